@@ -1,0 +1,14 @@
+#include "common/arrays.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace xov {
+
+void index_fault(const char* what, long index, long size) {
+    std::fflush(stdout);
+    std::fprintf(stderr, " *** internal error: %s index %ld outside 1..%ld\n", what, index, size);
+    std::abort();
+}
+
+}  // namespace xov

@@ -1,0 +1,52 @@
+// The console: where lines are read from and where text is written.
+//
+// Input is a stack of sources: standard input at the bottom, a macro file per
+// macro level, or the terminal /dev/tty after an end of input.  A source that
+// cannot be opened reads as an end of input.  Output goes to standard output
+// and is flushed before every read, so that a prompt shows before the wait.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+enum class ReadStatus { ok, eof, error };
+
+// Writes text with no line end.
+void out(std::string_view text);
+// Writes text and a line end.
+void outln(std::string_view text = {});
+
+// Reads one line from the current input source, cut or blank-padded to width
+// characters.  Nothing goes to the history file.
+ReadStatus read_raw(std::string& line, int width);
+
+// Reads one answer line of width characters from the command input and
+// writes it to the history file (full width, blanks kept).
+ReadStatus read_answer(std::string& line, int width);
+
+// The history file fort.<idhis>: one record per line, written when the
+// parameter idhis is above 0.
+void hist_write(std::string_view record);
+// Closes the history file (the next record opens fort.<idhis> anew).
+void hist_close();
+
+// Input sources.
+// Replaces the current source by the terminal /dev/tty; when it cannot be
+// opened, the source reads as ended.
+void input_reopen_tty();
+// Puts a file on top of the input stack; false when it cannot be opened.
+bool input_push_file(const std::string& path);
+// Ends the top source and returns to the one below it.  The bottom source
+// stays (it is reopened on the terminal instead).
+void input_pop();
+// Number of sources above the bottom one.
+int input_depth();
+
+// For tests: reads from `in` as the bottom source (nothing above it) and
+// writes to `out`; null restores standard input or standard output.
+void console_reset_for_test(std::FILE* in, std::FILE* out);
+
+}  // namespace xov

@@ -1,0 +1,60 @@
+// The working FITS header `header`, the per-frame header store `headerst`
+// and the per-frame keyword values `fitspar`.
+#pragma once
+
+#include <string>
+
+#include "common/arrays.h"
+#include "common/store.h"
+
+namespace xov {
+
+inline constexpr int kCardLen = 80;
+inline constexpr int kCardsPerBlock = 36;
+inline constexpr int kBlockLen = kCardLen * kCardsPerBlock;  // 2880
+inline constexpr int kMaxBlocks = 20;
+inline constexpr int kMaxCards = kMaxBlocks * kCardsPerBlock;  // 720
+
+struct header_t {
+    header_t();
+    float bzero = 0.0f;
+    float bscale = 0.0f;
+    std::string headblk;  // 20 blocks of 2880 characters, seen as 720 cards
+    int nhb = 0;          // blocks in use; 0 = no header
+    // Card k (1..720) of the working header.
+    std::string_view hdr(int k) const;
+};
+extern header_t header;
+
+struct headerst_t {
+    headerst_t();
+    Vec1<float, kMaxFrames> bzest;
+    Vec1<float, kMaxFrames> bscst;
+    Vec1<std::string, kMaxFrames> headbst;  // the 20 blocks of frame f as one text
+    Vec1<int, kMaxFrames> nhbst;            // stored blocks of frame f; 0 = no header
+};
+extern headerst_t headerst;
+
+struct fitspar_t {
+    fitspar_t();
+    Vec1<std::string, kMaxFrames> obsdate;  // 20 characters
+    Vec1<std::string, kMaxFrames> obstime;  // 20 characters
+    Vec1<std::string, kMaxFrames> rastr;    // 20 characters
+    Vec1<std::string, kMaxFrames> decstr;   // 20 characters
+    Vec1<double, kMaxFrames> mjuldate;
+    Vec1<float, kMaxFrames> exptime;
+    Vec1<float, kMaxFrames> readnoise;
+    Vec1<float, kMaxFrames> airmassobs;
+    Vec1<float, kMaxFrames> pixscale;
+    Vec1<float, kMaxFrames> ccdgn;
+    Vec1<float, kMaxFrames> saturate;
+    Vec1<int, kMaxFrames> ncombine;
+    Vec1<int, kMaxFrames> nextendh;
+    Vec1<float, kMaxFrames> epoch;
+    Vec1<float, kMaxFrames> rlat;
+    Vec1<float, kMaxFrames> rlong;
+    Vec1<char, kMaxFrames> filter;
+};
+extern fitspar_t fitspar;
+
+}  // namespace xov

@@ -1,0 +1,63 @@
+// The one instance of each process-wide record.  Every record starts
+// zero-filled with its texts blank; start-up then sets the values it gives.
+#include "common/apert.h"
+#include "common/boxes.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/marks.h"
+#include "common/objcat.h"
+#include "common/picdir.h"
+#include "common/pipeparm.h"
+#include "common/textfield.h"
+#include "common/xovarm.h"
+
+namespace xov {
+
+pic_t pic;
+picc_t picc;
+objcat_t objcat;
+iodev_t iodev;
+plotdev_t plotdev{blanks(18), blanks(18), 0};
+tvparm_t tvparm{0, 0.0f, 0, blanks(8), blanks(20)};
+imagedir_t imagedir{blanks(kImdirLen)};
+xovname_t xovname{blanks(48)};
+tapedev_t tapedev{blanks(18)};
+bstarxy_t bstarxy;
+curspos_t curspos;
+variables_t variables;
+xovarm_t xovarm;
+box_t box;
+apert_t apert;
+header_t header;
+headerst_t headerst;
+fitspar_t fitspar;
+dir_t dir;
+pipeparm_t pipeparm;
+bsmaskdata_t bsmaskdata;
+
+picc_t::picc_t() {
+    ncomc.fill(blanks(kComcLen));
+    fitsname.fill(blanks(kFitsnameLen));
+}
+
+objcat_t::objcat_t() { pcomment.fill(blanks(kPcommentLen)); }
+
+header_t::header_t() : headblk(blanks(kBlockLen * kMaxBlocks)) {}
+
+std::string_view header_t::hdr(int k) const {
+    if (k < 1 || k > kMaxCards) index_fault("hdr", k, kMaxCards);
+    return std::string_view(headblk).substr(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen);
+}
+
+headerst_t::headerst_t() { headbst.fill(blanks(kBlockLen * kMaxBlocks)); }
+
+fitspar_t::fitspar_t() {
+    obsdate.fill(blanks(20));
+    obstime.fill(blanks(20));
+    rastr.fill(blanks(20));
+    decstr.fill(blanks(20));
+    filter.fill(' ');
+}
+
+}  // namespace xov

@@ -1,0 +1,52 @@
+// Fixed-column output in the manner of Fortran edit descriptors, and the
+// free-form layout of messages.
+//
+// Numbers are right-aligned in their field and rounded half away from zero
+// on their exact binary value; a value that does not fit prints as w
+// asterisks.  Single-precision reals are passed as double without change.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xov::fmt {
+
+std::string I(long long v, int w);             // Iw
+std::string F(double v, int w, int d);         // Fw.d
+std::string E(double v, int w, int d);         // Ew.d  (0.ddddE+xx)
+std::string G(double v, int w, int d);         // Gw.d
+std::string A(std::string_view s, int n);      // An: first n characters, blank-padded
+inline std::string X(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }  // nX
+
+// Free-form numbers: integers as plain digits; reals with up to 7
+// significant digits and no trailing zeros after the first decimal
+// (12.5, 0.001, 5.0), in exponent form (1.5E+07) when the decimal exponent
+// is below -4 or above 6.
+std::string ffint(long long v);
+std::string ffreal(double v);
+
+}  // namespace xov::fmt
+
+namespace xov {
+
+// A free-form line: one blank in front of each text and each number.
+//   ff("No. of files in directory", nof) -> " No. of files in directory 0"
+namespace detail {
+inline void ff_append(std::string& s, std::string_view t) { s += ' '; s += t; }
+inline void ff_append(std::string& s, const char* t) { s += ' '; s += t; }
+inline void ff_append(std::string& s, const std::string& t) { s += ' '; s += t; }
+inline void ff_append(std::string& s, int v) { s += ' '; s += fmt::ffint(v); }
+inline void ff_append(std::string& s, long v) { s += ' '; s += fmt::ffint(v); }
+inline void ff_append(std::string& s, long long v) { s += ' '; s += fmt::ffint(v); }
+inline void ff_append(std::string& s, float v) { s += ' '; s += fmt::ffreal(v); }
+inline void ff_append(std::string& s, double v) { s += ' '; s += fmt::ffreal(v); }
+}  // namespace detail
+
+template <class... Args>
+std::string ff(const Args&... args) {
+    std::string s;
+    (detail::ff_append(s, args), ...);
+    return s;
+}
+
+}  // namespace xov

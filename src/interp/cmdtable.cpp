@@ -1,0 +1,43 @@
+#include "interp/cmdtable.h"
+
+#include "common/textfield.h"
+
+namespace xov {
+
+const std::vector<CmdRow>& cmdtable() {
+    static const std::vector<CmdRow> table = {
+        // Rows tested with the arguments as typed.
+        // Rows after the guard see a first argument that is a user frame, or none.
+        {RowKind::guard, {}, {}, nullptr},
+    };
+    return table;
+}
+
+void frameguard(MainState& m) {
+    const int f = m.cmd.I(1);
+    if (f <= 0 || f >= m.kf) m.cmd.clear_args();
+}
+
+bool dispatch(MainState& m, const std::vector<CmdRow>& table) {
+    for (const CmdRow& row : table) {
+        switch (row.kind) {
+            case RowKind::guard:
+                frameguard(m);
+                break;
+            case RowKind::level:
+                if (row.run && row.run(m, 0)) return true;
+                break;
+            case RowKind::words:
+                for (std::size_t k = 0; k < row.words.size(); ++k) {
+                    if (trimr(m.cmd.mnd) != row.words[k]) continue;
+                    const int mode = k < row.modes.size() ? row.modes[k] : 0;
+                    if (row.run && row.run(m, mode)) return true;
+                    break;
+                }
+                break;
+        }
+    }
+    return false;
+}
+
+}  // namespace xov

@@ -1,0 +1,25 @@
+// The command-line reader behind the "xov" prompt.
+#pragma once
+
+#include <string_view>
+
+#include "interp/mainstate.h"
+
+namespace xov {
+
+// Outcomes of `command`.
+enum : int { kCmdDone = 0, kCmdEof = 1, kCmdInputError = 2 };
+
+// Prompts, reads lines until it has a command, and leaves the command word
+// and its arguments in m.cmd.
+int command(MainState& m);
+
+// Splits a command line into the word and up to five arguments (words
+// after the sixth are ignored).
+void parse_command(std::string_view line, Command& cmd);
+
+// Cancels lines typed ahead before a sub-level takes over the input: the
+// queued slots become "CANCELLED" and nothing is queued any more.
+void cancelqueue(History& h);
+
+}  // namespace xov

@@ -1,0 +1,93 @@
+#include "common/apert.h"
+#include "common/boxes.h"
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/marks.h"
+#include "common/objcat.h"
+#include "common/picdir.h"
+#include "common/pipeparm.h"
+#include "common/platform.h"
+#include "common/store.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "interp/mainprog.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kDefaultNbuff = 50'000'000;
+constexpr int kDefaultNu = 2150;
+constexpr int kDefaultNv = 4650;
+
+}  // namespace
+
+void checkgeometry() {
+    if (buffsize.nu >= 1 && buffsize.nv >= 1 && framecount(buffsize.nbuff, buffsize.nu, buffsize.nv) >= 2) return;
+    outln(ff("*** frame size", buffsize.nu, "X", buffsize.nv, "from xovarm.dat leaves no user frame ***"));
+    outln(ff("--- default size used:", kDefaultNu, "X", kDefaultNv));
+    buffsize.nu = kDefaultNu;
+    buffsize.nv = kDefaultNv;
+}
+
+void startup(MainState& m) {
+    // 1. Units and single values.
+    iodev.idin = kUnitStdin;
+    iodev.idout = kUnitStdout;
+    m.idevtty = iodev.idin;
+    bsmaskdata.ighostread = 0;
+    m.imacrun = 0;
+    plotdev.ipinit = 0;
+    bstarxy.nbstar = 0;
+    box.nbox = 0;
+    apert.maxap = kMaxApDiam;
+    header.bscale = 1.0f;
+    header.bzero = 0.0f;
+    // 2. The frame slots.
+    for (int f = 1; f <= kMaxFrames; ++f) {
+        headerst.bzest(f) = 0.0f;
+        headerst.bscst(f) = 1.0f;
+        headerst.nhbst(f) = 0;
+        fitspar.pixscale(f) = 0.0f;
+        fitspar.saturate(f) = 0.0f;
+        pic.nsct(f) = 0;
+    }
+    // 3. The cut-out number and the limits of both position lists.
+    m.iisp = 0;
+    for (int l = 1; l <= kListStore; ++l) {
+        objcat.ilpos(l) = 0;
+        objcat.iupos(l) = 0;
+        objcat.jlpos(l) = 0;
+        objcat.jupos(l) = 0;
+    }
+    // 4. The history.
+    m.hist = History();
+    // 5. The frame comments.
+    for (int f = 1; f <= kMaxFrames; ++f) picc.ncomc(f) = blanks(kComcLen);
+    // 6. The settings of the subsystems; the parameter file may change the
+    //    built-in geometry.
+    buffsize.nbuff = kDefaultNbuff;
+    buffsize.nu = kDefaultNu;
+    buffsize.nv = kDefaultNv;
+    checkgeometry();
+    // 7. Frame count.
+    m.kf = framecount(buffsize.nbuff, buffsize.nu, buffsize.nv);
+    // 9. Clock.
+    clock_minsec(m.itm2, m.its2);
+    // 10. Banner.
+    outln();
+    outln();
+    outln(" ---Xovarium V5.1---  " + datestr());
+    outln();
+    outln();
+    // 11. Geometry.
+    maxsize(buffsize.nu, buffsize.nv, m.kf, buffsize.nbuff, 1);
+    // 12. Directory size.
+    outln(ff("No. of files in directory", dir.nof));
+    // 13. Nothing queued.
+    m.hist.kop = m.hist.lcom - 1;
+}
+
+}  // namespace xov

@@ -1,0 +1,3 @@
+#include "interp/mainprog.h"
+
+int main() { xov::xovmain(); }

@@ -1,0 +1,130 @@
+#include "support/testsupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/console.h"
+
+namespace xovtest {
+
+ConsoleCapture::ConsoleCapture(const std::string& input) {
+    in_ = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in_);
+    std::rewind(in_);
+    out_ = std::tmpfile();
+    xov::console_reset_for_test(in_, out_);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    xov::console_reset_for_test(nullptr, nullptr);
+    std::fclose(in_);
+    std::fclose(out_);
+}
+
+std::string ConsoleCapture::output() {
+    std::fflush(out_);
+    long end = std::ftell(out_);
+    std::string s(static_cast<std::size_t>(end), '\0');
+    std::rewind(out_);
+    std::size_t n = std::fread(s.data(), 1, s.size(), out_);
+    s.resize(n);
+    std::fseek(out_, 0, SEEK_END);
+    return s;
+}
+
+std::vector<std::string> ConsoleCapture::lines() { return split_lines(output()); }
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\n') {
+            v.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) v.push_back(cur);
+    return v;
+}
+
+int find_line(const std::vector<std::string>& lines, const std::string& line) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k] == line) return static_cast<int>(k);
+    return -1;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("xovtest-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const {
+    std::ofstream f(path_ / name, std::ios::binary);
+    f << text;
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::ifstream f(path_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env) {
+    // Kept beside the directory, so that the run sees only its own files.
+    const std::string in = dir.path().string() + ".script";
+    const std::string outp = dir.path().string() + ".output";
+    {
+        std::ofstream f(in, std::ios::binary);
+        f << script;
+    }
+    XovRun r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        std::FILE* fi = std::freopen(in.c_str(), "r", stdin);
+        std::FILE* fo = std::freopen(outp.c_str(), "w", stdout);
+        if (!fi || !fo) _exit(126);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        for (const std::string& e : env) {
+            auto eq = e.find('=');
+            std::string name = e.substr(0, eq), value = e.substr(eq + 1);
+            if (name == "PATH") {
+                const char* old = std::getenv("PATH");
+                value += std::string(":") + (old ? old : "/usr/bin:/bin");
+            }
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream f(outp, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    r.output = s.str();
+    r.lines = split_lines(r.output);
+    std::filesystem::remove(in);
+    std::filesystem::remove(outp);
+    return r;
+}
+
+}  // namespace xovtest

@@ -1,0 +1,60 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace xovtest {
+
+// Feeds `input` to the console as the command input and collects what the
+// console writes, for the lifetime of the object.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(const std::string& input);
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    // Everything written so far.
+    std::string output();
+    // The output split into lines (a last line without line end included).
+    std::vector<std::string> lines();
+
+private:
+    std::FILE* in_;
+    std::FILE* out_;
+};
+
+// A fresh temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct XovRun {
+    std::string output;              // standard output and standard error
+    std::vector<std::string> lines;  // output split into lines
+    int status = -1;                 // exit status (-1 when killed)
+};
+
+// Runs the real xov binary in `dir` under setsid (no controlling terminal)
+// with `script` on standard input.  Extra environment entries "NAME=value"
+// are added; a PATH entry is put in front of the inherited PATH.
+XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env = {});
+
+std::vector<std::string> split_lines(const std::string& text);
+
+// Index of the first line equal to `line`, or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& line);
+
+}  // namespace xovtest
