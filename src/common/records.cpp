@@ -4,8 +4,10 @@
 #include "common/boxes.h"
 #include "common/devices.h"
 #include "common/frames.h"
+#include "common/galfitparm.h"
 #include "common/header.h"
 #include "common/marks.h"
+#include "common/mosaic.h"
 #include "common/objcat.h"
 #include "common/picdir.h"
 #include "common/pipeparm.h"
@@ -34,7 +36,12 @@ headerst_t headerst;
 fitspar_t fitspar;
 dir_t dir;
 pipeparm_t pipeparm;
+filinfo_t filinfo;
+matchinfo_t matchinfo;
 bsmaskdata_t bsmaskdata;
+galfitsetparm_t galfitsetparm;
+galfitinit_t galfitinit;
+mosaic_t mosaic;
 
 picc_t::picc_t() {
     ncomc.fill(blanks(kComcLen));
@@ -51,6 +58,10 @@ std::string_view header_t::hdr(int k) const {
 }
 
 headerst_t::headerst_t() { headbst.fill(blanks(kBlockLen * kMaxBlocks)); }
+
+pipeparm_t::pipeparm_t() : poutname(blanks(24)), poutcomm(blanks(60)), arefname(blanks(24)) {}
+
+galfitsetparm_t::galfitsetparm_t() : galfitpath(blanks(48)) { gftype.fill(blanks(20)); }
 
 fitspar_t::fitspar_t() {
     obsdate.fill(blanks(20));

@@ -1,12 +1,23 @@
 #include "interp/cmdtable.h"
 
 #include "common/textfield.h"
+#include "pipeline/settqspipe.h"
+#include "psf/setgalfit.h"
 
 namespace xov {
+
+namespace {
+
+bool do_pset(MainState& m, int) { return settqspipe(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
+bool do_gset(MainState& m, int) { return setgalfit(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
+
+}  // namespace
 
 const std::vector<CmdRow>& cmdtable() {
     static const std::vector<CmdRow> table = {
         // Rows tested with the arguments as typed.
+        {RowKind::words, {"pset"}, {}, do_pset},
+        {RowKind::words, {"gset"}, {}, do_gset},
         // Rows after the guard see a first argument that is a user frame, or none.
         {RowKind::guard, {}, {}, nullptr},
     };

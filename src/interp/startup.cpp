@@ -13,12 +13,14 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "interp/mainprog.h"
+#include "interp/setparm.h"
+#include "pipeline/settqspipe.h"
+#include "psf/setgalfit.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kDefaultNbuff = 50'000'000;
 constexpr int kDefaultNu = 2150;
 constexpr int kDefaultNv = 4650;
 
@@ -66,11 +68,10 @@ void startup(MainState& m) {
     m.hist = History();
     // 5. The frame comments.
     for (int f = 1; f <= kMaxFrames; ++f) picc.ncomc(f) = blanks(kComcLen);
-    // 6. The settings of the subsystems; the parameter file may change the
-    //    built-in geometry.
-    buffsize.nbuff = kDefaultNbuff;
-    buffsize.nu = kDefaultNu;
-    buffsize.nv = kDefaultNv;
+    // 6. The settings of the subsystems and the parameter file.
+    setgalfit("", "", 0, 0.0f, 0);
+    settqspipe("", "", 0, 0.0f, 0);
+    setparm("", 0, 0.0f, "", 0);
     checkgeometry();
     // 7. Frame count.
     m.kf = framecount(buffsize.nbuff, buffsize.nu, buffsize.nv);

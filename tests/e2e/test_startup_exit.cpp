@@ -18,6 +18,13 @@ const std::string kDate = R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0
 
 TEST(Startup, BannerPromptAndStop) {
     TempDir dir;
+    // The first start in a directory creates the parameter file; the
+    // banner of the second start is checked whole.
+    auto first = run_xov(dir, "stop\n");
+    EXPECT_EQ(first.status, 0);
+    ASSERT_FALSE(first.lines.empty());
+    EXPECT_EQ(first.lines[0], "  +++ xovarm.dat file not found, creating default version");
+    EXPECT_EQ(first.lines.size(), 12u);
     auto r = run_xov(dir, "stop\n");
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.lines.size(), 11u);

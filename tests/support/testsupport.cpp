@@ -86,7 +86,23 @@ std::string TempDir::read(const std::string& name) const {
     return s.str();
 }
 
+namespace {
+
+XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop);
+
+}  // namespace
+
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env) {
+    return run_xov_as(dir, script, env, false);
+}
+
+XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script) {
+    return run_xov_as(dir, script, {}, geteuid() == 0);
+}
+
+namespace {
+
+XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
     // Kept beside the directory, so that the run sees only its own files.
     const std::string in = dir.path().string() + ".script";
     const std::string outp = dir.path().string() + ".output";
@@ -111,7 +127,11 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
             }
             setenv(name.c_str(), value.c_str(), 1);
         }
-        execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
+        if (drop)
+            execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "setsid", "--wait",
+                   XOV_BINARY, static_cast<char*>(nullptr));
+        else
+            execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
     int st = 0;
@@ -126,5 +146,7 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
     std::filesystem::remove(outp);
     return r;
 }
+
+}  // namespace
 
 }  // namespace xovtest

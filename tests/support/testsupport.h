@@ -52,6 +52,10 @@ struct XovRun {
 // are added; a PATH entry is put in front of the inherited PATH.
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env = {});
 
+// As run_xov, but as an unprivileged user when the tests run as root, so
+// that file permissions hold for the program (root passes them all).
+XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
+
 std::vector<std::string> split_lines(const std::string& text);
 
 // Index of the first line equal to `line`, or -1.

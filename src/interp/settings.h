@@ -1,0 +1,41 @@
+// The mechanism shared by the commands that list and change named settings
+// ("set"/"parm", "pset", "gset"): a setting is a named value of some record
+// with the line that shows it; changing one takes the value from the command
+// line or asks for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+enum class SetKind { integer, real, text };
+
+struct Setting {
+    SetKind kind;
+    int* ip = nullptr;          // integer settings
+    float* rp = nullptr;        // real settings
+    std::string* tp = nullptr;  // text settings
+    int width = 0;              // text width
+    void (*line)() = nullptr;   // prints the setting's line(s) with the current value
+};
+
+inline Setting int_setting(int& v, void (*line)()) { return Setting{SetKind::integer, &v, nullptr, nullptr, 0, line}; }
+inline Setting real_setting(float& v, void (*line)()) { return Setting{SetKind::real, nullptr, &v, nullptr, 0, line}; }
+inline Setting text_setting(std::string& v, int width, void (*line)()) {
+    return Setting{SetKind::text, nullptr, nullptr, &v, width, line};
+}
+
+// Asks " Enter new value: " until a number reads; a blank answer keeps the
+// value.  False at an end of input (the value is unchanged).
+bool ask_int(int& v);
+bool ask_real(float& v);
+
+// Changes one setting.  A value on the command line (valtext not blank) is
+// stored at once: the integer reading for an integer, the real reading for a
+// real, the text cut to the setting's width for a text.  Otherwise the line
+// is printed and the value asked for (texts with a kept default).  The line
+// is printed with the new value.  False when an end of input ended it.
+bool change_setting(const Setting& s, std::string_view valtext, int ival, float rval);
+
+}  // namespace xov

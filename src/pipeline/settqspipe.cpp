@@ -1,0 +1,205 @@
+// "pset": the survey pipeline's settings in `pipeparm`, with the colour
+// aperture of `filinfo` and the chip-shift settings of `matchinfo`.
+// Nothing of them is saved: every process starts from the defaults.
+#include "pipeline/settqspipe.h"
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/pipeparm.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "interp/settings.h"
+
+namespace xov {
+
+namespace {
+
+using fmt::F;
+using fmt::I;
+
+constexpr int kKeyLen = 12;  // keywords are compared over their first 12 characters
+
+void show(std::string_view label, const std::string& value, std::string_view desc) {
+    std::string s(label);
+    s += value;
+    s += desc;
+    outln(s);
+}
+
+// The line of each setting: label, value in its columns, description.
+void l_itqspipe() { show(" itqspipe:", I(pipeparm.itqspipe, 2), " - photometry pipeline switch (turned on when called"); }
+void l_irplim() { show(" irplim:", I(pipeparm.irplim, 5), " - lower limit for replacement for rple"); }
+void l_irprep() { show(" irprep:", I(pipeparm.irprep, 6), " - replacement value for rple; set to 0 for auto (adusat)"); }
+void l_iinitpipe() { show(" iinitpipe:", I(pipeparm.iinitpipe, 3), " - initial i shift for auto matching"); }
+void l_jinitpipe() { show(" jinitpipe:", I(pipeparm.jinitpipe, 3), " - initial j shift for auto matching"); }
+void l_iwcssh() { show(" iwcssh:", I(pipeparm.iwcssh, 2), " - switch for auto wcs rough shift (1=on)"); }
+void l_imaskpipe() { show(" imaskpipe:", I(pipeparm.imaskpipe, 2), " - mask frame number (likely hardwired)"); }
+void l_npadpipe() { show(" npadpipe: ", I(pipeparm.npadpipe, 2), " - padding layer for mask for padd"); }
+void l_ismtypepipe() {
+    show(" ismtypepipe: ", I(pipeparm.ismtypepipe, 2), " - tsmo smoothing algorithm: 1=tapered,                0=box");
+}
+void l_ismthlenp() { show(" ismthlenp: ", I(pipeparm.ismthlenp, 2), " - tsmo smoothing length, 3 or 5"); }
+void l_iaprefpipe() { show(" iaprefpipe:", I(pipeparm.iaprefpipe, 3), " - max aperture for autoref phot"); }
+void l_iapmaxpipe() { show(" iapmaxpipe:", I(pipeparm.iapmaxpipe, 3), " - max aperture diameter for photometry"); }
+void l_cdiampipe() { show(" ciadmpipe:", F(pipeparm.cdiampipe, 5, 1), " - diameter for centroiding routine"); }
+void l_ishmaxpipe() { show(" ishmaxpipe:", I(pipeparm.ishmaxpipe, 2), " - max pixel shift allowed for centroiding"); }
+void l_nsmthlenp() { show(" nsmthlenp:", I(pipeparm.nsmthlenp, 2), " - smoothing box size for obj find check"); }
+void l_isbpipe() { show(" isbpipe:", I(pipeparm.isbpipe, 2), " - box x size for median filtering for crm"); }
+void l_jsbpipe() { show(" jsbpipe:", I(pipeparm.jsbpipe, 2), " - box y size for median filtering for crm"); }
+void l_crsigpipe() { show(" crsogpipe:", F(pipeparm.crsigpipe, 6, 2), " - sigma crit for crm"); }
+void l_ncrexcpipe() { show(" ncrexcpipe:", I(pipeparm.ncrexcpipe, 2), " - mask frame number for exclusion in crm"); }
+void l_isatpixpipe() { show(" isatpixpipe:", I(pipeparm.isatpixpipe, 6), " - saturated pix value to be replaced"); }
+// "(n)" belongs to the label text; it is not replaced by the filter number.
+template <int K>
+void l_adulowfil() {
+    show(" adulowfil(n):", F(pipeparm.adulowfil(K), 7, 4), " - low adu criterion for filter");
+}
+void l_colapert() { show(" colapert:", F(filinfo.colapert, 6, 2), " - color aperture in \" for kelvs "); }
+void l_ichipsh() {
+    show(" ichipsh:", I(matchinfo.ichipsh, 2), " - algorithm for finding chip shifts");
+    outln(" 1: shifts computed/fixed first; 2: use WCS on pos file;/    3: shifts computed as needed");
+}
+void l_adusatpipe() {
+    show(" adusatpipe:", F(pipeparm.adusatpipe, 7, 0), " - overide header saturation value if set to negative");
+}
+void l_iccdgap() { show(" iccdgap:", I(matchinfo.iccdgap, 3), " - ccd gap in pixels, in x/I direction"); }
+void l_jccdgap() { show(" jccdgap:", I(matchinfo.jccdgap, 3), " - ccd gap in pixels, in y/J direction"); }
+void l_gappercent() {
+    show(" gappercent:", F(matchinfo.gappercent, 6, 2), " - limit of acceptable % of area  lost between filters");
+}
+void l_imaskout() {
+    show(" imaskout:", I(pipeparm.imaskout, 2), " - output of chip mask: 0=ascii,1=single fits;2=MEF,-1=none");
+}
+void l_igetstar() { show(" igetstar:", I(pipeparm.igetstar, 2), " - star catalog choice: 1=Tycho; 2=USNO"); }
+
+// In the full list the five filter limits share one line.
+void l_adulowfil_all() {
+    std::string s = " adulowfil(1-5):";
+    for (int k = 1; k <= 5; ++k) s += F(pipeparm.adulowfil(k), 7, 4);
+    outln(s);
+    outln("        low adu criterion for filters 1 to 5");
+}
+
+struct Row {
+    const char* key;
+    Setting set;
+};
+
+// The settable settings in the order the keywords are tried.
+const std::vector<Row>& rows() {
+    static const std::vector<Row> t = {
+        {"irplim", int_setting(pipeparm.irplim, l_irplim)},
+        {"irprep", int_setting(pipeparm.irprep, l_irprep)},
+        {"iinitpipe", int_setting(pipeparm.iinitpipe, l_iinitpipe)},
+        {"jinitpipe", int_setting(pipeparm.jinitpipe, l_jinitpipe)},
+        {"iwcssh", int_setting(pipeparm.iwcssh, l_iwcssh)},
+        {"imaskpipe", int_setting(pipeparm.imaskpipe, l_imaskpipe)},
+        {"npadpipe", int_setting(pipeparm.npadpipe, l_npadpipe)},
+        {"ismtypepipe", int_setting(pipeparm.ismtypepipe, l_ismtypepipe)},
+        {"ismthlenp", int_setting(pipeparm.ismthlenp, l_ismthlenp)},
+        {"iaprefpipe", int_setting(pipeparm.iaprefpipe, l_iaprefpipe)},
+        {"iapmaxpipe", int_setting(pipeparm.iapmaxpipe, l_iapmaxpipe)},
+        {"cdiampipe", real_setting(pipeparm.cdiampipe, l_cdiampipe)},
+        {"ishmaxpipe", int_setting(pipeparm.ishmaxpipe, l_ishmaxpipe)},
+        {"nsmthlenp", int_setting(pipeparm.nsmthlenp, l_nsmthlenp)},
+        {"isbpipe", int_setting(pipeparm.isbpipe, l_isbpipe)},
+        {"jsbpipe", int_setting(pipeparm.jsbpipe, l_jsbpipe)},
+        {"crsigpipe", real_setting(pipeparm.crsigpipe, l_crsigpipe)},
+        {"ncrexcpipe", int_setting(pipeparm.ncrexcpipe, l_ncrexcpipe)},
+        {"isatpixpipe", int_setting(pipeparm.isatpixpipe, l_isatpixpipe)},
+        {"adulow1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>)},
+        {"adulow2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>)},
+        {"adulow3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>)},
+        {"adulow4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>)},
+        {"adulow5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>)},
+        {"adulowfil1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>)},
+        {"adulowfil2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>)},
+        {"adulowfil3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>)},
+        {"adulowfil4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>)},
+        {"adulowfil5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>)},
+        {"colapert", real_setting(filinfo.colapert, l_colapert)},
+        {"ichipsh", int_setting(matchinfo.ichipsh, l_ichipsh)},
+        {"adusatpipe", real_setting(pipeparm.adusatpipe, l_adusatpipe)},
+        {"iccdgap", int_setting(matchinfo.iccdgap, l_iccdgap)},
+        {"jccdgap", int_setting(matchinfo.jccdgap, l_jccdgap)},
+        {"gappercent", real_setting(matchinfo.gappercent, l_gappercent)},
+        {"imaskout", int_setting(pipeparm.imaskout, l_imaskout)},
+        {"igetstar", int_setting(pipeparm.igetstar, l_igetstar)},
+    };
+    return t;
+}
+
+// The defaults.  poutname, poutcomm, jchip, arefname and adulowpipe have
+// none: they keep what the last pipeline command left.
+void set_defaults() {
+    pipeparm_t& p = pipeparm;
+    p.itqspipe = 0;
+    p.irplim = 0;
+    p.irprep = 0;
+    p.iwcssh = 1;
+    p.iinitpipe = 0;
+    p.jinitpipe = 0;
+    p.iaprefpipe = 39;
+    p.cdiampipe = 5.0f;
+    p.ishmaxpipe = 2;
+    p.iapmaxpipe = 41;
+    p.imaskpipe = 2;
+    p.npadpipe = 1;
+    p.ismtypepipe = 0;
+    p.ismthlenp = 3;
+    p.nsmthlenp = 3;
+    p.isbpipe = 15;
+    p.jsbpipe = 15;
+    p.crsigpipe = 6.0f;
+    p.ncrexcpipe = 0;
+    p.isatpixpipe = 64800;
+    p.adulowfil.fill(0.1f);
+    p.adusatpipe = 0.0f;
+    p.imaskout = 1;
+    p.igetstar = 1;
+    filinfo.colapert = 3.0f;
+    matchinfo.ichipsh = 1;
+    matchinfo.iccdgap = 72;
+    matchinfo.jccdgap = 72;
+    matchinfo.gappercent = 1.0f;
+}
+
+void list_all() {
+    outln("  TQS Pipeline SET parameters (command setp): ");
+    for (void (*line)() : {l_itqspipe, l_irplim, l_irprep, l_iinitpipe, l_jinitpipe, l_iwcssh, l_imaskpipe,
+                           l_npadpipe, l_ismtypepipe, l_ismthlenp, l_iaprefpipe, l_iapmaxpipe, l_cdiampipe,
+                           l_ishmaxpipe, l_nsmthlenp, l_isbpipe, l_jsbpipe, l_crsigpipe, l_ncrexcpipe,
+                           l_isatpixpipe, l_adulowfil_all, l_colapert, l_ichipsh, l_adusatpipe, l_iccdgap,
+                           l_jccdgap, l_gappercent, l_imaskout, l_igetstar})
+        line();
+}
+
+}  // namespace
+
+bool settqspipe(std::string_view str, std::string_view str1, int nfr, float rn, int ipar) {
+    const std::string_view word = trimr(str);
+    if (ipar == 0 || word == "reset" || word == "default") {
+        set_defaults();
+        return true;
+    }
+    if (ipar == 2 || word == "list") {
+        list_all();
+        return true;
+    }
+    if (ipar != 1) return true;
+
+    const std::string key = padto(str, kKeyLen);
+    for (const Row& r : rows()) {
+        if (key == padto(r.key, kKeyLen)) {
+            // An end of input leaves the setting unchanged; the command is done either way.
+            change_setting(r.set, str1, nfr, rn);
+            return true;
+        }
+    }
+    outln("  *** no such tqspipe set parameter ");
+    return true;
+}
+
+}  // namespace xov
