@@ -1,6 +1,7 @@
 #include "interp/cmdtable.h"
 
 #include "common/textfield.h"
+#include "interp/macro.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -8,6 +9,9 @@ namespace xov {
 
 namespace {
 
+bool do_end(MainState& m, int) { return endmacro(m); }
+bool do_macro(MainState& m, int mode) { return gomacro(m, m.cmd.T(1).substr(0, 20), mode); }
+bool do_hist(MainState& m, int) { return tycomm(m.hist); }
 bool do_pset(MainState& m, int) { return settqspipe(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
 bool do_gset(MainState& m, int) { return setgalfit(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
 
@@ -18,6 +22,9 @@ const std::vector<CmdRow>& cmdtable() {
         // Rows tested with the arguments as typed.
         {RowKind::words, {"pset"}, {}, do_pset},
         {RowKind::words, {"gset"}, {}, do_gset},
+        {RowKind::words, {"end"}, {}, do_end},
+        {RowKind::words, {"mac1", "mac2", "mac3", "macr"}, {1, 2, 3, 0}, do_macro},
+        {RowKind::words, {"hist"}, {}, do_hist},
         // Rows after the guard see a first argument that is a user frame, or none.
         {RowKind::guard, {}, {}, nullptr},
     };

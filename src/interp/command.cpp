@@ -1,12 +1,16 @@
 #include "interp/command.h"
 
+#include <array>
+
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "common/xovarm.h"
 #include "interp/inputs.h"
+#include "interp/macro.h"
 
 namespace xov {
 
@@ -79,44 +83,187 @@ void cancelqueue(History& h) {
     h.kop = kHistSlots - 1;
 }
 
+namespace {
+
+enum class Step { next, prompt, accepted, run };
+
+// The record of a command line for the history file: from column 1 to the
+// last character of its last word.
+std::string_view record_of(std::string_view line) {
+    std::array<int, 64> ib{}, ie{};
+    const int n = fstr(line, kLineLen, ib, ie);
+    if (n < 1) return {};
+    const int last = n < static_cast<int>(ib.size()) ? n : static_cast<int>(ib.size());
+    return line.substr(0, static_cast<std::size_t>(ie[static_cast<std::size_t>(last - 1)]));
+}
+
+// The first word of a line (columns given by fstr), or empty.
+std::string_view word_of(std::string_view line, int k) {
+    std::array<int, 8> ib{}, ie{};
+    const int n = fstr(line, kLineLen, ib, ie);
+    if (n < k || k > static_cast<int>(ib.size())) return {};
+    const auto b = static_cast<std::size_t>(ib[static_cast<std::size_t>(k - 1)] - 1);
+    const auto e = static_cast<std::size_t>(ie[static_cast<std::size_t>(k - 1)]);
+    return line.substr(b, e - b);
+}
+
+// Asks whether the stored line of slot k is to run again: true to run it.
+// The answer is not written to the history file.
+bool confirm(const History& h, int k) {
+    for (;;) {
+        out("     -- " + padto(h.cstr(k), 40) + ":: execute? (y=dflt/n): ");
+        std::string ans;
+        const ReadStatus st = read_raw(ans, 1);
+        if (st == ReadStatus::error) continue;
+        if (st == ReadStatus::eof) return false;
+        return ans[0] != 'n';
+    }
+}
+
+// The bell before the prompt, when the last command took ibelltime seconds
+// or more (the clock's minutes and seconds only: across the hour no bell).
+void bell(const MainState& m) {
+    if (m.lastmin < 0) return;
+    int mm = 0, ss = 0;
+    clock_minsec(mm, ss);
+    if (60 * (mm - m.lastmin) + (ss - m.lastsec) >= xovarm.ibelltime) rbell(xovarm.ibell);
+}
+
+}  // namespace
+
 int command(MainState& m) {
     History& h = m.hist;
+    const int newest = kHistSlots - 1;
     int eofs = 0;
+    std::string line;
+    Step step = Step::next;
     for (;;) {
-        // A queued line runs without a prompt.
-        ++h.kop;
-        if (h.kop != kHistSlots) {
-            h.cstr(kHistSlots) = h.cstr(h.kop);
-            parse_command(h.cstr(kHistSlots), m.cmd);
-            if (trimr(m.cmd.mnd).empty()) continue;
-            return kCmdDone;
-        }
-        std::string line;
-        for (;;) {
-            prompt(h);
-            ReadStatus st = read_raw(line, kLineLen);
-            if (st == ReadStatus::error) continue;
-            if (st == ReadStatus::eof) {
-                if (++eofs >= kMaxEofInRow) {
-                    --h.kop;
-                    return kCmdEof;
+        switch (step) {
+            case Step::next:
+                ++h.kop;
+                if (h.kop != kHistSlots) {
+                    step = Step::run;
+                    break;
                 }
-                input_reopen_tty();
-                continue;
+                bell(m);
+                step = Step::prompt;
+                break;
+
+            case Step::prompt: {
+                prompt(h);
+                const ReadStatus st = read_raw(line, kLineLen);
+                if (st == ReadStatus::error) break;
+                if (st == ReadStatus::eof) {
+                    h.cstr(kHistSlots) = blanks(kLineLen);
+                    if (++eofs < kMaxEofInRow) {
+                        input_reopen_tty();
+                        break;
+                    }
+                    if (m.imacrun <= 0) {
+                        --h.kop;
+                        return kCmdEof;
+                    }
+                    outln(ff("  ++++ Abnormal termination of Marco +++"));
+                    eofs = 0;
+                    endmacro(m);
+                    break;
+                }
+                step = Step::accepted;
+                break;
             }
-            break;
+
+            case Step::accepted: {
+                eofs = 0;
+                clock_minsec(m.lastmin, m.lastsec);
+                h.cstr(kHistSlots) = line;
+                if (!isblank_text(line)) hist_write(record_of(line));
+                --h.kop;
+                if (h.kop < 1) {
+                    // More lines typed ahead than the history holds: the
+                    // sequence is refused.
+                    h.kop = newest;
+                    return kCmdInputError;
+                }
+                const std::string_view first = word_of(line, 1);
+                if (first.empty()) {
+                    step = Step::next;
+                    break;
+                }
+                int slot = 0;
+                if (first[0] == '-') {
+                    int n = 0;
+                    if (!read_int(first.substr(1), n)) {
+                        step = Step::next;
+                        break;
+                    }
+                    if (n < 1) return kCmdInputError;
+                    if (n > newest) n = newest;
+                    slot = kHistSlots - n;
+                } else if (first[0] == '!') {
+                    int n = 0;
+                    std::string_view num = first.substr(1);
+                    if (num.empty()) num = word_of(line, 2);
+                    if (num.empty())
+                        n = h.numc(newest);
+                    else if (!read_int(num, n))
+                        return kCmdInputError;
+                    for (int k = 1; k <= kHistSlots && slot == 0; ++k)
+                        if (h.numc(k) == n) slot = k;
+                    if (slot == 0) {
+                        outln(ff("  +++ command number not found +++ "));
+                        step = Step::next;
+                        break;
+                    }
+                }
+                if (slot != 0) {
+                    if (!confirm(h, slot)) {
+                        step = Step::next;
+                        break;
+                    }
+                    line = h.cstr(slot);
+                    ++h.kop;
+                    break;  // treated as a line freshly read
+                }
+                store_line(h, line);
+                // A last word ending in ";" queues the line: the next one is
+                // read at once, and the sequence runs from its first line.
+                std::string& stored = h.cstr(newest);
+                const std::size_t end = record_of(stored).size();
+                if (end > 0 && stored[end - 1] == ';') {
+                    stored[end - 1] = ' ';
+                    step = Step::prompt;
+                    break;
+                }
+                step = Step::run;
+                break;
+            }
+
+            case Step::run: {
+                h.cstr(kHistSlots) = h.cstr(h.kop);
+                const std::string& cur = h.cstr(kHistSlots);
+                m.cmd.clear();
+                if (cur[0] == '%') {
+                    shell_run(std::string(trimr(std::string_view(cur).substr(1))));
+                    step = Step::next;
+                    break;
+                }
+                if (cur[0] == '#') {
+                    step = Step::next;
+                    break;
+                }
+                parse_command(cur, m.cmd);
+                if (trimr(m.cmd.mnd).empty()) {
+                    step = Step::next;
+                    break;
+                }
+                if (xovarm.iecho == 1) {
+                    const std::string_view rec = record_of(cur);
+                    const std::size_t from = rec.find_first_not_of(' ');
+                    outln("     -- " + std::string(rec.substr(from)) + " --");
+                }
+                return kCmdDone;
+            }
         }
-        // An accepted line.
-        eofs = 0;
-        clock_minsec(m.lastmin, m.lastsec);
-        h.cstr(kHistSlots) = line;
-        --h.kop;
-        if (isblank_text(line)) continue;
-        hist_write(trimr(line));
-        store_line(h, line);
-        h.cstr(kHistSlots) = h.cstr(h.kop);
-        parse_command(h.cstr(kHistSlots), m.cmd);
-        return kCmdDone;
     }
 }
 

@@ -14,16 +14,7 @@ using xovtest::run_xov;
 using xovtest::run_xov_unprivileged;
 using xovtest::split_lines;
 using xovtest::TempDir;
-
-// The default parameter file written by a first start, with records
-// replaced (1-based record number -> line).
-std::string parmfile_with(const TempDir& dir, const std::vector<std::pair<int, std::string>>& changes) {
-    auto lines = split_lines(dir.read("xovarm.dat"));
-    for (const auto& [n, text] : changes) lines.at(static_cast<std::size_t>(n - 1)) = text;
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
+using xovtest::write_parmfile;
 
 TEST(ParmStart, GeometryFromTheFile) {
     TempDir dir;
@@ -44,11 +35,9 @@ TEST(ParmStart, GeometryFromTheFile) {
          {" *** frame size 0 X 4650 from xovarm.dat leaves no user frame ***", " --- default size used: 2150 X 4650",
           "  Maximum picture size:  2150 X  4650"}},
     };
-    const std::string original = dir.read("xovarm.dat");
     for (const Case& c : cases) {
-        dir.write("xovarm.dat", original);
-        dir.write("xovarm.dat", parmfile_with(dir, {{78, std::string(c.nu) + "    /  nu"}, {79, std::string(c.nv) + "    /  nv"}}));
-        const std::string before = dir.read("xovarm.dat");
+        const std::string before =
+            write_parmfile(dir, {{78, std::string(c.nu) + "    /  nu"}, {79, std::string(c.nv) + "    /  nv"}});
         auto r = run_xov(dir, "stop\n");
         EXPECT_EQ(r.status, 0);
         int at = find_line(r.lines, c.lines[0]);
@@ -64,7 +53,7 @@ TEST(ParmStart, ReadOnlyDirectoryLosesNothing) {
     TempDir dir;
     run_xov(dir, "stop\n");
     // A short file (an older version) with a geometry of its own.
-    auto lines = split_lines(parmfile_with(dir, {{78, " 1000    /  nu"}}));
+    auto lines = split_lines(write_parmfile(dir, {{78, " 1000    /  nu"}}));
     std::string shortfile;
     for (int k = 0; k < 100; ++k) shortfile += lines[static_cast<std::size_t>(k)] + "\n";
     dir.write("xovarm.dat", shortfile);

@@ -54,6 +54,16 @@ std::vector<std::string> split_lines(const std::string& text) {
     return v;
 }
 
+std::string write_parmfile(const TempDir& dir, const std::vector<std::pair<int, std::string>>& changes) {
+    if (!dir.exists("xovarm.dat")) run_xov(dir, "stop\n");
+    auto lines = split_lines(dir.read("xovarm.dat"));
+    for (const auto& [n, text] : changes) lines.at(static_cast<std::size_t>(n - 1)) = text;
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    dir.write("xovarm.dat", s);
+    return s;
+}
+
 int find_line(const std::vector<std::string>& lines, const std::string& line) {
     for (std::size_t k = 0; k < lines.size(); ++k)
         if (lines[k] == line) return static_cast<int>(k);

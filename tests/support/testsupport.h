@@ -58,6 +58,11 @@ XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
 
 std::vector<std::string> split_lines(const std::string& text);
 
+// Writes the parameter file xovarm.dat in dir: the defaults (from a first
+// run of the program when there is no file yet) with the given records
+// (1-based record number, line) replaced.  Returns the text written.
+std::string write_parmfile(const TempDir& dir, const std::vector<std::pair<int, std::string>>& changes);
+
 // Index of the first line equal to `line`, or -1.
 int find_line(const std::vector<std::string>& lines, const std::string& line);
 

@@ -1,0 +1,91 @@
+#include "interp/macro.h"
+
+#include <string>
+
+#include "common/console.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "interp/inputs.h"
+
+namespace xov {
+
+namespace {
+
+constexpr const char* kProgname = "xov";
+constexpr int kMacroNameLen = 20;
+constexpr int kAskedNameLen = 30;
+constexpr int kPauseAfter = 19;  // lines listed before the pause of "hist"
+
+}  // namespace
+
+std::string macro_file_name(std::string_view typed) {
+    const std::string name = padto(typed, kAskedNameLen);
+    for (int k = 0; k < 19; ++k) {
+        if (name[static_cast<std::size_t>(k)] == ' ') return name.substr(0, static_cast<std::size_t>(k)) + ".macro";
+        if (name[static_cast<std::size_t>(k)] == '.') return std::string(trimr(name));
+    }
+    return name.substr(0, 19) + ".macro";
+}
+
+bool gomacro(MainState& m, std::string_view mname, int imac) {
+    std::string file;
+    if (imac >= 1 && imac <= 3) {
+        file = std::string(kProgname) + ".macro" + std::to_string(imac);
+    } else {
+        std::string name = padto(mname, kMacroNameLen);
+        if (isblank_text(name)) {
+            for (;;) {
+                out("  Enter Macro file name (dflt extension .macro): ");
+                const int st = readstr(kAskedNameLen, name);
+                if (st == kReadEof) return true;
+                if (st == kReadDone) break;
+            }
+        }
+        file = macro_file_name(name);
+    }
+    if (!input_push_file(file)) {
+        // The level and the input stay as they were.
+        outln("  **** ERROR OPENING macro file: " + fmt::A(file, 20) + " ***");
+        if (m.imacrun <= 0) xovarm.iecho = 0;
+        return true;
+    }
+    ++m.imacrun;
+    outln("  macro level" + fmt::I(m.imacrun, 3) + " begins... ");
+    xovarm.iecho = 1;
+    return true;
+}
+
+bool endmacro(MainState& m) {
+    if (m.imacrun <= 0) {
+        outln(ff("   ++++ You are not running a Macro +++"));
+        return true;
+    }
+    input_pop();
+    outln(" ...end of Macro level" + fmt::I(m.imacrun, 3));
+    if (m.imacrun == 1) xovarm.iecho = 0;
+    --m.imacrun;
+    return true;
+}
+
+bool tycomm(const History& h) {
+    outln("  ///// List of previous (<=" + fmt::I(h.lcom, 3) + ") commands ////");
+    int listed = 0;
+    for (int k = 1; k < h.lcom; ++k) {
+        if (isblank_text(h.cstr(k))) continue;
+        if (listed == kPauseAfter) {
+            for (;;) {
+                outln("   ...<cr> to continue...");
+                std::string ans = " ";
+                const int st = readstr(1, ans);
+                if (st == kReadEof) return true;
+                if (st == kReadDone) break;
+            }
+        }
+        ++listed;
+        outln("  <" + fmt::I(h.numc(k), 3) + ":: " + padto(h.cstr(k), 60));
+    }
+    return true;
+}
+
+}  // namespace xov

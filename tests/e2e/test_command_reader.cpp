@@ -1,0 +1,225 @@
+// The command-line reader through the real program: numbering, history,
+// re-running lines, typed-ahead lines, macros, shell and comment lines, the
+// bell, the echo and the history file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::find_line;
+using xovtest::run_xov;
+using xovtest::TempDir;
+using xovtest::write_parmfile;
+
+const std::string kInvalid = " **** Invalid command ****";
+
+// The output from the first prompt on (the start-up lines cut off).
+std::vector<std::string> session(const xovtest::XovRun& r) {
+    for (std::size_t k = 0; k < r.lines.size(); ++k)
+        if (r.lines[k].rfind("xov  1>> ", 0) == 0) return {r.lines.begin() + static_cast<long>(k), r.lines.end()};
+    return {};
+}
+
+std::string padded(const std::string& s, std::size_t n) {
+    std::string r = s;
+    r.resize(n, ' ');
+    return r;
+}
+
+TEST(CommandReader, NumberingHistoryAndRerun) {
+    TempDir dir;
+    auto r = run_xov(dir,
+                     "xx 1\n"     // 1
+                     "\n"         // blank: same number again
+                     "hist\n"     // 2
+                     "!1\n"       // offers "xx 1"
+                     "N\n"        // only a lower-case n declines: runs as 3
+                     "-2\n"       // offers "hist"
+                     "n\n"        // declined
+                     "! 2\n"      // "!" and the number as two words
+                     "\n"         // blank answer runs it: 4
+                     "!zz\n"      // not a number: invalid command
+                     "!77\n"      // not in the history
+                     "-0\n"       // refused
+                     "-3x\n"      // dropped without a message
+                     "stop\n");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> expect = {
+        "xov  1>> " + kInvalid,
+        "",
+        "xov  2>> ",
+        "xov  2>>   ///// List of previous (<= 41) commands ////",
+        "  <  1:: " + padded("xx 1", 60),
+        "  <  2:: " + padded("hist", 60),
+        "",
+        "xov  3>>      -- " + padded("xx 1", 40) + ":: execute? (y=dflt/n): " + kInvalid,
+        "",
+        "xov  4>>      -- " + padded("hist", 40) + ":: execute? (y=dflt/n): ",
+        "xov  4>>      -- " + padded("hist", 40) + ":: execute? (y=dflt/n):   ///// List of previous (<= 41) commands ////",
+        "  <  1:: " + padded("xx 1", 60),
+        "  <  2:: " + padded("hist", 60),
+        "  <  3:: " + padded("xx 1", 60),
+        "  <  4:: " + padded("hist", 60),
+        "",
+        "xov  5>> " + kInvalid,
+        "",
+        "xov  5>>    +++ command number not found +++ ",
+        "",
+        "xov  5>> " + kInvalid,
+        "",
+        "xov  5>> ",
+        "xov  5>>   ...Exit xov: ",
+    };
+    auto got = session(r);
+    ASSERT_EQ(got.size(), expect.size()) << r.output;
+    for (std::size_t k = 0; k + 1 < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k;
+    EXPECT_EQ(got.back().rfind(expect.back(), 0), 0u) << got.back();
+}
+
+TEST(CommandReader, TypedAheadLinesRunWithoutPrompts) {
+    TempDir dir;
+    auto r = run_xov(dir, "aa;\nbb ;\ncc\nhist\nstop\n");
+    auto got = session(r);
+    const std::vector<std::string> expect = {
+        "xov  1>> ", "xov  2>> ", "xov  3>> " + kInvalid, kInvalid, kInvalid, "",
+        "xov  4>>   ///// List of previous (<= 41) commands ////",
+        "  <  1:: " + padded("aa", 60),
+        "  <  2:: " + padded("bb", 60),
+        "  <  3:: " + padded("cc", 60),
+        "  <  4:: " + padded("hist", 60),
+    };
+    ASSERT_GE(got.size(), expect.size()) << r.output;
+    for (std::size_t k = 0; k < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k;
+}
+
+TEST(CommandReader, TooManyTypedAheadLinesAreRefused) {
+    TempDir dir;
+    std::string script;
+    for (int k = 1; k <= 41; ++k) script += "w" + std::to_string(k) + ";\n";
+    script += "hist\n\nstop\n";  // the listing pauses once
+    auto r = run_xov(dir, script);
+    EXPECT_EQ(r.status, 0);
+    // The 41st line is refused and not stored; nothing of the sequence runs
+    // and the program goes on.
+    EXPECT_NE(r.output.find("xov 41>>  **** Invalid command ****"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '*'), 4 * 2) << r.output;  // one invalid-command line
+    EXPECT_NE(find_line(r.lines, "  < 40:: " + padded("w40", 60)), -1) << r.output;
+    EXPECT_NE(find_line(r.lines, "  < 41:: " + padded("hist", 60)), -1) << r.output;
+    EXPECT_NE(find_line(r.lines, "   ...<cr> to continue..."), -1) << r.output;
+    EXPECT_EQ(r.output.find("w41"), std::string::npos);
+}
+
+TEST(CommandReader, MacrosEchoAndReturnToTheCommandFile) {
+    TempDir dir;
+    dir.write("t.macro", "ab 1\n#comment\nmac1\nend\n");
+    dir.write("xov.macro1", "inner\nend\n");
+    dir.write("noend.macro", "last 2\n");
+    auto r = run_xov(dir,
+                     "macr t\n"
+                     "after\n"       // the command file goes on after the macro
+                     "end\n"         // no macro runs
+                     "macr nofile\n"
+                     "macr noend\n"  // ends by end of input
+                     "back\n"
+                     "stop\n");
+    EXPECT_EQ(r.status, 0);
+    auto got = session(r);
+    const std::vector<std::string> expect = {
+        "xov  1>>   macro level  1 begins... ",
+        "",
+        "xov  2>>      -- ab 1 --",
+        kInvalid,
+        "",
+        "xov  3>> ",
+        "xov  4>>      -- mac1 --",
+        "  macro level  2 begins... ",
+        "",
+        "xov  5>>      -- inner --",
+        kInvalid,
+        "",
+        "xov  6>>      -- end --",
+        " ...end of Macro level  2",
+        "",
+        "xov  7>>      -- end --",  // the outer macro goes on after its "mac1" line
+        " ...end of Macro level  1",
+        "",
+        "xov  8>>  **** Invalid command ****",  // "after", no echo any more
+        "",
+        "xov  9>>     ++++ You are not running a Macro +++",
+        "",
+        "xov 10>>   **** ERROR OPENING macro file: nofile.macro         ***",
+        "",
+        "xov 11>>   macro level  1 begins... ",
+        "",
+        "xov 12>>      -- last 2 --",
+        kInvalid,
+        "",
+        "xov 13>> ",
+        "xov 13>> ",
+        "xov 13>>    ++++ Abnormal termination of Marco +++",
+        " ...end of Macro level  1",
+        "",
+        "xov 13>>  **** Invalid command ****",  // "back" from the command file
+        "",
+        "xov 14>>   ...Exit xov: ",
+    };
+    ASSERT_EQ(got.size(), expect.size()) << r.output;
+    for (std::size_t k = 0; k + 1 < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k << "\n" << r.output;
+}
+
+TEST(CommandReader, MacroNameRules) {
+    TempDir dir;
+    dir.write("abc.macro", "end\n");
+    dir.write("abc.txt", "end\n");
+    dir.write("asked.macro", "end\n");
+    auto r = run_xov(dir, "macr abc\nmacr abc.txt\nmacr\nasked\nmac3\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    int begins = 0;
+    for (const auto& l : r.lines)
+        if (l.find("macro level  1 begins...") != std::string::npos) ++begins;
+    EXPECT_EQ(begins, 3) << r.output;
+    EXPECT_NE(r.output.find("  Enter Macro file name (dflt extension .macro): "), std::string::npos);
+    EXPECT_NE(r.output.find("  **** ERROR OPENING macro file: " + padded("xov.macro3", 20) + " ***"), std::string::npos)
+        << r.output;
+}
+
+TEST(CommandReader, ShellAndCommentLines) {
+    TempDir dir;
+    auto r = run_xov(dir, "%printf 'shell ran' > 'out file'\n# a comment\n %notshell\nhist\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("out file"), "shell ran");
+    auto got = session(r);
+    ASSERT_GE(got.size(), 10u) << r.output;
+    EXPECT_EQ(got[0], "xov  1>> ");
+    EXPECT_EQ(got[1], "xov  2>> ");
+    EXPECT_EQ(got[2], "xov  3>> " + kInvalid);  // "%" after a blank is an ordinary word
+    EXPECT_EQ(got[5], "  <  1:: " + padded("%printf 'shell ran' > 'out file'", 60));
+    EXPECT_EQ(got[6], "  <  2:: " + padded("# a comment", 60));
+}
+
+TEST(CommandReader, EchoBellAndHistoryFile) {
+    TempDir dir;
+    write_parmfile(dir, {{12, " 1    /  IBELL"}, {14, " 0    /  IBELLTIME"}, {17, " 1    /  IECHO"}, {76, " 45    /  idhis"}});
+    auto r = run_xov(dir, "hist\n\n-1\ny\nmacr\n\"\"\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    auto got = session(r);
+    ASSERT_FALSE(got.empty()) << r.output;
+    // One-word lines are echoed; every prompt after an accepted line rings.
+    EXPECT_EQ(got[0], "xov  1>>      -- hist --");
+    // (no bell before the first prompt; one before each later one)
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\a'), 4) << r.output;
+    EXPECT_NE(find_line(got, " \a"), -1);
+    // Command lines to their last word, the "-1" line and the line it runs,
+    // not the confirm answer, answers at their full width.
+    EXPECT_EQ(dir.read("fort.45"), "hist\n-1\nhist\nmacr\n\"\"" + std::string(28, ' ') + "\nstop\n");
+
+    // With the bell off nothing rings.
+    write_parmfile(dir, {{12, " 0    /  IBELL"}});
+    auto quiet = run_xov(dir, "hist\nhist\nstop\n");
+    EXPECT_EQ(quiet.output.find('\a'), std::string::npos);
+}
+
+}  // namespace
