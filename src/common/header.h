@@ -57,4 +57,13 @@ struct fitspar_t {
 };
 extern fitspar_t fitspar;
 
+// World coordinates per frame: a linear description around a reference pixel.
+struct wcspar_t {
+    Vec1<double, kMaxFrames> crpix1, crpix2;     // reference pixel
+    Vec1<double, kMaxFrames> crval1, crval2;     // world coordinates of the reference pixel, degrees
+    Vec1<float, kMaxFrames> cd1_1, cd1_2, cd2_1, cd2_2;  // CD matrix, degrees per pixel
+    int iwcs = 0;                                // 1 once a header read carried CRPIX1
+};
+extern wcspar_t wcspar;
+
 }  // namespace xov

@@ -34,6 +34,7 @@ apert_t apert;
 header_t header;
 headerst_t headerst;
 fitspar_t fitspar;
+wcspar_t wcspar;
 dir_t dir;
 pipeparm_t pipeparm;
 filinfo_t filinfo;
@@ -49,6 +50,11 @@ picc_t::picc_t() {
 }
 
 objcat_t::objcat_t() { pcomment.fill(blanks(kPcommentLen)); }
+
+dir_t::dir_t() {
+    ncom.fill(blanks(kDirComLen));
+    nfilen.fill(blanks(kDirNameLen));
+}
 
 header_t::header_t() : headblk(blanks(kBlockLen * kMaxBlocks)) {}
 

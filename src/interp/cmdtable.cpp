@@ -1,6 +1,12 @@
 #include "interp/cmdtable.h"
 
+#include "common/console.h"
+#include "common/frames.h"
 #include "common/textfield.h"
+#include "common/textfmt.h"
+#include "imageops/move.h"
+#include "interp/geometry.h"
+#include "interp/inputs.h"
 #include "interp/macro.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
@@ -9,24 +15,206 @@ namespace xov {
 
 namespace {
 
+// Bindings: each passes the arguments its routine takes.
+
+bool do_pset(MainState& m, int mode) { return settqspipe(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), mode); }
+bool do_gset(MainState& m, int mode) { return setgalfit(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), mode); }
 bool do_end(MainState& m, int) { return endmacro(m); }
 bool do_macro(MainState& m, int mode) { return gomacro(m, m.cmd.T(1).substr(0, 20), mode); }
 bool do_hist(MainState& m, int) { return tycomm(m.hist); }
-bool do_pset(MainState& m, int) { return settqspipe(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
-bool do_gset(MainState& m, int) { return setgalfit(m.cmd.T(1), m.cmd.T(2), m.cmd.I(2), m.cmd.R(2), 1); }
+bool do_msiz(MainState& m, int) { return maxsize(buffsize.nu, buffsize.nv, m.kf, buffsize.nbuff, 0); }
+bool do_box(MainState& m, int mode) {
+    return makebox(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5), m.cmd.T(2), mode);
+}
+bool do_size(MainState& m, int) { return size(m.cmd.I(1), buffsize.nu, buffsize.nv, m.kf); }
+
+bool do_retired(MainState&, int) {
+    outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
+    return true;
+}
+
+bool do_copy(MainState& m, int) {
+    int from = m.cmd.I(1);
+    if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
+    int to = m.cmd.I(2);
+    if (querynfr(to, m.kf, 2) != kQnfrDone) return true;
+    move(from, to, pics(m.kf));
+    return true;
+}
+
+using K = RowKind;
 
 }  // namespace
 
 const std::vector<CmdRow>& cmdtable() {
+    // The rows in the order in which they are tested; a row without a
+    // routine (null) lets its words run on down the table.
     static const std::vector<CmdRow> table = {
         // Rows tested with the arguments as typed.
-        {RowKind::words, {"pset"}, {}, do_pset},
-        {RowKind::words, {"gset"}, {}, do_gset},
-        {RowKind::words, {"end"}, {}, do_end},
-        {RowKind::words, {"mac1", "mac2", "mac3", "macr"}, {1, 2, 3, 0}, do_macro},
-        {RowKind::words, {"hist"}, {}, do_hist},
-        // Rows after the guard see a first argument that is a user frame, or none.
-        {RowKind::guard, {}, {}, nullptr},
+        {K::words, {"parm", "set"}, {1, 1}, nullptr, "setparm"},
+        {K::words, {"pset"}, {1}, do_pset, "settqspipe"},
+        {K::words, {"gset"}, {1}, do_gset, "setgalfit"},
+        {K::words, {"pltf"}, {1}, nullptr, "plotfile"},
+        {K::words, {"help"}, {}, nullptr, "help"},
+        {K::words, {"phel"}, {}, nullptr, "help"},
+        {K::words, {"end"}, {}, do_end, "endmacro"},
+        {K::words, {"mac1", "mac2", "mac3", "macr"}, {1, 2, 3, 0}, do_macro, "gomacro"},
+        {K::words, {"hist"}, {}, do_hist, "tycomm"},
+        {K::words, {"savh"}, {}, nullptr, "comfil"},
+        {K::words, {"msiz"}, {}, do_msiz, "maxsize"},
+        {K::words, {"cc"}, {}, nullptr, "arithm"},
+        {K::words, {"gran", "uran"}, {1, 0}, nullptr, "genrandoms"},
+        {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, nullptr, "crbpix"},
+        {K::words, {"cmas"}, {}, nullptr, "mkmask"},
+        {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
+        {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
+        {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
+        {K::words, {"mbdi", "mbdo"}, {0, 1}, nullptr, "bpborder"},
+        {K::words, {"dir", "dirp"}, {0, 1}, nullptr, "wdirec"},
+        {K::words, {"del"}, {}, nullptr, "deldir"},
+        {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
+        {K::words, {"posf"}, {}, nullptr, "posfil"},
+        {K::words, {"mfo"}, {}, nullptr, "mulfil"},
+        {K::words, {"par"}, {}, nullptr, "parith"},
+        {K::words, {"pdiv"}, {}, nullptr, "pdiv"},
+        {K::words, {"medp"}, {}, nullptr, "smedian"},
+        {K::level, {}, {}, nullptr, "xovcomtv"},
+        {K::words, {"head"}, {}, nullptr, "headout"},
+        {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
+        {K::words, {"pmk0"}, {0}, nullptr, "maskpipe"},
+        {K::words, {"pout"}, {}, nullptr, "polywrt"},
+        {K::words, {"pmk1"}, {1}, nullptr, "maskpipe"},
+        {K::words, {"pmf0"}, {0}, nullptr, "maskpipe"},
+        {K::words, {"pmf1"}, {1}, nullptr, "maskpipe"},
+        {K::words, {"pstm"}, {}, nullptr, "frstdri"},
+        {K::words, {"rdgh"}, {}, nullptr, "rdghostpoly"},
+        {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
+        {K::words, {"cshi"}, {}, nullptr, "mulshdri"},
+        {K::words, {"galf"}, {}, nullptr, "galfitdri"},
+        {K::words, {"get*"}, {}, nullptr, "usnodri"},
+        // The frame guard: the rows after it see a first argument that is a
+        // user frame, or no arguments at all.
+        {K::guard, {}, {}, nullptr, "frameguard"},
+        {K::words, {"tty"}, {1}, nullptr, "printz"},
+        {K::words, {"rdis"}, {1}, nullptr, "rdkfits"},
+        {K::words, {"rdf"}, {}, nullptr, "rdirfil"},
+        {K::words, {"fkey", "lkey", "pkey"}, {}, nullptr, "fitsvals"},
+        {K::words, {"wdis"}, {0}, nullptr, "wdkfits"},
+        {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, nullptr, "searchpix"},
+        {K::words, {"rpbd"}, {}, nullptr, "repborder"},
+        {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
+        {K::words, {"sdis"}, {}, nullptr, "scrdis"},
+        {K::words, {"curp"}, {1}, nullptr, "curpos"},
+        {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
+        {K::words, {"rand"}, {}, nullptr, "randomcheck"},
+        {K::words, {"make"}, {}, nullptr, "make"},
+        {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
+         {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
+        {K::words, {"addn"}, {}, nullptr, "addnoise"},
+        {K::words, {"rpof"}, {0}, nullptr, "rpof"},
+        {K::words, {"pfli"}, {}, nullptr, "pfbound"},
+        {K::words, {"rejp", "rejc"}, {}, nullptr, "rchkpos"},
+        {K::words, {"rejh"}, {}, nullptr, "chalopos"},
+        {K::words, {"rpau", "rrpa"}, {-1, -2}, nullptr, "rpof"},
+        {K::words, {"rpsm"}, {}, nullptr, "simposf"},
+        {K::words, {"objn"}, {}, nullptr, "objnum"},
+        {K::words, {"medf"}, {}, nullptr, "medfil"},
+        {K::words, {"mdfi"}, {}, nullptr, "medfil2"},
+        {K::words, {"mfbf"}, {}, nullptr, "medfil3"},
+        {K::words, {"smat", "smap"}, {0, 1}, nullptr, "simposmat"},
+        {K::words, {"matp", "matc", "mttp", "mttc"}, {0, 1, 2, 3}, nullptr, "posmatch"},
+        {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, nullptr, "transfdri"},
+        {K::words, {"tran"}, {}, nullptr, "tposdri"},
+        {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, nullptr, "cubflat"},
+        {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
+        {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, nullptr, "bpfix"},
+        {K::words, {"fixz"}, {}, nullptr, "fixzerord"},
+        {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, nullptr, "cosraymap"},
+        {K::words, {"spma"}, {}, nullptr, "spectromask"},
+        {K::words, {"skma"}, {1}, nullptr, "skymask"},
+        {K::words, {"objm"}, {}, nullptr, "objmask"},
+        {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, nullptr, "scbc"},
+        {K::words, {"size"}, {}, do_size, "size"},
+        {K::words, {"colp", "rowp"}, {1, 0}, nullptr, "cscut"},
+        {K::words, {"ptsp"}, {0}, nullptr, "p2ptcut"},
+        {K::words, {"nass"}, {}, nullptr, "nodshuf"},
+        {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
+        {K::words, {"cplt"}, {0}, nullptr, "contourpg"},
+        {K::words, {"pend"}, {}, nullptr, "pgclose"},
+        {K::words, {"cpl"}, {1}, nullptr, "contourpg"},
+        {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
+        {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
+        {K::words, {"npgi"}, {1}, nullptr, "pgshow"},
+        {K::words, {"find", "qfin", "qfnd", "fins", "afin", "afim", "satf", "sfin", "cfin"},
+         {0, 2, 7, 3, 1, -1, -2, 4, 6}, nullptr, "finobd"},
+        {K::words, {"ccen"}, {1}, nullptr, "chckcn"},
+        {K::words, {"acen"}, {1}, nullptr, "ccenter"},
+        {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, nullptr, "phodri"},
+        {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, nullptr, "apdri"},
+        {K::words, {"aucp"}, {}, nullptr, "acpdri"},
+        {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, nullptr, "xovdri"},
+        {K::words, {"psph"}, {1}, nullptr, "sapdri"},
+        {K::words, {"morp"}, {}, nullptr, "morphdri"},
+        {K::words, {"see"}, {3}, nullptr, "apdri"},
+        {K::words, {"mskf"}, {}, nullptr, "nmaskfile"},
+        {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},
+        {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
+        {K::words, {"cent"}, {1}, nullptr, "dpcent"},
+        {K::words, {"csli"}, {}, nullptr, "centslit"},
+        {K::words, {"spho", "ssph"}, {0, 1}, nullptr, "surpho"},
+        {K::words, {"isop"}, {1}, nullptr, "isophot"},
+        {K::words, {"car"}, {0}, nullptr, "carith"},
+        {K::words, {"sfla"}, {}, nullptr, "selflat"},
+        {K::words, {"shr"}, {}, nullptr, "shrink"},
+        {K::words, {"shk"}, {}, nullptr, "shrinki"},
+        {K::words, {"mirj", "miri"}, {0, 1}, nullptr, "mirror"},
+        {K::words, {"r90", "r90c", "r180"}, {0, 1, 2}, nullptr, "rot90"},
+        {K::words, {"shif", "shtr", "isht"}, {0, 1, 2}, nullptr, "shiftp"},
+        {K::words, {"sshi"}, {}, nullptr, "sincshif"},
+        {K::words, {"fudg"}, {}, nullptr, "fudge"},
+        {K::words, {"rot"}, {}, nullptr, "rotate"},
+        {K::words, {"smoo", "tsmo"}, {1, 0}, nullptr, "smooth"},
+        {K::words, {"amag", "dmag"}, {1, 0}, nullptr, "magn"},
+        {K::words, {"trim"}, {0}, nullptr, "trimp"},
+        {K::words, {"rfla"}, {0}, nullptr, "flatrow"},
+        {K::words, {"cfla"}, {0}, nullptr, "flatcol"},
+        {K::words, {"prfl"}, {1}, nullptr, "flatrow"},
+        {K::words, {"pcfl"}, {1}, nullptr, "flatcol"},
+        {K::words, {"lmap"}, {}, nullptr, "linmap"},
+        {K::words, {"lsub"}, {}, nullptr, "linsub"},
+        {K::words, {"psfs"}, {}, nullptr, "psfsub"},
+        {K::words, {"psfa"}, {}, nullptr, "psfadd"},
+        {K::words, {"smps"}, {}, nullptr, "smopsfd"},
+        {K::words, {"mpsf"}, {}, nullptr, "mpsfsub"},
+        {K::words, {"psfm"}, {}, nullptr, "matpsf"},
+        {K::words, {"cpsf"}, {}, nullptr, "cenpsf"},
+        {K::words, {"sky"}, {}, nullptr, "csky"},
+        {K::words, {"rbst"}, {}, nullptr, "bstarlis"},
+        {K::words, {"ssca"}, {}, nullptr, "ssscale"},
+        {K::words, {"cut"}, {}, nullptr, "cutpic"},
+        {K::words, {"past"}, {}, nullptr, "paste"},
+        {K::words, {"xspx", "xspy"}, {0, 1}, nullptr, "specext"},
+        {K::words, {"sksx", "sksy"}, {0, 1}, nullptr, "spskysub"},
+        {K::words, {"csmo", "rsmo"}, {0, 2}, nullptr, "scbc"},
+        {K::words, {"psta", "pmod"}, {0, 1}, nullptr, "pstat"},
+        {K::words, {"gsky"}, {}, nullptr, "stripmode"},
+        // With a second argument the column and row words take modes 6 to 9.
+        {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, nullptr, "pstat"},
+        {K::words, {"sum", "aver"}, {0, 1}, nullptr, "sumpic"},
+        {K::words, {"wtav"}, {}, nullptr, "combine2"},
+        {K::words, {"conv"}, {}, nullptr, "convolve"},
+        {K::words, {"ssum", "ssub"}, {1, -1}, nullptr, "shifsum"},
+        {K::words, {"clcr"}, {0}, nullptr, "clcos"},
+        {K::words, {"crm2"}, {0}, nullptr, "clcosb"},
+        {K::words, {"cr2o"}, {0}, nullptr, "clcosa"},
+        {K::words, {"padm"}, {-1}, nullptr, "padmap"},
+        {K::words, {"spbx"}, {}, nullptr, "pickspecbox"},
+        {K::words, {"cona"}, {0}, nullptr, "conarea"},
+        {K::words, {"csee"}, {0}, nullptr, "conseed"},
+        {K::words, {"rppr"}, {}, nullptr, "ratrepix"},
+        {K::words, {"rppi", "rppo"}, {0, 1}, nullptr, "repix"},
+        {K::words, {"copy"}, {}, do_copy, "move"},
+        {K::level, {}, {}, nullptr, "mosaicom"},
     };
     return table;
 }

@@ -24,6 +24,7 @@ struct CmdRow {
     std::vector<std::string_view> words;  // the words of a words row
     std::vector<int> modes;               // mode of each word (empty: 0)
     Handler run;                          // null: not available, the word runs on
+    std::string_view handler = {};        // the routine the row calls
 };
 
 // The rows in the order in which they are tested.

@@ -15,17 +15,15 @@ namespace xov {
 // frames and prints the banner.
 void startup(MainState& m);
 
-// The frame count for a frame of nu x nv in a store of nbuff words
-// (at most 15); below 2 when the frame is too large for one user frame.
-int framecount(long long nbuff, long long nu, long long nv);
+// The frame count for a frame of nu x nv in a store of nbuff words (at most
+// cap: 15 at start-up, 14 for "msiz"); below 2 when the frame is too large
+// for one user frame.  The sizes are multiplied in 64 bits.
+int framecount(long long nbuff, long long nu, long long nv, int cap = 15);
 
 // A geometry that leaves no user frame (nu or nv below 1, or fewer than two
 // frames) is refused with a message and the default 2150 x 4650 is kept, so
 // that every frame command has a frame to work on.
 void checkgeometry();
-
-// Prints the frame geometry (mode 1; "msiz" is mode 0).
-void maxsize(int& nu, int& nv, int& kf, int nbuff, int ipar);
 
 // The exit sequence: deletes the temporary viewer files, compresses the
 // pictures for "quco", rewrites the picture directory, prints the exit line

@@ -238,13 +238,4 @@ void parmload() {
     if (objcat.nobmax > kNobStore) objcat.nobmax = kNobStore;
 }
 
-bool setparm(std::string_view str, int nfr, float rn, std::string_view str1, int ipar) {
-    (void)str;
-    (void)nfr;
-    (void)rn;
-    (void)str1;
-    if (ipar == 0) parmload();
-    return true;
-}
-
 }  // namespace xov

@@ -9,9 +9,9 @@ namespace xov {
 inline constexpr const char* kParmFile = "xovarm.dat";
 
 // Mode 0 (start-up): loads xovarm.dat.  Mode 1: the "set"/"parm" command
-// (str the first word, nfr/rn/str1 the value as integer, real and text).
-// Always done.
-bool setparm(std::string_view str, int nfr, float rn, std::string_view str1, int ipar);
+// (str the first word, nfr/rn/str1 the value as integer, real and text; kf
+// the frame count, which a new frame size must fit).  Always done.
+bool setparm(std::string_view str, int nfr, float rn, std::string_view str1, int ipar, int kf = 0);
 
 // Loads xovarm.dat; a missing, short or unreadable file is replaced by the
 // defaults (the last two first copied to xovarm.dat.OLD).

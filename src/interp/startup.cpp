@@ -12,6 +12,7 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "interp/geometry.h"
 #include "interp/mainprog.h"
 #include "interp/setparm.h"
 #include "pipeline/settqspipe.h"

@@ -6,6 +6,7 @@
 #include "common/store.h"
 #include "interp/cmdtable.h"
 #include "interp/command.h"
+#include "interp/geometry.h"
 #include "interp/mainprog.h"
 #include "support/testsupport.h"
 

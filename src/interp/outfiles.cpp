@@ -1,0 +1,162 @@
+#include "interp/outfiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/console.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "interp/inputs.h"
+
+namespace xov {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxName = 35;      // longest output file name taken
+constexpr int kMaxBackups = 6;    // name.B ... name.BBBBBB
+constexpr int kMaxListText = 120; // longest file-number list
+
+// True when something of that name is there (a dangling link counts: it is
+// moved aside like a file rather than written through).
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+std::string backup(const std::string& name, int nb) { return name + "." + std::string(static_cast<std::size_t>(nb), 'B'); }
+
+void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
+
+// Moves an existing file aside to its backup name; false when it could not
+// be moved (the old file then stays where it is).
+bool move_aside(const std::string& name) {
+    const std::string bak = backupname(name);
+    std::error_code ec;
+    // All six backups taken: the oldest slot (six B's) gives way.
+    if (present(bak)) fs::remove(bak, ec);
+    ec.clear();
+    fs::rename(name, bak, ec);
+    if (ec) return false;
+    outln(" +++ file already exists, original moved to " + bak);
+    return true;
+}
+
+}  // namespace
+
+std::string backupname(const std::string& name) {
+    for (int nb = 1; nb < kMaxBackups; ++nb)
+        if (!present(backup(name, nb))) return backup(name, nb);
+    return backup(name, kMaxBackups);
+}
+
+int opennew(std::ofstream& file, int ipar, int len, std::string_view inname) {
+    if (file.is_open()) file.close();
+    file.clear();
+    int n = len < kMaxName ? len : kMaxName;
+    if (n < 0) n = 0;
+    std::string name(inname.substr(0, static_cast<std::size_t>(n)));
+    if (const auto b = name.find(' '); b != std::string::npos) name.resize(b);
+    if (name.empty()) {
+        fatal_open();
+        return 1;
+    }
+
+    if (present(name)) {
+        bool gone = false;
+        if (ipar == kOpennewMoveAside) {
+            gone = move_aside(name);
+        } else if (ipar == kOpennewDelete) {
+            std::error_code ec;
+            gone = fs::remove(name, ec) && !ec;
+        }
+        // Any other mode, or a file that would not go: the old file stays
+        // and no new file is written.
+        if (!gone) {
+            fatal_open();
+            return 1;
+        }
+    }
+
+    file.open(name, std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
+        file.clear();
+        fatal_open();
+        return 1;
+    }
+    return 0;
+}
+
+// nff always holds exactly nfile numbers: it is emptied whenever the list is
+// refused or counts as empty.
+void mfnum(std::string_view strs, int lent, std::vector<int>& nff, int nmax, int& nfile, int ip) {
+    nff.clear();
+    nfile = 0;
+    int width = lent < 1 ? 1 : (lent > kMaxListText ? kMaxListText : lent);
+    std::string text(strs.substr(0, static_cast<std::size_t>(width)));
+
+    if (isblank_text(padto(strs, 3))) {
+        for (;;) {
+            if (ip == 1) outln("   Enter file numbers (CTR d OUT): ");
+            const int st = readstr(kMaxListText, text);
+            if (st == kReadEof) return;
+            if (st == kReadDone) break;
+        }
+        width = kMaxListText;
+    }
+    text = padto(text, width);
+
+    auto refuse = [&](const std::string& msg) {
+        outln(msg);
+        nff.clear();
+        nfile = 0;
+    };
+    const std::string kNotMfo = ff(" **** Input string NOT MFO format  ****");
+
+    std::size_t pos = 0;
+    const std::size_t end = text.size();
+    for (;;) {
+        while (pos < end && text[pos] == ' ') ++pos;
+        if (pos >= end) break;
+        std::size_t stop = text.find(' ', pos);
+        if (stop == std::string::npos) stop = end;
+        const std::string_view tok = std::string_view(text).substr(pos, stop - pos);
+        pos = stop;
+
+        long long first = 0, last = 0;
+        const auto dash = tok.find('-');
+        if (dash == std::string_view::npos) {
+            int v = 0;
+            if (!read_int(tok, v)) return refuse(kNotMfo);
+            first = last = v;
+        } else {
+            // An empty first number ("-3") is refused like an empty last one.
+            int a = 0, b = 0;
+            const std::string_view pa = tok.substr(0, dash), pb = tok.substr(dash + 1);
+            if (pa.empty() || pb.empty() || !read_int(pa, a) || !read_int(pb, b) || b < a) return refuse(kNotMfo);
+            first = a;
+            last = b;
+        }
+        for (long long v = first; v <= last; ++v) {
+            if (static_cast<long long>(nff.size()) >= nmax)
+                return refuse(ff(" ***ERROR***, Number of files exceed max: ", nmax));
+            nff.push_back(static_cast<int>(v));
+        }
+    }
+    nfile = static_cast<int>(nff.size());
+
+    if (ip == 1) outln(ff(nfile, " entries:"));
+    for (int k = 0; k < nfile; k += 20) {
+        std::string line = " ";
+        for (int m = k; m < nfile && m < k + 20; ++m) line += fmt::I(nff[static_cast<std::size_t>(m)], 4);
+        outln(line);
+    }
+    if (nfile > 0 && nff.front() == 9999) {
+        nff.clear();
+        nfile = 0;
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,30 @@
+// Output files that never overwrite an older file silently, and lists of
+// file numbers such as "2 5 8-11 18".
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xov {
+
+enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
+
+// Opens a new output file named inname (up to its first blank, at most len
+// characters).  An existing file of that name is moved aside to name.B ...
+// name.BBBBBB (mode 1; when all six exist the sixth is replaced) or deleted
+// (mode 2).  Returns 0 when the file is open for writing, 1 when it is not
+// (with a message).
+int opennew(std::ofstream& file, int ipar, int len, std::string_view inname);
+
+// The name under which opennew would keep an existing file (mode 1).
+std::string backupname(const std::string& name);
+
+// Reads a list of file numbers: from strs when its first three characters
+// are not blank, else from one answer line (with a question when ip is 1).
+// nff receives the numbers in the order given, at most nmax of them; nfile
+// their count, 0 for an empty, bad or too long list.
+void mfnum(std::string_view strs, int lent, std::vector<int>& nff, int nmax, int& nfile, int ip);
+
+}  // namespace xov

@@ -1,0 +1,37 @@
+// The picture directory on disk: looking up, adding and deleting entries,
+// reading and writing xovdir.dat, and the commands "dir", "dirp" and "del".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+inline constexpr const char* kDirFile = "xovdir.dat";
+inline constexpr const char* kDirBackup = "xovdir.dat.bk";
+
+// Modes of direc.
+enum : int { kDirDelete = 0, kDirLookup = 1, kDirAddAsk = 2, kDirAddFrame = 3, kDirAddCaller = 4 };
+
+// Searches, adds or deletes the entry `name` (see the modes).  nfr is the
+// frame whose data fill a new entry; file the file on disk to delete.
+// ip receives the result: delete 1 deleted / 0 not listed; lookup 1 found /
+// 0 not listed; add 1 already listed / 0 added / 2 directory full / -1 end of
+// input at the comment question.  i receives the entry number.
+void direc(std::string_view name, std::string_view file, int nfr, int& ip, int it, int& i);
+
+// np <= -1 reads xovdir.dat (creating it when missing); 0 rewrites it; > 0
+// writes the copy xovdir.dat.bk.
+void rwdir(int np);
+
+// "del": deletes a picture file and its entry.  Always done.
+bool deldir(int nf, std::string_view name);
+
+// "dir" (device "TT", the terminal) and "dirp" ("LP", the print file
+// fort.8): lists entries first to last and the frames 1 to kf.  Always done.
+bool wdirec(std::string_view device, int first, int last, int kf);
+
+// The path of a file of the image directory.
+std::string imdir_path(std::string_view name);
+
+}  // namespace xov
