@@ -3,6 +3,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/testsupport.h"
@@ -57,6 +58,13 @@ TEST(ParmStart, ReadOnlyDirectoryLosesNothing) {
     std::string shortfile;
     for (int k = 0; k < 100; ++k) shortfile += lines[static_cast<std::size_t>(k)] + "\n";
     dir.write("xovarm.dat", shortfile);
+    auto listing = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                  std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
@@ -69,9 +77,7 @@ TEST(ParmStart, ReadOnlyDirectoryLosesNothing) {
     EXPECT_GE(find_line(r.lines, "  Maximum picture size:  2150 X  4650"), 0) << r.output;
     // ... and the old file is untouched, with nothing beside it.
     EXPECT_EQ(dir.read("xovarm.dat"), shortfile);
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"xovarm.dat"});
+    EXPECT_EQ(listing(), before);
 }
 
 }  // namespace
