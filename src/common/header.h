@@ -1,5 +1,6 @@
-// The working FITS header `header`, the per-frame header store `headerst`
-// and the per-frame keyword values `fitspar`.
+// The working FITS header `header`, the per-frame header store `headerst`,
+// the per-frame keyword values `fitspar`, world coordinates `wcspar` and
+// photometric calibration `photzp`.
 #pragma once
 
 #include <string>
@@ -62,8 +63,18 @@ struct wcspar_t {
     Vec1<double, kMaxFrames> crpix1, crpix2;     // reference pixel
     Vec1<double, kMaxFrames> crval1, crval2;     // world coordinates of the reference pixel, degrees
     Vec1<float, kMaxFrames> cd1_1, cd1_2, cd2_1, cd2_2;  // CD matrix, degrees per pixel
-    int iwcs = 0;                                // 1 once a header read carried CRPIX1
+    int iwcs = 0;                                // 1 when the last header read carried CRPIX1
+    Vec1<float, kMaxFrames> ra11, dec11;         // pixel (1,1): right ascension (hours), declination (degrees)
 };
 extern wcspar_t wcspar;
+
+// Photometric calibration per frame, from the header keywords PHOT_C,
+// PHOT_X and PHOT_K.
+struct photzp_t {
+    Vec1<float, kMaxFrames> zeropt;    // zero point
+    Vec1<float, kMaxFrames> clrterm;   // colour term
+    Vec1<float, kMaxFrames> airmterm;  // airmass term
+};
+extern photzp_t photzp;
 
 }  // namespace xov

@@ -35,6 +35,7 @@ header_t header;
 headerst_t headerst;
 fitspar_t fitspar;
 wcspar_t wcspar;
+photzp_t photzp;
 dir_t dir;
 pipeparm_t pipeparm;
 filinfo_t filinfo;

@@ -2,12 +2,19 @@
 
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "imageops/move.h"
 #include "interp/geometry.h"
 #include "interp/inputs.h"
 #include "interp/macro.h"
+#include "interp/smallcmds.h"
+#include "numeric/randfront.h"
+#include "picfile/fitsread.h"
+#include "picfile/headerstore.h"
+#include "interp/setparm.h"
+#include "picfile/picdir.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -27,6 +34,27 @@ bool do_box(MainState& m, int mode) {
     return makebox(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5), m.cmd.T(2), mode);
 }
 bool do_size(MainState& m, int) { return size(m.cmd.I(1), buffsize.nu, buffsize.nv, m.kf); }
+
+bool do_set(MainState& m, int mode) {
+    return setparm(m.cmd.T(1).substr(0, 12), m.cmd.I(2), m.cmd.R(2), m.cmd.T(2).substr(0, 55), mode, m.kf);
+}
+bool do_dir(MainState& m, int mode) { return wdirec(mode == 0 ? "TT" : "LP", m.cmd.I(1), m.cmd.I(2), m.kf); }
+bool do_del(MainState& m, int) { return deldir(0, m.cmd.T(1)); }
+
+bool do_savh(MainState& m, int) { return comfil(m.cmd.T(1), m.hist); }
+bool do_gran(MainState&, int mode) { return genrandoms(mode); }
+bool do_search(MainState& m, int mode) {
+    return searchpix(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+}
+bool do_curp(MainState& m, int mode) { return curpos(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_rand(MainState&, int) { return randomcheck(); }
+bool do_rdis(MainState& m, int mode) {
+    int ir = 0;
+    return rdkfits(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf), ir, 0);
+}
+bool do_rdf(MainState& m, int) { return rdirfil(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_fkey(MainState& m, int) { return fitsvals(m.cmd.I(1), m.kf); }
+bool do_head(MainState& m, int) { return headout(m.cmd.I(1), m.cmd.T(1), xovarm.ifitshead, m.kf); }
 
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
@@ -51,7 +79,7 @@ const std::vector<CmdRow>& cmdtable() {
     // routine (null) lets its words run on down the table.
     static const std::vector<CmdRow> table = {
         // Rows tested with the arguments as typed.
-        {K::words, {"parm", "set"}, {1, 1}, nullptr, "setparm"},
+        {K::words, {"parm", "set"}, {1, 1}, do_set, "setparm"},
         {K::words, {"pset"}, {1}, do_pset, "settqspipe"},
         {K::words, {"gset"}, {1}, do_gset, "setgalfit"},
         {K::words, {"pltf"}, {1}, nullptr, "plotfile"},
@@ -60,18 +88,18 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"end"}, {}, do_end, "endmacro"},
         {K::words, {"mac1", "mac2", "mac3", "macr"}, {1, 2, 3, 0}, do_macro, "gomacro"},
         {K::words, {"hist"}, {}, do_hist, "tycomm"},
-        {K::words, {"savh"}, {}, nullptr, "comfil"},
+        {K::words, {"savh"}, {}, do_savh, "comfil"},
         {K::words, {"msiz"}, {}, do_msiz, "maxsize"},
         {K::words, {"cc"}, {}, nullptr, "arithm"},
-        {K::words, {"gran", "uran"}, {1, 0}, nullptr, "genrandoms"},
+        {K::words, {"gran", "uran"}, {1, 0}, do_gran, "genrandoms"},
         {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, nullptr, "crbpix"},
         {K::words, {"cmas"}, {}, nullptr, "mkmask"},
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
         {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
         {K::words, {"mbdi", "mbdo"}, {0, 1}, nullptr, "bpborder"},
-        {K::words, {"dir", "dirp"}, {0, 1}, nullptr, "wdirec"},
-        {K::words, {"del"}, {}, nullptr, "deldir"},
+        {K::words, {"dir", "dirp"}, {0, 1}, do_dir, "wdirec"},
+        {K::words, {"del"}, {}, do_del, "deldir"},
         {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
         {K::words, {"posf"}, {}, nullptr, "posfil"},
         {K::words, {"mfo"}, {}, nullptr, "mulfil"},
@@ -79,7 +107,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pdiv"}, {}, nullptr, "pdiv"},
         {K::words, {"medp"}, {}, nullptr, "smedian"},
         {K::level, {}, {}, nullptr, "xovcomtv"},
-        {K::words, {"head"}, {}, nullptr, "headout"},
+        {K::words, {"head"}, {}, do_head, "headout"},
         {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
         {K::words, {"pmk0"}, {0}, nullptr, "maskpipe"},
         {K::words, {"pout"}, {}, nullptr, "polywrt"},
@@ -96,17 +124,17 @@ const std::vector<CmdRow>& cmdtable() {
         // user frame, or no arguments at all.
         {K::guard, {}, {}, nullptr, "frameguard"},
         {K::words, {"tty"}, {1}, nullptr, "printz"},
-        {K::words, {"rdis"}, {1}, nullptr, "rdkfits"},
-        {K::words, {"rdf"}, {}, nullptr, "rdirfil"},
-        {K::words, {"fkey", "lkey", "pkey"}, {}, nullptr, "fitsvals"},
+        {K::words, {"rdis"}, {1}, do_rdis, "rdkfits"},
+        {K::words, {"rdf"}, {}, do_rdf, "rdirfil"},
+        {K::words, {"fkey", "lkey", "pkey"}, {}, do_fkey, "fitsvals"},
         {K::words, {"wdis"}, {0}, nullptr, "wdkfits"},
-        {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, nullptr, "searchpix"},
+        {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, nullptr, "repborder"},
         {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
-        {K::words, {"curp"}, {1}, nullptr, "curpos"},
+        {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
-        {K::words, {"rand"}, {}, nullptr, "randomcheck"},
+        {K::words, {"rand"}, {}, do_rand, "randomcheck"},
         {K::words, {"make"}, {}, nullptr, "make"},
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
          {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},

@@ -7,6 +7,7 @@
 #include "common/xovarm.h"
 #include "display/chfitsname.h"
 #include "interp/mainprog.h"
+#include "picfile/picdir.h"
 
 namespace xov {
 
@@ -48,6 +49,8 @@ void exitseq(MainState& m, bool quco) {
     chfitsname(cutout, m.iisp, "xovobj");
     // 4. Compression of the pictures, not waited for.
     if (quco) shell_background(quco_command(imagedir.imdir, xovarm.ixovfile));
+    // 5. The picture directory.
+    rwdir(0);
     // 6. Exit line.
     outln("  ...Exit xov: " + datestr());
     std::fflush(nullptr);

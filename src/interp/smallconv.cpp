@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/console.h"
+#include "common/rounding.h"
 #include "interp/inputs.h"
 
 namespace xov {
@@ -41,12 +42,6 @@ int intlimi(int n) { return n; }
 // single precision 0.49999997 + 0.5 rounds up to 1, and odd values between
 // 2^23 and 2^24 would move to the next even one.  Values beyond the 32-bit
 // range saturate; NaN gives 0.
-int intlimr(float x) {
-    if (std::isnan(x)) return 0;
-    const double r = x >= 0.0f ? std::trunc(static_cast<double>(x) + 0.5) : std::trunc(static_cast<double>(x) - 0.5);
-    if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(r);
-}
+int intlimr(float x) { return nint(x); }
 
 }  // namespace xov

@@ -15,6 +15,7 @@
 #include "interp/geometry.h"
 #include "interp/mainprog.h"
 #include "interp/setparm.h"
+#include "picfile/picdir.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -76,6 +77,9 @@ void startup(MainState& m) {
     checkgeometry();
     // 7. Frame count.
     m.kf = framecount(buffsize.nbuff, buffsize.nu, buffsize.nv);
+    // 8. The picture directory and its copy.
+    rwdir(-1);
+    rwdir(1);
     // 9. Clock.
     clock_minsec(m.itm2, m.its2);
     // 10. Banner.

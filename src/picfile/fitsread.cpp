@@ -1,0 +1,408 @@
+// The FITS reader: a picture (or an extension of a mosaic file) from the
+// image directory into a frame, with its header, size, list limits and
+// directory entry.  All FITS access goes through CFITSIO.
+#include "picfile/fitsread.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/objcat.h"
+#include "common/picdir.h"
+#include "common/platform.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "interp/inputs.h"
+#include "picfile/headerstore.h"
+#include "picfile/picdir.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kNameLen = 60;
+constexpr int kDirName = 24;  // the directory knows a picture by at most 24 characters
+
+// An open FITS file, closed when the object goes.
+class FitsFile {
+public:
+    FitsFile() = default;
+    FitsFile(const FitsFile&) = delete;
+    FitsFile& operator=(const FitsFile&) = delete;
+    ~FitsFile() { close(); }
+    // Opens read-only; the status is left in st.
+    bool open(const std::string& path, int& st) {
+        st = 0;
+        fits_open_file(&f_, path.c_str(), READONLY, &st);
+        if (st != 0) f_ = nullptr;
+        return st == 0;
+    }
+    void close() {
+        if (f_ != nullptr) {
+            int st = 0;
+            fits_close_file(f_, &st);
+            f_ = nullptr;
+        }
+    }
+    fitsfile* get() const { return f_; }
+
+private:
+    fitsfile* f_ = nullptr;
+};
+
+// Clears a status the reader expects (a missing keyword) and the messages
+// the library stacked for it.
+void clear_status(int& st) {
+    st = 0;
+    fits_clear_errmsg();
+}
+
+// The extension count of the file's primary header (NEXTEND), 1 when the
+// keyword is missing or the file does not open.
+int primary_nextend(const std::string& path) {
+    int count = 1;
+    FitsFile f;
+    int st = 0;
+    if (f.open(path + "[0]", st)) {
+        int v = 0;
+        if (fits_read_key(f.get(), TINT, "NEXTEND", &v, nullptr, &st) == 0) count = v;
+    }
+    clear_status(st);
+    return count;
+}
+
+// A real keyword of the current unit, or `dflt` when it is missing.
+float key_or(fitsfile* f, const char* key, float dflt) {
+    float v = dflt;
+    int st = 0;
+    if (fits_read_key(f, TFLOAT, key, &v, nullptr, &st) != 0) {
+        v = dflt;
+        clear_status(st);
+    }
+    return v;
+}
+
+void naxis_failed() { outln("READIMAGE failed to read the NAXISn keywords."); }
+
+// What a read of the file delivers before anything of the frame changes.
+struct Picture {
+    std::string cards;  // the working header's 20 blocks with the new cards
+    int nhb = 0;
+    float bzero = 0.0f;
+    float bscale = 1.0f;
+    int n1 = 0, n2 = 0;
+    std::vector<std::int32_t> pix;
+};
+
+// Opens `path`, reads its header into pic.cards (over `oldcards`), its size
+// and, unless header_only, its pixels.  The messages of each step are
+// printed here; false when the read gave up.
+bool read_file(const std::string& path, bool fz_plain, bool header_only, const Pics& p, const std::string& oldcards,
+               Picture& pc) {
+    FitsFile f;
+    int st = 0;
+    if (!f.open(path, st)) {
+        clear_status(st);
+        naxis_failed();
+        return false;
+    }
+    // A tile-compressed file keeps its picture in the first extension: a
+    // plain name opens that one when the primary unit is empty.
+    if (fz_plain) {
+        int naxis = 0, nhdu = 0;
+        fits_get_img_dim(f.get(), &naxis, &st);
+        fits_get_num_hdus(f.get(), &nhdu, &st);
+        if (st == 0 && naxis == 0 && nhdu > 1) fits_movabs_hdu(f.get(), 2, nullptr, &st);
+        if (st != 0) {
+            clear_status(st);
+            naxis_failed();
+            return false;
+        }
+    }
+
+    int nkeys = 0, more = 0;
+    fits_get_hdrspace(f.get(), &nkeys, &more, &st);
+    if (st != 0) {
+        printerror(st);
+        return false;
+    }
+    int count = nkeys + 1;  // with the END card
+    if (count > kMaxCards) {
+        outln("header truncated:");
+        outln("only taken first " + fmt::ffint(kMaxCards) + " lines of " + fmt::ffint(count));
+        count = kMaxCards;
+    }
+    pc.cards = padto(oldcards, kBlockLen * kMaxBlocks);
+    char rec[FLEN_CARD];
+    for (int k = 1; k <= count; ++k) {
+        std::string card = "END";
+        if (k <= nkeys) {
+            if (fits_read_record(f.get(), k, rec, &st) != 0) {
+                printerror(st);
+                return false;
+            }
+            card = rec;
+        }
+        pc.cards.replace(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen, padto(card, kCardLen));
+    }
+    pc.nhb = (count + 35) / 36;
+    outln("  # of header blks: " + fmt::ffint(pc.nhb) + " hd cards " + fmt::ffint(count));
+    // Pixels are read with the file's scaling; a file without BZERO or
+    // BSCALE has offset 0 and scale 1.
+    pc.bzero = key_or(f.get(), "BZERO", 0.0f);
+    pc.bscale = key_or(f.get(), "BSCALE", 1.0f);
+
+    // The size of a tile-compressed picture is in ZNAXISn; NAXISn there
+    // describe the table that holds it.
+    const int compressed = fits_is_compressed_image(f.get(), &st);
+    long naxes[2] = {0, 0};
+    int nfound = 0;
+    fits_read_keys_lng(f.get(), compressed ? "ZNAXIS" : "NAXIS", 1, 2, naxes, &nfound, &st);
+    if (st != 0) clear_status(st);
+    if (nfound < 2) naxes[0] = naxes[1] = 0;
+    outln(" Image size: " + fmt::ffint(naxes[0]) + " " + fmt::ffint(naxes[1]));
+    if (nfound < 2 || naxes[0] < 1 || naxes[1] < 1) {
+        naxis_failed();
+        return false;
+    }
+    if (header_only) return true;
+
+    if (naxes[0] > p.nu || naxes[1] > p.nv) {
+        outln(" *** buffer size (" + fmt::I(p.nu, 6) + fmt::I(p.nv, 6) + ") TOO SMALL, image not read");
+        outln("     need to set nu and nv to the proper size");
+        return false;
+    }
+    pc.n1 = static_cast<int>(naxes[0]);
+    pc.n2 = static_cast<int>(naxes[1]);
+    // The whole picture is read into its own buffer first: a read that
+    // fails half-way leaves the frame as it was.
+    pc.pix.assign(static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2), 0);
+    int nulval = 0, anynul = 0;
+    fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(pc.pix.size()), &nulval, pc.pix.data(), &anynul, &st);
+    if (st == NUM_OVERFLOW) {
+        // Values beyond the 32-bit range arrive clipped to it: the picture
+        // is kept, and the clipping reported.
+        printerror(st);
+        clear_status(st);
+    }
+    if (st != 0) {
+        printerror(st);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void imagext(std::string& name, int& iext, std::string& cext) {
+    cext = "0 ";
+    iext = 0;
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        if (name.compare(dot + 1, 4, "fits") == 0) {
+            name.erase(dot, 5);
+        } else {
+            const std::size_t dot2 = name.find('.', dot + 1);
+            if (dot2 != std::string::npos && name.compare(dot2 + 1, 4, "fits") == 0) name.erase(dot2, 5);
+        }
+    }
+    const std::size_t caret = name.find('^');
+    if (caret == std::string::npos) return;
+    cext = padto(std::string_view(name).substr(caret + 1, 2), 2);
+    name.erase(caret);
+    int v = 0;
+    if (isblank_text(cext) || !read_int(cext, v)) {
+        outln(" ** Error in extension, read aborted **");
+        iext = -999;
+        return;
+    }
+    iext = v;
+}
+
+void imageex(std::string_view name, std::string& found, int& iimex) {
+    const std::string base(trimr(name));
+    const std::string fits = base + ".fits";
+    if (file_exists(imdir_path(fits))) {
+        found = fits;
+        iimex = kExFits;
+    } else if (file_exists(imdir_path(fits + ".gz"))) {
+        outln(ff("   +++ gunzipping .gz version ... "));
+        shell_run("gunzip " + shquote(imdir_path(fits + ".gz")));
+        found = fits;
+        iimex = kExGz;
+    } else if (file_exists(imdir_path(base + ".fz"))) {
+        found = base + ".fz";
+        iimex = kExFz;
+    } else if (file_exists(imdir_path(fits + ".Z"))) {
+        outln("   +++ uncompressing .Z version ... ");
+        shell_run("uncompress " + shquote(imdir_path(fits + ".Z")));
+        found = fits;
+        iimex = kExZ;
+    } else {
+        outln(" +++ image " + base + " does not exist");
+        found.clear();
+        iimex = kExNone;
+    }
+}
+
+void printerror(int status) {
+    if (status <= 0) return;
+    char text[FLEN_STATUS] = {0};
+    fits_get_errstatus(status, text);
+    outln(ff("FITSIO Error Status =", status, ": ", std::string(text)));
+    char msg[FLEN_ERRMSG];
+    while (fits_read_errmsg(msg) != 0 && !isblank_text(msg)) outln(msg);
+}
+
+bool rdkfits(int nfr, std::string_view name_in, int /*irep*/, const Pics& p, int& ir, int ihead) {
+    ir = -1;
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    stthead(nfr);
+
+    std::string name = padto(name_in, kNameLen);
+    if (isblank_text(name)) {
+        out("  Enter NAME of file, ^n for extension (max 60 char): ");
+        if (readstr(kNameLen, name) == kReadEof) return true;
+    }
+    name = std::string(trimr(name));
+
+    // The directory name: the name up to the "^" (the whole name when
+    // there is none or it stands first).
+    const std::size_t caret = name.find('^');
+    const std::string dname = caret == std::string::npos || caret == 0 ? name : name.substr(0, caret);
+    int entry = 0;  // the directory entry, 0 when not listed
+    const bool long_name = static_cast<int>(dname.size()) > kDirName;
+    if (long_name) {
+        outln(" Name longer than 24 (" + fmt::I(static_cast<long long>(dname.size()), 2) +
+              "), not listed in directory");
+    } else {
+        int ip = 0, i = 0;
+        direc(dname, "", nfr, ip, kDirLookup, i);
+        if (ip == 1) {
+            entry = i;
+            outln(" " + fmt::A(dname, 18) + " : '" + fmt::A(dir.ncom(i), 35) + "' size: " + fmt::I(dir.nid(i), 4) +
+                  " X " + fmt::I(dir.njd(i), 4) + " ext" + fmt::I(dir.nextend(i), 3));
+        } else {
+            outln(" ++ " + fmt::A(dname, kDirName) + " ++ does not exist in xov DIRECTORY");
+            outln("    attempting to locate unlisted .fits file....");
+        }
+    }
+
+    std::string base = name;
+    int iext = 0;
+    std::string cext;
+    imagext(base, iext, cext);
+    if (iext == -999) return true;
+
+    std::string found;
+    int code = kExNone;
+    imageex(base, found, code);
+    if (code < 0) return true;
+    const std::string ext_text(trimr(cext));
+    const std::string opened = iext > 0 ? found + "[" + ext_text + "]" : found;
+
+    int nextend = 1;
+    if (entry == 0) {
+        nextend = primary_nextend(imdir_path(found));
+        outln(ff(" # of extension: ", nextend, 0));
+    }
+
+    outln(ff(" ..Opening ", std::string(trimr(imagedir.imdir)) + opened));
+    Picture pc;
+    const bool header_only = ihead == kReadHeaderOnly;
+    if (!read_file(imdir_path(opened), code == kExFz && iext == 0, header_only, p, header.headblk, pc)) return true;
+
+    header.headblk = std::move(pc.cards);
+    header.nhb = pc.nhb;
+    header.bzero = pc.bzero;
+    header.bscale = pc.bscale;
+    ir = 0;
+    if (header_only) return true;
+
+    for (int j = 1; j <= pc.n2; ++j) {
+        const auto src = pc.pix.begin() + static_cast<std::ptrdiff_t>(j - 1) * pc.n1;
+        std::copy(src, src + pc.n1, p.row(j, nfr).begin());
+    }
+    pic.idext(nfr) = iext;
+    picc.fitsname(nfr) = padto(found, kFitsnameLen);
+    pic.nii(nfr) = pc.n1;
+    pic.njj(nfr) = pc.n2;
+    headtst(nfr);
+    parsekeys(nfr);
+    if (nfr <= kListStore) {
+        objcat.ilpos(nfr) = 1;
+        objcat.iupos(nfr) = pic.nii(nfr);
+        objcat.jlpos(nfr) = 1;
+        objcat.jupos(nfr) = pic.njj(nfr);
+    }
+    pic.nfl(6, nfr) = 0;
+    fitspar.nextendh(nfr) = entry > 0 ? dir.nextend(entry) : nextend;
+    outln(ff("   n_extension ", fitspar.nextendh(nfr)));
+
+    if (entry > 0) {
+        pic.nf(nfr) = entry;
+        picc.ncomc(nfr) = padto(dir.ncom(entry), kComcLen);
+        for (int c = 1; c <= 5; ++c) pic.nfl(c, nfr) = dir.nflag(c, entry);
+        outln("  Image " + fmt::A(found, kDirName) + "[" + cext + "] read from DISK into FRAME" + fmt::I(nfr, 3));
+        return true;
+    }
+
+    for (int c = 1; c <= 5; ++c) pic.nfl(c, nfr) = 0;
+    pic.nf(nfr) = 0;
+    if (!long_name) {
+        outln(" ... adding entry to xov directory ");
+        int ip = 0, i = 0;
+        direc(dname, "", nfr, ip, kDirAddCaller, i);
+        if (ip == 0) {
+            // The entry is completed before the directory file is written.
+            dir.ncom(i) = padto(picc.ncomc(nfr), kDirComLen);
+            dir.nextend(i) = nextend;
+            rwdir(0);
+            pic.nf(nfr) = i;
+            return true;
+        }
+        if (ip == 1) {
+            pic.nf(nfr) = i;
+            return true;
+        }
+    }
+    outln(" ++ NO new directory entry made ++");
+    return true;
+}
+
+bool rdirfil(int nfr, std::string_view entry_in, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    std::string entry = padto(entry_in, kNameLen);
+    if (isblank_text(entry)) {
+        out("  Enter XOVDIR file number to be read: ");
+        if (readstr(kNameLen, entry) != kReadDone) return true;
+    }
+    std::string_view t = trimr(entry);
+    std::string ext;
+    const std::size_t caret = t.find('^');
+    if (caret != std::string_view::npos) {
+        ext = std::string(t.substr(caret, 4));
+        t = t.substr(0, caret);
+    }
+    // The number is the first word of the text.
+    std::size_t b = 0;
+    while (b < t.size() && t[b] == ' ') ++b;
+    std::size_t e = b;
+    while (e < t.size() && t[e] != ' ' && t[e] != ',') ++e;
+    int n = 0;
+    if (e == b || !read_int(t.substr(b, e - b), n)) return true;
+    if (n < 1 || n > dir.nof) {
+        outln(" **** File number too large or <0 ****");
+        return true;
+    }
+    int ir = -1;
+    return rdkfits(nfr, std::string(trimr(dir.nfilen(n))) + ext, 1, p, ir, 0);
+}
+
+}  // namespace xov

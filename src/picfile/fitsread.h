@@ -1,0 +1,45 @@
+// Reading FITS pictures from the image directory into frames: one picture,
+// one extension (chip) of a mosaic file as name^n, a gzip- or
+// compress-packed file (unpacked in place first) or a tile-compressed .fz
+// file.  The commands "rdis" and "rdf".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Header-only mode of rdkfits.
+inline constexpr int kReadHeaderOnly = -1;
+
+// Reads the picture `name` (blank: ask; "name^n" for extension n) into
+// frame nfr of p (0: ask).  ir becomes 0 when the picture (with ihead -1:
+// only its header, into the working header) was read, -1 when not.  irep
+// is not used.  A failed read changes nothing of the frame.  Always done.
+bool rdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir, int ihead);
+
+// Splits "name^n": name loses "^n" and a typed ".fits"; iext is n (0
+// without "^", -999 when n does not read, with a message); cext is n as
+// two characters ("0 " without "^").
+void imagext(std::string& name, int& iext, std::string& cext);
+
+// Result codes of imageex.
+enum : int { kExFits = 0, kExZ = 1, kExGz = 2, kExFz = 3, kExNone = -1 };
+
+// Looks for the picture `name` in the image directory as name.fits,
+// name.fits.gz, name.fz and name.fits.Z, in that order, and unpacks a .gz
+// or .Z file in place.  found is the file to open (without the image
+// directory); iimex the code.
+void imageex(std::string_view name, std::string& found, int& iimex);
+
+// Reports a FITS library status above 0 with its text and the library's
+// message stack; nothing for 0 or less.
+void printerror(int status);
+
+// "rdf": reads directory entry `entry` (blank: ask; "n^e" for extension e)
+// into frame nfr.  Always done.
+bool rdirfil(int nfr, std::string_view entry, const Pics& p);
+
+}  // namespace xov

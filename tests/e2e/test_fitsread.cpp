@@ -1,0 +1,209 @@
+// Reading FITS pictures through the real program: "rdis" with a chip of a
+// gzip-packed mosaic file, compress- and fpack-packed files, "rdf" by
+// directory entry, "fkey" and "head" on what was read, and a picture
+// larger than the frame.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::run_xov;
+using xovtest::split_lines;
+using xovtest::TempDir;
+using xovtest::write_parmfile;
+
+struct Unit {
+    int w = 0, h = 0;
+    std::vector<std::string> cards{};
+    int bitpix = LONG_IMG;
+};
+
+// Writes the units with CFITSIO: the first the primary unit, the others
+// image extensions; pixel (i, j) of unit u holds 1000 u + 10 j + i.
+void write_fits(const std::string& path, const std::vector<Unit>& units, bool pixels = true) {
+    fitsfile* f = nullptr;
+    int st = 0;
+    fits_create_file(&f, ("!" + path).c_str(), &st);
+    int n = 0;
+    for (const Unit& u : units) {
+        long naxes[2] = {u.w, u.h};
+        fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
+        if (u.w > 0 && pixels) {
+            std::vector<int> v;
+            for (int j = 1; j <= u.h; ++j)
+                for (int i = 1; i <= u.w; ++i) v.push_back(1000 * n + 10 * j + i);
+            fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
+        }
+        for (const std::string& c : u.cards) {
+            char rec[FLEN_CARD];
+            int type = 0;
+            fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
+            fits_write_record(f, rec, &st);
+        }
+        ++n;
+    }
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0) << path;
+}
+
+void shell(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+
+// Index of the first line from `from` on that is `text`, alone or after a
+// command prompt ("xov  n>> "), or -1.
+int find_out(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    static const std::regex prompt("^xov +[0-9]+>> ");
+    for (auto k = static_cast<std::size_t>(from); k < lines.size(); ++k)
+        if (lines[k] == text || std::regex_replace(lines[k], prompt, "", std::regex_constants::format_first_only) == text)
+            return static_cast<int>(k);
+    return -1;
+}
+
+std::vector<Unit> mosaic() {
+    return {Unit{0, 0, {"NEXTEND = 3"}},
+            Unit{4, 3, {"OBJECT = 'chip1'", "EXPTIME = 11", "FILTER = 'B'"}},
+            Unit{5, 2, {"OBJECT = 'chip2'", "EXPTIME = 12", "FILTER = 'R'"}},
+            Unit{3, 4, {"OBJECT = 'chip3'", "EXPTIME = 13", "FILTER = 'V'"}}};
+}
+
+TEST(FitsReadE2E, ChipOfAGzippedMosaicByNameAndByEntry) {
+    TempDir dir;
+    write_fits(dir.file("obj.fits"), mosaic());
+    shell("gzip -f '" + dir.file("obj.fits") + "'");
+    auto r = run_xov(dir,
+                     "rdis 1 obj^3\n"
+                     "fkey 1\n"
+                     "rdis 2 obj^\n"
+                     "rdf 3 1^2\n"
+                     "fkey 3\n"
+                     "stop\n");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> in_order = {
+        " ++ obj                      ++ does not exist in xov DIRECTORY",
+        "    attempting to locate unlisted .fits file....",
+        "    +++ gunzipping .gz version ... ",
+        "  # of extension:  3 0",
+        "  ..Opening  obj.fits[3]",
+        " Image size: 3 4",
+        "    n_extension  3",
+        " ... adding entry to xov directory ",
+        " Image size     3    4  BZERO=      0.00  BSCALE=  1.00000      N-chip:  3",
+        " exp time(s)     13.00 filter: V  Airmass 0.00  pix scale 0.0000",
+        " ** Error in extension, read aborted **",
+        " obj                : 'chip3                              ' size:    3 X    4 ext  3",
+        "  Image obj.fits                [2 ] read from DISK into FRAME  3",
+        " Image size     5    2  BZERO=      0.00  BSCALE=  1.00000      N-chip:  3",
+        " exp time(s)     12.00 filter: R  Airmass 0.00  pix scale 0.0000",
+    };
+    int at = -1;
+    for (const auto& l : in_order) {
+        const int k = find_out(r.lines, l, at + 1);
+        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
+        if (k >= 0) at = k;
+    }
+    EXPECT_TRUE(dir.exists("obj.fits"));
+    EXPECT_FALSE(dir.exists("obj.fits.gz"));
+    // One entry, made by the first read, with the primary header's NEXTEND.
+    const auto entries = split_lines(dir.read("xovdir.dat"));
+    ASSERT_EQ(entries.size(), 2u) << dir.read("xovdir.dat");
+    EXPECT_EQ(entries[0], " obj          chip3                                  3    4");
+    EXPECT_EQ(entries[1].substr(0, 4), "  3 ");
+}
+
+TEST(FitsReadE2E, CompressAndFpackFiles) {
+    TempDir dir;
+    write_fits(dir.file("zc.fits"), {Unit{6, 5, {"EXPTIME = 7"}}});
+    shell("compress -f '" + dir.file("zc.fits") + "'");
+    write_fits(dir.file("pk.fits"), {Unit{7, 3, {"EXPTIME = 8"}}});
+    shell("fpack -D '" + dir.file("pk.fits") + "'");
+    std::filesystem::rename(dir.file("pk.fits.fz"), dir.file("pk.fz"));
+    auto r = run_xov(dir, "rdis 1 zc\nfkey 1\nrdis 2 pk\nfkey 2\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> in_order = {
+        "   +++ uncompressing .Z version ... ",
+        "  ..Opening  zc.fits",
+        " Image size     6    5  BZERO=      0.00  BSCALE=  1.00000      N-chip:  1",
+        " exp time(s)      7.00 filter:    Airmass 0.00  pix scale 0.0000",
+        "  ..Opening  pk.fz",
+        " Image size: 7 3",
+        " Image size     7    3  BZERO=      0.00  BSCALE=  1.00000      N-chip:  1",
+        " exp time(s)      8.00 filter:    Airmass 0.00  pix scale 0.0000",
+    };
+    int at = -1;
+    for (const auto& l : in_order) {
+        const int k = find_out(r.lines, l, at + 1);
+        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
+        if (k >= 0) at = k;
+    }
+    EXPECT_TRUE(dir.exists("zc.fits"));
+    EXPECT_FALSE(dir.exists("zc.fits.Z"));
+}
+
+TEST(FitsReadE2E, PictureLargerThanTheFrameChangesNothing) {
+    TempDir dir;
+    write_fits(dir.file("small.fits"), {Unit{3, 4, {"EXPTIME = 5"}}});
+    // One row more than the default frame; the pixels are never read.
+    write_fits(dir.file("big.fits"), {Unit{2150, 4651, {}, BYTE_IMG}}, false);
+    auto r = run_xov(dir, "rdis 1 small\nrdis 1 big\nfkey 1\nhead 1\ndir\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    const int msg = find_out(r.lines, " *** buffer size (  2150  4650) TOO SMALL, image not read");
+    ASSERT_GE(msg, 0) << r.output;
+    EXPECT_EQ(r.lines.at(static_cast<std::size_t>(msg + 1)), "     need to set nu and nv to the proper size");
+    // The frame still holds the small picture, its keywords and its file.
+    const int fk = find_out(r.lines, " Image size     3    4  BZERO=      0.00  BSCALE=  1.00000      N-chip:  1");
+    EXPECT_GT(fk, msg) << r.output;
+    EXPECT_GT(find_out(r.lines, " exp time(s)      5.00 filter:    Airmass 0.00  pix scale 0.0000"), fk);
+    // "head 1" lists the file of the frame: small.fits, 3 pixels wide.
+    bool naxis1 = false;
+    for (std::size_t k = static_cast<std::size_t>(fk); k < r.lines.size(); ++k)
+        naxis1 = naxis1 || r.lines[k].rfind(" NAXIS1  =                    3", 0) == 0;
+    EXPECT_TRUE(naxis1) << r.output;
+    // "dir": one entry, and frame 1 with the small picture and its size.
+    EXPECT_GE(find_out(r.lines, " //// Disk Picture Directory ////       1 files", fk), 0) << r.output;
+    const std::string frame1 = " 1- small           : " + std::string(35, ' ') + "    3    4 0 0 0 0 0";
+    EXPECT_GE(find_out(r.lines, frame1, fk), 0) << r.output;
+    const std::string d = dir.read("xovdir.dat");
+    EXPECT_NE(d.find(" small "), std::string::npos);
+    EXPECT_EQ(d.find("big"), std::string::npos);
+}
+
+TEST(FitsReadE2E, WcsFlagFollowsTheLastHeaderAndHeadListsSelectedCards) {
+    TempDir dir;
+    write_parmfile(dir, {{74, " 1    /  ifitshead"}});
+    write_fits(dir.file("wcs.fits"), {Unit{4, 4, {"OBJECT = 'field'", "CRPIX1 = 2.0", "CRPIX2 = 2.0", "CRVAL1 = 30.0",
+                                                  "CRVAL2 = 0.0", "CD1_1 = -0.001", "CD2_2 = 0.001", "PHOT_C = 24.5",
+                                                  "DATE-OBS = '2021-05-06'"}}});
+    write_fits(dir.file("nowcs.fits"), {Unit{2, 2}});
+    auto r = run_xov(dir, "rdis 1 wcs\nfkey 1\nrdis 2 nowcs\nfkey 2\nhead wcs\nhead nosuch\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    const int wcs = find_out(r.lines, " gain 0.000  rdnoise  0.00  saturation     0.  wcs: 1");
+    ASSERT_GE(wcs, 0) << r.output;
+    EXPECT_EQ(r.lines.at(static_cast<std::size_t>(wcs + 1)), " WCS parameters:  crpix 1 2:     2.00000     2.00000");
+    EXPECT_EQ(r.lines.at(static_cast<std::size_t>(wcs + 5)), "       A_0= 24.500   A_airmass=  0.000   A_colr=  0.000");
+    bool radec = false;
+    for (const auto& l : r.lines) radec = radec || l.find(" RA Dec of (1,1) ") != std::string::npos;
+    EXPECT_TRUE(radec);
+    // The second picture has no WCS: its listing stops after six lines.
+    const int nowcs = find_out(r.lines, " gain 0.000  rdnoise  0.00  saturation     0.  wcs: 0");
+    ASSERT_GT(nowcs, wcs) << r.output;
+    EXPECT_EQ(r.lines.at(static_cast<std::size_t>(nowcs + 1)).find("WCS parameters"), std::string::npos);
+    // "head wcs" with ifitshead 1: the first five cards, then OBJECT and DATE-OBS.
+    int obj = -1, date = -1;
+    for (std::size_t k = static_cast<std::size_t>(nowcs); k < r.lines.size(); ++k) {
+        if (r.lines[k].rfind(" OBJECT  = 'field   '", 0) == 0) obj = static_cast<int>(k);
+        if (r.lines[k].rfind(" DATE-OBS= '2021-05-06'", 0) == 0) date = static_cast<int>(k);
+        EXPECT_NE(r.lines[k].rfind(" CRPIX1", 0), 0u) << r.lines[k];
+    }
+    EXPECT_GT(obj, nowcs) << r.output;
+    EXPECT_GT(date, obj);
+    EXPECT_GT(find_out(r.lines, " **** OPEN ERROR ****nosuch.fits        NO such file"), date);
+}
+
+}  // namespace
