@@ -39,23 +39,27 @@ float slomed(int np, std::span<float> x) {
 void avsig(std::span<const int> istat, float& ave, float& sig, int& imax, int& imin, int npt) {
     if (npt < 1) return;
     detail::need("avsig", npt, istat.size());
-    float sum = 0.0f;
-    float sum2 = 0.0f;
+    // Sums and the variance in double precision: in single precision the
+    // one-pass form loses the variance of a large bright region to rounding
+    // (several times the true sigma on a full frame of sky near 10,000).
+    double sum = 0.0;
+    double sum2 = 0.0;
     imax = istat[0];
     imin = istat[0];
     for (int k = 0; k < npt; ++k) {
         const int v = istat[static_cast<std::size_t>(k)];
-        const float r = static_cast<float>(v);
+        const double r = v;
         sum += r;
         sum2 += r * r;
         if (v > imax) imax = v;
         if (v < imin) imin = v;
     }
-    ave = sum / static_cast<float>(npt);
+    const double mean = sum / npt;
+    ave = static_cast<float>(mean);
     if (npt > 1) {
-        float var = (sum2 - sum * ave) / static_cast<float>(npt - 1);
-        if (var < 0.00001f) var = 0.00001f;
-        sig = std::sqrt(var);
+        double var = (sum2 - sum * mean) / (npt - 1);
+        if (var < 0.00001) var = 0.00001;
+        sig = static_cast<float>(std::sqrt(var));
     }
 }
 

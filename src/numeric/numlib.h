@@ -45,10 +45,11 @@ void numpause(std::string_view text);
 // returned.  np < 1 gives 0 and leaves x alone.
 float slomed(int np, std::span<float> x);
 
-// Mean, sigma, largest and smallest of the integers istat(1..npt).  Sums in
-// single precision; for npt > 1 sig = sqrt(max(1e-5, (sum x^2 - sum x * ave)
-// / (npt - 1))); for npt = 1 sig keeps the value passed in.  npt < 1 leaves
-// every output alone.
+// Mean, sigma, largest and smallest of the integers istat(1..npt).  Sums,
+// mean and variance in double precision (the single-precision one-pass form
+// gives several times the true sigma on large bright samples); for npt > 1
+// sig = sqrt(max(1e-5, (sum x^2 - sum x * mean) / (npt - 1))); for npt = 1
+// sig keeps the value passed in.  npt < 1 leaves every output alone.
 void avsig(std::span<const int> istat, float& ave, float& sig, int& imax, int& imin, int npt);
 
 // The same for the reals x(1..npt), except that sig is 9999.99 when npt <= 1

@@ -81,14 +81,14 @@ TEST(CommandReader, NumberingHistoryAndRerun) {
 
 TEST(CommandReader, TypedAheadLinesRunWithoutPrompts) {
     TempDir dir;
-    auto r = run_xov(dir, "aa;\nbb ;\ncc\nhist\nstop\n");
+    auto r = run_xov(dir, "xa;\nxb ;\nxc\nhist\nstop\n");
     auto got = session(r);
     const std::vector<std::string> expect = {
         "xov  1>> ", "xov  2>> ", "xov  3>> " + kInvalid, kInvalid, kInvalid, "",
         "xov  4>>   ///// List of previous (<= 41) commands ////",
-        "  <  1:: " + padded("aa", 60),
-        "  <  2:: " + padded("bb", 60),
-        "  <  3:: " + padded("cc", 60),
+        "  <  1:: " + padded("xa", 60),
+        "  <  2:: " + padded("xb", 60),
+        "  <  3:: " + padded("xc", 60),
         "  <  4:: " + padded("hist", 60),
     };
     ASSERT_GE(got.size(), expect.size()) << r.output;

@@ -70,6 +70,20 @@ TEST(Avsig, OneValueLeavesSigmaAlone) {
     EXPECT_EQ(imin, 10);
 }
 
+// Sums and variance in double precision: a million values of 20000 -+ 3
+// give sigma 3 (single-precision one-pass sums give several times that).
+TEST(Avsig, LargeBrightSample) {
+    std::vector<int> x(1'000'000);
+    for (std::size_t k = 0; k < x.size(); ++k) x[k] = k % 2 ? 20003 : 19997;
+    float ave = 0, sig = 0;
+    int imax = 0, imin = 0;
+    avsig(x, ave, sig, imax, imin, static_cast<int>(x.size()));
+    EXPECT_FLOAT_EQ(ave, 20000.0f);
+    EXPECT_NEAR(sig, 3.0f, 1e-5f);
+    EXPECT_EQ(imax, 20003);
+    EXPECT_EQ(imin, 19997);
+}
+
 TEST(Avsigr, MeanSigmaExtremes) {
     struct Case {
         std::vector<float> x;

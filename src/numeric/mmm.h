@@ -1,0 +1,47 @@
+// The robust sky estimator of a sample (mmm) and the sorts it uses: quik1,
+// a quicksort that moves the rows of a companion table with its keys, and
+// slow1, the plain exchange sort.
+//
+// Arrays: element k of a 1-based array is span[k - 1].  A count larger than
+// the array is a programming fault and stops the program (nothing is read or
+// written outside the array).
+#pragma once
+
+#include <span>
+
+namespace xov {
+
+// The marker written to the real results of mmm when there is no sample.
+inline constexpr float kNoSky = -99999.0f;
+// zskew when zsigma is 0.00001 or less.
+inline constexpr float kNoSkew = 1.0e9f;
+
+// Mean, median, mode and sigma of the sky sample zray(1..nz1) after
+// iterative clipping around the mode.  zray is left sorted ascending.
+//
+// rkluge above 1 is a fixed clip factor in sigmas; 1 or less scales the
+// sample size for the automatic factor (callers pass 1.0).  nz3 is the
+// number of values behind the final statistics, niter the number of passes
+// (at most 11), zreject the clip factor last computed, onemean the mean of
+// the whole sample.  nz1 <= 0 gives nz3 = niter = 0 and -99999.0 in the six
+// results zmean..zreject, with onemean untouched.
+//
+// A variance that comes out negative by rounding counts as 0, so that every
+// output is always set.
+void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
+         float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
+// The largest number of columns of a companion table of quik1.
+inline constexpr int kQuik1MaxCols = 64;
+
+// Sorts the keys kkk(1..nnn) ascending and moves the rows of the companion
+// table rrr alongside them.  rrr holds jrrr columns (0..64) of irrr places
+// each, column after column: element (k, c) is rrr[(c - 1) * irrr + k - 1];
+// irrr >= nnn.  The table may be the key array itself (irrr = nnn, jrrr 1).
+void quik1(int nnn, std::span<float> kkk, std::span<float> rrr, int irrr, int jrrr);
+
+// Sorts kkk(1..n) ascending by exchanges: for every place i and every place
+// j, the two values are swapped when kkk(j) > kkk(i).  O(n^2).
+void slow1(int n, std::span<float> kkk);
+
+}  // namespace xov

@@ -1,0 +1,207 @@
+#include "numeric/pstat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/boxes.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/textfmt.h"
+#include "interp/inputs.h"
+#include "numeric/mmm.h"
+
+namespace xov {
+
+namespace {
+
+const char* const kPartial = "   ///// limits out of bound, partial window used...";
+
+// The clip control handed to mmm: its automatic clip factor, as the other
+// sky routines use.
+constexpr float kPstatKluge = 1.0f;
+
+// The answers last given to the column and row questions (the defaults
+// offered next time).
+int last_column = 0;
+int last_row = 0;
+
+// Asks for a column or row number.  False at end of input.
+bool ask_number(const char* prompt, int& last, int& n) {
+    for (;;) {
+        out(prompt);
+        int v = last;
+        const int st = read1i(v);
+        if (st == kReadEof) return false;
+        if (st == kReadError) continue;
+        last = v;
+        n = v;
+        return true;
+    }
+}
+
+struct Region {
+    int i1, i2, j1, j2;  // inclusive, inside the picture
+};
+
+// Mean, sigma, largest and smallest value of every pixel of the region in
+// one pass, computed as avsig does (sums in double precision, the variance
+// floored at 0.00001, sig left alone for a single pixel).
+void region_average(const Pics& p, int f, const Region& r, float& ave, float& sig, int& imax, int& imin, int& n) {
+    double s = 0.0;
+    double ss = 0.0;
+    std::int32_t mx = p.ix(r.i1, r.j1, f);
+    std::int32_t mn = mx;
+    const int w = r.i2 - r.i1 + 1;
+    for (int j = r.j1; j <= r.j2; ++j) {
+        const std::int32_t* row = &p.ix(r.i1, j, f);
+        for (int k = 0; k < w; ++k) {
+            const std::int32_t v = row[k];
+            const double d = v;
+            s += d;
+            ss += d * d;
+            mx = v > mx ? v : mx;
+            mn = v < mn ? v : mn;
+        }
+    }
+    n = w * (r.j2 - r.j1 + 1);
+    const double mean = s / n;
+    ave = static_cast<float>(mean);
+    if (n > 1) {
+        double var = (ss - s * mean) / (n - 1);
+        if (var < 0.00001) var = 0.00001;
+        sig = static_cast<float>(std::sqrt(var));
+    }
+    imax = mx;
+    imin = mn;
+}
+
+}  // namespace
+
+bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
+           const Pics& p) {
+    const bool print = ipar >= 0;
+    const int code = ipar < 0 ? -ipar : ipar;
+    if (code > 9) return true;
+
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    // The picture, limited to the frame it lies in.
+    const int nii = std::min(pic.nii(nfr), p.nu);
+    const int njj = std::min(pic.njj(nfr), p.nv);
+    if (nii <= 0 || njj <= 0) {
+        outln("     ***** FRAME " + fmt::I(nfr, 1) + " NOT LOADED ******");
+        return true;
+    }
+
+    Region r{};
+    bool line = true;  // a single row or column: its number leads the line
+    int number = 0;
+    bool cut = false;
+    if (code <= 1) {
+        int i1 = kx1, j1 = ky1, i2 = kx2, j2 = ky2;
+        if (kx1 == 0) {
+            if (box.nbox == 0) {
+                i1 = nii / 2 - 15;
+                i2 = i1 + 30;
+                j1 = njj / 2 - 15;
+                j2 = j1 + 30;
+            } else {
+                i1 = box.ibox(1, box.nbox);
+                i2 = box.ibox(2, box.nbox);
+                j1 = box.ibox(3, box.nbox);
+                j2 = box.ibox(4, box.nbox);
+            }
+        }
+        // A window that starts beyond the picture, or ends before it, or
+        // whose last corner lies before its first, holds no pixel.
+        if (i1 > nii || j1 > njj || i2 < 1 || j2 < 1 || i2 < i1 || j2 < j1) {
+            outln(" *** WINDOW OUTSIDE OF PICTURE ***");
+            return true;
+        }
+        // Cut at the picture's edges, the first row and column included.
+        if (i2 > nii || j2 > njj || i1 < 1 || j1 < 1) {
+            cut = true;
+            i1 = std::max(i1, 1);
+            j1 = std::max(j1, 1);
+            i2 = std::min(i2, nii);
+            j2 = std::min(j2, njj);
+        }
+        r = {i1, i2, j1, j2};
+        line = i1 == i2 || j1 == j2;
+        number = j1 == j2 ? j1 : i1;
+    } else {
+        const bool column = code == 2 || code == 3 || code == 6 || code == 7;
+        int n = kx1;
+        if (code <= 5) {
+            const bool ok = column ? ask_number("   Enter column number (I): ", last_column, n)
+                                   : ask_number("   Enter row number (J): ", last_row, n);
+            if (!ok) return true;
+        }
+        const int top = column ? nii : njj;
+        if (n < 1 || n > top) {
+            cut = true;
+            n = std::clamp(n, 1, top);
+        }
+        number = n;
+        r = column ? Region{n, n, 1, njj} : Region{1, nii, n, n};
+    }
+    if (cut && print) outln(kPartial);
+
+    const std::string lead = line ? " " + fmt::I(number, 4) : std::string();
+    if (code % 2 == 0) {
+        int imax = 0, imin = 0, n = 0;
+        region_average(p, nfr, r, ave, sig, imax, imin, n);
+        npix = n;
+        if (print) {
+            const std::string vals = "# AVERAGE:" + fmt::F(ave, 10, 2) + "  SIGMA:" + fmt::F(sig, 9, 3) + "   MAX: " +
+                                     fmt::I(imax, 6);
+            if (line)
+                outln(lead + vals + "  MIN: " + fmt::I(imin, 6));
+            else
+                outln("     " + vals.substr(2) + " MIN: " + fmt::I(imin, 6));
+        }
+        return true;
+    }
+
+    // Mode: the region's pixels row by row as reals, at most 100,000.
+    thread_local std::vector<float> sample(static_cast<std::size_t>(kPstatMaxModePixels));
+    const int w = r.i2 - r.i1 + 1;
+    int n = 0;
+    bool full = false;
+    for (int j = r.j1; j <= r.j2 && !full; ++j) {
+        int take = w;
+        if (n + take > kPstatMaxModePixels) {
+            take = kPstatMaxModePixels - n;
+            full = true;
+        }
+        const std::int32_t* row = &p.ix(r.i1, j, nfr);
+        float* dst = sample.data() + n;
+        for (int k = 0; k < take; ++k) dst[k] = static_cast<float>(row[k]);
+        n += take;
+        // The window has more pixels only when this row was cut short or
+        // rows remain.
+        if (!full && n == kPstatMaxModePixels && j < r.j2) full = true;
+    }
+    if (full && print) outln(" +++ WINDOW >100000 Pixels, partial window used");
+
+    int nz3 = 0, niter = 0;
+    float zmean = 0, zmed = 0, zmode = 0, zsig = 0, zskew = 0, zrej = 0, onemean = 0;
+    mmm(sample, n, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kPstatKluge, onemean);
+    ave = zmode;
+    sig = zsig;
+    npix = nz3;
+    if (print) {
+        const std::string vals = ": MODE:" + fmt::F(zmode, 10, 3) + "  MED:" + fmt::F(zmed, 10, 3) + "  MEAN:" +
+                                 fmt::F(zmean, 10, 3) + "  SIG:" + fmt::F(zsig, 9, 3) + fmt::I(nz3, 6);
+        if (line)
+            outln(" #" + fmt::I(number, 4) + vals);
+        else
+            outln("   " + vals.substr(2));
+    }
+    return true;
+}
+
+}  // namespace xov

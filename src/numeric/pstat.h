@@ -1,0 +1,33 @@
+// Pixel statistics of a window, a row or a column of one frame: "psta",
+// "pmod", "csta", "rsta", "cmod", "rmod", and the silent service other
+// routines call for a sky level.
+#pragma once
+
+#include "common/store.h"
+
+namespace xov {
+
+// Mode codes: the magnitude selects region and statistics, a negative sign
+// makes the call silent (no result line, no notes about cut regions).
+//   0 window, average      1 window, mode
+//   2 column asked, avg    3 column asked, mode
+//   4 row asked, average   5 row asked, mode
+//   6 column kx1, average  7 column kx1, mode
+//   8 row kx1, average     9 row kx1, mode
+// Average: mean, sigma, largest and smallest value of every pixel of the
+// region (sums in double precision).  Mode: the robust mode and sigma of mmm
+// over at most the first 100,000 pixels, taken row by row.
+inline constexpr int kPstatMaxModePixels = 100'000;
+
+// Statistics of frame nfr (asked when not a valid frame).  Window modes use
+// the corners kx1, ky1 (first column and row) and kx2, ky2 (last), or the
+// current box when kx1 is 0; a window is cut at the picture's edges on all
+// four sides.  Out: ave (average or mode), sig, npix (all pixels of the
+// region for the average, the number mmm kept for the mode); they are left
+// alone when nothing was measured (empty frame, window outside the picture,
+// end of input at a prompt).  The two refusals print their message also for
+// silent codes.  Always done.
+bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
+           const Pics& p);
+
+}  // namespace xov
