@@ -2,6 +2,7 @@
 // zero-filled with its texts blank; start-up then sets the values it gives.
 #include "common/apert.h"
 #include "common/boxes.h"
+#include "common/cpar.h"
 #include "common/devices.h"
 #include "common/frames.h"
 #include "common/galfitparm.h"
@@ -44,6 +45,7 @@ bsmaskdata_t bsmaskdata;
 galfitsetparm_t galfitsetparm;
 galfitinit_t galfitinit;
 mosaic_t mosaic;
+cpar_t cpar;
 
 picc_t::picc_t() {
     ncomc.fill(blanks(kComcLen));

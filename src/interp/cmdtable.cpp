@@ -8,10 +8,17 @@
 #include "imageops/move.h"
 #include "interp/geometry.h"
 #include "interp/inputs.h"
+#include "interp/help.h"
 #include "interp/macro.h"
 #include "interp/smallcmds.h"
+#include "numeric/calc.h"
+#include "numeric/pstat.h"
 #include "numeric/randfront.h"
+#include "numeric/regionsky.h"
+#include "numeric/stripsky.h"
 #include "picfile/fitsread.h"
+#include "picfile/fitswrite.h"
+#include "picfile/mosaicom.h"
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
@@ -56,6 +63,37 @@ bool do_rdf(MainState& m, int) { return rdirfil(m.cmd.I(1), m.cmd.T(2), pics(m.k
 bool do_fkey(MainState& m, int) { return fitsvals(m.cmd.I(1), m.kf); }
 bool do_head(MainState& m, int) { return headout(m.cmd.I(1), m.cmd.T(1), xovarm.ifitshead, m.kf); }
 
+bool do_wdis(MainState& m, int mode) {
+    int ir = 0;
+    return wdkfits(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf), ir);
+}
+bool do_cc(MainState&, int) { return arithm(); }
+bool do_help(MainState& m, int) { return help("TT", m.cmd.T(1)); }
+bool do_phel(MainState&, int) { return help("LP", ""); }
+bool do_mosaicom(MainState& m, int) { return mosaicom(m); }
+// The window statistics use the current box.
+bool do_psta(MainState& m, int mode) {
+    float ave = 0.0f, sig = 0.0f;
+    int npix = 0;
+    return pstat(m.cmd.I(1), 0, 0, 0, 0, ave, sig, npix, mode, pics(m.kf));
+}
+// A column or row given on the command line takes the modes 6 to 9; without
+// one the routine asks for it.
+bool do_csta(MainState& m, int mode) {
+    float ave = 0.0f, sig = 0.0f;
+    int npix = 0;
+    const int line = m.cmd.I(2);
+    return pstat(m.cmd.I(1), line, 0, 0, 0, ave, sig, npix, line == 0 ? mode : mode + 4, pics(m.kf));
+}
+
+bool do_sky(MainState& m, int) {
+    float sky = 0.0f, sig = 0.0f;
+    int nsky = 0;
+    return csky(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), sky, sig, nsky, pics(m.kf), " ");
+}
+bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), pics(m.kf)); }
+bool do_rbst(MainState&, int) { return bstarlis(); }
+
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -83,14 +121,14 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pset"}, {1}, do_pset, "settqspipe"},
         {K::words, {"gset"}, {1}, do_gset, "setgalfit"},
         {K::words, {"pltf"}, {1}, nullptr, "plotfile"},
-        {K::words, {"help"}, {}, nullptr, "help"},
-        {K::words, {"phel"}, {}, nullptr, "help"},
+        {K::words, {"help"}, {}, do_help, "help"},
+        {K::words, {"phel"}, {}, do_phel, "help"},
         {K::words, {"end"}, {}, do_end, "endmacro"},
         {K::words, {"mac1", "mac2", "mac3", "macr"}, {1, 2, 3, 0}, do_macro, "gomacro"},
         {K::words, {"hist"}, {}, do_hist, "tycomm"},
         {K::words, {"savh"}, {}, do_savh, "comfil"},
         {K::words, {"msiz"}, {}, do_msiz, "maxsize"},
-        {K::words, {"cc"}, {}, nullptr, "arithm"},
+        {K::words, {"cc"}, {}, do_cc, "arithm"},
         {K::words, {"gran", "uran"}, {1, 0}, do_gran, "genrandoms"},
         {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, nullptr, "crbpix"},
         {K::words, {"cmas"}, {}, nullptr, "mkmask"},
@@ -127,7 +165,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rdis"}, {1}, do_rdis, "rdkfits"},
         {K::words, {"rdf"}, {}, do_rdf, "rdirfil"},
         {K::words, {"fkey", "lkey", "pkey"}, {}, do_fkey, "fitsvals"},
-        {K::words, {"wdis"}, {0}, nullptr, "wdkfits"},
+        {K::words, {"wdis"}, {0}, do_wdis, "wdkfits"},
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, nullptr, "repborder"},
         {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
@@ -216,18 +254,18 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mpsf"}, {}, nullptr, "mpsfsub"},
         {K::words, {"psfm"}, {}, nullptr, "matpsf"},
         {K::words, {"cpsf"}, {}, nullptr, "cenpsf"},
-        {K::words, {"sky"}, {}, nullptr, "csky"},
-        {K::words, {"rbst"}, {}, nullptr, "bstarlis"},
+        {K::words, {"sky"}, {}, do_sky, "csky"},
+        {K::words, {"rbst"}, {}, do_rbst, "bstarlis"},
         {K::words, {"ssca"}, {}, nullptr, "ssscale"},
         {K::words, {"cut"}, {}, nullptr, "cutpic"},
         {K::words, {"past"}, {}, nullptr, "paste"},
         {K::words, {"xspx", "xspy"}, {0, 1}, nullptr, "specext"},
         {K::words, {"sksx", "sksy"}, {0, 1}, nullptr, "spskysub"},
         {K::words, {"csmo", "rsmo"}, {0, 2}, nullptr, "scbc"},
-        {K::words, {"psta", "pmod"}, {0, 1}, nullptr, "pstat"},
-        {K::words, {"gsky"}, {}, nullptr, "stripmode"},
+        {K::words, {"psta", "pmod"}, {0, 1}, do_psta, "pstat"},
+        {K::words, {"gsky"}, {}, do_gsky, "stripmode"},
         // With a second argument the column and row words take modes 6 to 9.
-        {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, nullptr, "pstat"},
+        {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, do_csta, "pstat"},
         {K::words, {"sum", "aver"}, {0, 1}, nullptr, "sumpic"},
         {K::words, {"wtav"}, {}, nullptr, "combine2"},
         {K::words, {"conv"}, {}, nullptr, "convolve"},
@@ -242,7 +280,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rppr"}, {}, nullptr, "ratrepix"},
         {K::words, {"rppi", "rppo"}, {0, 1}, nullptr, "repix"},
         {K::words, {"copy"}, {}, do_copy, "move"},
-        {K::level, {}, {}, nullptr, "mosaicom"},
+        {K::level, {}, {}, do_mosaicom, "mosaicom"},
     };
     return table;
 }

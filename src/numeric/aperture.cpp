@@ -1,0 +1,295 @@
+// Chord tables of circular apertures and the measurement of one object.
+#include "numeric/aperture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "numeric/numlib.h"
+#include "numeric/regionsky.h"
+
+namespace xov {
+
+void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& pp, int& n, int iw) {
+    if (ia > kMaxApDiam) {
+        outln("  **** APERTURE TOO LARGE ***** ");
+        n = -1;
+        return;
+    }
+    // Integer division would give a negative half-height and no table.
+    if (ia < 0) {
+        outln("  **** NEGATIVE APERTURE ***** ");
+        n = -1;
+        return;
+    }
+    const int h = ia / 2;
+    const int nrows = 2 * h + 1;
+    detail::need("aparay", nrows, it.size());
+    int* w = it.data();
+    const float ia2p1 = static_cast<float>(ia * ia + 1);
+    for (int t = 0; t <= h; ++t) {
+        // The root is rounded to single precision before it is halved and
+        // truncated.
+        const float root = std::sqrt(ia2p1 - static_cast<float>(4 * t * t));
+        const int width = 2 * trunc_int(0.5f * root) + 1;
+        w[h + t] = width;
+        w[h - t] = width;
+    }
+
+    // Sums in single precision in the table's order: rows from the first,
+    // pixels of a row from the first column.
+    float sq = 0.0f, sr = 0.0f, sp = 0.0f;
+    int count = 0;
+    for (int r = 0; r < nrows; ++r) {
+        const int width = w[r];
+        const int dy = r - h;
+        const float dy2 = static_cast<float>(dy * dy);
+        const float dy4 = dy2 * dy2;
+        const int mid = (width + 1) / 2;
+        for (int e = 1; e <= width; ++e) {
+            const int dx = e - mid;
+            sq += dy2;
+            sr += static_cast<float>(dx * dx) * dy2;
+            sp += dy4;
+        }
+        count += width;
+    }
+    irow = h;
+    qq = sq;
+    rr = sr;
+    pp = sp;
+    n = count;
+    if (iw == 1) outln(ff(ia, n));
+}
+
+int aparay_ap(int k, int ia, int iw) {
+    std::span<int> col(&apert.it1(1, k), static_cast<std::size_t>(kMaxApDiam));
+    int irow = 0, n = 0;
+    float qq = 0.0f, rr = 0.0f, pp = 0.0f;
+    aparay(ia, col, irow, qq, rr, pp, n, iw);
+    if (n < 0) return n;
+    apert.irow1(k) = irow;
+    if (k <= kMaxFitApertures) {
+        apert.qq(k) = qq;
+        apert.rr(k) = rr;
+        apert.pp(k) = pp;
+        apert.na(k) = n;
+    }
+    return n;
+}
+
+int aparay_sky(int ia, int iw) {
+    std::span<int> tab(&apert.it2(1), static_cast<std::size_t>(kMaxApDiam));
+    int irow = 0, n = 0;
+    float qq = 0.0f, rr = 0.0f, pp = 0.0f;
+    aparay(ia, tab, irow, qq, rr, pp, n, iw);
+    if (n >= 0) apert.irow2 = irow;
+    return n;
+}
+
+void apsurf(int k) {
+    const float qq = apert.qq(k), rr = apert.rr(k), pp = apert.pp(k);
+    const float na = static_cast<float>(apert.na(k));
+    const float x1 = (pp - rr) * qq;
+    const float x2 = qq * qq - pp * na;
+    const float x3 = qq * qq - rr * na;
+    apert.x1(k) = x1;
+    apert.x2(k) = x2;
+    apert.x3(k) = x3;
+    apert.x4(k) = qq != 0.0f ? (x2 + x3) * x1 / qq : 0.0f;
+}
+
+bool apset(float d, int s, int iw) {
+    apert.iap1(1) = nint(d);
+    apert.iap2 = s;
+    apert.iap1(2) = std::max(apert.iap1(1), s - std::max(s / 6, 6));
+    bool ok = aparay_ap(1, apert.iap1(1), iw) >= 0;
+    ok = aparay_ap(2, apert.iap1(2), iw) >= 0 && ok;
+    ok = aparay_sky(apert.iap2, iw) >= 0 && ok;
+    apsurf(1);
+    apsurf(2);
+    return ok;
+}
+
+namespace {
+
+// Sums of one aperture around (io, jo) of the sky-subtracted pixels.
+struct Moments {
+    float s0 = 0.0f, smi = 0.0f, smj = 0.0f, smii = 0.0f, smjj = 0.0f, smij = 0.0f;
+};
+
+// The rows and columns of aperture m centred on (io, jo) inside the picture
+// ni x nj: each picture row takes the chord of its own place in the table.
+template <class RowFn>
+void aperture_rows(int m, int io, int jo, int ni, int nj, RowFn&& fn) {
+    const int ir = apert.irow1(m);
+    const int* chord = &apert.it1(1, m);
+    const int first = jo - ir;  // picture row of table row 1
+    const int jlo = std::max(1, first);
+    const int jhi = std::min(nj, jo + ir);
+    for (int j = jlo; j <= jhi; ++j) {
+        const int half = chord[j - first] / 2;
+        const int ilo = std::max(1, io - half);
+        const int ihi = std::min(ni, io + half);
+        if (ilo <= ihi) fn(j, ilo, ihi);
+    }
+}
+
+Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky) {
+    Moments s;
+    aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
+        const std::int32_t* px = &p.ix(ilo, j, nfr);
+        const int n = ihi - ilo + 1;
+        const float dy = static_cast<float>(j - jo);
+        float dx = static_cast<float>(ilo - io);
+        float s0 = s.s0, smi = s.smi, smj = s.smj, smii = s.smii, smjj = s.smjj, smij = s.smij;
+        for (int k = 0; k < n; ++k, dx += 1.0f) {
+            const float v = static_cast<float>(px[k]) - sky;
+            s0 += v;
+            smi += dx * v;
+            smj += dy * v;
+            smii += dx * dx * v;
+            smjj += dy * dy * v;
+            smij += dx * dy * v;
+        }
+        s = {s0, smi, smj, smii, smjj, smij};
+    });
+    return s;
+}
+
+float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky) {
+    float s0 = 0.0f;
+    aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
+        const std::int32_t* px = &p.ix(ilo, j, nfr);
+        const int n = ihi - ilo + 1;
+        for (int k = 0; k < n; ++k) s0 += static_cast<float>(px[k]) - sky;
+    });
+    return s0;
+}
+
+}  // namespace
+
+void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
+            float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
+            int ipar, const Pics& p, int /*iw*/, int iskysec) {
+    detail::need("auphot", kMaxFitApertures, ri.size());
+    auto failed = [&] {
+        std::fill(ri.begin(), ri.begin() + kMaxFitApertures, 0.0f);
+        deli = delj = delin = deljn = 0.0f;
+        zsig = 0.0f;
+    };
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) {
+        outln(" *** auphot: frame " + fmt::ffint(nfr) + " outside the store ***");
+        failed();
+        return;
+    }
+    if (npe < 1 || npe > kMaxFitApertures || nced < 1 || nced > kMaxFitApertures) {
+        outln(" *** auphot: aperture " + fmt::ffint(npe < 1 || npe > kMaxFitApertures ? npe : nced) +
+              " outside 1.." + fmt::ffint(kMaxFitApertures) + " ***");
+        failed();
+        return;
+    }
+
+    // The inner edge of the sky ring.
+    int nnap = 2;
+    if (ipar != 0) {
+        if (apert.nap < 1 || apert.nap > kMaxApertures) {
+            outln(" *** auphot: " + fmt::ffint(apert.nap) + " apertures in use ***");
+            failed();
+            return;
+        }
+        nnap = apert.nap;
+        // A ring thinner than 9 pixels takes the next aperture inwards
+        // (never less than the first).
+        if (apert.iap2 - apert.iap1(nnap) <= 8 && nnap > 1) --nnap;
+    }
+
+    if (io < 1 || io > pic.nii(nfr)) {
+        outln(" **out of bound obj :" + ff(io, jo));
+        failed();
+        return;
+    }
+    if (jo < 1 || jo > pic.njj(nfr)) {
+        outln(" **out of bound obj :" + ff(io, jo) + "  Photometry not done ***");
+        failed();
+        return;
+    }
+
+    // The picture, limited to the frame.
+    ni = std::min(ni, p.nu);
+    nj = std::min(nj, p.nv);
+    thread_local std::vector<float> skybuf(static_cast<std::size_t>(kAuphotSkyBuffer));
+    int ipr = 0;
+    int nsk = 0;
+    if (iskysec == 1)
+        ring8sky(sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+    else
+        rcsky(1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+    if (ipr != 0) {
+        failed();
+        return;
+    }
+
+    const int passes = npe == nced ? 1 : 2;
+    for (int kk = 1; kk <= passes; ++kk) {
+        const int m = kk == 1 ? npe : nced;
+        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky);
+        ri[static_cast<std::size_t>(m - 1)] = s.s0;
+        if (s.s0 != 0.0f) {
+            delin = s.smi / s.s0;
+            deljn = s.smj / s.s0;
+        } else {
+            delin = deljn = 0.0f;
+        }
+
+        // The quadratic surface from the aperture's precomputed sums; a
+        // sum of zero (a single-pixel aperture) leaves its terms at 0.
+        const float qq = apert.qq(m), rr = apert.rr(m), x4 = apert.x4(m);
+        const float na = static_cast<float>(apert.na(m));
+        const float b = rr != 0.0f ? s.smij / rr : 0.0f;
+        const float d = qq != 0.0f ? s.smi / qq : 0.0f;
+        const float e = qq != 0.0f ? s.smj / qq : 0.0f;
+        float a = 0.0f, c = 0.0f;
+        if (x4 != 0.0f) {
+            const float x1 = apert.x1(m), x2 = apert.x2(m), x3 = apert.x3(m);
+            a = (x1 * s.s0 + x2 * s.smii - x3 * s.smjj) / x4;
+            c = (x1 * s.s0 + x2 * s.smjj - x3 * s.smii) / x4;
+        }
+        const float f = na != 0.0f ? (s.s0 - (a + c) * qq) / na : 0.0f;
+        const float del = 4.0f * a * c - b * b;
+
+        rad = 0.0f;
+        ang = 0.0f;
+        if (del == 0.0f) {
+            ell = deli = delj = 0.0f;
+            if (kk == 1) peak = 0.0f;
+            continue;
+        }
+        if (a != c) ang = 0.5f * std::atan(b / (a - c));
+        // (a + c)^2 - del = (a - c)^2 + b^2 >= 0; rounding may take it
+        // just below 0.
+        const float sroot = std::sqrt(std::max(0.0f, (a + c) * (a + c) - del));
+        ell = 0.5f * sroot * (a + c - sroot) / del;
+        const float peakt = f + (b * d * e - c * d * d - a * e * e) / del;
+        if (kk == 1) peak = peakt;
+        if (del > 0.0f && peakt >= 0.0f) rad = std::sqrt(peakt / std::sqrt(del));
+        deli = (e * b - 2.0f * d * c) / del;
+        delj = (d * b - 2.0f * e * a) / del;
+    }
+
+    // Growth-curve counts over every aperture.
+    if (apert.nap != 1 && ipar != 0) {
+        const int top = std::min(nnap, kMaxFitApertures);
+        for (int m = 1; m <= top; ++m) ri[static_cast<std::size_t>(m - 1)] = net_counts(p, nfr, m, io, jo, ni, nj, sky);
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,75 @@
+// Circular apertures as tables of row chord widths (aparay), the closed-form
+// quadratic-surface coefficients of an aperture, the usual one-object set-up,
+// and the measurement of one object through one or two apertures (auphot).
+//
+// Tables live in the record `apert` (common/apert.h): aperture k in
+// it1(., k), irow1(k) and, for k <= 30, qq(k), rr(k), pp(k), na(k) and
+// x1..x4(k); the sky aperture in it2 and irow2.
+#pragma once
+
+#include <span>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Apertures that carry moment sums and surface coefficients (qq .. x4).
+inline constexpr int kMaxFitApertures = 30;
+// Sample buffer of the ring sky taken by auphot.
+inline constexpr int kAuphotSkyBuffer = 50'000;
+
+// Chord table of diameter ia into it(1..2*(ia div 2)+1) (it[r - 1] is row
+// r), irow = ia div 2, the sums qq = sum dy^2, rr = sum dx^2 dy^2,
+// pp = sum dy^4 (single precision, row by row from the first row, within a
+// row from the first column) and the pixel count n.  iw = 1 prints ia and n.
+// A diameter above 455 prints "  **** APERTURE TOO LARGE ***** ", and a
+// negative one "  **** NEGATIVE APERTURE ***** "; both give n = -1 and touch
+// nothing else.  it must hold the table (a shorter span is a programming
+// fault and stops the program).
+void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& pp, int& n, int iw);
+
+// Builds aperture k (1..31) of `apert` with diameter ia: it1(., k),
+// irow1(k) and, for k <= 30, qq(k), rr(k), pp(k), na(k) (aperture 31 has no
+// places for sums; they are discarded).  Returns the pixel count (-1 when
+// aparay refused the diameter).
+int aparay_ap(int k, int ia, int iw);
+// Builds the sky aperture of `apert` (it2, irow2) with diameter ia; the sums
+// are discarded.  Returns the pixel count (-1 when refused).
+int aparay_sky(int ia, int iw);
+
+// Fills x1..x4(k) of `apert` (k = 1..30) from qq, rr, pp and na of aperture
+// k: x1 = (pp - rr) qq, x2 = qq^2 - pp na, x3 = qq^2 - rr na,
+// x4 = (x2 + x3) x1 / qq.  A single-pixel aperture (qq = 0) gets x4 = 0,
+// which auphot reads as "no surface".
+void apsurf(int k);
+
+// The usual set-up for one object aperture of diameter d and a sky aperture
+// of diameter s: iap1(1) = d rounded, iap2 = s, iap1(2) = the larger of
+// iap1(1) and s - max(s div 6, 6); apertures 1 and 2 and the sky aperture
+// are built (aparay) and x1..x4 of apertures 1 and 2 filled.  False when
+// aparay refused a diameter.
+bool apset(float d, int s, int iw);
+
+// Measures the object at column io, row jo of frame nfr through apertures
+// npe and then nced (once when equal), with the sky of the ring between the
+// sky aperture and aperture nnap (nnap = 2 for ipar 0; nap, or nap - 1 when
+// iap2 - iap1(nap) <= 8, for growth-curve work with ipar non-zero).
+// iskysec 0 takes the plain ring sky (rcsky), 1 the eight-sector sky
+// (ring8sky); neither prints.  ni, nj: the picture limits (nii, njj of the
+// frame); p: the picture store.  Out: ri(M) net counts (ri must hold 30
+// places), sky and zsig, delin/deljn the first-moment centroid offsets,
+// deli/delj the offsets of the fitted surface's extremum, peak the fitted
+// peak above sky (aperture npe), ang, ell, rad the orientation, shape and
+// width of the fit (aperture nced).  With ipar non-zero and nap not 1,
+// ri(1..nnap) are the counts over every aperture.
+//
+// An object outside the picture prints " **out of bound obj :" with io and
+// jo (and "  Photometry not done ***" for a row outside); then, as when the
+// sky has no pixels, ri(1..30), the four offsets and zsig are 0.  An
+// aperture number or frame outside the tables is refused the same way,
+// with a " ***" message.  iw is accepted and not used.
+void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
+            float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
+            int ipar, const Pics& p, int iw, int iskysec);
+
+}  // namespace xov

@@ -1,0 +1,472 @@
+// The sky of rings, circles, eight-sector rings and rectangle borders, and
+// the "sky" command.
+#include "numeric/regionsky.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "interp/inputs.h"
+#include "numeric/aperture.h"
+#include "numeric/mmm.h"
+#include "numeric/numlib.h"
+#include "numeric/pstat.h"
+
+namespace xov {
+
+namespace {
+
+const char* const kNoPixels = " **** Sky pixel number <= 0 ****";
+// mmm's automatic clip factor.
+constexpr float kAutoClip = 1.0f;
+
+// Rows of the picture limited to the frame and to the words handed in.
+int rows_limit(int nj, std::span<const std::int32_t> ix, int nu, int nv) {
+    if (nu < 1) return 0;
+    const long long held = static_cast<long long>(ix.size()) / nu;
+    return static_cast<int>(std::min<long long>({static_cast<long long>(nj), nv, held}));
+}
+
+// Calls seg(j, i1, i2) for every run of ring (or circle) pixels inside the
+// picture ni x nj, rows ascending and runs left to right; seg returns false
+// to stop the gathering.  Returns false when it was stopped.
+template <class Seg>
+bool ring_runs(bool ring, int nnap, int io, int jo, int ni, int nj, Seg&& seg) {
+    const int ir2 = apert.irow2;
+    const int* outer = &apert.it2(1);
+    const int ir1 = ring ? apert.irow1(nnap) : 0;
+    const int* inner = ring ? &apert.it1(1, nnap) : nullptr;
+    const int first2 = jo - ir2;  // picture row of the sky table's row 1
+    const int first1 = jo - ir1;
+    const int jlo = std::max(1, first2);
+    const int jhi = std::min(nj, jo + ir2);
+    for (int j = jlo; j <= jhi; ++j) {
+        const int h2 = outer[j - first2] / 2;
+        const int lo = std::max(1, io - h2);
+        const int hi = std::min(ni, io + h2);
+        if (lo > hi) continue;
+        if (ring && j >= first1 && j <= jo + ir1) {
+            const int h1 = inner[j - first1] / 2;
+            const int a = std::min(hi, io - h1 - 1);
+            const int b = std::max(lo, io + h1 + 1);
+            if (lo <= a && !seg(j, lo, a)) return false;
+            if (b <= hi && !seg(j, b, hi)) return false;
+        } else if (!seg(j, lo, hi)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// mmm over x(1..n) with the automatic clip factor.
+struct Reduced {
+    int nz3 = 0;
+    float mean = 0, median = 0, mode = 0, sigma = 0, skew = 0, onemean = 0;
+};
+Reduced reduce(std::span<float> x, int n) {
+    Reduced r;
+    float zrej = 0.0f;
+    int niter = 0;
+    mmm(x, n, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
+    return r;
+}
+
+float sky_of(const Reduced& r) { return skyformula(r.median, r.mean, r.skew, r.onemean); }
+
+}  // namespace
+
+float calsig(int ns, std::span<const float> sig, std::span<const int> npix) {
+    if (ns < 1) return 0.0f;
+    detail::need("calsig", ns, sig.size());
+    detail::need("calsig counts", ns, npix.size());
+    float s = 0.0f;
+    int ntot = 0;
+    for (int k = 0; k < ns; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        s += static_cast<float>(npix[kk] - 1) * sig[kk] * sig[kk];
+        ntot += npix[kk];
+    }
+    return std::sqrt(std::max(0.0f, s / static_cast<float>(std::max(ntot, 1))));
+}
+
+float skyformula(float zmedian, float zmean, float zskew, float onemean) {
+    if (zskew > 1.0e8f) return onemean;
+    return xovarm.skcmed * zmedian - xovarm.skcmean * zmean;
+}
+
+void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
+           std::span<const std::int32_t> ix, int nu, int nv, std::span<float> skaray, int msky, int& n3, int iw,
+           int& ipr) {
+    ipr = kSkyGood;
+    msky = std::max(0, std::min<int>(msky, static_cast<int>(skaray.size())));
+    ni = std::min(ni, nu);
+    nj = rows_limit(nj, ix, nu, nv);
+
+    float* buf = skaray.data();
+    int n = 0;
+    const bool complete = ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+        const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
+        const int len = b - a + 1;
+        const int take = std::min(len, msky - n);
+        for (int k = 0; k < take; ++k) buf[n + k] = static_cast<float>(px[k]);
+        n += take;
+        return take == len;
+    });
+    if (!complete) {
+        outln(" +++sky pixel no >" + ff(msky) + " pixels");
+        outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
+    }
+    if (n <= 0) {
+        outln(kNoPixels);
+        ipr = kSkyNoPixels;
+        return;
+    }
+    const Reduced r = reduce(skaray, n);
+    n3 = r.nz3;
+    zsig = r.sigma;
+    sky = sky_of(r);
+    if (iw == 1)
+        outln(" N_pix" + fmt::I(n3, 5) + " mean,med,mod,sky:" + fmt::F(r.mean, 9, 2) + fmt::F(r.median, 9, 2) +
+              fmt::F(r.mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));
+}
+
+void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
+              int nu, int nv, std::span<float> skaray, int msky, int& nskk, int iw, int& ipr) {
+    ipr = kSkyGood;
+    msky = std::max(0, std::min<int>(msky, static_cast<int>(skaray.size())));
+    ni = std::min(ni, nu);
+    nj = rows_limit(nj, ix, nu, nv);
+    const int share = msky / 4;
+
+    // Quadrant q (0-based here) fills skaray[q*share ...].
+    std::array<int, 4> cnt{};
+    float* buf = skaray.data();
+    auto put = [&](int q, const std::int32_t* px, int len) {
+        const int take = std::min(len, share - cnt[q]);
+        float* dst = buf + static_cast<std::size_t>(q) * share + cnt[q];
+        for (int k = 0; k < take; ++k) dst[k] = static_cast<float>(px[k]);
+        cnt[q] += take;
+        return take == len;
+    };
+    const bool complete = ring_runs(true, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+        // Pixel of column c of row j.
+        const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
+        auto at = [row](int c) { return row + (c - 1); };
+        // Quadrants: 1 I <= io, J < jo; 2 I > io, J <= jo; 3 I >= io, J > jo;
+        // 4 I < io, J >= jo.  The centre pixel belongs to none.
+        int leftq, rightq, split;  // columns < split go left
+        if (j < jo) {
+            leftq = 0, rightq = 1, split = io + 1;
+        } else if (j > jo) {
+            leftq = 3, rightq = 2, split = io;
+        } else {
+            leftq = 3, rightq = 1, split = io;
+        }
+        const int la = a, lb = std::min(b, split - 1);
+        if (la <= lb && !put(leftq, at(la), lb - la + 1)) return false;
+        int ra = std::max(a, split);
+        if (j == jo && ra == io) ++ra;  // the centre
+        if (ra <= b && !put(rightq, at(ra), b - ra + 1)) return false;
+        return true;
+    });
+    if (!complete) {
+        outln(" ++++sky pixel no >" + ff(msky) + " pixels");
+        outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
+    }
+    nskk = cnt[0] + cnt[1] + cnt[2] + cnt[3];
+    if (iw == 1) outln("   Total number of pixels in ring: " + fmt::ffint(nskk));
+    if (nskk <= 0) {
+        outln(kNoPixels);
+        ipr = kSkyNoPixels;
+        return;
+    }
+
+    // Two sectors per quadrant: the first half of its pixels in gathering
+    // order and the rest.  A quadrant of 6 pixels or fewer gives none.
+    std::array<int, 8> scount{};
+    std::array<float, 8> ssig{}, ssky{};
+    std::array<bool, 8> used{};
+    for (int q = 0; q < 4; ++q) {
+        const int nq = cnt[q];
+        if (nq <= 6) continue;
+        const int n1 = (nq + 1) / 2;
+        for (int h = 0; h < 2; ++h) {
+            const int s = 2 * q + h;
+            const int off = q * share + (h == 0 ? 0 : n1);
+            const int ns = h == 0 ? n1 : nq - n1;
+            const Reduced r = reduce(skaray.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(ns)), ns);
+            used[static_cast<std::size_t>(s)] = true;
+            scount[static_cast<std::size_t>(s)] = r.nz3;
+            ssig[static_cast<std::size_t>(s)] = r.sigma;
+            ssky[static_cast<std::size_t>(s)] = sky_of(r);
+            if (iw == 1)
+                outln(" " + fmt::I(s + 1, 1) + " pix#=" + fmt::I(r.nz3, 5) + " mean,med,mod,sky:" +
+                      fmt::F(r.mean, 10, 3) + fmt::F(r.median, 10, 3) + fmt::F(r.mode, 10, 3) +
+                      fmt::F(ssky[static_cast<std::size_t>(s)], 10, 3));
+        }
+    }
+
+    // Sectors with at least 60% of the largest count, in sector order.
+    int nmaxp = 0;
+    bool any = false;
+    for (int s = 0; s < 8; ++s)
+        if (used[static_cast<std::size_t>(s)]) {
+            any = true;
+            nmaxp = std::max(nmaxp, scount[static_cast<std::size_t>(s)]);
+        }
+    if (!any) {
+        outln("  **** Too few pixels in every sector ****");
+        ipr = kSkyNoPixels;
+        return;
+    }
+    const int ncomp = trunc_int(0.6f * static_cast<float>(nmaxp));
+    std::array<float, 8> ksky{}, ksig{};
+    std::array<int, 8> kcnt{};
+    int nk = 0;
+    for (int s = 0; s < 8; ++s) {
+        const auto ss = static_cast<std::size_t>(s);
+        if (!used[ss] || scount[ss] < ncomp) continue;
+        ksky[static_cast<std::size_t>(nk)] = ssky[ss];
+        ksig[static_cast<std::size_t>(nk)] = ssig[ss];
+        kcnt[static_cast<std::size_t>(nk)] = scount[ss];
+        ++nk;
+    }
+
+    // Extreme sector skies are rejected; the counts and sigmas of the
+    // retained sectors follow their skies.
+    std::array<int, 8> index{};
+    int iret = 0;
+    float skyave = 0.0f, skymed = 0.0f, skymod = 0.0f, sgm = 0.0f;
+    mememo(ksky, nk, iret, index, skyave, skymed, skymod, sgm);
+    std::array<float, 8> rsig{};
+    std::array<int, 8> rcnt{};
+    int sumcnt = 0;
+    for (int k = 0; k < iret; ++k) {
+        const auto from = static_cast<std::size_t>(index[static_cast<std::size_t>(k)] - 1);
+        rsig[static_cast<std::size_t>(k)] = ksig[from];
+        rcnt[static_cast<std::size_t>(k)] = kcnt[from];
+        sumcnt += kcnt[from];
+    }
+    zsig = calsig(iret, rsig, rcnt);
+    sky = iret >= 5 ? xovarm.skcmed * skymed - xovarm.skcmean * skyave : skymed;
+
+    outln("   Sector ave,med,mode " + ff(skyave, skymed, skymod).substr(1));
+    outln("    " + fmt::I(iret, 1) + " sectors used (aver." + fmt::I(iret > 0 ? sumcnt / iret : 0, 4) + " pix/sect)" +
+          "   sky=" + fmt::F(sky, 11, 4) + "  sig/pix=" + fmt::F(zsig, 9, 4));
+}
+
+namespace {
+
+// bordersky for a frame already checked.
+void border_checked(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky, float& fsig, int imsky,
+                    int& nsky, const Pics& p) {
+    const int nii = std::min(pic.nii(nfr), p.nu);
+    const int njj = std::min(pic.njj(nfr), p.nv);
+    // A border thinner than one pixel would leave the strips empty.
+    const int b = std::max(ibor, 1) - 1;
+    const int imin = std::max(1, ic - iext - b);
+    const int imax = std::min(nii, ic + iext + b);
+    const int jmin = std::max(1, jc - jext - b);
+    const int jmax = std::min(njj, jc + jext + b);
+    if (imin > imax || jmin > jmax) {
+        outln(" *** WINDOW OUTSIDE OF PICTURE ***");
+        nsky = 0;
+        return;
+    }
+    // Left, bottom, right, top; the corners belong to two strips each.
+    const int win[4][4] = {{imin, jmin, imin + b, jmax},
+                           {imin, jmin, imax, jmin + b},
+                           {imax - b, jmin, imax, jmax},
+                           {imin, jmax - b, imax, jmax}};
+    std::array<float, 4> mode{}, sig{};
+    std::array<int, 4> cnt{};
+    int ns = 0;
+    for (const auto& w : win) {
+        float ave = 0.0f, sg = 0.0f;
+        int np = -1;  // stays -1 when pstat measured nothing
+        pstat(nfr, w[0], w[1], w[2], w[3], ave, sg, np, 1, checked_frame_pics(p, nfr));
+        if (np < 0) continue;
+        mode[static_cast<std::size_t>(ns)] = ave;
+        sig[static_cast<std::size_t>(ns)] = sg;
+        cnt[static_cast<std::size_t>(ns)] = np;
+        ++ns;
+    }
+    nsky = 0;
+    for (int k = 0; k < ns; ++k) nsky += cnt[static_cast<std::size_t>(k)];
+    if (ns == 0) return;
+    fsig = calsig(ns, sig, cnt);
+    if (imsky != 0) {
+        sky = slomed(ns, mode);
+    } else {
+        float s = 0.0f;
+        for (int k = 0; k < ns; ++k) s += mode[static_cast<std::size_t>(k)];
+        sky = s / static_cast<float>(ns);
+    }
+}
+
+}  // namespace
+
+void bordersky(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky, float& fsig, int imsky, int& nsky,
+               const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return;
+    border_checked(nfr, ic, jc, iext, jext, ibor, sky, fsig, imsky, nsky, p);
+}
+
+namespace {
+
+// Defaults of the prompts of "sky" that keep no value elsewhere: the last
+// answers of this run.  A centre of 0, 0 stands for the picture's centre.
+int last_ic = 0, last_jc = 0;
+int last_isize = 51, last_jsize = 51;
+int last_ibor = 5;
+
+void modal_line(float sky, float sig) {
+    outln("   Modal Sky=" + fmt::F(sky, 11, 4) + "    Sigma/pix = " + fmt::F(sig, 10, 4));
+}
+
+// Asks with `prompt` until two integers read; false at end of input.
+bool ask2i(const std::string& prompt, int& v1, int& v2) {
+    for (;;) {
+        out(prompt);
+        int a = v1, b = v2;
+        const int st = read2i(a, b);
+        if (st == kReadEof) return false;
+        if (st == kReadError) continue;
+        v1 = a;
+        v2 = b;
+        return true;
+    }
+}
+
+bool ask1i(const std::string& prompt, int& v) {
+    for (;;) {
+        out(prompt);
+        int a = v;
+        const int st = read1i(a);
+        if (st == kReadEof) return false;
+        if (st == kReadError) continue;
+        v = a;
+        return true;
+    }
+}
+
+// The two ring diameters; false at end of input.
+bool ask_ring() {
+    outln("   Default inner and outer diameters:" + fmt::I(apert.iap1(1), 5) + fmt::I(apert.iap2, 5));
+    int d1 = apert.iap1(1), d2 = apert.iap2;
+    if (!ask2i("   --Enter inner and outer diameters (integers) of ring: ", d1, d2)) return false;
+    apert.iap1(1) = d1;
+    apert.iap2 = d2;
+    return true;
+}
+
+}  // namespace
+
+bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pics& p, std::string_view incode) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const int nii = std::min(pic.nii(nfr), p.nu);
+    const int njj = std::min(pic.njj(nfr), p.nv);
+
+    char code = incode.empty() ? ' ' : incode[0];
+    if (code == ' ') {
+        outln("   Current default sky" + fmt::F(sky, 10, 3) + ",  sigma" + fmt::F(sig, 8, 3));
+        outln("   Enter code: u=user supplied, r=ring, c=circle, s=sectioned (8) ring");
+        for (;;) {
+            out("          b=border of rectangle, <cr>=default: ");
+            std::string ans = " ";
+            const int st = readstr(1, ans);
+            if (st == kReadEof) return true;
+            if (st == kReadError) continue;
+            code = ans.empty() ? ' ' : ans[0];
+            break;
+        }
+    }
+    if (code == ' ') {
+        modal_line(sky, sig);
+        return true;
+    }
+    if (code == 'u') {
+        for (;;) {
+            out("   Enter sky AND sigma/pixel (df:" + fmt::F(sky, 8, 1) + fmt::F(sig, 7, 3) + "): ");
+            float s = sky, g = sig;
+            const int st = read2r(s, g);
+            if (st == kReadEof) return true;
+            if (st == kReadError) continue;
+            sky = s;
+            sig = g;
+            nsky = 0;
+            return true;
+        }
+    }
+
+    int ic = ict, jc = jct;
+    if (ic == 0 && jc == 0) {
+        if (last_ic == 0 && last_jc == 0) {
+            last_ic = (nii + 1) / 2;
+            last_jc = (njj + 1) / 2;
+        }
+        ic = last_ic;
+        jc = last_jc;
+        if (!ask2i("   Enter I,J co-ordinate of center point (default" + fmt::I(ic, 5) + fmt::I(jc, 5) + "): ", ic,
+                   jc))
+            return true;
+        last_ic = ic;
+        last_jc = jc;
+    }
+
+    thread_local std::vector<float> buf(static_cast<std::size_t>(kCskyBuffer));
+    const std::span<const std::int32_t> frame = p.frame(nfr);
+    int n3 = 0, ipr = 0;
+    switch (code) {
+        case 'r':
+            if (!ask_ring()) return true;
+            aparay_ap(1, apert.iap1(1), 0);
+            aparay_sky(apert.iap2, 0);
+            rcsky(1, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            if (ipr == kSkyGood) nsky = n3;
+            return true;
+        case 'c': {
+            int d = apert.iap2;
+            if (!ask1i("   Enter diameter (integer) of circle (default" + fmt::I(d, 5) + "): ", d)) return true;
+            apert.iap2 = d;
+            aparay_sky(apert.iap2, 0);
+            rcsky(2, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            if (ipr == kSkyGood) nsky = n3;
+            return true;
+        }
+        case 's':
+            if (!ask_ring()) return true;
+            aparay_ap(1, apert.iap1(1), 0);
+            aparay_sky(apert.iap2, 0);
+            ring8sky(sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            if (ipr == kSkyGood) nsky = n3;
+            return true;
+        case 'b': {
+            int is = last_isize, js = last_jsize;
+            if (!ask2i("   Enter SIZE of box in I and J directions (default" + fmt::I(is, 5) + fmt::I(js, 5) + "): ",
+                       is, js))
+                return true;
+            last_isize = is;
+            last_jsize = js;
+            int ib = last_ibor;
+            if (!ask1i("   Enter border thickness in pixels (default" + fmt::I(ib, 4) + "): ", ib)) return true;
+            last_ibor = ib;
+            // A negative size counts as 0: the rectangle is its centre.
+            border_checked(nfr, ic, jc, std::max(is, 0) / 2, std::max(js, 0) / 2, ib, sky, sig, 1, nsky, p);
+            modal_line(sky, sig);
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+}  // namespace xov
