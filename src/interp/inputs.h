@@ -41,6 +41,11 @@ int readr4(int nn, float& v1, float& v2, float& v3);
 int readstr(int lstr, std::string& str);
 int readstrd(int lstr, std::string& str);
 
+// Prints the prompt (with no line end unless it holds one) and reads an
+// answer of width characters into ans, asking again after an input error.
+// Outcomes: 0 done, 1 end of input.
+int askstr(std::string_view prompt, int width, std::string& ans);
+
 // File-name readers.  fnin: default name in, chosen name out; fnint: a name
 // given on the command line (blank: ask); fnout: the file name with its
 // extension; app: the extension without its dot (blank: "dat"); inout 'o'

@@ -34,14 +34,9 @@ bool gomacro(MainState& m, std::string_view mname, int imac) {
         file = std::string(kProgname) + ".macro" + std::to_string(imac);
     } else {
         std::string name = padto(mname, kMacroNameLen);
-        if (isblank_text(name)) {
-            for (;;) {
-                out("  Enter Macro file name (dflt extension .macro): ");
-                const int st = readstr(kAskedNameLen, name);
-                if (st == kReadEof) return true;
-                if (st == kReadDone) break;
-            }
-        }
+        if (isblank_text(name) &&
+            askstr("  Enter Macro file name (dflt extension .macro): ", kAskedNameLen, name) == kReadEof)
+            return true;
         file = macro_file_name(name);
     }
     if (!input_push_file(file)) {
@@ -73,15 +68,8 @@ bool tycomm(const History& h) {
     int listed = 0;
     for (int k = 1; k < h.lcom; ++k) {
         if (isblank_text(h.cstr(k))) continue;
-        if (listed == kPauseAfter) {
-            for (;;) {
-                outln("   ...<cr> to continue...");
-                std::string ans = " ";
-                const int st = readstr(1, ans);
-                if (st == kReadEof) return true;
-                if (st == kReadDone) break;
-            }
-        }
+        std::string ans;
+        if (listed == kPauseAfter && askstr("   ...<cr> to continue...\n", 1, ans) == kReadEof) return true;
         ++listed;
         outln("  <" + fmt::I(h.numc(k), 3) + ":: " + padto(h.cstr(k), 60));
     }

@@ -46,4 +46,13 @@ int readstrd(int lstr, std::string& str) {
     return kReadDone;
 }
 
+int askstr(std::string_view prompt, int width, std::string& ans) {
+    for (;;) {
+        out(prompt);
+        ans = blanks(width);
+        const int st = readstr(width, ans);
+        if (st != kReadError) return st;
+    }
+}
+
 }  // namespace xov

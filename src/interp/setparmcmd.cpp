@@ -41,13 +41,8 @@ void keep_fitting_geometry(int kf, int nu, int nv) {
 }
 
 bool pause() {
-    for (;;) {
-        out("  ...<cr> to continue: ");
-        std::string ans = " ";
-        const int st = readstr(1, ans);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
+    std::string ans;
+    return askstr("  ...<cr> to continue: ", 1, ans) != kReadEof;
 }
 
 void listing() {
@@ -156,14 +151,9 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
 }
 
 void change_loop(int kf) {
-    for (;;) {
-        out(" Enter variable name, Ctr d to quit: ");
-        std::string name = blanks(kNameLen);
-        const int st = readstr(kNameLen, name);
-        if (st == kReadEof) return;
-        if (st != kReadDone) continue;
+    std::string name;
+    while (askstr(" Enter variable name, Ctr d to quit: ", kNameLen, name) != kReadEof)
         change(trimr(name), 0, 0.0f, "", kf);
-    }
 }
 
 void reload(int kf) {
@@ -193,19 +183,13 @@ bool setparm(std::string_view str, int nfr, float rn, std::string_view str1, int
     } else if (!word.empty()) {
         change(word, nfr, rn, str1.substr(0, std::min<std::size_t>(str1.size(), kImdirLen)), kf);
     } else {
-        for (;;) {
-            out("  Enter desired action: c-change, <cr>-out, l - list: ");
-            std::string ans = " ";
-            const int st = readstr(1, ans);
-            if (st == kReadEof) return true;
-            if (st != kReadDone) continue;
-            switch (ans[0]) {
-                case 'r': reload(kf); break;
-                case 'l': listing(); break;
-                case 'c': change_loop(kf); break;
-                default: break;
-            }
-            return true;
+        std::string ans;
+        if (askstr("  Enter desired action: c-change, <cr>-out, l - list: ", 1, ans) == kReadEof) return true;
+        switch (ans[0]) {
+            case 'r': reload(kf); break;
+            case 'l': listing(); break;
+            case 'c': change_loop(kf); break;
+            default: break;
         }
     }
     return true;

@@ -62,4 +62,32 @@ bool change_setting(const Setting& s, std::string_view valtext, int ival, float 
     return true;
 }
 
+bool settings_common(std::string_view name, int ipar, void (*defaults)(), void (*list)()) {
+    const std::string_view word = trimr(name);
+    if (ipar == 0 || word == "reset" || word == "default") {
+        defaults();
+        return true;
+    }
+    if (ipar == 2 || word == "list") {
+        list();
+        return true;
+    }
+    return ipar != 1;
+}
+
+bool is_setting_name(std::string_view name, std::string_view key) {
+    return padto(name, kSettingNameLen) == padto(key, kSettingNameLen);
+}
+
+bool change_named(std::span<const NamedSetting> rows, std::string_view name, std::string_view valtext, int ival,
+                  float rval) {
+    for (const NamedSetting& r : rows) {
+        if (!is_setting_name(name, r.key)) continue;
+        // An end of input leaves the setting unchanged; the command is done either way.
+        change_setting(r.set, valtext, ival, rval);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace xov

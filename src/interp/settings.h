@@ -4,6 +4,7 @@
 // line or asks for it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,27 @@ bool ask_real(float& v);
 // is printed and the value asked for (texts with a kept default).  The line
 // is printed with the new value.  False when an end of input ended it.
 bool change_setting(const Setting& s, std::string_view valtext, int ival, float rval);
+
+// A setting with the name a command knows it by.
+struct NamedSetting {
+    const char* key;
+    Setting set;
+};
+
+// Names are compared over their first 12 characters, exactly.
+inline constexpr int kSettingNameLen = 12;
+
+// The part every settings command shares: mode 0, "reset" or "default"
+// restore the defaults; mode 2 or "list" lists; any mode other than 1 does
+// nothing.  True when the call has been served by this.
+bool settings_common(std::string_view name, int ipar, void (*defaults)(), void (*list)());
+
+// Whether name, over its first 12 characters, is key.
+bool is_setting_name(std::string_view name, std::string_view key);
+
+// Changes the setting called name (value from valtext, ival, rval or asked
+// for); false when no row has that name.
+bool change_named(std::span<const NamedSetting> rows, std::string_view name, std::string_view valtext, int ival,
+                  float rval);
 
 }  // namespace xov

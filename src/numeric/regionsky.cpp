@@ -379,15 +379,9 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
     if (code == ' ') {
         outln("   Current default sky" + fmt::F(sky, 10, 3) + ",  sigma" + fmt::F(sig, 8, 3));
         outln("   Enter code: u=user supplied, r=ring, c=circle, s=sectioned (8) ring");
-        for (;;) {
-            out("          b=border of rectangle, <cr>=default: ");
-            std::string ans = " ";
-            const int st = readstr(1, ans);
-            if (st == kReadEof) return true;
-            if (st == kReadError) continue;
-            code = ans.empty() ? ' ' : ans[0];
-            break;
-        }
+        std::string ans;
+        if (askstr("          b=border of rectangle, <cr>=default: ", 1, ans) == kReadEof) return true;
+        code = ans.empty() ? ' ' : ans[0];
     }
     if (code == ' ') {
         modal_line(sky, sig);

@@ -28,13 +28,9 @@ bool print_file_started = false;
 // Shows the pager prompt; false when the listing is to end (end of input or
 // an answer starting with "q").
 bool page_on() {
-    for (;;) {
-        out(" <CR> to continue.... Ctr d or q to quit: ");
-        std::string answer;
-        const int st = readstr(2, answer);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return answer.empty() || answer[0] != 'q';
-    }
+    std::string answer;
+    if (askstr(" <CR> to continue.... Ctr d or q to quit: ", 2, answer) == kReadEof) return false;
+    return answer.empty() || answer[0] != 'q';
 }
 
 // Sizes and the five counters of frame f, as every frame line ends.

@@ -274,15 +274,10 @@ public:
     // at the pause).
     bool print(const std::string& rec, int k) {
         if (paging_ && ++counter_ == kPause) {
-            for (;;) {
-                out("  ... <cr> to continue: ");
-                std::string answer = " ";
-                const int st = readstr(1, answer);
-                // End of input ends the listing: asking again would never
-                // get an answer.
-                if (st == kReadEof) return false;
-                if (st == kReadDone) break;
-            }
+            // End of input ends the listing: asking again would never get
+            // an answer.
+            std::string answer;
+            if (askstr("  ... <cr> to continue: ", 1, answer) == kReadEof) return false;
             counter_ = 0;
         }
         show(rec, k);

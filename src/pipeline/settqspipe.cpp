@@ -19,7 +19,6 @@ namespace {
 using fmt::F;
 using fmt::I;
 
-constexpr int kKeyLen = 12;  // keywords are compared over their first 12 characters
 
 void show(std::string_view label, const std::string& value, std::string_view desc) {
     std::string s(label);
@@ -82,14 +81,9 @@ void l_adulowfil_all() {
     outln("        low adu criterion for filters 1 to 5");
 }
 
-struct Row {
-    const char* key;
-    Setting set;
-};
-
 // The settable settings in the order the keywords are tried.
-const std::vector<Row>& rows() {
-    static const std::vector<Row> t = {
+const std::vector<NamedSetting>& rows() {
+    static const std::vector<NamedSetting> t = {
         {"irplim", int_setting(pipeparm.irplim, l_irplim)},
         {"irprep", int_setting(pipeparm.irprep, l_irprep)},
         {"iinitpipe", int_setting(pipeparm.iinitpipe, l_iinitpipe)},
@@ -179,26 +173,8 @@ void list_all() {
 }  // namespace
 
 bool settqspipe(std::string_view str, std::string_view str1, int nfr, float rn, int ipar) {
-    const std::string_view word = trimr(str);
-    if (ipar == 0 || word == "reset" || word == "default") {
-        set_defaults();
-        return true;
-    }
-    if (ipar == 2 || word == "list") {
-        list_all();
-        return true;
-    }
-    if (ipar != 1) return true;
-
-    const std::string key = padto(str, kKeyLen);
-    for (const Row& r : rows()) {
-        if (key == padto(r.key, kKeyLen)) {
-            // An end of input leaves the setting unchanged; the command is done either way.
-            change_setting(r.set, str1, nfr, rn);
-            return true;
-        }
-    }
-    outln("  *** no such tqspipe set parameter ");
+    if (settings_common(str, ipar, set_defaults, list_all)) return true;
+    if (!change_named(rows(), str, str1, nfr, rn)) outln("  *** no such tqspipe set parameter ");
     return true;
 }
 

@@ -21,7 +21,6 @@ using fmt::A;
 using fmt::F;
 using fmt::I;
 
-constexpr int kKeyLen = 12;   // names are compared over their first 12 characters
 constexpr int kPathLen = 48;  // galfitpath
 constexpr int kTypeLen = 20;  // gftype texts
 
@@ -199,15 +198,10 @@ void change_igsi(std::string_view str1, int nfr) {
     r_igsi();
 }
 
-struct Row {
-    const char* key;
-    Setting set;
-};
-
 // The settings changed through the shared mechanism, in the order the names
 // are tried; the other names are handled before these are searched.
-const std::vector<Row>& rows() {
-    static const std::vector<Row> t = {
+const std::vector<NamedSetting>& rows() {
+    static const std::vector<NamedSetting> t = {
         {"snlim", real_setting(gp.snlim, r_snlim)},
         {"gsts", real_setting(gp.gsts, r_gsts)},
         {"nupsf", int_setting(gp.nupsf, r_nupsf)},
@@ -229,45 +223,21 @@ const std::vector<Row>& rows() {
     return t;
 }
 
-bool is_key(const std::string& key, const char* name) { return key == padto(name, kKeyLen); }
-
 }  // namespace
 
 bool setgalfit(std::string_view str, std::string_view str1, int nfr, float rn, int ipar) {
-    const std::string_view word = trimr(str);
-    if (ipar == 0 || word == "reset" || word == "default") {
-        set_defaults();
-        return true;
-    }
-    if (ipar == 2 || word == "list") {
-        list_all();
-        return true;
-    }
-    if (ipar != 1) return true;
-
+    if (settings_common(str, ipar, set_defaults, list_all)) return true;
     // The names are distinct, so trying the special ones first keeps the
     // order of the list.
-    const std::string key = padto(str, kKeyLen);
-    if (is_key(key, "igsi") || is_key(key, "jgsj")) {
+    if (is_setting_name(str, "igsi") || is_setting_name(str, "jgsj")) {
         change_igsi(str1, nfr);
-        return true;
-    }
-    if (is_key(key, "gftype") || is_key(key, "ngftype")) {
+    } else if (is_setting_name(str, "gftype") || is_setting_name(str, "ngftype")) {
         change_components();  // a value on the command line is ignored
-        return true;
-    }
-    if (is_key(key, "galfitpath")) {
+    } else if (is_setting_name(str, "galfitpath")) {
         change_galfitpath(str1);
-        return true;
+    } else if (!change_named(rows(), str, str1, nfr, rn)) {
+        outln("  +++ no such GALFIT wrapper variable +++");
     }
-    for (const Row& r : rows()) {
-        if (is_key(key, r.key)) {
-            // An end of input leaves the setting unchanged; the command is done either way.
-            change_setting(r.set, str1, nfr, rn);
-            return true;
-        }
-    }
-    outln("  +++ no such GALFIT wrapper variable +++");
     return true;
 }
 
