@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -26,32 +27,17 @@ struct Unit {
     int bitpix = LONG_IMG;
 };
 
-// Writes the units with CFITSIO: the first the primary unit, the others
-// image extensions; pixel (i, j) of unit u holds 1000 u + 10 j + i.
+// Writes the units: the first the primary unit, the others image
+// extensions; pixel (i, j) of unit u holds 1000 u + 10 j + i.  Without
+// `pixels` the data units are left as CFITSIO fills them.
 void write_fits(const std::string& path, const std::vector<Unit>& units, bool pixels = true) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    int n = 0;
+    std::vector<xovtest::FitsUnit> fits;
     for (const Unit& u : units) {
-        long naxes[2] = {u.w, u.h};
-        fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
-        if (u.w > 0 && pixels) {
-            std::vector<int> v;
-            for (int j = 1; j <= u.h; ++j)
-                for (int i = 1; i <= u.w; ++i) v.push_back(1000 * n + 10 * j + i);
-            fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-        }
-        for (const std::string& c : u.cards) {
-            char rec[FLEN_CARD];
-            int type = 0;
-            fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
-            fits_write_record(f, rec, &st);
-        }
-        ++n;
+        const int n = static_cast<int>(fits.size());
+        fits.push_back({u.w, u.h, u.bitpix, u.cards});
+        if (pixels) fits.back().pixel = [n](int i, int j) { return 1000 * n + 10 * j + i; };
     }
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, fits), 0) << path;
 }
 
 void shell(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }

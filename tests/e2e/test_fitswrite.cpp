@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -37,30 +38,13 @@ std::vector<int> values(const Unit& u) {
     return v;
 }
 
-// Writes the units with CFITSIO (the first primary, the others image
-// extensions); cards go in before the pixels, so that BSCALE and BZERO
-// scale them.
+// Writes the units (the first primary, the others image extensions);
+// cards go in before the pixels, so that BSCALE and BZERO scale them.
 void write_fits(const std::string& path, const std::vector<Unit>& units) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    for (const Unit& u : units) {
-        long naxes[2] = {u.w, u.h};
-        fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
-        for (const std::string& c : u.cards) {
-            char rec[FLEN_CARD];
-            int type = 0;
-            fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
-            fits_write_record(f, rec, &st);
-        }
-        if (u.w > 0) {
-            fits_set_hdustruc(f, &st);
-            std::vector<int> v = values(u);
-            fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-        }
-    }
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    std::vector<xovtest::FitsUnit> fits;
+    for (const Unit& u : units)
+        fits.push_back({u.w, u.h, u.bitpix, u.cards, [u](int i, int j) { return value(u, i, j); }, true});
+    ASSERT_EQ(xovtest::write_fits(path, fits), 0) << path;
 }
 
 struct Read {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -18,17 +19,7 @@ using xovtest::TempDir;
 
 // A 60 x 50 picture whose pixel (i, j) holds i + 100 j.
 void write_picture(const std::string& path) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    long naxes[2] = {60, 50};
-    fits_create_img(f, LONG_IMG, 2, naxes, &st);
-    std::vector<int> v;
-    for (int j = 1; j <= 50; ++j)
-        for (int i = 1; i <= 60; ++i) v.push_back(i + 100 * j);
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, {{60, 50, LONG_IMG, {}, [](int i, int j) { return i + 100 * j; }}}), 0) << path;
 }
 
 // The output lines with a leading command prompt ("xov  n>> ") removed.

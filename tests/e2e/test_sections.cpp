@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -22,18 +23,7 @@ using xovtest::TempDir;
 
 // Writes a w x h picture whose pixel (i, j) holds i (its column).
 void write_columns(const std::string& path, int w, int h, int bitpix) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    long naxes[2] = {w, h};
-    fits_create_img(f, bitpix, 2, naxes, &st);
-    std::vector<int> v;
-    v.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int j = 1; j <= h; ++j)
-        for (int i = 1; i <= w; ++i) v.push_back(i);
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, {{w, h, bitpix, {}, [](int i, int) { return i; }}}), 0) << path;
 }
 
 std::string strip_prompt(const std::string& line) {
@@ -136,24 +126,16 @@ TEST(SectionsE2E, SetUpReadSectionLimitsAndSectionNumber) {
 // The whole image of an unsigned 16-bit file (BZERO 32768) with world
 // coordinates; returns its pixels (physical values).
 std::vector<int> write_unsigned(const std::string& path, int w, int h) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    long naxes[2] = {w, h};
-    fits_create_img(f, USHORT_IMG, 2, naxes, &st);
+    const auto value = [](int i, int j) { return (i * 13 + j * 7919) % 65536; };
+    EXPECT_EQ(xovtest::write_fits(path, {{w, h, USHORT_IMG,
+                                          {"CTYPE1 = 'RA---TAN'", "CTYPE2 = 'DEC--TAN'", "CRPIX1 = 2300.5",
+                                           "CRPIX2 = 15.", "CRVAL1 = 150.", "CRVAL2 = 2."},
+                                          value}}),
+              0)
+        << path;
     std::vector<int> v;
     for (int j = 1; j <= h; ++j)
-        for (int i = 1; i <= w; ++i) v.push_back((i * 13 + j * 7919) % 65536);
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-    double crpix1 = 2300.5, crpix2 = 15.0, crval1 = 150.0, crval2 = 2.0;
-    fits_write_key(f, TSTRING, "CTYPE1", const_cast<char*>("RA---TAN"), nullptr, &st);
-    fits_write_key(f, TSTRING, "CTYPE2", const_cast<char*>("DEC--TAN"), nullptr, &st);
-    fits_write_key(f, TDOUBLE, "CRPIX1", &crpix1, nullptr, &st);
-    fits_write_key(f, TDOUBLE, "CRPIX2", &crpix2, nullptr, &st);
-    fits_write_key(f, TDOUBLE, "CRVAL1", &crval1, nullptr, &st);
-    fits_write_key(f, TDOUBLE, "CRVAL2", &crval2, nullptr, &st);
-    fits_close_file(f, &st);
-    EXPECT_EQ(st, 0) << path;
+        for (int i = 1; i <= w; ++i) v.push_back(value(i, j));
     return v;
 }
 

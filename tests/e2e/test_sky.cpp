@@ -11,6 +11,7 @@
 
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -22,18 +23,7 @@ using xovtest::write_parmfile;
 // Writes a w x h 32-bit picture whose pixel (i, j) is value(i, j).
 template <class F>
 void write_picture(const std::string& path, int w, int h, F value) {
-    std::vector<int> v;
-    v.reserve(static_cast<std::size_t>(w) * h);
-    for (int j = 1; j <= h; ++j)
-        for (int i = 1; i <= w; ++i) v.push_back(value(i, j));
-    fitsfile* f = nullptr;
-    int st = 0;
-    long naxes[2] = {w, h};
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    fits_create_img(f, LONG_IMG, 2, naxes, &st);
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, {{w, h, LONG_IMG, {}, value}}), 0) << path;
 }
 
 // The first match of re in the output from line `from` on; its groups.

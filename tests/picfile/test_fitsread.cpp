@@ -19,6 +19,7 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "picfile/fitsread.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -41,31 +42,13 @@ struct Unit {
 
 int raw(const Unit& u, int i, int j) { return u.base + 10 * j + i; }
 
-// Writes the units with CFITSIO: the first is the primary unit, the others
-// image extensions.  Cards go in after the pixels, so that a BZERO or
-// BSCALE card scales the raw values written.
+// Writes the units: the first is the primary unit, the others image
+// extensions.  Cards go in after the pixels, so that a BZERO or BSCALE
+// card scales the raw values written.
 void write_fits(const std::string& path, const std::vector<Unit>& units) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    for (const Unit& u : units) {
-        long naxes[2] = {u.w, u.h};
-        fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
-        if (u.w > 0) {
-            std::vector<int> v;
-            for (int j = 1; j <= u.h; ++j)
-                for (int i = 1; i <= u.w; ++i) v.push_back(raw(u, i, j));
-            fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-        }
-        for (const std::string& c : u.cards) {
-            char rec[FLEN_CARD];
-            int type = 0;
-            fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
-            fits_write_record(f, rec, &st);
-        }
-    }
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    std::vector<xovtest::FitsUnit> fits;
+    for (const Unit& u : units) fits.push_back({u.w, u.h, u.bitpix, u.cards, [u](int i, int j) { return raw(u, i, j); }});
+    ASSERT_EQ(xovtest::write_fits(path, fits), 0) << path;
 }
 
 class FitsRead : public ::testing::Test {

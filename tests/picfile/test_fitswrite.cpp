@@ -33,6 +33,7 @@
 #include "picfile/fitsread.h"
 #include "picfile/fitswrite.h"
 #include "picfile/picdir.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -117,9 +118,10 @@ Fits read_fits(const std::string& path) {
     return r;
 }
 
-// Writes a FITS file with CFITSIO: units (the first primary, the others
-// image extensions) of w x h with pixel values from `value`, and extra
-// cards as "KEY = value" templates.
+// Writes a FITS file: units (the first primary, the others image
+// extensions) of w x h with pixel (i, j) of unit u = pattern(u, i, j), and
+// extra cards as "KEY = value" templates.  The cards go in before the
+// pixels: BSCALE and BZERO cards scale the values written.
 struct Unit {
     int w = 0, h = 0;
     int bitpix = SHORT_IMG;
@@ -129,33 +131,12 @@ struct Unit {
 int pattern(int u, int i, int j) { return 100 * u + 10 * j + i; }
 
 void write_fits(const std::string& path, const std::vector<Unit>& units, bool checksum = false) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    int u = 0;
+    std::vector<xovtest::FitsUnit> fits;
     for (const Unit& un : units) {
-        long naxes[2] = {un.w, un.h};
-        fits_create_img(f, un.bitpix, un.w > 0 ? 2 : 0, naxes, &st);
-        for (const std::string& c : un.cards) {
-            char rec[FLEN_CARD];
-            int type = 0;
-            fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
-            fits_write_record(f, rec, &st);
-        }
-        if (un.w > 0) {
-            // The cards above may scale: the library applies them to these
-            // values from now on.
-            fits_set_hdustruc(f, &st);
-            std::vector<int> v;
-            for (int j = 1; j <= un.h; ++j)
-                for (int i = 1; i <= un.w; ++i) v.push_back(pattern(u, i, j));
-            fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-        }
-        if (checksum) fits_write_chksum(f, &st);
-        ++u;
+        const int u = static_cast<int>(fits.size());
+        fits.push_back({un.w, un.h, un.bitpix, un.cards, [u](int i, int j) { return pattern(u, i, j); }, true});
     }
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, fits, checksum), 0) << path;
 }
 
 // Big-endian 16-bit and 32-bit values of a byte text.

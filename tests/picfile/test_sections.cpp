@@ -26,6 +26,7 @@
 #include "interp/mainstate.h"
 #include "picfile/mosaicom.h"
 #include "picfile/sections.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -204,24 +205,7 @@ struct Fits16 {
 };
 
 void write_fits(const std::string& path, const Fits16& u) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    fits_create_file(&f, ("!" + path).c_str(), &st);
-    long naxes[2] = {u.w, u.h};
-    fits_create_img(f, u.bitpix, 2, naxes, &st);
-    std::vector<int> v;
-    v.reserve(static_cast<std::size_t>(u.w) * static_cast<std::size_t>(u.h));
-    for (int j = 1; j <= u.h; ++j)
-        for (int i = 1; i <= u.w; ++i) v.push_back(u.raw(i, j));
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
-    for (const std::string& c : u.cards) {
-        char rec[FLEN_CARD];
-        int type = 0;
-        fits_parse_template(const_cast<char*>(c.c_str()), rec, &type, &st);
-        fits_write_record(f, rec, &st);
-    }
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0) << path;
+    ASSERT_EQ(xovtest::write_fits(path, {{u.w, u.h, u.bitpix, u.cards, u.raw}}), 0) << path;
 }
 
 // The whole picture of a file as CFITSIO reads it, with its scaling,
