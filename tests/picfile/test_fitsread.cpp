@@ -65,20 +65,7 @@ protected:
         std::fill_n(p.ixb, kNu * kNv * kKf, 0);
         reset();
     }
-    static void reset() {
-        header = header_t{};
-        header.bscale = 1.0f;
-        headerst = headerst_t{};
-        for (int f = 1; f <= kMaxFrames; ++f) headerst.bscst(f) = 1.0f;
-        fitspar = fitspar_t{};
-        wcspar = wcspar_t{};
-        photzp = photzp_t{};
-        pic = pic_t{};
-        picc = picc_t{};
-        dir = dir_t{};
-        for (int l = 1; l <= kListStore; ++l) objcat.ilpos(l) = objcat.iupos(l) = objcat.jlpos(l) = objcat.jupos(l) = 0;
-        imagedir.imdir = blanks(kImdirLen);
-    }
+    static void reset() { xovtest::reset_picture_records(); }
     std::string path(const std::string& name) const { return tmp.file(name); }
 
     // Reads name into frame nfr; returns ir and the output lines.

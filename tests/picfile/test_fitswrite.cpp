@@ -165,18 +165,7 @@ protected:
         reset();
     }
     static void reset() {
-        header = header_t{};
-        header.bscale = 1.0f;
-        headerst = headerst_t{};
-        for (int f = 1; f <= kMaxFrames; ++f) headerst.bscst(f) = 1.0f;
-        fitspar = fitspar_t{};
-        wcspar = wcspar_t{};
-        photzp = photzp_t{};
-        pic = pic_t{};
-        picc = picc_t{};
-        dir = dir_t{};
-        for (int l = 1; l <= kListStore; ++l) objcat.ilpos(l) = objcat.iupos(l) = objcat.jlpos(l) = objcat.jupos(l) = 0;
-        imagedir.imdir = blanks(kImdirLen);
+        xovtest::reset_picture_records();
         xovarm.ibyte = 0;
     }
     // Frame nfr of p holds a w x h picture with pixel (i, j) = value(i, j).

@@ -42,18 +42,7 @@ void store_cards(int f, const std::vector<std::string>& cards) {
     headerst.nhbst(f) = static_cast<int>((cards.size() + kCardsPerBlock - 1) / kCardsPerBlock);
 }
 
-void reset_records() {
-    header = header_t{};
-    header.bscale = 1.0f;
-    headerst = headerst_t{};
-    for (int f = 1; f <= kMaxFrames; ++f) headerst.bscst(f) = 1.0f;
-    fitspar = fitspar_t{};
-    wcspar = wcspar_t{};
-    photzp = photzp_t{};
-    pic = pic_t{};
-    picc = picc_t{};
-    imagedir.imdir = blanks(kImdirLen);
-}
+void reset_records() { xovtest::reset_picture_records(); }
 
 // Values of an earlier picture in frame 2 that a new header must not keep.
 void stale_values() {

@@ -69,21 +69,7 @@ int ends_with_line(const std::vector<std::string>& lines, const std::string& tex
 }
 
 void reset_state() {
-    mosaic = mosaic_t{};
-    header = header_t{};
-    header.bscale = 1.0f;
-    headerst = headerst_t{};
-    for (int f = 1; f <= kMaxFrames; ++f) headerst.bscst(f) = 1.0f;
-    fitspar = fitspar_t{};
-    wcspar = wcspar_t{};
-    pic = pic_t{};
-    picc = picc_t{};
-    dir = dir_t{};
-    for (int l = 1; l <= kListStore; ++l) {
-        objcat.ilpos(l) = objcat.iupos(l) = objcat.jlpos(l) = objcat.jupos(l) = 0;
-        objcat.nob(l) = 0;
-    }
-    imagedir.imdir = blanks(kImdirLen);
+    xovtest::reset_picture_records();
     xovarm.ibyte = 1;
 }
 

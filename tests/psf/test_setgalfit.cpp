@@ -81,16 +81,7 @@ std::vector<std::string> list_now() {
 // The default listing with the line that carries the same label as `line`
 // (the text up to its first colon) replaced by it.
 std::vector<std::string> default_list_with(const std::string& line) {
-    std::vector<std::string> v = kDefaultList;
-    const std::string label = line.substr(0, line.find(':') + 1);
-    int hits = 0;
-    for (auto& l : v)
-        if (l.rfind(label, 0) == 0) {
-            l = line;
-            ++hits;
-        }
-    EXPECT_EQ(hits, 1) << label;
-    return v;
+    return xovtest::with_labelled_line(kDefaultList, line);
 }
 
 TEST(Setgalfit, DefaultsAndListing) {

@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,13 @@
 #include <sstream>
 
 #include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/mosaic.h"
+#include "common/objcat.h"
+#include "common/picdir.h"
+#include "common/textfield.h"
 
 namespace xovtest {
 
@@ -158,5 +166,43 @@ XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vect
 }
 
 }  // namespace
+
+void reset_picture_records() {
+    using namespace xov;
+    header = header_t{};
+    header.bscale = 1.0f;
+    headerst = headerst_t{};
+    for (int f = 1; f <= kMaxFrames; ++f) headerst.bscst(f) = 1.0f;
+    fitspar = fitspar_t{};
+    wcspar = wcspar_t{};
+    photzp = photzp_t{};
+    pic = pic_t{};
+    picc = picc_t{};
+    dir = dir_t{};
+    for (int l = 1; l <= kListStore; ++l) {
+        objcat.ilpos(l) = objcat.iupos(l) = objcat.jlpos(l) = objcat.jupos(l) = 0;
+        objcat.nob(l) = 0;
+    }
+    mosaic = mosaic_t{};
+    imagedir.imdir = blanks(kImdirLen);
+}
+
+std::vector<std::string> with_labelled_line(std::vector<std::string> list, const std::string& line) {
+    const std::string label = line.substr(0, line.find(':') + 1);
+    int hits = 0;
+    for (auto& l : list)
+        if (l.rfind(label, 0) == 0) {
+            l = line;
+            ++hits;
+        }
+    EXPECT_EQ(hits, 1) << label;
+    return list;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
 
 }  // namespace xovtest

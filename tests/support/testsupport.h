@@ -67,3 +67,21 @@ std::string write_parmfile(const TempDir& dir, const std::vector<std::pair<int, 
 int find_line(const std::vector<std::string>& lines, const std::string& line);
 
 }  // namespace xovtest
+
+namespace xovtest {
+
+// Puts the picture records back to their start: the working header and
+// the header store (scale 1), the keyword, WCS and calibration tables, the
+// frame tables, the picture directory, the position lists' limits and
+// counts, the section layout and the image directory (blank).
+void reset_picture_records();
+
+// list with the one line that carries the same label as `line` (its text
+// up to and including the first colon) replaced by `line`; a test failure
+// when not exactly one line carries that label.
+std::vector<std::string> with_labelled_line(std::vector<std::string> list, const std::string& line);
+
+// The lines joined, each followed by a line end.
+std::string joined(const std::vector<std::string>& lines);
+
+}  // namespace xovtest
