@@ -17,34 +17,14 @@
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
+#include "support/picture.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using namespace xov;
 
-struct Picture {
-    int nu, nv, kf;
-    std::vector<std::int32_t> w;
-    Picture(int nu_, int nv_, int kf_ = 3) : nu(nu_), nv(nv_), kf(kf_), w(static_cast<std::size_t>(nu_) * nv_ * kf_) {
-        for (int f = 1; f <= kf; ++f) {
-            pic.nii(f) = nu;
-            pic.njj(f) = nv;
-        }
-    }
-    Pics p() { return {w.data(), nu, nv, kf}; }
-    std::span<const std::int32_t> frame(int f = 1) { return p().frame(f); }
-    std::int32_t& at(int i, int j, int f = 1) { return w[p().word(i, j, f)]; }
-    void fill(std::int32_t v, int f = 1) {
-        for (int j = 1; j <= nv; ++j)
-            for (int i = 1; i <= nu; ++i) at(i, j, f) = v;
-    }
-    // level + Gaussian noise of sigma sg (deterministic from seed).
-    void noise(double level, double sg, int seed, int f = 1) {
-        for (int j = 1; j <= nv; ++j)
-            for (int i = 1; i <= nu; ++i) at(i, j, f) = static_cast<std::int32_t>(std::lround(level + sg * gasdev(seed)));
-    }
-};
+using xovtest::Picture;
 
 class RegionSky : public ::testing::Test {
 protected:

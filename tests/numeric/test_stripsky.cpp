@@ -17,37 +17,14 @@
 #include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "numeric/stripsky.h"
+#include "support/picture.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using namespace xov;
 
-struct Picture {
-    int nu, nv, kf;
-    std::vector<std::int32_t> w;
-    Picture(int nu_, int nv_, int kf_ = 3) : nu(nu_), nv(nv_), kf(kf_), w(static_cast<std::size_t>(nu_) * nv_ * kf_) {
-        for (int f = 1; f <= kf; ++f) {
-            pic.nii(f) = nu;
-            pic.njj(f) = nv;
-        }
-    }
-    Pics p() { return {w.data(), nu, nv, kf}; }
-    std::int32_t& at(int i, int j, int f = 1) { return w[p().word(i, j, f)]; }
-    // level + slope * row + Gaussian noise.
-    void gradient(double level, double slope, double sg, int seed, int f = 1) {
-        for (int j = 1; j <= nv; ++j)
-            for (int i = 1; i <= nu; ++i)
-                at(i, j, f) = static_cast<std::int32_t>(std::lround(level + slope * j + sg * gasdev(seed)));
-    }
-    void star(double x0, double y0, double peak, double sg, int f = 1) {
-        for (int j = 1; j <= nv; ++j)
-            for (int i = 1; i <= nu; ++i) {
-                const double r2 = (i - x0) * (i - x0) + (j - y0) * (j - y0);
-                if (r2 < 400) at(i, j, f) += static_cast<std::int32_t>(std::lround(peak * std::exp(-r2 / (2 * sg * sg))));
-            }
-    }
-};
+using xovtest::Picture;
 
 // The rows named by the statistics lines " #  row: MODE: ...".
 std::vector<int> sampled_rows(const std::vector<std::string>& lines) {
