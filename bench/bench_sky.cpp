@@ -54,36 +54,23 @@ struct FullFrame {
     }
 };
 
-// "psta" over the whole picture (its result line goes to /dev/null).
-void BM_psta_full_frame(benchmark::State& state) {
+// "psta" (mode 0: every pixel) and "pmod" (mode 1: the first 100,000
+// pixels and their sort) over the whole picture; the result line goes to
+// /dev/null.
+void BM_pstat_full_frame(benchmark::State& state) {
     static FullFrame f;
+    const int mode = static_cast<int>(state.range(0));
     std::FILE* sink = std::fopen("/dev/null", "w");
     console_reset_for_test(nullptr, sink);
     for (auto _ : state) {
         float ave = 0, sig = 0;
         int npix = 0;
-        pstat(1, 1, 1, f.p.nu, f.p.nv, ave, sig, npix, 0, f.p);
+        pstat(1, 1, 1, f.p.nu, f.p.nv, ave, sig, npix, mode, f.p);
         benchmark::DoNotOptimize(ave);
     }
     console_reset_for_test(nullptr, nullptr);
     std::fclose(sink);
 }
-BENCHMARK(BM_psta_full_frame)->Unit(benchmark::kMillisecond);
-
-// "pmod" over the whole picture: the first 100,000 pixels and their sort.
-void BM_pmod_full_frame(benchmark::State& state) {
-    static FullFrame f;
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    console_reset_for_test(nullptr, sink);
-    for (auto _ : state) {
-        float ave = 0, sig = 0;
-        int npix = 0;
-        pstat(1, 1, 1, f.p.nu, f.p.nv, ave, sig, npix, 1, f.p);
-        benchmark::DoNotOptimize(ave);
-    }
-    console_reset_for_test(nullptr, nullptr);
-    std::fclose(sink);
-}
-BENCHMARK(BM_pmod_full_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pstat_full_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,42 +47,10 @@ void write_fits(const std::string& path, const std::vector<Unit>& units) {
     ASSERT_EQ(xovtest::write_fits(path, fits), 0) << path;
 }
 
-struct Read {
-    int status = 0;
-    int bitpix = 0;
-    std::string first_card;
-    std::vector<int> pix;
-};
+using Read = xovtest::FitsRead;
+using xovtest::read_fits;
+using xovtest::verified;
 
-Read read_fits(const std::string& path) {
-    Read r;
-    fitsfile* f = nullptr;
-    int& st = r.status;
-    if (fits_open_file(&f, path.c_str(), READONLY, &st) != 0) return r;
-    int naxis = 0;
-    long naxes[2] = {0, 0};
-    fits_get_img_param(f, 2, &r.bitpix, &naxis, naxes, &st);
-    char rec[FLEN_CARD] = {0};
-    fits_read_record(f, 1, rec, &st);
-    r.first_card = rec;
-    r.pix.assign(static_cast<std::size_t>(naxes[0] * naxes[1]), 0);
-    int anynul = 0;
-    fits_read_img(f, TINT, 1, static_cast<LONGLONG>(r.pix.size()), nullptr, r.pix.data(), &anynul, &st);
-    fits_close_file(f, &st);
-    return r;
-}
-
-// fitsverify -q: true when it reports neither errors nor warnings.
-::testing::AssertionResult verified(const std::string& path) {
-    FILE* f = ::popen(("fitsverify -q '" + path + "' 2>&1").c_str(), "r");
-    if (f == nullptr) return ::testing::AssertionFailure() << "cannot run fitsverify";
-    std::string text;
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), buf.size(), f) != nullptr) text += buf.data();
-    const int rc = ::pclose(f);
-    if (rc == 0 && text.find("verification OK") != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << text;
-}
 
 // Index of the first output line that is `text` or ends with it (after a
 // prompt or a question without line end), from line `from` on, or -1.
@@ -134,7 +102,7 @@ TEST_P(RoundTrip, ReadWriteReadWriteKeepsEveryValue) {
         const Read f = read_fits(dir.file(name));
         ASSERT_EQ(f.status, 0) << name << "\n" << r.output;
         EXPECT_EQ(f.bitpix, c.bitpix) << name;
-        EXPECT_EQ(f.first_card.substr(0, 30), "SIMPLE  =                    T") << name;
+        EXPECT_EQ(f.first_card().substr(0, 30), "SIMPLE  =                    T") << name;
         EXPECT_EQ(f.pix, want) << name;
         EXPECT_TRUE(verified(dir.file(name))) << name;
     }

@@ -173,7 +173,7 @@ TEST(SectionsE2E, SectionWrittenBackWithItsOwnHeader) {
                 whole[static_cast<std::size_t>((j + 14) * 4600 + i + 1994)])
                 ++bad;
     EXPECT_EQ(bad, 0);
-    EXPECT_EQ(std::system(("fitsverify -q '" + dir.file("out.fits") + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(xovtest::verified(dir.file("out.fits")));
 }
 
 TEST(SectionsE2E, WholePictureAndRefusals) {

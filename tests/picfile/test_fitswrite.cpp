@@ -61,62 +61,10 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-// fitsverify -q on the file: true when it reports no error and no warning.
-::testing::AssertionResult verified(const std::string& path) {
-    const std::string cmd = "fitsverify -q '" + path + "' 2>&1";
-    FILE* f = ::popen(cmd.c_str(), "r");
-    if (f == nullptr) return ::testing::AssertionFailure() << "cannot run fitsverify";
-    std::string text;
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), buf.size(), f) != nullptr) text += buf.data();
-    const int rc = ::pclose(f);
-    if (rc == 0 && text.find("verification OK") != std::string::npos) return ::testing::AssertionSuccess();
-    const std::string full = "fitsverify '" + path + "' 2>&1";
-    FILE* g = ::popen(full.c_str(), "r");
-    std::string detail;
-    while (g != nullptr && std::fgets(buf.data(), buf.size(), g) != nullptr) detail += buf.data();
-    if (g != nullptr) ::pclose(g);
-    return ::testing::AssertionFailure() << text << detail;
-}
 
-// A FITS file as CFITSIO reads it: type, size, values (scaled) and cards.
-struct Fits {
-    int status = 0;
-    int bitpix = 0;
-    long n1 = 0, n2 = 0;
-    std::vector<int> pix;
-    std::vector<std::string> cards;
-    std::map<std::string, std::string> keys;  // keyword -> value text as the library reads it
-};
-
-Fits read_fits(const std::string& path) {
-    Fits r;
-    fitsfile* f = nullptr;
-    int& st = r.status;
-    if (fits_open_file(&f, path.c_str(), READONLY, &st) != 0) return r;
-    int naxis = 0;
-    long naxes[2] = {0, 0};
-    fits_get_img_param(f, 2, &r.bitpix, &naxis, naxes, &st);
-    r.n1 = naxes[0];
-    r.n2 = naxes[1];
-    int nkeys = 0, more = 0;
-    fits_get_hdrspace(f, &nkeys, &more, &st);
-    char rec[FLEN_CARD];
-    for (int k = 1; k <= nkeys && st == 0; ++k) {
-        fits_read_record(f, k, rec, &st);
-        r.cards.emplace_back(rec);
-        char name[FLEN_KEYWORD] = {0}, value[FLEN_VALUE] = {0}, comm[FLEN_COMMENT] = {0};
-        int len = 0, kst = 0;
-        fits_get_keyname(rec, name, &len, &kst);
-        fits_parse_value(rec, value, comm, &kst);
-        if (kst == 0 && name[0] != '\0') r.keys.emplace(name, value);
-    }
-    r.pix.assign(static_cast<std::size_t>(r.n1 * r.n2), 0);
-    int anynul = 0;
-    if (!r.pix.empty()) fits_read_img(f, TINT, 1, static_cast<LONGLONG>(r.pix.size()), nullptr, r.pix.data(), &anynul, &st);
-    fits_close_file(f, &st);
-    return r;
-}
+using Fits = xovtest::FitsRead;
+using xovtest::read_fits;
+using xovtest::verified;
 
 // Writes a FITS file: units (the first primary, the others image
 // extensions) of w x h with pixel (i, j) of unit u = pattern(u, i, j), and

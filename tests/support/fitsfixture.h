@@ -3,7 +3,10 @@
 
 #include <fitsio.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +29,23 @@ struct FitsUnit {
 // each unit gets CHECKSUM and DATASUM cards.  Returns the CFITSIO status
 // (0 when all went well).
 int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool checksum = false);
+
+// A FITS unit as CFITSIO reads it: type, size, values (scaled) and cards.
+struct FitsRead {
+    int status = 0;
+    int bitpix = 0;
+    long n1 = 0, n2 = 0;
+    std::vector<int> pix;
+    std::vector<std::string> cards;
+    std::map<std::string, std::string> keys;  // keyword -> value text as the library reads it
+    std::string first_card() const { return cards.empty() ? std::string() : cards.front(); }
+};
+
+// Reads the unit named by path (extended file-name syntax, e.g. "f.fits[2]").
+FitsRead read_fits(const std::string& path);
+
+// fitsverify -q on the file: success when it reports no error and no
+// warning; a failure carries fitsverify's full report.
+::testing::AssertionResult verified(const std::string& path);
 
 }  // namespace xovtest
