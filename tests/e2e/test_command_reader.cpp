@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/textfield.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -23,11 +24,7 @@ std::vector<std::string> session(const xovtest::XovRun& r) {
     return {};
 }
 
-std::string padded(const std::string& s, std::size_t n) {
-    std::string r = s;
-    r.resize(n, ' ');
-    return r;
-}
+std::string padded(const std::string& s, std::size_t n) { return xov::padto(s, static_cast<int>(n)); }
 
 TEST(CommandReader, NumberingHistoryAndRerun) {
     TempDir dir;

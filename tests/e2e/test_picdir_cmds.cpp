@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/textfield.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -15,11 +16,7 @@ using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
 
-std::string pad(const std::string& s, std::size_t n) {
-    std::string r = s;
-    r.resize(n, ' ');
-    return r;
-}
+std::string pad(const std::string& s, std::size_t n) { return xov::padto(s, static_cast<int>(n)); }
 
 // The two lines of an entry in xovdir.dat.
 std::string entry(const std::string& name, const std::string& com, const std::string& sizes, const std::string& line2) {

@@ -355,17 +355,7 @@ TEST(Help, PagesFitTheTerminal) {
     }
 }
 
-// Works inside a fresh temporary directory and returns to the old one.
-class InTempDir {
-public:
-    InTempDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-    ~InTempDir() { std::filesystem::current_path(old_); }
-    const TempDir& dir() const { return dir_; }
-
-private:
-    TempDir dir_;
-    std::filesystem::path old_;
-};
+using xovtest::InTempDir;
 
 // The manual in its order: pp (three pages), io, op, fi, st, ph, ms, pf,
 // mf, the first ds page, cc, the viewer-display help, si.

@@ -19,17 +19,7 @@ using xovtest::TempDir;
 const std::string kFatal = "   +++ FATAL open error, NO file written  +++\n";
 std::string moved(const std::string& bak) { return " +++ file already exists, original moved to " + bak + "\n"; }
 
-// Works inside a fresh temporary directory and returns to the old one.
-class InTempDir {
-public:
-    InTempDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-    ~InTempDir() { std::filesystem::current_path(old_); }
-    const TempDir& dir() const { return dir_; }
-
-private:
-    TempDir dir_;
-    std::filesystem::path old_;
-};
+using xovtest::InTempDir;
 
 // Opens name through opennew and writes text into it; gives the outcome and
 // what the console showed.

@@ -162,17 +162,7 @@ TEST_F(SmallCmds, PipelineTakesItsLimitAndReplacementAndAsksNothing) {
     EXPECT_EQ(p.ix(10, 1, 1), 10);
 }
 
-// Works inside a fresh temporary directory and returns to the old one.
-class InTempDir {
-public:
-    InTempDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-    ~InTempDir() { std::filesystem::current_path(old_); }
-    const TempDir& dir() const { return dir_; }
-
-private:
-    TempDir dir_;
-    std::filesystem::path old_;
-};
+using xovtest::InTempDir;
 
 History history_of(const std::vector<std::pair<int, std::string>>& slots) {
     History h;

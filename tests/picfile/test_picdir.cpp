@@ -22,11 +22,7 @@ using xovtest::find_line;
 using xovtest::split_lines;
 using xovtest::TempDir;
 
-std::string pad(const std::string& s, std::size_t n) {
-    std::string r = s;
-    r.resize(n, ' ');
-    return r;
-}
+std::string pad(const std::string& s, std::size_t n) { return xov::padto(s, static_cast<int>(n)); }
 
 struct Flags {
     int f[5];

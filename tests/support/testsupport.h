@@ -41,6 +41,21 @@ private:
     std::filesystem::path path_;
 };
 
+// Works inside a fresh temporary directory for its lifetime and returns to
+// the directory it came from.
+class InTempDir {
+public:
+    InTempDir() : old_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+    ~InTempDir() { std::filesystem::current_path(old_); }
+    InTempDir(const InTempDir&) = delete;
+    InTempDir& operator=(const InTempDir&) = delete;
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    std::filesystem::path old_;
+};
+
 struct XovRun {
     std::string output;              // standard output and standard error
     std::vector<std::string> lines;  // output split into lines
