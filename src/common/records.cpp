@@ -10,7 +10,7 @@
 #include "common/marks.h"
 #include "common/mosaic.h"
 #include "common/objcat.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/xovarm.h"

@@ -9,7 +9,7 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/macro.h"
 
 namespace xov {

@@ -8,7 +8,7 @@
 #include "common/frames.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/mainprog.h"
 
 namespace xov {

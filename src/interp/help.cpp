@@ -6,8 +6,8 @@
 #include "common/console.h"
 #include "common/textfmt.h"
 #include "interp/helppages.h"
-#include "interp/inputs.h"
-#include "interp/outfiles.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
 
 namespace xov {
 

@@ -6,7 +6,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

@@ -10,8 +10,8 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
-#include "interp/outfiles.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
 
 namespace xov {
 

@@ -16,7 +16,7 @@
 #include "common/textfield.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/parmtable.h"
 #include "interp/setparm.h"
 

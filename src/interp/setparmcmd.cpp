@@ -9,9 +9,9 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/parmtable.h"
-#include "interp/settings.h"
+#include "common/settings.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
 

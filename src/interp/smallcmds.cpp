@@ -15,8 +15,8 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
-#include "interp/outfiles.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
 #include "numeric/numlib.h"
 
 namespace xov {

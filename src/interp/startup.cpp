@@ -6,7 +6,7 @@
 #include "common/header.h"
 #include "common/marks.h"
 #include "common/objcat.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/store.h"

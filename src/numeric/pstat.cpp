@@ -11,7 +11,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "numeric/mmm.h"
 
 namespace xov {

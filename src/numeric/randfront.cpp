@@ -6,7 +6,7 @@
 
 #include "common/console.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "common/platform.h"
 #include "numeric/numlib.h"
 

@@ -14,7 +14,7 @@
 #include "common/frames.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"

@@ -16,7 +16,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"

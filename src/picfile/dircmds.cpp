@@ -6,11 +6,11 @@
 
 #include "common/console.h"
 #include "common/frames.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "picfile/picdir.h"
 
 namespace xov {

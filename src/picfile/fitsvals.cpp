@@ -8,7 +8,7 @@
 #include "common/header.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
 

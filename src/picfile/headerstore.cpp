@@ -12,7 +12,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {

@@ -21,12 +21,12 @@
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

@@ -10,7 +10,7 @@
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/settings.h"
+#include "common/settings.h"
 
 namespace xov {
 

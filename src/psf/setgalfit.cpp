@@ -10,8 +10,8 @@
 #include "common/galfitparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
-#include "interp/settings.h"
+#include "common/inputs.h"
+#include "common/settings.h"
 
 namespace xov {
 

@@ -10,7 +10,7 @@
 #include "common/objcat.h"
 #include "common/store.h"
 #include "interp/geometry.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "support/testsupport.h"
 
 namespace {

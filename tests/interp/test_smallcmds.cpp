@@ -17,7 +17,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/smallcmds.h"
 #include "support/testsupport.h"
 

@@ -9,7 +9,7 @@
 #include "common/boxes.h"
 #include "common/frames.h"
 #include "common/store.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "support/testsupport.h"

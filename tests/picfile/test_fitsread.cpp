@@ -14,7 +14,7 @@
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/objcat.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/platform.h"
 #include "common/store.h"
 #include "common/textfield.h"

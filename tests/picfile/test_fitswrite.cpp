@@ -25,7 +25,7 @@
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/objcat.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/xovarm.h"

@@ -9,7 +9,7 @@
 
 #include "common/devices.h"
 #include "common/frames.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/textfield.h"
 #include "picfile/picdir.h"
 #include "support/testsupport.h"

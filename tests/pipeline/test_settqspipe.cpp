@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/pipeparm.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "pipeline/settqspipe.h"
 #include "support/testsupport.h"
 

@@ -15,7 +15,7 @@
 #include "common/header.h"
 #include "common/mosaic.h"
 #include "common/objcat.h"
-#include "common/picdir.h"
+#include "common/dirtable.h"
 #include "common/textfield.h"
 
 namespace xovtest {

@@ -9,7 +9,7 @@
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/textfield.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "support/testsupport.h"
 
 namespace {

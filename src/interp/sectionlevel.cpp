@@ -1,8 +1,8 @@
-#include "picfile/mosaicom.h"
+#include "interp/sectionlevel.h"
 
 #include "common/store.h"
 #include "common/textfield.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "interp/mkbatch.h"
 #include "picfile/sections.h"
 

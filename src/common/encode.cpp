@@ -2,7 +2,7 @@
 // widths from it, and numbered file names take their numbers from it.
 #include <cmath>
 
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

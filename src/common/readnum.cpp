@@ -7,7 +7,7 @@
 #include "common/marks.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

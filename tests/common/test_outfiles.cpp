@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/outfiles.h"
+#include "common/outfiles.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/console.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

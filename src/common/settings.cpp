@@ -1,8 +1,8 @@
-#include "interp/settings.h"
+#include "common/settings.h"
 
 #include "common/console.h"
 #include "common/textfield.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

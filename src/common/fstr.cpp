@@ -1,5 +1,5 @@
 // Word splitting for answers and command lines.
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

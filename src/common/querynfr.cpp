@@ -1,6 +1,6 @@
 // The frame-number question shared by the command handlers.
 #include "common/console.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/marks.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Named values accepted by the number prompts in place of a number.
 #include "common/marks.h"
 #include "common/textfield.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

@@ -5,7 +5,7 @@
 
 #include "common/console.h"
 #include "common/rounding.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

@@ -1,4 +1,4 @@
-#include "interp/outfiles.h"
+#include "common/outfiles.h"
 
 #include <filesystem>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

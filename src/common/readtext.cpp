@@ -1,7 +1,7 @@
 // Text readers: the first lstr characters of an answer line.
 #include "common/console.h"
 #include "common/textfield.h"
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace xov {
 

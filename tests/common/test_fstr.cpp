@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "interp/inputs.h"
+#include "common/inputs.h"
 
 namespace {
 
