@@ -6,7 +6,9 @@
 #include <fitsio.h>
 
 #include <algorithm>
-#include <vector>
+#include <cmath>
+#include <cstring>
+#include <span>
 
 #include "common/console.h"
 #include "common/devices.h"
@@ -18,6 +20,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "common/workbuf.h"
 #include "common/inputs.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
@@ -90,15 +93,63 @@ float key_or(fitsfile* f, const char* key, float dflt) {
 
 void naxis_failed() { outln("READIMAGE failed to read the NAXISn keywords."); }
 
+bool no_memory() {
+    outln(" *** not enough memory to read the picture, image not read");
+    return false;
+}
+
 // What a read of the file delivers before anything of the frame changes.
+// The pixels wait in the FITS staging buffer: either as the file's 16-bit
+// values with a whole-number offset still to add (the common picture with
+// BSCALE 1, read without the library's conversion, which is the larger part
+// of its time), or as finished 32-bit values.
 struct Picture {
     std::string cards;  // the working header's 20 blocks with the new cards
     int nhb = 0;
     float bzero = 0.0f;
     float bscale = 1.0f;
     int n1 = 0, n2 = 0;
-    std::vector<std::int32_t> pix;
+    std::span<const std::int16_t> raw16;  // file values; pixel = value + offset16
+    std::int32_t offset16 = 0;
+    std::span<const std::int32_t> pix;    // pixel values
 };
+
+// A double keyword of the current unit, or `dflt` when it is missing.
+double dkey_or(fitsfile* f, const char* key, double dflt) {
+    double v = dflt;
+    int st = 0;
+    if (fits_read_key(f, TDOUBLE, key, &v, nullptr, &st) != 0) {
+        v = dflt;
+        clear_status(st);
+    }
+    return v;
+}
+
+// Whether a 16-bit picture scaled by bscale and bzero can be read as its
+// file values plus a whole-number offset that keeps every pixel within 32
+// bits; the offset is left in off.
+bool integer_offset16(double bscale, double bzero, std::int32_t& off) {
+    if (bscale != 1.0 || bzero != std::floor(bzero) || std::fabs(bzero) > 2147483647.0 - 32768.0) return false;
+    off = static_cast<std::int32_t>(bzero);
+    return true;
+}
+
+// Puts the staged picture into frame nfr: row j of the picture becomes the
+// first n1 pixels of row j of the frame.
+void place(const Picture& pc, const Pics& p, int nfr) {
+    const auto n1 = static_cast<std::size_t>(pc.n1);
+    for (int j = 1; j <= pc.n2; ++j) {
+        std::int32_t* dst = p.row(j, nfr).data();
+        const std::size_t at = static_cast<std::size_t>(j - 1) * n1;
+        if (!pc.raw16.empty()) {
+            const std::int16_t* src = pc.raw16.data() + at;
+            const std::int32_t off = pc.offset16;
+            for (std::size_t i = 0; i < n1; ++i) dst[i] = static_cast<std::int32_t>(src[i]) + off;
+        } else {
+            std::memcpy(dst, pc.pix.data() + at, n1 * sizeof(std::int32_t));
+        }
+    }
+}
 
 // Opens `path`, reads its header into pic.cards (over `oldcards`), its size
 // and, unless header_only, its pixels.  The messages of each step are
@@ -180,11 +231,29 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     }
     pc.n1 = static_cast<int>(naxes[0]);
     pc.n2 = static_cast<int>(naxes[1]);
-    // The whole picture is read into its own buffer first: a read that
+    // The whole picture is read into the staging buffer first: a read that
     // fails half-way leaves the frame as it was.
-    pc.pix.assign(static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2), 0);
-    int nulval = 0, anynul = 0;
-    fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(pc.pix.size()), &nulval, pc.pix.data(), &anynul, &st);
+    const std::size_t n = static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2);
+    int bitpix = 0, nulval = 0, anynul = 0;
+    fits_get_img_type(f.get(), &bitpix, &st);
+    std::int32_t off = 0;
+    if (st == 0 && !compressed && bitpix == SHORT_IMG &&
+        integer_offset16(dkey_or(f.get(), "BSCALE", 1.0), dkey_or(f.get(), "BZERO", 0.0), off)) {
+        const std::span<std::int16_t> raw = workbuf<std::int16_t>(WorkSlot::fitsio, n);
+        if (raw.empty()) return no_memory();
+        // The file values as they are; the offset is added on the way into
+        // the frame.
+        fits_set_bscale(f.get(), 1.0, 0.0, &st);
+        short nul16 = 0;
+        fits_read_img(f.get(), TSHORT, 1, static_cast<LONGLONG>(n), &nul16, raw.data(), &anynul, &st);
+        pc.raw16 = raw;
+        pc.offset16 = off;
+    } else {
+        const std::span<std::int32_t> pix = workbuf<std::int32_t>(WorkSlot::fitsio, n);
+        if (pix.empty()) return no_memory();
+        fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(n), &nulval, pix.data(), &anynul, &st);
+        pc.pix = pix;
+    }
     if (st == NUM_OVERFLOW) {
         // Values beyond the 32-bit range arrive clipped to it: the picture
         // is kept, and the clipping reported.
@@ -203,6 +272,19 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
 void imagext(std::string& name, int& iext, std::string& cext) {
     cext = "0 ";
     iext = 0;
+    // A name typed as the packed file is called (dss.fits.gz, dss.fits.Z,
+    // dss.fz) loses that whole ending, so that the search finds the file as
+    // it finds "dss"; removing only ".fits" would leave "dss.gz".
+    {
+        const std::size_t end = std::min(name.find('^'), name.size());
+        const std::string_view base = std::string_view(name).substr(0, end);
+        for (std::string_view packed : {".fits.gz", ".fits.Z", ".fz"}) {
+            if (base.size() > packed.size() && base.substr(base.size() - packed.size()) == packed) {
+                name.erase(end - packed.size(), packed.size());
+                break;
+            }
+        }
+    }
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) {
         if (name.compare(dot + 1, 4, "fits") == 0) {
@@ -325,10 +407,7 @@ bool rdkfits(int nfr, std::string_view name_in, int /*irep*/, const Pics& p, int
     ir = 0;
     if (header_only) return true;
 
-    for (int j = 1; j <= pc.n2; ++j) {
-        const auto src = pc.pix.begin() + static_cast<std::ptrdiff_t>(j - 1) * pc.n1;
-        std::copy(src, src + pc.n1, p.row(j, nfr).begin());
-    }
+    place(pc, p, nfr);
     pic.idext(nfr) = iext;
     picc.fitsname(nfr) = padto(found, kFitsnameLen);
     pic.nii(nfr) = pc.n1;

@@ -37,6 +37,7 @@
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
+#include "common/workbuf.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
 
@@ -352,6 +353,40 @@ std::int32_t fitsvalue16(std::int32_t p, float bscale, float bzero) {
     return trunc_int(w);
 }
 
+namespace {
+
+// One row of pack16 in a form the compiler runs on several values at once:
+// a value outside the 16-bit range marks the row (its clamped stand-in is
+// never used).  The rounding is fitsvalue16's, halves away from zero.
+template <bool Swap>
+bool pack16_row(const std::int32_t* row, int ni, float bscale, float bzero, std::int16_t* o) {
+    int bad = 0;
+    for (int i = 0; i < ni; ++i) {
+        const float v = (static_cast<float>(row[i]) - bzero) / bscale;
+        float w = v + std::copysign(0.5f, v);
+        w = w > -32769.0f ? w : -32769.0f;
+        w = w < 32768.0f ? w : 32768.0f;
+        const auto t = static_cast<std::int32_t>(w);
+        bad |= static_cast<int>(t < -32768) | static_cast<int>(t > 32767);
+        const auto u = static_cast<std::uint16_t>(t);
+        o[i] = static_cast<std::int16_t>(Swap ? static_cast<std::uint16_t>((u >> 8) | (u << 8)) : u);
+    }
+    return bad == 0;
+}
+
+}  // namespace
+
+bool pack16(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero, bool swap,
+            std::int16_t* out) {
+    for (int j = 0; j < nj; ++j) {
+        const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j) * nu;
+        std::int16_t* o = out + static_cast<std::ptrdiff_t>(j) * ni;
+        const bool ok = swap ? pack16_row<true>(row, ni, bscale, bzero, o) : pack16_row<false>(row, ni, bscale, bzero, o);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero) {
     auto all = [&](auto&& fits) {
         for (int j = 0; j < nj; ++j) {
@@ -361,13 +396,20 @@ FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, flo
         }
         return true;
     };
+    // Whether every value fits 16 bits under the scale: the packing is the
+    // test (its result, left in the staging buffer, is not used here).
+    auto fits16 = [&](float bs, float bz) {
+        const std::span<std::int16_t> buf =
+            workbuf<std::int16_t>(WorkSlot::fitsio, static_cast<std::size_t>(std::max(ni, 0)) * std::max(nj, 0));
+        if (buf.empty()) return all([&](std::int32_t p) { return fits_range(fitsvalue16(p, bs, bz), kMin16, kMax16); });
+        return pack16(picture, nu, ni, nj, bs, bz, false, buf.data());
+    };
     FitsScaling s;
     const bool scale_ok = std::isfinite(bscale) && std::isfinite(bzero) && bscale != 0.0f;
     if (scale_ok) {
         s.bscale = bscale;
         s.bzero = bzero;
-        // fitsvalue16 saturates at the 32-bit limits, which lie outside.
-        if (all([&](std::int32_t p) { return fits_range(fitsvalue16(p, bscale, bzero), kMin16, kMax16); })) return s;
+        if (fits16(bscale, bzero)) return s;
         s.bitpix = 32;
         if (all([&](std::int32_t p) { return fits_range(value32(p, bscale, bzero), kMin32, kMax32); })) return s;
     }
@@ -390,6 +432,20 @@ FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture
     const std::size_t per_record = kFitsRecord / width;
     const std::streampos start = static_cast<std::streamoff>(h) * kFitsRecord;
     if (out.tellp() != start) out.seekp(start);
+
+    // The common case: every value fits 16 bits.  The data records are
+    // packed in the staging buffer and written at once.
+    const std::size_t nval = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    const std::size_t padded = (nval + per_record - 1) / per_record * per_record;
+    if (bitpix == 16) {
+        const std::span<std::int16_t> buf = workbuf<std::int16_t>(WorkSlot::fitsio, padded);
+        if (!buf.empty() && pack16(picture, nu, ni, nj, bscale, bzero, ibyte == 1, buf.data())) {
+            std::fill(buf.begin() + static_cast<std::ptrdiff_t>(nval), buf.end(), std::int16_t{0});
+            out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(padded * 2));
+            r.ok = static_cast<bool>(out);
+            return r;
+        }
+    }
 
     std::array<unsigned char, kFitsRecord> rec{};
     std::size_t n = 0;  // values in rec

@@ -36,6 +36,13 @@ FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, flo
 // precision, rounded half away from zero, not limited to 16 bits.
 std::int32_t fitsvalue16(std::int32_t p, float bscale, float bzero);
 
+// The ni x nj corner of a frame (rows of nu words) as 16-bit file values
+// (fitsvalue16) into out, row after row, with the bytes of each value
+// exchanged when swap is set.  False when a value does not fit 16 bits
+// (out is then incomplete).
+bool pack16(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero, bool swap,
+            std::int16_t* out);
+
 // What fitsdataout did.
 struct FitsDataResult {
     bool ok = true;           // every record was written

@@ -132,6 +132,30 @@ TEST(FitsReadE2E, CompressAndFpackFiles) {
     EXPECT_FALSE(dir.exists("zc.fits.Z"));
 }
 
+// A name typed as the packed file is really called finds it.
+TEST(FitsReadE2E, NameTypedWithItsPackedEnding) {
+    TempDir dir;
+    write_fits(dir.file("dss.fits"), {Unit{4, 3, {"EXPTIME = 9"}}});
+    shell("gzip -f '" + dir.file("dss.fits") + "'");
+    write_fits(dir.file("zz.fits"), {Unit{0, 0, {"NEXTEND = 1"}}, Unit{5, 2, {"EXPTIME = 6"}}});
+    shell("compress -f '" + dir.file("zz.fits") + "'");
+    auto r = run_xov(dir, "rdis 1 dss.fits.gz\nrdis 2 zz.fits.Z^1\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> in_order = {
+        "    +++ gunzipping .gz version ... ", "  ..Opening  dss.fits", " Image size: 4 3",
+        "   +++ uncompressing .Z version ... ", "  ..Opening  zz.fits[1]", " Image size: 5 2",
+    };
+    int at = -1;
+    for (const auto& l : in_order) {
+        const int k = find_out(r.lines, l, at + 1);
+        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
+        if (k >= 0) at = k;
+    }
+    EXPECT_EQ(r.output.find("does not exist\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(dir.exists("dss.fits"));
+    EXPECT_TRUE(dir.exists("zz.fits"));
+}
+
 TEST(FitsReadE2E, PictureLargerThanTheFrameChangesNothing) {
     TempDir dir;
     write_fits(dir.file("small.fits"), {Unit{3, 4, {"EXPTIME = 5"}}});

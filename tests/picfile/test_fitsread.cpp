@@ -105,6 +105,13 @@ TEST(ImageExt, NameForms) {
         {"a.b.fits^2", "a.b", 2, "2 ", false},
         {"obj^", "obj", -999, "  ", true},
         {"obj^ab", "obj", -999, "ab", true},
+        // A name typed as the packed file is called.
+        {"dss.fits.gz", "dss", 0, "0 ", false},
+        {"dss.fits.Z", "dss", 0, "0 ", false},
+        {"dss.fz", "dss", 0, "0 ", false},
+        {"dss.fits.gz^2", "dss", 2, "2 ", false},
+        {"a.b.fz^1", "a.b", 1, "1 ", false},
+        {".fz", ".fz", 0, "0 ", false},  // nothing before the ending: the name stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -118,6 +125,43 @@ TEST(ImageExt, NameForms) {
         EXPECT_EQ(cext, c.cext);
         EXPECT_EQ(cap.lines(), c.message ? std::vector<std::string>{" ** Error in extension, read aborted **"}
                                          : std::vector<std::string>{});
+    }
+}
+
+// Every kind of integer picture arrives as the library itself delivers it
+// with the scaling applied: the 16-bit pictures read as file values plus a
+// whole-number offset, and the others through the library's conversion.
+TEST_F(FitsRead, PixelsAsTheLibraryScalesThem) {
+    struct Case {
+        const char* what;
+        int bitpix;
+        std::vector<std::string> cards;
+        int base;
+    };
+    const std::vector<Case> cases = {
+        {"16 bits", SHORT_IMG, {}, -40},
+        {"16 bits unsigned", SHORT_IMG, {"BZERO = 32768"}, 32000},        // file values near the 16-bit top
+        {"16 bits negative offset", SHORT_IMG, {"BZERO = -7"}, -32768 + 9},
+        {"16 bits huge offset", SHORT_IMG, {"BZERO = 2147480000"}, 3000},  // beyond 32 bits: the library clips
+        {"16 bits scaled", SHORT_IMG, {"BSCALE = 0.5", "BZERO = 3"}, 1},
+        {"16 bits fractional offset", SHORT_IMG, {"BZERO = 0.25"}, 5},
+        {"8 bits", BYTE_IMG, {}, 100},
+        {"32 bits offset", LONG_IMG, {"BZERO = 1000"}, -5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Unit u{5, 4, c.cards, c.bitpix, c.base};
+        write_fits(path("kind.fits"), {u});
+        const xovtest::FitsRead want = xovtest::read_fits(path("kind.fits"));
+        ASSERT_EQ(want.status == 0 || want.status == NUM_OVERFLOW, true) << want.status;
+        std::fill_n(p.ixb, kNu * kNv * kKf, kUntouched);
+        std::vector<std::string> out;
+        ASSERT_EQ(read(2, "kind", out), 0);
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 5; ++i)
+                ASSERT_EQ(p.ix(i, j, 2), want.pix[static_cast<std::size_t>((j - 1) * 5 + (i - 1))]) << i << "," << j;
+        EXPECT_EQ(p.ix(6, 1, 2), kUntouched);  // the rest of the row stays
+        EXPECT_EQ(p.ix(1, 5, 2), kUntouched);
     }
 }
 

@@ -1,0 +1,73 @@
+// What the frame benchmarks share: the full frame size, the picture store
+// set up for it, and timing against a reference measured in the same run.
+//
+// Each benchmark reports "ms" (its mean time) and "ratio": its time over
+// the reference's, both timed in turn within the same iterations so that
+// the machine's state is the same for both.  The reference of an operation
+// is a plain copy of one frame unless its benchmark names another.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/store.h"
+
+namespace xovbench {
+
+inline constexpr int kNu = 2150, kNv = 4650, kKf = 5;
+
+// The store with the full frame geometry, every frame's picture the whole
+// frame, and the console writing to /dev/null.
+inline xov::Pics full_store() {
+    static std::FILE* devnull = std::fopen("/dev/null", "w");
+    xov::console_reset_for_test(nullptr, devnull);
+    xov::buffsize.nu = kNu;
+    xov::buffsize.nv = kNv;
+    xov::buffsize.nbuff = xov::kStoreWords;
+    for (int f = 1; f <= kKf; ++f) {
+        xov::pic.nii(f) = kNu;
+        xov::pic.njj(f) = kNv;
+    }
+    return xov::pics(kKf);
+}
+
+// A plain copy of one frame onto another (both already touched).
+inline void plain_copy(const xov::Pics& p, int from = 4, int to = 5) {
+    std::memcpy(p.frame(to).data(), p.frame(from).data(), p.frame_words() * sizeof(std::int32_t));
+    benchmark::ClobberMemory();
+}
+
+// Runs `op` once per iteration and `ref` once beside it; reports the mean
+// time of op and its ratio to ref's.
+inline void versus(benchmark::State& state, const std::function<void()>& ref, const std::function<void()>& op) {
+    using clock = std::chrono::steady_clock;
+    double tref = 0.0, top = 0.0;
+    ref();  // both once before timing: pages and caches as in use
+    op();
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        ref();
+        auto t1 = clock::now();
+        op();
+        auto t2 = clock::now();
+        tref += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        top += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = top / n;
+    state.counters["ref_ms"] = tref / n;
+    state.counters["ratio"] = top / tref;
+}
+
+// An operation against a plain copy of one frame.
+inline void versus_copy(benchmark::State& state, const xov::Pics& p, const std::function<void()>& op) {
+    versus(state, [&] { plain_copy(p); }, op);
+}
+
+}  // namespace xovbench
