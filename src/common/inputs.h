@@ -6,9 +6,11 @@
 // Outcome codes are fixed per routine and given with each declaration.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xov {
 
@@ -40,6 +42,18 @@ int readr4(int nn, float& v1, float& v2, float& v3);
 // Outcomes: 0 done, 1 end of input, 2 input error.
 int readstr(int lstr, std::string& str);
 int readstrd(int lstr, std::string& str);
+
+// A list-directed record of n values from the command input: values
+// separated by blanks or commas, further lines read until n values are
+// given, a "/" ending the record early.  words receives the value texts in
+// order (an empty text for a value left empty between two commas, which
+// keeps its variable's value); check(k, word) is asked of each non-empty
+// value k (1-based) as it comes, and a value it refuses ends the reading.
+// history: the lines go to the history file as answers (read_answer) or
+// are read straight (read_raw).
+// Outcomes: 0 done, 1 end of input, 2 a value refused.
+using ListCheck = std::function<bool(int k, std::string_view word)>;
+int readlist(int n, std::vector<std::string>& words, const ListCheck& check, bool history = true);
 
 // Prints the prompt (with no line end unless it holds one) and reads an
 // answer of width characters into ans, asking again after an input error.

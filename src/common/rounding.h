@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace xov {
 
@@ -14,6 +15,22 @@ inline int nint(double x) {
     if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(r);
+}
+
+// nint of a single-precision value, written for pixel loops: the same
+// result as nint(x) for every float, in a form the compiler can run on
+// several pixels at once.  Adding the float just below one half and
+// truncating rounds halves away from zero and never rounds a value below a
+// half up (x + 0.5f itself would round 0.49999997f to 1).
+inline std::int32_t nintf(float x) {
+    float w = x + std::copysign(0.49999997f, x);
+    const bool high = w >= 2147483648.0f;
+    const bool nan = x != x;
+    w = w > -2147483648.0f ? w : -2147483648.0f;
+    w = w < 2147483520.0f ? w : 2147483520.0f;  // the largest float below 2^31
+    std::int32_t t = static_cast<std::int32_t>(w);
+    t = high ? INT_MAX : t;
+    return nan ? 0 : t;
 }
 
 // x truncated toward zero (NaN gives 0).

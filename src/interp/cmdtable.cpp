@@ -5,7 +5,9 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "imageops/arith.h"
 #include "imageops/move.h"
+#include "imageops/parith.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -99,6 +101,15 @@ bool do_retired(MainState&, int) {
     return true;
 }
 
+bool do_par(MainState& m, int) { return parith(m.cmd.T(1), m.cmd.T(2), pics(m.kf)); }
+bool do_pdiv(MainState& m, int) { return pdiv(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.R(4), pics(m.kf)); }
+bool do_car(MainState& m, int) {
+    char op = ' ';
+    float cons = 0.0f;
+    return carith(m.cmd.I(1), op, cons, m.cmd.T(2), m.cmd.T(3), 0, pics(m.kf));
+}
+bool do_sum(MainState& m, int mode) { return sumpic(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -141,8 +152,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
         {K::words, {"posf"}, {}, nullptr, "posfil"},
         {K::words, {"mfo"}, {}, nullptr, "mulfil"},
-        {K::words, {"par"}, {}, nullptr, "parith"},
-        {K::words, {"pdiv"}, {}, nullptr, "pdiv"},
+        {K::words, {"par"}, {}, do_par, "parith"},
+        {K::words, {"pdiv"}, {}, do_pdiv, "pdiv"},
         {K::words, {"medp"}, {}, nullptr, "smedian"},
         {K::level, {}, {}, nullptr, "xovcomtv"},
         {K::words, {"head"}, {}, do_head, "headout"},
@@ -229,7 +240,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"csli"}, {}, nullptr, "centslit"},
         {K::words, {"spho", "ssph"}, {0, 1}, nullptr, "surpho"},
         {K::words, {"isop"}, {1}, nullptr, "isophot"},
-        {K::words, {"car"}, {0}, nullptr, "carith"},
+        {K::words, {"car"}, {0}, do_car, "carith"},
         {K::words, {"sfla"}, {}, nullptr, "selflat"},
         {K::words, {"shr"}, {}, nullptr, "shrink"},
         {K::words, {"shk"}, {}, nullptr, "shrinki"},
@@ -266,7 +277,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"gsky"}, {}, do_gsky, "stripmode"},
         // With a second argument the column and row words take modes 6 to 9.
         {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, do_csta, "pstat"},
-        {K::words, {"sum", "aver"}, {0, 1}, nullptr, "sumpic"},
+        {K::words, {"sum", "aver"}, {0, 1}, do_sum, "sumpic"},
         {K::words, {"wtav"}, {}, nullptr, "combine2"},
         {K::words, {"conv"}, {}, nullptr, "convolve"},
         {K::words, {"ssum", "ssub"}, {1, -1}, nullptr, "shifsum"},

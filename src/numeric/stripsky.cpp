@@ -272,34 +272,22 @@ bool bstarlis() {
         // written to the history file); a short line continues on the next
         // one, a "/" ends the record.  A word that does not read asks again.
         std::array<float, 3> v{bstarxy.bstx(k), bstarxy.bsty(k), bstarxy.bsrad(k)};
-        bool got = false;
-        while (!got) {
+        for (;;) {
             out(" Enter x,y,radius for star" + fmt::I(k, 2) + ": ");
             std::array<float, 3> w = v;
-            int filled = 0;
-            bool bad = false, ended = false;
-            while (filled < 3 && !bad && !ended) {
-                std::string line;
-                if (read_raw(line, 80) != ReadStatus::ok) {
-                    // Only the stars entered so far stay in the list.
-                    bstarxy.nbstar = k - 1;
-                    return true;
-                }
-                const std::string_view lv = line;
-                const std::size_t slash = lv.find('/');
-                for (const std::string& word : list_values(line)) {
-                    if (filled >= 3) break;
-                    if (!word.empty() && !read_real(word, w[static_cast<std::size_t>(filled)])) {
-                        bad = true;
-                        break;
-                    }
-                    ++filled;
-                }
-                ended = slash != std::string_view::npos;
+            std::vector<std::string> words;
+            const int st = readlist(3, words, [&](int m, std::string_view word) {
+                return read_real(word, w[static_cast<std::size_t>(m - 1)]);
+            }, false);
+            if (st == kReadEof) {
+                // Only the stars entered so far stay in the list.
+                bstarxy.nbstar = k - 1;
+                return true;
             }
-            if (bad) continue;
-            v = w;
-            got = true;
+            if (st == kReadDone) {
+                v = w;
+                break;
+            }
         }
         bstarxy.bstx(k) = v[0];
         bstarxy.bsty(k) = v[1];

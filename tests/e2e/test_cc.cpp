@@ -27,14 +27,6 @@ int count_invalid(const std::vector<std::string>& lines) {
     return n;
 }
 
-// Index of the line that ends with `tail`, or -1.
-int find_ending(const std::vector<std::string>& lines, const std::string& tail) {
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        if (lines[k].size() >= tail.size() && lines[k].compare(lines[k].size() - tail.size(), tail.size(), tail) == 0)
-            return static_cast<int>(k);
-    return -1;
-}
-
 TEST(CcCalculator, LeftWithABlankLine) {
     TempDir dir;
     auto r = run_xov(dir,
@@ -48,7 +40,7 @@ TEST(CcCalculator, LeftWithABlankLine) {
                      "hist\n"
                      "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    const int h = find_ending(r.lines, ">> " + kHeader);
+    const int h = xovtest::find_end(r.lines, ">> " + kHeader);
     ASSERT_GE(h, 0) << r.output;
     const std::vector<std::string> want = {
         kP + "        2.0000    +  3.0000    *  4.0000     ",
@@ -117,7 +109,7 @@ TEST(CcCalculator, OmegasLastWhileH0StartsAgain) {
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(find_line(r.lines, " LambdaCDM: Omega_m= 0.3 Omega_L= 0.7"), 0) << r.output;
     // The second visit: H0 is 50 again, Omega_Lambda still 0.7.
-    const int second = find_ending(r.lines, "  2>> " + kHeader);
+    const int second = xovtest::find_end(r.lines, "  2>> " + kHeader);
     ASSERT_GE(second, 0) << r.output;
     const auto at = [&](int k) { return r.lines.at(static_cast<std::size_t>(second + k)); };
     EXPECT_EQ(at(1), kP + " old constant = 50.0") << r.output;

@@ -16,6 +16,8 @@
 
 namespace {
 
+using xovtest::find_out;
+using xovtest::in_order;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -42,16 +44,6 @@ void write_fits(const std::string& path, const std::vector<Unit>& units, bool pi
 
 void shell(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
 
-// Index of the first line from `from` on that is `text`, alone or after a
-// command prompt ("xov  n>> "), or -1.
-int find_out(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
-    static const std::regex prompt("^xov +[0-9]+>> ");
-    for (auto k = static_cast<std::size_t>(from); k < lines.size(); ++k)
-        if (lines[k] == text || std::regex_replace(lines[k], prompt, "", std::regex_constants::format_first_only) == text)
-            return static_cast<int>(k);
-    return -1;
-}
-
 std::vector<Unit> mosaic() {
     return {Unit{0, 0, {"NEXTEND = 3"}},
             Unit{4, 3, {"OBJECT = 'chip1'", "EXPTIME = 11", "FILTER = 'B'"}},
@@ -71,7 +63,7 @@ TEST(FitsReadE2E, ChipOfAGzippedMosaicByNameAndByEntry) {
                      "fkey 3\n"
                      "stop\n");
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> in_order = {
+    const std::vector<std::string> want = {
         " ++ obj                      ++ does not exist in xov DIRECTORY",
         "    attempting to locate unlisted .fits file....",
         "    +++ gunzipping .gz version ... ",
@@ -88,12 +80,7 @@ TEST(FitsReadE2E, ChipOfAGzippedMosaicByNameAndByEntry) {
         " Image size     5    2  BZERO=      0.00  BSCALE=  1.00000      N-chip:  3",
         " exp time(s)     12.00 filter: R  Airmass 0.00  pix scale 0.0000",
     };
-    int at = -1;
-    for (const auto& l : in_order) {
-        const int k = find_out(r.lines, l, at + 1);
-        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
-        if (k >= 0) at = k;
-    }
+    EXPECT_TRUE(in_order(r.lines, want));
     EXPECT_TRUE(dir.exists("obj.fits"));
     EXPECT_FALSE(dir.exists("obj.fits.gz"));
     // One entry, made by the first read, with the primary header's NEXTEND.
@@ -112,7 +99,7 @@ TEST(FitsReadE2E, CompressAndFpackFiles) {
     std::filesystem::rename(dir.file("pk.fits.fz"), dir.file("pk.fz"));
     auto r = run_xov(dir, "rdis 1 zc\nfkey 1\nrdis 2 pk\nfkey 2\nstop\n");
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> in_order = {
+    const std::vector<std::string> want = {
         "   +++ uncompressing .Z version ... ",
         "  ..Opening  zc.fits",
         " Image size     6    5  BZERO=      0.00  BSCALE=  1.00000      N-chip:  1",
@@ -122,12 +109,7 @@ TEST(FitsReadE2E, CompressAndFpackFiles) {
         " Image size     7    3  BZERO=      0.00  BSCALE=  1.00000      N-chip:  1",
         " exp time(s)      8.00 filter:    Airmass 0.00  pix scale 0.0000",
     };
-    int at = -1;
-    for (const auto& l : in_order) {
-        const int k = find_out(r.lines, l, at + 1);
-        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
-        if (k >= 0) at = k;
-    }
+    EXPECT_TRUE(in_order(r.lines, want));
     EXPECT_TRUE(dir.exists("zc.fits"));
     EXPECT_FALSE(dir.exists("zc.fits.Z"));
 }
@@ -141,16 +123,11 @@ TEST(FitsReadE2E, NameTypedWithItsPackedEnding) {
     shell("compress -f '" + dir.file("zz.fits") + "'");
     auto r = run_xov(dir, "rdis 1 dss.fits.gz\nrdis 2 zz.fits.Z^1\nstop\n");
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> in_order = {
+    const std::vector<std::string> want = {
         "    +++ gunzipping .gz version ... ", "  ..Opening  dss.fits", " Image size: 4 3",
         "   +++ uncompressing .Z version ... ", "  ..Opening  zz.fits[1]", " Image size: 5 2",
     };
-    int at = -1;
-    for (const auto& l : in_order) {
-        const int k = find_out(r.lines, l, at + 1);
-        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << r.output;
-        if (k >= 0) at = k;
-    }
+    EXPECT_TRUE(in_order(r.lines, want));
     EXPECT_EQ(r.output.find("does not exist\n"), std::string::npos) << r.output;
     EXPECT_TRUE(dir.exists("dss.fits"));
     EXPECT_TRUE(dir.exists("zz.fits"));

@@ -17,6 +17,7 @@
 
 namespace {
 
+using xovtest::find_end;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -51,15 +52,6 @@ using Read = xovtest::FitsRead;
 using xovtest::read_fits;
 using xovtest::verified;
 
-
-// Index of the first output line that is `text` or ends with it (after a
-// prompt or a question without line end), from line `from` on, or -1.
-int find_end(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
-    for (auto k = static_cast<std::size_t>(from); k < lines.size(); ++k)
-        if (lines[k].size() >= text.size() && lines[k].compare(lines[k].size() - text.size(), text.size(), text) == 0)
-            return static_cast<int>(k);
-    return -1;
-}
 
 constexpr const char* kWide = "  +++ values do not fit 16 bits: picture written with 32-bit integers";
 

@@ -19,6 +19,9 @@ namespace {
 
 using xovtest::run_xov;
 using xovtest::split_lines;
+using xovtest::find_end;
+using xovtest::find_out;
+using xovtest::in_order;
 using xovtest::TempDir;
 
 // Writes a w x h picture whose pixel (i, j) holds i (its column).
@@ -26,41 +29,10 @@ void write_columns(const std::string& path, int w, int h, int bitpix) {
     ASSERT_EQ(xovtest::write_fits(path, {{w, h, bitpix, {}, [](int i, int) { return i; }}}), 0) << path;
 }
 
-std::string strip_prompt(const std::string& line) {
-    static const std::regex prompt("^xov +[0-9]+>> ");
-    return std::regex_replace(line, prompt, "", std::regex_constants::format_first_only);
-}
-
-// Index of the first line from `from` on that is `text`, alone or after a
-// command prompt, or -1.
-int find_out(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
-    for (auto k = static_cast<std::size_t>(from); k < lines.size(); ++k)
-        if (lines[k] == text || strip_prompt(lines[k]) == text) return static_cast<int>(k);
-    return -1;
-}
-
-// Index of the first line from `from` on that ends with `text`, or -1
-// (questions without line end stand in front of the next output).
-int find_end(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
-    for (auto k = static_cast<std::size_t>(from); k < lines.size(); ++k)
-        if (lines[k].size() >= text.size() && lines[k].compare(lines[k].size() - text.size(), text.size(), text) == 0)
-            return static_cast<int>(k);
-    return -1;
-}
-
 // A header card as the reader shows it: one blank and 79 columns.
 std::string card(std::string text) {
     text.resize(79, ' ');
     return " " + text;
-}
-
-void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want, const std::string& all) {
-    int at = -1;
-    for (const auto& l : want) {
-        const int k = find_out(lines, l, at + 1);
-        EXPECT_GE(k, 0) << "missing or out of order: [" << l << "]\n" << all;
-        if (k >= 0) at = k;
-    }
 }
 
 TEST(SectionsE2E, SetUpReadSectionLimitsAndSectionNumber) {
@@ -87,7 +59,7 @@ TEST(SectionsE2E, SetUpReadSectionLimitsAndSectionNumber) {
     ASSERT_GE(q, 0) << r.output;
     const int read = find_end(r.lines, "  Enter fits file name:  ++ big.fits           ++ does not exist in xov DIRECTORY", q);
     ASSERT_GT(read, q) << r.output;
-    expect_in_order(r.lines,
+    EXPECT_TRUE(in_order(r.lines,
                     {
                         "    attempting to locate unlisted .fits file....",
                         card("NAXIS1  =                 4600 / length of data axis 1"),
@@ -115,8 +87,7 @@ TEST(SectionsE2E, SetUpReadSectionLimitsAndSectionNumber) {
                         // Frame 2, section 4: the directory knows the picture now.
                         " big                : '                                   ' size: 4600 X   30",
                         "  Image big.fits           section 4 read from Disk to Frame  2",
-                    },
-                    r.output);
+                    }));
     const auto entries = split_lines(dir.read("xovdir.dat"));
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(entries[0].find(" big "), std::string::npos) << entries[0];
@@ -144,8 +115,7 @@ TEST(SectionsE2E, SectionWrittenBackWithItsOwnHeader) {
     const std::vector<int> whole = write_unsigned(dir.file("ubig.fits"), 4600, 30);
     auto r = run_xov(dir, "setm 1\n1\n2000 20\n5\nrd8k 1 4 ubig\nwdis 1 out\nsection four\nstop\n");
     EXPECT_EQ(r.status, 0);
-    expect_in_order(r.lines, {" BSCALE  1.0     BZERO  32768.0", "  Image ubig.fits          section 4 read from Disk to Frame  1"},
-                    r.output);
+    EXPECT_TRUE(in_order(r.lines, {" BSCALE  1.0     BZERO  32768.0", "  Image ubig.fits          section 4 read from Disk to Frame  1"}));
     // Section 4: columns 1996 to 4005, rows 16 to 30, values 0 to 65535.
     fitsfile* f = nullptr;
     int st = 0;
@@ -190,7 +160,7 @@ TEST(SectionsE2E, WholePictureAndRefusals) {
                      "dir\n"
                      "stop\n");
     EXPECT_EQ(r.status, 0);
-    expect_in_order(r.lines,
+    EXPECT_TRUE(in_order(r.lines,
                     {
                         "  +++ image smaller than 4.5K, no subsectioning needed",
                         "  Image mid.fits           section 0 read from Disk to Frame  1",
@@ -202,8 +172,7 @@ TEST(SectionsE2E, WholePictureAndRefusals) {
                         // Frame 1 still holds the 2048 x 4096 picture.
                         "   ...  4096  pixels located",
                         " 1- mid             :                                     2048 4096 0 0 0 0 0",
-                    },
-                    r.output);
+                    }));
 }
 
 TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
@@ -214,13 +183,12 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
     dir.write("fields.dat", "F1_05 10.4 -3.6 250\nF2_11 -2.5 2.5 40000 1\n");
     auto r = run_xov(dir, "mkba\nphot1\nfields.dat\nstop\n");
     EXPECT_EQ(r.status, 0);
-    expect_in_order(r.lines,
+    EXPECT_TRUE(in_order(r.lines,
                     {
                         "xov  1>>   Enter template .xovin name (.xovin appended):  4",
                         "  Enter full field and shift data file name: F1_05                   10    -4",
                         "F2_11                   -3     3",
-                    },
-                    r.output);
+                    }));
     EXPECT_EQ(split_lines(dir.read("photF1_05.xovin")),
               (std::vector<std::string>{"rdis 1                  ", "F1_05                   ", "set adusat 1250         ",
                                         "stop                    "}));
@@ -247,10 +215,8 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
     const auto log1 = split_lines(dir.read("photF1_05.xovout"));
     const auto log2 = split_lines(dir.read("photF2_11.xovout"));
     const std::string all1 = dir.read("photF1_05.xovout"), all2 = dir.read("photF2_11.xovout");
-    expect_in_order(log1, {"  ..Opening  F1_05.fits", " Image size: 6 4", " ADUSAT =  1250. -- Saturation ADU value for images"},
-                    all1);
-    expect_in_order(log2, {"  ..Opening  F2_11.fits", " Image size: 5 3", " ADUSAT = 41000. -- Saturation ADU value for images"},
-                    all2);
+    EXPECT_TRUE(in_order(log1, {"  ..Opening  F1_05.fits", " Image size: 6 4", " ADUSAT =  1250. -- Saturation ADU value for images"}));
+    EXPECT_TRUE(in_order(log2, {"  ..Opening  F2_11.fits", " Image size: 5 3", " ADUSAT = 41000. -- Saturation ADU value for images"}));
 }
 
 }  // namespace

@@ -45,15 +45,6 @@ using xovtest::TempDir;
 
 const std::regex kClock("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
 
-// Index of the first line that is `text` or ends with it (a prompt
-// without line end stands in front of the next line), or -1.
-int find_end(const std::vector<std::string>& lines, const std::string& text) {
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        if (lines[k].size() >= text.size() && lines[k].compare(lines[k].size() - text.size(), text.size(), text) == 0)
-            return static_cast<int>(k);
-    return -1;
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -655,7 +646,7 @@ TEST_F(FitsWrite, NameAndCommentAreAskedFor) {
     EXPECT_EQ(ir, 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("  Enter output .fits file name: ", 0), 0u);
-    EXPECT_GE(find_end(lines, "  ENTER comment , MAX 30 CHAR"), 0);
+    EXPECT_GE(xovtest::find_end(lines, "  ENTER comment , MAX 30 CHAR"), 0);
     EXPECT_GE(find_line(lines, std::string(30, ' ') + "| end here"), 0);
     EXPECT_EQ(trimr(picc.ncomc(2)), "my comment");
     ASSERT_EQ(dir.nof, 1);
@@ -697,7 +688,7 @@ TEST_P(DirectoryStep, EntryOnlyForAFileWritten) {
     frame(p, 1, 3, 1, [](int i, int) { return 10 * i; }, "new picture");
     int ir = 99;
     const auto lines = write(1, "old", 0, c.input, &ir);
-    EXPECT_GE(find_end(lines, c.line), 0) << c.label;
+    EXPECT_GE(xovtest::find_end(lines, c.line), 0) << c.label;
     EXPECT_EQ(ir, 0) << c.label;
     EXPECT_EQ(dir.nof, c.entries_after) << c.label;
     if (c.written) {

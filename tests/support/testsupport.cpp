@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "common/console.h"
@@ -76,6 +78,31 @@ int find_line(const std::vector<std::string>& lines, const std::string& line) {
     for (std::size_t k = 0; k < lines.size(); ++k)
         if (lines[k] == line) return static_cast<int>(k);
     return -1;
+}
+
+int find_out(const std::vector<std::string>& lines, const std::string& text, int from) {
+    static const std::regex prompt("^xov +[0-9]+>> ");
+    for (auto k = static_cast<std::size_t>(std::max(from, 0)); k < lines.size(); ++k)
+        if (lines[k] == text || std::regex_replace(lines[k], prompt, "", std::regex_constants::format_first_only) == text)
+            return static_cast<int>(k);
+    return -1;
+}
+
+int find_end(const std::vector<std::string>& lines, const std::string& text, int from) {
+    for (auto k = static_cast<std::size_t>(std::max(from, 0)); k < lines.size(); ++k)
+        if (lines[k].size() >= text.size() && lines[k].compare(lines[k].size() - text.size(), text.size(), text) == 0)
+            return static_cast<int>(k);
+    return -1;
+}
+
+::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
+    int at = -1;
+    for (const std::string& l : want) {
+        const int k = find_out(lines, l, at + 1);
+        if (k < 0) return ::testing::AssertionFailure() << "missing or out of order: [" << l << "]\n" << joined(lines);
+        at = k;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TempDir::TempDir() {

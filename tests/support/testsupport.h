@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -80,6 +82,19 @@ std::string write_parmfile(const TempDir& dir, const std::vector<std::pair<int, 
 
 // Index of the first line equal to `line`, or -1.
 int find_line(const std::vector<std::string>& lines, const std::string& line);
+
+// Index of the first line from `from` on that is `text`, alone or after a
+// command prompt ("xov  n>> "), or -1.
+int find_out(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+// Index of the first line from `from` on that ends with `text`, or -1
+// (a question without line end stands in front of the next output).
+int find_end(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+// Success when every line of `want` appears among `lines` in that order,
+// each alone or after a command prompt; a failure names the first line
+// missing and shows all of `lines`.
+::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& want);
 
 }  // namespace xovtest
 

@@ -1,0 +1,199 @@
+#include "imageops/arith.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "imageops/frameops.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kOpTextLen = 60;
+constexpr int kConstCols = 15;
+
+// Adds k to every pixel of the region, held within 32 bits.
+void add_constant(const Pics& p, int f, const Region& r, std::int32_t k) {
+    const int n = r.width();
+    for (int j = r.j1; j <= r.j2; ++j) {
+        std::int32_t* row = &p.ix(r.i1, j, f);
+        if (k >= 0) {
+            const std::int32_t top = INT_MAX - k;
+            for (int i = 0; i < n; ++i) row[i] = row[i] > top ? INT_MAX : row[i] + k;
+        } else {
+            const std::int32_t bottom = INT_MIN - k;
+            for (int i = 0; i < n; ++i) row[i] = row[i] < bottom ? INT_MIN : row[i] + k;
+        }
+    }
+}
+
+// Every pixel p of the region becomes nint(p * c), the product in single
+// precision.
+void scale_by(const Pics& p, int f, const Region& r, float c) {
+    const int n = r.width();
+    for (int j = r.j1; j <= r.j2; ++j) {
+        std::int32_t* row = &p.ix(r.i1, j, f);
+        for (int i = 0; i < n; ++i) row[i] = nintf(static_cast<float>(row[i]) * c);
+    }
+}
+
+// The operator and constant asked for until a text reads.  False at an
+// end of input.
+bool ask_operation(char& op, float& cons) {
+    for (;;) {
+        out("   Enter operation (*/+-) and constant : ");
+        std::string text = blanks(kOpTextLen);
+        const int st = readstr(kOpTextLen, text);
+        if (st == kReadEof) return false;
+        if (st == kReadDone && read_operation(text, op, cons)) return true;
+    }
+}
+
+void incorrect_input() { outln("  **** INCORRECT INPUT ****"); }
+
+}  // namespace
+
+bool read_operation(std::string_view text, char& op, float& cons) {
+    if (text.empty()) return false;
+    float c = 0.0f;
+    // A blank constant is no constant: "car 1 *" must not wipe the frame.
+    if (!read_real(text.substr(1, kConstCols), c)) return false;
+    op = text[0];
+    cons = c;
+    return true;
+}
+
+bool carith(int nfr, char& op, float& cons, std::string_view optext, std::string_view boxtext, int ifl,
+            const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (ifl == 0) {
+        const std::string text = padto(optext, kOpTextLen);
+        if (isblank_text(text) || !read_operation(text, op, cons)) {
+            if (!ask_operation(op, cons)) return true;
+        }
+    }
+    outln("  ...FRAME " + frame_text(nfr, 1) + " " + std::string(1, op) + fmt::F(cons, 11, 4));
+    // Dividing by 0 has no pixel value to give: refused like a bad operator.
+    if ((op != '+' && op != '-' && op != '*' && op != '/') || (op == '/' && cons == 0.0f)) {
+        incorrect_input();
+        return true;
+    }
+    int n = 0;
+    const Region r = choose_region(boxtext, nfr, p, n);
+    if (op == '+' || op == '-') {
+        add_constant(p, nfr, r, nint(op == '-' ? -cons : cons));
+    } else {
+        scale_by(p, nfr, r, op == '/' ? 1.0f / cons : cons);
+    }
+    pic.nfl(6, nfr) = 1;
+    return true;
+}
+
+bool sumpic(int f1, int f2, int fres, int mode, const Pics& p) {
+    if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
+    if (querynfr(f2, p.kf, 2) != kQnfrDone) return true;
+    const auto no_sum = [] { outln("  **** INPUT ERROR ***, NO SUM TAKEN"); };
+    if (fres < 1 || fres > p.kf) {
+        for (;;) {
+            out("   Enter frame # for storing result: ");
+            const int st = read1i(fres);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        if (fres < 1 || fres > p.kf) {
+            no_sum();
+            return true;
+        }
+    }
+    if (pic.nii(f1) != pic.nii(f2) || pic.njj(f1) != pic.njj(f2)) {
+        outln("  **** DISCREPANT NI, NJ;");
+        no_sum();
+        return true;
+    }
+    const Region r = picture_of(f1, p);
+    const int n = r.width();
+    const float half = mode == 1 ? 0.5f : 1.0f;
+    for (int j = r.j1; j <= r.j2; ++j) {
+        const std::int32_t* a = &p.ix(1, j, f1);
+        const std::int32_t* b = &p.ix(1, j, f2);
+        std::int32_t* o = &p.ix(1, j, fres);
+        if (mode == 1) {
+            for (int i = 0; i < n; ++i) o[i] = nintf((static_cast<float>(a[i]) + static_cast<float>(b[i])) * half);
+        } else {
+            for (int i = 0; i < n; ++i) o[i] = nintf(static_cast<float>(a[i]) + static_cast<float>(b[i]));
+        }
+    }
+    result_records(f1, fres, mode == 1 ? "aver" : "sum");
+    return true;
+}
+
+bool pdiv(int f1, int f2, int fres, float cons, const Pics& p) {
+    const auto no_division = [] { outln("   *** NO DIVISION TAKEN ***"); };
+    if (f2 != 0 || fres != 0) {
+        if (cons == 0.0f) {
+            outln("   FRAME" + fmt::I(fres, 2) + " = CONST * FRAME" + fmt::I(f1, 2) + " / FRAME" + fmt::I(f2, 2));
+            for (;;) {
+                out("   Enter constant, (REAL), ctr d out: ");
+                const int st = read1r(cons);
+                if (st == kReadEof) return true;
+                if (st == kReadDone) break;
+            }
+        } else {
+            outln("  FRAME" + fmt::I(fres, 2) + " =" + fmt::F(cons, 12, 3) + " *FRAME" + fmt::I(f1, 2) + " / FRAME" +
+                  fmt::I(f2, 2));
+        }
+    } else {
+        outln("   Enter mult const.(C), F1, F2, F<RES>.");
+        out("   (F<RES>=C*F1/F2), ctr d out: ");
+        float c = cons;
+        int fr[3] = {f1, f2, fres};
+        std::vector<std::string> words;
+        const int st = readlist(4, words, [&](int k, std::string_view w) {
+            return k == 1 ? read_real(w, c) : read_int(w, fr[k - 2]);
+        });
+        if (st == kReadEof) return true;
+        if (st == kReadError) {
+            no_division();
+            return true;
+        }
+        cons = c;
+        f1 = fr[0];
+        f2 = fr[1];
+        fres = fr[2];
+    }
+    if (cons == 0.0f) return true;
+    if (f1 < 1 || f1 > p.kf || f2 < 1 || f2 > p.kf || fres < 1 || fres > p.kf) {
+        no_division();
+        return true;
+    }
+    if (pic.nii(f1) != pic.nii(f2) || pic.njj(f1) != pic.njj(f2)) {
+        outln("   ***DISCREPANT NI, NJ****");
+        no_division();
+        return true;
+    }
+    const Region r = picture_of(f1, p);
+    const int n = r.width();
+    for (int j = r.j1; j <= r.j2; ++j) {
+        const std::int32_t* a = &p.ix(1, j, f1);
+        const std::int32_t* b = &p.ix(1, j, f2);
+        std::int32_t* o = &p.ix(1, j, fres);
+        for (int i = 0; i < n; ++i) {
+            const float d = static_cast<float>(b[i]);
+            const float q = static_cast<float>(a[i]) * cons / (b[i] == 0 ? 1.0f : d);
+            o[i] = b[i] == 0 ? 0 : nintf(q);
+        }
+    }
+    result_records(f1, fres, "pdiv");
+    return true;
+}
+
+}  // namespace xov

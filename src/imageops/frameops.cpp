@@ -1,0 +1,63 @@
+#include "imageops/frameops.h"
+
+#include <algorithm>
+
+#include "common/boxes.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kCommentKeep = 30;
+
+}  // namespace
+
+int boxnumber(std::string_view boxtext) {
+    if (boxtext.size() < 4) return 0;
+    const char c = boxtext[3];
+    if (c == ' ' || c == '\0') return 0;
+    if (c >= '0' && c <= '9') return c - '0';
+    return kBoxNotDigit;
+}
+
+Region picture_of(int f, const Pics& p) {
+    return Region{1, std::min(pic.nii(f), p.nu), 1, std::min(pic.njj(f), p.nv)};
+}
+
+Region box_region(int n, const Region& within) {
+    const int i1 = box.ibox(1, n), i2 = box.ibox(2, n), j1 = box.ibox(3, n), j2 = box.ibox(4, n);
+    outln("  ...operating on I=" + fmt::I(i1, 5) + " to" + fmt::I(i2, 5) + ", J=" + fmt::I(j1, 5) + " to" +
+          fmt::I(j2, 5));
+    // A box reaching beyond the picture covers only its part inside.
+    return Region{std::max(i1, within.i1), std::min(i2, within.i2), std::max(j1, within.j1), std::min(j2, within.j2)};
+}
+
+Region choose_region(std::string_view boxtext, int f, const Pics& p, int& n) {
+    n = boxnumber(boxtext);
+    const Region whole = picture_of(f, p);
+    if (n >= 1 && n <= 9) return box_region(n, whole);
+    return whole;
+}
+
+std::string tagged_comment(std::string_view com, int keep, std::string_view tag) {
+    return padto(padto(com, keep) + std::string(tag), kComcLen);
+}
+
+void result_records(int from, int to, std::string_view tag) {
+    pic.nii(to) = pic.nii(from);
+    pic.njj(to) = pic.njj(from);
+    pic.nf(to) = pic.nf(from);
+    pic.nfl(6, to) = 1;
+    picc.ncomc(to) = tagged_comment(picc.ncomc(from), kCommentKeep, tag);
+}
+
+std::string frame_text(int f, int width) {
+    const std::string digits = std::to_string(f);
+    return fmt::I(f, std::max(width, static_cast<int>(digits.size())));
+}
+
+}  // namespace xov

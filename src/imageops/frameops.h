@@ -1,0 +1,54 @@
+// The rules every picture operation follows: the region it covers (the
+// whole picture or a statistics box), the records a stored result takes,
+// and the comment tags.  Every operation of this folder goes through these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// A rectangle of pixels, columns i1..i2 and rows j1..j2, inclusive; empty
+// when i2 < i1 or j2 < j1.
+struct Region {
+    int i1 = 1, i2 = 0, j1 = 1, j2 = 0;
+    bool empty() const { return i2 < i1 || j2 < j1; }
+    int width() const { return empty() ? 0 : i2 - i1 + 1; }
+};
+
+// The box number a box text selects: its fourth character read as one
+// digit; 0 for a blank text or a blank fourth character.  A fourth
+// character that is neither a digit nor blank gives kBoxNotDigit, which
+// every operation treats as a number above 9.
+inline constexpr int kBoxNotDigit = 10;
+int boxnumber(std::string_view boxtext);
+
+// The picture of frame f (1..nii, 1..njj), never beyond the frame itself.
+Region picture_of(int f, const Pics& p);
+
+// Box n (1..9) as stored, clipped to `within`; prints the line
+// "  ...operating on I=    a to    b, J=    c to    d" with the stored
+// limits.
+Region box_region(int n, const Region& within);
+
+// The region a box text chooses on frame f: box 1..9 (with its line), or
+// the whole picture for any other number.  n receives the box number.
+Region choose_region(std::string_view boxtext, int f, const Pics& p, int& n);
+
+// The comment of a result: the first `keep` characters of com followed by
+// tag, blank-padded to the comment's 36 characters.
+std::string tagged_comment(std::string_view com, int keep, std::string_view tag);
+
+// The records of a result stored in frame `to` from the first operand
+// `from`: its size and directory index, its comment cut to 30 characters
+// followed by tag, and the changed flag.
+void result_records(int from, int to, std::string_view tag);
+
+// A frame number as the messages show it: at least `width` columns, more
+// when it has more digits.
+std::string frame_text(int f, int width);
+
+}  // namespace xov
