@@ -33,6 +33,19 @@ inline std::int32_t nintf(float x) {
     return nan ? 0 : t;
 }
 
+// nintf over a row: out[k] = nintf(x[k]) for k < n.  A row whose values
+// all lie well inside the 32-bit range (the usual case) is rounded without
+// the limit checks, at several values at a time.
+inline void nint_row(const float* x, std::int32_t* out, int n) {
+    int outside = 0;
+    for (int k = 0; k < n; ++k) outside |= static_cast<int>(!(std::fabs(x[k]) < 2147483520.0f));  // NaN too
+    if (outside != 0) {
+        for (int k = 0; k < n; ++k) out[k] = nintf(x[k]);
+        return;
+    }
+    for (int k = 0; k < n; ++k) out[k] = static_cast<std::int32_t>(x[k] + std::copysign(0.49999997f, x[k]));
+}
+
 // x truncated toward zero (NaN gives 0).
 inline int trunc_int(double x) {
     if (std::isnan(x)) return 0;

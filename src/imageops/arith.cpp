@@ -40,10 +40,10 @@ void add_constant(const Pics& p, int f, const Region& r, std::int32_t k) {
 // precision.
 void scale_by(const Pics& p, int f, const Region& r, float c) {
     const int n = r.width();
-    for (int j = r.j1; j <= r.j2; ++j) {
-        std::int32_t* row = &p.ix(r.i1, j, f);
-        for (int i = 0; i < n; ++i) row[i] = nintf(static_cast<float>(row[i]) * c);
-    }
+    real_rows(p, f, r, [&](int j, float* x) {
+        const std::int32_t* row = &p.ix(r.i1, j, f);
+        for (int i = 0; i < n; ++i) x[i] = static_cast<float>(row[i]) * c;
+    });
 }
 
 // The operator and constant asked for until a text reads.  False at an
@@ -121,17 +121,15 @@ bool sumpic(int f1, int f2, int fres, int mode, const Pics& p) {
     }
     const Region r = picture_of(f1, p);
     const int n = r.width();
-    const float half = mode == 1 ? 0.5f : 1.0f;
-    for (int j = r.j1; j <= r.j2; ++j) {
+    real_rows(p, fres, r, [&](int j, float* x) {
         const std::int32_t* a = &p.ix(1, j, f1);
         const std::int32_t* b = &p.ix(1, j, f2);
-        std::int32_t* o = &p.ix(1, j, fres);
         if (mode == 1) {
-            for (int i = 0; i < n; ++i) o[i] = nintf((static_cast<float>(a[i]) + static_cast<float>(b[i])) * half);
+            for (int i = 0; i < n; ++i) x[i] = (static_cast<float>(a[i]) + static_cast<float>(b[i])) * 0.5f;
         } else {
-            for (int i = 0; i < n; ++i) o[i] = nintf(static_cast<float>(a[i]) + static_cast<float>(b[i]));
+            for (int i = 0; i < n; ++i) x[i] = static_cast<float>(a[i]) + static_cast<float>(b[i]);
         }
-    }
+    });
     result_records(f1, fres, mode == 1 ? "aver" : "sum");
     return true;
 }
@@ -182,16 +180,14 @@ bool pdiv(int f1, int f2, int fres, float cons, const Pics& p) {
     }
     const Region r = picture_of(f1, p);
     const int n = r.width();
-    for (int j = r.j1; j <= r.j2; ++j) {
+    real_rows(p, fres, r, [&](int j, float* x) {
         const std::int32_t* a = &p.ix(1, j, f1);
         const std::int32_t* b = &p.ix(1, j, f2);
-        std::int32_t* o = &p.ix(1, j, fres);
-        for (int i = 0; i < n; ++i) {
-            const float d = static_cast<float>(b[i]);
-            const float q = static_cast<float>(a[i]) * cons / (b[i] == 0 ? 1.0f : d);
-            o[i] = b[i] == 0 ? 0 : nintf(q);
-        }
-    }
+        // A pixel over 0 is 0 (the quotient of the stand-in divisor 1 is
+        // not used).
+        for (int i = 0; i < n; ++i)
+            x[i] = b[i] == 0 ? 0.0f : static_cast<float>(a[i]) * cons / (b[i] == 0 ? 1.0f : static_cast<float>(b[i]));
+    });
     result_records(f1, fres, "pdiv");
     return true;
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/rounding.h"
 #include "common/store.h"
 
 namespace xov {
@@ -46,6 +48,22 @@ std::string tagged_comment(std::string_view com, int keep, std::string_view tag)
 // `from`: its size and directory index, its comment cut to 30 characters
 // followed by tag, and the changed flag.
 void result_records(int from, int to, std::string_view tag);
+
+// The pixel loop of an operation that computes in single precision: for
+// each row j of the region, fill(j, x) writes the row's real values (one
+// per column i1..i2) into x; they are then rounded half away from zero
+// into row j of frame f.  fill reads whatever it needs before the row is
+// written, so frame f may be one of its operands.
+template <class Fill>
+void real_rows(const Pics& p, int f, const Region& r, Fill&& fill) {
+    const int w = r.width();
+    if (w <= 0) return;
+    std::vector<float> x(static_cast<std::size_t>(w));
+    for (int j = r.j1; j <= r.j2; ++j) {
+        fill(j, x.data());
+        nint_row(x.data(), &p.ix(r.i1, j, f), w);
+    }
+}
 
 // A frame number as the messages show it: at least `width` columns, more
 // when it has more digits.

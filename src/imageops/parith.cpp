@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -164,18 +163,16 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     }
     pic.nfl(6, fr) = 1;
 
-    // Row by row: all terms of a row are read before its result is
-    // written, so the result frame may be one of the terms.
+    // All terms of a row are read before its result is written, so the
+    // result frame may be one of the terms.
     const int w = r.width();
-    std::vector<float> s(static_cast<std::size_t>(w > 0 ? w : 0));
-    for (int j = r.j1; j <= r.j2 && w > 0; ++j) {
+    real_rows(p, fr, r, [&](int j, float* sv) {
         const std::int32_t* t0 = &p.ix(r.i1, j, f1);
-        for (int i = 0; i < w; ++i) s[static_cast<std::size_t>(i)] = static_cast<float>(t0[i]) * c[0];
+        for (int i = 0; i < w; ++i) sv[i] = static_cast<float>(t0[i]) * c[0];
         for (int k = 1; k < e.n; ++k) {
             const auto u = static_cast<std::size_t>(k);
             const std::int32_t* tk = &p.ix(r.i1, j, e.np[u]);
             const float ck = c[u];
-            float* sv = s.data();
             switch (join[u]) {
                 case '+':
                     for (int i = 0; i < w; ++i) sv[i] = sv[i] + static_cast<float>(tk[i]) * ck;
@@ -191,9 +188,7 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
                     break;
             }
         }
-        std::int32_t* o = &p.ix(r.i1, j, fr);
-        for (int i = 0; i < w; ++i) o[i] = nintf(s[static_cast<std::size_t>(i)]);
-    }
+    });
     return true;
 }
 
