@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "common/workbuf.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
 #include "picfile/headerstore.h"
@@ -232,8 +234,12 @@ bool section_number(int& nsec) {
 // first with ibyte 1, and scaled with the file's BSCALE and BZERO unless
 // those are 1 and 0.  False (with the message) on a read error.
 bool read_pixels(std::ifstream& in, const Head& h, int isec1, int jsec1, int nii, int njj,
-                 std::vector<std::int32_t>& pix) {
-    pix.assign(static_cast<std::size_t>(nii) * static_cast<std::size_t>(njj), 0);
+                 std::span<std::int32_t>& pix) {
+    pix = workbuf<std::int32_t>(WorkSlot::fitsio, static_cast<std::size_t>(nii) * static_cast<std::size_t>(njj));
+    if (pix.empty()) {
+        outln(" *** not enough memory to read the section, read aborted");
+        return false;
+    }
     const long long data_records = (h.n1 * h.n2 + kValuesPerRecord - 1) / kValuesPerRecord;
     const long long largest = h.nrec + data_records;
     const std::streamoff start = static_cast<std::streamoff>(h.nrec) * kBlockLen;
@@ -522,7 +528,7 @@ bool r8kfits(int nfr, int nsec, std::string_view nam1, std::string_view nam2, in
 
     // The pixels go to a buffer first: a read that fails leaves the frame
     // as it was.
-    std::vector<std::int32_t> pix;
+    std::span<std::int32_t> pix;
     if (!beyond && !read_pixels(in, h, isec1, jsec1, nii, njj, pix)) return true;
     in.close();
 
@@ -543,7 +549,7 @@ bool r8kfits(int nfr, int nsec, std::string_view nam1, std::string_view nam2, in
         }
         outln(ff("BSCALE ", h.bscale, "    BZERO ", h.bzero));
         for (int j = 1; j <= njj; ++j) {
-            const auto src = pix.begin() + static_cast<std::ptrdiff_t>(j - 1) * nii;
+            const std::int32_t* src = pix.data() + static_cast<std::ptrdiff_t>(j - 1) * nii;
             std::copy(src, src + nii, p.row(j, nfr).begin());
         }
     }
