@@ -114,16 +114,12 @@ bool sumpic(int f1, int f2, int fres, int mode, const Pics& p) {
             return true;
         }
     }
-    if (pic.nii(f1) != pic.nii(f2) || pic.njj(f1) != pic.njj(f2)) {
+    if (!same_size(f1, f2)) {
         outln("  **** DISCREPANT NI, NJ;");
         no_sum();
         return true;
     }
-    const Region r = picture_of(f1, p);
-    const int n = r.width();
-    real_rows(p, fres, r, [&](int j, float* x) {
-        const std::int32_t* a = &p.ix(1, j, f1);
-        const std::int32_t* b = &p.ix(1, j, f2);
+    pair_rows(p, f1, f2, fres, [&](const std::int32_t* a, const std::int32_t* b, float* x, int n) {
         if (mode == 1) {
             for (int i = 0; i < n; ++i) x[i] = (static_cast<float>(a[i]) + static_cast<float>(b[i])) * 0.5f;
         } else {
@@ -173,16 +169,12 @@ bool pdiv(int f1, int f2, int fres, float cons, const Pics& p) {
         no_division();
         return true;
     }
-    if (pic.nii(f1) != pic.nii(f2) || pic.njj(f1) != pic.njj(f2)) {
+    if (!same_size(f1, f2)) {
         outln("   ***DISCREPANT NI, NJ****");
         no_division();
         return true;
     }
-    const Region r = picture_of(f1, p);
-    const int n = r.width();
-    real_rows(p, fres, r, [&](int j, float* x) {
-        const std::int32_t* a = &p.ix(1, j, f1);
-        const std::int32_t* b = &p.ix(1, j, f2);
+    pair_rows(p, f1, f2, fres, [&](const std::int32_t* a, const std::int32_t* b, float* x, int n) {
         // A pixel over 0 is 0 (the quotient of the stand-in divisor 1 is
         // not used).
         for (int i = 0; i < n; ++i)

@@ -55,6 +55,8 @@ void result_records(int from, int to, std::string_view tag) {
     picc.ncomc(to) = tagged_comment(picc.ncomc(from), kCommentKeep, tag);
 }
 
+bool same_size(int f1, int f2) { return pic.nii(f1) == pic.nii(f2) && pic.njj(f1) == pic.njj(f2); }
+
 std::string frame_text(int f, int width) {
     const std::string digits = std::to_string(f);
     return fmt::I(f, std::max(width, static_cast<int>(digits.size())));

@@ -65,6 +65,18 @@ void real_rows(const Pics& p, int f, const Region& r, Fill&& fill) {
     }
 }
 
+// real_rows over the whole picture of frame f1 for a result in frame fres
+// that combines frames f1 and f2 pixel by pixel: fill(a, b, x, n) gets the
+// row of each (n pixels from column 1) and writes the n values into x.
+template <class Fill>
+void pair_rows(const Pics& p, int f1, int f2, int fres, Fill&& fill) {
+    const Region r = picture_of(f1, p);
+    real_rows(p, fres, r, [&](int j, float* x) { fill(&p.ix(1, j, f1), &p.ix(1, j, f2), x, r.width()); });
+}
+
+// Whether frames f1 and f2 hold pictures of the same size.
+bool same_size(int f1, int f2);
+
 // A frame number as the messages show it: at least `width` columns, more
 // when it has more digits.
 std::string frame_text(int f, int width);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "common/console.h"
 #include "common/devices.h"
@@ -80,11 +81,12 @@ int primary_nextend(const std::string& path) {
     return count;
 }
 
-// A real keyword of the current unit, or `dflt` when it is missing.
-float key_or(fitsfile* f, const char* key, float dflt) {
-    float v = dflt;
+// A numeric keyword of the current unit, or `dflt` when it is missing.
+template <class T>
+T key_or(fitsfile* f, const char* key, T dflt) {
+    T v = dflt;
     int st = 0;
-    if (fits_read_key(f, TFLOAT, key, &v, nullptr, &st) != 0) {
+    if (fits_read_key(f, std::is_same_v<T, double> ? TDOUBLE : TFLOAT, key, &v, nullptr, &st) != 0) {
         v = dflt;
         clear_status(st);
     }
@@ -113,17 +115,6 @@ struct Picture {
     std::int32_t offset16 = 0;
     std::span<const std::int32_t> pix;    // pixel values
 };
-
-// A double keyword of the current unit, or `dflt` when it is missing.
-double dkey_or(fitsfile* f, const char* key, double dflt) {
-    double v = dflt;
-    int st = 0;
-    if (fits_read_key(f, TDOUBLE, key, &v, nullptr, &st) != 0) {
-        v = dflt;
-        clear_status(st);
-    }
-    return v;
-}
 
 // Whether a 16-bit picture scaled by bscale and bzero can be read as its
 // file values plus a whole-number offset that keeps every pixel within 32
@@ -238,7 +229,7 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     fits_get_img_type(f.get(), &bitpix, &st);
     std::int32_t off = 0;
     if (st == 0 && !compressed && bitpix == SHORT_IMG &&
-        integer_offset16(dkey_or(f.get(), "BSCALE", 1.0), dkey_or(f.get(), "BZERO", 0.0), off)) {
+        integer_offset16(key_or(f.get(), "BSCALE", 1.0), key_or(f.get(), "BZERO", 0.0), off)) {
         const std::span<std::int16_t> raw = workbuf<std::int16_t>(WorkSlot::fitsio, n);
         if (raw.empty()) return no_memory();
         // The file values as they are; the offset is added on the way into

@@ -14,12 +14,14 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "imageops/arith.h"
+#include "support/picture.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using namespace xov;
 using xovtest::ConsoleCapture;
+using xovtest::Rows;
 
 // Frames 1..4 of 6 x 5 (frame 5 the scratch frame); the pictures are 4 x 3
 // in the frame's corner, and the pixels outside them hold kOutside.
@@ -44,18 +46,8 @@ protected:
         picc = picc_t{};
         box = box_t{};
     }
-    // Sets the picture of frame f from rows (top row first in the list is row 1).
-    void set(int f, const std::vector<std::vector<int>>& rows) {
-        for (int j = 1; j <= kNj; ++j)
-            for (int i = 1; i <= kNi; ++i)
-                p.ix(i, j, f) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
-    }
-    std::vector<std::vector<int>> get(int f) {
-        std::vector<std::vector<int>> r(kNj, std::vector<int>(kNi));
-        for (int j = 1; j <= kNj; ++j)
-            for (int i = 1; i <= kNi; ++i) r[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = p.ix(i, j, f);
-        return r;
-    }
+    void set(int f, const Rows& rows) { xovtest::set_rows(p, f, rows); }
+    Rows get(int f) { return xovtest::get_rows(p, f, kNi, kNj); }
     // The pixels of frame f outside the picture are as they were.
     void expect_outside_untouched(int f) {
         for (int j = 1; j <= kNv; ++j)
@@ -66,7 +58,6 @@ protected:
     }
 };
 
-using Rows = std::vector<std::vector<int>>;
 
 TEST_F(Arith, CarOperatorsRoundingAndBoxes) {
     box.ibox(1, 3) = 2;  // box 3: columns 2..3, row 2

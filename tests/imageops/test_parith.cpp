@@ -14,12 +14,14 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "imageops/parith.h"
+#include "support/picture.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using namespace xov;
 using xovtest::ConsoleCapture;
+using xovtest::Rows;
 
 TEST(ParexpGrammar, EchoesWhatItTakes) {
     struct Case {
@@ -59,7 +61,6 @@ protected:
     static constexpr int kNu = 4, kNv = 3, kKf = 5;
     std::vector<std::int32_t> words = std::vector<std::int32_t>(kNu * kNv * kKf, 0);
     Pics p{words.data(), kNu, kNv, kKf};
-    using Rows = std::vector<std::vector<int>>;
 
     void SetUp() override {
         pic = pic_t{};
@@ -80,16 +81,8 @@ protected:
         picc = picc_t{};
         box = box_t{};
     }
-    void set(int f, const Rows& rows) {
-        for (int j = 1; j <= kNv; ++j)
-            for (int i = 1; i <= kNu; ++i) p.ix(i, j, f) = rows[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
-    }
-    Rows get(int f) {
-        Rows r(kNv, std::vector<int>(kNu));
-        for (int j = 1; j <= kNv; ++j)
-            for (int i = 1; i <= kNu; ++i) r[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = p.ix(i, j, f);
-        return r;
-    }
+    void set(int f, const Rows& rows) { xovtest::set_rows(p, f, rows); }
+    Rows get(int f) { return xovtest::get_rows(p, f, kNu, kNv); }
     std::vector<std::string> run(const std::string& expr, const std::string& boxtext = "", const std::string& input = "") {
         ConsoleCapture cap(input);
         EXPECT_TRUE(parith(expr, boxtext, p));

@@ -14,6 +14,24 @@
 
 namespace xovtest {
 
+// Pixels of a frame's corner, row 1 first.
+using Rows = std::vector<std::vector<int>>;
+
+// Sets the corner of frame f of p to rows.
+inline void set_rows(const xov::Pics& p, int f, const Rows& rows) {
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        for (std::size_t i = 0; i < rows[j].size(); ++i)
+            p.ix(static_cast<int>(i) + 1, static_cast<int>(j) + 1, f) = rows[j][i];
+}
+
+// The ni x nj corner of frame f of p.
+inline Rows get_rows(const xov::Pics& p, int f, int ni, int nj) {
+    Rows r(static_cast<std::size_t>(nj), std::vector<int>(static_cast<std::size_t>(ni)));
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) r[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = p.ix(i, j, f);
+    return r;
+}
+
 struct Picture {
     int nu, nv, kf;
     std::vector<std::int32_t> w;
