@@ -13,6 +13,7 @@
 #include "common/dirtable.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
+#include "common/transf.h"
 #include "common/xovarm.h"
 
 namespace xov {
@@ -46,6 +47,7 @@ galfitsetparm_t galfitsetparm;
 galfitinit_t galfitinit;
 mosaic_t mosaic;
 cpar_t cpar;
+transf_t transf;
 
 picc_t::picc_t() {
     ncomc.fill(blanks(kComcLen));

@@ -33,13 +33,19 @@ inline std::int32_t nintf(float x) {
     return nan ? 0 : t;
 }
 
+// Whether every value of x(0..n-1) lies well inside the 32-bit range (a
+// NaN does not), so that converting needs no limit checks.
+inline bool within_int(const float* x, int n) {
+    int outside = 0;
+    for (int k = 0; k < n; ++k) outside |= static_cast<int>(!(std::fabs(x[k]) < 2147483520.0f));
+    return outside == 0;
+}
+
 // nintf over a row: out[k] = nintf(x[k]) for k < n.  A row whose values
 // all lie well inside the 32-bit range (the usual case) is rounded without
 // the limit checks, at several values at a time.
 inline void nint_row(const float* x, std::int32_t* out, int n) {
-    int outside = 0;
-    for (int k = 0; k < n; ++k) outside |= static_cast<int>(!(std::fabs(x[k]) < 2147483520.0f));  // NaN too
-    if (outside != 0) {
+    if (!within_int(x, n)) {
         for (int k = 0; k < n; ++k) out[k] = nintf(x[k]);
         return;
     }
@@ -53,6 +59,16 @@ inline int trunc_int(double x) {
     if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(t);
+}
+
+// trunc_int over a row of single-precision values, the short way when
+// every value lies well inside the 32-bit range.
+inline void trunc_row(const float* x, std::int32_t* out, int n) {
+    if (!within_int(x, n)) {
+        for (int k = 0; k < n; ++k) out[k] = trunc_int(x[k]);
+        return;
+    }
+    for (int k = 0; k < n; ++k) out[k] = static_cast<std::int32_t>(x[k]);
 }
 
 }  // namespace xov

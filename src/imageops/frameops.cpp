@@ -7,6 +7,8 @@
 #include "common/frames.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/workbuf.h"
+#include "imageops/move.h"
 
 namespace xov {
 
@@ -53,6 +55,29 @@ void result_records(int from, int to, std::string_view tag) {
     pic.nf(to) = pic.nf(from);
     pic.nfl(6, to) = 1;
     picc.ncomc(to) = tagged_comment(picc.ncomc(from), kCommentKeep, tag);
+}
+
+Staging::Staging(const Pics& p, int f) : p_(p), f_(f) {
+    if (f != p.kf) {
+        base_ = p.frame(p.kf).data();
+        return;
+    }
+    const auto buf = workbuf<std::int32_t>(WorkSlot::result, p.frame_words());
+    if (buf.empty()) {
+        outln(" *** not enough memory for the result, nothing done");
+        return;
+    }
+    base_ = buf.data();
+}
+
+void Staging::finish() const {
+    if (base_ == nullptr) return;
+    const Region r = picture_of(f_, p_);
+    if (f_ == p_.kf) {
+        for (int j = r.j1; j <= r.j2; ++j) std::copy_n(row(j), r.width(), &p_.ix(1, j, f_));
+        return;
+    }
+    move(p_.kf, f_, p_);
 }
 
 bool same_size(int f1, int f2) { return pic.nii(f1) == pic.nii(f2) && pic.njj(f1) == pic.njj(f2); }

@@ -77,6 +77,27 @@ void pair_rows(const Pics& p, int f1, int f2, int fres, Fill&& fill) {
 // Whether frames f1 and f2 hold pictures of the same size.
 bool same_size(int f1, int f2);
 
+// Where an operation that brings its result back with `move` builds it:
+// the scratch frame, or, when the operand is the scratch frame itself, a
+// work buffer laid out like a frame, so that the operand stays intact
+// while the result is built.  finish() leaves the result in the scratch
+// frame either way (over frame f's size, which the operation sets first)
+// and moves it onto frame f.
+class Staging {
+public:
+    Staging(const Pics& p, int f);
+    // False when the work buffer could not be had (with a message).
+    bool ok() const { return base_ != nullptr; }
+    // Row j (from 1) of the result: nu words.
+    std::int32_t* row(int j) const { return base_ + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(p_.nu); }
+    void finish() const;
+
+private:
+    Pics p_;
+    int f_;
+    std::int32_t* base_ = nullptr;
+};
+
 // A frame number as the messages show it: at least `width` columns, more
 // when it has more digits.
 std::string frame_text(int f, int width);

@@ -8,6 +8,9 @@
 #include "imageops/arith.h"
 #include "imageops/move.h"
 #include "imageops/parith.h"
+#include "imageops/pixelmaps.h"
+#include "imageops/smooth.h"
+#include "imageops/transforms.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -110,6 +113,20 @@ bool do_car(MainState& m, int) {
 }
 bool do_sum(MainState& m, int mode) { return sumpic(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
 
+bool do_shr(MainState& m, int) { return shrink(m.cmd.I(1), m.cmd.R(2), pics(m.kf)); }
+bool do_shk(MainState& m, int) { return shrinki(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_mirror(MainState& m, int mode) { return mirror(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_rot90(MainState& m, int mode) { return rot90(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf), mode); }
+bool do_rot(MainState& m, int) { return rotate(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), m.cmd.R(4), pics(m.kf)); }
+bool do_smooth(MainState& m, int mode) { return smooth(m.cmd.I(1), 0, mode, pics(m.kf)); }
+bool do_magn(MainState& m, int mode) { return magn(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_trim(MainState& m, int mode) {
+    int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
+    return trimp(m.cmd.I(1), i1, i2, j1, j2, mode, pics(m.kf));
+}
+bool do_medp(MainState& m, int) { return smedian(m.cmd.T(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -154,7 +171,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mfo"}, {}, nullptr, "mulfil"},
         {K::words, {"par"}, {}, do_par, "parith"},
         {K::words, {"pdiv"}, {}, do_pdiv, "pdiv"},
-        {K::words, {"medp"}, {}, nullptr, "smedian"},
+        {K::words, {"medp"}, {}, do_medp, "smedian"},
         {K::level, {}, {}, nullptr, "xovcomtv"},
         {K::words, {"head"}, {}, do_head, "headout"},
         {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
@@ -242,17 +259,17 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"isop"}, {1}, nullptr, "isophot"},
         {K::words, {"car"}, {0}, do_car, "carith"},
         {K::words, {"sfla"}, {}, nullptr, "selflat"},
-        {K::words, {"shr"}, {}, nullptr, "shrink"},
-        {K::words, {"shk"}, {}, nullptr, "shrinki"},
-        {K::words, {"mirj", "miri"}, {0, 1}, nullptr, "mirror"},
-        {K::words, {"r90", "r90c", "r180"}, {0, 1, 2}, nullptr, "rot90"},
-        {K::words, {"shif", "shtr", "isht"}, {0, 1, 2}, nullptr, "shiftp"},
+        {K::words, {"shr"}, {}, do_shr, "shrink"},
+        {K::words, {"shk"}, {}, do_shk, "shrinki"},
+        {K::words, {"mirj", "miri"}, {0, 1}, do_mirror, "mirror"},
+        {K::words, {"r90", "r90c", "r180"}, {0, 1, 2}, do_rot90, "rot90"},
+        {K::words, {"shif", "shtr", "isht"}, {0, 1, 2}, do_shift, "shiftp"},
         {K::words, {"sshi"}, {}, nullptr, "sincshif"},
         {K::words, {"fudg"}, {}, nullptr, "fudge"},
-        {K::words, {"rot"}, {}, nullptr, "rotate"},
-        {K::words, {"smoo", "tsmo"}, {1, 0}, nullptr, "smooth"},
-        {K::words, {"amag", "dmag"}, {1, 0}, nullptr, "magn"},
-        {K::words, {"trim"}, {0}, nullptr, "trimp"},
+        {K::words, {"rot"}, {}, do_rot, "rotate"},
+        {K::words, {"smoo", "tsmo"}, {1, 0}, do_smooth, "smooth"},
+        {K::words, {"amag", "dmag"}, {1, 0}, do_magn, "magn"},
+        {K::words, {"trim"}, {0}, do_trim, "trimp"},
         {K::words, {"rfla"}, {0}, nullptr, "flatrow"},
         {K::words, {"cfla"}, {0}, nullptr, "flatcol"},
         {K::words, {"prfl"}, {1}, nullptr, "flatrow"},

@@ -1,0 +1,147 @@
+// Shifts by whole or fractional pixels: new F(i + sx, j + sy) = old F(i, j),
+// a fractional shift sharing each pixel between its neighbours.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/transf.h"
+#include "imageops/frameops.h"
+#include "imageops/transforms.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kFailedMatch = 999.0f;  // what a failed match stores
+
+// The shift last answered, offered as the default.
+float last_sx = 0.0f, last_sy = 0.0f;
+
+void no_shift() { outln(" ***** NO SHIFT PERFORMED *****"); }
+
+// One part of a shift: the whole pixels, the fraction's size and the side
+// of the neighbour that shares the pixel.
+struct Part {
+    int whole = 0;
+    float frac = 0.0f;
+    int side = 0;
+};
+
+Part split(float s) {
+    Part r;
+    r.whole = std::fabs(s) > 0.001f ? nint(s) : 0;
+    const float d = s - static_cast<float>(r.whole);
+    r.side = trunc_int(d / (std::fabs(d) - 0.0001f));
+    r.frac = std::fabs(d);
+    // A fraction below 0.001 counts as none, and then has no side either
+    // (a side would zero a column of a whole shift).
+    if (r.frac < 0.001f) {
+        r.frac = 0.0f;
+        r.side = 0;
+    }
+    return r;
+}
+
+}  // namespace
+
+bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) {
+        if (mode == 0) no_shift();
+        return true;
+    }
+    if (mode == 0) {
+        if (std::fabs(sx) < 0.00001f && std::fabs(sy) < 0.00001f) {
+            sx = last_sx;
+            sy = last_sy;
+            for (;;) {
+                outln("  ENTER X,Y shifts, REAL, (New IX(i+sx,j+sy)=Old Ix(i,j)");
+                out("      (default:" + fmt::F(sx, 8, 4) + fmt::F(sy, 8, 4) + "):");
+                const int st = read2r(sx, sy);
+                if (st == kReadEof) {
+                    no_shift();
+                    return true;
+                }
+                if (st == kReadDone) break;
+            }
+            last_sx = sx;
+            last_sy = sy;
+        }
+    } else {
+        if (std::fabs(transf.deltath) > 0.001f) {
+            outln("  *** warning, the transformation is not a pure shift");
+            outln();
+            outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
+        }
+        // A failed match leaves 999 in place of a shift: shifting by it
+        // would wipe the picture.
+        if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) {
+            outln("  *** the last match failed: no shift known");
+            no_shift();
+            return true;
+        }
+        sx = -transf.dxmean;
+        sy = -transf.dymean;
+        if (mode == 2) {
+            sx = static_cast<float>(nint(sx));
+            sy = static_cast<float>(nint(sy));
+        }
+        outln("  Shift from smat/p result [dx,dy] : " + fmt::F(sx, 7, 3) + fmt::F(sy, 7, 3));
+    }
+    const Region r = picture_of(nfr, p);
+    const int ni = r.i2, nj = r.j2;
+    if (sx > static_cast<float>(ni) || sy > static_cast<float>(nj)) {
+        no_shift();
+        return true;
+    }
+    if (std::fabs(sx) < 0.001f && std::fabs(sy) < 0.001f) return true;
+
+    const Part x = split(sx), y = split(sy);
+    const bool whole = x.frac == 0.0f && y.frac == 0.0f;
+    const Staging out_frame(p, nfr);
+    if (!out_frame.ok()) return true;
+    // Columns whose sources (ip and ip - side) both lie in the picture.
+    const long long lo = std::max<long long>({1, 1LL + x.whole, 1LL + x.whole + x.side});
+    const long long hi = std::min<long long>({ni, static_cast<long long>(ni) + x.whole,
+                                              static_cast<long long>(ni) + x.whole + x.side});
+    const int i1 = static_cast<int>(std::clamp<long long>(lo, 1, ni + 1LL));
+    const int i2 = static_cast<int>(std::clamp<long long>(hi, 0, ni));
+    const int n = std::max(i2 - i1 + 1, 0);
+    const float dx = x.frac, dy = y.frac, omdx = 1.0f - dx, omdy = 1.0f - dy;
+    std::vector<float> v(static_cast<std::size_t>(std::max(n, 1)));
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* o = out_frame.row(j);
+        const long long jp = static_cast<long long>(j) - y.whole, jq = jp - y.side;
+        if (n == 0 || jp < 1 || jp > nj || jq < 1 || jq > nj) {
+            std::fill_n(o, ni, 0);
+            continue;
+        }
+        std::fill_n(o, i1 - 1, 0);
+        std::fill(o + i2, o + ni, 0);
+        // Sources of column i1: (ip, jp) and the neighbours (ip - side, ...).
+        const std::int32_t* a = &p.ix(i1 - x.whole, static_cast<int>(jp), nfr);
+        if (whole) {
+            std::copy_n(a, n, o + i1 - 1);
+            continue;
+        }
+        const std::int32_t* b = &p.ix(i1 - x.whole - x.side, static_cast<int>(jq), nfr);
+        const std::int32_t* c = &p.ix(i1 - x.whole, static_cast<int>(jq), nfr);
+        const std::int32_t* d = &p.ix(i1 - x.whole - x.side, static_cast<int>(jp), nfr);
+        for (int k = 0; k < n; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<float>(a[k]) * omdx * omdy + static_cast<float>(b[k]) * dx * dy +
+                                             static_cast<float>(c[k]) * dy * omdx + static_cast<float>(d[k]) * dx * omdy;
+        nint_row(v.data(), o + i1 - 1, n);
+    }
+    out_frame.finish();
+    pic.nfl(5, nfr) += 1;
+    pic.nfl(6, nfr) = 1;
+    outln("  +++ FRAME " + fmt::I(nfr, 2) + " SHIFTED BY" + fmt::F(sx, 7, 2) + fmt::F(sy, 7, 2) + " IN I, J +++");
+    return true;
+}
+
+}  // namespace xov
