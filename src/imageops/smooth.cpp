@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "common/console.h"
@@ -21,32 +22,67 @@ int last_n = 0;  // the size last answered, offered as the default
 // The mean of every window, by running sums: column sums over the window's
 // rows, then differences of their prefix sums along the row, so that the
 // time does not grow with the window.  The sums are exact; the mean is
-// their single-precision value over the pixel count, truncated.
+// their single-precision value over the pixel count, truncated.  S is the
+// type of the sums: 32-bit words with wrap-around where every window sum
+// is known to fit 32 bits (a difference of wrapped prefix sums is then
+// still exact, and the loops run on several values at once), else 64-bit.
+template <class S>
 void window_means(int nfr, int h, const Pics& p, const Staging& out) {
+    using Sum = std::conditional_t<std::is_same_v<S, std::uint32_t>, std::int32_t, long long>;
     const Region r = picture_of(nfr, p);
     const int ni = r.i2, nj = r.j2;
-    std::vector<long long> col(static_cast<std::size_t>(ni), 0);
-    std::vector<long long> prefix(static_cast<std::size_t>(ni) + 1, 0);
+    std::vector<S> col(static_cast<std::size_t>(ni), 0);
+    std::vector<S> prefix(static_cast<std::size_t>(ni) + 1, 0);
     std::vector<float> x(static_cast<std::size_t>(ni));
-    auto add_row = [&](int j, int sign) {
+    S* c = col.data();
+    S* pre = prefix.data();
+    float* xv = x.data();
+    auto add_row = [&](int j) {
         const std::int32_t* row = &p.ix(1, j, nfr);
-        for (int i = 0; i < ni; ++i) col[static_cast<std::size_t>(i)] += sign * static_cast<long long>(row[i]);
+        for (int i = 0; i < ni; ++i) c[i] += static_cast<S>(row[i]);
     };
-    for (int j = 1; j <= std::min(1 + h, nj); ++j) add_row(j, 1);
+    auto sub_row = [&](int j) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        for (int i = 0; i < ni; ++i) c[i] -= static_cast<S>(row[i]);
+    };
+    // Column i (from 1) of a row whose window holds `rows` rows.
+    auto edge = [&](int i, int rows) {
+        const int c1 = std::max(i - h, 1), c2 = std::min(i + h, ni);
+        const auto sum = static_cast<Sum>(pre[c2] - pre[c1 - 1]);
+        xv[i - 1] = static_cast<float>(sum) / static_cast<float>((c2 - c1 + 1) * rows);
+    };
+    for (int j = 1; j <= std::min(1 + h, nj); ++j) add_row(j);
     for (int j = 1; j <= nj; ++j) {
         if (j > 1) {
-            if (j + h <= nj) add_row(j + h, 1);
-            if (j - h - 1 >= 1) add_row(j - h - 1, -1);
+            if (j + h <= nj) add_row(j + h);
+            if (j - h - 1 >= 1) sub_row(j - h - 1);
         }
         const int rows = std::min(j + h, nj) - std::max(j - h, 1) + 1;
-        for (int i = 0; i < ni; ++i) prefix[static_cast<std::size_t>(i) + 1] = prefix[static_cast<std::size_t>(i)] + col[static_cast<std::size_t>(i)];
-        for (int i = 1; i <= ni; ++i) {
-            const int c1 = std::max(i - h, 1), c2 = std::min(i + h, ni);
-            const long long sum = prefix[static_cast<std::size_t>(c2)] - prefix[static_cast<std::size_t>(c1) - 1];
-            x[static_cast<std::size_t>(i - 1)] = static_cast<float>(sum) / static_cast<float>((c2 - c1 + 1) * rows);
+        for (int i = 0; i < ni; ++i) pre[i + 1] = pre[i] + c[i];
+        // Columns whose window lies whole within the row share one count.
+        const int a = h + 1, b = ni - h;
+        for (int i = 1; i <= std::min(h, ni); ++i) edge(i, rows);
+        for (int i = std::max(b + 1, a); i <= ni; ++i) edge(i, rows);
+        if (a <= b) {
+            const float count = static_cast<float>((2 * h + 1) * rows);
+            for (int i = a; i <= b; ++i) xv[i - 1] = static_cast<float>(static_cast<Sum>(pre[i + h] - pre[i - h - 1])) / count;
         }
-        trunc_row(x.data(), out.row(j), ni);
+        trunc_row(xv, out.row(j), ni);
     }
+}
+
+// Whether every window sum of the picture fits 32 bits: a bound of the
+// pixel sizes times the window's pixel count stays below 2^31.  The bound
+// is the OR of the sizes (each |v| or |v| - 1), at least the largest size
+// and less than twice it: one quick pass.
+bool sums_fit_32(int nfr, int n, const Pics& p) {
+    const Region r = picture_of(nfr, p);
+    std::uint32_t bound = 0;
+    for (int j = 1; j <= r.j2; ++j) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        for (int i = 0; i < r.i2; ++i) bound |= static_cast<std::uint32_t>(row[i] ^ (row[i] >> 31));
+    }
+    return n <= 46340 && (static_cast<long long>(bound) + 1) * n * n < 2147483648LL;
 }
 
 // The tapered kernel: weight (a, b) falls off as 1 / (1 + distance from the
@@ -129,7 +165,11 @@ bool smooth(int nfr, int n, int kind, const Pics& p, SmoothTo to) {
     const Staging out(p, nfr);
     if (!out.ok()) return true;
     if (kind == kSmoothMean) {
-        window_means(nfr, n / 2, p, out);
+        if (sums_fit_32(nfr, n, p)) {
+            window_means<std::uint32_t>(nfr, n / 2, p, out);
+        } else {
+            window_means<long long>(nfr, n / 2, p, out);
+        }
     } else {
         tapered(nfr, n, p, out);
     }
