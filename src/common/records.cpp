@@ -2,6 +2,7 @@
 // zero-filled with its texts blank; start-up then sets the values it gives.
 #include "common/apert.h"
 #include "common/boxes.h"
+#include "common/conn.h"
 #include "common/cpar.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -48,6 +49,7 @@ galfitinit_t galfitinit;
 mosaic_t mosaic;
 cpar_t cpar;
 transf_t transf;
+conn_t conn;
 
 picc_t::picc_t() {
     ncomc.fill(blanks(kComcLen));

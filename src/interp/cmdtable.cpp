@@ -6,6 +6,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "imageops/arith.h"
+#include "imageops/connarea.h"
 #include "imageops/move.h"
 #include "imageops/parith.h"
 #include "imageops/pixelmaps.h"
@@ -127,6 +128,14 @@ bool do_trim(MainState& m, int mode) {
 }
 bool do_medp(MainState& m, int) { return smedian(m.cmd.T(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 
+bool do_border(MainState& m, int mode) { return bpborder(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_padm(MainState& m, int mode) { return padmap(m.cmd.I(1), pics(m.kf), mode); }
+bool do_cona(MainState& m, int mode) {
+    std::array<int, 5> args{m.cmd.I(1), 0, 0, 0, 0};
+    return conarea(args, mode, pics(m.kf));
+}
+bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), 0, 0}, pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -163,7 +172,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
         {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
-        {K::words, {"mbdi", "mbdo"}, {0, 1}, nullptr, "bpborder"},
+        {K::words, {"mbdi", "mbdo"}, {0, 1}, do_border, "bpborder"},
         {K::words, {"dir", "dirp"}, {0, 1}, do_dir, "wdirec"},
         {K::words, {"del"}, {}, do_del, "deldir"},
         {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
@@ -301,10 +310,10 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"clcr"}, {0}, nullptr, "clcos"},
         {K::words, {"crm2"}, {0}, nullptr, "clcosb"},
         {K::words, {"cr2o"}, {0}, nullptr, "clcosa"},
-        {K::words, {"padm"}, {-1}, nullptr, "padmap"},
+        {K::words, {"padm"}, {-1}, do_padm, "padmap"},
         {K::words, {"spbx"}, {}, nullptr, "pickspecbox"},
-        {K::words, {"cona"}, {0}, nullptr, "conarea"},
-        {K::words, {"csee"}, {0}, nullptr, "conseed"},
+        {K::words, {"cona"}, {0}, do_cona, "conarea"},
+        {K::words, {"csee"}, {0}, do_csee, "conseed"},
         {K::words, {"rppr"}, {}, nullptr, "ratrepix"},
         {K::words, {"rppi", "rppo"}, {0, 1}, nullptr, "repix"},
         {K::words, {"copy"}, {}, do_copy, "move"},
