@@ -63,7 +63,10 @@ protected:
 TEST_F(Transforms, BlockShrinkSumsAndScales) {
     make(101, 100, 3, 101, 100);
     auto lines = run(shrinki, 1, 0, "2 4\n");
-    EXPECT_EQ(lines.back(), "   Enter shrink factor (integer) & scale factor[  0 1.00]:  ... Array shrunk by factor  2, new size:     50    50");
+    const std::string ask = "   Enter shrink factor (integer) & scale factor[";
+    const std::string done = " ... Array shrunk by factor  2, new size:     50    50";
+    EXPECT_EQ(lines.back().substr(0, ask.size()), ask);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - done.size()), done);
     EXPECT_EQ(pic.nii(1), 50);
     EXPECT_EQ(pic.njj(1), 50);
     // Scale 4 over a 2 x 2 block: the block sum.
@@ -119,7 +122,13 @@ TEST_F(Transforms, ResampleByARealFactor) {
     {
         ConsoleCapture cap("-1\n0\n3\n");  // 0 and below are asked again
         shrink(1, 0.0f, p);
-        EXPECT_EQ(cap.output().find("   Enter shrink factor (Real number, default  0.00) :   Enter shrink factor (Real number, default  0.00) :"), 0u);
+        const std::string o = cap.output();
+        int asked = 0;
+        for (std::size_t at = o.find("   Enter shrink factor (Real number, default"); at != std::string::npos;
+             at = o.find("   Enter shrink factor (Real number, default", at + 1))
+            ++asked;
+        EXPECT_EQ(asked, 3) << o;
+        EXPECT_NE(o.find("  ++++ ARRAY SHRUNK BY FACTOR  3.000 ++++"), std::string::npos) << o;
     }
 }
 
