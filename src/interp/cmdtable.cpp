@@ -6,6 +6,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "imageops/arith.h"
+#include "imageops/badpix.h"
 #include "imageops/connarea.h"
 #include "imageops/move.h"
 #include "imageops/parith.h"
@@ -136,6 +137,15 @@ bool do_cona(MainState& m, int mode) {
 }
 bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), 0, 0}, pics(m.kf)); }
 
+bool do_crbp(MainState& m, int mode) { return crbpix(mode, pics(m.kf)); }
+bool do_bpfix(MainState& m, int mode) { return bpfix(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_scbc(MainState& m, int mode) {
+    float medsig = 0.0f, medmode = 0.0f;
+    return scbc(m.cmd.I(1), {}, m.cmd.T(2), mode, medsig, medmode, pics(m.kf));
+}
+bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
+bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -167,7 +177,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"msiz"}, {}, do_msiz, "maxsize"},
         {K::words, {"cc"}, {}, do_cc, "arithm"},
         {K::words, {"gran", "uran"}, {1, 0}, do_gran, "genrandoms"},
-        {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, nullptr, "crbpix"},
+        {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, do_crbp, "crbpix"},
         {K::words, {"cmas"}, {}, nullptr, "mkmask"},
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
@@ -204,7 +214,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"fkey", "lkey", "pkey"}, {}, do_fkey, "fitsvals"},
         {K::words, {"wdis"}, {0}, do_wdis, "wdkfits"},
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
-        {K::words, {"rpbd"}, {}, nullptr, "repborder"},
+        {K::words, {"rpbd"}, {}, do_rpbd, "repborder"},
         {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
@@ -230,13 +240,13 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"tran"}, {}, nullptr, "tposdri"},
         {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, nullptr, "cubflat"},
         {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
-        {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, nullptr, "bpfix"},
+        {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},
         {K::words, {"fixz"}, {}, nullptr, "fixzerord"},
         {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, nullptr, "cosraymap"},
         {K::words, {"spma"}, {}, nullptr, "spectromask"},
         {K::words, {"skma"}, {1}, nullptr, "skymask"},
         {K::words, {"objm"}, {}, nullptr, "objmask"},
-        {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, nullptr, "scbc"},
+        {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, do_scbc, "scbc"},
         {K::words, {"size"}, {}, do_size, "size"},
         {K::words, {"colp", "rowp"}, {1, 0}, nullptr, "cscut"},
         {K::words, {"ptsp"}, {0}, nullptr, "p2ptcut"},
@@ -274,7 +284,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"r90", "r90c", "r180"}, {0, 1, 2}, do_rot90, "rot90"},
         {K::words, {"shif", "shtr", "isht"}, {0, 1, 2}, do_shift, "shiftp"},
         {K::words, {"sshi"}, {}, nullptr, "sincshif"},
-        {K::words, {"fudg"}, {}, nullptr, "fudge"},
+        {K::words, {"fudg"}, {}, do_fudg, "fudge"},
         {K::words, {"rot"}, {}, do_rot, "rotate"},
         {K::words, {"smoo", "tsmo"}, {1, 0}, do_smooth, "smooth"},
         {K::words, {"amag", "dmag"}, {1, 0}, do_magn, "magn"},
@@ -298,7 +308,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"past"}, {}, nullptr, "paste"},
         {K::words, {"xspx", "xspy"}, {0, 1}, nullptr, "specext"},
         {K::words, {"sksx", "sksy"}, {0, 1}, nullptr, "spskysub"},
-        {K::words, {"csmo", "rsmo"}, {0, 2}, nullptr, "scbc"},
+        {K::words, {"csmo", "rsmo"}, {0, 2}, do_scbc, "scbc"},
         {K::words, {"psta", "pmod"}, {0, 1}, do_psta, "pstat"},
         {K::words, {"gsky"}, {}, do_gsky, "stripmode"},
         // With a second argument the column and row words take modes 6 to 9.

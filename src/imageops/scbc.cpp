@@ -1,0 +1,145 @@
+// Bad columns and rows measured against reference columns (rows) beside
+// them and rescaled or offset, or only measured.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "imageops/badpix.h"
+#include "imageops/frameops.h"
+#include "numeric/numlib.h"
+#include "numeric/pstat.h"
+#include "numeric/regionsky.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kListText = 60;
+constexpr int kListMax = 56;  // numbers the list reader takes
+constexpr int kLines = 20;    // columns or rows a command takes
+
+const char* list_question(int mode) {
+    switch (mode) {
+        case 0: return "   Enter COLUMN numbers (mfo file format): ";
+        case 2: return "   Enter ROW numbers (mfo file format): ";
+        case 3:
+        case -3: return "   Enter bad ROW numbers (mfo file format): ";
+        default: return "   Enter bad COLUMN numbers (mfo file format): ";
+    }
+}
+
+}  // namespace
+
+bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mode, float& medsig, float& medmode,
+          const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    std::vector<int> nums(list.begin(), list.end());
+    if (nums.empty()) {
+        const std::string text = padto(listtext, kListText);
+        if (isblank_text(text)) out(list_question(mode));
+        int n = 0;
+        mfnum(text, kListText, nums, kListMax, n, 0);
+        if (n == 0) return true;
+    }
+    if (static_cast<int>(nums.size()) > kLines) {
+        outln("  +++ too many columns/rows +++");
+        return true;
+    }
+    const bool repair = mode != 0 && mode != 2;
+    const bool rows = mode == 2 || mode == 3 || mode == -3;
+    const int n = static_cast<int>(nums.size());
+    if (repair) {
+        // Factors and offsets go by place along one run b1..bn: a list of
+        // any other shape would repair the wrong lines.
+        for (int k = 1; k < n; ++k) {
+            if (nums[static_cast<std::size_t>(k)] != nums[0] + k) {
+                outln("  +++ bad columns/rows must be one ascending run, as 500-502 +++");
+                return true;
+            }
+        }
+        const int b1 = nums.front(), bn = nums.back();
+        for (int r : {b1 - 4, b1 - 3, b1 - 2, bn + 2, bn + 3, bn + 4}) nums.push_back(r);
+    }
+    std::string line = " ";
+    for (int v : nums) line += fmt::I(v, 4);
+    outln(line);
+    const Region pr = picture_of(nfr, p);
+    const int size = rows ? pr.j2 : pr.i2;
+    for (int v : nums) {
+        if (v < 1 || v > size) {
+            outln(rows ? " ***** ROW NUMBER PASS PICTURE LIMIT ***" : " ***** COLUMN NUMBER PASS PICTURE LIMIT ***");
+            return true;
+        }
+    }
+    // One statistics line per column (row); the scratch frame was
+    // confirmed already.
+    const Pics q = checked_frame_pics(p, nfr);
+    const auto m = nums.size();
+    std::vector<float> modes(m), sigs(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        int npix = 0;
+        pstat(nfr, nums[k], 0, 0, 0, modes[k], sigs[k], npix, rows ? 9 : 7, q);
+    }
+    if (!repair) {
+        std::vector<float> mm = modes, ss = sigs;
+        medmode = slomed(static_cast<int>(m), mm);
+        medsig = slomed(static_cast<int>(m), ss);
+        outln("  ... median of MODE:" + fmt::F(medmode, 10, 3) + "     ...median of sigma: " + fmt::F(medsig, 8, 3));
+        outln("   ...sigma/mode :" + fmt::F(medsig / std::max(medmode, 0.0001f), 12, 6));
+        return true;
+    }
+    float total = 0.0f;
+    for (std::size_t k = m - 6; k < m; ++k) total += modes[k];
+    const int b1 = nums.front();
+    // Column (row) k of the run: every pixel scaled or offset.
+    auto apply = [&](int k, auto&& change) {
+        const int line_no = b1 + k;
+        if (rows) {
+            std::int32_t* r = &p.ix(1, line_no, nfr);
+            for (int i = 0; i < pr.i2; ++i) r[i] = change(r[i]);
+        } else {
+            for (int j = 1; j <= pr.j2; ++j) p.ix(line_no, j, nfr) = change(p.ix(line_no, j, nfr));
+        }
+    };
+    if (mode > 0) {
+        std::string out_line = " SCALING FACTORS: ";
+        std::vector<float> factor(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const float mk = modes[static_cast<std::size_t>(k)];
+            // A line without signal (mode 0) cannot be scaled: it keeps its values.
+            factor[static_cast<std::size_t>(k)] = mk != 0.0f ? total / (6.0f * mk) : 1.0f;
+            out_line += fmt::F(factor[static_cast<std::size_t>(k)], 10, 6);
+        }
+        outln(out_line);
+        for (int k = 0; k < n; ++k) {
+            const float f = factor[static_cast<std::size_t>(k)];
+            apply(k, [f](std::int32_t v) { return nintf(static_cast<float>(v) * f); });
+        }
+    } else {
+        std::string out_line = "   FILL VALUES: ";
+        std::vector<std::int32_t> offset(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            offset[static_cast<std::size_t>(k)] = nint(total / 6.0f - modes[static_cast<std::size_t>(k)]);
+            out_line += fmt::I(offset[static_cast<std::size_t>(k)], 6);
+        }
+        outln(out_line);
+        for (int k = 0; k < n; ++k) {
+            const long long o = offset[static_cast<std::size_t>(k)];
+            apply(k, [o](std::int32_t v) { return static_cast<std::int32_t>(std::clamp<long long>(v + o, INT_MIN, INT_MAX)); });
+        }
+    }
+    pic.nfl(6, nfr) = 1;
+    pic.nfl(3, nfr) += 1;
+    return true;
+}
+
+}  // namespace xov
