@@ -114,7 +114,7 @@ bool crbpix(int mode, const Pics& p) {
     const bool has_picture = pic.nii(f) > 0 && pic.njj(f) > 0;
     if (has_picture) {
         if (mode == -1) {
-            outln("   mask map will be added to current frame " + fmt::ffint(f));
+            outln("   mask map will be added to current frame " + ff(f));
         } else {
             outln("  ++++ WARNING: FRAME " + fmt::I(f, 2) + " WILL BE ERASED ++++");
         }
