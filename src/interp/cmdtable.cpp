@@ -8,6 +8,8 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
+#include "imageops/cubflat.h"
+#include "imageops/medianfilter.h"
 #include "imageops/move.h"
 #include "imageops/parith.h"
 #include "imageops/pixelmaps.h"
@@ -146,6 +148,13 @@ bool do_scbc(MainState& m, int mode) {
 bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
 
+std::span<const int, 5> int_args(const MainState& m) { return std::span<const int, 5>(m.cmd.nfr.data() + 1, 5); }
+bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, pics(m.kf)); }
+bool do_mdfi(MainState& m, int) { return medfil2(int_args(m), 0, pics(m.kf)); }
+bool do_mfbf(MainState& m, int) { return medfil3(int_args(m), 0, pics(m.kf)); }
+
+bool do_cubflat(MainState& m, int mode) { return cubflat(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), 0, mode, pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -231,14 +240,14 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rpau", "rrpa"}, {-1, -2}, nullptr, "rpof"},
         {K::words, {"rpsm"}, {}, nullptr, "simposf"},
         {K::words, {"objn"}, {}, nullptr, "objnum"},
-        {K::words, {"medf"}, {}, nullptr, "medfil"},
-        {K::words, {"mdfi"}, {}, nullptr, "medfil2"},
-        {K::words, {"mfbf"}, {}, nullptr, "medfil3"},
+        {K::words, {"medf"}, {}, do_medf, "medfil"},
+        {K::words, {"mdfi"}, {}, do_mdfi, "medfil2"},
+        {K::words, {"mfbf"}, {}, do_mfbf, "medfil3"},
         {K::words, {"smat", "smap"}, {0, 1}, nullptr, "simposmat"},
         {K::words, {"matp", "matc", "mttp", "mttc"}, {0, 1, 2, 3}, nullptr, "posmatch"},
         {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, nullptr, "transfdri"},
         {K::words, {"tran"}, {}, nullptr, "tposdri"},
-        {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, nullptr, "cubflat"},
+        {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, do_cubflat, "cubflat"},
         {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
         {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},
         {K::words, {"fixz"}, {}, nullptr, "fixzerord"},

@@ -1,0 +1,220 @@
+#include "imageops/cubflat.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "imageops/frameops.h"
+#include "imageops/medianhist.h"
+#include "numeric/numlib.h"
+#include "numeric/pstat.h"
+#include "numeric/regionsky.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxLength = 499;
+constexpr int kPadLow = -500, kPadHigh = 30000;  // the pads beyond the row's ends
+constexpr int kMaxFitPoints = 1000;              // what the least-squares fit takes
+
+int last_j1 = 0, last_j2 = 0, last_n = 0, last_degree = 1, last_result = 0;
+
+// The median of n values, with the count of them below it.
+std::int32_t median_of(std::vector<std::int32_t>& v, int& below) {
+    const auto mid = v.begin() + (static_cast<int>(v.size()) + 1) / 2 - 1;
+    std::nth_element(v.begin(), mid, v.end());
+    const std::int32_t m = *mid;
+    below = static_cast<int>(std::count_if(v.begin(), v.end(), [m](std::int32_t x) { return x < m; }));
+    return m;
+}
+
+// The mean of v over places 3 nii / 8 .. 5 nii / 8 (from 1), in single
+// precision.
+float middle_mean(const std::vector<float>& v, int nii) {
+    const int a = std::max(3 * nii / 8, 1), b = std::max(5 * nii / 8, a);
+    float sum = 0.0f;
+    for (int i = a; i <= b; ++i) sum += v[static_cast<std::size_t>(i - 1)];
+    return sum / static_cast<float>(b - a + 1);
+}
+
+// Row j of frame f divided by the smooth row (a value of 0 leaves the
+// pixel as it is) and brought back to the level m.
+void flatten_row(const Pics& p, int f, int j, const std::vector<float>& smooth, float m) {
+    std::int32_t* row = &p.ix(1, j, f);
+    for (std::size_t i = 0; i < smooth.size(); ++i)
+        if (smooth[i] != 0.0f) row[i] = nintf(static_cast<float>(row[i]) * m / smooth[i]);
+}
+
+}  // namespace
+
+void running_median(const std::int32_t* row, int n, int count, std::int32_t* out) {
+    if (count <= 0) return;
+    const int total = count + n - 1;
+    const auto [lo, hi] = std::minmax_element(row, row + total);
+    MedianHist hist;
+    std::vector<std::int32_t> win(static_cast<std::size_t>(n));
+    if (!hist.reset(*lo, *hi)) {
+        // A range too wide for the histogram: every window sorted.
+        for (int i = 0; i < count; ++i) {
+            win.assign(row + i, row + i + n);
+            int below = 0;
+            out[i] = median_of(win, below);
+        }
+        return;
+    }
+    const std::int32_t base = *lo;
+    for (int k = 0; k < n; ++k) hist.add(row[k] - base);
+    hist.start(n);
+    out[0] = hist.value(hist.median());
+    const int most = std::max(256, 4 * n);
+    for (int i = 1; i < count; ++i) {
+        const int o = row[i - 1] - base, c = row[i + n - 1] - base;
+        if (o != c) {
+            const int med = hist.median();
+            const int left_below = o < med, entered_below = c < med;
+            hist.remove(o);
+            hist.add(c);
+            if (!hist.settle(entered_below, left_below, most)) {
+                win.assign(row + i, row + i + n);
+                int below = 0;
+                const std::int32_t m = median_of(win, below);
+                hist.restart(m - base, below);
+            }
+        }
+        out[i] = hist.value(hist.median());
+    }
+}
+
+bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const Region pr = picture_of(nfr, p);
+    if (j1 == 0 || j2 == 0) {
+        j1 = last_j1;
+        j2 = last_j2;
+        outln("  Enter J range to be smoothed,");
+        for (;;) {
+            out("   (0 0 = whole image) (dflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ");
+            const int st = read2i(j1, j2);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        last_j1 = j1;
+        last_j2 = j2;
+        if (j1 == 0 && j2 == 0) {
+            j1 = 1;
+            j2 = pr.j2;
+        }
+    }
+    j1 = std::max(j1, 1);
+    j2 = std::min(j2, pr.j2);
+    // The length: asked when not given, and again while it is not usable.
+    bool ask = n == 0;
+    for (;;) {
+        if (ask) {
+            n = last_n;
+            out("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(n, 4) + " ): ");
+            const int st = read1i(n);
+            if (st == kReadEof) return true;
+            if (st != kReadDone) continue;
+            last_n = n;
+        }
+        ask = true;
+        if (n > kMaxLength) {
+            outln("  ** filter too large, must be less than 500 ** ");
+            continue;
+        }
+        if (n <= 2) {
+            outln(" *** filter  too small..");
+            continue;
+        }
+        if (n % 2 == 0) {
+            ++n;
+            outln(" .. Filter size increased by 1 to " + ff(n));
+        }
+        break;
+    }
+    const int h = n / 2;
+    int degree = 0, res = 0;
+    float sigma = 1.0f;
+    if (mode == 0) {
+        degree = last_degree;
+        for (;;) {
+            out("  Enter fitting polynominal degree: (1-3) [" + fmt::I(degree, 2) + "]:");
+            const int st = read1i(degree);
+            if (st == kReadEof) return true;
+            if (st == kReadDone && degree >= 1 && degree <= 5) break;
+        }
+        last_degree = degree;
+        float ave = 0.0f, sig = 0.0f;
+        int npix = 0;
+        pstat(nfr, std::max(j2 / 3, 1), 0, 0, 0, ave, sig, npix, 8, checked_frame_pics(p, nfr));
+        // A flat row has no spread: the fit points then weigh 1 each, not
+        // 1/0.
+        sigma = sig > 0.0f ? sig : 1.0f;
+    } else if (mode == 2) {
+        res = last_result;
+        for (;;) {
+            out("  Enter frame # for result [dflt:" + fmt::I(res, 3) + "]: ");
+            const int st = read1i(res);
+            if (st == kReadEof) return true;
+            if (st == kReadDone && res >= 1) break;
+        }
+        if (querynfr(res, p.kf, 4) != kQnfrDone) return true;
+        last_result = res;
+        pic.nii(res) = pic.nii(nfr);
+        pic.njj(res) = pic.njj(nfr);
+        pic.nfl(6, res) = 1;
+    }
+
+    const int ni = pr.i2;
+    // The row between its pads, which alternate low and high values.
+    std::vector<std::int32_t> buf(static_cast<std::size_t>(ni + 2 * h));
+    for (int k = 0; k < h; ++k) {
+        const std::int32_t pad = k % 2 == 0 ? kPadLow : kPadHigh;
+        buf[static_cast<std::size_t>(k)] = pad;
+        buf[static_cast<std::size_t>(ni + h + k)] = pad;
+    }
+    std::vector<std::int32_t> med(static_cast<std::size_t>(ni));
+    std::vector<float> smooth(static_cast<std::size_t>(ni));
+    // The fit's points: columns 5, 15, 25, ...
+    const int npts = std::min((ni + 5) / 10, kMaxFitPoints);
+    std::vector<float> xs(static_cast<std::size_t>(npts)), ys(static_cast<std::size_t>(npts)),
+        sig(static_cast<std::size_t>(npts), sigma), coef(static_cast<std::size_t>(degree + 1)), w(static_cast<std::size_t>(degree + 1));
+    for (int k = 0; k < npts; ++k) xs[static_cast<std::size_t>(k)] = static_cast<float>(5 + 10 * k);
+    FMatrix u(std::max(npts, 1), degree + 1), v(degree + 1, degree + 1);
+
+    for (int j = j1; j <= j2; ++j) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        std::copy_n(row, ni, buf.begin() + h);
+        running_median(buf.data(), n, ni, med.data());
+        if (mode == 2) {
+            std::copy(med.begin(), med.end(), &p.ix(1, j, res));
+            continue;
+        }
+        for (int i = 0; i < ni; ++i) smooth[static_cast<std::size_t>(i)] = static_cast<float>(med[static_cast<std::size_t>(i)]);
+        if (mode == 0 && npts > degree) {
+            for (int k = 0; k < npts; ++k) ys[static_cast<std::size_t>(k)] = smooth[static_cast<std::size_t>(5 + 10 * k - 1)];
+            float chisq = 0.0f;
+            if (!svdfit(xs, ys, sig, npts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
+            for (int i = 1; i <= ni; ++i) {
+                float s = 0.0f, xp = 1.0f;
+                for (int k = 0; k <= degree; ++k) {
+                    s += coef[static_cast<std::size_t>(k)] * xp;
+                    xp *= static_cast<float>(i);
+                }
+                smooth[static_cast<std::size_t>(i - 1)] = s;
+            }
+        }
+        flatten_row(p, nfr, j, smooth, middle_mean(smooth, ni));
+    }
+    if (mode != 2) pic.nfl(6, nfr) = 1;
+    return true;
+}
+
+}  // namespace xov
