@@ -13,8 +13,10 @@
 #include "imageops/move.h"
 #include "imageops/parith.h"
 #include "imageops/pixelmaps.h"
+#include "imageops/selflat.h"
 #include "imageops/smooth.h"
 #include "imageops/transforms.h"
+#include "imageops/twoframe.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -155,6 +157,17 @@ bool do_mfbf(MainState& m, int) { return medfil3(int_args(m), 0, pics(m.kf)); }
 
 bool do_cubflat(MainState& m, int mode) { return cubflat(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), 0, mode, pics(m.kf)); }
 
+bool do_sfla(MainState& m, int) { return selflat(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_flatrow(MainState& m, int mode) {
+    return flatrow(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, pics(m.kf), xovarm.ijflat, xovarm.iprt);
+}
+bool do_flatcol(MainState& m, int mode) {
+    return flatcol(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, pics(m.kf), xovarm.ijflat, xovarm.iprt);
+}
+
+bool do_clcr(MainState& m, int mode) { return clcos(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_wtav(MainState& m, int) { return combine2(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -286,7 +299,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"spho", "ssph"}, {0, 1}, nullptr, "surpho"},
         {K::words, {"isop"}, {1}, nullptr, "isophot"},
         {K::words, {"car"}, {0}, do_car, "carith"},
-        {K::words, {"sfla"}, {}, nullptr, "selflat"},
+        {K::words, {"sfla"}, {}, do_sfla, "selflat"},
         {K::words, {"shr"}, {}, do_shr, "shrink"},
         {K::words, {"shk"}, {}, do_shk, "shrinki"},
         {K::words, {"mirj", "miri"}, {0, 1}, do_mirror, "mirror"},
@@ -298,10 +311,10 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"smoo", "tsmo"}, {1, 0}, do_smooth, "smooth"},
         {K::words, {"amag", "dmag"}, {1, 0}, do_magn, "magn"},
         {K::words, {"trim"}, {0}, do_trim, "trimp"},
-        {K::words, {"rfla"}, {0}, nullptr, "flatrow"},
-        {K::words, {"cfla"}, {0}, nullptr, "flatcol"},
-        {K::words, {"prfl"}, {1}, nullptr, "flatrow"},
-        {K::words, {"pcfl"}, {1}, nullptr, "flatcol"},
+        {K::words, {"rfla"}, {0}, do_flatrow, "flatrow"},
+        {K::words, {"cfla"}, {0}, do_flatcol, "flatcol"},
+        {K::words, {"prfl"}, {1}, do_flatrow, "flatrow"},
+        {K::words, {"pcfl"}, {1}, do_flatcol, "flatcol"},
         {K::words, {"lmap"}, {}, nullptr, "linmap"},
         {K::words, {"lsub"}, {}, nullptr, "linsub"},
         {K::words, {"psfs"}, {}, nullptr, "psfsub"},
@@ -323,10 +336,10 @@ const std::vector<CmdRow>& cmdtable() {
         // With a second argument the column and row words take modes 6 to 9.
         {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, do_csta, "pstat"},
         {K::words, {"sum", "aver"}, {0, 1}, do_sum, "sumpic"},
-        {K::words, {"wtav"}, {}, nullptr, "combine2"},
+        {K::words, {"wtav"}, {}, do_wtav, "combine2"},
         {K::words, {"conv"}, {}, nullptr, "convolve"},
         {K::words, {"ssum", "ssub"}, {1, -1}, nullptr, "shifsum"},
-        {K::words, {"clcr"}, {0}, nullptr, "clcos"},
+        {K::words, {"clcr"}, {0}, do_clcr, "clcos"},
         {K::words, {"crm2"}, {0}, nullptr, "clcosb"},
         {K::words, {"cr2o"}, {0}, nullptr, "clcosa"},
         {K::words, {"padm"}, {-1}, do_padm, "padmap"},

@@ -147,7 +147,7 @@ void slow1(int n, std::span<float> kkk) {
 }
 
 void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
-         float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+         float& zskew, float& zreject, int& niter, float rkluge, float& onemean, const MmmSorted* sorted) {
     if (nz1 <= 0) {
         nz3 = 0;
         niter = 0;
@@ -161,14 +161,18 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
 
     double s = 0.0;
     double ss = 0.0;
-    for (int k = 0; k < nz1; ++k) {
-        const double v = z0[k];
-        s += v;
-        ss += v * v;
+    if (sorted != nullptr) {
+        s = sorted->s;
+        ss = sorted->ss;
+    } else {
+        for (int k = 0; k < nz1; ++k) {
+            const double v = z0[k];
+            s += v;
+            ss += v * v;
+        }
+        NoRows none;
+        quicksort(z0, nz1, none);
     }
-    NoRows none;
-    quicksort(z0, nz1, none);
-
     // Kept values: places j1+1 .. j2.
     int j1 = 0;
     int j2 = nz1;

@@ -28,8 +28,17 @@ inline constexpr float kNoSkew = 1.0e9f;
 //
 // A variance that comes out negative by rounding counts as 0, so that every
 // output is always set.
+// A sample that its caller has sorted ascending already, with its sum and
+// sum of squares as mmm would form them: a caller that knows them exactly
+// (whole numbers whose sums stay below 2^53, where the order of the
+// additions cannot matter) spares mmm its sort and its first pass.
+struct MmmSorted {
+    double s = 0.0;
+    double ss = 0.0;
+};
+
 void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
-         float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+         float& zskew, float& zreject, int& niter, float rkluge, float& onemean, const MmmSorted* sorted = nullptr);
 
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,10 @@ void sort(int n, std::span<float> ra);
 void rnsort2(int n, std::span<float> ra, std::span<int> rb);
 // Heapsort of the integers ra(1..n).
 void n2sort(int n, std::span<int> ra);
+// Pixel values v ascending, fast where most of them lie in a narrow range
+// (a sky with some stars): those are counted into their places, the few
+// outside sorted by comparison.  The same order as any sort gives.
+void sort_pixels(std::span<std::int32_t> v);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 

@@ -3,7 +3,10 @@
 // routines call for a sky level.
 #pragma once
 
+#include <span>
+
 #include "common/store.h"
+#include "numeric/mmm.h"
 
 namespace xov {
 
@@ -29,5 +32,10 @@ inline constexpr int kPstatMaxModePixels = 100'000;
 // silent codes.  Always done.
 bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
            const Pics& p);
+
+// The mode statistics of a sample already sorted, with its exact sums:
+// what the mode codes compute from the same pixels.  Out: the mode (the
+// result), sig and npix.
+float sorted_mode(std::span<float> sample, int n, const MmmSorted& sums, float& sig, int& npix);
 
 }  // namespace xov

@@ -1,5 +1,10 @@
 // Sorting: Shell's method, heapsort with and without a companion array, and
 // heapsort index tables.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "common/console.h"
 #include "numeric/numlib.h"
 
@@ -156,6 +161,66 @@ void n2sort(int n, std::span<int> ra) {
     if (n < 2) return;
     detail::need("n2sort", n, ra.size());
     heapsort(n, One<int>{ra.data()}, One<int>{nullptr});
+}
+
+namespace {
+
+// Counts the values of v, all within lo..lo + range - 1, back into order.
+void counting_sort(std::span<std::int32_t> v, std::int32_t lo, std::size_t range) {
+    thread_local std::vector<std::int32_t> count;
+    count.assign(range, 0);
+    for (const std::int32_t x : v) ++count[static_cast<std::size_t>(static_cast<std::int64_t>(x) - lo)];
+    auto out = v.begin();
+    for (std::size_t b = 0; b < range; ++b) out = std::fill_n(out, count[b], static_cast<std::int32_t>(lo + static_cast<std::int64_t>(b)));
+}
+
+}  // namespace
+
+void sort_pixels(std::span<std::int32_t> v) {
+    const std::size_t n = v.size();
+    if (n < 64) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::int32_t lo = v[0], hi = v[0];
+    for (const std::int32_t x : v) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    const std::size_t width = 4 * n + 4096;  // a range counted at no more than a few passes' cost
+    if (static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) < width) {
+        counting_sort(v, lo, static_cast<std::size_t>(static_cast<std::int64_t>(hi) - lo) + 1);
+        return;
+    }
+    // The bulk around the median of a small sample is counted; the values
+    // below and above it are sorted by comparison and put before and after.
+    std::array<std::int32_t, 33> sample{};
+    for (std::size_t k = 0; k < sample.size(); ++k) sample[k] = v[k * (n - 1) / (sample.size() - 1)];
+    std::nth_element(sample.begin(), sample.begin() + 16, sample.end());
+    const std::int64_t c1 = static_cast<std::int64_t>(sample[16]) - static_cast<std::int64_t>(width / 2);
+    const std::int64_t c2 = c1 + static_cast<std::int64_t>(width);  // the bulk: c1 <= x < c2
+    thread_local std::vector<std::int32_t> below, bulk, above;
+    below.clear();
+    bulk.clear();
+    above.clear();
+    for (const std::int32_t x : v) {
+        if (x < c1) {
+            below.push_back(x);
+        } else if (x >= c2) {
+            above.push_back(x);
+        } else {
+            bulk.push_back(x);
+        }
+    }
+    std::sort(below.begin(), below.end());
+    std::sort(above.begin(), above.end());
+    if (!bulk.empty()) {
+        const auto [blo, bhi] = std::minmax_element(bulk.begin(), bulk.end());
+        counting_sort(bulk, *blo, static_cast<std::size_t>(static_cast<std::int64_t>(*bhi) - *blo) + 1);
+    }
+    auto out = std::copy(below.begin(), below.end(), v.begin());
+    out = std::copy(bulk.begin(), bulk.end(), out);
+    std::copy(above.begin(), above.end(), out);
 }
 
 void nsort2(int n, std::span<int> ra, std::span<int> rb) {

@@ -1,0 +1,375 @@
+#include "imageops/selflat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "imageops/frameops.h"
+#include "numeric/pstat.h"
+#include "numeric/regionsky.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxBlocks = 155;
+
+int last_block = 41;  // the block size last answered (41 at first)
+
+// Answers last given to the questions of the row and column flattening.
+struct LastRanges {
+    int b1 = 0, b2 = 0, f1 = 0, f2 = 0, r1 = 0, r2 = 0;
+};
+LastRanges last_rows, last_cols;
+
+bool ask_pair(const std::string& prompt, int& a, int& b) {
+    for (;;) {
+        out(prompt);
+        const int st = read2i(a, b);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+// The mode (sky) of a window: the silent window statistics.
+float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
+    float ave = 0.0f, sig = 0.0f;
+    int npix = 0;
+    pstat(nfr, i1, j1, i2, j2, ave, sig, npix, code, q);
+    return ave;
+}
+
+// The modes of the overlapping blocks of "sfla".  A block of 2d x 2d is
+// four tiles of d x d, and each tile belongs to four blocks: the tiles'
+// value counts are made once, and a block's sorted sample is built from
+// the counts of its four tiles, which gives the mode the window statistics
+// give for the block.  A block whose values spread too widely, or that has
+// more pixels than the statistics take, is measured by them directly.
+class BlockModes {
+public:
+    BlockModes(int nfr, int d, const Pics& p) : nfr_(nfr), d_(d), p_(p), q_(checked_frame_pics(p, nfr)) {
+        const Region r = picture_of(nfr, p);
+        ni_ = r.i2;
+        nj_ = r.j2;
+        nti_ = (ni_ + d - 1) / d;
+        ntj_ = (nj_ + d - 1) / d;
+        tiles_.resize(static_cast<std::size_t>(nti_) * static_cast<std::size_t>(ntj_));
+        const long long most = static_cast<long long>(d) * d + 256;  // the widest tile counted
+        // Each row of tiles: the smallest and largest value of every column
+        // over the tiles' rows first (long loops), then of every tile.
+        std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_));
+        for (int b = 1; b <= ntj_; ++b) {
+            const int j1 = (b - 1) * d + 1, j2 = std::min(b * d, nj_);
+            std::copy_n(&p.ix(1, j1, nfr), ni_, cmin.begin());
+            std::copy_n(&p.ix(1, j1, nfr), ni_, cmax.begin());
+            for (int j = j1 + 1; j <= j2; ++j) {
+                const std::int32_t* row = &p.ix(1, j, nfr);
+                std::int32_t* mn = cmin.data();
+                std::int32_t* mx = cmax.data();
+                for (int i = 0; i < ni_; ++i) {
+                    mn[i] = std::min(mn[i], row[i]);
+                    mx[i] = std::max(mx[i], row[i]);
+                }
+            }
+            for (int a = 1; a <= nti_; ++a) {
+                Tile& t = tile(a, b);
+                const int i1 = (a - 1) * d + 1, i2 = std::min(a * d, ni_);
+                const std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
+                const std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
+                t.pixels = (i2 - i1 + 1) * (j2 - j1 + 1);
+                if (static_cast<long long>(hi) - lo + 1 > most) continue;  // wide: measured directly
+                t.lo = lo;
+                t.range = static_cast<int>(hi - lo + 1);
+                t.at = pool_.size();
+                pool_.resize(pool_.size() + static_cast<std::size_t>(t.range), 0);
+                std::int32_t* c = pool_.data() + t.at;
+                for (int j = j1; j <= j2; ++j) {
+                    const std::int32_t* row = &p.ix(1, j, nfr);
+                    for (int i = i1 - 1; i < i2; ++i) ++c[row[i] - lo];
+                }
+            }
+        }
+    }
+
+    // The mode of block (w, u): columns (w-1) d + 1 .. min(d (w+1), ni),
+    // rows likewise.
+    float mode(int w, int u) {
+        const int i2 = std::min(d_ * (w + 1), ni_), j2 = std::min(d_ * (u + 1), nj_);
+        std::array<const Tile*, 4> four{};
+        int nt = 0, n = 0;
+        for (int b = u; b <= u + 1; ++b)
+            for (int a = w; a <= w + 1; ++a) {
+                if (a > nti_ || b > ntj_) continue;
+                const Tile& t = tile(a, b);
+                if (t.range == 0) return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_, -1);
+                four[static_cast<std::size_t>(nt++)] = &t;
+                n += t.pixels;
+            }
+        std::int32_t lo = four[0]->lo, hi = lo;
+        for (int k = 0; k < nt; ++k) {
+            lo = std::min(lo, four[static_cast<std::size_t>(k)]->lo);
+            hi = std::max(hi, four[static_cast<std::size_t>(k)]->lo + four[static_cast<std::size_t>(k)]->range - 1);
+        }
+        const double big = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
+        if (n > kPstatMaxModePixels || big * big * n >= 9007199254740992.0)
+            return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_, -1);
+        const auto range = static_cast<std::size_t>(hi - lo + 1);
+        counts_.assign(range, 0);
+        for (int k = 0; k < nt; ++k) {
+            const Tile& t = *four[static_cast<std::size_t>(k)];
+            const std::int32_t* c = pool_.data() + t.at;
+            std::int32_t* to = counts_.data() + (t.lo - lo);
+            for (int v = 0; v < t.range; ++v) to[v] += c[v];
+        }
+        sample_.resize(static_cast<std::size_t>(n));
+        // Sums relative to lo keep the products small; the sample written
+        // value by value.
+        std::int64_t t1 = 0, t2 = 0;
+        for (std::size_t v = 0; v < range; ++v) {
+            const std::int64_t c = counts_[v], dv = static_cast<std::int64_t>(v);
+            t1 += c * dv;
+            t2 += c * dv * dv;
+        }
+        const std::int64_t s1 = t1 + static_cast<std::int64_t>(lo) * n;
+        const std::int64_t s2 = t2 + 2 * static_cast<std::int64_t>(lo) * t1 + static_cast<std::int64_t>(lo) * lo * n;
+        auto out = sample_.begin();
+        for (std::size_t v = 0; v < range; ++v) out = std::fill_n(out, counts_[v], static_cast<float>(lo + static_cast<std::int64_t>(v)));
+        float sig = 0.0f;
+        int npix = 0;
+        return sorted_mode(sample_, n, MmmSorted{static_cast<double>(s1), static_cast<double>(s2)}, sig, npix);
+    }
+
+private:
+    struct Tile {
+        std::int32_t lo = 0;
+        int range = 0;  // 0: too wide to count
+        std::size_t at = 0;
+        int pixels = 0;
+    };
+    Tile& tile(int a, int b) { return tiles_[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(nti_) + static_cast<std::size_t>(a - 1)]; }
+
+    int nfr_, d_;
+    Pics p_, q_;
+    int ni_ = 0, nj_ = 0, nti_ = 0, ntj_ = 0;
+    std::vector<Tile> tiles_;
+    std::vector<std::int32_t> pool_, counts_;
+    std::vector<float> sample_;
+};
+
+// Rows (or columns) flattened by their running mean of line modes.
+bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const Region pr = picture_of(nfr, p);
+    const int nlines = rows ? pr.j2 : pr.i2, along = rows ? pr.i2 : pr.j2;
+    LastRanges& last = rows ? last_rows : last_cols;
+    if (r.b1 == 0 || r.b2 == 0) {
+        r.b1 = last.b1;
+        r.b2 = last.b2;
+        const std::string q = rows ? "   Enter UPPER & LOWER bound (in I) to be used in each row["
+                                   : "  Enter upper & lower bound (in J) for the column(s)[";
+        if (!ask_pair(q + fmt::I(r.b1, 5) + fmt::I(r.b2, 5) + "]: ", r.b1, r.b2)) return true;
+        last.b1 = r.b1;
+        last.b2 = r.b2;
+    }
+    if (mode == 1) {
+        if (r.f1 == 0 || r.f2 == 0 || r.r1 == 0 || r.r2 == 0) {
+            r.f1 = last.f1;
+            r.f2 = last.f2;
+            r.r1 = last.r1;
+            r.r2 = last.r2;
+            const std::string qf = rows ? "   Enter 1st and last row (in J) to be fixed [" : "   Enter 1st and last col (in I) to be fixed [";
+            const std::string qr = rows ? "   Enter 1st & last reference rows [" : "   Enter 1st and last reference cols [";
+            if (!ask_pair(qf + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "]: ", r.f1, r.f2)) return true;
+            if (!ask_pair(qr + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "]: ", r.r1, r.r2)) return true;
+            last.f1 = r.f1;
+            last.f2 = r.f2;
+            last.r1 = r.r1;
+            last.r2 = r.r2;
+        }
+    } else {
+        r.f1 = r.r1 = 1;
+        r.f2 = r.r2 = nlines;
+    }
+    // Lines outside the picture have no mode.
+    r.f1 = std::max(r.f1, 1);
+    r.f2 = std::min(r.f2, nlines);
+    r.r1 = std::max(r.r1, 1);
+    r.r2 = std::min(r.r2, nlines);
+    if (r.r1 > r.r2) {
+        outln(" *** no reference lines inside the picture, nothing done ***");
+        return true;
+    }
+    // Each line's mode, measured once when first needed.
+    const Pics q = checked_frame_pics(p, nfr);
+    std::vector<float> modes(static_cast<std::size_t>(nlines) + 1, 0.0f);
+    std::vector<char> known(static_cast<std::size_t>(nlines) + 1, 0);
+    const int code = iprt != 0 ? 1 : -1;
+    auto line_mode = [&](int k) {
+        if (!known[static_cast<std::size_t>(k)]) {
+            modes[static_cast<std::size_t>(k)] = rows ? window_mode(nfr, r.b1, k, r.b2, k, q, code)
+                                                      : window_mode(nfr, k, r.b1, k, r.b2, q, code);
+            known[static_cast<std::size_t>(k)] = 1;
+        }
+        return modes[static_cast<std::size_t>(k)];
+    };
+    for (int k = std::max(r.f1 - ijflat, 1); k <= std::min(r.f2 + ijflat, nlines); ++k) line_mode(k);
+    float ref = 0.0f;
+    for (int k = r.r1; k <= r.r2; ++k) ref += line_mode(k);
+    ref /= static_cast<float>(r.r2 - r.r1 + 1);
+    for (int k = r.f1; k <= r.f2; ++k) {
+        const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
+        float sum = 0.0f;
+        for (int m = a; m <= b; ++m) sum += modes[static_cast<std::size_t>(m)];
+        // A running mean of 0 has no scale: the line stays as it is.
+        const float scale = sum != 0.0f ? static_cast<float>(b - a + 1) * ref / sum : 1.0f;
+        outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
+        if (sum == 0.0f) continue;
+        if (rows) {
+            std::int32_t* row = &p.ix(1, k, nfr);
+            for (int i = 0; i < along; ++i) row[i] = nintf(static_cast<float>(row[i]) * scale);
+        } else {
+            for (int j = 1; j <= along; ++j) p.ix(k, j, nfr) = nintf(static_cast<float>(p.ix(k, j, nfr)) * scale);
+        }
+    }
+    pic.nfl(6, nfr) = 1;
+    pic.nfl(3, nfr) += 1;
+    return true;
+}
+
+}  // namespace
+
+bool selflat(int nfr, std::string_view boxtext, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    int b = last_block;
+    for (;;) {
+        for (;;) {
+            out("  Enter block size for determining bkgd for self flattening [dflt" + fmt::I(b, 3) + "]: ");
+            const int st = read1i(b);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        last_block = b;
+        if (selflat_blocks(nfr, b, boxtext, p)) return true;
+    }
+}
+
+bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
+    const Region pr = picture_of(nfr, p);
+    const int ni = pr.i2, nj = pr.j2;
+    if (b > std::min(ni, nj) / 4 || b < 3) {
+        outln(" ..Block size too large or too small, def=41 used");
+        b = 41;
+    }
+    const int d = b / 2;
+    const int nbi = (d + ni) / d, nbj = (d + nj) / d;
+    outln("  Dividing image into " + fmt::I(nbi, 3) + " X " + fmt::I(nbj, 3) + " blocks...");
+    if (nbi > kMaxBlocks || nbj > kMaxBlocks) {
+        outln(" ***** Dividing picture into too many blocks,");
+        outln("       ARRAY OVERFLOW, try again *******");
+        return false;
+    }
+    // The grid of block modes with a border of one node on every side:
+    // node (w, u) at a[(u) * (nbi + 2) + w].
+    const int gw = nbi + 2;
+    std::vector<float> a(static_cast<std::size_t>(gw) * static_cast<std::size_t>(nbj + 2), 0.0f);
+    auto A = [&](int w, int u) -> float& { return a[static_cast<std::size_t>(u) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(w)]; };
+    BlockModes modes(nfr, d, p);
+    for (int u = 1; u <= nbj; ++u)
+        for (int w = 1; w <= nbi; ++w) {
+            const int i1 = (w - 1) * d + 1, j1 = (u - 1) * d + 1;
+            // A block that would begin beyond the picture (a side that is a
+            // multiple of d) takes its inner neighbour's value.
+            if (i1 > ni) {
+                A(w, u) = A(w - 1, u);
+                continue;
+            }
+            if (j1 > nj) {
+                A(w, u) = A(w, u - 1);
+                continue;
+            }
+            A(w, u) = modes.mode(w, u);
+        }
+    for (int u = 1; u <= nbj; ++u) {
+        A(0, u) = A(1, u);
+        A(nbi + 1, u) = A(nbi, u);
+    }
+    for (int w = 1; w <= nbi; ++w) {
+        A(w, 0) = A(w, 1);
+        A(w, nbj + 1) = A(w, nbj);
+    }
+    A(0, 0) = A(1, 1);
+    A(0, nbj + 1) = A(1, nbj);
+    A(nbi + 1, 0) = A(nbi, 1);
+    A(nbi + 1, nbj + 1) = A(nbi, nbj);
+    // The interior smoothed from the unsmoothed values of its neighbours.
+    const std::vector<float> raw = a;
+    auto R = [&](int w, int u) { return raw[static_cast<std::size_t>(u) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(w)]; };
+    float sum = 0.0f;
+    for (int u = 1; u <= nbj; ++u)
+        for (int w = 1; w <= nbi; ++w) {
+            const float below = R(w - 1, u - 1) + R(w, u - 1) + R(w + 1, u - 1);
+            const float above = R(w - 1, u + 1) + R(w, u + 1) + R(w + 1, u + 1);
+            A(w, u) = (0.5f * (below + above + R(w - 1, u) + R(w + 1, u)) + R(w, u)) * 0.2f;
+            sum += A(w, u);
+        }
+    const float mean = sum / static_cast<float>(nbi * nbj);
+    for (float& v : a) v = v != 0.0f ? mean / v : 1.0f;
+
+    int n = 0;
+    const Region region = choose_region(boxtext, nfr, p, n);
+    const float dd = static_cast<float>(d);
+    // Along a row the grid place and fraction depend on the column alone;
+    // the columns of one grid place form a run that shares its four nodes.
+    // (Where both fractions are 0 the bilinear sum is the node itself.)
+    const int width = region.width();
+    std::vector<float> fxs(static_cast<std::size_t>(std::max(width, 0)));
+    struct Run {
+        int from, to, ix;  // columns from..to-1 (of the region) at grid place ix
+    };
+    std::vector<Run> runs;
+    for (int k = 0; k < width; ++k) {
+        const float xx = static_cast<float>(region.i1 + k - 1) / dd;
+        const int ix = trunc_int(xx);
+        fxs[static_cast<std::size_t>(k)] = xx - static_cast<float>(ix);
+        if (runs.empty() || runs.back().ix != ix) runs.push_back(Run{k, k, ix});
+        runs.back().to = k + 1;
+    }
+    real_rows(p, nfr, region, [&](int j, float* x) {
+        const float y = static_cast<float>(j - 1) / dd;
+        const int iy = trunc_int(y);
+        const float fy = y - static_cast<float>(iy), gy = 1.0f - fy;
+        const float* g0 = &A(0, iy);
+        const float* g1 = &A(0, iy + 1);
+        const std::int32_t* row = &p.ix(region.i1, j, nfr);
+        const float* fxr = fxs.data();
+        for (const Run& run : runs) {
+            const float a00 = g0[run.ix], a10 = g0[run.ix + 1], a01 = g1[run.ix], a11 = g1[run.ix + 1];
+            for (int m = run.from; m < run.to; ++m) {
+                const float fx = fxr[m];
+                const float f = (1.0f - fx) * gy * a00 + fx * fy * a11 + fy * (1.0f - fx) * a01 + fx * gy * a10;
+                x[m] = static_cast<float>(row[m]) * f;
+            }
+        }
+    });
+    pic.nfl(6, nfr) = 1;
+    pic.nfl(3, nfr) += 1;
+    return true;
+}
+
+bool flatrow(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt) {
+    return flatlines(nfr, r, mode, p, ijflat, iprt, true);
+}
+
+bool flatcol(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt) {
+    return flatlines(nfr, r, mode, p, ijflat, iprt, false);
+}
+
+}  // namespace xov

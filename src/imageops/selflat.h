@@ -1,0 +1,37 @@
+// Flattening a picture's background from the picture itself: by the sky
+// modes of overlapping blocks ("sfla"), of rows ("rfla", "prfl") or of
+// columns ("cfla", "pcfl").
+#pragma once
+
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// "sfla": frame nfr (0: ask), the block size asked; the box text chooses
+// the region changed.  Always done.
+bool selflat(int nfr, std::string_view boxtext, const Pics& p);
+
+// The flattening of frame nfr (a valid frame) with blocks of size b (3 to
+// a quarter of the smaller picture side; other sizes take 41, with the
+// message).  False, after the too-many-blocks message, when the grid would
+// exceed 155 blocks along a side.
+bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p);
+
+// Ranges of the row and column flattening: the statistics bounds along the
+// line (b1, b2), the lines to fix (f1, f2) and the reference lines (r1,
+// r2); 0 values are asked.
+struct FlatRanges {
+    int b1 = 0, b2 = 0, f1 = 0, f2 = 0, r1 = 0, r2 = 0;
+};
+
+// "rfla" (mode 0) and "prfl" (mode 1): rows scaled so that a running mean
+// of the row modes over ijflat rows on each side becomes the reference
+// rows' mean; iprt non-zero prints each row's statistics.  Always done.
+bool flatrow(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt);
+
+// "cfla" (mode 0) and "pcfl" (mode 1): the same for columns.
+bool flatcol(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt);
+
+}  // namespace xov

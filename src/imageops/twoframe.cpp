@@ -1,0 +1,293 @@
+#include "imageops/twoframe.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/transf.h"
+#include "common/workbuf.h"
+#include "common/xovarm.h"
+#include "imageops/arith.h"
+#include "imageops/badpix.h"
+#include "imageops/frameops.h"
+#include "numeric/pstat.h"
+#include "numeric/regionsky.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kFailedMatch = 999.0f;  // what a failed match stores
+
+// Answers last given, offered as the defaults.
+int last_di = 0, last_dj = 0, last_wdi = 0, last_wdj = 0, last_res = 0;
+float last_threshold = 0.0f;
+
+// Mode and sigma of the 31 x 31 background window of "clcr" in frame f
+// (the line of statistics printed).
+void background(int f, int i0, int j0, const Pics& q, float& level, float& sigma) {
+    int npix = 0;
+    pstat(f, i0, j0, i0 + 30, j0 + 30, level, sigma, npix, 1, q);
+}
+
+// A copy of frame f's picture, to put back when the command is abandoned.
+class Keep {
+public:
+    Keep(const Pics& p, int f) : p_(p), f_(f), r_(picture_of(f, p)) {
+        buf_ = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(std::max(r_.width(), 0)) *
+                                                           static_cast<std::size_t>(std::max(r_.j2, 0)));
+        for (int j = 1; j <= r_.j2; ++j) std::copy_n(&p.ix(1, j, f), r_.width(), row(j));
+    }
+    bool ok() const { return !buf_.empty() || r_.empty(); }
+    void restore() const {
+        for (int j = 1; j <= r_.j2; ++j) std::copy_n(row(j), r_.width(), &p_.ix(1, j, f_));
+    }
+
+private:
+    std::int32_t* row(int j) const { return buf_.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(r_.width()); }
+    Pics p_;
+    int f_;
+    Region r_;
+    std::span<std::int32_t> buf_;
+};
+
+}  // namespace
+
+bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
+    if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
+    if (querynfr(f2, p.kf, 2) != kQnfrDone) return true;
+    int di = last_di, dj = last_dj;
+    outln("  Enter INT shift (IN I,J) of frame" + fmt::I(f1, 2) + " from frame" + fmt::I(f2, 2) + " (deflt:" +
+          fmt::I(di, 3) + fmt::I(dj, 3) + ")");
+    for (;;) {
+        out("    i.e., SHIFT = co-ord of F" + fmt::I(f2, 2) + " - co-ord of F" + fmt::I(f1, 2) + " : ");
+        const int st = read2i(di, dj);
+        if (st == kReadEof) return true;
+        if (st == kReadDone) break;
+    }
+    last_di = di;
+    last_dj = dj;
+    const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
+    if (di >= r1.i2 || dj >= r1.j2) return true;
+
+    const Pics q = checked_frame_pics(checked_frame_pics(p, f1), f2);
+    const int i0 = r1.i2 / 2 - 15, j0 = r1.j2 / 3 - 15;
+    float l1 = 0.0f, s1 = 0.0f, l2 = 0.0f, s2 = 0.0f;
+    background(f1, i0, j0, q, l1, s1);
+    background(f2, i0, j0, q, l2, s2);
+    outln("  ...FRAME " + frame_text(f1, 1) + " IS MATCHED TO FRAME " + frame_text(f2, 1));
+    // The level matching changes F1: it is kept to be put back when the
+    // command ends before cleaning.
+    const Keep kept(p, f1);
+    if (!kept.ok()) {
+        outln(" *** not enough memory to keep the frame, nothing done");
+        return true;
+    }
+    char op = '+';
+    float diff = l2 - l1;
+    carith(f1, op, diff, "", "", 1, p);
+    background(f1, i0, j0, q, l1, s1);
+    background(f2, i0, j0, q, l2, s2);
+    if (l1 == 0.0f || l2 == 0.0f) {
+        outln(" *** background level 0: the frames cannot be compared, nothing cleaned ***");
+        kept.restore();
+        return true;
+    }
+    const float ratio = l1 / l2, fs1 = s1 / l1, fs2 = s2 / l2;
+    const float s = std::sqrt(fs1 * fs1 + fs2 * fs2);
+    float t = last_threshold;
+    for (;;) {
+        out("   Enter threshold in units of sigma [" + fmt::F(t, 5, 2) + "]: ");
+        const int st = read1r(t);
+        if (st == kReadEof) {
+            kept.restore();
+            return true;
+        }
+        if (st == kReadDone) break;
+    }
+    last_threshold = t;
+    const float ru = ratio + s * t, rl = 1.0f / ru;
+    const float ru2 = ru + 2.0f * s * t, rl2 = 1.0f / ru2;
+    outln(ff(ru, rl));
+    const int u1 = trunc_int(l1 + t * s1), lo1 = trunc_int(l1 - t * s1);
+    const int u2 = trunc_int(l2 + t * s2), lo2 = trunc_int(l2 - t * s2);
+    outln(ff(u1, lo1));
+    outln(ff(u2, lo2));
+    const int uu1 = trunc_int(static_cast<float>(u1) + t * s1), ll1 = trunc_int(static_cast<float>(lo1) - t * s1);
+    const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
+
+    // Pixels whose partner lies outside F2's picture are left alone.
+    const int ia = std::max(1, 1 - di), ib = std::min(r1.i2, r2.i2 - di);
+    const int ja = std::max(1, 1 - dj), jb = std::min(r1.j2, r2.j2 - dj);
+    int n1 = 0, n2 = 0;
+    for (int j = ja; j <= jb; ++j) {
+        if (ia > ib) break;
+        std::int32_t* a = &p.ix(1, j, f1);
+        std::int32_t* b = &p.ix(1 + di, j + dj, f2);
+        for (int i = ia - 1; i < ib; ++i) {
+            const std::int32_t v1 = a[i];
+            const std::int32_t v2 = b[i] == 0 ? 1 : b[i];
+            const float qv = static_cast<float>(v1) / static_cast<float>(v2);
+            if (rl < qv && qv < ru) continue;
+            const int c1 = v1 < lo1 ? -1 : (v1 > u1 ? 1 : 0);
+            const int c2 = v2 < lo2 ? -1 : (v2 > u2 ? 1 : 0);
+            bool fix1 = false, fix2 = false;
+            if (c1 != c2) {
+                if (c1 == 1) {
+                    fix1 = c2 == 0 || v1 > uu1;
+                } else if (c2 == 1) {
+                    fix2 = c1 == 0 || v2 > uu2;
+                } else if (c1 == -1) {
+                    fix1 = v1 < ll1;
+                } else {
+                    fix2 = v2 < ll2;
+                }
+            } else if (c1 == 1) {
+                if (qv > ru2 || qv < rl2) (v1 > v2 ? fix1 : fix2) = true;
+            } else if (c1 == -1) {
+                if (v2 < v1) fix2 = v2 < ll2;
+                if (v1 < v2) fix1 = v1 < ll1;
+            }
+            if (fix1) {
+                a[i] = nintf(static_cast<float>(v2) * ratio);
+                ++n1;
+            }
+            if (fix2) {
+                b[i] = nintf(static_cast<float>(v1) / ratio);
+                ++n2;
+            }
+        }
+    }
+    outln(ff(n1) + " PIXELS CLEANED FOR FRAME" + ff(f1));
+    outln(ff(n2) + " PIXELS CLEANED FOR FRAME" + ff(f2));
+    pic.nfl(6, f1) = 1;
+    pic.nfl(6, f2) = 1;
+    return true;
+}
+
+bool combine2(int f1, int f2, int res, const Pics& p) {
+    if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (querynfr(f2, p.kf, 0) != kQnfrDone) return true;
+    if (res < 1 || res > p.kf - 1) {
+        res = last_res;
+        for (;;) {
+            out("  Enter frame# for result (can overwrite 1 of 2 images)[" + frame_text(res, 1) + "]: ");
+            const int st = read1i(res);
+            if (st == kReadEof) return true;
+            if (st == kReadDone && res >= 1 && res <= p.kf - 1) break;
+        }
+        last_res = res;
+    }
+    int di = -999, dj = -999;
+    if (pipeparm.itqspipe != 1) {
+        di = last_wdi;
+        dj = last_wdj;
+        outln("  Enter shift in IJ (2nd image - 1st image)");
+        for (;;) {
+            out("(enter -999 -999 for using smat/p resut):[" + fmt::I(di, 4) + fmt::I(dj, 4) + "]: ");
+            const int st = read2i(di, dj);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        last_wdi = di;
+        last_wdj = dj;
+    }
+    if (di == -999) {
+        outln(ff(transf.deltath, transf.dxmean, transf.dymean));
+        if (std::fabs(transf.deltath) > 0.001f) {
+            outln("  *** warning, the transformation is not a pure shift");
+            outln();
+            outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
+        }
+        // A failed match leaves 999 in place of a shift.
+        if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) {
+            outln("  *** the last match failed: no shift known, nothing averaged");
+            return true;
+        }
+        di = nint(transf.dxmean);
+        dj = nint(transf.dymean);
+        outln("  Shift (fr 2- fr 1) from smat/p result [dx,dy]: " + fmt::I(di, 5) + fmt::I(dj, 5));
+    }
+    const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
+    if (!same_size(f1, f2)) {
+        outln(" +++ warning, image sizes not equal (" + fmt::I(pic.nii(f1), 5) + fmt::I(pic.njj(f1), 5) + "):(" +
+              fmt::I(pic.nii(f2), 5) + fmt::I(pic.njj(f2), 5) + ")");
+        std::string yn = " ";
+        for (;;) {
+            out(" .... Do you want to continue (y/n=dflt): ");
+            const int st = readstr(1, yn);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        if (yn[0] != 'y') return true;
+    }
+    // Sky level and noise of each frame from the modes of 20 rows spread
+    // over the middle of F1's picture (rows beyond a picture left out).
+    const int row1 = trunc_int(0.2f * static_cast<float>(r1.j2)), step = nint(0.6f * static_cast<float>(r1.j2) / 20.0f);
+    auto sky = [&](int f, const Region& r, float& level, float& noise) {
+        std::vector<int> rows;
+        for (int k = 0; k < 20; ++k) {
+            const int row = row1 + k * step;
+            if (row >= 1 && row <= r.j2) rows.push_back(row);
+        }
+        if (rows.empty()) rows.push_back(std::max(1, r.j2 / 2));
+        scbc(f, rows, "", 2, noise, level, p);
+        // A sky without noise would divide by 0: its weights take 1.
+        if (!(noise > 0.0f)) noise = 1.0f;
+    };
+    float b1 = 0.0f, s1 = 1.0f, b2 = 0.0f, s2 = 1.0f;
+    sky(f1, r1, b1, s1);
+    sky(f2, r2, b2, s2);
+
+    const int ia = std::max(1 - di, 1), ib = std::min(r2.i2 - di, r1.i2);
+    const int ja = std::max(1 - dj, 1), jb = std::min(r2.j2 - dj, r1.j2);
+    const auto sat = static_cast<std::int32_t>(trunc_int(xovarm.adusat - 50.0f));
+    const int w = std::max(ib - ia + 1, 0);
+    // The result goes to its frame after all of it is computed: the
+    // result frame may be one of the two.
+    const auto out_rows = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(w) * static_cast<std::size_t>(std::max(jb - ja + 1, 0)));
+    if (out_rows.empty() && w > 0 && jb >= ja) {
+        outln(" *** not enough memory for the result, nothing done");
+        return true;
+    }
+    int count = 0;
+    for (int j = ja; j <= jb && w > 0; ++j) {
+        const std::int32_t* a = &p.ix(ia, j, f1);
+        const std::int32_t* b = &p.ix(ia + di, j + dj, f2);
+        std::int32_t* o = out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w);
+        for (int k = 0; k < w; ++k) {
+            if (a[k] >= sat || b[k] >= sat) {
+                o[k] = std::max(a[k], b[k]);
+                continue;
+            }
+            const float z1 = static_cast<float>(a[k]) - b1, z2 = static_cast<float>(b[k]) - b2;
+            if (z1 > 0.0f || z2 > 0.0f) {
+                const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+                o[k] = nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
+                ++count;
+            } else {
+                o[k] = nintf(b1 + 0.5f * (z1 + z2));
+            }
+        }
+    }
+    for (int j = ja; j <= jb && w > 0; ++j)
+        std::copy_n(out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w), w, &p.ix(ia, j, res));
+    pic.nii(res) = pic.nii(f1);
+    pic.njj(res) = pic.njj(f1);
+    picc.ncomc(res) = tagged_comment(picc.ncomc(f1), 30, "wt-av");
+    pic.nfl(6, res) = 1;
+    outln("  # of pixels wt averaged: " + ff(count));
+    return true;
+}
+
+}  // namespace xov
