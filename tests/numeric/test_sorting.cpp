@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -177,6 +180,38 @@ TEST(IndexTables, ZeroAndOneObjects) {
             else
                 EXPECT_TRUE(lines.empty()) << which;
         }
+    }
+}
+
+// Pixel values: a narrow bulk with outliers on both sides, a wide spread,
+// the 32-bit limits and tiny samples, each against the standard sort.
+TEST(Sorting, PixelValuesLikeTheStandardSort) {
+    std::mt19937 rng(4711);
+    struct Case {
+        const char* what;
+        std::size_t n;
+        std::function<std::int32_t()> value;
+    };
+    std::normal_distribution<double> sky(1000.0, 15.0);
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+    const std::vector<Case> cases = {
+        {"sky", 4096, [&] { return static_cast<std::int32_t>(sky(rng)); }},
+        {"sky with stars", 2150,
+         [&] { return rng() % 50 == 0 ? static_cast<std::int32_t>(rng() % 65536) : static_cast<std::int32_t>(sky(rng)); }},
+        {"negative outliers", 3000, [&] { return rng() % 40 == 0 ? -static_cast<std::int32_t>(rng() % 100000) : static_cast<std::int32_t>(sky(rng)); }},
+        {"whole 32-bit range", 5000, [&] { return any(rng); }},
+        {"limits", 200, [&] { return rng() % 2 ? INT32_MAX : INT32_MIN; }},
+        {"few", 7, [&] { return any(rng); }},
+        {"none", 0, [&] { return 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int32_t> v(c.n);
+        for (auto& x : v) x = c.value();
+        std::vector<std::int32_t> want = v;
+        std::sort(want.begin(), want.end());
+        xov::sort_pixels(v);
+        EXPECT_EQ(v, want);
     }
 }
 
