@@ -1,6 +1,7 @@
 #include "imageops/cubflat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,11 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
     const int npts = std::min((ni + 5) / 10, kMaxFitPoints);
     std::vector<float> xs(static_cast<std::size_t>(npts)), ys(static_cast<std::size_t>(npts)),
         sig(static_cast<std::size_t>(npts), sigma), coef(static_cast<std::size_t>(degree + 1)), w(static_cast<std::size_t>(degree + 1));
-    for (int k = 0; k < npts; ++k) xs[static_cast<std::size_t>(k)] = static_cast<float>(5 + 10 * k);
+    // The fit runs in the column divided by the row's width: powers of the
+    // column itself up to the fifth span twenty orders of magnitude, and the
+    // decomposition would drop the constant term as negligible.
+    const float scale = 1.0f / static_cast<float>(std::max(ni, 1));
+    for (int k = 0; k < npts; ++k) xs[static_cast<std::size_t>(k)] = static_cast<float>(5 + 10 * k) * scale;
     FMatrix u(std::max(npts, 1), degree + 1), v(degree + 1, degree + 1);
 
     for (int j = j1; j <= j2; ++j) {
@@ -204,11 +209,14 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
             if (!svdfit(xs, ys, sig, npts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
             for (int i = 1; i <= ni; ++i) {
                 float s = 0.0f, xp = 1.0f;
+                const float xi = static_cast<float>(i) * scale;
                 for (int k = 0; k <= degree; ++k) {
                     s += coef[static_cast<std::size_t>(k)] * xp;
-                    xp *= static_cast<float>(i);
+                    xp *= xi;
                 }
-                smooth[static_cast<std::size_t>(i - 1)] = s;
+                // A fit that failed to a value that is not a number leaves
+                // the pixel as it is, like a fitted 0.
+                smooth[static_cast<std::size_t>(i - 1)] = std::isfinite(s) ? s : 0.0f;
             }
         }
         flatten_row(p, nfr, j, smooth, middle_mean(smooth, ni));
