@@ -80,11 +80,6 @@ void start_fill(int pf, int i, int j, int nesting, const Pics& p) {
     conn.iptmax = nesting;
 }
 
-bool same_frames() {
-    outln(" *** the map must be another frame than the picture, nothing done ***");
-    return true;
-}
-
 }  // namespace
 
 void connect(int pf, int m, int limit, int i, int j, const Pics& p, std::vector<AreaPixel>* area) {
@@ -161,7 +156,7 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     }
     if (querynfr(pf, p.kf, 0) != kQnfrDone) return true;
     if (querynfr(m, p.kf, 4) != kQnfrDone) return true;
-    if (m == pf) return same_frames();
+    if (m == pf) return refuse_map_on_picture();
     const Region whole = picture_of(pf, p);
     float a = 0.0f, s = 0.0f;
     stripsky(pf, 1, 1, whole.i2, whole.j2, kStrips, a, s, 1, p);
@@ -257,7 +252,7 @@ bool conseed(std::array<int, 3> args, const Pics& p) {
     }
     if (querynfr(sm, p.kf, 0) != kQnfrDone) return true;
     last_smap = sm;
-    if (r == pf || r == sm) return same_frames();
+    if (r == pf || r == sm) return refuse_map_on_picture();
     const Region whole = picture_of(pf, p);
     float a = 0.0f, s = 0.0f;
     stripsky(pf, 1, 1, whole.i2, whole.j2, kStrips, a, s, 1, p);

@@ -16,7 +16,6 @@
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
 #include "imageops/frameops.h"
-#include "numeric/aperture.h"
 
 namespace xov {
 
@@ -54,16 +53,9 @@ void fill_disc(int f, const Pics& p, int ic, int jc, int d) {
         incorrect();
         return;
     }
-    std::vector<int> it(kMaxDiam + 1);
-    int h = 0, n = 0;
-    float qq = 0.0f, rr = 0.0f, pp = 0.0f;
-    aparay(d, it, h, qq, rr, pp, n, 0);
-    if (n < 0) return;
-    const Region r = picture_of(f, p);
-    for (int j = std::max(jc - h, 1); j <= std::min(jc + h, r.j2); ++j) {
-        const int half = it[static_cast<std::size_t>(j - (jc - h))] / 2;
-        for (int i = std::max(ic - half, 1); i <= std::min(ic + half, r.i2); ++i) p.ix(i, j, f) = 1;
-    }
+    const DiscTable t = disc_table(d);
+    if (t.chord.empty()) return;
+    disc_pixels(t.chord.data(), t.h, ic, jc, picture_of(f, p), [&](int i, int j) { p.ix(i, j, f) = 1; });
 }
 
 // Asks the thickness of a trail; false at an end of input.

@@ -9,6 +9,7 @@
 #include "common/textfmt.h"
 #include "common/workbuf.h"
 #include "imageops/move.h"
+#include "numeric/aperture.h"
 
 namespace xov {
 
@@ -78,6 +79,24 @@ void Staging::finish() const {
         return;
     }
     move(p_.kf, f_, p_);
+}
+
+DiscTable disc_table(int d) {
+    DiscTable t;
+    std::vector<int> it(static_cast<std::size_t>(std::max(d, 0)) + 2);
+    float qq = 0.0f, rr = 0.0f, pp = 0.0f;
+    int n = 0;
+    aparay(d, it, t.h, qq, rr, pp, n, 0);
+    if (n >= 0) {
+        it.resize(static_cast<std::size_t>(2 * t.h + 1));
+        t.chord = std::move(it);
+    }
+    return t;
+}
+
+bool refuse_map_on_picture() {
+    outln(" *** the map must be another frame than the picture, nothing done ***");
+    return true;
 }
 
 bool same_size(int f1, int f2) { return pic.nii(f1) == pic.nii(f2) && pic.njj(f1) == pic.njj(f2); }

@@ -3,6 +3,7 @@
 // and the comment tags.  Every operation of this folder goes through these.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -97,6 +98,31 @@ private:
     int f_;
     std::int32_t* base_ = nullptr;
 };
+
+// The pixels of a disc centred on (ic, jc): row r of the disc (r = 0 at
+// its first row jc - h) spans columns ic - chord[r]/2 .. ic + chord[r]/2;
+// each row keeps the chord of its own place also where `within` cuts the
+// disc.  fn(i, j) is called for every pixel inside `within`.
+template <class Fn>
+void disc_pixels(const int* chord, int h, int ic, int jc, const Region& within, Fn&& fn) {
+    for (int j = std::max(jc - h, within.j1); j <= std::min(jc + h, within.j2); ++j) {
+        const int half = chord[j - (jc - h)] / 2;
+        for (int i = std::max(ic - half, within.i1); i <= std::min(ic + half, within.i2); ++i) fn(i, j);
+    }
+}
+
+// The chord widths (row by row) and half-height of a disc of diameter d
+// as the aperture tables give them; no chords when the diameter is
+// refused (with the aperture tables' message).
+struct DiscTable {
+    std::vector<int> chord;
+    int h = 0;
+};
+DiscTable disc_table(int d);
+
+// Refuses a map that is the picture it is made from (clearing it would
+// wipe the picture), with the message.  Always true, for returning.
+bool refuse_map_on_picture();
 
 // A frame number as the messages show it: at least `width` columns, more
 // when it has more digits.

@@ -8,11 +8,13 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
+#include "imageops/cosray.h"
 #include "imageops/cubflat.h"
 #include "imageops/medianfilter.h"
 #include "imageops/move.h"
 #include "imageops/parith.h"
 #include "imageops/pixelmaps.h"
+#include "imageops/repix.h"
 #include "imageops/selflat.h"
 #include "imageops/smooth.h"
 #include "imageops/transforms.h"
@@ -168,6 +170,13 @@ bool do_flatcol(MainState& m, int mode) {
 bool do_clcr(MainState& m, int mode) { return clcos(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
 bool do_wtav(MainState& m, int) { return combine2(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 
+bool do_crmap(MainState& m, int mode) {
+    return cosraymap(m.cmd.I(1), m.cmd.I(2), xovarm.nscrit, mode, xovarm.rwd, pics(m.kf));
+}
+bool do_objm(MainState& m, int) { return objmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_repix(MainState& m, int mode) { return repix(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
+bool do_rppr(MainState& m, int) { return ratrepix(0, pics(m.kf)); }
+
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
@@ -264,10 +273,10 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
         {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},
         {K::words, {"fixz"}, {}, nullptr, "fixzerord"},
-        {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, nullptr, "cosraymap"},
+        {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, do_crmap, "cosraymap"},
         {K::words, {"spma"}, {}, nullptr, "spectromask"},
         {K::words, {"skma"}, {1}, nullptr, "skymask"},
-        {K::words, {"objm"}, {}, nullptr, "objmask"},
+        {K::words, {"objm"}, {}, do_objm, "objmask"},
         {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, do_scbc, "scbc"},
         {K::words, {"size"}, {}, do_size, "size"},
         {K::words, {"colp", "rowp"}, {1, 0}, nullptr, "cscut"},
@@ -346,8 +355,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"spbx"}, {}, nullptr, "pickspecbox"},
         {K::words, {"cona"}, {0}, do_cona, "conarea"},
         {K::words, {"csee"}, {0}, do_csee, "conseed"},
-        {K::words, {"rppr"}, {}, nullptr, "ratrepix"},
-        {K::words, {"rppi", "rppo"}, {0, 1}, nullptr, "repix"},
+        {K::words, {"rppr"}, {}, do_rppr, "ratrepix"},
+        {K::words, {"rppi", "rppo"}, {0, 1}, do_repix, "repix"},
         {K::words, {"copy"}, {}, do_copy, "move"},
         {K::level, {}, {}, do_mosaicom, "mosaicom"},
     };

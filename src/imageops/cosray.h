@@ -1,0 +1,44 @@
+// Cosmic-ray hits of one picture found and written as a 0/1 map frame or
+// as a macro file of "crbp" code lines ("crm1", "crmo", "crms"), the
+// median-and-sigma routine the search uses, and masks cleared around the
+// objects of a position list ("objm").
+#pragma once
+
+#include <span>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Median and sigma of x(1..n): n 1 the value and sigma 0.00001; n 2 the
+// mean, the values not reordered; n 3 and more the middle value (the mean
+// of the two middle values for even n), and x(1..n) is left sorted.
+// sigma = sqrt((sum of squares - sum * mean) / (n - 1)), the quotient at
+// least 0.00001, the sums in single precision over the values in the order
+// given.
+void medsigr(std::span<float> x, float& median, float& sigma, int n);
+
+// The search's settings: filter box, threshold in local sigmas, mask frame
+// with its sign (0 none), and whether the result is the macro file.
+struct CrSearch {
+    int isb = 0, jsb = 0;
+    float sigcrit = 0.0f;
+    int mask = 0;
+    bool macro = false;
+};
+
+// The search of frame f1 into map frame f2 with the settings given: mode 0
+// everywhere ("crm1"), 1 only where the mask is 10 ("crmo"), 2 only where it
+// is 100 ("crms").  nscrit: candidates deviate from the sky by more than
+// nscrit sky sigmas; rwd: the sharpness limit (above 1 to test).
+void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode, const Pics& p);
+
+// "crm1" (mode 0), "crmo" (1), "crms" (2): frames f1, f2 (0: ask), the
+// rest asked.  Always done.
+bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p);
+
+// "objm": the mask frame m cleared (positive pixels set to 0) in discs
+// around the objects of frame f's position list (0s: asked).  Always done.
+bool objmask(int f, int m, const Pics& p);
+
+}  // namespace xov
