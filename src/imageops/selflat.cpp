@@ -43,7 +43,7 @@ bool ask_pair(const std::string& prompt, int& a, int& b) {
 float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
     float ave = 0.0f, sig = 0.0f;
     int npix = 0;
-    pstat(nfr, i1, j1, i2, j2, ave, sig, npix, code, q);
+    pstat_window(nfr, i1, j1, i2, j2, ave, sig, npix, code, q);
     return ave;
 }
 

@@ -20,6 +20,7 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/frameops.h"
+#include "imageops/skyrows.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
 
@@ -37,13 +38,13 @@ float last_threshold = 0.0f;
 // (the line of statistics printed).
 void background(int f, int i0, int j0, const Pics& q, float& level, float& sigma) {
     int npix = 0;
-    pstat(f, i0, j0, i0 + 30, j0 + 30, level, sigma, npix, 1, q);
+    pstat_window(f, i0, j0, i0 + 30, j0 + 30, level, sigma, npix, 1, q);
 }
 
 // A copy of frame f's picture, to put back when the command is abandoned.
 class Keep {
 public:
-    Keep(const Pics& p, int f) : p_(p), f_(f), r_(picture_of(f, p)) {
+    Keep(const Pics& p, int f) : p_(p), f_(f), r_(picture_of(f, p)), changed_(pic.nfl(6, f)) {
         buf_ = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(std::max(r_.width(), 0)) *
                                                            static_cast<std::size_t>(std::max(r_.j2, 0)));
         for (int j = 1; j <= r_.j2; ++j) std::copy_n(&p.ix(1, j, f), r_.width(), row(j));
@@ -51,6 +52,7 @@ public:
     bool ok() const { return !buf_.empty() || r_.empty(); }
     void restore() const {
         for (int j = 1; j <= r_.j2; ++j) std::copy_n(row(j), r_.width(), &p_.ix(1, j, f_));
+        pic.nfl(6, f_) = changed_;
     }
 
 private:
@@ -58,6 +60,7 @@ private:
     Pics p_;
     int f_;
     Region r_;
+    int changed_;
     std::span<std::int32_t> buf_;
 };
 
@@ -95,7 +98,7 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     }
     char op = '+';
     float diff = l2 - l1;
-    carith(f1, op, diff, "", "", 1, p);
+    carith(f1, op, diff, "", "", 1, q);
     background(f1, i0, j0, q, l1, s1);
     background(f2, i0, j0, q, l2, s2);
     if (l1 == 0.0f || l2 == 0.0f) {
@@ -233,15 +236,8 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     }
     // Sky level and noise of each frame from the modes of 20 rows spread
     // over the middle of F1's picture (rows beyond a picture left out).
-    const int row1 = trunc_int(0.2f * static_cast<float>(r1.j2)), step = nint(0.6f * static_cast<float>(r1.j2) / 20.0f);
     auto sky = [&](int f, const Region& r, float& level, float& noise) {
-        std::vector<int> rows;
-        for (int k = 0; k < 20; ++k) {
-            const int row = row1 + k * step;
-            if (row >= 1 && row <= r.j2) rows.push_back(row);
-        }
-        if (rows.empty()) rows.push_back(std::max(1, r.j2 / 2));
-        scbc(f, rows, "", 2, noise, level, p);
+        scbc(f, sky_rows(r1.j2, r.j2), "", 2, noise, level, checked_frame_pics(p, f));
         // A sky without noise would divide by 0: its weights take 1.
         if (!(noise > 0.0f)) noise = 1.0f;
     };

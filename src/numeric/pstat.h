@@ -33,6 +33,14 @@ inline constexpr int kPstatMaxModePixels = 100'000;
 bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
            const Pics& p);
 
+// pstat over a window its caller has worked out: a first column or row
+// below 1 is cut to 1 like the window's other sides (a first column of 0
+// would otherwise select the current box).
+inline bool pstat_window(int nfr, int i1, int j1, int i2, int j2, float& ave, float& sig, int& npix, int ipar,
+                         const Pics& p) {
+    return pstat(nfr, i1 < 1 ? 1 : i1, j1 < 1 ? 1 : j1, i2, j2, ave, sig, npix, ipar, p);
+}
+
 // The mode statistics of a sample already sorted, with its exact sums:
 // what the mode codes compute from the same pixels.  Out: the mode (the
 // result), sig and npix.
