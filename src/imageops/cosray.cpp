@@ -19,6 +19,7 @@
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
 #include "numeric/aperture.h"
+#include "numeric/mmm.h"
 #include "numeric/stripsky.h"
 
 namespace xov {
@@ -106,7 +107,12 @@ void box_sky(int f1, const Region& box, const Pics& p, float& sky, float& sig) {
 // With an exclusion mask the sky again, leaving the masked pixels out.
 void mask_sky(int f1, int mask, const Pics& p, float& sky, float& sig) {
     if (mask <= 0) return;
-    rowskyval(f1, mask, 100, 50, picture_of(f1, p).i2 - 50, sky, sig, p);
+    float msky = 0.0f, msig = 0.0f;
+    rowskyval(f1, mask, 100, 50, picture_of(f1, p).i2 - 50, msky, msig, p);
+    // Rows too narrow or too masked give no sky: the box's sky stands.
+    if (msky <= kNoSky) return;
+    sky = msky;
+    sig = msig;
     outln(" +++ sky recomputed using bright star and mask exclusion");
     outln("   Sky = " + fmt::F(sky, 7, 2) + ", sig/pix = " + fmt::F(sig, 7, 3));
 }
