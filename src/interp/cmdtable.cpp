@@ -8,7 +8,9 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
+#include "imageops/convolve.h"
 #include "imageops/cosray.h"
+#include "imageops/crmap2.h"
 #include "imageops/cubflat.h"
 #include "imageops/medianfilter.h"
 #include "imageops/move.h"
@@ -176,6 +178,12 @@ bool do_crmap(MainState& m, int mode) {
 bool do_objm(MainState& m, int) { return objmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_repix(MainState& m, int mode) { return repix(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
 bool do_rppr(MainState& m, int) { return ratrepix(0, pics(m.kf)); }
+bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
+bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_crm2(MainState& m, int mode) {
+    return clcosb(m.cmd.I(1), m.cmd.I(2), xovarm.iir, xovarm.ior, mode, pics(m.kf));
+}
 
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
@@ -254,7 +262,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"make"}, {}, nullptr, "make"},
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
          {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
-        {K::words, {"addn"}, {}, nullptr, "addnoise"},
+        {K::words, {"addn"}, {}, do_addn, "addnoise"},
         {K::words, {"rpof"}, {0}, nullptr, "rpof"},
         {K::words, {"pfli"}, {}, nullptr, "pfbound"},
         {K::words, {"rejp", "rejc"}, {}, nullptr, "rchkpos"},
@@ -346,11 +354,11 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"csta", "rsta", "cmod", "rmod"}, {2, 4, 3, 5}, do_csta, "pstat"},
         {K::words, {"sum", "aver"}, {0, 1}, do_sum, "sumpic"},
         {K::words, {"wtav"}, {}, do_wtav, "combine2"},
-        {K::words, {"conv"}, {}, nullptr, "convolve"},
+        {K::words, {"conv"}, {}, do_conv, "convolve"},
         {K::words, {"ssum", "ssub"}, {1, -1}, nullptr, "shifsum"},
         {K::words, {"clcr"}, {0}, do_clcr, "clcos"},
-        {K::words, {"crm2"}, {0}, nullptr, "clcosb"},
-        {K::words, {"cr2o"}, {0}, nullptr, "clcosa"},
+        {K::words, {"crm2"}, {0}, do_crm2, "clcosb"},
+        {K::words, {"cr2o"}, {0}, do_cr2o, "clcosa"},
         {K::words, {"padm"}, {-1}, do_padm, "padmap"},
         {K::words, {"spbx"}, {}, nullptr, "pickspecbox"},
         {K::words, {"cona"}, {0}, do_cona, "conarea"},

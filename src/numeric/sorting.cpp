@@ -187,7 +187,8 @@ void sort_pixels(std::span<std::int32_t> v) {
         lo = std::min(lo, x);
         hi = std::max(hi, x);
     }
-    const std::size_t width = 4 * n + 4096;  // a range counted at no more than a few passes' cost
+    // A range counted at no more than a few passes' cost over the values.
+    const std::size_t width = 4 * n + 64;
     if (static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) < width) {
         counting_sort(v, lo, static_cast<std::size_t>(static_cast<std::int64_t>(hi) - lo) + 1);
         return;

@@ -1,0 +1,386 @@
+#include "imageops/crmap2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/boxes.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "imageops/boxhist.h"
+#include "imageops/frameops.h"
+#include "numeric/mmm.h"
+#include "numeric/numlib.h"
+#include "numeric/pstat.h"
+#include "numeric/regionsky.h"
+#include "numeric/stripsky.h"
+
+namespace xov {
+
+namespace {
+
+// Answers last given, offered as the defaults.
+int last_map = 0, last_di = 0, last_dj = 0;
+
+
+// What the opening of both commands settles.
+struct Setup {
+    int f1 = 0, f2 = 0, map = 0, di = 0, dj = 0;
+    float l1 = 0.0f, s1 = 0.0f, l2 = 0.0f, s2 = 0.0f;  // background levels and sigmas
+    float t = 0.0f;                                    // threshold in sigmas
+    int c = 0;                                         // matching constant added to F1
+    float r = 0.0f, s = 0.0f, b = 0.0f;                // expected ratio, its sigma, band half-width
+};
+
+// The one-third window's mode and sigma of frame f (printed), the same
+// window of F1's picture for both frames.
+void third_window(int f, const Region& r1, const Pics& q, float& level, float& sigma) {
+    int npix = 0;
+    pstat_window(f, r1.i2 / 3 - 100, r1.j2 / 3 - 100, r1.i2 / 3 + 100, r1.j2 / 3 + 100, level, sigma, npix, 1, q);
+}
+
+void whole_strips(int f, const Pics& q, float& level, float& sigma) {
+    const Region r = picture_of(f, q);
+    stripsky(f, 1, 1, r.i2, r.j2, 7, level, sigma, 1, q);
+}
+
+// Steps 1 to 8 of both commands: frames, map, shift, background,
+// threshold and the printed ratio and background limits.  False when the
+// command ends there.  crm2 selects the wording, the method letters and
+// the halved band.
+bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
+    if (querynfr(f1, p.kf, 1) != kQnfrDone) return false;
+    if (querynfr(f2, p.kf, 2) != kQnfrDone) return false;
+    outln("  Creating cosmic ray map for frame " + fmt::I(f1, 2) + " based on" + " comparison with frame " + fmt::I(f2, 2) +
+          ".");
+    int map = last_map;
+    for (;;) {
+        out("  Enter frame # for storing map [df:" + fmt::I(map, 3) + "]: ");
+        const int st = read1i(map);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) break;
+    }
+    if (querynfr(map, p.kf, 4) != kQnfrDone) return false;
+    last_map = map;
+    // Clearing a map that is one of the pictures would wipe it.
+    if (map == f1 || map == f2) {
+        refuse_map_on_picture();
+        return false;
+    }
+    const Region r1 = picture_of(f1, p);
+    outln("  Enter INTEGER shift (in I,J) of frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
+    int di = last_di, dj = last_dj;
+    for (;;) {
+        out("   i.e., SHIFT = fr " + fmt::I(f2, 2) + " - fr " + fmt::I(f1, 2) + " [" + fmt::I(di, 4) + fmt::I(dj, 4) + "]: ");
+        const int st = read2i(di, dj);
+        if (st == kReadEof) return false;
+        if (st == kReadDone && di < r1.i2 && dj < r1.j2) break;
+    }
+    last_di = di;
+    last_dj = dj;
+
+    // The pictures are checked already: pstat and the strip sky must not
+    // confirm the scratch frame again.
+    const Pics q = checked_frame_pics(checked_frame_pics(p, f1), f2);
+    bool match = true;
+    if (!crm2) {
+        out("  Method for sky and sig (b/box,s=dflt/strip,n=none): ");
+        std::string m;
+        if (read_raw(m, 1) != ReadStatus::ok) return false;
+        if (m[0] == 'b') {
+            third_window(f1, r1, q, u.l1, u.s1);
+            third_window(f2, r1, q, u.l2, u.s2);
+        } else {
+            // "n" computes the levels as the default does, without matching.
+            match = m[0] != 'n';
+            whole_strips(f1, q, u.l1, u.s1);
+            whole_strips(f2, q, u.l2, u.s2);
+        }
+    } else {
+        outln("  Method for sky and sig: (cn,sn,bn=no auto bk cor)");
+        out(" (c=central box,s=dflt/row strip,b=box 1): ");
+        std::string m;
+        if (read_raw(m, 2) != ReadStatus::ok) return false;
+        m.resize(2, ' ');
+        match = m[1] != 'n';
+        bool third = m[0] == 'c';
+        if (m[0] == 'b') {
+            if (box.nbox == 1) {
+                int npix = 0;
+                const int i1 = box.ibox(1, 1), i2 = box.ibox(2, 1), j1 = box.ibox(3, 1), j2 = box.ibox(4, 1);
+                pstat(f1, i1, j1, i2, j2, u.l1, u.s1, npix, 1, q);
+                pstat(f2, i1, j1, i2, j2, u.l2, u.s2, npix, 1, q);
+            } else {
+                outln(" *** warning, box 1 not defined, using center");
+                third = true;
+            }
+        } else if (!third) {
+            whole_strips(f1, q, u.l1, u.s1);
+            whole_strips(f2, q, u.l2, u.s2);
+        }
+        if (third) {
+            third_window(f1, r1, q, u.l1, u.s1);
+            third_window(f2, r1, q, u.l2, u.s2);
+        }
+    }
+    u.t = crm2 ? 1.5f : 1.0f;
+    for (;;) {
+        out("  Enter threshold in units of sigma [" + fmt::F(u.t, 5, 2) + "]: ");
+        const int st = read1r(u.t);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) break;
+    }
+    u.c = match ? nint(u.l2 - u.l1) : 0;
+    outln("   Frame " + frame_text(f1, 1) + " is matched to frame " + frame_text(f2, 1) + " by adding " +
+          fmt::F(static_cast<float>(u.c), 6, 1));
+    u.l1 += static_cast<float>(u.c);
+    outln(" new mode for frame " + ff(f1, u.l1) + " (image not changed)");
+    // The ratios divide by both levels.
+    if (u.l1 == 0.0f || u.l2 == 0.0f) {
+        outln(" *** background level 0: the frames cannot be compared, nothing done ***");
+        return false;
+    }
+    u.r = u.l1 / u.l2;
+    const float q1 = u.s1 / u.l1, q2 = u.s2 / u.l2;
+    u.s = std::sqrt(q1 * q1 + q2 * q2);
+    const float half = crm2 ? 0.5f : 1.0f;
+    u.b = half * u.t * u.s;
+    outln(" upper and lower acceptable ratios " + ff(u.r + u.b, u.r - u.b));
+    outln(" upper and lower background for 1 " +
+          ff(trunc_int(u.l1 + half * u.t * u.s1), trunc_int(u.l1 - half * u.t * u.s1)));
+    outln(" upper and lower background for 2 " +
+          ff(trunc_int(u.l2 + half * u.t * u.s2), trunc_int(u.l2 - half * u.t * u.s2)));
+    u.f1 = f1;
+    u.f2 = f2;
+    u.map = map;
+    u.di = di;
+    u.dj = dj;
+    return true;
+}
+
+// The map takes F1's size and a comment of its own, and F1's extent is
+// cleared.
+void prepare_map(const Setup& u, const Pics& p) {
+    pic.nii(u.map) = pic.nii(u.f1);
+    pic.njj(u.map) = pic.njj(u.f1);
+    pic.nfl(6, u.map) = 1;
+    picc.ncomc(u.map) = padto("Cosmic rays from " + padto(picc.ncomc(u.f1), 18), kComcLen);
+    const Region r1 = picture_of(u.f1, p);
+    for (int j = 1; j <= r1.j2; ++j) std::fill_n(&p.ix(1, j, u.map), r1.i2, 0);
+}
+
+// The pixels compared: F1's (i, j) whose partner (i + di, j + dj) lies in
+// F1's extent and in F2's picture.  fn(i, j, p1, p2, q) gets p1 with the
+// matching constant, p2 at least 1, and their ratio.
+template <class Fn>
+void visit(const Setup& u, const Pics& p, Fn&& fn) {
+    const Region r1 = picture_of(u.f1, p), r2 = picture_of(u.f2, p);
+    const int ja = std::max(1, 1 - u.dj), jb = std::min({r1.j2, r1.j2 - u.dj, r2.j2 - u.dj});
+    const int ia = std::max(1, 1 - u.di), ib = std::min({r1.i2, r1.i2 - u.di, r2.i2 - u.di});
+    for (int j = ja; j <= jb; ++j) {
+        const std::int32_t* a = &p.ix(1, j, u.f1);
+        const std::int32_t* b = &p.ix(1 + u.di, j + u.dj, u.f2);
+        for (int i = ia; i <= ib; ++i) {
+            const std::int32_t p1 = static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(a[i - 1]) + u.c, INT32_MIN, INT32_MAX));
+            const std::int32_t p2 = std::max(b[i - 1], 1);
+            fn(i, j, p1, p2, static_cast<float>(p1) / static_cast<float>(p2));
+        }
+    }
+}
+
+constexpr float kNoDeviation = std::numeric_limits<float>::quiet_NaN();
+
+// The map value of a flagged pixel: its deviation in ratio sigmas, at
+// least 1; 1 also where the deviation cannot be measured (a zero sigma).
+std::int32_t flag_value(float dev) { return std::isfinite(dev) ? std::max(1, nint(dev)) : 1; }
+
+// mode and sigma of mmm over a box's values without its centre.
+struct Local {
+    float mode = 0.0f, sigma = 0.0f;
+    bool ok = false;
+};
+
+Local local_sky(std::vector<float>& work, int n, const MmmSorted* sums) {
+    Local l;
+    if (n <= 0) return l;
+    int nz3 = 0, niter = 0;
+    float mean = 0.0f, med = 0.0f, skew = 0.0f, rej = 0.0f, one = 0.0f;
+    mmm(work, n, nz3, mean, med, l.mode, l.sigma, skew, rej, niter, 1.0f, one, sums);
+    l.ok = true;
+    return l;
+}
+
+// The smallest and largest value of frame f's picture.
+void value_range(int f, const Pics& p, std::int32_t& lo, std::int32_t& hi) {
+    const Region r = picture_of(f, p);
+    lo = INT32_MAX;
+    hi = INT32_MIN;
+    for (int j = 1; j <= r.j2; ++j) {
+        const std::int32_t* row = &p.ix(1, j, f);
+        for (int i = 0; i < r.i2; ++i) {
+            lo = std::min(lo, row[i]);
+            hi = std::max(hi, row[i]);
+        }
+    }
+}
+
+// The local statistics of one frame's boxes.  Where the picture's values
+// are small enough for exact sums, the box comes sorted, with its sums,
+// from the counts of a box sliding along the row (or, for a box spanning
+// a wide range of values, gathered and sorted as integers), and mmm is
+// spared its own sort; else mmm gets the values as they come.  All give
+// the same result.
+class LocalBoxes {
+public:
+    LocalBoxes(const Pics& p, int f, int hi, int hj) : p_(p), f_(f), hi_(hi), hj_(hj), r_(picture_of(f, p)) {
+        std::int32_t lo = 0, top = 0;
+        value_range(f, p, lo, top);
+        // Boxes whose sums of squares stay below 2^53 have sums that
+        // doubles hold exactly, whatever the order of the additions.
+        const double big = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(top)));
+        const double area = static_cast<double>(2 * hi + 1) * static_cast<double>(2 * hj + 1);
+        exact_ = big * big * area < 9.0e15;
+        if (exact_) counted_.emplace_back(p, f, hi, hj, lo, top);
+    }
+
+    Local at(int i, int j) {
+        MmmSorted sums;
+        if (exact_) {
+            long long s = 0, ss = 0;
+            const int n = counted_.front().sorted_without_centre(i, j, work_, s, ss);
+            if (n >= 0) {
+                sums.s = static_cast<double>(s);
+                sums.ss = static_cast<double>(ss);
+                return local_sky(work_, n, &sums);
+            }
+        }
+        const int ia = std::max(i - hi_, 1), ib = std::min(i + hi_, r_.i2);
+        const int ja = std::max(j - hj_, 1), jb = std::min(j + hj_, r_.j2);
+        values_.clear();
+        long long s = 0, ss = 0;
+        for (int jj = ja; jj <= jb; ++jj) {
+            const std::int32_t* row = &p_.ix(1, jj, f_);
+            for (int ii = ia; ii <= ib; ++ii) {
+                if (ii == i && jj == j) continue;
+                const std::int32_t v = row[ii - 1];
+                values_.push_back(v);
+                s += v;
+                ss += static_cast<long long>(v) * v;
+            }
+        }
+        const int n = static_cast<int>(values_.size());
+        if (work_.size() < values_.size()) work_.resize(values_.size());
+        if (!exact_) {
+            std::copy(values_.begin(), values_.end(), work_.begin());
+            return local_sky(work_, n, nullptr);
+        }
+        sort_pixels(values_);
+        std::copy(values_.begin(), values_.end(), work_.begin());
+        sums.s = static_cast<double>(s);
+        sums.ss = static_cast<double>(ss);
+        return local_sky(work_, n, &sums);
+    }
+
+private:
+    Pics p_;
+    int f_, hi_, hj_;
+    Region r_;
+    bool exact_ = false;
+    std::vector<BoxHistogram> counted_;  // the sliding counts, when exact
+    std::vector<std::int32_t> values_;
+    std::vector<float> work_;
+};
+
+}  // namespace
+
+bool clcosa(int f1, int f2, int /*mode*/, const Pics& p) {
+    Setup u;
+    if (!opening(f1, f2, false, p, u)) return true;
+    prepare_map(u, p);
+    const int hi1 = trunc_int(u.l1 + u.t * u.s1), lo1 = trunc_int(u.l1 - u.t * u.s1);
+    const int hi2 = trunc_int(u.l2 + u.t * u.s2), lo2 = trunc_int(u.l2 - u.t * u.s2);
+    long long flagged = 0, f2cr = 0;
+    visit(u, p, [&](int i, int j, std::int32_t p1, std::int32_t p2, float q) {
+        if (u.r - u.b < q && q < u.r + u.b) return;
+        const bool out1 = !(p1 > lo1 && p1 < hi1), out2 = !(p2 > lo2 && p2 < hi2);
+        bool flag = false;
+        if (out1 && !out2) {
+            flag = true;
+        } else if (out2 && !out1) {
+            ++f2cr;
+        } else if (out1 && out2) {
+            if ((p1 <= lo1 && p2 <= lo2) || p1 > p2)
+                flag = true;
+            else
+                ++f2cr;
+        }
+        if (!flag) return;
+        p.ix(i, j, u.map) = flag_value(u.s > 0.0f ? std::fabs(q - u.r) / u.s : kNoDeviation);
+        ++flagged;
+    });
+    outln(" " + fmt::I(flagged, 8) + " pixels from frame" + fmt::I(u.f1, 2) + " >" + fmt::F(u.t, 4, 2) + " sigma above");
+    return true;
+}
+
+bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
+    Setup u;
+    if (!opening(f1, f2, true, p, u)) return true;
+    prepare_map(u, p);
+    const int hi = std::max(boxi / 2, 0), hj = std::max(boxj / 2, 0);
+    LocalBoxes box1(p, u.f1, hi, hj), box2(p, u.f2, hi, hj);
+    long long flagged = 0, global = 0, local = 0, bk = 0, n4rej = 0, f2cr = 0;
+    const float t = u.t;
+    visit(u, p, [&](int i, int j, std::int32_t p1, std::int32_t p2, float q) {
+        if (u.r - u.b < q && q < u.r + u.b) {
+            ++global;
+            return;
+        }
+        const Local a = box1.at(i, j), b = box2.at(i + u.di, j + u.dj);
+        // Levels of 0 cannot be divided by: such a pixel is not judged.
+        if (!a.ok || !b.ok || a.mode == 0.0f || b.mode == 0.0f) {
+            ++local;
+            return;
+        }
+        const float m1 = a.mode, z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
+        if ((m1 - t * z1) / m2 < q && q < (m1 + t * z1) / m2) {
+            ++local;
+            return;
+        }
+        const int hi1 = trunc_int(m1 + t * z1), lo1 = trunc_int(m1 - t * z1);
+        const int hi2 = trunc_int(m2 + t * z2), lo2 = trunc_int(m2 - t * z2);
+        const bool out1 = !(p1 > lo1 && p1 < hi1), out2 = !(p2 > lo2 && p2 < hi2);
+        bool flag = false;
+        if (out1 && !out2) {
+            flag = true;
+        } else if (out2 && !out1) {
+            ++f2cr;
+        } else if (!out1 && !out2) {
+            ++bk;
+        } else if (p1 <= lo1 && p2 <= lo2) {
+            ++n4rej;
+        } else if (p1 > p2) {
+            flag = true;
+        } else {
+            ++f2cr;
+        }
+        if (!flag) return;
+        const float zr = z1 / m1;
+        p.ix(i, j, u.map) = flag_value(zr != 0.0f ? std::fabs(q - m1 / m2) / zr : kNoDeviation);
+        ++flagged;
+    });
+    outln(" " + fmt::I(flagged, 8) + " pixels from frame" + fmt::I(u.f1, 2) + " >" + fmt::F(u.t, 5, 2) + " sigma above");
+    outln(fmt::I(global, 8) + " pixels within global ratio; " + fmt::I(local, 8) + " local;");
+    outln(fmt::I(bk, 8) + " within bk range;" + fmt::I(n4rej, 8) + " n4rej:" + fmt::I(f2cr, 8) + " f2 cr;");
+    outln("   total pixels examined: " + ff(flagged + global + local + bk + n4rej + f2cr));
+    return true;
+}
+
+}  // namespace xov
