@@ -11,6 +11,7 @@
 #include "common/textfmt.h"
 #include "common/workbuf.h"
 #include "imageops/frameops.h"
+#include "imageops/median5.h"
 #include "imageops/medianhist.h"
 
 namespace xov {
@@ -289,6 +290,10 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
     Padded pd;
     if (!pad_section(p, f, s, si / 2, sj / 2, pd)) return false;
     const std::size_t n = static_cast<std::size_t>(pd.w) * static_cast<std::size_t>(pd.h);
+    if (method == MedianMethod::histogram && si == 5 && sj == 5) {
+        median5x5(pd.v, s.ei, s.ej, out, ostride);
+        return true;
+    }
     if (method == MedianMethod::histogram) {
         std::int32_t lo = pd.v[0], hi = pd.v[0];
         for (std::size_t k = 0; k < n; ++k) {

@@ -1,7 +1,8 @@
 // Median filters: every pixel of a rectangular section replaced by the
 // median of the window around it, stored as a picture of its own ("medf"
 // square window, "mdfi" rectangular, both by a running histogram along a
-// serpentine path; "mfbf" by sorting every window).
+// serpentine path, 5 x 5 windows by sorting networks on eight pixels at a
+// time; "mfbf" by sorting every window).
 #pragma once
 
 #include <cstddef>

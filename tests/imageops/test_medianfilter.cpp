@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -157,6 +158,16 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
         {300, 5, 0, 200, {1, 1, 300, 5}, 3, 3},     // more than one strip
         {300, 4, -70000, 70000, {2, 1, 299, 4}, 5, 3},
         {299, 3, 0, 65535, {1, 1, 299, 3}, 1, 3},
+        // 5 x 5 windows, filtered eight pixels at a time: sections whose
+        // width is not a multiple of eight, ties, the whole 32-bit range,
+        // windows beyond the picture on every side, one row.
+        {40, 30, INT_MIN, INT_MAX, {3, 2, 13, 9}, 5, 5},
+        {40, 30, 0, 3, {1, 1, 40, 30}, 5, 5},
+        {40, 30, -70000, 70000, {-2, -1, 9, 7}, 5, 5},
+        {40, 30, 0, 65535, {33, 25, 9, 7}, 5, 5},
+        {4, 3, -70000, 70000, {1, 1, 4, 3}, 5, 5},
+        {17, 1, 0, 65535, {1, 1, 17, 1}, 5, 5},
+        {300, 6, 0, 65535, {1, 1, 300, 6}, 5, 5},
     };
     constexpr std::int32_t kUnset = 123456789;
     unsigned seed = 21;
