@@ -19,6 +19,7 @@
 #include "imageops/repix.h"
 #include "imageops/selflat.h"
 #include "imageops/smooth.h"
+#include "imageops/subimage.h"
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
 #include "interp/geometry.h"
@@ -178,6 +179,12 @@ bool do_crmap(MainState& m, int mode) {
 bool do_objm(MainState& m, int) { return objmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_repix(MainState& m, int mode) { return repix(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
 bool do_rppr(MainState& m, int) { return ratrepix(0, pics(m.kf)); }
+bool do_ssca(MainState& m, int) { return ssscale(m.cmd.I(1), pics(m.kf)); }
+bool do_cut(MainState& m, int) { return cutpic(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_past(MainState& m, int) { return paste(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_lmap(MainState& m, int) { return linmap(m.cmd.I(1), pics(m.kf)); }
+bool do_lsub(MainState& m, int) { return linsub(m.cmd.I(1), pics(m.kf)); }
+bool do_shifsum(MainState& m, int mode) { return shifsum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -332,8 +339,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"cfla"}, {0}, do_flatcol, "flatcol"},
         {K::words, {"prfl"}, {1}, do_flatrow, "flatrow"},
         {K::words, {"pcfl"}, {1}, do_flatcol, "flatcol"},
-        {K::words, {"lmap"}, {}, nullptr, "linmap"},
-        {K::words, {"lsub"}, {}, nullptr, "linsub"},
+        {K::words, {"lmap"}, {}, do_lmap, "linmap"},
+        {K::words, {"lsub"}, {}, do_lsub, "linsub"},
         {K::words, {"psfs"}, {}, nullptr, "psfsub"},
         {K::words, {"psfa"}, {}, nullptr, "psfadd"},
         {K::words, {"smps"}, {}, nullptr, "smopsfd"},
@@ -342,9 +349,9 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"cpsf"}, {}, nullptr, "cenpsf"},
         {K::words, {"sky"}, {}, do_sky, "csky"},
         {K::words, {"rbst"}, {}, do_rbst, "bstarlis"},
-        {K::words, {"ssca"}, {}, nullptr, "ssscale"},
-        {K::words, {"cut"}, {}, nullptr, "cutpic"},
-        {K::words, {"past"}, {}, nullptr, "paste"},
+        {K::words, {"ssca"}, {}, do_ssca, "ssscale"},
+        {K::words, {"cut"}, {}, do_cut, "cutpic"},
+        {K::words, {"past"}, {}, do_past, "paste"},
         {K::words, {"xspx", "xspy"}, {0, 1}, nullptr, "specext"},
         {K::words, {"sksx", "sksy"}, {0, 1}, nullptr, "spskysub"},
         {K::words, {"csmo", "rsmo"}, {0, 2}, do_scbc, "scbc"},
@@ -355,7 +362,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"sum", "aver"}, {0, 1}, do_sum, "sumpic"},
         {K::words, {"wtav"}, {}, do_wtav, "combine2"},
         {K::words, {"conv"}, {}, do_conv, "convolve"},
-        {K::words, {"ssum", "ssub"}, {1, -1}, nullptr, "shifsum"},
+        {K::words, {"ssum", "ssub"}, {1, -1}, do_shifsum, "shifsum"},
         {K::words, {"clcr"}, {0}, do_clcr, "clcos"},
         {K::words, {"crm2"}, {0}, do_crm2, "clcosb"},
         {K::words, {"cr2o"}, {0}, do_cr2o, "clcosa"},
