@@ -19,9 +19,11 @@
 #include "imageops/repix.h"
 #include "imageops/selflat.h"
 #include "imageops/smooth.h"
+#include "imageops/specmask.h"
 #include "imageops/subimage.h"
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
+#include "imageops/zeroorder.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -185,6 +187,9 @@ bool do_past(MainState& m, int) { return paste(m.cmd.I(1), m.cmd.I(2), pics(m.kf
 bool do_lmap(MainState& m, int) { return linmap(m.cmd.I(1), pics(m.kf)); }
 bool do_lsub(MainState& m, int) { return linsub(m.cmd.I(1), pics(m.kf)); }
 bool do_shifsum(MainState& m, int mode) { return shifsum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
+bool do_fixz(MainState& m, int) { return fixzerord(m.cmd.I(1), pics(m.kf)); }
+bool do_spma(MainState& m, int) { return spectromask(m.cmd.I(1), pics(m.kf)); }
+bool do_spbx(MainState& m, int) { return pickspecbox(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -287,9 +292,9 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, do_cubflat, "cubflat"},
         {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
         {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},
-        {K::words, {"fixz"}, {}, nullptr, "fixzerord"},
+        {K::words, {"fixz"}, {}, do_fixz, "fixzerord"},
         {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, do_crmap, "cosraymap"},
-        {K::words, {"spma"}, {}, nullptr, "spectromask"},
+        {K::words, {"spma"}, {}, do_spma, "spectromask"},
         {K::words, {"skma"}, {1}, nullptr, "skymask"},
         {K::words, {"objm"}, {}, do_objm, "objmask"},
         {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, do_scbc, "scbc"},
@@ -367,7 +372,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"crm2"}, {0}, do_crm2, "clcosb"},
         {K::words, {"cr2o"}, {0}, do_cr2o, "clcosa"},
         {K::words, {"padm"}, {-1}, do_padm, "padmap"},
-        {K::words, {"spbx"}, {}, nullptr, "pickspecbox"},
+        {K::words, {"spbx"}, {}, do_spbx, "pickspecbox"},
         {K::words, {"cona"}, {0}, do_cona, "conarea"},
         {K::words, {"csee"}, {0}, do_csee, "conseed"},
         {K::words, {"rppr"}, {}, do_rppr, "ratrepix"},

@@ -1,0 +1,126 @@
+#include "imageops/zeroorder.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/regionbox.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "common/xovarm.h"
+#include "imageops/frameops.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxZeroOrders = 50;
+constexpr int kLine = 40;
+
+// A zero order and its clean area, corners ordered.
+struct ZeroOrder {
+    Region zero, clean;
+};
+
+// A box line read into ordered corners; false (message printed) for a bad
+// line.
+bool read_box(std::string_view line, const Region& pic1, Region& r) {
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
+    if (rdcoobox(line, i1, j1, i2, j2, xovarm.iorient, pic1.i2, pic1.j2) != 0) return false;
+    r = Region{std::min(i1, i2), std::max(i1, i2), std::min(j1, j2), std::max(j1, j2)};
+    return true;
+}
+
+// The typed line names a box file: the first answer, one word, neither
+// "b" nor a number.
+bool names_file(std::string_view line) {
+    std::array<int, 2> ib{}, ie{};
+    if (fstr(line, static_cast<int>(line.size()), ib, ie) != 1) return false;
+    const std::string_view w = line.substr(static_cast<std::size_t>(ib[0] - 1), static_cast<std::size_t>(ie[0] - ib[0] + 1));
+    float v = 0.0f;
+    return w != "b" && !read_real(w, v);
+}
+
+// The pairs of a box file; false (with its message) when the command
+// must end.
+bool read_file(std::string_view name, const Region& pic1, std::vector<ZeroOrder>& list) {
+    std::ifstream in{std::string(trimr(name))};
+    if (!in) {
+        outln("  *** No such file ** ");
+        return false;
+    }
+    std::string line;
+    bool have = static_cast<bool>(std::getline(in, line));
+    for (int k = 0; have && k < 10 && !line.empty() && line[0] == '#'; ++k) have = static_cast<bool>(std::getline(in, line));
+    while (have && static_cast<int>(list.size()) < kMaxZeroOrders) {
+        ZeroOrder z;
+        if (!read_box(padto(line, kLine), pic1, z.zero)) {
+            outln("  *** input format error ***");
+            return false;
+        }
+        if (!std::getline(in, line)) {
+            outln("  input error, odd number of boxes, aborted");
+            return false;
+        }
+        if (!read_box(padto(line, kLine), pic1, z.clean)) {
+            outln("  *** input format error ***");
+            return false;
+        }
+        list.push_back(z);
+        have = static_cast<bool>(std::getline(in, line));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fixzerord(int nfr, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const Region pic1 = picture_of(nfr, p);
+    outln(std::string("  Spectral Zero order interpolation: Enter 2 bpfi ") + "boxes (b n1 n2 n3 n4)");
+    outln("  for each zero order, or file name");
+    std::vector<ZeroOrder> list;
+    while (static_cast<int>(list.size()) < kMaxZeroOrders) {
+        out("  Enter zero order corner co-ords(<cr>=end): ");
+        std::string line;
+        if (read_answer(line, kLine) != ReadStatus::ok) return true;
+        if (isblank_text(line)) break;
+        if (list.empty() && names_file(line)) {
+            if (!read_file(line, pic1, list)) return true;
+            break;
+        }
+        ZeroOrder z;
+        if (!read_box(line, pic1, z.zero)) continue;
+        for (;;) {
+            out("  Enter clean area corner co-ords:      ");
+            if (read_answer(line, kLine) != ReadStatus::ok) return true;
+            if (!isblank_text(line) && read_box(line, pic1, z.clean)) break;
+        }
+        list.push_back(z);
+    }
+    // Boxes are cut to the picture: nothing outside it is read or written.
+    for (const ZeroOrder& z : list) {
+        const int ia = std::max(z.clean.i1, 1), ib = std::min(z.clean.i2, pic1.i2);
+        if (ib < ia) continue;
+        const int za = std::max(z.zero.i1, 1), zb = std::min(z.zero.i2, pic1.i2);
+        for (int j = std::max(z.zero.j1, 1); j <= std::min(z.zero.j2, pic1.j2); ++j) {
+            std::int32_t* row = &p.ix(1, j, nfr);
+            float sum = 0.0f;
+            for (int i = ia; i <= ib; ++i) sum += static_cast<float>(row[i - 1]);
+            const std::int32_t m = nint(sum / static_cast<float>(ib - ia + 1));
+            for (int i = za; i <= zb; ++i) row[i - 1] = m;
+        }
+    }
+    pic.nfl(6, nfr) = 1;
+    outln(" ..." + fmt::I(static_cast<long long>(list.size()), 3) + " zero orders fixed..");
+    return true;
+}
+
+}  // namespace xov
