@@ -4,7 +4,8 @@
 // kept, and kept only by the sharpness test), the filter box's sizes, the
 // search box from the position-list limits, candidates below the sky, the
 // sharpness test at the picture's edge, the three kinds of mask screening,
-// the macro file; the "crm1", "crmo" and "crms" dialogue with its refusals
+// the masked sky when no row gives one (the search box's sky kept), the
+// macro file; the "crm1", "crmo" and "crms" dialogue with its refusals
 // and end of input at every question; "objm" with its refusals, its
 // not-a-mask question and its discs clipped to the picture.
 #include <gtest/gtest.h>
@@ -477,6 +478,59 @@ TEST_F(Cosray, MaskScreening) {
             EXPECT_NEAR(std::stod(m[1].str()), 100, 2);
             EXPECT_NEAR(std::stod(m[2].str()), 5, 1);
         }
+    }
+}
+
+TEST_F(Cosray, MaskedSkyWithoutRowsKeepsTheSkyOfTheSearchBox) {
+    // The sky again without the masked pixels needs rows of more than 199
+    // candidates: a picture 80 wide has none, nor has a wide one whose mask
+    // covers the band of columns 50..270 the rows are taken from.  Then the
+    // sky and sigma of the search box stand: the critical deviation is
+    // nscrit box sigmas, no recomputed sky is reported, the hits are found
+    // and no sky pixel is flagged.
+    struct Case {
+        const char* what;
+        bool wide;
+        int mode, mask;
+        int code;  // the mask frame's value (on columns 41..280 when wide)
+        PixelSet want;
+    };
+    const std::vector<Case> cases = {
+        {"narrow, exclusion mask", false, 0, 3, 0, at(kFieldHits)},
+        {"narrow, object spectra", false, 1, 3, 10, at(kFieldHits)},
+        {"narrow, sky lines", false, 2, 3, 100, at(kFieldHits)},
+        {"wide, exclusion mask over the band", true, 0, 3, 1, {{20, 20}, {300, 20}}},
+        {"wide, object spectra over the band", true, 1, 3, 10, {{150, 20}, {160, 20}, {200, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int ni = c.wide ? 320 : 80, nj = c.wide ? 40 : 80;
+        make(ni, nj);
+        if (c.wide) {
+            noisy_sky(1, ni, nj, -5);
+            add_hits(1, kWideHits);
+            picture(3, ni, nj, [&](int i, int) { return i > 40 && i <= 280 ? c.code : 0; });
+        } else {
+            star_field(1);
+            picture(3, ni, nj, constant(c.code));
+        }
+        picture(2, ni, nj, constant(7));
+        CrSearch s;
+        s.isb = s.jsb = 5;
+        s.sigcrit = 3;
+        s.mask = c.mask;
+        ConsoleCapture cap("");
+        crsearch(1, 2, s, 9, 4.0f, c.mode, p);
+        const std::string out = cap.output();
+        EXPECT_FALSE(contains(out, " +++ sky recomputed")) << out;
+        EXPECT_FALSE(contains(out, "Sky = ")) << out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("sigma/pix: +([0-9.]+)"))) << out;
+        const double sig = std::stod(m[1].str());
+        EXPECT_NEAR(sig, 5, 1);
+        ASSERT_TRUE(std::regex_search(out, m, std::regex(" Critical ADU above sky \\(N sigma\\): +([-0-9.E+]+)\n"))) << out;
+        EXPECT_NEAR(std::stod(m[1].str()), 9 * sig, 9 * 0.0006);
+        EXPECT_TRUE(map_is(2, 1, ni, 1, nj, c.want, constant(kOutside)));
     }
 }
 

@@ -5,13 +5,13 @@
 // are or are not multiples of the step, bright pixels, very large values,
 // the smallest blocks, a box and a zero sky; its block-size refusals, the
 // block limit and its question; "rfla"/"prfl" and "cfla"/"pcfl" with their
-// printed scales, statistics bounds, fixed and reference lines (asked,
-// remembered, given, clipped or empty), running means of 0, tall pictures,
-// iprt and end of input; multiplicative gradients, vignetting and waves
-// (blocks) and polynomial gains along rows and columns flattened back to
-// a constant level within bounds worked out from the noise and the
-// smoothing, a band repaired against reference lines, and frames of the
-// full 4650 rows or columns.
+// printed scales, statistics bounds (from position 0 too), fixed and
+// reference lines (asked, remembered, given, clipped or empty), running
+// means of 0, tall pictures, iprt and end of input; multiplicative
+// gradients, vignetting and waves (blocks) and polynomial gains along rows
+// and columns flattened back to a constant level within bounds worked out
+// from the noise and the smoothing, a band repaired against reference
+// lines, and frames of the full 4650 rows or columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -680,6 +680,40 @@ TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
             EXPECT_EQ(at(k, 10), 80);
         }
         EXPECT_NE(at(7, 10), 80);
+    }
+}
+
+TEST_F(FlatLines, StatisticsBoundOfZeroStartsAtTheFirstPosition) {
+    // Bounds "0 12" measure every line over positions 1..12, like "1 12",
+    // not over the current statistics box (set here to positions 20..40 of
+    // lines 5..30).  Positions 13..40 hold a brighter, uneven level that
+    // must stay out of the modes; iprt 1 prints each line's statistics.
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        reset();
+        lines_picture(dir.rows, 40, 40, [](int k, int m) { return m <= 12 ? 100 + 10 * k : 3 * (100 + 10 * k) + 37 * (m % 3); });
+        box.nbox = 3;
+        box.ibox(1, 3) = dir.rows ? 20 : 5;
+        box.ibox(2, 3) = dir.rows ? 40 : 30;
+        box.ibox(3, 3) = dir.rows ? 5 : 20;
+        box.ibox(4, 3) = dir.rows ? 30 : 40;
+        const Outcome want = expect(ramp_mode, 1, 40, 1, 40, 3);
+        std::vector<std::string> lines;
+        for (int k = 1; k <= 40; ++k) {
+            const std::string v = fmt::F(ramp_mode(k), 10, 3);
+            lines.push_back(" #" + fmt::I(k, 4) + ": MODE:" + v + "  MED:" + v + "  MEAN:" + v + "  SIG:" +
+                            fmt::F(0.0, 9, 3) + fmt::I(12, 6));
+        }
+        lines.insert(lines.end(), want.lines.begin(), want.lines.end());
+        ConsoleCapture cap("0 12\n");
+        EXPECT_TRUE(flat(FlatRanges{}, 0, 3, 1));
+        auto got = cap.lines();
+        ASSERT_EQ(got.size(), lines.size());
+        // The first line carries the question answered.
+        EXPECT_TRUE(got[0].ends_with("]: " + lines[0])) << got[0];
+        got[0] = lines[0];
+        EXPECT_EQ(got, lines);
+        EXPECT_TRUE(frame_is(want.frame));
     }
 }
 

@@ -4,12 +4,14 @@
 // and everything common to both left alone, partners outside the second
 // picture skipped, identical exposures, a background level of 0 refused
 // with the first frame put back, shifts as large as the picture, input
-// errors and end of input at every question.  "wtav": the weighted mean
-// against values worked by hand, the sky and noise of each frame from its
-// sky rows, saturated pairs, shifts (typed, from the last match, inside the
-// pipeline, a failed match), a result frame that is one of the two, frames
-// of different sizes with their sky rows cut to the picture, a noise of 0,
-// the result frame's records, the questions and end of input at each.
+// errors and end of input at every question (the first frame's pixels and
+// changed mark put back), a background window from column 0 on a narrow
+// picture cut at the first column.  "wtav": the weighted mean against
+// values worked by hand, the sky and noise of each frame from its sky rows,
+// saturated pairs, shifts (typed, from the last match, inside the pipeline,
+// a failed match), a result frame that is one of the two, frames of
+// different sizes with their sky rows cut to the picture, a noise of 0, the
+// result frame's records, the questions and end of input at each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,16 +163,20 @@ struct Level {
     std::string line;  // the statistics line printed for it
 };
 
-// The background window of frame f in store q, measured and printed as
-// "clcr" does.
-Level window_level(const Pics& q, int f) {
+// The window i1..i2 x j1..j2 of frame f in store q, measured and printed
+// as the statistics print it.
+Level window_level(const Pics& q, int f, int i1, int j1, int i2, int j2) {
     Level m;
     ConsoleCapture cap("");
     int npix = 0;
-    pstat(f, kWi, kWj, kWi + 30, kWj + 30, m.level, m.sigma, npix, 1, q);
+    pstat(f, i1, j1, i2, j2, m.level, m.sigma, npix, 1, q);
     m.line = cap.lines().at(0);
     return m;
 }
+
+// The background window of frame f in store q, measured and printed as
+// "clcr" does.
+Level window_level(const Pics& q, int f) { return window_level(q, f, kWi, kWj, kWi + 30, kWj + 30); }
 
 class Clcr : public TwoFrame {
 protected:
@@ -385,15 +391,61 @@ TEST_F(Clcr, BackgroundLevelOfZeroIsRefused) {
         fill(1, [&](int i, int j) { return c.sky1 + ((i + j) % 2 == 0 ? 0 : 0) + (i == 5 && j == 50 ? 3000 : 0); });
         fill(2, [&](int, int) { return c.sky2; });
         const auto f1 = frame(1), f2 = frame(2);
+        pic.nfl(6, 1) = pic.nfl(6, 2) = 0;
         ConsoleCapture cap("0 0\n5\n");
         EXPECT_TRUE(clcos(1, 2, 0, p));
         EXPECT_TRUE(frame(1) == f1);
         EXPECT_TRUE(frame(2) == f2);
+        // The matching marked the first frame changed: the mark goes with
+        // the pixels put back.
+        EXPECT_EQ(pic.nfl(6, 1), 0);
+        EXPECT_EQ(pic.nfl(6, 2), 0);
         const auto lines = cap.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), " *** background level 0: the frames cannot be compared, nothing cleaned ***");
         EXPECT_EQ(cap.output().find("Enter threshold"), std::string::npos);
         EXPECT_NE(cap.output().find("  ...FRAME 1 IS MATCHED TO FRAME 2"), std::string::npos);
+    }
+}
+
+TEST_F(Clcr, BackgroundWindowFromColumnZeroIsCutAtTheFirstColumn) {
+    // On a picture 30 or 31 columns wide the background window starts at
+    // column 0: it is cut to columns 1..30 (rows 15..45 of 90), not taken
+    // for the current statistics box.  Frame 1 is 100 up to row 45 and 300
+    // above it, frame 2 is 100 throughout: the window gives 100 in both
+    // and a matching constant of 0, while the box set here (rows 60..90)
+    // would give 300 and -200.
+    for (const int width : {30, 31}) {
+        SCOPED_TRACE(std::to_string(width) + " columns");
+        SetUp();
+        constexpr int kRows = 90;
+        words.assign(static_cast<std::size_t>(31) * kRows * kKf, kOutside);
+        p = Pics{words.data(), 31, kRows, kKf};
+        for (int f = 1; f <= kKf; ++f) size(f, width, kRows);
+        fill(1, [](int, int j) { return j <= 45 ? 100 : 300; });
+        fill(2, [](int, int) { return 100; });
+        // The current box (put back by the fixture's reset).
+        box.nbox = 2;
+        box.ibox(1, 2) = 1;
+        box.ibox(2, 2) = width;
+        box.ibox(3, 2) = 60;
+        box.ibox(4, 2) = kRows;
+        const auto f1 = frame(1), f2 = frame(2);
+        const Level w1 = window_level(p, 1, 1, 15, 30, 45), w2 = window_level(p, 2, 1, 15, 30, 45);
+        ASSERT_EQ(w1.level, 100.0f);
+        ASSERT_EQ(w2.level, 100.0f);
+        ConsoleCapture cap("0 0\n5\n");
+        EXPECT_TRUE(clcos(1, 2, 0, p));
+        const auto lines = cap.lines();
+        ASSERT_GE(lines.size(), 7u);
+        EXPECT_TRUE(lines_like(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+                               {"  Enter INT shift (IN I,J) of frame 1 from frame 2 (deflt:<any>)",
+                                "    i.e., SHIFT = co-ord of F 2 - co-ord of F 1 : " + w1.line, w2.line,
+                                "  ...FRAME 1 IS MATCHED TO FRAME 2", "  ...FRAME 1 +     0.0000", w1.line, w2.line}));
+        // Rows 1..45 of frame 1 keep their level; frame 2 is the same.
+        for (int j = 1; j <= 45; ++j)
+            for (int i = 1; i <= width; ++i) ASSERT_EQ(at(i, j, 1), f1[p.word(i, j, 1)]) << i << "," << j;
+        EXPECT_TRUE(frame(2) == f2);
     }
 }
 
@@ -501,12 +553,15 @@ TEST_F(Clcr, EndOfInputAtEveryQuestionLeavesBothFrames) {
         exposures();
         at(10, 50, 1) += 3000;
         const auto f1 = frame(1), f2 = frame(2);
+        pic.nfl(6, 1) = pic.nfl(6, 2) = 0;
         ConsoleCapture cap(c.input);
         EXPECT_TRUE(clcos(c.f1, c.f2, 0, p));
         // The matching already done is undone when the threshold is not
-        // answered.
+        // answered, the frames' changed marks with it.
         EXPECT_TRUE(frame(1) == f1);
         EXPECT_TRUE(frame(2) == f2);
+        EXPECT_EQ(pic.nfl(6, 1), 0);
+        EXPECT_EQ(pic.nfl(6, 2), 0);
         EXPECT_TRUE(cap.output().ends_with(c.last));
         EXPECT_EQ(cap.output().find("PIXELS CLEANED"), std::string::npos);
     }
