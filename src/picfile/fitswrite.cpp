@@ -345,6 +345,57 @@ bool ask_comment(std::string& com) {
 
 void no_file() { outln(" *** no such file *** "); }
 
+// Writes frame nfr, with its stored header edited to the picture (or a
+// minimal header), into a temporary file next to target.  False (with the
+// message) when it could not be written whole.
+bool write_temp(int nfr, const std::string& target, const Pics& p, TempFile& tmp) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    stthead(nfr);
+    outln(ff("bzero ", header.bzero, " bscale ", header.bscale));
+    const std::int32_t* picture = p.frame(nfr).data();
+    const bool scale_ok = std::isfinite(header.bscale) && std::isfinite(header.bzero) && header.bscale != 0.0f;
+    const FitsScaling sc = fitsscaling(picture, p.nu, ni, nj, header.bscale, header.bzero);
+    // A scale of 0 means the frame has none: unscaled without a word.
+    if (sc.unscaled && scale_ok) outln("  +++ values do not fit 32 bits under BSCALE and BZERO: written unscaled");
+    if (sc.bitpix == 32) outln("  +++ values do not fit 16 bits: picture written with 32-bit integers");
+    header.bscale = sc.bscale;
+    header.bzero = sc.bzero;
+
+    // The file is written under a temporary name next to it and takes its
+    // name only when complete.
+    if (!tmp.create(target)) {
+        no_file();
+        return false;
+    }
+    std::ofstream file(tmp.path(), std::ios::binary | std::ios::trunc);
+    if (!file) {
+        no_file();
+        return false;
+    }
+
+    std::string head;
+    if (stored_header_usable()) {
+        head = edit_stored_header(ni, nj, sc, padto(picc.ncomc(nfr), kObjStored));
+        header.headblk = padto(head, kBlockLen * kMaxBlocks);
+    } else {
+        out("  No default fits header.  simple header used: ");
+        makefhd(nfr, ni, nj, 0, padto(picc.ncomc(nfr), kObjMinimal), sc.bitpix);
+        head = header.headblk.substr(0, kBlockLen);
+    }
+    file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    outln(ff(" bscale ", header.bscale, " bzero ", header.bzero, "nfr ", nfr));
+    const int records = static_cast<int>(head.size() / kBlockLen);
+    const FitsDataResult dr =
+        fitsdataout(file, records, picture, p.nu, p.nv, ni, nj, xovarm.ibyte, sc.bscale, sc.bzero, sc.bitpix);
+    file.close();
+    if (!dr.ok || !file) {
+        outln(" *** write error: NO FILE WRITTEN *** ");
+        return false;
+    }
+    return true;
+}
+
+
 }  // namespace
 
 std::int32_t fitsvalue16(std::int32_t p, float bscale, float bzero) {
@@ -557,50 +608,13 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
         }
     }
 
-    stthead(nfr);
-    outln(ff("bzero ", header.bzero, " bscale ", header.bscale));
-    const std::int32_t* picture = p.frame(nfr).data();
-    const bool scale_ok = std::isfinite(header.bscale) && std::isfinite(header.bzero) && header.bscale != 0.0f;
-    const FitsScaling sc = fitsscaling(picture, p.nu, ni, nj, header.bscale, header.bzero);
-    // A scale of 0 means the frame has none: unscaled without a word.
-    if (sc.unscaled && scale_ok) outln("  +++ values do not fit 32 bits under BSCALE and BZERO: written unscaled");
-    if (sc.bitpix == 32) outln("  +++ values do not fit 16 bits: picture written with 32-bit integers");
-    header.bscale = sc.bscale;
-    header.bzero = sc.bzero;
-
-    // The file is written under a temporary name next to it and takes its
-    // name only when complete.
     const std::string target = imdir_path(fname);
     TempFile tmp;
-    if ((file_exists(target) && !replace) || !tmp.create(target)) {
+    if (file_exists(target) && !replace) {
         no_file();
         return true;
     }
-    std::ofstream file(tmp.path(), std::ios::binary | std::ios::trunc);
-    if (!file) {
-        no_file();
-        return true;
-    }
-
-    std::string head;
-    if (stored_header_usable()) {
-        head = edit_stored_header(ni, nj, sc, padto(picc.ncomc(nfr), kObjStored));
-        header.headblk = padto(head, kBlockLen * kMaxBlocks);
-    } else {
-        out("  No default fits header.  simple header used: ");
-        makefhd(nfr, ni, nj, 0, padto(picc.ncomc(nfr), kObjMinimal), sc.bitpix);
-        head = header.headblk.substr(0, kBlockLen);
-    }
-    file.write(head.data(), static_cast<std::streamsize>(head.size()));
-    outln(ff(" bscale ", header.bscale, " bzero ", header.bzero, "nfr ", nfr));
-    const int records = static_cast<int>(head.size() / kBlockLen);
-    const FitsDataResult dr =
-        fitsdataout(file, records, picture, p.nu, p.nv, ni, nj, xovarm.ibyte, sc.bscale, sc.bzero, sc.bitpix);
-    file.close();
-    if (!dr.ok || !file) {
-        outln(" *** write error: NO FILE WRITTEN *** ");
-        return true;
-    }
+    if (!write_temp(nfr, target, p, tmp)) return true;
 
     if (replace) {
         // The old file and its entry go only now that the new file is
@@ -626,6 +640,23 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
             rwdir(0);
         }
     }
+    return true;
+}
+
+bool fits_rewrite(int nfr, std::string_view dname, const Pics& p) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
+        outln(ff(" ...NO FILE WRITTEN."));
+        return false;
+    }
+    const std::string target = imdir_path(outfitsname(trimr(dname)));
+    TempFile tmp;
+    if (!write_temp(nfr, target, p, tmp)) return false;
+    if (!file_rename(tmp.path(), target)) {
+        outln(" *** write error: NO FILE WRITTEN *** ");
+        return false;
+    }
+    tmp.release();
     return true;
 }
 

@@ -89,4 +89,11 @@ std::string outfitsname(std::string_view word);
 // an empty frame or a full directory.  Always done.
 bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir);
 
+// Writes frame nfr over the picture file dname.fits of the image
+// directory, its directory entry left as it is: the new file is written
+// whole under a temporary name and then takes the old one's place, so a
+// failure leaves the old file.  False (with a message) when nothing was
+// written.
+bool fits_rewrite(int nfr, std::string_view dname, const Pics& p);
+
 }  // namespace xov

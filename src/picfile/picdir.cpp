@@ -232,6 +232,14 @@ void delete_entry(int i, std::string_view file) {
     outln(ff(std::string(trimr(dir.ncom(i))), dir.nid(i), dir.njd(i)));
     outln(ff("   FLAGS= ", dir.nflag(1, i), dir.nflag(2, i), dir.nflag(3, i), dir.nflag(4, i), dir.nflag(5, i)));
 
+    remove_entry(i);
+    rwdir(0);
+}
+
+}  // namespace
+
+void remove_entry(int i) {
+    if (i < 1 || i > dir.nof) return;
     for (int n = i; n < dir.nof; ++n) {
         dir.nfilen(n) = dir.nfilen(n + 1);
         dir.ncom(n) = dir.ncom(n + 1);
@@ -254,8 +262,9 @@ void delete_entry(int i, std::string_view file) {
         else if (pic.nf(f) > i)
             --pic.nf(f);
     }
-    rwdir(0);
 }
+
+namespace {
 
 // Asks for the comment of a new entry.  False at end of input.
 bool ask_comment(std::string& com) {

@@ -20,6 +20,11 @@ enum : int { kDirDelete = 0, kDirLookup = 1, kDirAddAsk = 2, kDirAddFrame = 3, k
 // input at the comment question.  i receives the entry number.
 void direc(std::string_view name, std::string_view file, int nfr, int& ip, int it, int& i);
 
+// Removes entry i (1..nof) from the table: the later entries move up one
+// place, and the frames' directory indices follow (a frame read from entry
+// i keeps none).  The file xovdir.dat is not rewritten.
+void remove_entry(int i);
+
 // np <= -1 reads xovdir.dat (creating it when missing); 0 rewrites it; > 0
 // writes the copy xovdir.dat.bk.
 void rwdir(int np);
