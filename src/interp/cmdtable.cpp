@@ -36,6 +36,8 @@
 #include "numeric/stripsky.h"
 #include "picfile/fitsread.h"
 #include "picfile/fitswrite.h"
+#include "interp/command.h"
+#include "interp/mfolevel.h"
 #include "interp/sectionlevel.h"
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
@@ -190,6 +192,10 @@ bool do_shifsum(MainState& m, int mode) { return shifsum(m.cmd.I(1), m.cmd.I(2),
 bool do_fixz(MainState& m, int) { return fixzerord(m.cmd.I(1), pics(m.kf)); }
 bool do_spma(MainState& m, int) { return spectromask(m.cmd.I(1), pics(m.kf)); }
 bool do_spbx(MainState& m, int) { return pickspecbox(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_mfo(MainState& m, int) {
+    cancelqueue(m.hist);
+    return mulfil(m);
+}
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -238,7 +244,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"del"}, {}, do_del, "deldir"},
         {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
         {K::words, {"posf"}, {}, nullptr, "posfil"},
-        {K::words, {"mfo"}, {}, nullptr, "mulfil"},
+        {K::words, {"mfo"}, {}, do_mfo, "mulfil"},
         {K::words, {"par"}, {}, do_par, "parith"},
         {K::words, {"pdiv"}, {}, do_pdiv, "pdiv"},
         {K::words, {"medp"}, {}, do_medp, "smedian"},

@@ -120,16 +120,14 @@ bool confirm(const History& h, int k) {
     }
 }
 
-// The bell before the prompt, when the last command took ibelltime seconds
-// or more (the clock's minutes and seconds only: across the hour no bell).
-void bell(const MainState& m) {
+}  // namespace
+
+void prompt_bell(const MainState& m) {
     if (m.lastmin < 0) return;
     int mm = 0, ss = 0;
     clock_minsec(mm, ss);
     if (60 * (mm - m.lastmin) + (ss - m.lastsec) >= xovarm.ibelltime) rbell(xovarm.ibell);
 }
-
-}  // namespace
 
 int command(MainState& m) {
     History& h = m.hist;
@@ -145,7 +143,7 @@ int command(MainState& m) {
                     step = Step::run;
                     break;
                 }
-                bell(m);
+                prompt_bell(m);
                 step = Step::prompt;
                 break;
 

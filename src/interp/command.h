@@ -18,6 +18,11 @@ int command(MainState& m);
 // after the sixth are ignored).
 void parse_command(std::string_view line, Command& cmd);
 
+// The bell before a prompt, when the last line was accepted ibelltime
+// seconds ago or more (the clock's minutes and seconds only: across the
+// hour no bell).
+void prompt_bell(const MainState& m);
+
 // Cancels lines typed ahead before a sub-level takes over the input: the
 // queued slots become "CANCELLED" and nothing is queued any more.
 void cancelqueue(History& h);

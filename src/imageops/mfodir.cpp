@@ -1,0 +1,100 @@
+#include "imageops/mfodir.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dirtable.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
+#include "common/platform.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "picfile/picdir.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxList = 300;
+constexpr int kListText = 60;
+
+// Deletes the picture file of a name (no extension) in the image
+// directory: name.fits, else name.fits.Z, else name.pic with its header
+// file name.fhd, else name.pic.Z with name.fhd.
+void delete_files(const std::string& name) {
+    const std::string base = imdir_path(name);
+    bool deleted = false;
+    if (file_exists(base + ".fits")) {
+        deleted = file_delete(base + ".fits");
+    } else if (file_exists(base + ".fits.Z")) {
+        outln(ff(" ... deleting compressed .Z file "));
+        deleted = file_delete(base + ".fits.Z");
+    } else if (file_exists(base + ".pic")) {
+        if (file_exists(base + ".fhd")) file_delete(base + ".fhd");
+        deleted = file_delete(base + ".pic");
+    } else if (file_exists(base + ".pic.Z")) {
+        outln(ff(" ... deleting compressed .Z file "));
+        if (file_exists(base + ".fhd")) file_delete(base + ".fhd");
+        deleted = file_delete(base + ".pic.Z");
+    }
+    outln(ff(deleted ? "   --------- DELETED -------  " : " ***** NO SUCH FILE ****"));
+}
+
+}  // namespace
+
+bool mdel(std::string_view text) {
+    outln(ff(" MULTIPLE PICTURE ***DELETE***, CTR d To quit"));
+    std::vector<int> nff;
+    int count = 0;
+    mfnum(text, kListText, nff, kMaxList, count, 1);
+    if (count == 0) return true;
+    std::set<int> removed;
+    for (int k = 0; k < count; ++k) {
+        const int n = nff[static_cast<std::size_t>(k)];
+        if (n < 1 || n > kDirSlots) continue;
+        outln(" FILE #" + fmt::I(n, 3) + "  " + fmt::A(dir.nfilen(n), 16) + "   " + fmt::A(dir.ncom(n), 35) + "     " +
+              fmt::I(dir.nid(n), 5) + fmt::I(dir.njd(n), 5));
+        if (n > dir.nof) continue;
+        std::string answer = " ";
+        int st = kReadError;
+        while (st == kReadError) {
+            out("   Do you want to delete (y or <cr> / n): ");
+            st = readstr(1, answer);
+        }
+        if (st == kReadEof) break;  // the positions answered so far stand
+        if (answer[0] != 'y' && answer[0] != ' ') continue;
+        delete_files(std::string(trimr(dir.nfilen(n))));
+        removed.insert(n);
+    }
+    // From the last entry up, so that the numbers still to remove keep
+    // their places.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) remove_entry(*it);
+    return true;
+}
+
+bool mcomme(std::string_view text) {
+    std::vector<int> nff;
+    int count = 0;
+    mfnum(text, kListText, nff, kMaxList, count, 1);
+    for (int k = 0; k < count; ++k) {
+        const int n = nff[static_cast<std::size_t>(k)];
+        if (n < 1 || n > dir.nof) continue;
+        outln(" ---- DISK FILE" + fmt::I(n, 4) + "  " + fmt::A(dir.nfilen(n), 16));
+        std::string answer;
+        int st = kReadError;
+        while (st == kReadError) {
+            outln(" " + std::string(" Default comment: ") + fmt::A(dir.ncom(n), 30) + " -- enter new one <30 char");
+            answer = blanks(30);
+            st = readstrd(30, answer);
+        }
+        if (st == kReadEof) break;
+        if (!isblank_text(answer)) dir.ncom(n) = padto(answer, kDirComLen);
+    }
+    rwdir(0);
+    return true;
+}
+
+}  // namespace xov

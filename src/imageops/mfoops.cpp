@@ -1,0 +1,481 @@
+#include "imageops/mfoops.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dirtable.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
+#include "common/platform.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "imageops/badpix.h"
+#include "imageops/cubflat.h"
+#include "imageops/frameops.h"
+#include "imageops/pixelmaps.h"
+#include "imageops/selflat.h"
+#include "imageops/transforms.h"
+#include "numeric/pstat.h"
+#include "picfile/fitsread.h"
+#include "picfile/fitswrite.h"
+#include "picfile/picdir.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kWork = 1;         // the working frame
+constexpr int kMaxList = 300;
+constexpr int kListText = 60;  // the list text of an mfo line
+constexpr int kMaxLines = 20;    // bad columns or rows of one "scbc" list
+
+// Answers last given, offered as the defaults.
+int last_ti1 = 1, last_ti2 = 1, last_tj1 = 1, last_tj2 = 1, last_mask = 2;
+FlatRanges last_flat;
+int last_lj1 = 0, last_lj2 = 0, last_len = 5, last_degree = 3;
+int last_div = 2, last_sub = 2;
+float last_pscale = 1.0f;
+int last_bi1 = 1, last_bi2 = 1, last_bj1 = 1, last_bj2 = 1;
+
+std::string name_of(int n) { return std::string(trimr(dir.nfilen(n))); }
+
+bool ask_pair(const std::string& prompt, int& a, int& b) {
+    for (;;) {
+        out(prompt);
+        const int st = read2i(a, b);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+bool ask_int(const std::string& prompt, int& v) {
+    for (;;) {
+        out(prompt);
+        const int st = read1i(v);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+// A directory entry's fields that an operation may change, to put back
+// when its picture is not written after all.
+struct EntryCopy {
+    int n, nid, njd;
+    int flags[5];
+    explicit EntryCopy(int e) : n(e), nid(dir.nid(e)), njd(dir.njd(e)) {
+        for (int k = 0; k < 5; ++k) flags[k] = dir.nflag(k + 1, e);
+    }
+    void restore() const {
+        dir.nid(n) = nid;
+        dir.njd(n) = njd;
+        for (int k = 0; k < 5; ++k) dir.nflag(k + 1, n) = flags[k];
+    }
+};
+
+// The cycle of every operation: for each listed entry its picture is read
+// into frame 1 and `apply(n)` runs on it; apply returns false to skip the
+// picture, or true after updating the entry and printing its line.  The
+// picture is then saved and written back (the entry put back as it was
+// when it is not), and at the end the directory file is rewritten.
+template <class Apply>
+void cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
+    for (const int n : list) {
+        if (!mfo_read(n, p)) continue;
+        const EntryCopy before(n);
+        if (!apply(n)) continue;
+        if (!mfo_write(n, p)) before.restore();
+    }
+    rwdir(0);
+}
+
+// The operation ran on frame 1 (a frame routine that refuses a picture
+// leaves its changed flag clear).
+bool changed() { return pic.nfl(6, kWork) != 0; }
+
+// The warning of "bpfi" and "fixp" for a picture fixed before.
+void fixed_before(int n) {
+    if (pic.nfl(2, kWork) != 0)
+        outln(" ---WARNING File" + fmt::I(n, 4) + ", " + fmt::A(dir.nfilen(n), 16) + " has already been FIXED before");
+}
+
+// A frame of the store other than the working frame, asked until one is
+// given; false at end of input.
+bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, int& f, const Pics& p) {
+    for (;;) {
+        if (!ask_int(prompt_head + fmt::I(f, 2) + prompt_tail, f)) return false;
+        // Frame 1 receives every picture in turn: it cannot hold the operand.
+        if (f >= 2 && f <= p.kf) return true;
+        outln(kInputError);
+    }
+}
+
+}  // namespace
+
+bool autopurge(int ibackup, std::string_view name) {
+    if (ibackup == 0) return true;
+    const std::string file = imdir_path(std::string(trimr(name)) + ".fits");
+    if (!file_copy(file, file + ".B")) {
+        outln(ff("  *** backup copy of " + std::string(trimr(name)) + " failed, picture not written ***"));
+        return false;
+    }
+    outln(ff("  ++ original saved in " + std::string(trimr(name)) + ".B ++"));
+    return true;
+}
+
+std::vector<int> mfo_list(std::string_view list) {
+    std::vector<int> nff;
+    int count = 0;
+    mfnum(list, kListText, nff, kMaxList, count, 1);
+    std::vector<int> out;
+    for (int k = 0; k < count; ++k) {
+        const int n = nff[static_cast<std::size_t>(k)];
+        if (n >= 1 && n <= dir.nof)
+            out.push_back(n);
+        else
+            outln(ff(" *** no directory entry", n, ", skipped ***"));
+    }
+    return out;
+}
+
+bool mfo_read(int n, const Pics& p) {
+    int ir = -1;
+    rdkfits(kWork, padto(name_of(n), 2 * kDirNameLen), 0, p, ir, 0);
+    if (ir != 0) return false;
+    pic.nfl(6, kWork) = 0;
+    return true;
+}
+
+bool mfo_write(int n, const Pics& p) {
+    if (!autopurge(xovarm.ibackup, dir.nfilen(n))) return false;
+    return fits_rewrite(kWork, name_of(n), p);
+}
+
+bool mtrim(std::string_view text, const Pics& p) {
+    outln(ff(" MULTIPLE PICTURE TRIMMER "));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    for (std::size_t k = 0; k < list.size(); k += 18) {
+        std::string is = " I size: ", js = " J size: ";
+        for (std::size_t m = k; m < list.size() && m < k + 18; ++m) {
+            is += fmt::I(dir.nid(list[m]), 4);
+            js += fmt::I(dir.njd(list[m]), 4);
+        }
+        outln(is);
+        outln(js);
+    }
+    // The limits are checked against the first listed picture.
+    const int first = list.front();
+    int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;
+    for (;;) {
+        if (!ask_pair("   Enter START & END in X (I axis) (deflt:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
+        outln(ff(i1, i2));
+        if (0 < i1 && i1 <= i2 && i2 <= dir.nid(first)) break;
+        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
+    }
+    for (;;) {
+        if (!ask_pair("   Enter START & END in Y (J axis) (deflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+        outln(ff(j1, j2));
+        if (0 < j1 && j1 <= j2 && j2 <= dir.njd(first)) break;
+        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
+    }
+    last_ti1 = i1;
+    last_ti2 = i2;
+    last_tj1 = j1;
+    last_tj2 = j2;
+    cycle(list, p, [&](int n) {
+        int a = i1, b = i2, c = j1, d = j2;
+        trimp(kWork, a, b, c, d, 1, p);
+        if (!changed()) return false;
+        dir.nid(n) = pic.nii(kWork);
+        dir.njd(n) = pic.njj(kWork);
+        dir.nflag(1, n) = pic.nfl(1, kWork);
+        outln(ff(" ---- Directory File # ", n, " TRIMMED"));
+        return true;
+    });
+    outln();
+    outln(" ++++ Total " + fmt::I(static_cast<long long>(list.size()), 4) + " files TRIMMED ++++");
+    return true;
+}
+
+bool mbpfix(std::string_view text, const Pics& p) {
+    outln(ff(" MULTIPLE BAD PIXEL FIX"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    int mask = last_mask;
+    for (;;) {
+        if (!ask_int("  Enter mask frame number, (deflt:" + fmt::I(mask, 2) + " Ctr d out): ", mask)) return true;
+        if (mask >= 2 && mask <= p.kf - 1) break;
+        outln(ff(" ***** ILLEGAL MASK FRAME NUMBER *****"));
+    }
+    last_mask = mask;
+    cycle(list, p, [&](int n) {
+        fixed_before(n);
+        bpfix(kWork, mask, 0, p);
+        if (!changed()) return false;
+        dir.nflag(2, n) = pic.nfl(2, kWork);
+        outln(ff(" ---- Directory FILE # ", n, " FIXED"));
+        return true;
+    });
+    return true;
+}
+
+bool mscbc(std::string_view text, int mode, const Pics& p) {
+    const std::string kind = mode == 1 || mode == -1 ? "column" : "row";
+    outln(" ");
+    outln(ff("  MULTIPLE BAO " + kind + (mode > 0 ? " SCALING" : " FILLING")));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    outln(" ");
+    outln("  Enter bad " + kind + " numbers, MULFILE format:");
+    outln(ff("   (Contiguous, and <=20 in total)"));
+    std::vector<int> lines;
+    int count = 0;
+    mfnum("", kListText, lines, kMaxLines, count, 0);
+    if (count == 0) return true;
+    lines.resize(static_cast<std::size_t>(count));
+    cycle(list, p, [&](int n) {
+        if (pic.nfl(3, kWork) != 0)
+            outln("    --- SCBC HAD ALREADY BEEN APPLIED TO FILE " + fmt::I(n, 3) + fmt::A(dir.nfilen(n), 16) + " BEFORE");
+        float medsig = 0.0f, medmode = 0.0f;
+        scbc(kWork, lines, "", mode, medsig, medmode, p);
+        if (!changed()) return false;
+        dir.nflag(3, n) = pic.nfl(3, kWork);
+        outln(" ---- Directory FILE #" + fmt::I(n, 4) + "," + fmt::I(count, 3) + kind + "(S) SCALED/FILLED");
+        return true;
+    });
+    return true;
+}
+
+bool mrot90(std::string_view text, int mode, const Pics& p) {
+    outln(ff(" MASS ROTATOR"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    cycle(list, p, [&](int n) {
+        rot90(kWork, mode, p);
+        if (!changed()) return false;
+        dir.nid(n) = pic.nii(kWork);
+        dir.njd(n) = pic.njj(kWork);
+        dir.nflag(4, n) += 1;
+        return true;
+    });
+    return true;
+}
+
+bool mmir(std::string_view text, int mode, const Pics& p) {
+    outln(ff(" MASS MIRROR INVERSION"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    cycle(list, p, [&](int n) {
+        mirror(kWork, mode, p);
+        if (!changed()) return false;
+        dir.nflag(4, n) += 1;
+        return true;
+    });
+    return true;
+}
+
+bool mflatrc(std::string_view text, int mode, const Pics& p) {
+    const bool rows = mode == 0 || mode == 2;
+    outln(ff(rows ? " MULTIPLE SELF-FLATENNING BY ROW MODES" : " MULTIPLE SELF-FLATENNING BY COL MODES"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    FlatRanges r = last_flat;
+    if (!ask_pair(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:" + fmt::I(r.b1, 5) +
+                      fmt::I(r.b2, 5) + "): ",
+                  r.b1, r.b2))
+        return true;
+    const bool part = mode >= 2;
+    if (part) {
+        if (!ask_pair("   Enter 1st and last row/col to be fixed (deflt:" + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "): ", r.f1, r.f2))
+            return true;
+        if (!ask_pair("   Enter 1st and last reference rows/cols (deflt:" + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "): ", r.r1,
+                      r.r2))
+            return true;
+    }
+    last_flat = r;
+    cycle(list, p, [&](int) {
+        if (rows)
+            flatrow(kWork, r, part ? 1 : 0, p, xovarm.ijflat, xovarm.iprt);
+        else
+            flatcol(kWork, r, part ? 1 : 0, p, xovarm.ijflat, xovarm.iprt);
+        return changed();
+    });
+    return true;
+}
+
+bool mcubflat(std::string_view text, int mode, const Pics& p) {
+    outln(ff(mode == 1 ? " MULTIPLE line-flatenning" : " MULTIPLE line-flatenning with polynomial fit"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    int j1 = last_lj1, j2 = last_lj2;
+    outln("  Enter J range to be smoothed,");
+    if (!ask_pair("   (0 0 = whole image) (dflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+    int len = last_len;
+    for (;;) {
+        if (!ask_int("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(len, 4) + " ): ", len)) return true;
+        if (len > 499) {
+            outln(ff("  ** filter too large, must be less than 500 ** "));
+        } else if (len <= 2) {
+            outln(ff(" *** filter  too small.."));
+        } else {
+            if (len % 2 == 0) {
+                ++len;
+                outln(ff(" .. Filter size increased by 1 to ", len));
+            }
+            break;
+        }
+    }
+    if (mode == 0) {
+        int degree = last_degree;
+        for (;;) {
+            if (!ask_int("  Enter fitting polynominal degree: (3-5) [" + fmt::I(degree, 2) + "]:", degree)) return true;
+            if (degree >= 3 && degree <= 5) break;
+        }
+        last_degree = degree;
+    }
+    last_lj1 = j1;
+    last_lj2 = j2;
+    last_len = len;
+    cycle(list, p, [&](int n) {
+        const int nj = pic.njj(kWork);
+        int a = 1, b = nj;
+        if (j1 != 0 || j2 != 0) {
+            a = std::clamp(j1, 1, nj);
+            b = std::clamp(j2, 1, nj);
+        }
+        cubflat(kWork, a, b, len, mode, p);
+        if (!changed()) return false;
+        outln(ff(" ---- Directory FILE # ", n, " line-FLATTENED"));
+        return true;
+    });
+    return true;
+}
+
+bool mfixp(std::string_view text, const Pics& p) {
+    outln(ff(" MULTIPLE BAD PIXEL FIX **FOR STEWARD THICK CHIP**"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    cycle(list, p, [&](int n) {
+        fixed_before(n);
+        outln(ff(" ---- Directory FILE # ", n, " FIXED"));
+        return true;
+    });
+    return true;
+}
+
+bool mpdiv(std::string_view text, int mode, const Pics& p) {
+    outln(ff(" MULTIPLE PICTURE DIVISION"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    int d = last_div;
+    if (!ask_frame("  Enter divisor frame number (default:", "): ", d, p)) return true;
+    last_div = d;
+    float scale = last_pscale;
+    if (mode == 1) {
+        if (pic.nii(d) == 0) {
+            outln(ff(" **** FRAME ", d, " IS EMPTY ****"));
+            return true;
+        }
+        const int ni = pic.nii(d), nj = pic.njj(d);
+        const int i1 = std::max(ni / 2 - 50, 1), j1 = std::max(nj / 2 - 50, 1);
+        float sig = 0.0f;
+        int npix = 0;
+        pstat(d, i1, j1, std::min(i1 + 100, ni), std::min(j1 + 100, nj), scale, sig, npix, 1, p);
+        outln(ff("  Scaling constant: ", scale));
+    } else {
+        for (;;) {
+            out("  Enter scaling factor: Nres=Scale*Nfr/Ndiv (deflt:" + fmt::F(scale, 12, 4) + "): ");
+            const int st = read1r(scale);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        last_pscale = scale;
+    }
+    cycle(list, p, [&](int n) {
+        if (pic.nii(kWork) != pic.nii(d) || pic.njj(kWork) != pic.njj(d)) {
+            outln(ff(" ******  SIZE DISCREPANCY, NO ACTION TAKEN ****"));
+            return false;
+        }
+        for (int j = 1; j <= pic.njj(kWork); ++j) {
+            std::int32_t* row = &p.ix(1, j, kWork);
+            const std::int32_t* dv = &p.ix(1, j, d);
+            for (int i = 0; i < pic.nii(kWork); ++i)
+                row[i] = intlimr(static_cast<float>(row[i]) * scale / static_cast<float>(std::max(dv[i], 1)));
+        }
+        pic.nfl(6, kWork) = 1;
+        outln(ff(" ---- Directory FILE # ", n, " DIVIDED"));
+        return true;
+    });
+    return true;
+}
+
+bool mpsub(std::string_view text, const Pics& p) {
+    outln(ff(" MULTIPLE PICTURE SUBTRACTION"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    int s = last_sub;
+    if (!ask_frame("  Enter frame number of frame to be subtracted (delft:", "): ", s, p)) return true;
+    last_sub = s;
+    if (pic.nii(s) == 0) {
+        outln(ff(" **** FRAME ", s, " IS EMPTY ****"));
+        return true;
+    }
+    cycle(list, p, [&](int n) {
+        if (pic.nii(kWork) != pic.nii(s) || pic.njj(kWork) != pic.njj(s)) {
+            outln(ff(" ***** SIZE DISCREPANCY, NO ACTION TAKEN ****"));
+            return false;
+        }
+        for (int j = 1; j <= pic.njj(kWork); ++j) {
+            std::int32_t* row = &p.ix(1, j, kWork);
+            const std::int32_t* sv = &p.ix(1, j, s);
+            // A difference beyond 32 bits is held at the limit, never wrapped.
+            for (int i = 0; i < pic.nii(kWork); ++i)
+                row[i] = static_cast<std::int32_t>(
+                    std::clamp<long long>(static_cast<long long>(row[i]) - sv[i], INT_MIN, INT_MAX));
+        }
+        pic.nfl(6, kWork) = 1;
+        outln(ff(" ---- Directory FILE # ", n, " SUBTRACTED"));
+        return true;
+    });
+    return true;
+}
+
+bool mbiasub(std::string_view text, const Pics& p) {
+    outln(ff(" MULTIPLE BIAS SUBSTRACT"));
+    const std::vector<int> list = mfo_list(text);
+    if (list.empty()) return true;
+    int i1 = last_bi1, i2 = last_bi2, j1 = last_bj1, j2 = last_bj2;
+    if (!ask_pair("  Enter X (I) limints of bias strip (default:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
+    if (!ask_pair("  Enter Y (J) limints of bias strip (default:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+    last_bi1 = i1;
+    last_bi2 = i2;
+    last_bj1 = j1;
+    last_bj2 = j2;
+    cycle(list, p, [&](int n) {
+        if (pic.nii(kWork) < i2 || pic.njj(kWork) < j2) {
+            outln(ff(" ***** SIZE TOO SMALL, NO ACTION TAKEN ****"));
+            return false;
+        }
+        outln(ff("         Bias level for file: ", name_of(n)));
+        float bias = 0.0f, sig = 0.0f;
+        int npix = 0;
+        pstat_window(kWork, i1, j1, i2, j2, bias, sig, npix, 1, p);
+        for (int j = 1; j <= pic.njj(kWork); ++j) {
+            std::int32_t* row = &p.ix(1, j, kWork);
+            for (int i = 0; i < pic.nii(kWork); ++i) row[i] = trunc_int(static_cast<float>(row[i]) - bias);
+        }
+        pic.nfl(6, kWork) = 1;
+        outln(ff(" ---Directory FILE # ", n, " BIAS SUBTRACTED"));
+        return true;
+    });
+    return true;
+}
+
+}  // namespace xov
