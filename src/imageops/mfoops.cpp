@@ -64,21 +64,6 @@ bool ask_int(const std::string& prompt, int& v) {
     }
 }
 
-// A directory entry's fields that an operation may change, to put back
-// when its picture is not written after all.
-struct EntryCopy {
-    int n, nid, njd;
-    int flags[5];
-    explicit EntryCopy(int e) : n(e), nid(dir.nid(e)), njd(dir.njd(e)) {
-        for (int k = 0; k < 5; ++k) flags[k] = dir.nflag(k + 1, e);
-    }
-    void restore() const {
-        dir.nid(n) = nid;
-        dir.njd(n) = njd;
-        for (int k = 0; k < 5; ++k) dir.nflag(k + 1, n) = flags[k];
-    }
-};
-
 // The cycle of every operation: for each listed entry its picture is read
 // into frame 1 and `apply(n)` runs on it; apply returns false to skip the
 // picture, or true after updating the entry and printing its line.  The
@@ -88,7 +73,7 @@ template <class Apply>
 void cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
     for (const int n : list) {
         if (!mfo_read(n, p)) continue;
-        const EntryCopy before(n);
+        const EntrySnapshot before(n);
         if (!apply(n)) continue;
         if (!mfo_write(n, p)) before.restore();
     }
@@ -142,6 +127,16 @@ std::vector<int> mfo_list(std::string_view list) {
             outln(ff(" *** no directory entry", n, ", skipped ***"));
     }
     return out;
+}
+
+EntrySnapshot::EntrySnapshot(int e) : n(e), nid(dir.nid(e)), njd(dir.njd(e)) {
+    for (int k = 0; k < 5; ++k) flags[k] = dir.nflag(k + 1, e);
+}
+
+void EntrySnapshot::restore() const {
+    dir.nid(n) = nid;
+    dir.njd(n) = njd;
+    for (int k = 0; k < 5; ++k) dir.nflag(k + 1, n) = flags[k];
 }
 
 bool mfo_read(int n, const Pics& p) {

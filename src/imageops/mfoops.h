@@ -24,6 +24,8 @@ bool mfixp(std::string_view list, const Pics& p);
 bool mpdiv(std::string_view list, int mode, const Pics& p);     // 0 pdiv, 1 fdiv
 bool mpsub(std::string_view list, const Pics& p);
 bool mbiasub(std::string_view list, const Pics& p);
+bool maver(std::string_view list, int mode, const Pics& p);     // 0 aver, 1 wave
+bool mmatch(std::string_view list, const Pics& p);
 
 // The backup copy of entry name's picture file (name.fits to name.fits.B
 // in the image directory, an older copy replaced) when ibackup is 1.
@@ -35,6 +37,15 @@ bool autopurge(int ibackup, std::string_view name);
 // at most 300); numbers that name no directory entry are left out with a
 // message.  Empty when nothing is to be done.
 std::vector<int> mfo_list(std::string_view list);
+
+// A directory entry's fields that an operation may change, to put back
+// when its picture is not written after all.
+struct EntrySnapshot {
+    int n, nid, njd;
+    int flags[5];
+    explicit EntrySnapshot(int e);
+    void restore() const;
+};
 
 // Reads entry n's picture into frame 1 (its changed flag cleared); false
 // when the reader delivered none.

@@ -48,7 +48,7 @@ Next done(bool) { return Next::stay; }
 const std::vector<MfoRow>& mfo_table() {
     static const std::vector<MfoRow> table = {
         {"trim", [](const MfoLine& l, MainState& m) { return done(mtrim(l.list, pics(m.kf))); }},
-        {"mpic", [](const MfoLine&, MainState&) { return Next::stay; }},
+        {"mpic", [](const MfoLine& l, MainState& m) { return done(mmatch(l.list, pics(m.kf))); }},
         {"bpfi", [](const MfoLine& l, MainState& m) { return done(mbpfix(l.list, pics(m.kf))); }},
         {"scbc", [](const MfoLine& l, MainState& m) { return done(mscbc(l.list, 1, pics(m.kf))); }},
         {"scbr", [](const MfoLine& l, MainState& m) { return done(mscbc(l.list, 3, pics(m.kf))); }},
@@ -67,8 +67,8 @@ const std::vector<MfoRow>& mfo_table() {
         {"lflt", [](const MfoLine& l, MainState& m) { return done(mcubflat(l.list, 1, pics(m.kf))); }},
         {"pflt", [](const MfoLine& l, MainState& m) { return done(mcubflat(l.list, 0, pics(m.kf))); }},
         {"fixp", [](const MfoLine& l, MainState& m) { return done(mfixp(l.list, pics(m.kf))); }},
-        {"aver", [](const MfoLine&, MainState&) { return Next::stay; }},
-        {"wave", [](const MfoLine&, MainState&) { return Next::stay; }},
+        {"aver", [](const MfoLine& l, MainState& m) { return done(maver(l.list, 0, pics(m.kf))); }},
+        {"wave", [](const MfoLine& l, MainState& m) { return done(maver(l.list, 1, pics(m.kf))); }},
         {"pdiv", [](const MfoLine& l, MainState& m) { return done(mpdiv(l.list, 0, pics(m.kf))); }},
         {"fdiv", [](const MfoLine& l, MainState& m) { return done(mpdiv(l.list, 1, pics(m.kf))); }},
         {"psub", [](const MfoLine& l, MainState& m) { return done(mpsub(l.list, pics(m.kf))); }},
