@@ -63,4 +63,32 @@ struct bsmaskdata_t {
 };
 extern bsmaskdata_t bsmaskdata;
 
+// Per-chip statistics of the pipeline, for up to 50 chips.
+inline constexpr int kMaxChips = 50;
+inline constexpr int kMaxChipStars = 15;
+struct imagestats_t {
+    int ich_id = 0;                        // chip whose statistics are current, 0 none
+    Vec1<int, kMaxChips> imstatspar;       // 1 when chip c's statistics are valid
+    Vec1<float, kMaxChips> ch_sky, ch_rms; // sky level and noise, ADU
+    Vec1<int, kMaxChips> nbstar_ch;        // catalogue bright stars of the chip (at most 15)
+    Mat1<float, kMaxChipStars, kMaxChips> ch_bsx, ch_bsy;  // their pixel positions
+};
+extern imagestats_t imagestats;
+
+// Saturated stars found by the pipeline's object finding.
+inline constexpr int kMaxSatStars = 1000;
+struct satstars_t {
+    int nsatstars = 0;
+    Vec1<int, kMaxSatStars> ixsats, jysats;  // column and row of star k
+};
+extern satstars_t satstars;
+
+// World co-ordinates of pixel (1,1) of each filter's reference picture.
+inline constexpr int kMaxFilters = 10;
+struct fwcspar_t {
+    Vec1<float, kMaxFilters> fra11;   // right ascension, hours
+    Vec1<float, kMaxFilters> fdec11;  // declination, degrees
+};
+extern fwcspar_t fwcspar;
+
 }  // namespace xov

@@ -13,6 +13,7 @@
 #include "common/objcat.h"
 #include "common/dirtable.h"
 #include "common/pipeparm.h"
+#include "common/refobj.h"
 #include "common/textfield.h"
 #include "common/transf.h"
 #include "common/xovarm.h"
@@ -42,6 +43,10 @@ photzp_t photzp;
 dir_t dir;
 pipeparm_t pipeparm;
 filinfo_t filinfo;
+imagestats_t imagestats;
+satstars_t satstars;
+fwcspar_t fwcspar;
+refobj_t refobj;
 matchinfo_t matchinfo;
 bsmaskdata_t bsmaskdata;
 galfitsetparm_t galfitsetparm;

@@ -24,6 +24,7 @@
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
 #include "imageops/zeroorder.h"
+#include "objects/listcmds.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -38,6 +39,7 @@
 #include "picfile/fitswrite.h"
 #include "interp/command.h"
 #include "interp/mfolevel.h"
+#include "interp/posflevel.h"
 #include "interp/sectionlevel.h"
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
@@ -196,6 +198,12 @@ bool do_mfo(MainState& m, int) {
     cancelqueue(m.hist);
     return mulfil(m);
 }
+bool do_posf(MainState& m, int) {
+    cancelqueue(m.hist);
+    return posfil(m);
+}
+bool do_pfli(MainState& m, int) { return pfbound(m.cmd.I(1), pics(m.kf)); }
+bool do_objn(MainState& m, int) { return objnum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -243,7 +251,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"dir", "dirp"}, {0, 1}, do_dir, "wdirec"},
         {K::words, {"del"}, {}, do_del, "deldir"},
         {K::words, {"box", "boxa", "boxc", "boxe"}, {0, 1, 2, 3}, do_box, "makebox"},
-        {K::words, {"posf"}, {}, nullptr, "posfil"},
+        {K::words, {"posf"}, {}, do_posf, "posfil"},
         {K::words, {"mfo"}, {}, do_mfo, "mulfil"},
         {K::words, {"par"}, {}, do_par, "parith"},
         {K::words, {"pdiv"}, {}, do_pdiv, "pdiv"},
@@ -282,12 +290,12 @@ const std::vector<CmdRow>& cmdtable() {
          {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
         {K::words, {"addn"}, {}, do_addn, "addnoise"},
         {K::words, {"rpof"}, {0}, nullptr, "rpof"},
-        {K::words, {"pfli"}, {}, nullptr, "pfbound"},
+        {K::words, {"pfli"}, {}, do_pfli, "pfbound"},
         {K::words, {"rejp", "rejc"}, {}, nullptr, "rchkpos"},
         {K::words, {"rejh"}, {}, nullptr, "chalopos"},
         {K::words, {"rpau", "rrpa"}, {-1, -2}, nullptr, "rpof"},
         {K::words, {"rpsm"}, {}, nullptr, "simposf"},
-        {K::words, {"objn"}, {}, nullptr, "objnum"},
+        {K::words, {"objn"}, {}, do_objn, "objnum"},
         {K::words, {"medf"}, {}, do_medf, "medfil"},
         {K::words, {"mdfi"}, {}, do_mdfi, "medfil2"},
         {K::words, {"mfbf"}, {}, do_mfbf, "medfil3"},

@@ -122,6 +122,11 @@ bool confirm(const History& h, int k) {
 
 }  // namespace
 
+void sublevel_history(History& h, std::string_view prefix, std::string_view line) {
+    h.cstr(h.lcom) = padto(std::string(prefix) + std::string(line), kLineLen);
+    for (int k = 1; k < h.lcom; ++k) h.cstr(k) = h.cstr(k + 1);
+}
+
 void prompt_bell(const MainState& m) {
     if (m.lastmin < 0) return;
     int mm = 0, ss = 0;

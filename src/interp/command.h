@@ -23,6 +23,11 @@ void parse_command(std::string_view line, Command& cmd);
 // hour no bell).
 void prompt_bell(const MainState& m);
 
+// A line read at a sub-level prompt becomes the newest stored line of the
+// history, behind its prefix; the oldest is lost and the command numbers
+// stay as they were.
+void sublevel_history(History& h, std::string_view prefix, std::string_view line);
+
 // Cancels lines typed ahead before a sub-level takes over the input: the
 // queued slots become "CANCELLED" and nothing is queued any more.
 void cancelqueue(History& h);

@@ -83,12 +83,6 @@ const std::vector<MfoRow>& mfo_table() {
     return table;
 }
 
-// The line becomes the newest stored line of the history, behind ":mfo :".
-void remember(History& h, std::string_view line) {
-    h.cstr(h.lcom) = padto(":mfo :" + std::string(line), kLineLen);
-    for (int k = 1; k < h.lcom; ++k) h.cstr(k) = h.cstr(k + 1);
-}
-
 // The command word, the list text and the numbers of a line; false when
 // the echo is to be left out (a second or third word that does not read
 // as an integer).
@@ -135,7 +129,7 @@ bool mulfil(MainState& m) {
         if (st != kReadDone) continue;
         str = padto(str, kMfoLine);
         clock_minsec(m.lastmin, m.lastsec);
-        remember(m.hist, str);
+        sublevel_history(m.hist, ":mfo :", str);
         if (str[0] == '%') {
             shell_run(std::string(trimr(std::string_view(str).substr(1))));
             continue;

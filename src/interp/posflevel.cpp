@@ -1,0 +1,105 @@
+#include "interp/posflevel.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console.h"
+#include "common/inputs.h"
+#include "common/platform.h"
+#include "common/store.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "common/xovarm.h"
+#include "interp/command.h"
+#include "objects/listcmds.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kPosfLine = 60;
+constexpr int kMaxListNumber = 6;  // the guard of the sub-level
+
+// One line at the posf prompt: the command word and three arguments, each
+// as an integer (0 when it is none) and as text.
+struct PosfLine {
+    std::string word = "    ";
+    std::array<int, 4> n{};
+    std::array<std::string, 4> t{};
+};
+
+using PosfHandler = void (*)(const PosfLine& l, MainState& m);
+
+struct PosfRow {
+    const char* word;
+    PosfHandler run;
+};
+
+// The words in the order they are compared.
+const std::vector<PosfRow>& posf_table() {
+    static const std::vector<PosfRow> table = {
+        {"pfli", [](const PosfLine& l, MainState& m) { pfbound(l.n[1], pics(m.kf)); }},
+        {"del ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 0, pics(m.kf)); }},
+        {"rec ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 1, pics(m.kf)); }},
+        {"objn", [](const PosfLine& l, MainState& m) { objnum(l.n[1], l.n[2], l.n[3], pics(m.kf)); }},
+        {"move", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
+        {"copy", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
+    };
+    return table;
+}
+
+// The words of a line; false when it has none.
+bool split(const std::string& str, PosfLine& l) {
+    std::array<int, 32> ib{}, ie{};
+    const int n = std::min(fstr(str, kPosfLine, ib, ie), static_cast<int>(ib.size()));
+    if (n < 1) return false;
+    auto word = [&](int k) {
+        return std::string_view(str).substr(static_cast<std::size_t>(ib[static_cast<std::size_t>(k)] - 1),
+                                            static_cast<std::size_t>(ie[static_cast<std::size_t>(k)] - ib[static_cast<std::size_t>(k)] + 1));
+    };
+    l.word = padto(word(0).substr(0, 4), 4);
+    for (int k = 1; k <= 3 && k < n; ++k) {
+        const std::string_view w = word(k);
+        l.t[static_cast<std::size_t>(k)] = padto(w, kPosfLine);
+        int v = 0;
+        l.n[static_cast<std::size_t>(k)] = read_int(w, v) ? v : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool posfil(MainState& m) {
+    outln(ff(std::string(" /// POSITION FILE MANIPULATOR, ") + " " + "\"xov\"" + " to return to xov ///"));
+    for (;;) {
+        out(" posf> ");
+        std::string str = blanks(kPosfLine);
+        const int st = readstr(kPosfLine, str);
+        if (st == kReadEof) return false;
+        if (st != kReadDone) continue;
+        str = padto(str, kPosfLine);
+        clock_minsec(m.lastmin, m.lastsec);
+        sublevel_history(m.hist, "posf : ", str);
+        PosfLine l;
+        if (!split(str, l)) continue;
+        if (xovarm.iecho == 1) outln(" " + str);
+        if (l.word == "xov " || l.word == "q   ") return true;
+        if (l.n[1] > kMaxListNumber) {
+            outln(ff("  **** Max POSITION buffer NUMBER = 6 ****"));
+            continue;
+        }
+        bool found = false;
+        for (const PosfRow& row : posf_table())
+            if (l.word == row.word) {
+                row.run(l, m);
+                found = true;
+                break;
+            }
+        if (!found) outln(ff("#### Invalid posf command ####"));
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,12 @@
+// The "posf" sub-level: work on the two position lists at its own prompt.
+#pragma once
+
+#include "interp/mainstate.h"
+
+namespace xov {
+
+// Runs the sub-level: true when left by "xov" or "q", false at an end of
+// input (the command level then goes on down its own table).
+bool posfil(MainState& m);
+
+}  // namespace xov

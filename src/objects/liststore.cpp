@@ -1,0 +1,114 @@
+#include "objects/liststore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "common/console.h"
+#include "common/objcat.h"
+#include "common/textfmt.h"
+
+namespace xov {
+
+std::span<int> list_i(int l) { return {&objcat.ijoi(1, l), static_cast<std::size_t>(kNobStore)}; }
+std::span<int> list_j(int l) { return {&objcat.ijoj(1, l), static_cast<std::size_t>(kNobStore)}; }
+std::span<int> list_code(int l) { return {&objcat.idob(1, l), static_cast<std::size_t>(kNobStore)}; }
+
+namespace {
+
+bool is_list(int nfr) { return nfr >= 1 && nfr <= objcat.nposfil && nfr <= kListStore; }
+
+}  // namespace
+
+void addobj(int ii, int ij, int& inn, int nfr) {
+    if (!is_list(nfr)) return;
+    int& nob = objcat.nob(nfr);
+    if (nob >= objcat.nobmax) {
+        outln("  ++ Position file buffer full (" + fmt::ffint(objcat.nobmax) + " objects)");
+        return;
+    }
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    // In the place of the first object, from the front, whose J is greater:
+    // behind every object of equal J.
+    std::size_t k = 0;
+    while (k < static_cast<std::size_t>(nob) && cj[k] <= ij) ++k;
+    std::copy_backward(ci.begin() + static_cast<std::ptrdiff_t>(k), ci.begin() + nob, ci.begin() + nob + 1);
+    std::copy_backward(cj.begin() + static_cast<std::ptrdiff_t>(k), cj.begin() + nob, cj.begin() + nob + 1);
+    std::copy_backward(cc.begin() + static_cast<std::ptrdiff_t>(k), cc.begin() + nob, cc.begin() + nob + 1);
+    ci[k] = ii;
+    cj[k] = ij;
+    cc[k] = kObjAdded;
+    ++nob;
+    inn = static_cast<int>(k) + 1;
+}
+
+int locobj(int ii, int jj, int idd, int nob, std::span<const int> ijoi, std::span<const int> ijoj) {
+    const int n = std::min<int>(nob, static_cast<int>(std::min(ijoi.size(), ijoj.size())));
+    for (int k = 0; k < n; ++k)
+        if (std::abs(ijoi[static_cast<std::size_t>(k)] - ii) <= idd && std::abs(ijoj[static_cast<std::size_t>(k)] - jj) <= idd)
+            return k + 1;
+    return 0;
+}
+
+bool getobjnum(int ix, int iy, std::span<const int> ii, std::span<const int> jj, int nob, int& icen) {
+    const int n = std::min<int>(nob, static_cast<int>(std::min(ii.size(), jj.size())));
+    for (int k = 0; k < n; ++k)
+        if (ii[static_cast<std::size_t>(k)] == ix && jj[static_cast<std::size_t>(k)] == iy) {
+            icen = k + 1;
+            outln("  Reference object number:" + fmt::I(icen, 5));
+            return true;
+        }
+    icen = 0;
+    outln(ff(" **** No object found in the expected position ***"));
+    return false;
+}
+
+void delobj(std::span<const int> ndo, int nfr) {
+    if (!is_list(nfr)) return;
+    int& nob = objcat.nob(nfr);
+    std::vector<char> gone(static_cast<std::size_t>(nob) + 1, 0);
+    for (const int n : ndo)
+        if (n >= 1 && n <= nob) gone[static_cast<std::size_t>(n)] = 1;
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    int o = 0;
+    for (int k = 1; k <= nob; ++k) {
+        if (gone[static_cast<std::size_t>(k)] != 0) continue;
+        ci[static_cast<std::size_t>(o)] = ci[static_cast<std::size_t>(k - 1)];
+        cj[static_cast<std::size_t>(o)] = cj[static_cast<std::size_t>(k - 1)];
+        cc[static_cast<std::size_t>(o)] = cc[static_cast<std::size_t>(k - 1)];
+        ++o;
+    }
+    nob = o;
+}
+
+void zapobj(int nfr, int ii, int jj, int& iir, int& jjr, int& idel) {
+    idel = 0;
+    if (!is_list(nfr)) return;
+    const int k = locobj(ii, jj, 1, objcat.nob(nfr), list_i(nfr), list_j(nfr));
+    if (k == 0) return;
+    idel = 1;
+    iir = objcat.ijoi(k, nfr);
+    jjr = objcat.ijoj(k, nfr);
+    const int one[1] = {k};
+    delobj(one, nfr);
+}
+
+void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> idob) {
+    if (nob < 2) return;
+    const std::size_t n = static_cast<std::size_t>(nob);
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ijoj[a] < ijoj[b]; });
+    std::vector<int> ti(n), tj(n), tc(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ti[k] = ijoi[order[k]];
+        tj[k] = ijoj[order[k]];
+        tc[k] = idob[order[k]];
+    }
+    std::copy(ti.begin(), ti.end(), ijoi.begin());
+    std::copy(tj.begin(), tj.end(), ijoj.begin());
+    std::copy(tc.begin(), tc.end(), idob.begin());
+}
+
+}  // namespace xov

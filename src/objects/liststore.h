@@ -1,0 +1,44 @@
+// The primitive operations on the two position lists of `objcat`:
+// insertion in J order, the box search, exact lookup, deletion with
+// compaction and the sort by J.  The display, the finder and the pipeline
+// pass their values; nothing here asks.
+#pragma once
+
+#include <span>
+
+namespace xov {
+
+// The I, J and code columns of list l (1..2), every entry the store holds.
+std::span<int> list_i(int l);
+std::span<int> list_j(int l);
+std::span<int> list_code(int l);
+
+// Inserts (ii, ij) into list nfr behind every object whose J is not
+// greater, with code 1; inn receives its number (unchanged when nothing
+// was inserted: a list number above nposfil, or a full list, with its
+// message).
+void addobj(int ii, int ij, int& inn, int nfr);
+
+// The number of the first of objects 1..nob whose I and J lie within idd
+// of (ii, jj), edges included (the lowest number, not the nearest); 0 for
+// none.
+int locobj(int ii, int jj, int idd, int nob, std::span<const int> ijoi, std::span<const int> ijoj);
+
+// The lowest number of an object at exactly (ix, iy), printed; 0 with its
+// message when there is none.  True when found.
+bool getobjnum(int ix, int iy, std::span<const int> ii, std::span<const int> jj, int nob, int& icen);
+
+// Removes the objects numbered ndo from list nfr; the others close up in
+// their order.  Numbers outside 1..nob and numbers given twice are
+// ignored; a list number above nposfil changes nothing.
+void delobj(std::span<const int> ndo, int nfr);
+
+// Deletes the object in the 3 x 3 box around (ii, jj) of list nfr: idel 1
+// and its position in (iir, jjr) when one was deleted, else idel 0.
+void zapobj(int nfr, int ii, int jj, int& iir, int& jjr, int& idel);
+
+// Sorts entries 1..nob of the three columns by ascending J, equal J keeping
+// their order.
+void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> idob);
+
+}  // namespace xov
