@@ -59,6 +59,19 @@ Window kernel_window(int kf_, const Pics& p) {
     return w;
 }
 
+// sum / norm rounded half away from zero in whole numbers (a quotient
+// divided in floating point can land on a half that is not one), held at
+// the 32-bit limits.
+std::int32_t rounded_quotient(__int128 sum, long long norm) {
+    __int128 q = sum / norm;
+    const __int128 r = sum % norm;
+    const __int128 ar = r < 0 ? -r : r, an = norm < 0 ? -static_cast<__int128>(norm) : norm;
+    if (2 * ar >= an) q += (sum < 0) != (norm < 0) ? -1 : 1;
+    if (q > INT32_MAX) return INT32_MAX;
+    if (q < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(q);
+}
+
 // The result columns one register block computes.
 constexpr int kBlock = 16;
 typedef double v4d __attribute__((vector_size(32)));
@@ -97,7 +110,7 @@ __attribute__((target_clones("avx2", "default"))) void taps_row(const double* sr
 // below 2^53: picture rows are kept, padded with zeros, in a ring of
 // 2c+1 rows of doubles (so the result may overwrite the picture: a row is
 // taken into the ring before the result row that would overwrite it).
-void correlate_double(int pf, int rf, const Window& w, double norm, const Pics& p) {
+void correlate_double(int pf, int rf, const Window& w, const Pics& p) {
     const Region r = picture_of(pf, p);
     const int ni = r.i2, c = w.c, side = 2 * c + 1;
     const std::size_t stride = static_cast<std::size_t>(ni + 2 * c + kBlock);
@@ -122,13 +135,13 @@ void correlate_double(int pf, int rf, const Window& w, double norm, const Pics& 
                 taps_row(src + i0, taps.data(), static_cast<int>(taps.size()), acc.data() + i0);
         }
         std::int32_t* out = &p.ix(1, j, rf);
-        for (int i = 0; i < ni; ++i) out[i] = nint(acc[static_cast<std::size_t>(i)] / norm);
+        for (int i = 0; i < ni; ++i) out[i] = rounded_quotient(static_cast<long long>(acc[static_cast<std::size_t>(i)]), w.sum);
     }
 }
 
 // The same with 128-bit integer sums, for kernels and pictures whose
 // products could reach beyond what a double holds exactly.
-void correlate_wide(int pf, int rf, const Window& w, double norm, const Pics& p) {
+void correlate_wide(int pf, int rf, const Window& w, const Pics& p) {
     const Region r = picture_of(pf, p);
     const int ni = r.i2, c = w.c, side = 2 * c + 1;
     std::vector<std::int32_t> held(static_cast<std::size_t>(ni) * static_cast<std::size_t>(r.j2));
@@ -145,7 +158,7 @@ void correlate_wide(int pf, int rf, const Window& w, double norm, const Pics& p)
                     if (ii >= 1 && ii <= ni) sum += static_cast<__int128>(static_cast<long long>(t.k)) * row[ii - 1];
                 }
             }
-            p.ix(i, j, rf) = nint(static_cast<double>(static_cast<long double>(sum) / static_cast<long double>(norm)));
+            p.ix(i, j, rf) = rounded_quotient(sum, w.sum);
         }
 }
 
@@ -183,9 +196,9 @@ bool convolve(int pf, int kf_, int rf, const Pics& p) {
     const long long pmax = largest_magnitude(pf, p);
     const double bound = static_cast<double>(w.absmax) * static_cast<double>(pmax) * static_cast<double>(w.taps);
     if (bound < 9.0e15)
-        correlate_double(pf, rf, w, norm, p);
+        correlate_double(pf, rf, w, p);
     else
-        correlate_wide(pf, rf, w, norm, p);
+        correlate_wide(pf, rf, w, p);
     pic.nii(rf) = pic.nii(pf);
     pic.njj(rf) = pic.njj(pf);
     pic.nfl(6, rf) = 1;
