@@ -93,11 +93,13 @@ void fixed_before(int n) {
 // A frame of the store other than the working frame, asked until one is
 // given; false at end of input.
 bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, int& f, const Pics& p) {
+    const int offered = f;
     for (;;) {
         if (!ask_int(prompt_head + fmt::I(f, 2) + prompt_tail, f)) return false;
         // Frame 1 receives every picture in turn: it cannot hold the operand.
         if (f >= 2 && f <= p.kf) return true;
         outln(kInputError);
+        f = offered;  // a refused number is not offered again
     }
 }
 
@@ -208,6 +210,7 @@ bool mbpfix(std::string_view text, const Pics& p) {
         if (!ask_int("  Enter mask frame number, (deflt:" + fmt::I(mask, 2) + " Ctr d out): ", mask)) return true;
         if (mask >= 2 && mask <= p.kf - 1) break;
         outln(ff(" ***** ILLEGAL MASK FRAME NUMBER *****"));
+        mask = last_mask;  // a refused number is not offered again
     }
     last_mask = mask;
     cycle(list, p, [&](int n) {
