@@ -337,6 +337,12 @@ bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
     std::vector<std::int32_t> second(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int j = 0; j < h; ++j) std::copy_n(&p.ix(ia + di, ja + dj + j, nfr2), w, second.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w));
     const std::string comment = picc.ncomc(nfr1);
+    // From the scratch frame `move` copies only the pixels of the size the
+    // result already has: the result takes the first frame's size first.
+    if (nfr3 != nfr1 && nfr1 == p.kf) {
+        pic.nii(nfr3) = pic.nii(nfr1);
+        pic.njj(nfr3) = pic.njj(nfr1);
+    }
     if (nfr3 != nfr1) move(nfr1, nfr3, p);
     outln(ff(add ? "   .... adding" : "   .... subtracting"));
     for (int j = 0; j < h; ++j) {
