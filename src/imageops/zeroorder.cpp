@@ -53,7 +53,7 @@ bool names_file(std::string_view line) {
 bool read_file(std::string_view name, const Region& pic1, std::vector<ZeroOrder>& list) {
     std::ifstream in{std::string(trimr(name))};
     if (!in) {
-        outln("  *** No such file ** ");
+        outln(ff("  *** No such file ** "));
         return false;
     }
     std::string line;
@@ -62,15 +62,15 @@ bool read_file(std::string_view name, const Region& pic1, std::vector<ZeroOrder>
     while (have && static_cast<int>(list.size()) < kMaxZeroOrders) {
         ZeroOrder z;
         if (!read_box(padto(line, kLine), pic1, z.zero)) {
-            outln("  *** input format error ***");
+            outln(ff("  *** input format error ***"));
             return false;
         }
         if (!std::getline(in, line)) {
-            outln("  input error, odd number of boxes, aborted");
+            outln(ff("  input error, odd number of boxes, aborted"));
             return false;
         }
         if (!read_box(padto(line, kLine), pic1, z.clean)) {
-            outln("  *** input format error ***");
+            outln(ff("  *** input format error ***"));
             return false;
         }
         list.push_back(z);
