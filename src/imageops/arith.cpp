@@ -58,7 +58,7 @@ bool ask_operation(char& op, float& cons) {
     }
 }
 
-void incorrect_input() { outln("  **** INCORRECT INPUT ****"); }
+void incorrect_input() { outln(ff("  **** INCORRECT INPUT ****")); }
 
 }  // namespace
 

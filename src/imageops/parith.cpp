@@ -33,7 +33,7 @@ bool frame_digit(char c, int kf, int& f) {
     return f >= 1 && f <= kf;
 }
 
-void incorrect() { outln("   **** INCORRECT PARITH expression ****"); }
+void incorrect() { outln(ff("   **** INCORRECT PARITH expression ****")); }
 
 }  // namespace
 
@@ -113,9 +113,9 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     const int nbox = boxnumber(btext);
     Region r = whole;
     if (nbox == 0) {
-        outln("  ...operating on whole picture");
+        outln(ff("  ...operating on whole picture"));
     } else if (nbox > 9) {
-        outln("  *** ERROR *** illegal box number");
+        outln(ff("  *** ERROR *** illegal box number"));
         return true;
     } else {
         r = box_region(nbox, whole);

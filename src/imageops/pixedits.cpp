@@ -76,7 +76,7 @@ bool fudge(int nfr, int i, int j, int value, const Pics& p) {
         return true;
     }
     p.ix(i, j, nfr) = value;
-    outln("  ....CHANGE MADE");
+    outln(ff("  ....CHANGE MADE"));
     pic.nfl(6, nfr) = 1;
     return true;
 }

@@ -51,7 +51,7 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
         if (n == 0) return true;
     }
     if (static_cast<int>(nums.size()) > kLines) {
-        outln("  +++ too many columns/rows +++");
+        outln(ff("  +++ too many columns/rows +++"));
         return true;
     }
     const bool repair = mode != 0 && mode != 2;
@@ -76,7 +76,7 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
     const int size = rows ? pr.j2 : pr.i2;
     for (int v : nums) {
         if (v < 1 || v > size) {
-            outln(rows ? " ***** ROW NUMBER PASS PICTURE LIMIT ***" : " ***** COLUMN NUMBER PASS PICTURE LIMIT ***");
+            outln(ff(rows ? " ***** ROW NUMBER PASS PICTURE LIMIT ***" : " ***** COLUMN NUMBER PASS PICTURE LIMIT ***"));
             return true;
         }
     }

@@ -265,7 +265,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     const Region pr = picture_of(nfr, p);
     const int ni = pr.i2, nj = pr.j2;
     if (b > std::min(ni, nj) / 4 || b < 3) {
-        outln(" ..Block size too large or too small, def=41 used");
+        outln(ff(" ..Block size too large or too small, def=41 used"));
         b = 41;
     }
     const int d = b / 2;

@@ -23,7 +23,7 @@ constexpr float kFailedMatch = 999.0f;  // what a failed match stores
 // The shift last answered, offered as the default.
 float last_sx = 0.0f, last_sy = 0.0f;
 
-void no_shift() { outln(" ***** NO SHIFT PERFORMED *****"); }
+void no_shift() { outln(ff(" ***** NO SHIFT PERFORMED *****")); }
 
 // One part of a shift: the whole pixels, the fraction's size and the side
 // of the neighbour that shares the pixel.

@@ -33,7 +33,7 @@ bool shrinki(int nfr, int factor, const Pics& p) {
         const int st = read2r(fa, sc);
         if (st == kReadEof) return true;
         if (st == kReadError) {
-            outln("  *** input error ***");
+            outln(ff("  *** input error ***"));
             return true;
         }
         f = nint(fa);

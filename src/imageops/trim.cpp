@@ -28,7 +28,7 @@ bool ask_limits(const char* axis, int size, int& a, int& b) {
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
         if (0 < a && a < b && b <= size) break;
-        outln(" +++ illegal values, try again +++ ");
+        outln(ff(" +++ illegal values, try again +++ "));
     }
     outln(ff(a, b));
     return true;

@@ -282,7 +282,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     pic.njj(res) = pic.njj(f1);
     picc.ncomc(res) = tagged_comment(picc.ncomc(f1), 30, "wt-av");
     pic.nfl(6, res) = 1;
-    outln("  # of pixels wt averaged: " + ff(count));
+    outln(ff("  # of pixels wt averaged: ", count));
     return true;
 }
 

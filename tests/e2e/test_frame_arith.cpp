@@ -53,7 +53,7 @@ TEST(FrameArithE2E, CombinesFramesAndWritesTheResults) {
                      "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ...FRAME 1 -     5.0000", "  FRAME 4 =    1000.000 *FRAME 1 / FRAME 2",
-                                   " p4=     2.500*p1  +     5.900*p2   ", "  ...operating on whole picture"}));
+                                   " p4=     2.500*p1  +     5.900*p2   ", "   ...operating on whole picture"}));
     EXPECT_GE(find_end(r.lines, "   Enter frame # for storing result:   **** INPUT ERROR ***, NO SUM TAKEN"), 0) << r.output;
     EXPECT_NE(r.output.find("  ....Enter FIRST frame number...:   ++++ Do you really want to operate on SCRATCH frame? y/n "
                             "  ....Enter SECOND frame number...: "),

@@ -397,7 +397,7 @@ TEST(MfoCommands, OperationsRewriteExactlyTheListedPictures) {
          {},
          same,
          none,
-         {"   MULTIPLE BAO row SCALING", " ***** ROW NUMBER PASS PICTURE LIMIT ***"}},
+         {"   MULTIPLE BAO row SCALING", "  ***** ROW NUMBER PASS PICTURE LIMIT ***"}},
         {"fixp",
          "",
          "fixp 3 1\n",

@@ -87,8 +87,8 @@ TEST_F(Arith, CarOperatorsRoundingAndBoxes) {
          {"  ...FRAME 1 *     2.0000", "  ...operating on I=    3 to   50, J=    0 to    1"},
          {{10, -3, 14, 0}, {5, -5, 3, 1}, {-1, 2, -7, 9}}},
         {"*2", "BOXx", {"  ...FRAME 1 *     2.0000"}, {{20, -6, 14, 0}, {10, -10, 6, 2}, {-2, 4, -14, 18}}},
-        {"%3", "", {"  ...FRAME 1 %     3.0000", "  **** INCORRECT INPUT ****"}, start},
-        {"/0", "", {"  ...FRAME 1 /     0.0000", "  **** INCORRECT INPUT ****"}, start},
+        {"%3", "", {"  ...FRAME 1 %     3.0000", "   **** INCORRECT INPUT ****"}, start},
+        {"/0", "", {"  ...FRAME 1 /     0.0000", "   **** INCORRECT INPUT ****"}, start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.box);

@@ -92,7 +92,7 @@ const std::vector<std::string> kCodeList = {
     "         <CR>       - end of defining mask",
 };
 const std::string kAskCode = "  Enter mask data -- format: CODE n1 etc..., h for help";
-const std::string kIncorrect = "  ****** INCORRECT INPUT *******";
+const std::string kIncorrect = "   ****** INCORRECT INPUT *******";
 
 // ---------------------------------------------------------------- crbp
 
@@ -789,9 +789,9 @@ TEST_F(Scbc, ListsFromTheCallerOrAsked) {
 
 TEST_F(Scbc, RefusalsChangeNothing) {
     const std::string run = "  +++ bad columns/rows must be one ascending run, as 500-502 +++";
-    const std::string too_many = "  +++ too many columns/rows +++";
-    const std::string col_limit = " ***** COLUMN NUMBER PASS PICTURE LIMIT ***";
-    const std::string row_limit = " ***** ROW NUMBER PASS PICTURE LIMIT ***";
+    const std::string too_many = "   +++ too many columns/rows +++";
+    const std::string col_limit = "  ***** COLUMN NUMBER PASS PICTURE LIMIT ***";
+    const std::string row_limit = "  ***** ROW NUMBER PASS PICTURE LIMIT ***";
     struct Case {
         int mode;
         const char* list;
@@ -843,7 +843,7 @@ TEST_F(Scbc, RefusalsChangeNothing) {
 using Fudge = Badpix;
 
 TEST_F(Fudge, GivenAskedAndRefusedChanges) {
-    const std::string made = "  ....CHANGE MADE";
+    const std::string made = "   ....CHANGE MADE";
     const std::string none = "  ....NO CHANGE MADE";
     struct Case {
         const char* name;

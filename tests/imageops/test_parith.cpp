@@ -116,7 +116,7 @@ TEST_F(Parith, EvaluatesLeftToRightWithoutPrecedence) {
         SetUp();
         const auto lines = run(c.expr);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[1], "  ...operating on whole picture");
+        EXPECT_EQ(lines[1], "   ...operating on whole picture");
         const int fr = c.expr[1] - '0';
         EXPECT_EQ(get(fr), c.want);
         EXPECT_EQ(pic.nfl(6, fr), 1);
@@ -157,7 +157,7 @@ TEST_F(Parith, BoxesCopyTheFirstTermOrKeepTheResult) {
     run("p2=p1-p2", "box3");
     EXPECT_EQ(get(2), (Rows{{2, 0, 3, -4}, {1, -1, 5, 2}, {5, -3, -2, 5}}));
     lines = run("p4=p3", "BOXz");
-    EXPECT_EQ(lines.back(), "  *** ERROR *** illegal box number");
+    EXPECT_EQ(lines.back(), "   *** ERROR *** illegal box number");
     EXPECT_EQ(get(4), (Rows{{10, 20, 30, 40}, {-5, 1, 5, 7}, {1, 7, 8, 4}}));
 }
 
@@ -170,7 +170,7 @@ TEST_F(Parith, SizeWarningAndRefusals) {
     run("p4=p1+p3+p3", "", "\n");  // any other answer goes on, asking once
     EXPECT_EQ(get(4)[0][0], 12);
     lines = run("p4=p1+p7");
-    EXPECT_EQ(lines, std::vector<std::string>{"   **** INCORRECT PARITH expression ****"});
+    EXPECT_EQ(lines, std::vector<std::string>{"    **** INCORRECT PARITH expression ****"});
     EXPECT_EQ(get(4)[0][0], 12);
 }
 
@@ -184,7 +184,7 @@ TEST_F(Parith, AsksForTheExpressionAndThenUsesNoBox) {
     EXPECT_EQ(cap.output(),
               "  Enter expression: (e.g. p1=2.5*p2+5.9*p3, MAX 5 operations\n"
               "       :  p4=     1.000*p3  *     2.000/p2   \n"
-              "  ...operating on whole picture\n");
+              "   ...operating on whole picture\n");
     // F3 * (F2 / 2): the scale 2 belongs to the term after it.
     const Rows want = {{1, 0, 2, -2}, {1, 1, 0, 2}, {8, 8, 8, 8}};
     EXPECT_EQ(get(4), want);

@@ -428,7 +428,7 @@ TEST_F(Trim, AsksAgainForIllegalLimitsAndOffersTheLastOnes) {
     const std::string out = trim(1, i1, i2, j1, j2, 0, "0 50\n50 50\n60 50\n1 201\nq\n10 109\n1 201\n7 7\n1 50\n");
     const std::string qi = "   Enter start & end of trimmed picture in I (deflt:";
     const std::string qj = "   Enter start & end of trimmed picture in J (deflt:";
-    const std::string bad = " +++ illegal values, try again +++ \n";
+    const std::string bad = "  +++ illegal values, try again +++ \n";
     EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    0   50): " + bad + qi +
                        "   50   50): " + bad + qi + "   60   50): " + bad + qi +
                        "    1  201):      ++++ input ERROR, try again ++++   \n" + qi + "    1  201):  10 109\n" + qj +

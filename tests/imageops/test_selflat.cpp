@@ -335,7 +335,7 @@ TEST_F(Sfla, BlockSizeLimits) {
         bool refused;
         const char* blocks;
     };
-    const std::string refused = " ..Block size too large or too small, def=41 used";
+    const std::string refused = "  ..Block size too large or too small, def=41 used";
     const std::vector<Case> cases = {
         {"2", true, " 11 X   7"},   {"31", true, " 11 X   7"}, {"-5", true, " 11 X   7"},
         {"30", false, " 14 X   9"}, {"4", false, "101 X  61"},

@@ -89,7 +89,7 @@ TEST_F(Transforms, BlockShrinkSumsAndScales) {
 TEST_F(Transforms, BlockShrinkRefusals) {
     make(10, 10, 3, 10, 10);
     auto lines = run(shrinki, 1, 0, "x\n");
-    EXPECT_EQ(lines.back(), "  *** input error ***");
+    EXPECT_EQ(lines.back(), "   *** input error ***");
     EXPECT_EQ(pic.nii(1), 10);
     // A scale of 0 or a factor that rounds to 0 asks again.
     lines = run(shrinki, 1, 0, "2 0\n0.4 1\n2.5 1\n");
@@ -256,12 +256,12 @@ TEST_F(Transforms, ShiftQuestionsAndRefusals) {
         ConsoleCapture cap("");
         shiftp(1, 0.0f, 0.0f, p, 0);
         EXPECT_EQ(cap.output(), "  ENTER X,Y shifts, REAL, (New IX(i+sx,j+sy)=Old Ix(i,j)\n"
-                                "      (default:  0.0000  0.0000): ***** NO SHIFT PERFORMED *****\n");
+                                "      (default:  0.0000  0.0000):  ***** NO SHIFT PERFORMED *****\n");
     }
     {
         ConsoleCapture cap("");
         shiftp(1, 11.0f, 0.0f, p, 0);
-        EXPECT_EQ(cap.lines(), std::vector<std::string>{" ***** NO SHIFT PERFORMED *****"});
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{"  ***** NO SHIFT PERFORMED *****"});
     }
     {
         ConsoleCapture cap("");
@@ -299,7 +299,7 @@ TEST_F(Transforms, ShiftsFromTheLastMatch) {
     {
         ConsoleCapture cap("");
         shiftp(1, 0.0f, 0.0f, p, 1);
-        EXPECT_EQ(cap.lines().back(), " ***** NO SHIFT PERFORMED *****");
+        EXPECT_EQ(cap.lines().back(), "  ***** NO SHIFT PERFORMED *****");
     }
     EXPECT_EQ(pic.nfl(5, 1), 1);
 }

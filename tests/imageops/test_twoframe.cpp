@@ -694,7 +694,7 @@ TEST_F(Wtav, WeightedMeanOfAConstructedPair) {
     EXPECT_TRUE(frame(3) == want);
     const auto lines = cap.lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "  # of pixels wt averaged: " + ff(count));
+    EXPECT_EQ(lines.back(), "   # of pixels wt averaged: " + ff(count));
     // Half of the sky pixels and the pairs above.
     EXPECT_EQ(count, kNi * kNj / 2 + 6);
 }
@@ -720,7 +720,7 @@ TEST_F(Wtav, SkyAndNoiseFromTheSkyRowsOfEachFrame) {
         want.push_back("   ...sigma/mode :" + fmt::F(0.1, 12, 6));
     }
     const auto [frame3, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 28950);
-    want.push_back("  # of pixels wt averaged: " + ff(count));
+    want.push_back("   # of pixels wt averaged: " + ff(count));
     EXPECT_TRUE(lines_like(lines, want));
     EXPECT_TRUE(frame(3) == frame3);
 }
@@ -756,7 +756,7 @@ TEST_F(Wtav, ShiftsLimitTheOverlap) {
             }
         // 900 over 100 (w1 81) and 1000 over 200 (w2 41^2 = 1681).
         EXPECT_EQ(at(30, 31, 3), round_away(100.0f + (800.0f * 81.0f + 800.0f * 1681.0f) / 1762.0f));
-        EXPECT_EQ(cap.lines().back(), "  # of pixels wt averaged: " + ff(count));
+        EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
     }
 }
 
@@ -909,7 +909,7 @@ TEST_F(Wtav, FramesOfDifferentSizes) {
         EXPECT_TRUE(frame(3) == want);
         EXPECT_EQ(at(5, 31, 3), kMark);
         EXPECT_EQ(pic.njj(3), kNj);
-        EXPECT_EQ(lines.back(), "  # of pixels wt averaged: " + ff(count));
+        EXPECT_EQ(lines.back(), "   # of pixels wt averaged: " + ff(count));
     }
 }
 
@@ -926,7 +926,7 @@ TEST_F(Wtav, NoiseOfZeroWeighsAsOne) {
     EXPECT_EQ(at(7, 7, 3), 103);  // 100 + 3 * 16 / 17
     const auto [want, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 1.0f, 28950);
     EXPECT_TRUE(frame(3) == want);
-    EXPECT_EQ(cap.lines().back(), "  # of pixels wt averaged: " + ff(count));
+    EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
 }
 
 TEST_F(Wtav, ResultFrameQuestion) {
