@@ -37,6 +37,14 @@ enum : int { kRead4Eof = 1, kRead4Error = 2, kRead4Blank = 3, kRead4Done = 4 };
 int readi4(int nn, int& v1, int& v2, int& v3);
 int readr4(int nn, float& v1, float& v2, float& v3);
 
+// Prints the prompt and reads the answer into the value(s), the values
+// passed being the defaults; asks again after an input error.  False at an
+// end of input.
+bool ask1i(std::string_view prompt, int& v);
+bool ask2i(std::string_view prompt, int& v1, int& v2);
+bool ask1r(std::string_view prompt, float& v);
+bool ask2r(std::string_view prompt, float& v1, float& v2);
+
 // Text readers: the first lstr characters of the answer (1..120 used).
 // readstr gives blanks for a blank answer; readstrd keeps str then.
 // Outcomes: 0 done, 1 end of input, 2 input error.

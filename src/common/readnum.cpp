@@ -150,4 +150,23 @@ int readi4(int nn, int& v1, int& v2, int& v3) { return read_upto3(nn, v1, v2, v3
 
 int readr4(int nn, float& v1, float& v2, float& v3) { return read_upto3(nn, v1, v2, v3); }
 
+namespace {
+
+template <class Read>
+bool ask_until(std::string_view prompt, Read&& read) {
+    for (;;) {
+        out(prompt);
+        const int st = read();
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+}  // namespace
+
+bool ask1i(std::string_view prompt, int& v) { return ask_until(prompt, [&] { return read1i(v); }); }
+bool ask2i(std::string_view prompt, int& v1, int& v2) { return ask_until(prompt, [&] { return read2i(v1, v2); }); }
+bool ask1r(std::string_view prompt, float& v) { return ask_until(prompt, [&] { return read1r(v); }); }
+bool ask2r(std::string_view prompt, float& v1, float& v2) { return ask_until(prompt, [&] { return read2r(v1, v2); }); }
+
 }  // namespace xov

@@ -39,16 +39,6 @@ struct Level {
     int count;          // pixels this level has added
 };
 
-// Asks an integer with its prompt until it reads.  False at an end of input.
-bool ask_int(const std::string& prompt, int& v) {
-    for (;;) {
-        out(prompt);
-        const int st = read1i(v);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // Asks a one-letter answer; false at an end of input.
 bool ask_letter(const std::string& prompt, std::string& yn) {
     for (;;) {
@@ -164,12 +154,12 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     int seed = args[2], limit = args[3], minpix = args[4];
     if (seed == 0) {
         seed = last_seed;
-        if (!ask_int("   Enter SEED value for finding connected area (df:" + fmt::I(seed, 3) + ": ", seed)) return true;
+        if (!ask1i("   Enter SEED value for finding connected area (df:" + fmt::I(seed, 3) + ": ", seed)) return true;
         last_seed = seed;
     }
     if (limit == 0) {
         limit = last_limit;
-        if (!ask_int("   Enter LIMITING value for connecting (df:" + fmt::I(limit, 5) + "): ", limit)) return true;
+        if (!ask1i("   Enter LIMITING value for connecting (df:" + fmt::I(limit, 5) + "): ", limit)) return true;
         last_limit = limit;
     }
     const int ia = trunc_int(a);
@@ -186,7 +176,7 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     if (minpix == 0) {
         minpix = last_min;
         outln("  Enter the minimum number of pixels needed for an area");
-        if (!ask_int("    to be considered connected (df:" + fmt::I(minpix, 3) + "): ", minpix)) return true;
+        if (!ask1i("    to be considered connected (df:" + fmt::I(minpix, 3) + "): ", minpix)) return true;
         last_min = minpix;
     }
     if (mode == 1) {
@@ -248,7 +238,7 @@ bool conseed(std::array<int, 3> args, const Pics& p) {
     if (querynfr(r, p.kf, 4) != kQnfrDone) return true;
     if (sm <= 0) {
         sm = last_smap;
-        if (!ask_int("   Enter frame # with seeded pixel map: [" + fmt::I(sm, 2) + "]: ", sm)) return true;
+        if (!ask1i("   Enter frame # with seeded pixel map: [" + fmt::I(sm, 2) + "]: ", sm)) return true;
     }
     if (querynfr(sm, p.kf, 0) != kQnfrDone) return true;
     last_smap = sm;
@@ -267,7 +257,7 @@ bool conseed(std::array<int, 3> args, const Pics& p) {
     if (ksig < 0.001f) ksig = 3.0f;
     int ncon = -150;
     outln("  Enter maximum # (ncon) of pix in a single connected area");
-    if (!ask_int("   (+:include only area >ncon, -:include only areas < -ncon [" + fmt::I(ncon, 4) + "]: ", ncon)) return true;
+    if (!ask1i("   (+:include only area >ncon, -:include only areas < -ncon [" + fmt::I(ncon, 4) + "]: ", ncon)) return true;
 
     clear_map(r, pf, p);
     // The sky ring: the sky aperture less aperture 1.

@@ -185,15 +185,6 @@ struct Answers {
 
 int last_ic = 0, last_jc = 0, last_ei = 0, last_ej = 0, last_res = 0, last_square = 0, last_si = 0, last_sj = 0;
 
-bool ask_pair(const std::string& prompt, int& a, int& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // Frame, section and result frame.
 bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answers& a) {
     a.f = args[0];
@@ -203,7 +194,7 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
     if (!(ic > 0 && ic <= pr.i2 && jc > 0 && jc <= pr.j2)) {
         ic = last_ic;
         jc = last_jc;
-        if (!ask_pair("  Enter CENTER of picture section to be filtered  [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc))
+        if (!ask2i("  Enter CENTER of picture section to be filtered  [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc))
             return false;
         last_ic = ic;
         last_jc = jc;
@@ -213,7 +204,7 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
         ej = last_ej;
         for (;;) {
             outln("   Enter I J total extend of picture subsection,");
-            if (!ask_pair("     (if even, next odd integer is taken) [" + fmt::I(ei, 5) + fmt::I(ej, 5) + "]: ", ei, ej))
+            if (!ask2i("     (if even, next odd integer is taken) [" + fmt::I(ei, 5) + fmt::I(ej, 5) + "]: ", ei, ej))
                 return false;
             if (ei >= 1 && ej >= 1) break;
         }
@@ -243,7 +234,7 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
 bool ask_rect(Answers& a) {
     int si = last_si, sj = last_sj;
     for (;;) {
-        if (!ask_pair("  Enter filter dimensions(2 ODD Integers) [" + fmt::I(si, 4) + fmt::I(sj, 4) + "]: ", si, sj))
+        if (!ask2i("  Enter filter dimensions(2 ODD Integers) [" + fmt::I(si, 4) + fmt::I(sj, 4) + "]: ", si, sj))
             return false;
         if (si >= 1 && sj >= 1 && si <= kMaxSide && sj <= kMaxSide && si % 2 == 1 && sj % 2 == 1) break;
         outln("  +++ filter dimensions must be ODD, 1 to" + fmt::I(kMaxSide, 4) + " +++");

@@ -46,24 +46,6 @@ int last_bi1 = 1, last_bi2 = 1, last_bj1 = 1, last_bj2 = 1;
 
 std::string name_of(int n) { return std::string(trimr(dir.nfilen(n))); }
 
-bool ask_pair(const std::string& prompt, int& a, int& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
-bool ask_int(const std::string& prompt, int& v) {
-    for (;;) {
-        out(prompt);
-        const int st = read1i(v);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // The cycle of every operation: for each listed entry its picture is read
 // into frame 1 and `apply(n)` runs on it; apply returns false to skip the
 // picture, or true after updating the entry and printing its line.  The
@@ -95,7 +77,7 @@ void fixed_before(int n) {
 bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, int& f, const Pics& p) {
     const int offered = f;
     for (;;) {
-        if (!ask_int(prompt_head + fmt::I(f, 2) + prompt_tail, f)) return false;
+        if (!ask1i(prompt_head + fmt::I(f, 2) + prompt_tail, f)) return false;
         // Frame 1 receives every picture in turn: it cannot hold the operand.
         if (f >= 2 && f <= p.kf) return true;
         outln(kInputError);
@@ -171,13 +153,13 @@ bool mtrim(std::string_view text, const Pics& p) {
     const int first = list.front();
     int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;
     for (;;) {
-        if (!ask_pair("   Enter START & END in X (I axis) (deflt:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
+        if (!ask2i("   Enter START & END in X (I axis) (deflt:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
         outln(ff(i1, i2));
         if (0 < i1 && i1 <= i2 && i2 <= dir.nid(first)) break;
         outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
     }
     for (;;) {
-        if (!ask_pair("   Enter START & END in Y (J axis) (deflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+        if (!ask2i("   Enter START & END in Y (J axis) (deflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
         outln(ff(j1, j2));
         if (0 < j1 && j1 <= j2 && j2 <= dir.njd(first)) break;
         outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
@@ -207,7 +189,7 @@ bool mbpfix(std::string_view text, const Pics& p) {
     if (list.empty()) return true;
     int mask = last_mask;
     for (;;) {
-        if (!ask_int("  Enter mask frame number, (deflt:" + fmt::I(mask, 2) + " Ctr d out): ", mask)) return true;
+        if (!ask1i("  Enter mask frame number, (deflt:" + fmt::I(mask, 2) + " Ctr d out): ", mask)) return true;
         if (mask >= 2 && mask <= p.kf - 1) break;
         outln(ff(" ***** ILLEGAL MASK FRAME NUMBER *****"));
         mask = last_mask;  // a refused number is not offered again
@@ -285,15 +267,15 @@ bool mflatrc(std::string_view text, int mode, const Pics& p) {
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
     FlatRanges r = last_flat;
-    if (!ask_pair(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:" + fmt::I(r.b1, 5) +
+    if (!ask2i(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:" + fmt::I(r.b1, 5) +
                       fmt::I(r.b2, 5) + "): ",
                   r.b1, r.b2))
         return true;
     const bool part = mode >= 2;
     if (part) {
-        if (!ask_pair("   Enter 1st and last row/col to be fixed (deflt:" + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "): ", r.f1, r.f2))
+        if (!ask2i("   Enter 1st and last row/col to be fixed (deflt:" + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "): ", r.f1, r.f2))
             return true;
-        if (!ask_pair("   Enter 1st and last reference rows/cols (deflt:" + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "): ", r.r1,
+        if (!ask2i("   Enter 1st and last reference rows/cols (deflt:" + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "): ", r.r1,
                       r.r2))
             return true;
     }
@@ -314,10 +296,10 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
     if (list.empty()) return true;
     int j1 = last_lj1, j2 = last_lj2;
     outln("  Enter J range to be smoothed,");
-    if (!ask_pair("   (0 0 = whole image) (dflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+    if (!ask2i("   (0 0 = whole image) (dflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
     int len = last_len;
     for (;;) {
-        if (!ask_int("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(len, 4) + " ): ", len)) return true;
+        if (!ask1i("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(len, 4) + " ): ", len)) return true;
         if (len > 499) {
             outln(ff("  ** filter too large, must be less than 500 ** "));
         } else if (len <= 2) {
@@ -333,7 +315,7 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
     if (mode == 0) {
         int degree = last_degree;
         for (;;) {
-            if (!ask_int("  Enter fitting polynominal degree: (3-5) [" + fmt::I(degree, 2) + "]:", degree)) return true;
+            if (!ask1i("  Enter fitting polynominal degree: (3-5) [" + fmt::I(degree, 2) + "]:", degree)) return true;
             if (degree >= 3 && degree <= 5) break;
         }
         last_degree = degree;
@@ -450,8 +432,8 @@ bool mbiasub(std::string_view text, const Pics& p) {
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
     int i1 = last_bi1, i2 = last_bi2, j1 = last_bj1, j2 = last_bj2;
-    if (!ask_pair("  Enter X (I) limints of bias strip (default:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
-    if (!ask_pair("  Enter Y (J) limints of bias strip (default:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
+    if (!ask2i("  Enter X (I) limints of bias strip (default:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
+    if (!ask2i("  Enter Y (J) limints of bias strip (default:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
     last_bi1 = i1;
     last_bi2 = i2;
     last_bj1 = j1;

@@ -30,24 +30,6 @@ int last_m = 0, last_di = 0, last_dj = 0, last_diam = 0, last_add = 0;
 float last_scale = 1.0f, last_y1 = 1.0f, last_y2 = 1.0f;
 int last_d = 0, last_r = 0, last_rm = 0, last_isiz = 0, last_jsiz = 0;
 
-bool ask_int(const std::string& prompt, int& v) {
-    for (;;) {
-        out(prompt);
-        const int st = read1i(v);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
-bool ask_pair(const std::string& prompt, int& a, int& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // The cell boundaries along an axis of the given size: cells of `length`
 // from 1, the last boundary the size.
 std::vector<int> boundaries(int cells, int length, int size) {
@@ -82,11 +64,11 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
         }
         if (objcat.nob(f1) == 0) outln("  ??? Warning !!! ZERO object in position file");
     }
-    if (f2 <= 0 && !ask_int("  Enter donating frame number: ", f2)) return true;
+    if (f2 <= 0 && !ask1i("  Enter donating frame number: ", f2)) return true;
     if (querynfr(f2, p.kf, 0) != kQnfrDone) return true;
     if (m <= 0) {
         m = last_m;
-        if (!ask_int("  Enter cosmic ray/BPFIX  map frame number [" + fmt::I(m, 2) + "]: ", m)) return true;
+        if (!ask1i("  Enter cosmic ray/BPFIX  map frame number [" + fmt::I(m, 2) + "]: ", m)) return true;
     }
     if (querynfr(m, p.kf, 0) != kQnfrDone) return true;
     last_m = m;
@@ -107,7 +89,7 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     outln("  Pixel replacement: Frame" + fmt::I(f1, 2) + " will be altered.");
     outln("  Enter INTEGER shift (in I,J) of reference frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
     int di = last_di, dj = last_dj;
-    if (!ask_pair("   i.e., SHIFT = co-ord of" + fmt::I(f2, 2) + " - co-ord of" + fmt::I(f1, 2) + " [" + fmt::I(di, 4) +
+    if (!ask2i("   i.e., SHIFT = co-ord of" + fmt::I(f2, 2) + " - co-ord of" + fmt::I(f1, 2) + " [" + fmt::I(di, 4) +
                       fmt::I(dj, 4) + "]: ",
                   di, dj))
         return true;
@@ -116,7 +98,7 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     int diam = last_diam;
     if (mode == 1) {
         for (;;) {
-            if (!ask_int("   Enter DIAMETER (INT) of exclusion from objects [" + fmt::I(diam, 4) + "]: ", diam)) return true;
+            if (!ask1i("   Enter DIAMETER (INT) of exclusion from objects [" + fmt::I(diam, 4) + "]: ", diam)) return true;
             if (diam > 0 && diam <= kMaxDisc) break;
             outln("  **** ILLEGAL DIAMETER: too large or <=0 ****");
         }
@@ -184,7 +166,7 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
             break;
         case 'e':
             add = last_add;
-            if (!ask_int("  Enter additive constant to donating frame [" + fmt::I(add, 5) + "]: ", add)) return true;
+            if (!ask1i("  Enter additive constant to donating frame [" + fmt::I(add, 5) + "]: ", add)) return true;
             last_add = add;
             break;
         default:  // 'y'
@@ -257,18 +239,18 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
 
 bool ratrepix(int /*mode*/, const Pics& p) {
     int d = last_d, r = last_r;
-    if (!ask_pair("  Enter donating and ratioing frame number [" + fmt::I(d, 3) + fmt::I(r, 3) + "]: ", d, r)) return true;
+    if (!ask2i("  Enter donating and ratioing frame number [" + fmt::I(d, 3) + fmt::I(r, 3) + "]: ", d, r)) return true;
     if (querynfr(d, p.kf, 0) != kQnfrDone || querynfr(r, p.kf, 0) != kQnfrDone) return true;
     last_d = d;
     last_r = r;
     int m = last_rm;
-    if (!ask_int("  Enter mask frame number [" + fmt::I(m, 2) + "]: ", m)) return true;
+    if (!ask1i("  Enter mask frame number [" + fmt::I(m, 2) + "]: ", m)) return true;
     if (querynfr(m, p.kf, 0) != kQnfrDone) return true;
     last_rm = m;
     outln(" +++ mask map will be written over with replacement pixel values +++");
     int isiz = last_isiz, jsiz = last_jsiz;
     for (;;) {
-        if (!ask_pair("  Enter box size in I and J (must be odd) [" + fmt::I(isiz, 4) + fmt::I(jsiz, 4) + "]: ", isiz, jsiz))
+        if (!ask2i("  Enter box size in I and J (must be odd) [" + fmt::I(isiz, 4) + fmt::I(jsiz, 4) + "]: ", isiz, jsiz))
             return true;
         if (static_cast<long long>(2 * (isiz / 2) + 1) * (2 * (jsiz / 2) + 1) <= kMaxSample) break;
         outln("  Box size too large, must be <500 pixels");

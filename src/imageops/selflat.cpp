@@ -30,15 +30,6 @@ struct LastRanges {
 };
 LastRanges last_rows, last_cols;
 
-bool ask_pair(const std::string& prompt, int& a, int& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // The mode (sky) of a window: the silent window statistics.
 float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
     float ave = 0.0f, sig = 0.0f;
@@ -175,7 +166,7 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         r.b2 = last.b2;
         const std::string q = rows ? "   Enter UPPER & LOWER bound (in I) to be used in each row["
                                    : "  Enter upper & lower bound (in J) for the column(s)[";
-        if (!ask_pair(q + fmt::I(r.b1, 5) + fmt::I(r.b2, 5) + "]: ", r.b1, r.b2)) return true;
+        if (!ask2i(q + fmt::I(r.b1, 5) + fmt::I(r.b2, 5) + "]: ", r.b1, r.b2)) return true;
         last.b1 = r.b1;
         last.b2 = r.b2;
     }
@@ -187,8 +178,8 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
             r.r2 = last.r2;
             const std::string qf = rows ? "   Enter 1st and last row (in J) to be fixed [" : "   Enter 1st and last col (in I) to be fixed [";
             const std::string qr = rows ? "   Enter 1st & last reference rows [" : "   Enter 1st and last reference cols [";
-            if (!ask_pair(qf + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "]: ", r.f1, r.f2)) return true;
-            if (!ask_pair(qr + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "]: ", r.r1, r.r2)) return true;
+            if (!ask2i(qf + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "]: ", r.f1, r.f2)) return true;
+            if (!ask2i(qr + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "]: ", r.r1, r.r2)) return true;
             last.f1 = r.f1;
             last.f2 = r.f2;
             last.r1 = r.r1;

@@ -30,15 +30,6 @@ float last_centre = 5900.0f, last_y1 = 450.0f, last_d1 = 3.45f, last_y2 = 1600.0
       last_thick = 7.0f;
 int last_ni = 0, last_nj = 0;
 
-bool ask_real(const std::string& prompt, float& v) {
-    for (;;) {
-        out(prompt);
-        const int st = read1r(v);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // Sets the rectangle i1..i2 x j1..j2, cut to the picture, to code: only
 // pixels that are 0 when `over` is false.
 void fill(const Pics& p, int f, const Region& pic1, int i1, int i2, int j1, int j2, std::int32_t code, bool over) {
@@ -56,7 +47,7 @@ bool spectromask(int f, const Pics& p) {
     SlitList s;
     if (!readaxf(s)) return true;
     float centre = last_centre;
-    if (!ask_real("  Enter center wavelength [" + fmt::F(centre, 7, 1) + "]: ", centre)) return true;
+    if (!ask1r("  Enter center wavelength [" + fmt::F(centre, 7, 1) + "]: ", centre)) return true;
     float y1 = last_y1, d1 = last_d1, y2 = last_y2, d2 = last_d2;
     for (;;) {
         outln("  Enter 2 pairs of (ypix,ang/pix) values --");
@@ -73,9 +64,9 @@ bool spectromask(int f, const Pics& p) {
         outln(kInputError);
     }
     float x = last_xshift;
-    if (!ask_real("  Enter xshift of spectral image from axf [" + fmt::F(x, 4, 1) + "pix]: ", x)) return true;
+    if (!ask1r("  Enter xshift of spectral image from axf [" + fmt::F(x, 4, 1) + "pix]: ", x)) return true;
     float t = last_thick;
-    if (!ask_real("  Enter thickness of spectrum to be mapped [" + fmt::F(t, 5, 1) + " pix]: ", t)) return true;
+    if (!ask1r("  Enter thickness of spectrum to be mapped [" + fmt::F(t, 5, 1) + " pix]: ", t)) return true;
     int ni = last_ni > 0 ? last_ni : p.nu, nj = last_nj > 0 ? last_nj : p.nv;
     for (;;) {
         out("  Enter mask image size [" + fmt::I(ni, 5) + fmt::I(nj, 5) + "]: ");

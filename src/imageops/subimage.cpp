@@ -27,15 +27,6 @@ int last_pil = 0, last_pjl = 0, last_pir = 0, last_pjr = 0, last_ih = 1, last_jh
 float lmap_a = 0.0f, lmap_b = 0.0f, lmap_c = 1.0f, lsub_a = 0.0f, lsub_b = 0.0f, lsub_c = 0.0f;
 int last_ref1i = 1, last_ref1j = 1, last_ref2i = 1, last_ref2j = 1;
 
-bool ask2(const std::string& prompt, int& a, int& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 std::string two(int a, int b) { return fmt::I(a, 5) + fmt::I(b, 5); }
 
 // A section with no pixels is refused.
@@ -53,8 +44,8 @@ bool ask_centre(const std::string& centre_q, const std::string& extent_q, const 
         c.ic = (pic1.i2 + 1) / 2;
         c.jc = (pic1.j2 + 1) / 2;
     }
-    if (!ask2(centre_q + two(c.ic, c.jc) + "): ", c.ic, c.jc)) return false;
-    return ask2(extent_q + two(c.ie, c.je) + extent_end, c.ie, c.je);
+    if (!ask2i(centre_q + two(c.ic, c.jc) + "): ", c.ic, c.jc)) return false;
+    return ask2i(extent_q + two(c.ie, c.je) + extent_end, c.ie, c.je);
 }
 
 // The far corner's default: the last answer, or the picture's size.
@@ -70,20 +61,20 @@ bool ssscale(int nfr, const Pics& p) {
     const Region pic1 = picture_of(nfr, p);
     Corners& c = ssca_last;
     outln("  Enter upper right corner (smallest I,J; -'ve to change input to center+extend)");
-    if (!ask2("     [dflt:" + two(c.ilt, c.jlt) + "]: ", c.ilt, c.jlt)) return true;
+    if (!ask2i("     [dflt:" + two(c.ilt, c.jlt) + "]: ", c.ilt, c.jlt)) return true;
     Region s;
     if (c.ilt < 0 || c.jlt < 0) {
         c.ic = c.ic == 0 ? (pic1.i2 + 1) / 2 : c.ic;
         c.jc = c.jc == 0 ? (pic1.j2 + 1) / 2 : c.jc;
-        if (!ask2("  Enter center of section to be scaled (I,J) [dflt:" + two(c.ic, c.jc) + "]: ", c.ic, c.jc)) return true;
-        if (!ask2("  Enter extends of  section (I,J) [dflt:" + two(c.ie, c.je) + "]: ", c.ie, c.je)) return true;
+        if (!ask2i("  Enter center of section to be scaled (I,J) [dflt:" + two(c.ic, c.jc) + "]: ", c.ic, c.jc)) return true;
+        if (!ask2i("  Enter extends of  section (I,J) [dflt:" + two(c.ie, c.je) + "]: ", c.ie, c.je)) return true;
         s.i1 = std::max(c.ic - (c.ie - 1) / 2, 1);
         s.i2 = std::min(s.i1 + c.ie - 1, pic1.i2);
         s.j1 = std::max(c.jc - (c.je - 1) / 2, 1);
         s.j2 = std::min(s.j1 + c.je - 1, pic1.j2);
     } else {
         far_default(c, pic1);
-        if (!ask2("  Enter lower left corner (largest I,J) [dflt:" + two(c.irt, c.jrt) + "]: ", c.irt, c.jrt)) return true;
+        if (!ask2i("  Enter lower left corner (largest I,J) [dflt:" + two(c.irt, c.jrt) + "]: ", c.irt, c.jrt)) return true;
         s = Region{std::max(c.ilt, 1), std::min(c.irt, pic1.i2), std::max(c.jlt, 1), std::min(c.jrt, pic1.j2)};
     }
     if (refuse_empty(s)) return true;
@@ -127,7 +118,7 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
     const Region pic1 = picture_of(nfr, p);
     Corners& c = cut_last;
     outln("  Enter upper right corner (smallest I,J)");
-    if (!ask2("   [-'ve to change input to center+extend (df:" + two(c.ilt, c.jlt) + "): ", c.ilt, c.jlt)) return true;
+    if (!ask2i("   [-'ve to change input to center+extend (df:" + two(c.ilt, c.jlt) + "): ", c.ilt, c.jlt)) return true;
     Region s;
     if (c.ilt < 0 || c.jlt < 0) {
         if (!ask_centre("  Enter center of section to be cut (I,J) (dflt:", "  Enter extends of cut section (I,J) (dflt:", ": ",
@@ -138,7 +129,7 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
         outln("  ....Center pixel of cut frame is (I,J):" + two(std::min(c.ic, (c.ie + 1) / 2), std::min(c.jc, (c.je + 1) / 2)));
     } else {
         far_default(c, pic1);
-        if (!ask2("  Enter lower left corner (largest I,J) (dflt:" + two(c.irt, c.jrt) + ": ", c.irt, c.jrt)) return true;
+        if (!ask2i("  Enter lower left corner (largest I,J) (dflt:" + two(c.irt, c.jrt) + ": ", c.irt, c.jrt)) return true;
         s = Region{std::max(c.ilt, 1), std::min(c.irt, pic1.i2), std::max(c.jlt, 1), std::min(c.jrt, pic1.j2)};
     }
     if (refuse_empty(s)) return true;
@@ -182,7 +173,7 @@ bool paste(int nfp, int nfh, const Pics& p) {
     const Region d = picture_of(nfp, p);
     int il = last_pil, jl = last_pjl, ir = last_pir, jr = last_pjr;
     outln("  Enter upper right corner (smallest I,J) of section to be cut ");
-    if (!ask2("   0 0 for whole picture (df:" + two(il, jl) + "): ", il, jl)) return true;
+    if (!ask2i("   0 0 for whole picture (df:" + two(il, jl) + "): ", il, jl)) return true;
     last_pil = il;
     last_pjl = jl;
     if (il == 0 && jl == 0) {
@@ -195,7 +186,7 @@ bool paste(int nfp, int nfh, const Pics& p) {
         if (ir == 0) ir = d.i2;
         if (jr == 0) jr = d.j2;
         outln("  Enter lower left corner (largest I,J) of section");
-        if (!ask2("to be cut (df:" + two(ir, jr) + "): ", ir, jr)) return true;
+        if (!ask2i("to be cut (df:" + two(ir, jr) + "): ", ir, jr)) return true;
         last_pir = ir;
         last_pjr = jr;
         ir = std::min(ir, d.i2);
@@ -205,7 +196,7 @@ bool paste(int nfp, int nfh, const Pics& p) {
     if (refuse_empty(sec)) return true;
     int ih = last_ih, jh = last_jh;
     outln("  Enter upper right corner in  host frame for pasting (df:" + two(ih, jh) + "): ");
-    if (!ask2("    This is where the first pix of the paste will go: ", ih, jh)) return true;
+    if (!ask2i("    This is where the first pix of the paste will go: ", ih, jh)) return true;
     last_ih = ih;
     last_jh = jh;
 
@@ -322,8 +313,8 @@ bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
               ".  Resultant frame will have size of frame" + fmt::I(nfr1, 2));
     if (nfr3 == nfr1 || nfr3 == nfr2) outln("      Warning: will overwrite frame" + fmt::I(nfr3, 2));
     int i1 = last_ref1i, j1 = last_ref1j, i2 = last_ref2i, j2 = last_ref2j;
-    if (!ask2("   Enter reference I,J position for frame" + fmt::I(nfr1, 2) + " (dflt:" + two(i1, j1) + "): ", i1, j1)) return true;
-    if (!ask2("   Enter reference I,J position for frame" + fmt::I(nfr2, 2) + " (dflt:" + two(i2, j2) + "): ", i2, j2)) return true;
+    if (!ask2i("   Enter reference I,J position for frame" + fmt::I(nfr1, 2) + " (dflt:" + two(i1, j1) + "): ", i1, j1)) return true;
+    if (!ask2i("   Enter reference I,J position for frame" + fmt::I(nfr2, 2) + " (dflt:" + two(i2, j2) + "): ", i2, j2)) return true;
     last_ref1i = i1;
     last_ref1j = j1;
     last_ref2i = i2;

@@ -33,17 +33,6 @@ int box_word(std::string_view t) {
     return t[3] - '0';
 }
 
-// Asks the prompt and reads one integer into v until it reads; false at the
-// end of input.
-bool ask_int(const std::string& prompt, int& v) {
-    for (;;) {
-        out(prompt);
-        const int st = read1i(v);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // The extent of frame nfr's picture that lies inside the frame.
 int picture_cols(int nfr, const Pics& p) { return std::min(pic.nii(nfr), p.nu); }
 int picture_rows(int nfr, const Pics& p) { return std::min(pic.njj(nfr), p.nv); }
@@ -72,14 +61,14 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     } else if (isblank_text(t2) || box_word(t2) >= 0) {
         limit = isblank_text(t2) ? n2 : 0;
         const std::string q = below ? "  Enter lower limit of search (dflt:" : "  Enter upper limit of search (dflt:";
-        if (!ask_int(q + fmt::I(limit, 6) + "): ", limit)) return true;
+        if (!ask1i(q + fmt::I(limit, 6) + "): ", limit)) return true;
     }
 
     int rep = kDefaultReplacement;
     if (replace) {
         if (pipeline) {
             rep = pipeparm.irprep;
-        } else if (!ask_int("  Enter replacement value (dlft:" + fmt::I(kDefaultReplacement, 6) + "): ", rep)) {
+        } else if (!ask1i("  Enter replacement value (dlft:" + fmt::I(kDefaultReplacement, 6) + "): ", rep)) {
             return true;
         }
     }
@@ -232,9 +221,9 @@ bool genrandoms(int mode) {
         }
     }
     int count = rdef.count;
-    if (!ask_int("  Enter total number of randoms wanted [" + fmt::I(count, 5) + "]: ", count)) return true;
+    if (!ask1i("  Enter total number of randoms wanted [" + fmt::I(count, 5) + "]: ", count)) return true;
     int seed = kAutoSeed;
-    if (!ask_int("  Enter an integer seed (<cr>=auto): ", seed)) return true;
+    if (!ask1i("  Enter an integer seed (<cr>=auto): ", seed)) return true;
 
     if (gauss) {
         rdef.mean = v1;
