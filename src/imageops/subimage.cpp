@@ -38,13 +38,11 @@ bool refuse_empty(const Region& s) {
 
 // Centre and extent answered after a negative corner, shown from the last
 // answers (the picture's centre at first).
-bool ask_centre(const std::string& centre_q, const std::string& extent_q, const std::string& extent_end, Corners& c,
-                const Region& pic1) {
-    if (c.ic == 0) {
-        c.ic = (pic1.i2 + 1) / 2;
-        c.jc = (pic1.j2 + 1) / 2;
-    }
-    if (!ask2i(centre_q + two(c.ic, c.jc) + "): ", c.ic, c.jc)) return false;
+bool ask_centre(const std::string& centre_q, const std::string& centre_end, const std::string& extent_q,
+                const std::string& extent_end, Corners& c, const Region& pic1) {
+    if (c.ic == 0) c.ic = (pic1.i2 + 1) / 2;
+    if (c.jc == 0) c.jc = (pic1.j2 + 1) / 2;
+    if (!ask2i(centre_q + two(c.ic, c.jc) + centre_end, c.ic, c.jc)) return false;
     return ask2i(extent_q + two(c.ie, c.je) + extent_end, c.ie, c.je);
 }
 
@@ -64,10 +62,9 @@ bool ssscale(int nfr, const Pics& p) {
     if (!ask2i("     [dflt:" + two(c.ilt, c.jlt) + "]: ", c.ilt, c.jlt)) return true;
     Region s;
     if (c.ilt < 0 || c.jlt < 0) {
-        c.ic = c.ic == 0 ? (pic1.i2 + 1) / 2 : c.ic;
-        c.jc = c.jc == 0 ? (pic1.j2 + 1) / 2 : c.jc;
-        if (!ask2i("  Enter center of section to be scaled (I,J) [dflt:" + two(c.ic, c.jc) + "]: ", c.ic, c.jc)) return true;
-        if (!ask2i("  Enter extends of  section (I,J) [dflt:" + two(c.ie, c.je) + "]: ", c.ie, c.je)) return true;
+        if (!ask_centre("  Enter center of section to be scaled (I,J) [dflt:", "]: ", "  Enter extends of  section (I,J) [dflt:",
+                        "]: ", c, pic1))
+            return true;
         s.i1 = std::max(c.ic - (c.ie - 1) / 2, 1);
         s.i2 = std::min(s.i1 + c.ie - 1, pic1.i2);
         s.j1 = std::max(c.jc - (c.je - 1) / 2, 1);
@@ -121,8 +118,8 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
     if (!ask2i("   [-'ve to change input to center+extend (df:" + two(c.ilt, c.jlt) + "): ", c.ilt, c.jlt)) return true;
     Region s;
     if (c.ilt < 0 || c.jlt < 0) {
-        if (!ask_centre("  Enter center of section to be cut (I,J) (dflt:", "  Enter extends of cut section (I,J) (dflt:", ": ",
-                        c, pic1))
+        if (!ask_centre("  Enter center of section to be cut (I,J) (dflt:", "): ", "  Enter extends of cut section (I,J) (dflt:",
+                        ": ", c, pic1))
             return true;
         s = Region{std::max(c.ic - (c.ie - 1) / 2, 1), std::min(c.ic + c.ie / 2, pic1.i2), std::max(c.jc - (c.je - 1) / 2, 1),
                    std::min(c.jc + c.je / 2, pic1.j2)};
