@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -162,19 +163,33 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
     };
     // Neighbours beyond the picture's edge take the nearest pixel inside it.
     auto at = [&](int i, int j) { return p.ix(std::clamp(i, 1, pic1.i2), std::clamp(j, 1, pic1.j2), f1); };
+    // The candidates of a row (pixels farther from the sky than critmin),
+    // marked in one pass that runs on several pixels at a time; most of a
+    // row is sky and is then passed over eight at a time.
+    const int w = std::max(box.i2 - box.i1 + 1, 0);
+    std::vector<unsigned char> cand(static_cast<std::size_t>(w) + 8, 0);
     for (int j = box.j1; j <= box.j2; ++j) {
         const std::int32_t* row = &p.ix(1, j, f1);
         std::int32_t* map = s.macro ? nullptr : &p.ix(1, j, f2);
         const std::int32_t* mrow = mf != 0 ? &p.ix(1, j, mf) : nullptr;
-        for (int i = box.i1; i <= box.i2; ++i) {
-            if (map != nullptr) map[i - 1] = 0;
+        if (map != nullptr) std::fill_n(map + box.i1 - 1, w, 0);
+        const std::int32_t* r = row + box.i1 - 1;
+        for (int k = 0; k < w; ++k) cand[static_cast<std::size_t>(k)] = std::fabs(static_cast<float>(r[k]) - sky) > critmin;
+        for (int k = 0; k < w; ++k) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &cand[static_cast<std::size_t>(k)], sizeof eight);
+            if (eight == 0) {
+                k += 7;
+                continue;
+            }
+            if (cand[static_cast<std::size_t>(k)] == 0) continue;
+            const int i = box.i1 + k;
             if (mrow != nullptr) {
                 const std::int32_t mv = mrow[i - 1];
                 const bool searched = mode == 1 ? mv == 10 : mode == 2 ? mv == 100 : s.mask > 0 ? mv <= 0 : mv != 0;
                 if (!searched) continue;
             }
             const std::int32_t v = row[i - 1];
-            if (!(std::fabs(static_cast<float>(v) - sky) > critmin)) continue;
             float* b = buf.data();
             std::int32_t top = std::numeric_limits<std::int32_t>::min();
             int n = gather(i, j, b, top);

@@ -46,7 +46,8 @@ float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int co
 // more pixels than the statistics take, is measured by them directly.
 class BlockModes {
 public:
-    BlockModes(int nfr, int d, const Pics& p) : nfr_(nfr), d_(d), p_(p), q_(checked_frame_pics(p, nfr)) {
+    BlockModes(int nfr, int d, const Pics& p) : nfr_(nfr), d_(d), p_(p), q_(checked_frame_pics(p, nfr)), pool_(kept_pool()) {
+        pool_.clear();
         const Region r = picture_of(nfr, p);
         ni_ = r.i2;
         nj_ = r.j2;
@@ -150,8 +151,17 @@ private:
     int nfr_, d_;
     Pics p_, q_;
     int ni_ = 0, nj_ = 0, nti_ = 0, ntj_ = 0;
+    // The tiles' counts, one run after another.  The store is kept from one
+    // flattening to the next: it grows to tens of megabytes on a full frame,
+    // and fresh pages each time would cost more than the counting.
+    static std::vector<std::int32_t>& kept_pool() {
+        static std::vector<std::int32_t> pool;
+        return pool;
+    }
+
     std::vector<Tile> tiles_;
-    std::vector<std::int32_t> pool_, counts_;
+    std::vector<std::int32_t>& pool_;
+    std::vector<std::int32_t> counts_;
     std::vector<float> sample_;
 };
 
