@@ -1,5 +1,7 @@
 #include "common/textfmt.h"
 
+#include "common/fixedfmt.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -178,6 +180,26 @@ std::string ffreal(double v) {
     s += '.';
     for (int i = r.exp + 1; i <= std::max(nd, r.exp + 1); ++i) s += digit(r, i);  // at least one decimal
     return s;
+}
+
+void append_I(std::string& line, long long v, int w) {
+    char buf[64];
+    const int n = w > 0 && w <= 64 ? w : 0;
+    if (n == 0 && w > 0) {
+        line += I(v, w);
+        return;
+    }
+    line.append(buf, static_cast<std::size_t>(put_I(buf, v, n) - buf));
+}
+
+void append_F(std::string& line, float v, int w, int d) {
+    char buf[64];
+    if (w <= 0) return;
+    if (w > 64) {
+        line += F(v, w, d);
+        return;
+    }
+    line.append(buf, static_cast<std::size_t>(put_F(buf, v, w, d) - buf));
 }
 
 }  // namespace xov::fmt

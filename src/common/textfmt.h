@@ -18,6 +18,13 @@ std::string G(double v, int w, int d);         // Gw.d
 std::string A(std::string_view s, int n);      // An: first n characters, blank-padded
 inline std::string X(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }  // nX
 
+// The same fields appended to a line, for writers of long files: append_F
+// gives exactly F(v, w, d) of a single-precision value, without building
+// the exact decimal expansion where the value allows.
+void append_I(std::string& line, long long v, int w);
+void append_F(std::string& line, float v, int w, int d);
+
+
 // Free-form numbers: integers as plain digits; reals with up to 7
 // significant digits and no trailing zeros after the first decimal
 // (12.5, 0.001, 5.0), in exponent form (1.5E+07) when the decimal exponent

@@ -1,0 +1,156 @@
+// Fixed-column fields written in place: Iw and Fw.d of a single-precision
+// value, exactly as fmt::I and fmt::F give them, for the writers of long
+// files.  Each writes w characters at `at` and returns the place after them.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "common/textfmt.h"
+
+namespace xov::fmt {
+
+inline char* put_I(char* at, long long v, int w) {
+    const bool neg = v < 0;
+    unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    int digits = 1;
+    for (unsigned long long t = u / 10; t != 0; t /= 10) ++digits;
+    const int len = digits + (neg ? 1 : 0);
+    if (w <= 0) return at;
+    if (len > w) return std::fill_n(at, w, '*');
+    char* end = at + w;
+    char* c = end;
+    do {
+        *--c = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (neg) *--c = '-';
+    std::fill(at, c, ' ');
+    return end;
+}
+
+namespace detail {
+
+// Two digits at a time.
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int digit_count(std::uint64_t u) {
+    int n = 1;
+    while (u >= 10000) {
+        u /= 10000;
+        n += 4;
+    }
+    return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// Three digits at a time: "000" to "999".
+struct Triples {
+    char t[1000][3];
+    constexpr Triples() : t{} {
+        for (int k = 0; k < 1000; ++k) {
+            t[k][0] = static_cast<char>('0' + k / 100);
+            t[k][1] = static_cast<char>('0' + k / 10 % 10);
+            t[k][2] = static_cast<char>('0' + k % 10);
+        }
+    }
+};
+inline constexpr Triples kTriples{};
+
+// Writes u's last `count` digits ending just before `end`; returns where
+// they start.
+[[gnu::always_inline]] inline char* digits_back(char* end, std::uint64_t u, int count) {
+    while (count >= 3) {
+        const std::uint64_t three = u % 1000;
+        u /= 1000;
+        end -= 3;
+        end[0] = kTriples.t[three][0];
+        end[1] = kTriples.t[three][1];
+        end[2] = kTriples.t[three][2];
+        count -= 3;
+    }
+    if (count == 2) {
+        const std::uint64_t two = u % 100;
+        end -= 2;
+        end[0] = kPairs[2 * two];
+        end[1] = kPairs[2 * two + 1];
+    } else if (count == 1) {
+        *--end = static_cast<char>('0' + u % 10);
+    }
+    return end;
+}
+
+// The field of q / 10^D (q the value scaled and rounded) in w columns.
+template <int D>
+[[gnu::always_inline]] inline char* put_scaled(char* at, std::uint64_t q, bool neg, int w) {
+    constexpr std::uint64_t kScale = D == 0 ? 1 : D == 1 ? 10 : D == 2 ? 100 : D == 3 ? 1000 : D == 4 ? 10000 : D == 5 ? 100000 : 1000000;
+    const std::uint64_t ip = q / kScale, fp = q - ip * kScale;
+    const int ipdigits = ip == 0 ? 0 : digit_count(ip);
+    // The leading zero of a value below one is dropped when the field is
+    // one short, except with no decimals.
+    int len = (neg ? 1 : 0) + ipdigits + 1 + D;
+    const bool zero = ip == 0 && (len < w || D == 0);
+    if (zero) ++len;
+    if (len > w) return std::fill_n(at, w, '*');
+    // The field is laid out in place, from its last digit back.
+    char* end = at + w;
+    char* c = digits_back(end, fp, D);
+    *--c = '.';
+    if (ipdigits > 0) c = digits_back(c, ip, ipdigits);
+    if (zero) *--c = '0';
+    if (neg) *--c = '-';
+    while (c > at) *--c = ' ';
+    return end;
+}
+
+}  // namespace detail
+
+inline char* put_F(char* at, float v, int w, int d) {
+    // A float is m * 2^-k with m below 2^24; scaled by 10^d (d <= 6, below
+    // 2^20) it is N / 2^k with N below 2^44.  Rounding half away from zero
+    // is then exact in 64-bit integers while the shift k stays below 64 and
+    // a value with k <= 0 keeps N * 2^-k below 2^60.
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (w <= 0) return at;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    const int biased = static_cast<int>((bits >> 23) & 0xFFu);
+    std::uint64_t q = 0;
+    bool exact = biased != 0xFF && d >= 0 && d <= 6;
+    if (exact) {
+        const std::uint64_t scale = kPow10[d];
+        std::uint64_t m = bits & 0x7FFFFFu;
+        int shift = 149;  // a subnormal: m * 2^-149
+        if (biased != 0) {
+            m |= 0x800000u;
+            shift = 150 - biased;  // |v| = m * 2^(biased - 150)
+        }
+        if (m == 0 || shift >= 64)
+            q = 0;  // below 2^-40: 0 at every d used
+        else if (shift > 0)
+            q = (m * scale + (std::uint64_t{1} << (shift - 1))) >> shift;
+        else if (-shift <= 16)
+            q = (m * scale) << -shift;
+        else
+            exact = false;
+    }
+    if (!exact) {
+        const std::string f = F(v, w, d);
+        return std::copy(f.begin(), f.end(), at);
+    }
+    const bool neg = (bits >> 31) != 0;
+    switch (d) {
+        case 0: return detail::put_scaled<0>(at, q, neg, w);
+        case 1: return detail::put_scaled<1>(at, q, neg, w);
+        case 2: return detail::put_scaled<2>(at, q, neg, w);
+        case 3: return detail::put_scaled<3>(at, q, neg, w);
+        case 4: return detail::put_scaled<4>(at, q, neg, w);
+        case 5: return detail::put_scaled<5>(at, q, neg, w);
+        default: return detail::put_scaled<6>(at, q, neg, w);
+    }
+}
+
+}  // namespace xov::fmt

@@ -1,0 +1,458 @@
+#include "photometry/phmfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/fixedfmt.h"
+#include "common/outfiles.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+
+namespace xov {
+
+namespace {
+
+// The file's bytes gathered in large pieces before they go to the stream:
+// a file of many short lines then costs the stream few writes.
+class Sink {
+public:
+    explicit Sink(std::ostream& out) : out_(out) { buf_.reserve(kChunk + 1024); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    ~Sink() { flush(); }
+    void write(const char* p, std::size_t n) {
+        buf_.append(p, n);
+        if (buf_.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (!buf_.empty()) out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        buf_.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::ostream& out_;
+    std::string buf_;
+};
+
+// A line under construction in a buffer of its own: the writers of long
+// files lay each field down in place and hand the stream whole lines.
+class Line {
+public:
+    std::size_t size() const { return static_cast<std::size_t>(p_ - buf_); }
+    void clear() { p_ = buf_; }
+    void assign(std::size_t n, char c) {
+        p_ = buf_;
+        append(n, c);
+    }
+    void append(std::size_t n, char c) { p_ = std::fill_n(p_, std::min(n, room()), c); }
+    Line& operator+=(std::string_view t) {
+        p_ = std::copy_n(t.data(), std::min(t.size(), room()), p_);
+        return *this;
+    }
+    Line& operator+=(char c) {
+        if (room() > 0) *p_++ = c;
+        return *this;
+    }
+    void put_I(long long v, int w) {
+        if (w > 0 && static_cast<std::size_t>(w) <= room()) p_ = fmt::put_I(p_, v, w);
+    }
+    void put_F(float v, int w, int d) {
+        if (w > 0 && static_cast<std::size_t>(w) <= room()) p_ = fmt::put_F(p_, v, w, d);
+    }
+    // Writes the line with its line end and starts a new one.
+    void emit(Sink& out) {
+        *p_++ = '\n';
+        out.write(buf_, static_cast<std::size_t>(p_ - buf_));
+        p_ = buf_;
+    }
+
+private:
+    std::size_t room() const { return static_cast<std::size_t>(buf_ + kSize - 1 - p_); }  // one kept for the line end
+    static constexpr std::size_t kSize = 512;
+    char buf_[kSize];
+    char* p_ = buf_;
+};
+
+void append_I(Line& s, long long v, int w) { s.put_I(v, w); }
+void append_F(Line& s, float v, int w, int d) { s.put_F(v, w, d); }
+void append_I(std::string& s, long long v, int w) { fmt::append_I(s, v, w); }
+void append_F(std::string& s, float v, int w, int d) { fmt::append_F(s, v, w, d); }
+
+constexpr int kShownRefs = 7;
+constexpr int kMaxRefNumber = 9999;  // what a 4-column field holds
+constexpr float kMissingMag = 99.0f;
+
+// Nothing that is not a finite number reaches the file: a magnitude that
+// cannot be computed is 99, any other such value 0.
+float mag(float v) { return std::isfinite(v) ? v : kMissingMag; }
+float num(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+void blanks_to(Line& s, std::size_t column) {
+    if (s.size() < column) s.append(column - s.size(), ' ');
+}
+
+// The 60-character comment: the first min(L + 1, keep) characters of the
+// run's comment (L its length without trailing blanks), the date and the
+// tag, cut to 60.
+std::string file_comment(const PhmHeader& h, std::size_t keep, std::string_view tag) {
+    const std::string& c = trimr(h.comment) == "c" ? h.listcomment : h.comment;
+    const std::size_t l = trimr(c).size();
+    std::string s = padto(c, static_cast<int>(std::min(l + 1, keep)));
+    s += padto(h.date, 24);
+    s += tag;
+    return padto(s, 60);
+}
+
+// Whether the reference line takes its -1 form: a number it would show
+// does not fit its 4 columns.
+bool minus_one_form(const PhmHeader& h) {
+    return std::any_of(h.refs.begin(), h.refs.end(), [](int r) { return r > kMaxRefNumber; });
+}
+
+void reference_line(Sink& out, const PhmHeader& h, const std::string& comment, bool minus_one) {
+    Line s;
+    s += " ";
+    s += comment;
+    s += " REF *:";
+    const int n = minus_one ? kShownRefs : std::min<int>(kShownRefs, static_cast<int>(h.refs.size()));
+    for (int k = 0; k < n; ++k) append_I(s, minus_one ? -1 : h.refs[static_cast<std::size_t>(k)], 4);
+    s.append(static_cast<std::size_t>(4 * (kShownRefs - n) + 1), ' ');
+    s += " C2";
+    for (int k = 2; k >= 0; --k) append_F(s, num(h.clsc[static_cast<std::size_t>(k)]), 6, 3);
+    s.emit(out);
+}
+
+// The sky line; the step is written in 2 columns (xovh), 1 (auph) or not
+// at all (aucp).
+void sky_line(Sink& out, const PhmHeader& h, int step_width) {
+    Line s;
+    s += " SKY APERT:";
+    append_I(s, h.iap2, 3);
+    s += "  1ST APERT:";
+    append_I(s, h.first, 3);
+    s += "  LAST APERT:";
+    append_I(s, h.last, 3);
+    if (step_width == 2) {
+        append_I(s, h.step, 2);
+        s += " SIZE:";
+    } else if (step_width == 1) {
+        s += ' ';
+        append_I(s, h.step, 1);
+        s += " SIZE:";
+    } else {
+        s += "   SIZE:";
+    }
+    append_I(s, h.ni, 5);
+    append_I(s, h.nj, 5);
+    s += "   ERR APER ";
+    append_I(s, h.ise, 2);
+    s += "   EXTRP APER ";
+    append_I(s, std::min(h.iexap, h.nap), 2);
+    s += "   FWHM:";
+    append_F(s, num(h.fwhm), 5, 2);
+    s += " PIX";
+    s.emit(out);
+}
+
+// Reference detail lines: the sector lines, or the continuation lines of
+// the reference stars the reference line does not show.
+void detail_lines(Sink& out, const PhmHeader& h, bool minus_one) {
+    if (h.npsfsec > 1) {
+        for (const PhmSector& sec : h.sectors) {
+            Line s;
+            s += " Ref * sector(";
+            append_I(s, sec.m, 1);
+            s += ',';
+            append_I(s, sec.l, 1);
+            s += "): fwhm";
+            append_F(s, num(sec.fwhm), 6, 2);
+            s += " pix ";
+            for (std::size_t k = 0; k < sec.refs.size() && k < 10; ++k) append_I(s, sec.refs[k], 5);
+            s.emit(out);
+        }
+        return;
+    }
+    // Without sector lines the stars not shown follow: from the eighth, or
+    // all of them behind the -1 form.
+    if (h.npsfsec >= 0 && !minus_one) return;
+    const std::size_t from = minus_one ? 0 : kShownRefs;
+    for (std::size_t k = from; k < h.refs.size(); k += 10) {
+        Line s;
+        s += " Ref * ";
+        s.append(29, ' ');
+        for (std::size_t m = k; m < h.refs.size() && m < k + 10; ++m) append_I(s, h.refs[m], 5);
+        s.emit(out);
+    }
+}
+
+void section_lines(Sink& out, const PhmHeader& h) {
+    Line s;
+    s += "#secinfo";
+    append_I(s, h.nsecpos, 2);
+    s.append(10, ' ');
+    for (const int v : {h.isecpos1, h.jsecpos1, h.isecpos2, h.jsecpos2}) append_I(s, v, 6);
+    s.append(9, ' ');
+    append_I(s, h.nedgepos, 4);
+    s.emit(out);
+    s.clear();
+    s += "#posinfo";
+    for (const int v : {h.ilpos, h.jlpos, h.iupos, h.jupos}) append_I(s, v, 6);
+    s.append(5, ' ');
+    for (const int v : {h.wi1, h.wj1, h.wi2, h.wj2}) append_I(s, v, 6);
+    s.emit(out);
+}
+
+// Columns 20 to 111 of an object line (xovh, psph, auph); cols5662 false
+// leaves the neighbours' columns blank (auph).
+void object_tail(Line& s, const PhmObject& o, bool neighbours) {
+    append_F(s, mag(o.magids), 7, 2);
+    append_F(s, mag(o.exmag), 7, 2);
+    append_F(s, std::min(num(o.snids), 999.9f), 7, 1);
+    append_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
+    append_F(s, num(o.peak), 8, 1);
+    if (neighbours)
+        append_I(s, o.nnei, 7);
+    else
+        s.append(7, ' ');
+    append_F(s, num(o.ell), 7, 3);
+    append_F(s, num(o.ang), 7, 1);
+    append_F(s, num(o.sky), 10, 3);
+    append_F(s, std::min(num(o.sig), 999.99f), 8, 3);
+    s += ' ';
+    append_F(s, mag(o.delmag), 6, 2);
+    append_I(s, o.iclp, 2);
+    append_F(s, num(o.c2), 6, 2);
+    append_I(s, o.icls, 2);
+}
+
+// Magnitudes of apertures from..to (1-based, at most ten) in fields of
+// width w with d decimals.
+void mags(Line& s, const PhmObject& o, int from, int to, int w, int d) {
+    for (int k = from; k <= to; ++k)
+        append_F(s, k <= static_cast<int>(o.mags.size()) ? mag(o.mags[static_cast<std::size_t>(k - 1)]) : kMissingMag, w, d);
+}
+
+// The growth line: list position and code, the first ten magnitudes, and
+// the isolation aperture number in the last two columns up to `end`.
+void growth_line(Sink& out, const PhmObject& o, int nap, int w, int d, std::size_t end, Line& s) {
+    s.assign(4, ' ');
+    append_I(s, o.ii, 4);
+    s.append(3, ' ');
+    append_I(s, o.jj, 4);
+    s.append(3, ' ');
+    append_I(s, o.idob, 2);
+    s.append(3, ' ');
+    mags(s, o, 1, std::min(nap, 10), w, d);
+    blanks_to(s, end - 2);
+    append_I(s, o.ids, 2);
+    s.emit(out);
+}
+
+// Continuation lines of apertures 11 to nap: the first with its tag
+// columns (or 23 blanks), a second for apertures 21 to nap.
+void continuation(Sink& out, const PhmObject& o, int nap, int w, int d, const std::string& tag, Line& s) {
+    if (tag.empty()) {
+        s.assign(23, ' ');
+    } else {
+        s.clear();
+        s += tag;
+    }
+    mags(s, o, 11, std::min(nap, 20), w, d);
+    if (nap <= 10 && tag.empty()) s.clear();
+    s.emit(out);
+    if (nap > 20) {
+        s.assign(23, ' ');
+        mags(s, o, 21, std::min(nap, 30), w, d);
+        s.emit(out);
+    }
+}
+
+std::string bg_tag(const PhmObject& o) {
+    if (!(o.bgdiam > 0.01f)) return {};
+    std::string t(9, ' ');
+    t += "*BG";
+    append_I(t, static_cast<long long>(std::lround(o.bgdiam)), 4);
+    append_I(t, o.bgap, 4);
+    t.append(3, ' ');
+    return t;
+}
+
+}  // namespace
+
+std::string phmname(std::string_view name, int nsct) {
+    std::string f = std::string(trimr(name)) + ".phm";
+    if (nsct > 0) f += "." + std::to_string(nsct % 10);
+    return f;
+}
+
+int phmopen(std::ofstream& out, std::string_view name, int nsct) {
+    const std::string f = phmname(name, nsct);
+    return opennew(out, 1, static_cast<int>(f.size()), f);
+}
+
+void write_xovh(std::ostream& os, const PhmHeader& h, std::span<const PhmObject> objs, int icflag) {
+    Sink out(os);
+    const bool minus_one = minus_one_form(h);
+    reference_line(out, h, file_comment(h, 32, ":xovh"), minus_one);
+    sky_line(out, h, 2);
+    detail_lines(out, h, minus_one);
+    section_lines(out, h);
+    const int d = icflag != 0 ? 4 : 3;
+    Line s;
+    for (const PhmObject& o : objs) {
+        s.clear();
+        append_I(s, o.num, 5);
+        const bool wide = o.x > 999.99f || o.y > 999.99f || o.x < -99.994f || o.y < -99.994f;
+        append_F(s, num(o.x), 7, wide ? 1 : 2);
+        append_F(s, num(o.y), 7, wide ? 1 : 2);
+        object_tail(s, o, true);
+        s.emit(out);
+        growth_line(out, o, h.nap, 8, d, 108, s);
+        continuation(out, o, h.nap, 8, d, bg_tag(o), s);
+    }
+}
+
+void write_psph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject> objs) {
+    Sink out(os);
+    const bool minus_one = minus_one_form(h);
+    reference_line(out, h, file_comment(h, 32, ":xovh"), minus_one);
+    sky_line(out, h, 2);
+    detail_lines(out, h, minus_one);
+    section_lines(out, h);
+    Line s;
+    for (const PhmObject& o : objs) {
+        s.clear();
+        append_I(s, o.num, 4);
+        s += ' ';
+        const bool wide = o.x > 999.999f || o.y > 999.999f || o.x < -99.999f || o.y < -99.999f;
+        if (wide) {
+            append_F(s, num(o.x), 7, 1);
+            append_F(s, num(o.y), 7, 1);
+        } else {
+            append_F(s, num(o.x), 6, 2);
+            s += ' ';
+            append_F(s, num(o.y), 6, 2);
+            s += ' ';
+        }
+        object_tail(s, o, true);
+        s.emit(out);
+        growth_line(out, o, h.nap, 9, 4, 118, s);
+        std::string tag;
+        if (o.sinc > 0.01f) {
+            tag.assign(9, ' ');
+            tag += "*ss";
+            append_I(tag, 1, 4);
+            append_I(tag, 0, 4);
+            tag.append(3, ' ');
+        }
+        continuation(out, o, h.nap, 9, 4, tag, s);
+    }
+}
+
+namespace {
+
+// The object line start of the auph layout: number, x and y in 6 columns.
+void auph_position(Line& s, const PhmObject& o) {
+    append_I(s, o.num, 4);
+    s += ' ';
+    const int d = o.x > 999.99f || o.y > 999.99f ? 1 : 2;
+    append_F(s, num(o.x), 6, d);
+    s += ' ';
+    append_F(s, num(o.y), 6, d);
+    s += ' ';
+}
+
+}  // namespace
+
+void write_auph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject> objs) {
+    Sink out(os);
+    reference_line(out, h, file_comment(h, 39, " auph"), minus_one_form(h));
+    sky_line(out, h, 1);
+    Line s;
+    for (const PhmObject& o : objs) {
+        s.clear();
+        auph_position(s, o);
+        object_tail(s, o, false);
+        s.emit(out);
+        growth_line(out, o, h.nap, 8, 3, 108, s);
+        // Third line: the three leading reals, then apertures 11 to 20; a
+        // second line takes apertures 21 on, its first three in the
+        // leading fields.
+        s.assign(1, ' ');
+        append_F(s, num(o.rz), 8, 1);
+        append_F(s, num(o.sz), 6, 2);
+        append_F(s, num(o.rsq), 5, 2);
+        s.append(3, ' ');
+        mags(s, o, 11, std::min(h.nap, 20), 8, 3);
+        s.emit(out);
+        if (h.nap > 20) {
+            auto m = [&](int k) { return k <= static_cast<int>(o.mags.size()) ? mag(o.mags[static_cast<std::size_t>(k - 1)]) : kMissingMag; };
+            s.assign(1, ' ');
+            if (h.nap >= 21) append_F(s, m(21), 8, 1);
+            if (h.nap >= 22) append_F(s, m(22), 6, 2);
+            if (h.nap >= 23) append_F(s, m(23), 5, 2);
+            if (h.nap >= 24) {
+                s.append(3, ' ');
+                mags(s, o, 24, std::min(h.nap, 30), 8, 3);
+            }
+            s.emit(out);
+        }
+    }
+}
+
+void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject> objs) {
+    Sink out(os);
+    reference_line(out, h, file_comment(h, 39, " AUCP"), minus_one_form(h));
+    sky_line(out, h, 0);
+    Line s;
+    for (const PhmObject& o : objs) {
+        s.assign(1, ' ');
+        append_I(s, o.num, 3);
+        s += ' ';
+        append_F(s, num(o.x), 6, 2);
+        s += ' ';
+        append_F(s, num(o.y), 6, 2);
+        s += ' ';
+        append_F(s, mag(o.magids), 7, 2);
+        append_F(s, mag(o.exmag), 7, 2);
+        append_F(s, std::min(num(o.snids), 999.9f), 7, 1);
+        append_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
+        append_F(s, num(o.peak), 8, 1);
+        append_I(s, o.nnei, 7);
+        append_I(s, o.idob, 7);
+        append_F(s, num(o.radius), 7, 3);
+        append_F(s, num(o.sky), 10, 3);
+        append_F(s, std::min(num(o.sig), 999.99f), 8, 3);
+        s += ' ';
+        append_F(s, mag(o.delmag), 6, 2);
+        append_I(s, o.iclp, 2);
+        append_F(s, num(o.c2), 6, 2);
+        append_I(s, o.icls, 2);
+        s.emit(out);
+        growth_line(out, o, h.nap, 8, 3, 108, s);
+        continuation(out, o, h.nap, 8, 3, {}, s);
+    }
+}
+
+std::string phot_line(const PhmObject& o) {
+    std::string s(1, ' ');
+    append_I(s, o.num, 3);
+    s += ' ';
+    append_F(s, num(o.x), 6, 2);
+    s += ' ';
+    append_F(s, num(o.y), 6, 2);
+    s += ' ';
+    s += fmt::E(num(o.counts), 10, 4);
+    s += ' ';
+    append_F(s, mag(o.magids), 7, 3);
+    append_F(s, num(o.snids), 8, 1);
+    append_F(s, num(o.ell), 10, 3);
+    append_F(s, num(o.ang), 10, 3);
+    append_F(s, num(o.radius), 10, 3);
+    append_F(s, num(o.sky), 10, 3);
+    append_F(s, num(o.sig), 10, 3);
+    return s;
+}
+
+}  // namespace xov

@@ -1,0 +1,158 @@
+#include "photometry/phmread.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/console.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "common/xovarm.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxHashLines = 5;
+
+// Columns c1..c2 (1-based) of a line as a number, blanks ignored; a blank
+// field reads as 0.  False when the field holds anything else.
+bool field_real(const std::string& line, int c1, int c2, float& v) {
+    std::string f;
+    for (int c = c1; c <= c2; ++c)
+        if (c <= static_cast<int>(line.size()) && line[static_cast<std::size_t>(c - 1)] != ' ') f += line[static_cast<std::size_t>(c - 1)];
+    if (f.empty()) {
+        v = 0.0f;
+        return true;
+    }
+    return read_real(f, v) && std::isfinite(v);
+}
+
+bool field_int(const std::string& line, int c1, int c2, int& v) {
+    std::string f;
+    for (int c = c1; c <= c2; ++c)
+        if (c <= static_cast<int>(line.size()) && line[static_cast<std::size_t>(c - 1)] != ' ') f += line[static_cast<std::size_t>(c - 1)];
+    if (f.empty()) {
+        v = 0;
+        return true;
+    }
+    return read_int(f, v);
+}
+
+bool is_ref_line(const std::string& line) { return line.size() >= 4 && line.compare(1, 3, "Ref") == 0; }
+
+}  // namespace
+
+bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) {
+    h = PhmHead{};
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    h.comment = padto(line, 60);
+    for (int k = 0; k < 7; ++k) {
+        int v = 0;
+        if (!field_int(line, 69 + 4 * k, 72 + 4 * k, v) || v <= 0) break;
+        h.refs.push_back(v);
+    }
+    h.nref = static_cast<int>(h.refs.size());
+    if (!std::getline(in, line)) return false;
+    if (!field_int(line, 28, 29, h.first) || !field_int(line, 43, 45, h.last) || !field_int(line, 47, 47, h.step) ||
+        !field_int(line, 55, 58, h.ni) || !field_int(line, 60, 63, h.nj))
+        return false;
+    if (h.step == 0) {
+        outln(ff(std::string(step_message)));
+        h.step = xovarm.ideld;
+    }
+    if (h.step == 0) return false;  // no step to count the apertures by
+    h.nap = (h.last - h.first) / h.step + 1;
+    h.nline = (h.nap - 1) / 10 + 1;
+    // The "Ref" lines: further reference stars in 5-column fields from
+    // column 37 (the sector lines hold theirs one column further left,
+    // which reads the same for numbers below 10,000).
+    bool more = static_cast<bool>(std::getline(in, line));
+    while (more && is_ref_line(line)) {
+        for (int k = 0; k < 10; ++k) {
+            int v = 0;
+            if (field_int(line, 37 + 5 * k, 41 + 5 * k, v) && v > 0) h.refs.push_back(v);
+        }
+        more = static_cast<bool>(std::getline(in, line));
+    }
+    if (!more) return false;
+    for (int k = 0; k < kMaxHashLines && more && !line.empty() && line[0] == '#'; ++k) more = static_cast<bool>(std::getline(in, line));
+    if (more) h.object_line = line;
+    return true;
+}
+
+void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writers' places decide*/) {
+    out = PhmLoaded{};
+    PhmHead h;
+    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+        outln(ff(" ** .phm file read error, reading aborted at obj"));
+        return;
+    }
+    out.comment = h.comment;
+    outln(" 1st aper " + fmt::I(h.first, 3) + "; last aper " + fmt::I(h.last, 3) + ", deld:" + fmt::I(h.step, 2) +
+          "; max aperture number:" + fmt::I(h.nap, 3) + " #line:" + fmt::I(h.nline, 2));
+    std::optional<std::string> pending = h.object_line;
+    auto next = [&](std::string& l) {
+        if (pending) {
+            l = *pending;
+            pending.reset();
+            return true;
+        }
+        return static_cast<bool>(std::getline(in, l));
+    };
+    std::string a, b, c, d;
+    for (int i = 1; i <= nmax; ++i) {
+        if (!next(a)) break;
+        float x = 0.0f, y = 0.0f, rmag = 99.0f, err = 0.0f, sky = 0.0f, zsig = 0.0f;
+        int icl = 0, ids = 0;
+        float rad = 0.0f;
+        bool ok = field_real(a, 6, 11, x) && field_real(a, 13, 18, y) && field_real(a, 27, 33, rmag) &&
+                  field_real(a, 41, 47, err) && field_real(a, 77, 86, sky) && field_real(a, 87, 94, zsig) &&
+                  field_int(a, 110, 111, icl);
+        const char* what = "headerline";
+        if (!next(b)) break;
+        if (ok) {
+            // The psph growth line reaches column 118; the others end at 108.
+            const bool psph = trimr(b).size() > 108;
+            ok = psph ? field_int(b, 117, 118, ids) : field_int(b, 107, 108, ids);
+            if (!ok) what = "ids";
+        }
+        if (!next(c)) break;
+        if (ok) {
+            if (c.size() >= 12 && c.compare(10, 2, "BG") == 0) {
+                int diam = 0;
+                ok = field_int(c, 14, 16, diam);
+                rad = static_cast<float>(diam) / 2.0f;
+                if (!ok) what = "BG";
+            } else {
+                rad = static_cast<float>(h.first + (ids - 1) * h.step) / 2.0f;
+            }
+        }
+        if (h.nline == 3 && !next(d)) {
+            // A file that ends inside the last line of a growth curve
+            // still gave the object.
+        }
+        out.nob = i;
+        if (!ok) {
+            outln(ff("  ** read error " + std::string(what) + ", obj#", i, " obj skipped"));
+            x = y = 0.0f;
+            rmag = 99.0f;
+            err = sky = zsig = rad = 0.0f;
+            icl = ids = 0;
+        }
+        out.ii.push_back(nint(x));
+        out.jj.push_back(nint(y));
+        out.rmag.push_back(rmag);
+        out.err.push_back(err);
+        out.sky.push_back(sky);
+        out.zsig.push_back(zsig);
+        out.icl.push_back(icl);
+        out.ids.push_back(ids);
+        out.rad.push_back(rad);
+    }
+    outln(ff("  ... total number of objs read: ", out.nob));
+}
+
+}  // namespace xov

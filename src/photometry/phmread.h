@@ -1,0 +1,44 @@
+// Reading photometry files (.phm) back: the header that every reader
+// shares (comment, reference stars, aperture series, picture size) and the
+// object reader of the morphology and star-mask commands (readrad2).
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xov {
+
+struct PhmHead {
+    std::string comment;     // columns 1..60 of the first line
+    std::vector<int> refs;   // the reference line's leading numbers above 0, then those of the "Ref" lines
+    int nref = 0;            // how many of them the reference line gave
+    int first = 0, last = 0, step = 0;  // aperture series (step 0 replaced by ideld)
+    int ni = 0, nj = 0;      // picture size
+    int nap = 0, nline = 0;  // apertures and lines per growth curve
+    std::optional<std::string> object_line;  // the first line after the header, when there is one
+};
+
+// Reads the header from the start of the file: the reference line, the sky
+// line (a step of 0 or blank takes the parameter ideld, with `step_message`
+// printed), the "Ref" lines and up to five "#" lines.  False when the sky
+// line does not read or the file ends among the "Ref" lines.
+bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message);
+
+// What readrad2 takes of each object.
+struct PhmLoaded {
+    std::string comment;
+    int nob = 0;
+    std::vector<int> ii, jj, ids, icl;
+    std::vector<float> rad, rmag, err, sky, zsig;
+};
+
+// Reads the objects of an open photometry file, at most nmax, with the
+// messages of the reader.  The isolation aperture number is taken where
+// the writer put it: columns 117-118 of a growth line that reaches them
+// (the psph layout), 107-108 otherwise, whatever icflag says.
+void readrad2(std::istream& in, PhmLoaded& out, int nmax, int icflag);
+
+}  // namespace xov
