@@ -25,6 +25,7 @@
 #include "imageops/twoframe.h"
 #include "imageops/zeroorder.h"
 #include "objects/listcmds.h"
+#include "objects/posfile.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -204,6 +205,10 @@ bool do_posf(MainState& m, int) {
 }
 bool do_pfli(MainState& m, int) { return pfbound(m.cmd.I(1), pics(m.kf)); }
 bool do_objn(MainState& m, int) { return objnum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+bool do_rpof(MainState& m, int mode) {
+    int js1 = m.cmd.I(2);
+    return rpof(m.cmd.I(1), m.cmd.T(2), js1, mode, pics(m.kf));
+}
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -289,11 +294,11 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
          {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
         {K::words, {"addn"}, {}, do_addn, "addnoise"},
-        {K::words, {"rpof"}, {0}, nullptr, "rpof"},
+        {K::words, {"rpof"}, {0}, do_rpof, "rpof"},
         {K::words, {"pfli"}, {}, do_pfli, "pfbound"},
         {K::words, {"rejp", "rejc"}, {}, nullptr, "rchkpos"},
         {K::words, {"rejh"}, {}, nullptr, "chalopos"},
-        {K::words, {"rpau", "rrpa"}, {-1, -2}, nullptr, "rpof"},
+        {K::words, {"rpau", "rrpa"}, {-1, -2}, do_rpof, "rpof"},
         {K::words, {"rpsm"}, {}, nullptr, "simposf"},
         {K::words, {"objn"}, {}, do_objn, "objnum"},
         {K::words, {"medf"}, {}, do_medf, "medfil"},
@@ -304,7 +309,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, nullptr, "transfdri"},
         {K::words, {"tran"}, {}, nullptr, "tposdri"},
         {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, do_cubflat, "cubflat"},
-        {K::words, {"rrpo"}, {1}, nullptr, "rpof"},
+        {K::words, {"rrpo"}, {1}, do_rpof, "rpof"},
         {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},
         {K::words, {"fixz"}, {}, do_fixz, "fixzerord"},
         {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, do_crmap, "cosraymap"},

@@ -15,6 +15,8 @@
 #include "common/xovarm.h"
 #include "interp/command.h"
 #include "objects/listcmds.h"
+#include "objects/posfile.h"
+#include "objects/textlists.h"
 
 namespace xov {
 
@@ -41,6 +43,14 @@ struct PosfRow {
 // The words in the order they are compared.
 const std::vector<PosfRow>& posf_table() {
     static const std::vector<PosfRow> table = {
+        {"t   ", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeList, pics(m.kf)); }},
+        {"tp  ", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeJRange, pics(m.kf)); }},
+        {"save", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeSave, pics(m.kf)); }},
+        {"frpo", [](const PosfLine& l, MainState&) { frpof(l.n[1]); }},
+        {"frps", [](const PosfLine& l, MainState&) { frpofscale(l.n[1]); }},
+        {"rpof", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPos, pics(m.kf)); }},
+        {"rpau", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPhm, pics(m.kf)); }},
+        {"rrpa", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofRrpa, pics(m.kf)); }},
         {"pfli", [](const PosfLine& l, MainState& m) { pfbound(l.n[1], pics(m.kf)); }},
         {"del ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 0, pics(m.kf)); }},
         {"rec ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 1, pics(m.kf)); }},

@@ -1,0 +1,480 @@
+#include "objects/posfile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/linebuf.h"
+#include "common/mosaic.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/platform.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "objects/liststore.h"
+#include "objects/poslines.h"
+#include "photometry/phmread.h"
+#include "picfile/wcsconv.h"
+
+namespace xov {
+
+namespace {
+
+// Answers last given, offered as the defaults.
+std::string last_read_name;
+
+bool refuse_list(int nfp) {
+    if (nfp >= 1 && nfp <= objcat.nposfil) return false;
+    outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
+    return true;
+}
+
+bool inside(int nfp, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(nfp) && j <= pic.njj(nfp); }
+
+// The picture value at an object of list nfp's frame, 0 outside it.
+int value_at(int nfp, int i, int j, const Pics& p) { return inside(nfp, i, j) && i <= p.nu && j <= p.nv ? p.ix(i, j, nfp) : 0; }
+
+void heading(int nfp) {
+    outln(ff("  CURRENT POSITION FILE FOR FRAME", nfp));
+    outln("  " + fmt::I(objcat.nob(nfp), 6) + " objects -- " + std::string(trimr(objcat.pcomment(nfp))));
+}
+
+void list_line(int nfp, int k, const Pics& p) {
+    const int i = objcat.ijoi(k, nfp), j = objcat.ijoj(k, nfp), c = objcat.idob(k, nfp);
+    std::string s = "  " + fmt::I(k, 4) + " " + fmt::I(c, 4) + "   ";
+    if (inside(nfp, i, j))
+        s += fmt::I(i, 5) + fmt::I(j, 5) + "  " + fmt::I(value_at(nfp, i, j, p), 7);
+    else
+        s += fmt::I(i, 8) + fmt::I(j, 8) + "  " + "  *** Object out of bound ***";
+    outln(s);
+}
+
+// The world limits of list nfp: from the whole mosaic when it belongs to
+// a section, else (or when they cannot be had) the list limits again.
+void world_limits(int nfp, int& i1, int& j1, int& i2, int& j2) {
+    i1 = objcat.ilpos(nfp);
+    j1 = objcat.jlpos(nfp);
+    i2 = objcat.iupos(nfp);
+    j2 = objcat.jupos(nfp);
+    if (objcat.nsecpos(nfp) > 0) worldpos(nfp, objcat.nsecpos(nfp), i1, j1, i2, j2);
+}
+
+bool save(int nfp, std::string_view strf, std::string_view strf2, int js1, const Pics& p) {
+    const bool pipe = pipeparm.itqspipe != 0;
+    if (objcat.ireadsaoreg == 0) {
+        rbell(1);
+        outln("  ++++ warning, SAOreg file has not been read +");
+    }
+    std::string name;
+    if (pipe) {
+        name = std::string(trimr(strf));
+    } else {
+        std::string deflt(js1 == 0 ? strf : strf2);
+        std::string out;
+        const int st = readfn2(deflt, deflt, out, "pos", 'o', 22);
+        if (st == kFnEof) return true;
+        if (st != kFnDone) {
+            outln(" *** output aborted *** ");
+            return true;
+        }
+        name = out;
+    }
+    if (name == "n") return true;
+    if (name.size() < 3 || name.compare(name.size() - 3, 3, "pos") != 0) name += ".pos";
+    int sec = pic.nsct(nfp);
+    if (js1 != 0) {
+        outln("  Section number" + fmt::I(pic.nsct(nfp), 3) + " over-ridden by " + fmt::I(js1, 3));
+        sec = js1;
+    }
+    // The suffix holds one digit.
+    if (sec >= 10 || sec < 0) {
+        outln(ff("  *** section number must be 0 to 9, nothing saved ***"));
+        return true;
+    }
+    if (sec > 0) name += "." + std::to_string(sec);
+    std::string comment;
+    if (pipe) {
+        comment = std::string(strf2);
+    } else {
+        comment = padto(trimr(objcat.pcomment(nfp)), 60);
+        for (;;) {
+            outln("   Enter comment, <60 characters:");
+            outln(" (" + fmt::A(comment, 60) + ")");
+            const int st = readstrd(60, comment);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+    }
+    std::ofstream file;
+    if (opennew(file, 1, static_cast<int>(name.size()), name) != 0) return true;
+    std::string c = std::string(trimr(comment)) + " ";
+    if (c.size() > 40) c.resize(40);
+    objcat.pcomment(nfp) = padto(c + datestr(), kPcommentLen);
+    heading(nfp);
+    write_pos(file, nfp, p, !pipe);
+    file.close();
+    return true;
+}
+
+// What a read gathers before it replaces the list.
+struct Gathered {
+    std::string comment;
+    std::vector<int> i, j, code;
+    bool section = false, limits = false;
+    int nsecpos = 0, isec1 = 0, jsec1 = 0, isec2 = 0, jsec2 = 0, nedge = 0;
+    int il = 0, jl = 0, iu = 0, ju = 0;
+};
+
+// Whitespace-separated integers from the text; as many as it gives.
+int ints(std::string_view t, int* v, int most) {
+    int n = 0;
+    std::size_t k = 0;
+    while (n < most) {
+        while (k < t.size() && (t[k] == ' ' || t[k] == '\t' || t[k] == ',')) ++k;
+        if (k >= t.size()) break;
+        std::size_t e = k;
+        while (e < t.size() && t[e] != ' ' && t[e] != '\t' && t[e] != ',') ++e;
+        int x = 0;
+        if (!read_int(t.substr(k, e - k), x)) break;
+        v[n++] = x;
+        k = e;
+    }
+    return n;
+}
+
+// Lines of a text held whole in memory.
+class Lines {
+public:
+    explicit Lines(std::string text) : text_(std::move(text)) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        const std::size_t e = text_.find('\n', pos_);
+        const std::size_t end = e == std::string::npos ? text_.size() : e;
+        line = std::string_view(text_).substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ = end + 1;
+        return true;
+    }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+void empty_file() { outln("   ****** POSITION FILE IS EMPTY ******"); }
+void read_error() { outln("  *** error in reading file ***"); }
+
+// A .pos file; false (message printed) when the list must stay as it was.
+bool read_pos(Lines& in, int nfr, Gathered& g) {
+    std::string_view line;
+    if (!in.next(line)) {
+        empty_file();
+        return false;
+    }
+    int count = 0;
+    if (!isblank_text(line.substr(0, std::min<std::size_t>(6, line.size()))) && !read_int(trimr(line.substr(0, std::min<std::size_t>(6, line.size()))), count)) {
+        read_error();
+        return false;
+    }
+    // The comment stands where the save writes it, after the count and a
+    // blank: columns 8 to 67.
+    g.comment = padto(line.size() > 7 ? line.substr(7, 60) : std::string_view{}, kPcommentLen);
+    bool have = in.next(line);
+    while (have && !line.empty() && line[0] == '#') {
+        int v[8] = {};
+        if (line.substr(1, 7) == "secinfo") {
+            if (line.size() > 13 && ints(line.substr(13), v, 6) == 6) {
+                g.section = true;
+                g.nsecpos = v[0];
+                g.isec1 = v[1];
+                g.jsec1 = v[2];
+                g.isec2 = v[3];
+                g.jsec2 = v[4];
+                g.nedge = v[5];
+                const int nsct = pic.nsct(nfr);
+                if (g.nsecpos != nsct) {
+                    outln("  +++ warning, section number mismatch -- pos:" + fmt::I(g.nsecpos, 2) + " image:" + fmt::I(nsct, 2));
+                } else {
+                    const bool known = nsct >= 1 && nsct <= kMaxSections;
+                    const int t1 = known ? mosaic.isec1(nsct) : 0, t2 = known ? mosaic.jsec1(nsct) : 0;
+                    const int t3 = known ? mosaic.isec2(nsct) : 0, t4 = known ? mosaic.jsec2(nsct) : 0;
+                    if (t1 != g.isec1 || t2 != g.jsec1 || t3 != g.isec2 || t4 != g.jsec2) {
+                        outln("  +++ warning, section boundries mismatch:");
+                        outln("         IMAGE:  " + fmt::I(t1, 6) + fmt::I(t2, 6) + fmt::I(t3, 6) + fmt::I(t4, 6));
+                        outln("         POSFIL: " + fmt::I(g.isec1, 6) + fmt::I(g.jsec1, 6) + fmt::I(g.isec2, 6) + fmt::I(g.jsec2, 6));
+                    }
+                }
+            }
+        } else if (line.substr(1, 7) == "posinfo") {
+            if (ints(line.substr(8), v, 8) == 8) {
+                g.limits = true;
+                g.il = v[0];
+                g.jl = v[1];
+                g.iu = v[2];
+                g.ju = v[3];
+                outln("  Section posfil limits (I,J): " + fmt::I(v[0], 6) + fmt::I(v[1], 6) + "  " + fmt::I(v[2], 6) + fmt::I(v[3], 6));
+                outln("     in world co-ordinates   : " + fmt::I(v[4], 6) + fmt::I(v[5], 6) + "  " + fmt::I(v[6], 6) + fmt::I(v[7], 6));
+            }
+        }
+        have = in.next(line);
+    }
+    if (!have) {
+        empty_file();
+        return false;
+    }
+    do {
+        if (static_cast<int>(g.i.size()) >= objcat.nobmax) break;
+        int v[3] = {};
+        if (ints(line, v, 3) != 3) {
+            read_error();
+            return false;
+        }
+        g.i.push_back(v[0]);
+        g.j.push_back(v[1]);
+        g.code.push_back(v[2]);
+    } while (in.next(line));
+    return true;
+}
+
+// A file of real positions: the comment, then a number and x, y per line.
+bool read_real_positions(Lines& in, Gathered& g) {
+    std::string_view line;
+    if (!in.next(line)) return true;
+    g.comment = padto(line.size() > 1 ? line.substr(1, 60) : std::string_view{}, kPcommentLen);
+    while (static_cast<int>(g.i.size()) < objcat.nobmax && in.next(line)) {
+        const std::vector<std::string> w = list_values(line);
+        float x = 0.0f, y = 0.0f;
+        int n = 0;
+        std::vector<std::string_view> words;
+        for (const std::string& s : w) {
+            const std::size_t b = std::min(s.find_first_not_of(' '), s.size());
+            const std::string_view t = trimr(std::string_view(s).substr(b));
+            if (!t.empty()) words.push_back(t);
+        }
+        if (words.size() < 3 || !read_int(words[0], n) || !read_real(words[1], x) || !read_real(words[2], y)) break;
+        g.i.push_back(trunc_int(x + 0.5f));
+        g.j.push_back(trunc_int(y + 0.5f));
+        g.code.push_back(kObjRealCoord);
+    }
+    return true;
+}
+
+// A photometry file: the list position opening each growth line, the
+// header passed over as the photometry readers do.
+bool read_phm_positions(std::istream& in, Gathered& g) {
+    std::string first, second;
+    const std::streampos start = in.tellg();
+    if (!std::getline(in, first)) return true;
+    if (!std::getline(in, second) || second.size() < 11 || second.compare(1, 10, "SKY APERT:") != 0) {
+        read_error();
+        return false;
+    }
+    in.clear();
+    in.seekg(start);
+    PhmHead h;
+    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+        read_error();
+        return false;
+    }
+    g.comment = padto(first.size() > 1 ? std::string_view(first).substr(1, 60) : std::string_view{}, kPcommentLen);
+    std::optional<std::string> pending = h.object_line;
+    auto next = [&](std::string& l) {
+        if (pending) {
+            l = *pending;
+            pending.reset();
+            return true;
+        }
+        return static_cast<bool>(std::getline(in, l));
+    };
+    std::string a, b, c;
+    while (static_cast<int>(g.i.size()) < objcat.nobmax) {
+        if (!next(a) || !next(b)) break;
+        int v[2] = {};
+        if (ints(b, v, 2) != 2) break;
+        g.i.push_back(v[0]);
+        g.j.push_back(v[1]);
+        g.code.push_back(kObjFound);
+        if (!next(c)) break;
+        if (h.nline == 3 && !next(c)) break;
+    }
+    return true;
+}
+
+// The list takes what was read.
+void replace_list(int nfr, const Gathered& g) {
+    objcat.pcomment(nfr) = g.comment;
+    const int n = static_cast<int>(g.i.size());
+    std::copy(g.i.begin(), g.i.end(), list_i(nfr).begin());
+    std::copy(g.j.begin(), g.j.end(), list_j(nfr).begin());
+    std::copy(g.code.begin(), g.code.end(), list_code(nfr).begin());
+    objcat.nob(nfr) = n;
+    if (g.section) {
+        objcat.nsecpos(nfr) = g.nsecpos;
+        objcat.isecpos1(nfr) = g.isec1;
+        objcat.jsecpos1(nfr) = g.jsec1;
+        objcat.isecpos2(nfr) = g.isec2;
+        objcat.jsecpos2(nfr) = g.jsec2;
+        objcat.nedgepos(nfr) = g.nedge;
+    }
+    if (g.limits) {
+        objcat.ilpos(nfr) = g.il;
+        objcat.jlpos(nfr) = g.jl;
+        objcat.iupos(nfr) = g.iu;
+        objcat.jupos(nfr) = g.ju;
+    }
+    outln(" " + std::string(trimr(objcat.pcomment(nfr))));
+    const int i1 = n > 0 ? objcat.ijoi(1, nfr) : 0, j1 = n > 0 ? objcat.ijoj(1, nfr) : 0;
+    outln("  # of objs" + fmt::I(n, 6) + "   first obj: " + fmt::I(i1, 5) + fmt::I(j1, 5));
+}
+
+// Whether a name already ends in ".ext.d", a section file typed whole.
+bool section_name(const std::string& name, std::string_view ext) {
+    const std::string tail = "." + std::string(ext) + ".";
+    return name.size() >= tail.size() + 1 && std::isdigit(static_cast<unsigned char>(name.back())) &&
+           name.compare(name.size() - tail.size() - 1, tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void write_pos(std::ostream& file, int nfp, const Pics& p, bool warn) {
+    {
+        Sink out(file);
+        Line l;
+        pos_save_header(l, objcat.nob(nfp), objcat.pcomment(nfp));
+        l.emit(out);
+    }
+    wtsecinfo(nfp, file);
+    Sink out(file);
+    Line l;
+    const std::span<const int> ci = list_i(nfp), cj = list_j(nfp), cc = list_code(nfp);
+    for (int k = 1; k <= objcat.nob(nfp); ++k) {
+        const int i = ci[static_cast<std::size_t>(k - 1)], j = cj[static_cast<std::size_t>(k - 1)];
+        if (warn && !inside(nfp, i, j))
+            outln(" ** warning ** obj#" + fmt::I(k, 4) + " @ " + fmt::I(i, 5) + fmt::I(j, 5) + " position outside of range");
+        pos_save_line(l, i, j, cc[static_cast<std::size_t>(k - 1)], value_at(nfp, i, j, p), k);
+        l.emit(out);
+    }
+}
+
+bool read_pos_text(std::string text, int nfr) {
+    Lines lines(std::move(text));
+    Gathered g;
+    if (!read_pos(lines, nfr, g)) return false;
+    replace_list(nfr, g);
+    return true;
+}
+
+bool ptype(int nfp, std::string_view strf, std::string_view strf2, int js1, int j2, int ipar, const Pics& p) {
+    if (querynfr(nfp, p.kf, 0) != kQnfrDone) return true;
+    if (refuse_list(nfp)) return true;
+    if (ipar == kPtypeSave) return save(nfp, strf, strf2, js1, p);
+    heading(nfp);
+    const int nob = objcat.nob(nfp);
+    if (ipar == kPtypeList) {
+        const int a = js1 == 0 ? 1 : js1, b = js1 == 0 ? nob : (j2 == 0 ? js1 : j2);
+        // Only the objects the list holds.
+        for (int k = std::max(a, 1); k <= std::min(b, nob); ++k) list_line(nfp, k, p);
+        return true;
+    }
+    for (int k = 1; k <= nob; ++k) {
+        const int j = objcat.ijoj(k, nfp);
+        if (j < js1) continue;
+        if (j > j2) break;
+        list_line(nfp, k, p);
+    }
+    return true;
+}
+
+void wtsecinfo(int nfp, std::ostream& out) {
+    const int nsct = pic.nsct(nfp);
+    if (objcat.nsecpos(nfp) != nsct) {
+        // The section table has no entry 0: a frame without a section gives
+        // zero corners and edge.
+        const bool known = nsct >= 1 && nsct <= kMaxSections;
+        objcat.nsecpos(nfp) = nsct;
+        objcat.isecpos1(nfp) = known ? mosaic.isec1(nsct) : 0;
+        objcat.jsecpos1(nfp) = known ? mosaic.jsec1(nsct) : 0;
+        objcat.isecpos2(nfp) = known ? mosaic.isec2(nsct) : 0;
+        objcat.jsecpos2(nfp) = known ? mosaic.jsec2(nsct) : 0;
+        objcat.nedgepos(nfp) = known ? mosaic.nedge : 0;
+    }
+    Sink sink(out);
+    Line l;
+    pos_secinfo(l, objcat.nsecpos(nfp), objcat.isecpos1(nfp), objcat.jsecpos1(nfp), objcat.isecpos2(nfp),
+                objcat.jsecpos2(nfp), objcat.nedgepos(nfp));
+    l.emit(sink);
+    int w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    world_limits(nfp, w1, w2, w3, w4);
+    pos_posinfo(l, objcat.ilpos(nfp), objcat.jlpos(nfp), objcat.iupos(nfp), objcat.jupos(nfp), w1, w2, w3, w4);
+    l.emit(sink);
+}
+
+bool rpof(int nfr, std::string_view strf, int& js1, int ipar, const Pics&) {
+    while (nfr <= 0) {
+        out(" ..Enter position file number: ");
+        const int st = read1i(nfr);
+        if (st == kReadEof) return true;
+        if (st != kReadDone) nfr = 0;
+    }
+    if (nfr > objcat.nposfil) {
+        outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ***"));
+        return true;
+    }
+    const std::string_view ext = ipar == kRpofPos || ipar == kRpofReal ? "pos" : "phm";
+    std::string given(strf), name;
+    for (;;) {
+        std::string deflt = last_read_name;
+        const int st = readfn2(deflt, given, name, ext, 'i', 24);
+        if (st == kFnEof) return true;
+        if (st == kFnDone) break;
+        given.clear();
+    }
+    js1 = 0;
+    last_read_name = name;
+    // A section file typed whole is opened as given.
+    if (!section_name(name, ext) && (name.size() < 3 || name.compare(name.size() - 3, 3, ext) != 0)) name += "." + std::string(ext);
+    outln(ff(" posfil name ", name));
+    std::ifstream in(name, std::ios::binary);
+    if (in) {
+        outln(ff(" rpof: file opened "));
+    } else {
+        const std::string other = name + ".1";
+        in.clear();
+        in.open(other, std::ios::binary);
+        if (!in) {
+            outln("   ****** NO SUCH FILE IN DISK *****");
+            return true;
+        }
+        outln(" +++ WARNing +++ pos file for section" + fmt::I(0, 2) + " not found, file __" + fmt::A(other, 18) + "__ read instead");
+    }
+    if (ipar == kRpofRrpa) {
+        outln(ff(" *** rrpa reads no layout of photometry file, list unchanged ***"));
+        return true;
+    }
+    Gathered g;
+    bool ok = true;
+    if (ipar == kRpofPhm) {
+        ok = read_phm_positions(in, g);
+    } else {
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        Lines lines(whole.str());
+        ok = ipar == kRpofPos ? read_pos(lines, nfr, g) : read_real_positions(lines, g);
+    }
+    if (!ok) return true;
+    replace_list(nfr, g);
+    return true;
+}
+
+}  // namespace xov

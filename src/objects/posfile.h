@@ -1,0 +1,43 @@
+// Position files (.pos): a list listed on the terminal ("t", "tp") and
+// saved ("save"), the section lines every file carries, and lists read
+// back from .pos files ("rpof"), from files of real positions ("rrpo") and
+// from photometry files ("rpau").
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Modes of ptype and rpof.
+enum : int { kPtypeList = 0, kPtypeJRange = 1, kPtypeSave = 2 };
+enum : int { kRpofPos = 0, kRpofReal = 1, kRpofPhm = -1, kRpofRrpa = -2 };
+
+// "t" (mode 0: objects js1..j2; all when js1 is 0, only js1 when j2 is 0),
+// "tp" (1: objects with js1 <= J <= j2) and "save" (2: strf the file name,
+// or with js1 not 0 the section number js1 and strf2 the name; inside the
+// pipeline strf2 is the comment and nothing is asked).  Always done.
+bool ptype(int nfp, std::string_view strf, std::string_view strf2, int js1, int j2, int ipar, const Pics& p);
+
+// The section line and the limits line of list nfp; its section data are
+// first refreshed from its frame's section when they differ.
+void wtsecinfo(int nfp, std::ostream& out);
+
+// The .pos file of list nfp written onto `out`: the header, the section
+// lines and one line per object; warn prints a line for each object
+// outside the frame.
+void write_pos(std::ostream& out, int nfp, const Pics& p, bool warn);
+
+// The text of a .pos file read into list nfr, whole or not at all; false
+// (with the reader's message) when the list stays as it was.
+bool read_pos_text(std::string text, int nfr);
+
+// "rpof" (mode 0), "rrpo" (1), "rpau" (-1), "rrpa" (-2): list nfr (0:
+// asked) from the file strf (blank: asked).  A list is replaced whole or
+// not at all.  js1 is set to 0.  Always done.
+bool rpof(int nfr, std::string_view strf, int& js1, int ipar, const Pics& p);
+
+}  // namespace xov

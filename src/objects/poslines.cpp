@@ -1,0 +1,94 @@
+#include "objects/poslines.h"
+
+#include "common/textfield.h"
+
+namespace xov {
+
+void pos_save_header(Line& l, int count, std::string_view comment) {
+    l.put_I(count, 6);
+    l += ' ';
+    l += padto(comment, 60);
+}
+
+void pos_save_line(Line& l, int i, int j, int code, int value, int num) {
+    l += ' ';
+    l.put_I(i, 6);
+    l.put_I(j, 6);
+    l += ' ';
+    l.put_I(code, 4);
+    l += "  ";
+    l.put_I(value, 7);
+    l += "  ";
+    l.put_I(num, 5);
+}
+
+void pos_finder_header(Line& l, int count, float threshold, std::string_view comment) {
+    l += ' ';
+    l.put_I(count, 5);
+    l += " TH=";
+    l.put_F(threshold, 6, 4);
+    l += ' ';
+    l += padto(comment, 60);
+}
+
+void pos_finder_line(Line& l, int i, int j, int code, int value, int num) {
+    l += ' ';
+    l.put_I(i, 6);
+    l.put_I(j, 6);
+    l += ' ';
+    l.put_I(code, 2);
+    l += ' ';
+    l.put_I(value, 6);
+    l += ' ';
+    l.put_I(num, 5);
+}
+
+void pos_cfin_header(Line& l, int count, std::string_view comment, int seed, int limit, int minpix) {
+    l += ' ';
+    l.put_I(count, 4);
+    l.append(10, ' ');
+    l += padto(comment, 60);
+    l += " min. peak";
+    l.put_I(seed, 5);
+    l += " limit";
+    l.put_I(limit, 5);
+    l += " min pix";
+    l.put_I(minpix, 3);
+}
+
+void pos_cfin_line(Line& l, int i, int j, int value, int size, int num) {
+    l += ' ';
+    l.put_I(i, 7);
+    l.put_I(j, 7);
+    l += ' ';
+    l.put_I(0, 2);
+    l += ' ';
+    l.put_I(value, 6);
+    l.append(4, ' ');
+    l.put_I(size, 6);
+    l += ' ';
+    l.put_I(num, 5);
+}
+
+void pos_reject_header(Line& l, int count) {
+    l.put_I(count, 6);
+    l += " Post-verification rejects ";
+}
+
+void pos_secinfo(Line& l, int nsecpos, int i1, int j1, int i2, int j2, int nedge) {
+    l += "#secinfo:sect ";
+    l.put_I(nsecpos, 2);
+    l.append(10, ' ');
+    for (const int v : {i1, j1, i2, j2}) l.put_I(v, 6);
+    l.append(9, ' ');
+    l.put_I(nedge, 4);
+}
+
+void pos_posinfo(Line& l, int ilpos, int jlpos, int iupos, int jupos, int wi1, int wj1, int wi2, int wj2) {
+    l += "#posinfo";
+    for (const int v : {ilpos, jlpos, iupos, jupos}) l.put_I(v, 6);
+    l.append(5, ' ');
+    for (const int v : {wi1, wj1, wi2, wj2}) l.put_I(v, 6);
+}
+
+}  // namespace xov
