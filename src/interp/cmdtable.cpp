@@ -24,6 +24,7 @@
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
 #include "imageops/zeroorder.h"
+#include "objects/centroid.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
 #include "interp/geometry.h"
@@ -209,6 +210,11 @@ bool do_rpof(MainState& m, int mode) {
     int js1 = m.cmd.I(2);
     return rpof(m.cmd.I(1), m.cmd.T(2), js1, mode, pics(m.kf));
 }
+bool do_cent(MainState& m, int mode) {
+    std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
+    return dpcent(nfra, pics(m.kf), mode);
+}
+bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
 bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
@@ -342,8 +348,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mskf"}, {}, nullptr, "nmaskfile"},
         {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},
         {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
-        {K::words, {"cent"}, {1}, nullptr, "dpcent"},
-        {K::words, {"csli"}, {}, nullptr, "centslit"},
+        {K::words, {"cent"}, {1}, do_cent, "dpcent"},
+        {K::words, {"csli"}, {}, do_csli, "centslit"},
         {K::words, {"spho", "ssph"}, {0, 1}, nullptr, "surpho"},
         {K::words, {"isop"}, {1}, nullptr, "isophot"},
         {K::words, {"car"}, {0}, do_car, "carith"},

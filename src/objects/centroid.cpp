@@ -1,0 +1,297 @@
+#include "objects/centroid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kEdgeBand = 0.707f;     // pixels around the circle sampled finely
+constexpr float kMaxRefined = 25.0f;    // larger diameters keep the first estimate
+constexpr float kNoMag = 99.0f;
+constexpr float kNoCounts = 0.0001f;
+constexpr float kNoWeight = 0.00001f;
+
+// The circle of one refinement: radius R, whole-pixel limit L, skip limit
+// U and scan half-width h.
+struct Circle {
+    float r2 = 0.0f, inner = 0.0f, outer = 0.0f;
+    int h = 0;
+};
+
+// One refinement step from (x, y): the first moment of the pixels inside
+// the circle, an edge pixel counted with the sub-points (of 5 x 5) that lie
+// inside, at their mean position.  The estimate stays when the weights
+// sum to nothing.
+void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv, float& x, float& y) {
+    const int ci = nint(x), cj = nint(y);
+    float s = 0.0f, sx = 0.0f, sy = 0.0f;
+    for (int m = std::max(cj - c.h, 1); m <= std::min(cj + c.h, nj); ++m) {
+        const std::int32_t* row = &p.ix(1, m, nfr);
+        const float dy = y - static_cast<float>(m);
+        for (int l = std::max(ci - c.h, 1); l <= std::min(ci + c.h, ni); ++l) {
+            const float dx = x - static_cast<float>(l);
+            const float d2 = dx * dx + dy * dy;
+            if (d2 >= c.outer) continue;
+            const float w = static_cast<float>(row[l - 1]) - skyv;
+            if (d2 <= c.inner) {
+                s += w;
+                sx += w * static_cast<float>(l);
+                sy += w * static_cast<float>(m);
+                continue;
+            }
+            int n = 0, sp = 0, sq = 0;
+            for (int q = -2; q <= 2; ++q) {
+                const float ey = dy - static_cast<float>(q) / 5.0f;
+                for (int pp = -2; pp <= 2; ++pp) {
+                    const float ex = dx - static_cast<float>(pp) / 5.0f;
+                    if (ex * ex + ey * ey <= c.r2) {
+                        ++n;
+                        sp += pp;
+                        sq += q;
+                    }
+                }
+            }
+            if (n == 0) continue;
+            const float wn = w * static_cast<float>(n) / 25.0f;
+            s += wn;
+            sx += wn * (static_cast<float>(l) + static_cast<float>(sp) / (5.0f * static_cast<float>(n)));
+            sy += wn * (static_cast<float>(m) + static_cast<float>(sq) / (5.0f * static_cast<float>(n)));
+        }
+    }
+    if (std::fabs(s) > kNoWeight) {
+        x = sx / s;
+        y = sy / s;
+    }
+}
+
+void estimate_line(int n, float x, float y) {
+    outln(" .... Estimate # " + fmt::I(n, 2) + "  : " + fmt::F(x, 10, 4) + fmt::F(y, 10, 4));
+}
+
+}  // namespace
+
+void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
+            float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
+            int itcen) {
+    float d = static_cast<float>(apert.iap1(1));
+    if (robjt >= 0.01f || iia2 != 0) {
+        apset(robjt, iia2, 0);
+        d = robjt;
+    }
+    Circle c;
+    const float r = d / 2.0f;
+    c.r2 = r * r;
+    c.inner = (r - kEdgeBand) * (r - kEdgeBand);
+    c.outer = (r + kEdgeBand) * (r + kEdgeBand);
+    c.h = trunc_int((d + 1.5f) / 2.0f);
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    std::array<float, 30> ri{};
+    for (int k = 0; k < nn; ++k) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        const int io = ijoi[u], jo = ijoj[u];
+        if (io < 1 || io > ni || jo < 1 || jo > nj) {
+            reali[u] = static_cast<float>(io);
+            realj[u] = static_cast<float>(jo);
+            rmag[u] = kNoMag;
+            continue;
+        }
+        float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f, zsig = 0.0f;
+        auphot(nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
+        const float counts = ri[0];
+        // No net counts: no centre and no magnitude to give.
+        if (std::fabs(counts) < kNoCounts) {
+            reali[u] = static_cast<float>(io);
+            realj[u] = static_cast<float>(jo);
+            rmag[u] = kNoMag;
+            continue;
+        }
+        const float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
+        const float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
+        rmag[u] = -2.5f * std::log10(std::max(counts, 1.0f));
+        int n = 1;
+        if (ipo == 1) estimate_line(n, x0, y0);
+        float x = x0, y = y0;
+        if (d <= kMaxRefined) {
+            for (;;) {
+                const float px = x, py = y;
+                refine(p, nfr, ni, nj, c, sky, x, y);
+                if (iconv != 1) break;
+                ++n;
+                if (n > itcen) {
+                    if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
+                    x = x0;
+                    y = y0;
+                    break;
+                }
+                if (std::fabs(x - px) <= xovarm.censtep && std::fabs(y - py) <= xovarm.censtep) {
+                    if (ipo == 1)
+                        outln("  Final CONVERGED centroid: " + fmt::F(x, 10, 4) + fmt::F(y, 10, 4) + "    sky: " + fmt::F(sky, 10, 2));
+                    break;
+                }
+                if (ipo == 1) estimate_line(n, x, y);
+            }
+        }
+        reali[u] = x;
+        realj[u] = y;
+    }
+}
+
+namespace {
+
+// Answers last given, offered as the defaults.
+int last_ci = 0, last_cj = 0;
+float last_dobj = 0.0f, last_dsky = 31.0f;
+float last_sx = 0.0f, last_sy = 0.0f, last_sw = 0.0f, last_sl = 0.0f, last_ssky = 0.0f;
+
+bool inside_picture(int nfr, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(nfr) && j <= pic.njj(nfr); }
+
+// The diameters, asked until 0 < object diameter < sky diameter <= 455
+// (any other pair leaves the sky ring empty).
+bool ask_diameters(const std::string& head, float& dobj, int& dsky) {
+    for (;;) {
+        float a = dobj, b = static_cast<float>(dsky);
+        if (!ask2r(head, a, b)) return false;
+        const int s = nint(b);
+        if (a > 0.0f && a < static_cast<float>(s) && s <= kMaxApDiam) {
+            dobj = a;
+            dsky = s;
+            return true;
+        }
+        outln(kInputError);
+    }
+}
+
+}  // namespace
+
+bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar) {
+    int nfr = nfra[0];
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    nfra[0] = nfr;
+    for (;;) {
+        int i = nfra[1], j = nfra[2];
+        if (i < 1 || j < 1) {
+            i = last_ci;
+            j = last_cj;
+            if (!ask2i("   Enter interger pixel centroid [I,J:" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;
+            last_ci = i;
+            last_cj = j;
+        }
+        if (!inside_picture(nfr, i, j)) {
+            outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
+            return true;
+        }
+        float dobj = static_cast<float>(nfra[3]);
+        int dsky = nfra[4];
+        if (!(nfra[3] > 0 && nfra[3] < nfra[4] && nfra[4] <= kMaxApDiam)) {
+            // The given diameters are offered first, else the last answers.
+            dobj = nfra[3] > 0 ? static_cast<float>(nfra[3]) : last_dobj > 0.0f ? last_dobj : static_cast<float>(xovarm.napcen);
+            dsky = nfra[4] > 0 ? nfra[4] : nint(last_dsky);
+            outln("   Enter inner obj (fractional pix) and outer sky diameters (int pix)");
+            if (!ask_diameters("   [" + fmt::F(dobj, 5, 1) + fmt::F(static_cast<float>(dsky), 6, 0) + "]: ", dobj, dsky)) return true;
+            last_dobj = dobj;
+            last_dsky = static_cast<float>(dsky);
+        }
+        for (;;) {
+            float ri = 0.0f, rj = 0.0f, rm = 0.0f, sky = 0.0f;
+            const int si[1] = {i}, sj[1] = {j};
+            pcentr(nfr, 1, p, std::span<float>(&ri, 1), std::span<float>(&rj, 1), std::span<float>(&rm, 1), sky, si, sj, 1, dobj,
+                   dsky, 1, xovarm.itercen);
+            if (ipar == 0) return true;
+            std::string answer;
+            for (;;) {
+                out("   For change: c=Co-ord., a=aperture, ac=both, <cr>=out:");
+                answer = "  ";
+                const int st = readstr(2, answer);
+                if (st == kReadEof) return true;
+                if (st != kReadDone) continue;
+                if (answer[0] != 'c' || answer[1] != ' ') break;
+                // A new position outside the picture measures nothing:
+                // the question comes again.
+                if (!ask2i("   Enter new interger pixel centroid: ", i, j)) return true;
+                if (inside_picture(nfr, i, j)) break;
+            }
+            const std::string a = answer.substr(0, 2);
+            if (a == "c ") continue;
+            if (a == "a ") {
+                if (!ask_diameters("   Enter new inner (obj) and outer sky diameters: ", dobj, dsky)) return true;
+                continue;
+            }
+            if (a == "ac" || a == "ca") {
+                nfra[1] = nfra[2] = nfra[3] = nfra[4] = 0;
+                break;  // from the start
+            }
+            return true;
+        }
+    }
+}
+
+bool centslit(int nfr, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    float x = last_sx, y = last_sy;
+    if (!ask2r("   Enter real pixel center of slit [" + fmt::F(x, 10, 4) + fmt::F(y, 10, 4) + "]: ", x, y)) return true;
+    last_sx = x;
+    last_sy = y;
+    if (!inside_picture(nfr, nint(x), nint(y))) {
+        outln("  ***** CO-ORDINATES TOO LARGE OR <0 ****");
+        return true;
+    }
+    float width = last_sw, length = last_sl, skyv = last_ssky;
+    for (;;) {
+        if (!ask2r("   Enter slit width & length in pixels [" + fmt::F(width, 9, 3) + fmt::F(length, 9, 3) + "]: ", width, length))
+            return true;
+        out("  Enter sky ADU value [" + fmt::F(skyv, 10, 2) + "]: ");
+        const int st = read1r(skyv);
+        if (st == kReadEof) return true;
+        if (st == kReadDone) break;
+    }
+    last_sw = width;
+    last_sl = length;
+    last_ssky = skyv;
+    if (length == 0.0f) length = 2.0f * width;
+    const float xmin = x - length / 2.0f, xmax = x + length / 2.0f, ymin = y - width / 2.0f, ymax = y + width / 2.0f;
+    float s = 0.0f, sx = 0.0f, sy = 0.0f;
+    // Only the pixels of the slit inside the picture count.
+    for (int j = std::max(nint(ymin), 1); j <= std::min(nint(ymax), pic.njj(nfr)); ++j)
+        for (int i = std::max(nint(xmin), 1); i <= std::min(nint(xmax), pic.nii(nfr)); ++i) {
+            const float w = static_cast<float>(p.ix(i, j, nfr)) - skyv;
+            const float fi = static_cast<float>(i), fj = static_cast<float>(j);
+            float fx = 1.0f, cx = fi, fy = 1.0f, cy = fj;
+            if (!(xmin < fi && fi < xmax && ymin < fj && fj < ymax)) {
+                if (fi < xmin) {
+                    fx = fi + 0.5f - xmin;
+                    cx = fi + 0.5f - fx / 2.0f;
+                } else if (fi > xmax) {
+                    fx = xmax - (fi - 0.5f);
+                    cx = fi - 0.5f + fx / 2.0f;
+                }
+                if (fj < ymin) {
+                    fy = fj + 0.5f - ymin;
+                    cy = fj + 0.5f - fy / 2.0f;
+                } else if (fj > ymax) {
+                    fy = ymax - (fj - 0.5f);
+                    cy = fj - 0.5f + fy / 2.0f;
+                }
+            }
+            const float wf = w * fx * fy;
+            s += wf;
+            sx += wf * cx;
+            sy += wf * cy;
+        }
+    const float cxr = s != 0.0f ? sx / s : 0.0f, cyr = s != 0.0f ? sy / s : 0.0f;
+    outln("  Centroid in slit: " + fmt::F(cxr, 9, 4) + fmt::F(cyr, 9, 4) + ", Flux sum" + fmt::F(s, 11, 1));
+    return true;
+}
+
+}  // namespace xov

@@ -1,0 +1,34 @@
+// The fractional-pixel centroid of the whole system (pcentr): a first
+// estimate from the one-aperture measurement, then first moments inside a
+// circle whose edge pixels count with the part of them inside it, until
+// the estimate stands still.  The commands "cent" (one object, with its
+// iterations shown) and "csli" (the flux-weighted centre of a slit).
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Centres objects 1..nn of frame nfr from their integer starts (ijoi,
+// ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
+// of the last object measured.  robjt (centroid diameter) at least 0.01 or
+// iia2 (outer sky diameter) not 0 rebuilds the aperture tables first;
+// otherwise the current iap1(1) is the diameter.  iconv 1 iterates (at
+// most itcen estimates), any other value makes one step.  ipo 1 prints the
+// progress lines.  A start outside the picture, or one with no net counts,
+// gives the start and 99.0.
+void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
+            float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
+            int itcen);
+
+// "cent" (ipar 1) and the display's one-object centring (ipar 0): nfra the
+// command's frame, I, J, object and sky diameters (0s: asked).  Always done.
+bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar);
+
+// "csli": frame nfr (0: asked).  Always done.
+bool centslit(int nfr, const Pics& p);
+
+}  // namespace xov
