@@ -67,13 +67,15 @@ bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) 
     h.nap = (h.last - h.first) / h.step + 1;
     h.nline = (h.nap - 1) / 10 + 1;
     // The "Ref" lines: further reference stars in 5-column fields from
-    // column 37 (the sector lines hold theirs one column further left,
-    // which reads the same for numbers below 10,000).
+    // column 37, on the sector lines from column 36 (read there, a number
+    // of five digits keeps its first digit and does not borrow one from
+    // the next field).
     bool more = static_cast<bool>(std::getline(in, line));
     while (more && is_ref_line(line)) {
+        const int from = line.compare(0, 14, " Ref * sector(") == 0 ? 36 : 37;
         for (int k = 0; k < 10; ++k) {
             int v = 0;
-            if (field_int(line, 37 + 5 * k, 41 + 5 * k, v) && v > 0) h.refs.push_back(v);
+            if (field_int(line, from + 5 * k, from + 4 + 5 * k, v) && v > 0) h.refs.push_back(v);
         }
         more = static_cast<bool>(std::getline(in, line));
     }
