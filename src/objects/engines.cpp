@@ -1,0 +1,529 @@
+#include "objects/engines.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/mmm.h"
+#include "numeric/regionsky.h"
+#include "objects/smoothcheck.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kFlatSkew = 1.0e8f;  // mmm's mark of a patch without spread
+constexpr int kMaxSkyDiam = 51;
+constexpr int kReport = 500;         // finoba and afinob print every 500th object
+
+// Answers last given, offered as the defaults.
+int last_ircon = 2, last_nsmooth = 3;
+float last_fwhm = 2.0f;
+
+// A pixel of frame nfr at full resolution; beyond the picture the nearest
+// pixel inside it.
+std::int32_t full(const Pics& p, int nfr, int i, int j) {
+    const int ni = std::max(pic.nii(nfr), 1), nj = std::max(pic.njj(nfr), 1);
+    return p.ix(std::clamp(i, 1, ni), std::clamp(j, 1, nj), nfr);
+}
+
+// A candidate of the binned picture at (i, j) moved to the brightest pixel
+// of its 2 x 2 block at full resolution (the first of equals, row by row).
+void to_full(const Pics& p, int nfr, int& i, int& j) {
+    int bi = 2 * i - 1, bj = 2 * j - 1;
+    std::int32_t best = full(p, nfr, bi, bj);
+    for (int y = 2 * j - 1; y <= 2 * j; ++y)
+        for (int x = 2 * i - 1; x <= 2 * i; ++x) {
+            if (x > pic.nii(nfr) || y > pic.njj(nfr)) continue;
+            const std::int32_t v = p.ix(x, y, nfr);
+            if (v > best) {
+                best = v;
+                bi = x;
+                bj = y;
+            }
+        }
+    i = bi;
+    j = bj;
+}
+
+// The cosmic-ray test at (ic, jc) of the full-resolution frame with the
+// background b0: how many of the side and of the diagonal neighbours are
+// low.
+void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float rwd, int& side, int& diag) {
+    const int ixb = nint(b0 - std::sqrt(std::fabs(b0)));
+    const int ixt = nint(static_cast<float>(static_cast<long long>(full(p, nfr, ic, jc)) - ixb) / std::fabs(rwd));
+    auto low = [&](int i, int j) { return static_cast<long long>(full(p, nfr, i, j)) - ixb <= ixt; };
+    side = low(ic - 1, jc) + low(ic + 1, jc) + low(ic, jc - 1) + low(ic, jc + 1);
+    diag = low(ic - 1, jc - 1) + low(ic + 1, jc - 1) + low(ic - 1, jc + 1) + low(ic + 1, jc + 1);
+}
+
+// No sharpness test without a divisor.
+bool refuse_rwd(float rwd) {
+    if (rwd != 0.0f) return false;
+    outln(ff(" *** RWD (sharpness divisor) is 0: no sharpness test, no search ***"));
+    return true;
+}
+
+// Marks, for columns i1..i2 of row j, the pixels that no neighbour
+// outshines (strictly brighter with `strict` false, at least as bright with
+// it true): flag[i - i1] is 1 for those.  One pass without branches, which
+// the compiler runs on several pixels at a time; the rows around j must lie
+// inside the picture and columns i1 - 1 .. i2 + 1 too.
+void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
+    const std::size_t n = static_cast<std::size_t>(std::max(i2 - i1 + 1, 0));
+    if (flag.size() < n + 8) flag.resize(n + 8);
+    std::fill(flag.begin() + static_cast<std::ptrdiff_t>(n), flag.end(), 0);
+    const std::int32_t* a = &s.v[static_cast<std::size_t>(j - 2) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i1 - 1)];
+    const std::int32_t* r = a + s.nu;
+    const std::int32_t* b = r + s.nu;
+    unsigned char* f = flag.data();
+    const int w = static_cast<int>(n);
+    if (strict) {
+        for (int k = 0; k < w; ++k) {
+            const std::int32_t v = r[k];
+            f[k] = static_cast<unsigned char>((v > r[k - 1]) & (v > r[k + 1]) & (v > a[k - 1]) & (v > a[k]) & (v > a[k + 1]) &
+                                              (v > b[k - 1]) & (v > b[k]) & (v > b[k + 1]));
+        }
+    } else {
+        for (int k = 0; k < w; ++k) {
+            const std::int32_t v = r[k];
+            f[k] = static_cast<unsigned char>((v >= r[k - 1]) & (v >= r[k + 1]) & (v >= a[k - 1]) & (v >= a[k]) & (v >= a[k + 1]) &
+                                              (v >= b[k - 1]) & (v >= b[k]) & (v >= b[k + 1]));
+        }
+    }
+}
+
+// Calls fn(k) for every flagged place k < w in order; the flags are read
+// eight at a time, and only the set ones are visited.
+template <class Fn>
+void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
+    for (int base = 0; base < w; base += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, flag.data() + base, sizeof eight);
+        eight &= 0x0101010101010101ULL;
+        while (eight != 0) {
+            const int k = base + std::countr_zero(eight) / 8;
+            eight &= eight - 1;
+            if (k >= w) return;
+            if (!fn(k)) return;
+        }
+    }
+}
+
+// The core level B and the level S of the 7 x 7 box outside the core.
+void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
+    long long s7 = 0;
+    for (int y = j - 3; y <= j + 3; ++y)
+        for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
+    const long long x1 = static_cast<long long>(s.at(i, j)) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
+    const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
+    b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
+    sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
+}
+
+// The side patches in use: the left one starts at column i - 8, the right
+// one ends at i + 8; near an edge the other one stands for both.  False
+// when neither lies inside the picture.
+bool patch_columns(const SearchPicture& s, int i, int& left, int& right) {
+    left = i - 8;
+    right = i + 4;
+    const bool no_left = i <= 8, no_right = i > s.ni - 9;
+    if (no_left && no_right) return false;
+    if (no_left) left = right;
+    if (no_right) right = left;
+    return true;
+}
+
+// A 5 x 5 patch's level by the robust estimator (its first-pass mean when
+// it has no spread); flat reports that case.
+float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
+    std::array<float, 25> v{};
+    int k = 0;
+    for (int y = j - 2; y <= j + 2; ++y)
+        for (int x = i1; x <= i1 + 4; ++x) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+    int nz3 = 0, niter = 0;
+    float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
+    mmm(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
+    flat = skew > kFlatSkew;
+    return flat ? one : mode;
+}
+
+float patch_mean(const SearchPicture& s, int i1, int j) {
+    long long sum = 0;
+    for (int y = j - 2; y <= j + 2; ++y)
+        for (int x = i1; x <= i1 + 4; ++x) sum += s.at(x, y);
+    return static_cast<float>(sum) / 25.0f;
+}
+
+}  // namespace
+
+void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
+    out.nob = 0;
+    if (refuse_rwd(xovarm.rwd)) return;
+    std::vector<unsigned char> flag;
+    const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
+    for (int j = 4; j <= s.nj - 3; ++j) {
+        peak_flags(s, j, i1, i2, false, flag);
+        bool stop = false;
+        for_flags(flag, w, [&](int k) {
+            const int i = i1 + k;
+            const std::int32_t v = s.at(i, j);
+            if (v >= iadu) return true;
+            int lc = 0, rc = 0;
+            if (!patch_columns(s, i, lc, rc)) return true;
+            float b = 0.0f, sout = 0.0f;
+            core_levels(s, i, j, b, sout);
+            bool lflat = false, rflat = false;
+            const float gl = patch_mode(s, lc, j, lflat), gr = patch_mode(s, rc, j, rflat);
+            float g = (gl + gr) / 2.0f;
+            if (lflat && rflat) {
+                if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;
+            } else if (lflat) {
+                g = gr;
+            } else if (rflat) {
+                g = gl;
+            }
+            // Without a background there is no ratio to judge.
+            if (g == 0.0f || !(b / g >= 1.0f + th)) return true;
+            int ic = i, jc = j;
+            if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
+            int side = 0, diag = 0;
+            sharpness(p, nfr, ic, jc, g, xovarm.rwd, side, diag);
+            if (side >= 1 && diag >= 1) return true;
+            if (out.nob + 1 > maxnob) {
+                outln(" ****** OBJECT CATALOGUE FULL *********");
+                stop = true;
+                return false;
+            }
+            out.iji[static_cast<std::size_t>(out.nob)] = ic;
+            out.ijj[static_cast<std::size_t>(out.nob)] = jc;
+            ++out.nob;
+            outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
+                  fmt::I(full(p, nfr, ic, jc), 6) + "  bk,fl:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + " % " + fmt::F(b / g, 9, 4));
+            return true;
+        });
+        if (stop) return;
+    }
+}
+
+void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow) {
+    out.nob = 0;
+    const int iwd = nint(xovarm.rwd);
+    if (iwd == 0) {
+        outln(ff(" *** RWD (sharpness divisor) rounds to 0: no sharpness test, no search ***"));
+        return;
+    }
+    std::vector<unsigned char> flag;
+    const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
+    // The column sums over the 7 and the 5 rows around the current row are
+    // kept as the row moves, one pass that runs on several columns at a
+    // time; a box or patch sum is then a few of them.  They hold exactly in
+    // 32 bits while no pixel reaches 2^25 in size; a row of larger values
+    // ends their use.
+    constexpr std::int32_t kSmall = 1 << 25;
+    bool columns = s.nj >= 7 && s.ni >= 7;
+    const std::size_t wn = static_cast<std::size_t>(s.ni) + 8;  // columns 1..ni at [i + 3]
+    std::vector<std::int32_t> cs7(wn, 0), cs5(wn, 0);
+    auto small_row = [&](const std::int32_t* r) {
+        std::int32_t lo = 0, hi = 0;
+        for (int i = 0; i < s.ni; ++i) {
+            lo = std::min(lo, r[i]);
+            hi = std::max(hi, r[i]);
+        }
+        return lo > -kSmall && hi < kSmall;
+    };
+    if (columns)
+        for (int y = 1; y <= 7 && columns; ++y) {
+            const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu)];
+            columns = small_row(r);
+            for (int i = 0; i < s.ni; ++i) {
+                cs7[static_cast<std::size_t>(i) + 4] += r[i];
+                if (y >= 2 && y <= 6) cs5[static_cast<std::size_t>(i) + 4] += r[i];
+            }
+        }
+    // From row j - 1 to row j.
+    auto roll = [&](int j) {
+        const std::int32_t* in7 = &s.v[static_cast<std::size_t>(j + 2) * static_cast<std::size_t>(s.nu)];
+        const std::int32_t* out7 = &s.v[static_cast<std::size_t>(j - 5) * static_cast<std::size_t>(s.nu)];
+        const std::int32_t* in5 = &s.v[static_cast<std::size_t>(j + 1) * static_cast<std::size_t>(s.nu)];
+        const std::int32_t* out5 = &s.v[static_cast<std::size_t>(j - 4) * static_cast<std::size_t>(s.nu)];
+        std::int32_t* c7 = cs7.data() + 4;
+        std::int32_t* c5 = cs5.data() + 4;
+        std::int32_t lo = 0, hi = 0;
+        for (int i = 0; i < s.ni; ++i) {
+            lo = std::min(lo, in7[i]);
+            hi = std::max(hi, in7[i]);
+            c7[i] += in7[i] - out7[i];
+            c5[i] += in5[i] - out5[i];
+        }
+        if (lo <= -kSmall || hi >= kSmall) columns = false;
+    };
+    for (int j = 4; j <= s.nj - 3; ++j) {
+        if (columns && j > 4) roll(j);
+        peak_flags(s, j, i1, i2, false, flag);
+        bool stop = false;
+        for_flags(flag, w, [&](int k) {
+            const int i = i1 + k;
+            const std::int32_t v = s.at(i, j);
+            if (v >= iadu || v < iadulow) return true;
+            if (s.at(i - 1, j) == v || s.at(i - 1, j - 1) == v || s.at(i, j - 1) == v || s.at(i + 1, j - 1) == v) return true;
+            int lc = 0, rc = 0;
+            if (!patch_columns(s, i, lc, rc)) return true;
+            float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
+            if (columns) {
+                const long long x1 = static_cast<long long>(v) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
+                const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
+                b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
+                // Column i (1-based) of the column sums stands at [i + 3].
+                const std::int32_t* c7 = cs7.data() + i;
+                const std::int32_t* cl = cs5.data() + lc + 3;
+                const std::int32_t* cr = cs5.data() + rc + 3;
+                const std::int32_t box = c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6];
+                sout = (static_cast<float>(box) - 7.0f * b) / 42.0f;
+                gl = static_cast<float>(cl[0] + cl[1] + cl[2] + cl[3] + cl[4]) / 25.0f;
+                gr = static_cast<float>(cr[0] + cr[1] + cr[2] + cr[3] + cr[4]) / 25.0f;
+            } else {
+                core_levels(s, i, j, b, sout);
+                gl = patch_mean(s, lc, j);
+                gr = patch_mean(s, rc, j);
+            }
+            float g = (gl + gr) / 2.0f;
+            // The ratios, multiplied out for the usual positive background.
+            const bool adjust = g > 0.0f ? g - sout > 0.01f * g : g < 0.0f && (g - sout) / g > 0.01f;
+            if (adjust) g = (std::min(gl, gr) + sout) / 2.0f;
+            const bool bright = g > 0.0f ? b >= (1.0f + th) * g : g < 0.0f && b / g >= 1.0f + th;
+            if (!bright) return true;
+            const int ixb = trunc_int(0.8f * g);
+            const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
+            int low = 0;
+            for (int y = j - 1; y <= j + 1; ++y)
+                for (int x = i - 1; x <= i + 1; ++x) low += static_cast<long long>(s.at(x, y)) - ixb <= ixt;
+            if (low >= 3) return true;
+            if (out.nob + 1 > maxnob) {
+                outln("****** OBJECT CATALOGUE FULL *********");
+                stop = true;
+                return false;
+            }
+            out.iji[static_cast<std::size_t>(out.nob)] = i;
+            out.ijj[static_cast<std::size_t>(out.nob)] = j;
+            ++out.nob;
+            if (out.nob % kReport == 0)
+                outln(" #" + fmt::I(out.nob, 4) + "  " + "(I,J):" + fmt::I(i, 5) + fmt::I(j, 5) + " " + " pk:" + fmt::I(v, 7) +
+                      " bk,flx:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + "  %:" + fmt::F(b / g, 10, 4));
+            return true;
+        });
+        if (stop) return;
+    }
+}
+
+namespace {
+
+// The chords of a circle of diameter d (rows -d/2 .. d/2), printed with
+// its pixel count; the count in n.
+std::vector<int> circle(int d, int& half, int& n) {
+    std::vector<int> it(static_cast<std::size_t>(std::max(d, 1) + 1), 0);
+    float qq = 0, rr = 0, pp = 0;
+    aparay(d, it, half, qq, rr, pp, n, 1);
+    return it;
+}
+
+}  // namespace
+
+bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
+            int jupos, EngineOut out, float th, int ipar, int maxnob, int iadut) {
+    out.nob = 0;
+    const bool pipe = pipeparm.itqspipe != 0;
+    const int iadu = std::abs(iadut);
+    const int iaduthres = trunc_int(0.95f * static_cast<float>(iadu));
+    const bool fixed = xovarm.thresky < -0.00001f;
+    if (xovarm.ior > kMaxSkyDiam) {
+        outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
+        return true;
+    }
+    const float rwd = xovarm.rwd;
+    if (refuse_rwd(rwd)) return true;
+    // The smoothed check runs for every rwd above 0 and is set up for it.
+    const bool check = rwd > 0.0f;
+    int ircon = last_ircon, nsmooth = last_nsmooth;
+    const int iobjsm = std::max(xovarm.iobjsm, 0);  // below 0 smooths as the box
+    Kernel kernel;
+    std::vector<int> conn;
+    int conrow = 0, connpix = 0;
+    int np = 5;
+    float chthres = 1.0f;
+    if (check) {
+        if (!pipe) {
+            if (!ask1i("  Enter diameter for connectivity (@" + fmt::F(xovarm.conthres, 5, 3) + " thres), max 5[" + fmt::I(ircon, 2) +
+                           "]: ",
+                       ircon))
+                return false;
+        }
+        ircon = std::clamp(ircon, 1, 5);
+        last_ircon = ircon;
+        if (iobjsm <= 1) {
+            if (pipe) {
+                nsmooth = pipeparm.nsmthlenp;
+            } else if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) {
+                return false;
+            }
+            nsmooth = std::min(nsmooth, 5);
+            last_nsmooth = nsmooth;
+            if (iobjsm == 1) kernel = weightkern(2 * (nsmooth / 2) + 1);
+        } else {
+            float fwhm = last_fwhm;
+            for (;;) {
+                if (!ask1r("  Enter smoothing FWHM in pixels [" + fmt::F(fwhm, 5, 2) + "]: ", fwhm)) return false;
+                if (fwhm > 0.0f) break;
+                outln(kInputError);  // no kernel without a width
+            }
+            last_fwhm = fwhm;
+            kernel = gauskern(fwhm);
+            nsmooth = kernel.n;
+        }
+        conn = circle(ircon, conrow, connpix);
+        np = std::max(2 * nsmooth + 1, 5);
+        chthres = 1.0f + xovarm.conthres * th;
+    }
+    xovarm.iobjdiam = std::clamp(xovarm.iobjdiam, 3, 7);
+    int irowph = 0, naper1 = 0;
+    const std::vector<int> itph = circle(xovarm.iobjdiam, irowph, naper1);
+    if (check) {
+        // The patch holds everything the check reaches: the kernel, the
+        // climb, the object aperture and the connectivity aperture.
+        // The smoothed peak lies at most max(imerad, 2) pixels from the
+        // centre, and the climb's last scan and both apertures reach one
+        // radius further.
+        const int reach = std::max(xovarm.imerad, 2) + std::max({1, irowph, conrow});
+        np = std::max(np, 2 * reach + 1);
+        outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
+    }
+    // The sky ring in the shared aperture record.
+    apert.iap1(1) = xovarm.iir;
+    apert.iap2 = xovarm.ior;
+    aparay_ap(1, xovarm.iir, 1);
+    aparay_sky(xovarm.ior, 1);
+
+    // The back-up sky: full circles at three places.
+    std::vector<float> work(static_cast<std::size_t>(xovarm.ior) * static_cast<std::size_t>(xovarm.ior) + 64);
+    std::array<float, 3> skies{}, noises{};
+    const int spots[3][2] = {{s.ni / 3, s.nj / 3}, {s.ni / 3, 2 * s.nj / 3}, {2 * s.ni / 3, 2 * s.nj / 3}};
+    for (int k = 0; k < 3; ++k) {
+        int n3 = 0, ipr = 0;
+        rcsky(0, skies[static_cast<std::size_t>(k)], noises[static_cast<std::size_t>(k)], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu,
+              s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
+    }
+    std::array<float, 3> sorted = skies;
+    std::sort(sorted.begin(), sorted.end());
+    const float backup = sorted[1];
+    const float noiselimit = std::max(3.0f * (noises[0] + noises[1] + noises[2]) / 3.0f, backup);
+    const float upper = backup + 0.5f * (static_cast<float>(iadu) - backup);
+    outln(ff("  Back-up sky : ", backup, " upper sky limit: ", upper, " back-up max sig", noiselimit, " iaduth", iaduthres));
+
+    CheckSet cs;
+    cs.nsmooth = nsmooth;
+    cs.iobjsm = iobjsm;
+    cs.kernel = iobjsm >= 1 ? &kernel : nullptr;
+    cs.it = conn;
+    cs.irow = conrow;
+    cs.itph = itph;
+    cs.irowph = irowph;
+    cs.aperpix = static_cast<float>(std::max(naper1, 1));
+    cs.smsig = xovarm.smsig;
+    cs.imerad = xovarm.imerad;
+    Patch patch;
+    patch.np = np;
+    patch.v.assign(static_cast<std::size_t>(np) * static_cast<std::size_t>(np), 0);
+    const bool binned = ipar == 4;
+    const int bound_i = binned ? 2 * s.ni : s.ni, bound_j = binned ? 2 * s.nj : s.nj;
+    std::vector<unsigned char> flag;
+    const int i1 = std::max(ilpos, 2), i2 = std::min(iupos, s.ni - 1), w = i2 - i1 + 1;
+    for (int j = std::max(jlpos, 2); j <= std::min(jupos, s.nj - 1) && w > 0; ++j) {
+        peak_flags(s, j, i1, i2, xovarm.ipgdate != 1, flag);
+        bool stop = false;
+        for_flags(flag, w, [&](int k) {
+            const int i = i1 + k;
+            const std::int32_t v = s.at(i, j);
+            if (ipar == -1 && !mask.empty() &&
+                mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
+                return true;
+            if (iadut < 0 && v < iaduthres) return true;
+            // The mean in the object aperture, over its pixels inside the picture.
+            long long sum = 0;
+            int count = 0;
+            for (int r = -irowph; r <= irowph; ++r) {
+                const int y = j + r;
+                if (y < 1 || y > s.nj) continue;
+                const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
+                for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
+                    sum += s.at(x, y);
+                    ++count;
+                }
+            }
+            const float m = count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
+            float sky = 0.0f, noise = 0.0f;
+            int n3 = 0, ipr = 0;
+            rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr);
+            if (ipr == kSkyNoPixels) {  // no ring: the search ends
+                stop = true;
+                return false;
+            }
+            if (sky < 0.0001f || sky > upper) sky = backup;
+            noise = std::min(noise, noiselimit);
+            const float threshold = fixed ? 1.0f + th : 1.0f + xovarm.thresky * noise / sky;
+            if (!(m / sky >= threshold)) return true;
+            int ic = i, jc = j;
+            if (binned) to_full(p, nfr, ic, jc);
+            int side = 0, diag = 0;
+            sharpness(p, nfr, ic, jc, sky, rwd, side, diag);
+            if (side >= 1 && diag >= 2) return true;
+            if (check) {
+                const int h = np / 2;
+                for (int b = 1; b <= np; ++b)
+                    for (int a = 1; a <= np; ++a) {
+                        const int x = i - h + a - 1, y = j - h + b - 1;
+                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj ? s.at(x, y) : nint(sky);
+                    }
+                int di = 0, dj = 0;
+                if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;
+                if (di != 0 || dj != 0) {
+                    ic = i + di;
+                    jc = j + dj;
+                    if (binned) to_full(p, nfr, ic, jc);
+                }
+            }
+            if (ic < 1 || jc < 1 || ic > bound_i || jc > bound_j) {
+                outln(ff("  * final co-ord out of bound * ", ic, jc, s.ni, s.nj));
+                return true;
+            }
+            if (out.nob + 1 > maxnob) {
+                outln("  ****** OBJECT CATALOGUE FULL *********");
+                stop = true;
+                return false;
+            }
+            out.iji[static_cast<std::size_t>(out.nob)] = ic;
+            out.ijj[static_cast<std::size_t>(out.nob)] = jc;
+            ++out.nob;
+            if (out.nob % kReport == 0)
+                outln(" #" + fmt::I(out.nob, 5) + " " + "(I,J):" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
+                      fmt::I(full(p, nfr, ic, jc), 7) + "  bk,flx:" + fmt::F(sky, 8, 1) + fmt::F(m, 8, 1) + "  %:" + fmt::F(m / sky, 10, 4));
+            return true;
+        });
+        if (stop) return true;
+    }
+    return true;
+}
+
+}  // namespace xov

@@ -1,0 +1,47 @@
+// The detection engines: pictures turned into lists of integer object
+// positions above a threshold.  finobj ("find", "fins") judges each local
+// maximum's core against two side patches; finoba ("qfin" and the quick
+// modes) does the same with plain means; afinob ("afin", "afim", "sfin",
+// "satf") judges a small aperture against the ring sky and checks a
+// smoothed patch.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/store.h"
+
+namespace xov {
+
+// The picture searched: the frame itself, or a binned copy (modes 3 and 4
+// of the finder).  Pixel (i, j) at v[(j - 1) nu + i - 1].
+struct SearchPicture {
+    std::span<const std::int32_t> v;
+    int nu = 0, ni = 0, nj = 0;
+    std::int32_t at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i - 1)]; }
+};
+
+// Positions go to iji, ijj from the first entry on, their count to nob.
+struct EngineOut {
+    std::span<int> iji, ijj;
+    int& nob;
+};
+
+// The engines' refusal when the sharpness test would divide by zero
+// (rwd 0, or for finoba an rwd that rounds to 0): one line, nothing found.
+// finobj: frame nfr at full resolution, the picture searched, threshold th
+// (fraction above the background), ipar 0 or 3 (binned), the capacity and
+// the saturation level.
+void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu);
+
+// finoba: peaks in [iadulow, iadu).
+void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow);
+
+// afinob: the list limits bound the search; ipar 1, -1 (pixels whose mask
+// value is positive skipped) or 4 (binned); iadut the saturation level, a
+// negative value selecting the saturated-peak form.  False at an end of
+// input at one of its questions (asked only outside the pipeline).
+bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
+            int jupos, EngineOut out, float th, int ipar, int maxnob, int iadut);
+
+}  // namespace xov
