@@ -280,6 +280,19 @@ bool read_phm_positions(std::istream& in, Gathered& g) {
         read_error();
         return false;
     }
+    if (in.peek() == std::char_traits<char>::eof()) {
+        // The two header lines alone (an auph or aucp file of no object):
+        // an empty list once the sky line reads.  The header reader wants a
+        // line after them, so it is given one.
+        std::istringstream two(first + "\n" + second + "\n\n");
+        PhmHead h;
+        if (!read_phm_head(two, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+            read_error();
+            return false;
+        }
+        g.comment = padto(first.size() > 1 ? std::string_view(first).substr(1, 60) : std::string_view{}, kPcommentLen);
+        return true;
+    }
     in.clear();
     in.seekg(start);
     PhmHead h;
