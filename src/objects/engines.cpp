@@ -82,7 +82,7 @@ bool refuse_rwd(float rwd) {
 // it true): flag[i - i1] is 1 for those.  One pass without branches, which
 // the compiler runs on several pixels at a time; the rows around j must lie
 // inside the picture and columns i1 - 1 .. i2 + 1 too.
-void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
+__attribute__((target_clones("avx2", "default"))) void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
     const std::size_t n = static_cast<std::size_t>(std::max(i2 - i1 + 1, 0));
     if (flag.size() < n + 8) flag.resize(n + 8);
     std::fill(flag.begin() + static_cast<std::ptrdiff_t>(n), flag.end(), 0);
@@ -168,6 +168,97 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
     return static_cast<float>(sum) / 25.0f;
 }
 
+// Column sums of finoba stay exact in 32 bits while no pixel reaches this
+// size.
+constexpr std::int32_t kSmall = 1 << 25;
+
+// Whether the n pixels of a row are all small enough for the column sums.
+bool small_row(const std::int32_t* r, int n) {
+    std::int32_t lo = 0, hi = 0;
+    for (int i = 0; i < n; ++i) {
+        lo = std::min(lo, r[i]);
+        hi = std::max(hi, r[i]);
+    }
+    return lo > -kSmall && hi < kSmall;
+}
+
+// Moves the column sums over 7 and over 5 rows one row on: in7/out7 are the
+// rows entering and leaving the 7, in5/out5 those of the 5.  False when the
+// entering row holds a value too large for the sums to stay exact.
+__attribute__((target_clones("avx2", "default"))) bool roll_columns(const std::int32_t* in7, const std::int32_t* out7,
+                                                                     const std::int32_t* in5, const std::int32_t* out5, int n,
+                                                                     std::int32_t* c7, std::int32_t* c5) {
+    std::int32_t lo = 0, hi = 0;
+    for (int i = 0; i < n; ++i) {
+        lo = std::min(lo, in7[i]);
+        hi = std::max(hi, in7[i]);
+        c7[i] += in7[i] - out7[i];
+        c5[i] += in5[i] - out5[i];
+    }
+    return lo > -kSmall && hi < kSmall;
+}
+
+// The levels finoba judges a candidate by: core, box outside the core,
+// left and right patch.
+struct Levels {
+    float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
+};
+
+// The levels from the core's side and corner sums, the 7 x 7 box sum and
+// the two 5 x 5 patch sums, in single precision as judged.
+Levels quick_levels(long long x1, long long x2, std::int32_t box, std::int32_t pl, std::int32_t pr) {
+    Levels lv;
+    lv.b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
+    lv.sout = (static_cast<float>(box) - 7.0f * lv.b) / 42.0f;
+    lv.gl = static_cast<float>(pl) / 25.0f;
+    lv.gr = static_cast<float>(pr) / 25.0f;
+    return lv;
+}
+
+// Clears, for the columns i1..i2 of row j, the flags of candidates that are
+// certainly too faint for threshold th whichever background the judgement
+// takes (the mean of the patches, or the fainter patch averaged with the
+// box): a test of every column at once, without divisions, whose margin
+// lies far above the rounding of the single-precision judgement that
+// decides every case it leaves open.  Most local maxima are noise on the
+// sky and end here.  Only columns with both side patches inside the
+// picture are tested; c7 and c5 hold the column sums with column i at
+// [i + 3], and every pixel is small enough for the sums to be exact.
+__attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchPicture& s, int j, int i1, int i2,
+                                                                    const std::int32_t* c7, const std::int32_t* c5, float th,
+                                                                    std::vector<unsigned char>& flag) {
+    const float f = 1.0f + th;
+    if (!(f > 0.0f)) return;
+    const int ia = std::max(i1, 9), ib = std::min(i2, s.ni - 9);
+    const std::size_t nu = static_cast<std::size_t>(s.nu);
+    const std::int32_t* r = &s.v[static_cast<std::size_t>(j - 1) * nu];
+    const std::int32_t* a = r - nu;
+    const std::int32_t* b = r + nu;
+    unsigned char* fl = flag.data();
+    for (int i = ia; i <= ib; ++i) {
+        // Row pointers are 0-based: column i stands at [i - 1].
+        const int k = i - 1;
+        const std::int32_t x1 = r[k] + r[k - 1] + r[k + 1] + a[k] + b[k];
+        const std::int32_t x2 = a[k - 1] + a[k + 1] + b[k - 1] + b[k + 1];
+        const std::int32_t* q = c7 + i;
+        const std::int32_t box = q[0] + q[1] + q[2] + q[3] + q[4] + q[5] + q[6];
+        const std::int32_t* ql = c5 + i - 5;
+        const std::int32_t* qr = c5 + i + 7;
+        const std::int32_t pl = ql[0] + ql[1] + ql[2] + ql[3] + ql[4];
+        const std::int32_t pr = qr[0] + qr[1] + qr[2] + qr[3] + qr[4];
+        const float core = static_cast<float>(x1) + 0.5f * static_cast<float>(x2);
+        const float bc = core * (1.0f / 7.0f);
+        const float fbox = static_cast<float>(box);
+        const float sout = (fbox - core) * (1.0f / 42.0f);
+        const float gl = static_cast<float>(pl) * 0.04f, gr = static_cast<float>(pr) * 0.04f;
+        const float g = std::min((gl + gr) * 0.5f, (std::min(gl, gr) + sout) * 0.5f);
+        const float tol = 1.0e-4f * (std::fabs(bc) + f * (std::fabs(gl) + std::fabs(gr) + std::fabs(sout) + std::fabs(fbox) * (1.0f / 42.0f)));
+        const bool faint = (g > tol) & (bc + tol < f * g);
+        fl[i - i1] = static_cast<unsigned char>(fl[i - i1] & !faint);
+    }
+}
+
+
 }  // namespace
 
 void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
@@ -233,22 +324,13 @@ void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
     // time; a box or patch sum is then a few of them.  They hold exactly in
     // 32 bits while no pixel reaches 2^25 in size; a row of larger values
     // ends their use.
-    constexpr std::int32_t kSmall = 1 << 25;
     bool columns = s.nj >= 7 && s.ni >= 7;
     const std::size_t wn = static_cast<std::size_t>(s.ni) + 8;  // columns 1..ni at [i + 3]
     std::vector<std::int32_t> cs7(wn, 0), cs5(wn, 0);
-    auto small_row = [&](const std::int32_t* r) {
-        std::int32_t lo = 0, hi = 0;
-        for (int i = 0; i < s.ni; ++i) {
-            lo = std::min(lo, r[i]);
-            hi = std::max(hi, r[i]);
-        }
-        return lo > -kSmall && hi < kSmall;
-    };
     if (columns)
         for (int y = 1; y <= 7 && columns; ++y) {
             const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu)];
-            columns = small_row(r);
+            columns = small_row(r, s.ni);
             for (int i = 0; i < s.ni; ++i) {
                 cs7[static_cast<std::size_t>(i) + 4] += r[i];
                 if (y >= 2 && y <= 6) cs5[static_cast<std::size_t>(i) + 4] += r[i];
@@ -256,24 +338,17 @@ void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
         }
     // From row j - 1 to row j.
     auto roll = [&](int j) {
-        const std::int32_t* in7 = &s.v[static_cast<std::size_t>(j + 2) * static_cast<std::size_t>(s.nu)];
-        const std::int32_t* out7 = &s.v[static_cast<std::size_t>(j - 5) * static_cast<std::size_t>(s.nu)];
-        const std::int32_t* in5 = &s.v[static_cast<std::size_t>(j + 1) * static_cast<std::size_t>(s.nu)];
-        const std::int32_t* out5 = &s.v[static_cast<std::size_t>(j - 4) * static_cast<std::size_t>(s.nu)];
-        std::int32_t* c7 = cs7.data() + 4;
-        std::int32_t* c5 = cs5.data() + 4;
-        std::int32_t lo = 0, hi = 0;
-        for (int i = 0; i < s.ni; ++i) {
-            lo = std::min(lo, in7[i]);
-            hi = std::max(hi, in7[i]);
-            c7[i] += in7[i] - out7[i];
-            c5[i] += in5[i] - out5[i];
-        }
-        if (lo <= -kSmall || hi >= kSmall) columns = false;
+        const std::size_t nu = static_cast<std::size_t>(s.nu);
+        const std::int32_t* r = s.v.data();
+        if (!roll_columns(r + static_cast<std::size_t>(j + 2) * nu, r + static_cast<std::size_t>(j - 5) * nu,
+                          r + static_cast<std::size_t>(j + 1) * nu, r + static_cast<std::size_t>(j - 4) * nu, s.ni, cs7.data() + 4,
+                          cs5.data() + 4))
+            columns = false;
     };
     for (int j = 4; j <= s.nj - 3; ++j) {
         if (columns && j > 4) roll(j);
         peak_flags(s, j, i1, i2, false, flag);
+        if (columns) clear_faint(s, j, i1, i2, cs7.data(), cs5.data(), th, flag);
         bool stop = false;
         for_flags(flag, w, [&](int k) {
             const int i = i1 + k;
@@ -282,30 +357,28 @@ void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
             if (s.at(i - 1, j) == v || s.at(i - 1, j - 1) == v || s.at(i, j - 1) == v || s.at(i + 1, j - 1) == v) return true;
             int lc = 0, rc = 0;
             if (!patch_columns(s, i, lc, rc)) return true;
-            float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
+            Levels lv;
             if (columns) {
                 const long long x1 = static_cast<long long>(v) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
                 const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
-                b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
                 // Column i (1-based) of the column sums stands at [i + 3].
                 const std::int32_t* c7 = cs7.data() + i;
                 const std::int32_t* cl = cs5.data() + lc + 3;
                 const std::int32_t* cr = cs5.data() + rc + 3;
                 const std::int32_t box = c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6];
-                sout = (static_cast<float>(box) - 7.0f * b) / 42.0f;
-                gl = static_cast<float>(cl[0] + cl[1] + cl[2] + cl[3] + cl[4]) / 25.0f;
-                gr = static_cast<float>(cr[0] + cr[1] + cr[2] + cr[3] + cr[4]) / 25.0f;
+                const std::int32_t pl = cl[0] + cl[1] + cl[2] + cl[3] + cl[4];
+                const std::int32_t pr = cr[0] + cr[1] + cr[2] + cr[3] + cr[4];
+                lv = quick_levels(x1, x2, box, pl, pr);
             } else {
-                core_levels(s, i, j, b, sout);
-                gl = patch_mean(s, lc, j);
-                gr = patch_mean(s, rc, j);
+                core_levels(s, i, j, lv.b, lv.sout);
+                lv.gl = patch_mean(s, lc, j);
+                lv.gr = patch_mean(s, rc, j);
             }
+            const float b = lv.b, sout = lv.sout, gl = lv.gl, gr = lv.gr;
             float g = (gl + gr) / 2.0f;
-            // The ratios, multiplied out for the usual positive background.
-            const bool adjust = g > 0.0f ? g - sout > 0.01f * g : g < 0.0f && (g - sout) / g > 0.01f;
-            if (adjust) g = (std::min(gl, gr) + sout) / 2.0f;
-            const bool bright = g > 0.0f ? b >= (1.0f + th) * g : g < 0.0f && b / g >= 1.0f + th;
-            if (!bright) return true;
+            // Without a background there is no ratio to judge.
+            if (g != 0.0f && (g - sout) / g > 0.01f) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (g == 0.0f || !(b / g >= 1.0f + th)) return true;
             const int ixb = trunc_int(0.8f * g);
             const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
             int low = 0;
