@@ -84,6 +84,8 @@ void n2sort(int n, std::span<int> ra);
 void sort_pixels(std::span<std::int32_t> v);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
+// The merging's heap sort of integers carrying integers: nsort2 itself.
+inline void n2sort2(int n, std::span<int> ra, std::span<int> rb) { nsort2(n, ra, rb); }
 
 // Index table: indx(1..n) such that arrin(indx(k)) ascends (ties in no
 // defined order).  n <= 0 prints "  ++++ zero object for ranking +++" and

@@ -1,0 +1,22 @@
+// Merging of close detections: objects of a list lying within the merging
+// radius of each other are grouped and each group becomes one object at
+// its centroid (the finder's clean-up and "merp").
+#pragma once
+
+#include <span>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Merges the list held in ii, jj and codes (entry k of the list at index
+// k - 1, entries 1..nob) on frame nfr, nj the frame's picture height; nob
+// receives the new count.  Groups are formed from pairs within `imerad`
+// (1..3) in I and J, looked for within a window of list entries; each group
+// is centred (`pcentr`, aperture `napcen`, at most `itercen` iterations)
+// and takes the place and the code of its first member.  The list is
+// left sorted by J.  While the pipeline runs (`itqspipe` 1) the pair and
+// group lines are not printed.
+void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob);
+
+}  // namespace xov

@@ -1,0 +1,302 @@
+// Saturated stars in a list (satstar) and the pipeline's saturated stars
+// added to a list (addsatstars).
+//
+// satstar: a star with a flat saturated top detected at four peaks becomes
+// one object of code 0 at the star's centre, objects off the star and a
+// list position outside the picture stay as they were; the two count
+// lines; the saturation level lowered to 90 % and the contour levels of
+// both choices; the wing between the levels placing the object, an empty
+// wing (areas of one size) leaving it where it was, and a wing of more
+// than 200,000 pixels counted whole.
+//
+// addsatstars: stars near a listed object are not added, the others are
+// with code 1 and their lines, in J order behind equal rows; nearness is
+// judged against the list as it was on entry; stars outside the picture
+// are skipped; no stars, no output; a nearly full list stops at its
+// capacity with the list's full message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/frames.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "objects/satstar.h"
+#include "support/picture.h"
+#include "support/starfield.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+using xovtest::ConsoleCapture;
+
+struct Obj {
+    int i, j, code;
+    bool operator==(const Obj&) const = default;
+};
+void PrintTo(const Obj& o, std::ostream* os) { *os << "(" << o.i << "," << o.j << "," << o.code << ")"; }
+using Objs = std::vector<Obj>;
+
+void set_list(int l, const Objs& v) {
+    objcat.nob(l) = static_cast<int>(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        const int n = static_cast<int>(k) + 1;
+        objcat.ijoi(n, l) = v[k].i;
+        objcat.ijoj(n, l) = v[k].j;
+        objcat.idob(n, l) = v[k].code;
+    }
+}
+
+Objs get_list(int l) {
+    Objs v;
+    for (int k = 1; k <= objcat.nob(l); ++k) v.push_back({objcat.ijoi(k, l), objcat.ijoj(k, l), objcat.idob(k, l)});
+    return v;
+}
+
+// Frame 1 of a 120 x 120 picture; the records the routines read are set
+// here and everything they or pcentr change is put back after each test.
+class SatStar : public ::testing::Test {
+protected:
+    static constexpr int kN = 120;
+    static constexpr int kSat = 20000;
+    xovtest::Picture pict{kN, kN, 2};
+    Pics p = pict.p();
+    const xovarm_t saved_xovarm = xovarm;
+    const satstars_t saved_satstars = satstars;
+    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
+    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
+
+    void SetUp() override {
+        xovtest::reset_picture_records();
+        pic.nii(1) = kN;
+        pic.njj(1) = kN;
+        objcat.nposfil = 2;
+        objcat.nobmax = kNobStore;
+        xovarm.censtep = 0.005f;
+        xovarm.ict = 1;
+        xovarm.skcmed = 2.0f;
+        xovarm.skcmean = 1.0f;
+        satstars = satstars_t{};
+    }
+    void TearDown() override {
+        xovarm = saved_xovarm;
+        satstars = saved_satstars;
+        apert = *saved_apert;
+        objcat = *saved_objcat;
+        xovtest::reset_picture_records();
+    }
+
+    // A Gaussian star of peak about 60,000 (sigma 3) at (60.3, 59.6) on a
+    // sky of 1000, cut at the saturation level kSat: a flat top of radius
+    // about 4.5 pixels.
+    void saturated_star() {
+        xovtest::Field fd;
+        fd.ni = kN;
+        fd.nj = kN;
+        fd.sky = 1000.0;
+        fd.sigma = 3.0;
+        xovtest::draw_field(p, 1, fd, {{60.3, 59.6, 60000.0 * 2.0 * 3.14159265 * 9.0}});
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) pict.at(i, j) = std::min(pict.at(i, j), kSat);
+    }
+
+    std::vector<std::string> run_satstar(int& iadu, float bkg, int ibflag) {
+        ConsoleCapture cap("");
+        satstar(1, p, iadu, bkg, ibflag);
+        return cap.lines();
+    }
+};
+
+// ---------------------------------------------------------------- satstar
+
+TEST_F(SatStar, FourPeaksOfOneSaturatedStarBecomeOneObjectAtItsCentre) {
+    saturated_star();
+    // A faint object, the star's four peaks within +-10 pixels, a position
+    // beyond the picture (as a list file can hold; the store word it would
+    // name is pixel (60, 60), the star's top) and a sky position.
+    set_list(1, {{30, 10, 0}, {58, 57, 0}, {62, 57, 0}, {180, 59, 3}, {59, 61, 0}, {62, 62, 0}, {90, 100, 0}});
+    int iadu = kSat;
+    const std::vector<std::string> lines = run_satstar(iadu, 1000.0f, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"  ....   4 saturated stars found initially ", "      Consolidated to    1 stars",
+                                               "  ...contour cuts for centroiding  12600 2044"}));
+    EXPECT_EQ(iadu, 18000);
+    EXPECT_EQ(get_list(1), (Objs{{30, 10, 0}, {180, 59, 3}, {60, 60, 0}, {90, 100, 0}}));
+}
+
+TEST_F(SatStar, StarsMoreThanTenPixelsApartStaySeparate) {
+    saturated_star();
+    // Two more flat-topped stars, one 11 pixels to the right of the first
+    // one's detection and one 25 below.
+    for (int j = 45; j <= 47; ++j)
+        for (int i = 69; i <= 71; ++i) pict.at(i, j) = kSat;
+    for (int j = 30; j <= 36; ++j)
+        for (int i = 57; i <= 63; ++i) pict.at(i, j) = kSat;
+    set_list(1, {{60, 33, 0}, {70, 46, 0}, {59, 58, 0}, {61, 61, 0}});
+    int iadu = kSat;
+    const std::vector<std::string> lines = run_satstar(iadu, 1000.0f, 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "  ....   4 saturated stars found initially ");
+    EXPECT_EQ(lines[1], "      Consolidated to    3 stars");
+    ASSERT_EQ(objcat.nob(1), 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(objcat.idob(k, 1), kObjFound);
+    EXPECT_EQ(objcat.ijoj(3, 1), 60);  // the big star last in J order
+}
+
+TEST_F(SatStar, LowersTheSaturationLevelAndSetsTheContourLevels) {
+    struct Case {
+        int iadu, ibflag;
+        float bkg;
+        int lowered;
+        std::string cuts;
+    };
+    const std::vector<Case> cases = {
+        // ibflag 1: the lowered level and 70 % of it, truncated.
+        {20000, 1, 1000.0f, 18000, "  ...contour cuts for centroiding  18000 12600"},
+        {30002, 1, 500.5f, 27001, "  ...contour cuts for centroiding  27001 18900"},
+        // Otherwise 70 % of it rounded, and 9 % of the way up from the sky.
+        {20000, 0, 1000.0f, 18000, "  ...contour cuts for centroiding  12600 2044"},
+        {30002, 0, 500.5f, 27001, "  ...contour cuts for centroiding  18901 2157"},
+        {30002, 2, 500.5f, 27001, "  ...contour cuts for centroiding  18901 2157"},
+        {20001, 0, 0.0f, 18000, "  ...contour cuts for centroiding  12600 1134"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cuts);
+        set_list(1, {});
+        int iadu = c.iadu;
+        EXPECT_EQ(run_satstar(iadu, c.bkg, c.ibflag),
+                  (std::vector<std::string>{"  ....   0 saturated stars found initially ", "      Consolidated to    0 stars", c.cuts}));
+        EXPECT_EQ(iadu, c.lowered);
+    }
+}
+
+TEST_F(SatStar, TheWingBetweenTheContoursPlacesTheObject) {
+    // A flat saturated square (columns and rows 40..60) on a sky of 0,
+    // detected off its centre where the centroid has no slope to follow.
+    // With a one-pixel frame between the contour levels the object goes to
+    // the frame's centre; without it the two areas are the same and the
+    // object stays where it was.
+    struct Case {
+        const char* what;
+        bool wing;
+        Obj after;
+    };
+    const std::vector<Case> cases = {
+        {"a wing around the top", true, {50, 50, 0}},
+        {"no wing: areas of one size", false, {45, 45, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pict.fill(0);
+        if (c.wing)
+            for (int j = 39; j <= 61; ++j)
+                for (int i = 39; i <= 61; ++i) pict.at(i, j) = 5000;
+        for (int j = 40; j <= 60; ++j)
+            for (int i = 40; i <= 60; ++i) pict.at(i, j) = kSat;
+        set_list(1, {{45, 45, 0}});
+        int iadu = kSat;
+        run_satstar(iadu, 0.0f, 0);
+        EXPECT_EQ(get_list(1), Objs{c.after});
+    }
+}
+
+TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
+    // 600 x 400 pixels between the levels around a saturated square in a
+    // corner: the wing's mean is worked out here from all its pixels.
+    xovtest::Picture big(600, 400, 1);
+    const Pics q = big.p();
+    big.fill(5000);
+    long long n = 0, si = 0, sj = 0;
+    for (int j = 1; j <= 400; ++j)
+        for (int i = 1; i <= 600; ++i) {
+            if (i >= 11 && i <= 30 && j >= 11 && j <= 30) {
+                big.at(i, j) = kSat;
+                continue;
+            }
+            ++n;
+            si += i;
+            sj += j;
+        }
+    set_list(1, {{20, 20, 0}});
+    int iadu = kSat;
+    ConsoleCapture cap("");
+    satstar(1, q, iadu, 0.0f, 0);
+    const int wi = static_cast<int>((2 * si + n) / (2 * n)), wj = static_cast<int>((2 * sj + n) / (2 * n));
+    EXPECT_EQ(wi, 301);
+    EXPECT_EQ(wj, 201);
+    EXPECT_EQ(get_list(1), (Objs{{wi, wj, 0}}));
+}
+
+// ---------------------------------------------------------------- addsatstars
+
+class AddSatStars : public SatStar {
+protected:
+    void stars(const std::vector<std::pair<int, int>>& s) {
+        satstars.nsatstars = static_cast<int>(s.size());
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            satstars.ixsats(static_cast<int>(k) + 1) = s[k].first;
+            satstars.jysats(static_cast<int>(k) + 1) = s[k].second;
+        }
+    }
+    std::vector<std::string> add() {
+        ConsoleCapture cap("");
+        addsatstars(1, p);
+        return cap.lines();
+    }
+};
+
+TEST_F(AddSatStars, AddsTheStarsThatNoListedObjectIsNear) {
+    pict.fill(1000);
+    pict.at(50, 40) = 65535;
+    pict.at(30, 10) = 40000;
+    pict.at(51, 41) = 123;
+    pict.at(10, 18) = 7;
+    set_list(1, {{22, 18, 0}, {70, 80, 3}});
+    stars({{20, 20},    // within 3 of (22, 18)
+           {50, 40},    // added
+           {200, 10},   // beyond the picture
+           {30, 10},    // added
+           {51, 41},    // next to star 2, which the list did not hold on entry
+           {0, 50},     // beyond the picture
+           {73, 83},    // within 3 of (70, 80)
+           {10, 18}});  // on the row of (22, 18), behind it
+    EXPECT_EQ(add(), (std::vector<std::string>{
+                         "  - Saturated star added #:  2 @    50    40   ADU:  65535",
+                         "  - Saturated star added #:  4 @    30    10   ADU:  40000",
+                         "  - Saturated star added #:  5 @    51    41   ADU:    123",
+                         "  - Saturated star added #:  8 @    10    18   ADU:      7",
+                         "  -- Total number of saturated stars added:   4       6",
+                     }));
+    EXPECT_EQ(get_list(1), (Objs{{30, 10, 1}, {22, 18, 0}, {10, 18, 1}, {50, 40, 1}, {51, 41, 1}, {70, 80, 3}}));
+}
+
+TEST_F(AddSatStars, WithoutStarsNothingHappens) {
+    set_list(1, {{22, 18, 0}});
+    satstars.nsatstars = 0;
+    satstars.ixsats(1) = 50;
+    satstars.jysats(1) = 50;
+    EXPECT_TRUE(add().empty());
+    EXPECT_EQ(get_list(1), (Objs{{22, 18, 0}}));
+}
+
+TEST_F(AddSatStars, ANearlyFullListStopsAtItsCapacity) {
+    pict.fill(1000);
+    objcat.nobmax = 3;
+    set_list(1, {{22, 18, 0}, {70, 80, 0}});
+    stars({{50, 40}, {30, 10}, {90, 90}});
+    EXPECT_EQ(add(), (std::vector<std::string>{
+                         "  - Saturated star added #:  1 @    50    40   ADU:   1000",
+                         "  ++ Position file buffer full (3 objects)",
+                         "  -- Total number of saturated stars added:   1       3",
+                     }));
+    EXPECT_EQ(get_list(1), (Objs{{22, 18, 0}, {50, 40, 1}, {70, 80, 0}}));
+}
+
+}  // namespace
