@@ -20,7 +20,6 @@
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "objects/engines.h"
-#include "support/starfield.h"
 
 namespace {
 
@@ -53,13 +52,7 @@ struct Setup {
         static std::FILE* devnull = std::fopen("/dev/null", "w");
         console_reset_for_test(nullptr, devnull);
         defaults();
-        xovtest::Field f;
-        f.ni = kNu;
-        f.nj = kNv;
-        f.noise = true;
-        f.readnoise = 0.0;
-        f.seed = 3;
-        xovtest::draw_field(p, 1, f, xovtest::random_stars(5000, kNu, kNv, 20, 2000.0, 200000.0, 9));
+        draw_star_frame(p, 1);
         s.v = p.frame(1);
         s.nu = kNu;
         s.ni = kNu;

@@ -17,6 +17,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/store.h"
+#include "support/starfield.h"
 
 namespace xovbench {
 
@@ -63,6 +64,19 @@ inline void versus(benchmark::State& state, const std::function<void()>& ref, co
     state.counters["ms"] = top / n;
     state.counters["ref_ms"] = tref / n;
     state.counters["ratio"] = top / tref;
+}
+
+// The detection benchmarks' frame: 5,000 Gaussian stars (sigma 1.5 px) on
+// a sky of 1000 with the noise of the counts' square root, from fixed seeds,
+// drawn into frame f of the full store.
+inline void draw_star_frame(const xov::Pics& p, int f) {
+    xovtest::Field field;
+    field.ni = kNu;
+    field.nj = kNv;
+    field.noise = true;
+    field.readnoise = 0.0;
+    field.seed = 3;
+    xovtest::draw_field(p, f, field, xovtest::random_stars(5000, kNu, kNv, 20, 2000.0, 200000.0, 9));
 }
 
 // An operation against a plain copy of one frame.

@@ -138,15 +138,18 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     int& m = args[1];
     if (mode == 1 && pf > 6) {
         outln("  **** Position file must be <=6 ***");
-        return true;
+        return false;
     }
     if (mode == 1 && pf > kListStore) {
         outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", kListStore));
-        return true;
+        return false;
     }
-    if (querynfr(pf, p.kf, 0) != kQnfrDone) return true;
-    if (querynfr(m, p.kf, 4) != kQnfrDone) return true;
-    if (m == pf) return refuse_map_on_picture();
+    if (querynfr(pf, p.kf, 0) != kQnfrDone) return false;
+    if (querynfr(m, p.kf, 4) != kQnfrDone) return false;
+    if (m == pf) {
+        refuse_map_on_picture();
+        return false;
+    }
     const Region whole = picture_of(pf, p);
     float a = 0.0f, s = 0.0f;
     stripsky(pf, 1, 1, whole.i2, whole.j2, kStrips, a, s, 1, p);
@@ -154,29 +157,29 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     int seed = args[2], limit = args[3], minpix = args[4];
     if (seed == 0) {
         seed = last_seed;
-        if (!ask1i("   Enter SEED value for finding connected area (df:" + fmt::I(seed, 3) + ": ", seed)) return true;
+        if (!ask1i("   Enter SEED value for finding connected area (df:" + fmt::I(seed, 3) + ": ", seed)) return false;
         last_seed = seed;
     }
     if (limit == 0) {
         limit = last_limit;
-        if (!ask1i("   Enter LIMITING value for connecting (df:" + fmt::I(limit, 5) + "): ", limit)) return true;
+        if (!ask1i("   Enter LIMITING value for connecting (df:" + fmt::I(limit, 5) + "): ", limit)) return false;
         last_limit = limit;
     }
     const int ia = trunc_int(a);
     if (limit <= ia || seed <= ia) {
         outln(" **** ILLEGAL LIMITS (<= average of background)**");
-        return true;
+        return false;
     }
     if (limit < trunc_int(a + 0.5f * s) || seed <= trunc_int(a + s)) {
         rbell(2);
         outln("  ### Warning: limiting values too close to background,");
         std::string yn;
-        if (!ask_letter("    Do you want to continue? (y/n): ", yn) || yn[0] != 'y') return true;
+        if (!ask_letter("    Do you want to continue? (y/n): ", yn) || yn[0] != 'y') return false;
     }
     if (minpix == 0) {
         minpix = last_min;
         outln("  Enter the minimum number of pixels needed for an area");
-        if (!ask1i("    to be considered connected (df:" + fmt::I(minpix, 3) + "): ", minpix)) return true;
+        if (!ask1i("    to be considered connected (df:" + fmt::I(minpix, 3) + "): ", minpix)) return false;
         last_min = minpix;
     }
     if (mode == 1) {

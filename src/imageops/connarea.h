@@ -32,7 +32,8 @@ void connect(int pf, int m, int limit, int i, int j, const Pics& p, std::vector<
 // picture frame, the map frame, the seed value, the limit and the minimum
 // pixel count (0: asked).  Mode 1 appends every area to the picture's
 // position list and writes the values used back into args 3 to 5.
-// Always done.
+// True when the areas were searched; false when a refusal or an end of
+// input at a question came first.
 bool conarea(std::array<int, 5>& args, int mode, const Pics& p);
 
 // "csee": args are the picture frame, the result map and the seed map

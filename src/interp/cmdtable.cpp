@@ -25,6 +25,7 @@
 #include "imageops/twoframe.h"
 #include "imageops/zeroorder.h"
 #include "objects/centroid.h"
+#include "objects/finder.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
 #include "interp/geometry.h"
@@ -150,7 +151,8 @@ bool do_border(MainState& m, int mode) { return bpborder(m.cmd.I(1), mode, pics(
 bool do_padm(MainState& m, int mode) { return padmap(m.cmd.I(1), pics(m.kf), mode); }
 bool do_cona(MainState& m, int mode) {
     std::array<int, 5> args{m.cmd.I(1), 0, 0, 0, 0};
-    return conarea(args, mode, pics(m.kf));
+    conarea(args, mode, pics(m.kf));
+    return true;
 }
 bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), 0, 0}, pics(m.kf)); }
 
@@ -213,6 +215,10 @@ bool do_rpof(MainState& m, int mode) {
 bool do_cent(MainState& m, int mode) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
     return dpcent(nfra, pics(m.kf), mode);
+}
+bool do_find(MainState& m, int mode) {
+    int nfr = m.cmd.I(1);
+    return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, pics(m.kf));
 }
 bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
@@ -335,7 +341,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
         {K::words, {"npgi"}, {1}, nullptr, "pgshow"},
         {K::words, {"find", "qfin", "qfnd", "fins", "afin", "afim", "satf", "sfin", "cfin"},
-         {0, 2, 7, 3, 1, -1, -2, 4, 6}, nullptr, "finobd"},
+         {0, 2, 7, 3, 1, -1, -2, 4, 6}, do_find, "finobd"},
         {K::words, {"ccen"}, {1}, nullptr, "chckcn"},
         {K::words, {"acen"}, {1}, nullptr, "ccenter"},
         {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, nullptr, "phodri"},

@@ -261,9 +261,9 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
 
 }  // namespace
 
-void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
     out.nob = 0;
-    if (refuse_rwd(xovarm.rwd)) return;
+    if (refuse_rwd(xovarm.rwd)) return false;
     std::vector<unsigned char> flag;
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
     for (int j = 4; j <= s.nj - 3; ++j) {
@@ -306,16 +306,17 @@ void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
                   fmt::I(full(p, nfr, ic, jc), 6) + "  bk,fl:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + " % " + fmt::F(b / g, 9, 4));
             return true;
         });
-        if (stop) return;
+        if (stop) return true;
     }
+    return true;
 }
 
-void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow) {
+bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow) {
     out.nob = 0;
     const int iwd = nint(xovarm.rwd);
     if (iwd == 0) {
         outln(ff(" *** RWD (sharpness divisor) rounds to 0: no sharpness test, no search ***"));
-        return;
+        return false;
     }
     std::vector<unsigned char> flag;
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
@@ -398,8 +399,9 @@ void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
                       " bk,flx:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + "  %:" + fmt::F(b / g, 10, 4));
             return true;
         });
-        if (stop) return;
+        if (stop) return true;
     }
+    return true;
 }
 
 namespace {
@@ -427,7 +429,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         return true;
     }
     const float rwd = xovarm.rwd;
-    if (refuse_rwd(rwd)) return true;
+    if (refuse_rwd(rwd)) return false;
     // The smoothed check runs for every rwd above 0 and is set up for it.
     const bool check = rwd > 0.0f;
     int ircon = last_ircon, nsmooth = last_nsmooth;

@@ -28,19 +28,21 @@ struct EngineOut {
 };
 
 // The engines' refusal when the sharpness test would divide by zero
-// (rwd 0, or for finoba an rwd that rounds to 0): one line, nothing found.
+// (rwd 0, or for finoba an rwd that rounds to 0): one line, nothing found,
+// and false, so that the caller keeps the list it had.  True when the
+// engine has searched (or found the search impossible, with an empty list).
 // finobj: frame nfr at full resolution, the picture searched, threshold th
 // (fraction above the background), ipar 0 or 3 (binned), the capacity and
 // the saturation level.
-void finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu);
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu);
 
 // finoba: peaks in [iadulow, iadu).
-void finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow);
+bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow);
 
 // afinob: the list limits bound the search; ipar 1, -1 (pixels whose mask
 // value is positive skipped) or 4 (binned); iadut the saturation level, a
-// negative value selecting the saturated-peak form.  False at an end of
-// input at one of its questions (asked only outside the pipeline).
+// negative value selecting the saturated-peak form.  False also at an end
+// of input at one of its questions (asked only outside the pipeline).
 bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
             int jupos, EngineOut out, float th, int ipar, int maxnob, int iadut);
 

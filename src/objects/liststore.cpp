@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frames.h"
 #include "common/objcat.h"
 #include "common/textfmt.h"
 
@@ -109,6 +110,12 @@ void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> 
     std::copy(ti.begin(), ti.end(), ijoi.begin());
     std::copy(tj.begin(), tj.end(), ijoj.begin());
     std::copy(tc.begin(), tc.end(), idob.begin());
+}
+
+bool on_picture(int nfr, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(nfr) && j <= pic.njj(nfr); }
+
+int picture_value(int nfr, int i, int j, const Pics& p) {
+    return on_picture(nfr, i, j) && i <= p.nu && j <= p.nv ? p.ix(i, j, nfr) : 0;
 }
 
 }  // namespace xov

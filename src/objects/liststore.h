@@ -6,6 +6,8 @@
 
 #include <span>
 
+#include "common/store.h"
+
 namespace xov {
 
 // The I, J and code columns of list l (1..2), every entry the store holds.
@@ -36,6 +38,12 @@ void delobj(std::span<const int> ndo, int nfr);
 // Deletes the object in the 3 x 3 box around (ii, jj) of list nfr: idel 1
 // and its position in (iir, jjr) when one was deleted, else idel 0.
 void zapobj(int nfr, int ii, int jj, int& iir, int& jjr, int& idel);
+
+// Whether (i, j) lies on the picture of frame nfr.
+bool on_picture(int nfr, int i, int j);
+// The pixel of frame nfr at (i, j), 0 off its picture: list positions can
+// lie anywhere, and nothing is read outside the frame.
+int picture_value(int nfr, int i, int j, const Pics& p);
 
 // Sorts entries 1..nob of the three columns by ascending J, equal J keeping
 // their order.

@@ -40,11 +40,6 @@ bool refuse_list(int nfp) {
     return true;
 }
 
-bool inside(int nfp, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(nfp) && j <= pic.njj(nfp); }
-
-// The picture value at an object of list nfp's frame, 0 outside it.
-int value_at(int nfp, int i, int j, const Pics& p) { return inside(nfp, i, j) && i <= p.nu && j <= p.nv ? p.ix(i, j, nfp) : 0; }
-
 void heading(int nfp) {
     outln(ff("  CURRENT POSITION FILE FOR FRAME", nfp));
     outln("  " + fmt::I(objcat.nob(nfp), 6) + " objects -- " + std::string(trimr(objcat.pcomment(nfp))));
@@ -53,8 +48,8 @@ void heading(int nfp) {
 void list_line(int nfp, int k, const Pics& p) {
     const int i = objcat.ijoi(k, nfp), j = objcat.ijoj(k, nfp), c = objcat.idob(k, nfp);
     std::string s = "  " + fmt::I(k, 4) + " " + fmt::I(c, 4) + "   ";
-    if (inside(nfp, i, j))
-        s += fmt::I(i, 5) + fmt::I(j, 5) + "  " + fmt::I(value_at(nfp, i, j, p), 7);
+    if (on_picture(nfp, i, j))
+        s += fmt::I(i, 5) + fmt::I(j, 5) + "  " + fmt::I(picture_value(nfp, i, j, p), 7);
     else
         s += fmt::I(i, 8) + fmt::I(j, 8) + "  " + "  *** Object out of bound ***";
     outln(s);
@@ -373,9 +368,43 @@ void write_pos(std::ostream& file, int nfp, const Pics& p, bool warn) {
     const std::span<const int> ci = list_i(nfp), cj = list_j(nfp), cc = list_code(nfp);
     for (int k = 1; k <= objcat.nob(nfp); ++k) {
         const int i = ci[static_cast<std::size_t>(k - 1)], j = cj[static_cast<std::size_t>(k - 1)];
-        if (warn && !inside(nfp, i, j))
+        if (warn && !on_picture(nfp, i, j))
             outln(" ** warning ** obj#" + fmt::I(k, 4) + " @ " + fmt::I(i, 5) + fmt::I(j, 5) + " position outside of range");
-        pos_save_line(l, i, j, cc[static_cast<std::size_t>(k - 1)], value_at(nfp, i, j, p), k);
+        pos_save_line(l, i, j, cc[static_cast<std::size_t>(k - 1)], picture_value(nfp, i, j, p), k);
+        l.emit(out);
+    }
+}
+
+void write_pos_finder(std::ostream& file, int nfp, float th, std::string_view comment, const Pics& p) {
+    {
+        Sink out(file);
+        Line l;
+        pos_finder_header(l, objcat.nob(nfp), th, comment);
+        l.emit(out);
+    }
+    wtsecinfo(nfp, file);
+    Sink out(file);
+    Line l;
+    const std::span<const int> ci = list_i(nfp), cj = list_j(nfp), cc = list_code(nfp);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(objcat.nob(nfp)); ++k) {
+        pos_finder_line(l, ci[k], cj[k], cc[k], picture_value(nfp, ci[k], cj[k], p), static_cast<int>(k) + 1);
+        l.emit(out);
+    }
+}
+
+void write_pos_cfin(std::ostream& file, int nfp, std::string_view comment, int seed, int limit, int minpix, const Pics& p) {
+    {
+        Sink out(file);
+        Line l;
+        pos_cfin_header(l, objcat.nob(nfp), comment, seed, limit, minpix);
+        l.emit(out);
+    }
+    wtsecinfo(nfp, file);
+    Sink out(file);
+    Line l;
+    const std::span<const int> ci = list_i(nfp), cj = list_j(nfp), cc = list_code(nfp);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(objcat.nob(nfp)); ++k) {
+        pos_cfin_line(l, ci[k], cj[k], picture_value(nfp, ci[k], cj[k], p), cc[k], static_cast<int>(k) + 1);
         l.emit(out);
     }
 }

@@ -31,6 +31,14 @@ void wtsecinfo(int nfp, std::ostream& out);
 // outside the frame.
 void write_pos(std::ostream& out, int nfp, const Pics& p, bool warn);
 
+// The finder's .pos file of list nfp: the header with the threshold th and
+// the comment, the section lines, and one line per object with its code.
+void write_pos_finder(std::ostream& out, int nfp, float th, std::string_view comment, const Pics& p);
+// The connected-area finder's .pos file: the header with the levels the
+// areas were found with, and one line per object whose code column holds
+// the area's pixel count (written in the size column, with code 0).
+void write_pos_cfin(std::ostream& out, int nfp, std::string_view comment, int seed, int limit, int minpix, const Pics& p);
+
 // The text of a .pos file read into list nfr, whole or not at all; false
 // (with the reader's message) when the list stays as it was.
 bool read_pos_text(std::string text, int nfr);

@@ -1,0 +1,366 @@
+#include "objects/finder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/workbuf.h"
+#include "common/xovarm.h"
+#include "imageops/connarea.h"
+#include "numeric/stripsky.h"
+#include "objects/engines.h"
+#include "objects/ghosts.h"
+#include "objects/liststore.h"
+#include "objects/mergeobj.h"
+#include "objects/posfile.h"
+#include "objects/satstar.h"
+#include "picfile/sections.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kNameLen = 24;   // characters of a file name before ".pos"
+constexpr int kNameRead = 28;  // characters of the name answer read
+constexpr int kSkyRows = 100;  // rows sampled for the sky
+constexpr int kSkyMargin = 50; // columns left out at either side for the sky
+constexpr int kMaxGhosts = 5;
+
+// Answers last given, offered as the defaults.
+std::string last_comment(kPcommentLen, ' ');
+float last_th = 0.0f;
+int last_mask = 0, last_map = 0;
+std::array<int, kMaxGhosts> last_gi{}, last_gj{};
+
+bool pipeline_runs() { return pipeparm.itqspipe == 1; }
+
+// The file name, comment and saving choice settled before the search.
+struct Naming {
+    bool save = true;
+    std::string file;     // with ".pos" (and the section digit)
+    std::string comment;  // 60 characters
+};
+
+// The first 24 characters of a name, up to the last non-blank, with ".pos".
+std::string pos_name(std::string_view name) {
+    std::string_view t = name.substr(0, std::min<std::size_t>(name.size(), kNameLen));
+    return std::string(trimr(t)) + ".pos";
+}
+
+// Sets the list limits when unset and settles the name and the comment.
+// False at an end of input.
+bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_view tcomment, Naming& n) {
+    if (objcat.ilpos(nfr) <= 0 || objcat.jlpos(nfr) == 0) {
+        if (pic.nsct(nfr) == 0) {
+            outln(" +++ warning: no field boundary given, full field used +++");
+            objcat.ilpos(nfr) = 1;
+            objcat.jlpos(nfr) = 1;
+            objcat.iupos(nfr) = ni;
+            objcat.jupos(nfr) = nj;
+        } else {
+            outln(std::string(" +++ warning: no field boundary given, full") + " field minus edges used +++");
+            secposlim(nfr);
+        }
+    }
+    outln(ff(" pos lim", objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr)));
+    const bool asked = isblank_text(strf);
+    if (asked) {
+        std::string ans;
+        for (;;) {
+            if (askstr(" Enter output .pos file name (.pos appended): ", kNameRead, ans) != 0) return false;
+            // Leading blanks would end the name before it starts.
+            const std::size_t first = ans.find_first_not_of(' ');
+            if (first != std::string::npos) {
+                ans.erase(0, first);
+                break;
+            }
+            outln(kInputError);  // no name to write to
+        }
+        const std::string_view t = trimr(ans);
+        if (t == "n") {
+            n.save = false;
+        } else {
+            if (t.size() > static_cast<std::size_t>(kNameLen)) outln("  Output file name too long, truncated at 24 chars");
+            n.file = pos_name(t);
+        }
+    } else {
+        n.file = pos_name(strf);
+        outln(ff(" pos name ", n.file));
+    }
+    if (!n.save) return true;
+    if (!isblank_text(tcomment)) {
+        n.comment = padto(tcomment, kPcommentLen);
+    } else {
+        outln(" ENTER comment, <=60 characters, default:");
+        outln(" (" + padto(last_comment, kPcommentLen) + ")");
+        outln(" :");
+        std::string c = last_comment;
+        for (;;) {
+            const int st = readstrd(kPcommentLen, c);
+            if (st == kReadEof) return false;
+            if (st == kReadDone) break;
+        }
+        n.comment = padto(c, kPcommentLen);
+        last_comment = n.comment;
+    }
+    // A sectioned picture's file carries its section number.
+    if (asked && pic.nsct(nfr) != 0) n.file += "." + std::to_string(pic.nsct(nfr));
+    return true;
+}
+
+// The sky level and noise of the frame: the pipeline chip's statistics when
+// known, else the row sky over the middle of the picture (one line per row
+// when rows is set).
+void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, const Pics& p) {
+    const int ich = imagestats.ich_id;
+    if (pipeline_runs() && ich > 0 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
+        sky = imagestats.ch_sky(ich);
+        sig = imagestats.ch_rms(ich);
+        outln(ff(" Precomputed sky,sig used: ", sky, sig));
+        return;
+    }
+    rowskyval(rows ? -nfr : nfr, mask, kSkyRows, kSkyMargin, ni - kSkyMargin, sky, sig, p);
+}
+
+// Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
+// of its block divided by 4, truncated toward zero.
+SearchPicture binned(int nfr, int ni, int nj, const Pics& p) {
+    const int bi = ni / 2, bj = nj / 2;
+    const std::span<std::int32_t> b = workbuf<std::int32_t>(WorkSlot::aux, static_cast<std::size_t>(bi) * static_cast<std::size_t>(bj));
+    for (int j = 1; j <= bj; ++j) {
+        const std::int32_t* r1 = &p.ix(1, 2 * j - 1, nfr);
+        const std::int32_t* r2 = r1 + p.nu;
+        std::int32_t* o = b.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(bi);
+        for (int i = 0; i < bi; ++i) {
+            const long long s = static_cast<long long>(r1[2 * i]) + r1[2 * i + 1] + r2[2 * i] + r2[2 * i + 1];
+            o[i] = static_cast<std::int32_t>(s / 4);
+        }
+    }
+    return SearchPicture{b, bi, bi, bj};
+}
+
+// Mode -2: keeps the objects on the picture whose pixel reaches the
+// pipeline's saturation level; the others are marked and removed, the rest
+// closing up in their order.
+void keep_saturated(int nfr, const Pics& p) {
+    const int level = trunc_int(pipeparm.adusatpipe);
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    const std::size_t n = static_cast<std::size_t>(objcat.nob(nfr));
+    for (std::size_t k = 0; k < n; ++k)
+        if (!on_picture(nfr, ci[k], cj[k]) || picture_value(nfr, ci[k], cj[k], p) < level) cc[k] = kObjDelMark;
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (cc[k] == kObjDelMark) continue;
+        ci[w] = ci[k];
+        cj[w] = cj[k];
+        cc[w] = cc[k];
+        ++w;
+    }
+    objcat.nob(nfr) = static_cast<int>(w);
+}
+
+// Mode -2 in the pipeline: the current chip's catalogue bright stars on the
+// picture join the list with code 1, in J order, while it has room.
+void add_catalogue_stars(int nfr) {
+    const int ich = imagestats.ich_id;
+    if (!pipeline_runs() || ich <= 0 || ich > kMaxChips) return;
+    const int nb = std::clamp(imagestats.nbstar_ch(ich), 0, kMaxChipStars);
+    for (int k = 1; k <= nb; ++k) {
+        const int i = nint(imagestats.ch_bsx(k, ich)), j = nint(imagestats.ch_bsy(k, ich));
+        if (!on_picture(nfr, i, j)) continue;
+        if (objcat.nob(nfr) >= objcat.nobmax) {
+            int inn = 0;
+            addobj(i, j, inn, nfr);  // says that the list is full
+            break;
+        }
+        int inn = 0;
+        addobj(i, j, inn, nfr);
+    }
+    outln("  ++ " + fmt::I(imagestats.nbstar_ch(ich), 2) + " USNO/Tycho bright stars added, ");
+}
+
+// The ghost offsets asked for; none while the pipeline runs, and none at an
+// end of input (the search is done and is not lost for it).
+int ask_ghosts(std::array<int, kMaxGhosts>& gi, std::array<int, kMaxGhosts>& gj) {
+    if (pipeline_runs()) return 0;
+    int n = 0;
+    if (!ask1i("  Enter number of ghost images (0=none) [" + fmt::I(n, 1) + "]: ", n)) return 0;
+    if (n <= 0) return 0;
+    outln("  Enter" + fmt::I(n, 3) + " ghost image positions ");
+    const int ngh = std::min(n, kMaxGhosts);
+    for (int k = 1; k <= ngh; ++k) {
+        int& di = last_gi[static_cast<std::size_t>(k - 1)];
+        int& dj = last_gj[static_cast<std::size_t>(k - 1)];
+        if (!ask2i("  Enter delta ghost position (i,j) for #" + fmt::I(k, 2) + " [" + fmt::I(di, 3) + fmt::I(dj, 3) + "]: ", di, dj))
+            return 0;
+        gi[static_cast<std::size_t>(k - 1)] = di;
+        gj[static_cast<std::size_t>(k - 1)] = dj;
+        if (di == 0 && dj == 0) {
+            outln(" ** ghost cannot have delta xy=0, set to 5000");
+            gi[static_cast<std::size_t>(k - 1)] = 5000;
+            gj[static_cast<std::size_t>(k - 1)] = 5000;
+        }
+    }
+    return ngh;
+}
+
+}  // namespace
+
+bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float tht, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (nfr < 1 || nfr > objcat.nposfil) {
+        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
+        return true;
+    }
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    const bool quick = ipar == kFindQuickMatch || ipar == kFindQuickFit;
+    const bool pipe = pipeline_runs();
+
+    Naming naming;
+    if (ipar != kFindQuickMatch && !settle_naming(nfr, ni, nj, strf, tcomment, naming)) return true;
+
+    float th = last_th, sky = 0.0f, sig = 0.0f;
+    int mask = p.kf - 1;
+    std::array<int, 5> area{nfr, 0, 0, 0, 0};  // the connected-area run's frames and levels
+    if (ipar == kFindAreas) {
+        int map = last_map;
+        if (!ask1i("  Enter frame # for storing connected area map (df:" + fmt::I(map, 3) + "): ", map)) return true;
+        last_map = map;
+        area[1] = map;
+        // The saturated-star step needs the sky.
+        measure_sky(nfr, ni, 0, false, sky, sig, p);
+    } else {
+        const bool computed = std::fabs(xovarm.thresky) > 0.0001f;
+        if (!computed) {
+            if (std::fabs(tht) >= 0.00001f) {
+                th = tht;
+            } else if (!pipe && !quick) {
+                if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
+            }
+        }
+        if (ipar == kFindRingMasked) {
+            if (pipe) {
+                mask = pipeparm.imaskpipe;
+                outln(ff("  ... tqspipe mask frame: ", mask));
+            } else {
+                mask = last_mask;
+                if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
+                last_mask = mask;
+            }
+        }
+        // The sky is measured whenever a later step uses it: the computed
+        // threshold, the levels of the quick modes and the saturated stars.
+        // Row by row only where the threshold is computed for a run that
+        // goes on to the clean-up steps.
+        measure_sky(nfr, ni, ipar == kFindRingMasked ? mask : 0, computed && !quick, sky, sig, p);
+        if (computed) {
+            th = std::fabs(xovarm.thresky) * sig / sky;
+            outln("  ..adopted (average) threshold:" + fmt::F(th, 7, 4) + " X sky");
+        }
+        last_th = th;
+    }
+
+    int iadu = trunc_int(xovarm.adusat);
+    if (ipar == kFindAreas) {
+        if (!conarea(area, 1, p)) return true;
+        if (objcat.nob(nfr) == 0) {
+            outln("   .... No object found ");
+            return true;
+        }
+    } else {
+        // The engine fills a list of its own, which replaces the frame's
+        // only once it has searched.
+        const bool binned_search = ipar == kFindLocalBinned || ipar == kFindRingBinned;
+        const SearchPicture s = binned_search ? binned(nfr, ni, nj, p) : SearchPicture{p.frame(nfr), p.nu, ni, nj};
+        std::vector<int> fi(static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1), fj(fi.size());
+        int nob = 0;
+        const EngineOut out{fi, fj, nob};
+        const int maxnob = objcat.nobmax;
+        const float adusat = xovarm.adusat;
+        bool searched = false;
+        switch (ipar) {
+            case kFindLocal:
+            case kFindLocalBinned:
+                searched = finobj(p, nfr, s, out, th, ipar, maxnob, iadu);
+                break;
+            case kFindRing:
+            case kFindRingMasked:
+            case kFindRingBinned: {
+                const bool masked = ipar == kFindRingMasked && mask >= 1 && mask < p.kf;
+                searched = afinob(p, nfr, s, masked ? std::span<const std::int32_t>(p.frame(mask)) : std::span<const std::int32_t>{},
+                                  objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, th, ipar, maxnob, iadu);
+                break;
+            }
+            case kFindSaturated:
+                searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, th,
+                                  kFindRing, maxnob, -iadu);
+                break;
+            case kFindQuick:
+                searched = finoba(s, out, th, maxnob, iadu, nint(0.8f * sky));
+                break;
+            case kFindQuickMatch:
+                searched = finoba(s, out, th, maxnob, nint(sky + 0.8f * (adusat - sky)),
+                                  std::min(nint(2.5f * sky), nint(sky + 0.4f * (adusat - sky))));
+                break;
+            case kFindQuickFit:
+                searched = finoba(s, out, th, maxnob, nint(sky + 0.85f * (adusat - sky)),
+                                  std::min(nint(2.0f * sky), nint(sky + 0.3f * (adusat - sky))));
+                break;
+            default:
+                return true;
+        }
+        if (!searched) return true;
+        nob = std::clamp(nob, 0, maxnob);
+        const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+        std::copy_n(fi.begin(), nob, ci.begin());
+        std::copy_n(fj.begin(), nob, cj.begin());
+        std::fill_n(cc.begin(), nob, kObjFound);
+        objcat.nob(nfr) = nob;
+    }
+    outln("  ... Total of " + fmt::I(objcat.nob(nfr), 5) + " OBJECTS detected ...");
+    if (quick) return true;
+
+    satstar(nfr, p, iadu, sky, xovarm.ibflag);
+    mergeobj(nfr, p, nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr));
+    if (ipar == kFindSaturated) {
+        keep_saturated(nfr, p);
+        add_catalogue_stars(nfr);
+    }
+    std::array<int, kMaxGhosts> gi{}, gj{};
+    const int ngh = ask_ghosts(gi, gj);
+    if (ngh > 0) ghostbuster(nfr, p, iadu, std::span<const int>(gi).first(static_cast<std::size_t>(ngh)),
+                             std::span<const int>(gj).first(static_cast<std::size_t>(ngh)), ngh);
+
+    if (naming.save) {
+        std::ofstream file;
+        // A file that cannot be opened ends the run with the list as it is.
+        if (opennew(file, kOpennewMoveAside, static_cast<int>(naming.file.size()), naming.file) != 0) return true;
+        if (ipar == kFindAreas)
+            write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
+        else
+            write_pos_finder(file, nfr, th, naming.comment, p);
+        file.close();
+        objcat.pcomment(nfr) = naming.comment;
+        outln("  .....Position file saved");
+    } else {
+        objcat.pcomment(nfr) = padto(" Positions not saved", kPcommentLen);
+    }
+    if (ipar == kFindAreas) std::fill_n(list_code(nfr).begin(), objcat.nob(nfr), kObjFound);
+    return true;
+}
+
+}  // namespace xov
