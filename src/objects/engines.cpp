@@ -462,7 +462,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             for (;;) {
                 if (!ask1r("  Enter smoothing FWHM in pixels [" + fmt::F(fwhm, 5, 2) + "]: ", fwhm)) return false;
                 if (fwhm > 0.0f) break;
-                outln(kInputError);  // no kernel without a width
+                outln(kInputError);  // no kernel without a width: asked again, offering the last good width
+                fwhm = last_fwhm;
             }
             last_fwhm = fwhm;
             kernel = gauskern(fwhm);
@@ -471,20 +472,19 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         conn = circle(ircon, conrow, connpix);
         np = std::max(2 * nsmooth + 1, 5);
         chthres = 1.0f + xovarm.conthres * th;
+        // The patch holds everything the check reaches: the kernel, the
+        // climb, the object aperture and the connectivity aperture.  The
+        // smoothed peak lies at most max(imerad, 2) pixels from the centre,
+        // and the climb's last scan and both apertures reach one radius
+        // (half the diameter, rounded down) further.
+        const int objrow = std::clamp(xovarm.iobjdiam, 3, 7) / 2;
+        const int reach = std::max(xovarm.imerad, 2) + std::max({1, objrow, conrow});
+        np = std::max(np, 2 * reach + 1);
+        outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
     }
     xovarm.iobjdiam = std::clamp(xovarm.iobjdiam, 3, 7);
     int irowph = 0, naper1 = 0;
     const std::vector<int> itph = circle(xovarm.iobjdiam, irowph, naper1);
-    if (check) {
-        // The patch holds everything the check reaches: the kernel, the
-        // climb, the object aperture and the connectivity aperture.
-        // The smoothed peak lies at most max(imerad, 2) pixels from the
-        // centre, and the climb's last scan and both apertures reach one
-        // radius further.
-        const int reach = std::max(xovarm.imerad, 2) + std::max({1, irowph, conrow});
-        np = std::max(np, 2 * reach + 1);
-        outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
-    }
     // The sky ring in the shared aperture record.
     apert.iap1(1) = xovarm.iir;
     apert.iap2 = xovarm.ior;
