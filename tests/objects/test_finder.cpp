@@ -1,0 +1,257 @@
+// The finder driver finobd called directly: end of input at each of its
+// questions (and at the engine's) leaves the frame's list, codes and
+// comment as they were and writes nothing; the quick modes of the other
+// callers (7 asks nothing and leaves unset limits alone, 8 names a file
+// it does not write) with their peak levels from the sky; and "satf" while
+// the pipeline runs, with the chip's sky and noise and its catalogue
+// bright stars added with code 1 in J order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/frames.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/store.h"
+#include "common/xovarm.h"
+#include "objects/finder.h"
+#include "support/picture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+using xovtest::ConsoleCapture;
+
+struct Obj {
+    int i, j, code;
+    bool operator==(const Obj&) const = default;
+};
+void PrintTo(const Obj& o, std::ostream* os) { *os << "(" << o.i << "," << o.j << "," << o.code << ")"; }
+
+class Finder : public ::testing::Test {
+protected:
+    static constexpr int kNi = 330, kNj = 60;  // wide enough for the row sky
+    xovtest::Picture pict{kNi, kNj, 3};
+    Pics p = pict.p();
+    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
+    const xovarm_t saved_xovarm = xovarm;
+    const pipeparm_t saved_pipe = pipeparm;
+    const std::unique_ptr<imagestats_t> saved_stats = std::make_unique<imagestats_t>(imagestats);
+    const apert_t saved_apert = apert;
+    xovtest::InTempDir here;  // files the finder writes land here
+
+    void SetUp() override {
+        xovtest::reset_picture_records();
+        for (int f = 1; f <= 3; ++f) {
+            pic.nii(f) = kNi;
+            pic.njj(f) = kNj;
+        }
+        objcat.nposfil = 2;
+        objcat.nobmax = kNobStore;
+        pipeparm = pipeparm_t{};
+        imagestats = imagestats_t{};
+        // The parameters' defaults.
+        xovarm.thresky = 1.0f;
+        xovarm.adusat = 29000.0f;
+        xovarm.ibflag = 0;
+        xovarm.rwd = 4.0f;
+        xovarm.imerad = 1;
+        xovarm.napcen = 5;
+        xovarm.itercen = 15;
+        xovarm.ict = 1;
+        xovarm.censtep = 0.005f;
+        xovarm.skcmed = 2.0f;
+        xovarm.skcmean = 1.0f;
+        xovarm.iir = 11;
+        xovarm.ior = 15;
+        xovarm.iobjdiam = 3;
+        xovarm.conthres = 0.3333f;
+        xovarm.iobjsm = 1;
+        xovarm.smsig = 3.0f;
+        xovarm.ipgdate = 1;
+    }
+    void TearDown() override {
+        objcat = *saved_objcat;
+        xovarm = saved_xovarm;
+        pipeparm = saved_pipe;
+        imagestats = *saved_stats;
+        apert = saved_apert;
+        xovtest::reset_picture_records();
+    }
+
+    // List 1 as given, with its comment and limits.
+    static void set_list(const std::vector<Obj>& objs, const std::string& comment) {
+        objcat.nob(1) = static_cast<int>(objs.size());
+        for (std::size_t k = 0; k < objs.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            objcat.ijoi(n, 1) = objs[k].i;
+            objcat.ijoj(n, 1) = objs[k].j;
+            objcat.idob(n, 1) = objs[k].code;
+        }
+        objcat.pcomment(1) = comment + std::string(kPcommentLen - comment.size(), ' ');
+    }
+    static std::vector<Obj> list() {
+        std::vector<Obj> v;
+        for (int k = 1; k <= objcat.nob(1); ++k) v.push_back({objcat.ijoi(k, 1), objcat.ijoj(k, 1), objcat.idob(k, 1)});
+        return v;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> v;
+        for (const auto& e : std::filesystem::directory_iterator(here.dir().path())) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    // Adds a star of the given peak and sigma 1.5 at (x, y) to frame 1,
+    // its pixels stopping at `well`.
+    void star(double x, double y, double peak, int well = 1 << 30) {
+        pict.star(x, y, peak, 1.5);
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) pict.at(i, j) = std::min(pict.at(i, j), well);
+    }
+};
+
+TEST_F(Finder, EndOfInputAtAnyQuestionLeavesTheListAndWritesNothing) {
+    pict.noise(1000.0, 30.0, -7);
+    star(100, 30, 5000);
+    struct Case {
+        const char* what;
+        int mode;
+        float thresky;
+        const char* name;
+        const char* comment;
+        const char* input;
+        const char* last_question;  // the end of the output
+    };
+    const std::vector<Case> cases = {
+        {"the file name", kFindLocal, 1.0f, "", "", "", " Enter output .pos file name (.pos appended): "},
+        {"the comment", kFindLocal, 1.0f, "", "", "name\n", " :\n"},
+        {"the threshold", kFindLocal, 0.0f, "name", "comment", "", "): "},
+        {"the map frame of cfin", kFindAreas, 1.0f, "name", "comment", "", "): "},
+        {"the mask frame of afim", kFindRingMasked, 1.0f, "name", "comment", "", "]: "},
+        {"afin's connectivity diameter", kFindRing, 1.0f, "name", "comment", "", "]: "},
+    };
+    const std::vector<Obj> old = {{10, 5, 4}, {200, 20, 5}, {50, 40, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_list(old, "old list");
+        objcat.ilpos(1) = objcat.jlpos(1) = 1;
+        objcat.iupos(1) = kNi;
+        objcat.jupos(1) = kNj;
+        xovarm.thresky = c.thresky;
+        ConsoleCapture cap(c.input);
+        int nfr = 1;
+        EXPECT_TRUE(finobd(nfr, c.name, c.comment, 0.0f, c.mode, p));
+        const std::string out = cap.output();
+        const std::string end = c.last_question;
+        EXPECT_TRUE(out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0) << out;
+        EXPECT_EQ(list(), old);
+        EXPECT_EQ(objcat.pcomment(1), "old list" + std::string(kPcommentLen - 8, ' '));
+        EXPECT_TRUE(files().empty());
+    }
+}
+
+TEST_F(Finder, QuickModesFillTheListBetweenTheirLevelsAndWriteNothing) {
+    // Sky 1000 with little noise (the row sky measures it); star peaks of
+    // 1950, 2100, 2450, 3000, 23500 and 24900.  With adusat 29000, mode 7 keeps
+    // peaks in [min(2500, 12200), 23400), mode 8 in [min(2000, 9400), 24800).
+    pict.noise(1000.0, 3.0, -11);
+    star(30, 45, 950);
+    star(60, 20, 1450);
+    star(90, 50, 1100);
+    star(120, 30, 2000);
+    star(180, 40, 22500);
+    star(240, 25, 23900);
+    struct Case {
+        int mode;
+        const char* name;
+        std::vector<Obj> want;
+        std::vector<std::string> shown;  // lines before the search
+        bool limits_set;
+    };
+    const std::vector<Case> cases = {
+        {kFindQuickMatch, "", {{120, 30, 0}}, {}, false},
+        {kFindQuickFit,
+         "dummy",
+         {{60, 20, 0}, {120, 30, 0}, {180, 40, 0}, {90, 50, 0}},
+         {" +++ warning: no field boundary given, full field used +++", "  pos lim 1 1 330 60", "  pos name  dummy.pos"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        set_list({{10, 5, 4}, {200, 20, 5}}, "old list");
+        objcat.ilpos(1) = objcat.jlpos(1) = objcat.iupos(1) = objcat.jupos(1) = 0;
+        ConsoleCapture cap("");
+        int nfr = 1;
+        EXPECT_TRUE(finobd(nfr, c.name, c.name, 0.0f, c.mode, p));
+        const auto lines = cap.lines();
+        EXPECT_EQ(list(), c.want);
+        EXPECT_TRUE(files().empty());
+        EXPECT_EQ(objcat.pcomment(1), "old list" + std::string(kPcommentLen - 8, ' '));
+        EXPECT_EQ(cap.output().find("Enter"), std::string::npos);
+        EXPECT_EQ(lines.back(), "  ... Total of " + std::string(4, ' ') + std::to_string(c.want.size()) + " OBJECTS detected ...");
+        EXPECT_TRUE(xovtest::in_order(lines, c.shown));
+        if (c.shown.empty()) {
+            EXPECT_EQ(cap.output().find("pos lim"), std::string::npos);
+            EXPECT_EQ(cap.output().find("warning"), std::string::npos);
+        }
+        if (c.limits_set) {
+            EXPECT_EQ(objcat.ilpos(1), 1);
+            EXPECT_EQ(objcat.jlpos(1), 1);
+            EXPECT_EQ(objcat.iupos(1), kNi);
+            EXPECT_EQ(objcat.jupos(1), kNj);
+        } else {
+            EXPECT_EQ(objcat.ilpos(1), 0);
+            EXPECT_EQ(objcat.jlpos(1), 0);
+        }
+    }
+}
+
+TEST_F(Finder, SatfInThePipelineUsesTheChipsSkyAndAddsItsCatalogueStars) {
+    // A star saturated at a plateau of 28500 at (60, 40) and a bright one
+    // (peak 5000) that satf passes over.  Chip 3 has sky 1000, noise 30,
+    // and two catalogue stars, one on the picture at (40.4, 10.6), one off
+    // it.  The pipeline asks nothing.
+    pict.noise(1000.0, 30.0, -5);
+    star(60, 40, 100000, 28500);
+    star(200, 30, 4000);
+    pipeparm.itqspipe = 1;
+    pipeparm.adusatpipe = 27000.0f;
+    pipeparm.nsmthlenp = 3;
+    imagestats.ich_id = 3;
+    imagestats.imstatspar(3) = 1;
+    imagestats.ch_sky(3) = 1000.0f;
+    imagestats.ch_rms(3) = 30.0f;
+    imagestats.nbstar_ch(3) = 2;
+    imagestats.ch_bsx(1, 3) = 40.4f;
+    imagestats.ch_bsy(1, 3) = 10.6f;
+    imagestats.ch_bsx(2, 3) = 500.0f;
+    imagestats.ch_bsy(2, 3) = 20.0f;
+    set_list({{10, 5, 4}}, "old list");
+    ConsoleCapture cap("");
+    int nfr = 1;
+    EXPECT_TRUE(finobd(nfr, "pipe", "pipeline run", 0.0f, kFindSaturated, p));
+    const auto lines = cap.lines();
+    EXPECT_TRUE(xovtest::in_order(lines, {"  Precomputed sky,sig used:  1000.0 30.0", "  ..adopted (average) threshold: 0.0300 X sky",
+                                          "  ++  2 USNO/Tycho bright stars added, ", "  .....Position file saved"}));
+    EXPECT_EQ(cap.output().find("delta y"), std::string::npos);  // the row sky is not measured
+    EXPECT_EQ(cap.output().find("Enter"), std::string::npos);
+    // The catalogue star first: the list is in J order.
+    EXPECT_EQ(list(), (std::vector<Obj>{{40, 11, 1}, {60, 40, 0}}));
+    EXPECT_EQ(files(), std::vector<std::string>{"pipe.pos"});
+    EXPECT_EQ(objcat.pcomment(1), "pipeline run" + std::string(kPcommentLen - 12, ' '));
+    const auto file = xovtest::split_lines(here.dir().read("pipe.pos"));
+    ASSERT_EQ(file.size(), 5u);
+    EXPECT_EQ(file[0], "     2 TH=0.0300 pipeline run" + std::string(kPcommentLen - 12, ' '));
+    EXPECT_EQ(file[3], "     40    11  1 " + std::string(6 - std::to_string(pict.at(40, 11)).size(), ' ') +
+                           std::to_string(pict.at(40, 11)) + "     1");
+    EXPECT_EQ(file[4], "     60    40  0  28500     2");
+}
+
+}  // namespace
