@@ -740,10 +740,11 @@ TEST(FindE2E, GhostOffsetsDeleteTheObjectAtTheOffsetFromABrightStar) {
 // ---------------------------------------------------------------- narrow pictures
 
 TEST(FindE2E, SaturatedStarOnAPictureTooNarrowForTheRowSkyStaysOnItsStar) {
-    // 100 columns are too few for the row sky, which then gives its
-    // no-value level (-99999).  The threshold is given, so nothing needs
-    // the row sky but the saturated-star step; a star saturated at 28500
-    // at (30, 20) must still be reported on its star, not moved by contour
+    // 100 columns are too few for the row sky, which finds no row to
+    // measure (its no-value level is -99999); the sky then comes from rows
+    // over the whole picture.  The threshold is given, so only the
+    // saturated-star step uses the sky: a star saturated at 28500 at
+    // (30, 20) must still be reported on its star, not moved by contour
     // levels computed from a sky that was never measured.
     xovtest::Field g;
     g.ni = 100;
@@ -767,6 +768,34 @@ TEST(FindE2E, SaturatedStarOnAPictureTooNarrowForTheRowSkyStaysOnItsStar) {
     EXPECT_EQ(near(f.objs, 30.0, 20.0, 1.0).size(), 1u) << dir.read("nar.pos");
     EXPECT_EQ(near(f.objs, 70.0, 40.0, 1.0).size(), 1u) << dir.read("nar.pos");
     EXPECT_EQ(f.objs.size(), 2u) << dir.read("nar.pos");
+}
+
+TEST(FindE2E, SectionOfALargeImageGetsItsLimitsAndItsSectionInTheName) {
+    // Section 4 of a 4600 x 30 image, its list limits then zeroed: the
+    // finder sets them again from the section layout (away from the overlap
+    // with the neighbouring sections).  A name typed at the question
+    // carries the section number; a name given on the command line does
+    // not.
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("big.fits"), {{4600, 30, SHORT_IMG, {}, [](int i, int j) { return 1000 + (i * 7 + j * 13) % 50; }}}), 0);
+    const XovRun r = run_xov(dir,
+                             "setm 1\n1\n2000 20\n5\n"
+                             "rd8k 1 4 big\n"
+                             "pfli 1\n0 0\n100 50\n"
+                             "find 1\nsec\nsection run\n0\n"
+                             "find 1 named c\n0\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0);
+    const int warned = find_end(r.lines, " +++ warning: no field boundary given, full field minus edges used +++");
+    ASSERT_GE(warned, 0) << r.output;
+    EXPECT_GE(find_end(r.lines, "  pos lim 6 6 2005 15", warned), 0) << r.output;
+    const int saved = find_end(r.lines, "  .....Position file saved", warned);
+    ASSERT_GE(saved, 0) << r.output;
+    EXPECT_TRUE(dir.exists("sec.pos.4")) << joined(pos_files(dir));
+    EXPECT_FALSE(dir.exists("sec.pos"));
+    EXPECT_TRUE(dir.exists("named.pos")) << joined(pos_files(dir));
+    // The limits were set once: the second run gives no warning.
+    EXPECT_LT(find_end(r.lines, " +++ warning: no field boundary given, full field minus edges used +++", saved + 1), 0) << r.output;
 }
 
 }  // namespace
