@@ -26,6 +26,8 @@
 #include "imageops/zeroorder.h"
 #include "objects/centroid.h"
 #include "objects/finder.h"
+#include "objects/recenter.h"
+#include "objects/rejects.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
 #include "interp/geometry.h"
@@ -220,6 +222,9 @@ bool do_find(MainState& m, int mode) {
     int nfr = m.cmd.I(1);
     return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, pics(m.kf));
 }
+bool do_rejp(MainState& m, int) { return rchkpos(m.cmd.I(1), pics(m.kf)); }
+bool do_rejh(MainState& m, int) { return chalopos(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_acen(MainState& m, int mode) { return ccenter(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
 bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
 bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
@@ -308,8 +313,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"addn"}, {}, do_addn, "addnoise"},
         {K::words, {"rpof"}, {0}, do_rpof, "rpof"},
         {K::words, {"pfli"}, {}, do_pfli, "pfbound"},
-        {K::words, {"rejp", "rejc"}, {}, nullptr, "rchkpos"},
-        {K::words, {"rejh"}, {}, nullptr, "chalopos"},
+        {K::words, {"rejp", "rejc"}, {}, do_rejp, "rchkpos"},
+        {K::words, {"rejh"}, {}, do_rejh, "chalopos"},
         {K::words, {"rpau", "rrpa"}, {-1, -2}, do_rpof, "rpof"},
         {K::words, {"rpsm"}, {}, nullptr, "simposf"},
         {K::words, {"objn"}, {}, do_objn, "objnum"},
@@ -343,7 +348,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"find", "qfin", "qfnd", "fins", "afin", "afim", "satf", "sfin", "cfin"},
          {0, 2, 7, 3, 1, -1, -2, 4, 6}, do_find, "finobd"},
         {K::words, {"ccen"}, {1}, nullptr, "chckcn"},
-        {K::words, {"acen"}, {1}, nullptr, "ccenter"},
+        {K::words, {"acen"}, {1}, do_acen, "ccenter"},
         {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, nullptr, "phodri"},
         {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, nullptr, "apdri"},
         {K::words, {"aucp"}, {}, nullptr, "acpdri"},

@@ -16,6 +16,7 @@
 #include "interp/command.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
+#include "objects/rejects.h"
 #include "objects/textlists.h"
 
 namespace xov {
@@ -54,6 +55,7 @@ const std::vector<PosfRow>& posf_table() {
         {"pfli", [](const PosfLine& l, MainState& m) { pfbound(l.n[1], pics(m.kf)); }},
         {"del ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 0, pics(m.kf)); }},
         {"rec ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 1, pics(m.kf)); }},
+        {"zapc", [](const PosfLine& l, MainState& m) { zapcosray(l.n[1], pics(m.kf)); }},
         {"objn", [](const PosfLine& l, MainState& m) { objnum(l.n[1], l.n[2], l.n[3], pics(m.kf)); }},
         {"move", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
         {"copy", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
