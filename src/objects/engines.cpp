@@ -19,6 +19,7 @@
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
+#include "objects/sharptest.h"
 #include "objects/smoothcheck.h"
 
 namespace xov {
@@ -63,11 +64,7 @@ void to_full(const Pics& p, int nfr, int& i, int& j) {
 // background b0: how many of the side and of the diagonal neighbours are
 // low.
 void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float rwd, int& side, int& diag) {
-    const int ixb = nint(b0 - std::sqrt(std::fabs(b0)));
-    const int ixt = nint(static_cast<float>(static_cast<long long>(full(p, nfr, ic, jc)) - ixb) / std::fabs(rwd));
-    auto low = [&](int i, int j) { return static_cast<long long>(full(p, nfr, i, j)) - ixb <= ixt; };
-    side = low(ic - 1, jc) + low(ic + 1, jc) + low(ic, jc - 1) + low(ic, jc + 1);
-    diag = low(ic - 1, jc - 1) + low(ic + 1, jc - 1) + low(ic - 1, jc + 1) + low(ic + 1, jc + 1);
+    sharp_counts(p, nfr, ic, jc, nint(b0 - std::sqrt(std::fabs(b0))), std::fabs(rwd), side, diag);
 }
 
 // No sharpness test without a divisor.

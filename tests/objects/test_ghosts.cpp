@@ -19,6 +19,7 @@
 #include "common/textfmt.h"
 #include "objects/ghosts.h"
 #include "support/picture.h"
+#include "support/lists.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -26,28 +27,10 @@ namespace {
 using namespace xov;
 using xovtest::ConsoleCapture;
 
-struct Obj {
-    int i, j, code;
-    bool operator==(const Obj&) const = default;
-};
-void PrintTo(const Obj& o, std::ostream* os) { *os << "(" << o.i << "," << o.j << "," << o.code << ")"; }
-using Objs = std::vector<Obj>;
-
-void set_list(int l, const Objs& v) {
-    objcat.nob(l) = static_cast<int>(v.size());
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        const int n = static_cast<int>(k) + 1;
-        objcat.ijoi(n, l) = v[k].i;
-        objcat.ijoj(n, l) = v[k].j;
-        objcat.idob(n, l) = v[k].code;
-    }
-}
-
-Objs get_list(int l) {
-    Objs v;
-    for (int k = 1; k <= objcat.nob(l); ++k) v.push_back({objcat.ijoi(k, l), objcat.ijoj(k, l), objcat.idob(k, l)});
-    return v;
-}
+using xovtest::get_list;
+using xovtest::Obj;
+using xovtest::Objs;
+using xovtest::set_list;
 
 std::string deleted_line(int n) { return "+++ " + fmt::I(n, 4) + " ghosht positions deleted +++"; }
 

@@ -27,6 +27,7 @@
 #include "objects/mergeobj.h"
 #include "support/picture.h"
 #include "support/starfield.h"
+#include "support/lists.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -34,28 +35,10 @@ namespace {
 using namespace xov;
 using xovtest::ConsoleCapture;
 
-struct Obj {
-    int i, j, code;
-    bool operator==(const Obj&) const = default;
-};
-void PrintTo(const Obj& o, std::ostream* os) { *os << "(" << o.i << "," << o.j << "," << o.code << ")"; }
-using Objs = std::vector<Obj>;
-
-void set_list(int l, const Objs& v) {
-    objcat.nob(l) = static_cast<int>(v.size());
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        const int n = static_cast<int>(k) + 1;
-        objcat.ijoi(n, l) = v[k].i;
-        objcat.ijoj(n, l) = v[k].j;
-        objcat.idob(n, l) = v[k].code;
-    }
-}
-
-Objs get_list(int l) {
-    Objs v;
-    for (int k = 1; k <= objcat.nob(l); ++k) v.push_back({objcat.ijoi(k, l), objcat.ijoj(k, l), objcat.idob(k, l)});
-    return v;
-}
+using xovtest::get_list;
+using xovtest::Obj;
+using xovtest::Objs;
+using xovtest::set_list;
 
 // A 64 x 64 picture in frame 1 with one Gaussian star at (30.2, 29.7) on
 // a flat sky; the records the merging reads are set here and everything

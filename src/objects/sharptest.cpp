@@ -1,0 +1,19 @@
+#include "objects/sharptest.h"
+
+#include <algorithm>
+
+#include "common/frames.h"
+#include "common/rounding.h"
+
+namespace xov {
+
+void sharp_counts(const Pics& p, int nfr, int ic, int jc, int base, float d, int& side, int& diag) {
+    const int ni = std::max(pic.nii(nfr), 1), nj = std::max(pic.njj(nfr), 1);
+    auto at = [&](int i, int j) { return static_cast<long long>(p.ix(std::clamp(i, 1, ni), std::clamp(j, 1, nj), nfr)); };
+    const int t = nint(static_cast<float>(at(ic, jc) - base) / d);
+    auto low = [&](int i, int j) { return at(i, j) - base <= t; };
+    side = low(ic - 1, jc) + low(ic + 1, jc) + low(ic, jc - 1) + low(ic, jc + 1);
+    diag = low(ic - 1, jc - 1) + low(ic + 1, jc - 1) + low(ic - 1, jc + 1) + low(ic + 1, jc + 1);
+}
+
+}  // namespace xov

@@ -1,0 +1,20 @@
+// The sharp-spike test shared by the finders and the list cleaning: a
+// cosmic-ray hit or hot pixel stands so far above the base level that
+// its neighbours look low next to it.
+#pragma once
+
+#include "common/store.h"
+
+namespace xov {
+
+// With P the pixel of frame nfr at (ic, jc) and t = nint((P - base) / d),
+// a neighbour is low when its value minus base is at most t.  side and
+// diag receive the low side and the low diagonal neighbours.  A neighbour
+// beyond the picture reads the nearest pixel inside it.
+void sharp_counts(const Pics& p, int nfr, int ic, int jc, int base, float d, int& side, int& diag);
+
+// The verdict of the list cleaning: at least one low side neighbour and
+// at least two low diagonal ones.
+inline bool sharp_object(int side, int diag) { return side >= 1 && diag >= 2; }
+
+}  // namespace xov
