@@ -1,8 +1,384 @@
 #include "objects/recenter.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "objects/centroid.h"
+#include "objects/liststore.h"
+#include "objects/posfile.h"
+
 namespace xov {
 
-bool ccenter(int, int, const Pics&) { return true; }
-void rcentr(int, int&, int&, float, float, float, int&, int, int, const Pics&) {}
+namespace {
+
+constexpr int kIterations = 10;
+constexpr int kFirstNeighbour = 12;  // start numbers of the eight neighbours: 12..19
+constexpr int kStarts = 36;          // start pixels 0..35
+constexpr int kMaxShift = 3;
+constexpr int kMaxReach = 4;         // a start farther from the listed pixel ends the iteration
+constexpr int kSkyDiam = 31;         // sky aperture of the first pass
+constexpr float kHalf = 0.5f;
+constexpr float kOwnCentre = 0.51f;
+constexpr float kFade = 0.075f;
+constexpr float kNoChange = 99.0f;   // a start with no net counts: no centre moved
+
+// The first-pass results, kept from one run to the next; only the entries
+// of the current list's objects are written.
+std::vector<float> first_i, first_j, first_m;
+
+// One object's iteration.  ccenter and rcentr differ in a few texts, the
+// width of the listed position on the object line, and when they talk.
+struct Iteration {
+    const Pics& p;
+    int nfr = 0;
+    int ishmax = 1;
+    int ixbright = 0;
+    bool talk = false;
+    bool single = false;  // rcentr's texts
+
+    void say(const std::string& s) const {
+        if (talk) outln(s);
+    }
+    int value(int i, int j) const { return picture_value(nfr, i, j, p); }
+
+    // One refinement step of the centroid from (i, j) with the current
+    // aperture tables.
+    void measure(int i, int j, float& x, float& y, float& m) const {
+        float sky = 0.0f;
+        const int si[1] = {i}, sj[1] = {j};
+        pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 0,
+               xovarm.itercen);
+    }
+
+    void step_line(int j, int si, int sj, float x, float y, float m) const {
+        say(" ITN#" + fmt::I(j, 2) + " " + fmt::I(si, 5) + fmt::I(sj, 5) + " " + fmt::F(x, 9, 2) + fmt::F(y, 9, 2) + "  " +
+            fmt::F(x - static_cast<float>(si), 8, 2) + fmt::F(y - static_cast<float>(sj), 8, 2) + fmt::F(m, 9, 3) + " " +
+            fmt::I(value(si, sj), 6));
+    }
+
+    // Returns the accepted start (0: the object keeps its position).
+    int run(int num, int i0, int j0, float x0, float y0, float m0, int code, std::array<int, kStarts>& ii,
+            std::array<int, kStarts>& ij) const;
+};
+
+int Iteration::run(int num, int i0, int j0, float x0, float y0, float m0, int code, std::array<int, kStarts>& ii,
+                   std::array<int, kStarts>& ij) const {
+    std::array<float, kStarts> mag{};
+    std::array<float, 6> ri{}, rj{};
+    ri[4] = x0;
+    rj[4] = y0;
+    ii[0] = i0;
+    ij[0] = j0;
+    int jgd = 0;
+    float di = x0 - static_cast<float>(i0), dj = y0 - static_cast<float>(j0);
+    const int w = single ? 4 : 5;
+    say(" OBJ#" + fmt::I(num, 5) + " " + fmt::I(i0, w) + fmt::I(j0, w) + "  " + fmt::F(x0, 7, 2) + fmt::F(y0, 7, 2) + "  " +
+        fmt::F(di, 7, 2) + fmt::F(dj, 7, 2) + fmt::F(m0, 8, 3) + fmt::I(code, 3) + " " + fmt::I(value(i0, j0), 6));
+
+    // A step of at most one pixel along an axis, a zero offset counting as
+    // positive.
+    const auto step = [](int prev, float d) { return trunc_int(static_cast<float>(prev) + std::copysign(std::min(std::fabs(d), 1.0f), d) + 0.49f); };
+    const auto near = [](float r, float d) { return trunc_int(std::fabs(d) > 2.1f ? r + 0.49f - d / 2.0f : r + 0.49f); };
+
+    bool decided = false;  // the iteration ended with a verdict (not "non-converging")
+    int accepted = 0;
+    for (int j = 1; j <= kIterations; ++j) {
+        if (std::fabs(di) > 3.5f || std::fabs(dj) > 3.5f) {
+            say(single ? " ++ Delta pos too large, next pos estimated++" : " ++DELTA POS TOO LARGE, NEXT POSITION EST++");
+            ii[static_cast<std::size_t>(j)] = step(ii[static_cast<std::size_t>(j - 1)], di);
+            ij[static_cast<std::size_t>(j)] = step(ij[static_cast<std::size_t>(j - 1)], dj);
+        } else {
+            ii[static_cast<std::size_t>(j)] = near(ri[4], di);
+            ij[static_cast<std::size_t>(j)] = near(rj[4], dj);
+        }
+        const int si = ii[static_cast<std::size_t>(j)], sj = ij[static_cast<std::size_t>(j)];
+        if (std::abs(si - i0) > kMaxReach || std::abs(sj - j0) > kMaxReach) break;
+        float& m = mag[static_cast<std::size_t>(j)];
+        measure(si, sj, ri[5], rj[5], m);
+        di = ri[5] - static_cast<float>(si);
+        dj = rj[5] - static_cast<float>(sj);
+        step_line(j, si, sj, ri[5], rj[5], m);
+        if (std::fabs(di) <= kOwnCentre && std::fabs(dj) <= kOwnCentre) {
+            const int dI = std::abs(si - i0), dJ = std::abs(sj - j0);
+            const int limit = value(si, sj) > ixbright ? kMaxShift : ishmax;
+            decided = true;
+            if (dI > limit || dJ > limit) {
+                say(" -- delta position larger than limit --");
+                jgd = std::max(j - 1, 0);
+            } else if (m < m0 + kFade) {
+                accepted = j;
+            } else {
+                say(single ? "  -- unacceptable decrease in mag --" : " -- unacceptable decrease in magnitude--");
+                if (dI <= 1 && dJ <= 1)
+                    jgd = j;
+                else
+                    say("  --- and Delta position > 1 ---");
+            }
+            break;
+        }
+        bool oscillating = si == i0 && sj == j0;
+        // The new centre against the last four, oldest first, the history
+        // moving one place towards the oldest.
+        for (std::size_t h = 1; h <= 4 && !oscillating; ++h) {
+            if (ri[5] == ri[h] && rj[5] == rj[h]) {
+                oscillating = true;
+                break;
+            }
+            ri[h] = ri[h + 1];
+            rj[h] = rj[h + 1];
+        }
+        if (oscillating) {
+            say("   &&&& Oscillating Co-ordinates, iteration stopped ");
+            decided = true;
+            break;
+        }
+    }
+    if (accepted != 0) return accepted;
+    if (!decided) say(" ****NON-CONVERGING****");
+
+    // The eight pixels around the listed one, column by column.
+    say("   ----Going around the original position---");
+    std::array<float, 9> dsq{};
+    std::array<bool, 9> measured{};
+    int nn = 0;
+    std::vector<int> good;
+    for (int a = i0 - 1; a <= i0 + 1; ++a)
+        for (int b = j0 - 1; b <= j0 + 1; ++b) {
+            if (a == i0 && b == j0) continue;
+            ++nn;
+            if (!on_picture(nfr, a, b)) continue;
+            const int js = kFirstNeighbour + nn - 1;
+            const std::size_t u = static_cast<std::size_t>(js);
+            ii[u] = a;
+            ij[u] = b;
+            float x = 0.0f, y = 0.0f;
+            measure(a, b, x, y, mag[u]);
+            step_line(js, a, b, x, y, mag[u]);
+            const float dii = x - static_cast<float>(a), djj = y - static_cast<float>(b);
+            dsq[static_cast<std::size_t>(nn)] = dii * dii + djj * djj;
+            measured[static_cast<std::size_t>(nn)] = true;
+            if (std::fabs(dii) < kOwnCentre && std::fabs(djj) < kOwnCentre && mag[u] < m0 + kFade) good.push_back(js);
+        }
+    const auto brightest = [&](const std::vector<int>& starts) {
+        int best = starts.front();
+        for (const int s : starts)
+            if (mag[static_cast<std::size_t>(s)] < mag[static_cast<std::size_t>(best)]) best = s;
+        return best;
+    };
+    if (good.size() == 1) return good.front();
+    if (good.size() > 1) {
+        std::string line = "  --- Good centroids: ";
+        for (const int s : good) line += "# " + fmt::I(s, 2) + "   ";
+        say(line);
+        return brightest(good);
+    }
+
+    // Nothing good nearby: the neighbours judged again with wider margins.
+    const float dsqo = (x0 - static_cast<float>(i0)) * (x0 - static_cast<float>(i0)) + (y0 - static_cast<float>(j0)) * (y0 - static_cast<float>(j0));
+    say("  ....Rechecking the central 8 pixels..");
+    const int passes = jgd != 0 ? 3 : 1;
+    for (int pass = 1; pass <= passes; ++pass) {
+        const float dcrit = 0.45f + 0.25f * static_cast<float>(pass);
+        const float margin = 0.05f * static_cast<float>(pass);
+        if (dsqo <= dcrit) {
+            say("   --- NO CHANGE MADE ---");
+            return 0;
+        }
+        std::vector<int> cand;
+        for (int n = 1; n <= 8; ++n) {
+            const int js = kFirstNeighbour + n - 1;
+            if (measured[static_cast<std::size_t>(n)] && dsq[static_cast<std::size_t>(n)] <= dcrit &&
+                mag[static_cast<std::size_t>(js)] < m0 + margin)
+                cand.push_back(n);
+        }
+        if (single && talk) outln(ff(" TURN", pass, static_cast<int>(cand.size())));
+        for (const int n : cand) {
+            const int js = kFirstNeighbour + n - 1;
+            say(ff(js, dsq[static_cast<std::size_t>(n)], mag[static_cast<std::size_t>(js)]));
+        }
+        if (cand.empty()) continue;
+        int a = cand.front();
+        for (const int n : cand)
+            if (dsq[static_cast<std::size_t>(n)] < dsq[static_cast<std::size_t>(a)]) a = n;
+        std::vector<int> starts;
+        for (const int n : cand) starts.push_back(kFirstNeighbour + n - 1);
+        const int sa = kFirstNeighbour + a - 1, sb = brightest(starts);
+        const float ma = mag[static_cast<std::size_t>(sa)], mb = mag[static_cast<std::size_t>(sb)];
+        say("  ///Best Co-ord from inner 8 pixels accepted");
+        return ma < m0 + 0.02f || ma < mb + 0.1f ? sa : sb;
+    }
+    if (jgd != 0) {
+        say("   --- Previous best iterative position accepted ");
+        return jgd;
+    }
+    say("   --- NO CHANGE MADE ---");
+    return 0;
+}
+
+int bright_level() { return trunc_int(0.4 * static_cast<double>(trunc_int(xovarm.adusat))); }
+
+bool pipeline_runs() { return pipeparm.itqspipe == 1; }
+
+// The centroid diameter: asked outside the pipeline (a blank answer gives
+// napcen; a diameter of 0 or less is asked again).  False at an end of
+// input.
+bool centroid_diameter(float& cdiam) {
+    if (pipeline_runs()) {
+        cdiam = pipeparm.cdiampipe;
+        return true;
+    }
+    for (;;) {
+        outln("  Enter aperture diameter for centroiding,");
+        out("    default=photometry centroid diameter (NAPCEN=" + fmt::I(xovarm.napcen, 3) + "): ");
+        float d = static_cast<float>(xovarm.napcen);
+        const int st = read1r(d);
+        if (st == kReadEof) return false;
+        if (st == kReadDone && d > 0.0f) {
+            cdiam = d;
+            return true;
+        }
+        outln(kInputError);
+    }
+}
+
+// The largest accepted shift: asked outside the pipeline (blank: 1; above
+// 3 or below 0 asked again); the pipeline's value above 3 becomes 3 after
+// the message.  False at an end of input.
+bool shift_limit(int& ishmax) {
+    if (pipeline_runs()) {
+        ishmax = pipeparm.ishmaxpipe;
+        if (ishmax > kMaxShift) {
+            outln("   **** Maximum shift allowed  = 3 ***");
+            ishmax = kMaxShift;
+        }
+        return true;
+    }
+    for (;;) {
+        outln("  Iterative re-centroiding: Enter maximum convergent shift acceptable,");
+        out("   (default=1 pix, recommended for FWHM<3 pix): ");
+        int v = 1;
+        const int st = read1i(v);
+        if (st == kReadEof) return false;
+        if (st != kReadDone || v < 0) {
+            outln(kInputError);
+            continue;
+        }
+        if (v > kMaxShift) {
+            outln("   **** Maximum shift allowed  = 3 ***");
+            continue;
+        }
+        ishmax = v;
+        return true;
+    }
+}
+
+}  // namespace
+
+bool ccenter(int nfr, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (nfr > objcat.nposfil || nfr > kListStore) {
+        outln(ff("  ***Position file number must be <= ", objcat.nposfil));
+        return true;
+    }
+    if (pic.nii(nfr) <= 0 || pic.njj(nfr) <= 0) {
+        outln(ff(" *** no image in frame ", nfr));
+        return true;
+    }
+    outln(" " + padto(objcat.pcomment(nfr), kPcommentLen));
+    float cdiam = 0.0f;
+    if (!centroid_diameter(cdiam)) return true;
+    outln(ff(" cdiam ", cdiam));
+
+    const int nob = objcat.nob(nfr);
+    const std::size_t n = static_cast<std::size_t>(std::max(nob, 0));
+    if (first_i.size() < n) {
+        first_i.resize(n);
+        first_j.resize(n);
+        first_m.resize(n);
+    }
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    if (nob >= 1) {
+        float sky = 0.0f;
+        pcentr(nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
+        if (nob >= 2)
+            pcentr(nfr, 0, p, std::span<float>(first_i).subspan(1), std::span<float>(first_j).subspan(1), std::span<float>(first_m).subspan(1),
+                   sky, ci.subspan(1), cj.subspan(1), nob - 1, 0.0f, 0, 0, xovarm.itercen);
+    }
+
+    const bool talk = !pipeline_runs();
+    if (talk) outln("  List: Objs with centroid >3 pix from integer pos");
+    int far = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!on_picture(nfr, ci[k], cj[k])) continue;
+        const float di = first_i[k] - static_cast<float>(ci[k]), dj = first_j[k] - static_cast<float>(cj[k]);
+        if (std::fabs(di) > 2.0f || std::fabs(dj) > 2.0f) ++far;
+        if (talk && (std::fabs(di) > 3.0f || std::fabs(dj) > 3.0f))
+            outln("-" + fmt::I(static_cast<int>(k) + 1, 5) + "-" + " " + fmt::I(ci[k], 5) + fmt::I(cj[k], 5) + "  " + fmt::F(first_i[k], 7, 2) +
+                  fmt::F(first_j[k], 7, 2) + "   " + fmt::F(di, 7, 2) + fmt::F(dj, 7, 2) + "   " + fmt::I(cc[k], 2));
+    }
+    outln(ff("  --- Total of ", far, " objects with >2.0pix"));
+
+    Iteration it{p, nfr, 1, bright_level(), talk, false};
+    if (!shift_limit(it.ishmax)) return true;
+
+    std::array<int, kStarts> ii{}, ij{};
+    for (std::size_t k = 0; k < n; ++k) {
+        const int i0 = ci[k], j0 = cj[k];
+        if (!on_picture(nfr, i0, j0)) continue;
+        // No net counts: the centroid gave the listed position back.
+        if (first_m[k] >= kNoChange) continue;
+        const float di = first_i[k] - static_cast<float>(i0), dj = first_j[k] - static_cast<float>(j0);
+        if (std::fabs(di) <= kHalf && std::fabs(dj) <= kHalf) continue;
+        const int num = static_cast<int>(k) + 1;
+        const int js = it.run(num, i0, j0, first_i[k], first_j[k], first_m[k], cc[k], ii, ij);
+        if (js == 0) continue;
+        const int ni = ii[static_cast<std::size_t>(js)], nj = ij[static_cast<std::size_t>(js)];
+        it.say("/New Co-ord accptd/ Obj#" + fmt::I(num, 4) + " Old" + fmt::I(i0, 5) + fmt::I(j0, 5) + " " + fmt::I(it.value(i0, j0), 6) + " " +
+               " New: j=" + fmt::I(js, 2) + " " + fmt::I(ni, 5) + fmt::I(nj, 5));
+        // A start that is the listed pixel itself moves nothing.
+        if (ni == i0 && nj == j0) continue;
+        ci[k] = ni;
+        cj[k] = nj;
+        cc[k] += 4;
+    }
+
+    if (ipar == 1) {
+        outln();
+        outln("  DONE!!  ");
+        rbell(xovarm.ibell);
+        ptype(nfr, "", "", 0, 0, kPtypeSave, p);
+    } else {
+        outln(ff("  +++ Interative centroiding done +++"));
+    }
+    return true;
+}
+
+void rcentr(int i, int& i0, int& j0, float reali, float realj, float rmag, int& id, int ipar, int nfr, const Pics& p) {
+    if (std::fabs(reali - static_cast<float>(i0)) <= kHalf && std::fabs(realj - static_cast<float>(j0)) <= kHalf) return;
+    const Iteration it{p, nfr, 1, bright_level(), ipar == 1, true};
+    std::array<int, kStarts> ii{}, ij{};
+    const int js = it.run(i, i0, j0, reali, realj, rmag, id, ii, ij);
+    if (js == 0) return;
+    const int ni = ii[static_cast<std::size_t>(js)], nj = ij[static_cast<std::size_t>(js)];
+    it.say("  ///// New Co-ordinates accepted /////");
+    it.say(" OBJ#" + fmt::I(i, 4) + " OLD" + fmt::I(i0, 5) + fmt::I(j0, 5) + "  " + fmt::I(it.value(i0, j0), 6) + "  " + "SAVED NEW J=" + fmt::I(js, 2) +
+           " " + fmt::I(ni, 5) + fmt::I(nj, 5));
+    if (ni == i0 && nj == j0) return;
+    i0 = ni;
+    j0 = nj;
+    id += 4;
+}
 
 }  // namespace xov
