@@ -74,8 +74,6 @@ Setup& setup() {
     return s;
 }
 
-double ms(clock_type::time_point a, clock_type::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
 template <class Engine, class SkyWork>
 void run(benchmark::State& state, Engine&& engine, SkyWork&& sky_work) {
     Setup& u = setup();
@@ -90,8 +88,8 @@ void run(benchmark::State& state, Engine&& engine, SkyWork&& sky_work) {
         auto t2 = clock_type::now();
         engine();
         auto t3 = clock_type::now();
-        tref += ms(t0, t1) + 1.2 * ms(t1, t2);
-        top += ms(t2, t3);
+        tref += elapsed_ms(t0, t1) + 1.2 * elapsed_ms(t1, t2);
+        top += elapsed_ms(t2, t3);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ms"] = top / n;

@@ -67,8 +67,6 @@ void answered(const std::string& answers, Fn&& fn) {
     std::fclose(in);
 }
 
-double ms(clock_type::time_point a, clock_type::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
 // engine_answers: what the engine asks; the run asks the same and then the
 // ghost count.
 template <class Engine>
@@ -93,8 +91,8 @@ void run(benchmark::State& state, int mode, const std::string& engine_answers, E
         objcat.ilpos(1) = 0;
         answered(engine_answers + "0\n", [&] { finobd(nfr, "bench", "benchmark run", 0.0f, mode, u.p); });
         auto t2 = clock_type::now();
-        te += ms(t0, t1);
-        tr += ms(t1, t2);
+        te += elapsed_ms(t0, t1);
+        tr += elapsed_ms(t1, t2);
         found = nob;
     }
     std::filesystem::current_path(here);

@@ -70,8 +70,6 @@ Setup& setup() {
     return s;
 }
 
-double ms(clock_type::time_point a, clock_type::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
 void report(benchmark::State& state, double top, double tref, std::size_t n) {
     const double it = static_cast<double>(state.iterations());
     state.counters["ms"] = top / it;
@@ -102,8 +100,8 @@ void BM_Rejp(benchmark::State& state) {
         auto t1 = clock_type::now();
         rchkpos(1, u.p);
         auto t2 = clock_type::now();
-        tref += 1.2 * ms(t0, t1);
-        top += ms(t1, t2);
+        tref += 1.2 * elapsed_ms(t0, t1);
+        top += elapsed_ms(t1, t2);
     }
     std::filesystem::current_path(here);
     report(state, top, tref, u.fi.size());
@@ -127,8 +125,8 @@ void BM_Acen(benchmark::State& state) {
         auto t1 = clock_type::now();
         ccenter(1, 0, u.p);
         auto t2 = clock_type::now();
-        tref += 1.2 * ms(t0, t1);
-        top += ms(t1, t2);
+        tref += 1.2 * elapsed_ms(t0, t1);
+        top += elapsed_ms(t1, t2);
         moved = 0;
         for (int k = 0; k < n; ++k) moved += list_code(1)[static_cast<std::size_t>(k)] >= 4;
     }

@@ -38,6 +38,11 @@ inline xov::Pics full_store() {
     return xov::pics(kKf);
 }
 
+// Milliseconds from a to b.
+inline double elapsed_ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 // A plain copy of one frame onto another (both already touched).
 inline void plain_copy(const xov::Pics& p, int from = 4, int to = 5) {
     std::memcpy(p.frame(to).data(), p.frame(from).data(), p.frame_words() * sizeof(std::int32_t));

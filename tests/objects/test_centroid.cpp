@@ -41,6 +41,7 @@
 #include "objects/centroid.h"
 #include "support/fitsfixture.h"
 #include "support/starfield.h"
+#include "support/records.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -182,15 +183,13 @@ Progress read_progress(const std::string& line) {
 // each test.
 class Centroid : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kNu = 72, kNv = 68, kKf = 3, kNi = 64, kNj = 60;
     static constexpr std::int32_t kOutside = 30000;
     std::vector<std::int32_t> words;
     Pics p{nullptr, 0, 0, 0};
-    const xovarm_t saved_xovarm = xovarm;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         words.assign(static_cast<std::size_t>(kNu) * kNv * kKf, kOutside);
         p = Pics{words.data(), kNu, kNv, kKf};
         for (int f = 1; f <= kKf; ++f) {
@@ -203,11 +202,6 @@ protected:
         xovarm.skcmed = 2.0f;
         xovarm.skcmean = 1.0f;
         xovarm.napcen = 5;
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm;
-        apert = *saved_apert;
-        xovtest::reset_picture_records();
     }
 
     // Draws the stars on a flat sky in frame f (noise-free unless a seed

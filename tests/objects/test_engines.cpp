@@ -36,6 +36,7 @@
 #include "objects/engines.h"
 #include "objects/smoothcheck.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
 
@@ -245,15 +246,9 @@ std::vector<std::string> printed_by(F&& f) {
 // Every parameter the engines read, set here and restored afterwards.
 class Engines : public ::testing::Test {
 protected:
-    xovarm_t saved_xovarm_;
-    pipeparm_t saved_pipe_;
-    apert_t saved_apert_;
+    xovtest::SavedRecords saved;  // put back when the test ends
 
     void SetUp() override {
-        saved_xovarm_ = xovarm;
-        saved_pipe_ = pipeparm;
-        saved_apert_ = apert;
-        xovtest::reset_picture_records();
         xovarm.rwd = 4.0f;
         xovarm.thresky = -100.0f;  // the fixed threshold 1 + th unless a test says otherwise
         xovarm.iir = 11;
@@ -268,12 +263,6 @@ protected:
         xovarm.skcmean = 1.0f;
         pipeparm.itqspipe = 0;
         pipeparm.nsmthlenp = 3;
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm_;
-        pipeparm = saved_pipe_;
-        apert = saved_apert_;
-        xovtest::reset_picture_records();
     }
 };
 

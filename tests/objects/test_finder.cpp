@@ -22,6 +22,7 @@
 #include "common/xovarm.h"
 #include "objects/finder.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -37,18 +38,14 @@ void PrintTo(const Obj& o, std::ostream* os) { *os << "(" << o.i << "," << o.j <
 
 class Finder : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kNi = 330, kNj = 60;  // wide enough for the row sky
     xovtest::Picture pict{kNi, kNj, 3};
     Pics p = pict.p();
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
-    const xovarm_t saved_xovarm = xovarm;
-    const pipeparm_t saved_pipe = pipeparm;
     const std::unique_ptr<imagestats_t> saved_stats = std::make_unique<imagestats_t>(imagestats);
-    const apert_t saved_apert = apert;
     xovtest::InTempDir here;  // files the finder writes land here
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         for (int f = 1; f <= 3; ++f) {
             pic.nii(f) = kNi;
             pic.njj(f) = kNj;
@@ -78,12 +75,7 @@ protected:
         xovarm.ipgdate = 1;
     }
     void TearDown() override {
-        objcat = *saved_objcat;
-        xovarm = saved_xovarm;
-        pipeparm = saved_pipe;
         imagestats = *saved_stats;
-        apert = saved_apert;
-        xovtest::reset_picture_records();
     }
 
     // List 1 as given, with its comment and limits.

@@ -19,6 +19,7 @@
 #include "common/textfmt.h"
 #include "objects/ghosts.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/lists.h"
 #include "support/testsupport.h"
 
@@ -39,22 +40,17 @@ constexpr int kSat = 10000;
 
 class GhostBuster : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 100;
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         pic.nii(1) = kN;
         pic.njj(1) = kN;
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
         pict.fill(100);
-    }
-    void TearDown() override {
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     std::vector<std::string> bust(const std::vector<int>& di, const std::vector<int>& dj, int ngh, const Pics& q) {

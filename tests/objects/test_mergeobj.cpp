@@ -26,6 +26,7 @@
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/starfield.h"
 #include "support/lists.h"
 #include "support/testsupport.h"
@@ -45,16 +46,12 @@ using xovtest::set_list;
 // it or pcentr changes is put back after each test.
 class MergeObj : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 64;
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
-    const xovarm_t saved_xovarm = xovarm;
-    const pipeparm_t saved_pipeparm = pipeparm;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
         xovarm.imerad = 1;
@@ -71,13 +68,6 @@ protected:
         fd.sky = 1000.0;
         fd.sigma = 1.5;
         xovtest::draw_field(p, 1, fd, {{30.2, 29.7, 40000.0}});
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm;
-        pipeparm = saved_pipeparm;
-        apert = *saved_apert;
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     // Merges list 1 on frame 1; the lines printed.

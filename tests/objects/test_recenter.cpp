@@ -28,6 +28,7 @@
 #include "objects/recenter.h"
 #include "support/lists.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -46,14 +47,11 @@ const std::string kMaxShift = "   **** Maximum shift allowed  = 3 ***";
 
 class Recentre : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 100;
     xovtest::Picture pict{kN, kN, 4};  // list 3 names a frame, not a list
     Pics p = pict.p();
     xovtest::InTempDir here;
-    const xovarm_t saved_xovarm = xovarm;
-    const pipeparm_t saved_pipeparm = pipeparm;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
         objcat.nposfil = 2;
@@ -70,13 +68,6 @@ protected:
         xovarm.ibell = 0;
         pipeparm.itqspipe = 0;
         pict.fill(1000);
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm;
-        pipeparm = saved_pipeparm;
-        apert = *saved_apert;
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     // "acen" on list 1 with the answers given (the save's name and comment

@@ -29,6 +29,7 @@
 #include "objects/rejects.h"
 #include "support/lists.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
 
@@ -49,17 +50,13 @@ std::string reject_line(int i, int j, int mark, int value, int num) {
 
 class ListCleaning : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 120;
     xovtest::Picture pict{kN, kN, 3};  // frames 1 and 2, scratch frame 3
     Pics p = pict.p();
     xovtest::InTempDir here;
-    const xovarm_t saved_xovarm = xovarm;
-    const pipeparm_t saved_pipeparm = pipeparm;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         for (int f = 1; f <= 3; ++f) {
             pic.nii(f) = kN;
             pic.njj(f) = kN;
@@ -75,13 +72,6 @@ protected:
         xovarm.skcmed = 2.0f;
         xovarm.skcmean = 1.0f;
         pipeparm.itqspipe = 0;
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm;
-        pipeparm = saved_pipeparm;
-        apert = *saved_apert;
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     int at(int i, int j, int f = 1) { return pict.at(i, j, f); }
@@ -264,13 +254,11 @@ using xovtest::set_list;
 // frame 3 the scratch frame.
 class HaloRejection : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 200;
     xovtest::Picture pict{kN, kN, 3};
     Pics p = pict.p();
     xovtest::InTempDir here;
-    const xovarm_t saved_xovarm = xovarm;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
         objcat.nposfil = 2;
@@ -283,12 +271,6 @@ protected:
         xovarm.skcmed = 2.0f;
         xovarm.skcmean = 1.0f;
         pict.noise(1000.0, 3.0, 5);
-    }
-    void TearDown() override {
-        xovarm = saved_xovarm;
-        apert = *saved_apert;
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     // A bright star with a wide halo at (x0, y0).

@@ -30,6 +30,7 @@
 #include "common/xovarm.h"
 #include "objects/satstar.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
 
@@ -65,17 +66,14 @@ Objs get_list(int l) {
 // here and everything they or pcentr change is put back after each test.
 class SatStar : public ::testing::Test {
 protected:
+    xovtest::SavedRecords saved;  // put back when the test ends
     static constexpr int kN = 120;
     static constexpr int kSat = 20000;
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
-    const xovarm_t saved_xovarm = xovarm;
     const satstars_t saved_satstars = satstars;
-    const std::unique_ptr<apert_t> saved_apert = std::make_unique<apert_t>(apert);
-    const std::unique_ptr<objcat_t> saved_objcat = std::make_unique<objcat_t>(objcat);
 
     void SetUp() override {
-        xovtest::reset_picture_records();
         pic.nii(1) = kN;
         pic.njj(1) = kN;
         objcat.nposfil = 2;
@@ -87,11 +85,7 @@ protected:
         satstars = satstars_t{};
     }
     void TearDown() override {
-        xovarm = saved_xovarm;
         satstars = saved_satstars;
-        apert = *saved_apert;
-        objcat = *saved_objcat;
-        xovtest::reset_picture_records();
     }
 
     // A Gaussian star of peak about 60,000 (sigma 3) at (60.3, 59.6) on a
