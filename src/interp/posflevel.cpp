@@ -15,6 +15,8 @@
 #include "common/xovarm.h"
 #include "interp/command.h"
 #include "objects/listcmds.h"
+#include "objects/listedit.h"
+#include "objects/listgeom.h"
 #include "objects/posfile.h"
 #include "objects/rejects.h"
 #include "objects/textlists.h"
@@ -59,6 +61,22 @@ const std::vector<PosfRow>& posf_table() {
         {"objn", [](const PosfLine& l, MainState& m) { objnum(l.n[1], l.n[2], l.n[3], pics(m.kf)); }},
         {"move", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
         {"copy", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
+        {"trim", [](const PosfLine& l, MainState& m) { ptrim(l.n[1], pics(m.kf)); }},
+        {"edit", [](const PosfLine& l, MainState& m) { pedit(l.n[1], pics(m.kf)); }},
+        {"shif", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], l.n[2], l.n[3], l.t[3], 0, pics(m.kf)); }},
+        {"shtr", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], 0, 0, "", 1, pics(m.kf)); }},
+        {"comb", [](const PosfLine& l, MainState& m) { pfcombin(l.n[1], l.n[2], pics(m.kf)); }},
+        {"rfps", [](const PosfLine& l, MainState& m) { refinepos(l.n[1], pics(m.kf)); }},
+        {"merp", [](const PosfLine& l, MainState& m) { merobjd(l.n[1], pics(m.kf)); }},
+        {"scpf", [](const PosfLine& l, MainState& m) { scalepf(l.n[1], pics(m.kf)); }},
+        {"rot ", [](const PosfLine& l, MainState& m) { rotpof(l.n[1], pics(m.kf)); }},
+        {"tfpo", [](const PosfLine& l, MainState& m) { transpof(l.n[1], l.n[2], pics(m.kf)); }},
+        {"miri", [](const PosfLine& l, MainState& m) { mirrorpf(l.n[1], kMirrorJ, pics(m.kf)); }},
+        {"mirj", [](const PosfLine& l, MainState& m) { mirrorpf(l.n[1], kMirrorI, pics(m.kf)); }},
+        {"tran", [](const PosfLine& l, MainState& m) { transppf(l.n[1], pics(m.kf)); }},
+        {"r90 ", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn90, pics(m.kf)); }},
+        {"r90c", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn90Back, pics(m.kf)); }},
+        {"r180", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn180, pics(m.kf)); }},
     };
     return table;
 }

@@ -22,10 +22,7 @@ constexpr int kMinWindow = 30;   // list entries searched either side at least
 }  // namespace
 
 void ghostbuster(int nfr, const Pics& p, int iadusat, std::span<const int> idgh, std::span<const int> jdgh, int ngh) {
-    if (nfr < 1 || nfr > objcat.nposfil || nfr > kListStore) {
-        outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
-        return;
-    }
+    if (refuse_list(nfr)) return;
     // The picture as far as the frame holds it (none for a frame the store
     // does not have).
     const bool frame = nfr <= p.kf;

@@ -23,13 +23,6 @@ constexpr int kCopyCount = 7;
 
 int last_oi = 1, last_oj = 1;
 
-// A list number that names no list is refused with the message.
-bool refuse_list(int nfr) {
-    if (nfr >= 1 && nfr <= objcat.nposfil) return false;
-    outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
-    return true;
-}
-
 }  // namespace
 
 bool objnum(int nfr, int iint, int jint, const Pics& p) {

@@ -22,13 +22,22 @@ bool is_list(int nfr) { return nfr >= 1 && nfr <= objcat.nposfil && nfr <= kList
 
 }  // namespace
 
+bool list_room(int nfr, int more) {
+    if (static_cast<long long>(objcat.nob(nfr)) + more <= objcat.nobmax && objcat.nob(nfr) + more <= kNobStore) return true;
+    outln("  ++ Position file buffer full (" + fmt::ffint(objcat.nobmax) + " objects)");
+    return false;
+}
+
+bool refuse_list(int nfr) {
+    if (nfr >= 1 && nfr <= objcat.nposfil && nfr <= kListStore) return false;
+    outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
+    return true;
+}
+
 void addobj(int ii, int ij, int& inn, int nfr) {
     if (!is_list(nfr)) return;
     int& nob = objcat.nob(nfr);
-    if (nob >= objcat.nobmax) {
-        outln("  ++ Position file buffer full (" + fmt::ffint(objcat.nobmax) + " objects)");
-        return;
-    }
+    if (!list_room(nfr, 1)) return;
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     // In the place of the first object, from the front, whose J is greater:
     // behind every object of equal J.

@@ -15,6 +15,14 @@ std::span<int> list_i(int l);
 std::span<int> list_j(int l);
 std::span<int> list_code(int l);
 
+// Whether list nfr (a list) can take `more` entries more; when not, the
+// full-list message.
+bool list_room(int nfr, int more);
+
+// A number that names no list (outside 1..nposfil) is refused with
+// "  *** OBJECT FILE NUMBER MUST BE <= " and nposfil (free form): true.
+bool refuse_list(int nfr);
+
 // Inserts (ii, ij) into list nfr behind every object whose J is not
 // greater, with code 1; inn receives its number (unchanged when nothing
 // was inserted: a list number above nposfil, or a full list, with its

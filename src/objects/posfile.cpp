@@ -34,12 +34,6 @@ namespace {
 // Answers last given, offered as the defaults.
 std::string last_read_name;
 
-bool refuse_list(int nfp) {
-    if (nfp >= 1 && nfp <= objcat.nposfil) return false;
-    outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
-    return true;
-}
-
 void heading(int nfp) {
     outln(ff("  CURRENT POSITION FILE FOR FRAME", nfp));
     outln("  " + fmt::I(objcat.nob(nfp), 6) + " objects -- " + std::string(trimr(objcat.pcomment(nfp))));

@@ -26,11 +26,7 @@ constexpr int kGather = 10;          // detections of one star lie within this o
 constexpr int kAddBox = 3;           // a pipeline star this close to an object is in the list
 constexpr std::size_t kFirstArea = 200'000;  // area pixels held at first
 
-bool list_ok(int nfr) {
-    if (nfr >= 1 && nfr <= objcat.nposfil && nfr <= kListStore) return true;
-    outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil));
-    return false;
-}
+bool list_ok(int nfr) { return !refuse_list(nfr); }
 
 // The picture of frame nfr as far as the frame holds it; none for a frame
 // the store does not have.
