@@ -54,19 +54,6 @@ Setup& setup() {
     return s;
 }
 
-// Runs fn with the answers typed on the command input and the output
-// thrown away.
-template <class Fn>
-void answered(const std::string& answers, Fn&& fn) {
-    static std::FILE* devnull = std::fopen("/dev/null", "w");
-    std::string text = answers;
-    std::FILE* in = fmemopen(text.data(), text.size(), "r");
-    console_reset_for_test(in, devnull);
-    fn();
-    console_reset_for_test(nullptr, devnull);
-    std::fclose(in);
-}
-
 // engine_answers: what the engine asks; the run asks the same and then the
 // ghost count.
 template <class Engine>

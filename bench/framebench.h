@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -36,6 +38,19 @@ inline xov::Pics full_store() {
         xov::pic.njj(f) = kNv;
     }
     return xov::pics(kKf);
+}
+
+// Runs fn with the answers typed on the command input and the output
+// thrown away.
+template <class Fn>
+void answered(const std::string& answers, Fn&& fn) {
+    static std::FILE* devnull = std::fopen("/dev/null", "w");
+    std::string text = answers;
+    std::FILE* in = fmemopen(text.data(), text.size(), "r");
+    xov::console_reset_for_test(in, devnull);
+    fn();
+    xov::console_reset_for_test(nullptr, devnull);
+    std::fclose(in);
 }
 
 // Milliseconds from a to b.
