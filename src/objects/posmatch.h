@@ -1,0 +1,17 @@
+// Matching of two position lists through the outside script named by
+// POS_MATCH: the lists and a starting transform go out as exchange files,
+// the script's six coefficients come back in coeff.dat, and the master
+// list carried into the slave frame replaces the slave list, with a score.
+#pragma once
+
+#include "common/store.h"
+
+namespace xov {
+
+// "matp" (ipar 0, itrs 0), "matc" (1, 0), "mttp" (0, 1), "mttc" (1, 1):
+// master list nfr1 and slave list nfr2 (asked when not lists); ipar 1
+// keeps coeff.dat, itrs 1 builds the starting transform from the user's
+// answers.  Always done.
+bool posmatch(int nfr1, int nfr2, int ipar, int itrs, const Pics& p);
+
+}  // namespace xov
