@@ -30,8 +30,14 @@ std::string backup(const std::string& name, int nb) { return name + "." + std::s
 
 void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
 
-// Moves an existing file aside to its backup name; false when it could not
-// be moved (the old file then stays where it is).
+}  // namespace
+
+std::string backupname(const std::string& name) {
+    for (int nb = 1; nb < kMaxBackups; ++nb)
+        if (!present(backup(name, nb))) return backup(name, nb);
+    return backup(name, kMaxBackups);
+}
+
 bool move_aside(const std::string& name) {
     const std::string bak = backupname(name);
     std::error_code ec;
@@ -42,14 +48,6 @@ bool move_aside(const std::string& name) {
     if (ec) return false;
     outln(" +++ file already exists, original moved to " + bak);
     return true;
-}
-
-}  // namespace
-
-std::string backupname(const std::string& name) {
-    for (int nb = 1; nb < kMaxBackups; ++nb)
-        if (!present(backup(name, nb))) return backup(name, nb);
-    return backup(name, kMaxBackups);
 }
 
 int opennew(std::ofstream& file, int ipar, int len, std::string_view inname) {

@@ -1,9 +1,426 @@
 #include "objects/crosscorr.h"
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "objects/centroid.h"
+#include "objects/liststore.h"
+
 namespace xov {
 
-bool pcross(int, int, const Pics&) { return true; }
-bool rcross(int, int, const Pics&) { return true; }
-bool icross(int, int, const Pics&) { return true; }
+namespace {
+
+constexpr int kThinWindow = 35;      // list entries either side looked at by the thinning
+constexpr float kCentroidReach = 2.5f;  // centroid limit in radii
+constexpr float kMoveLimit = 2.0f;   // a centroid this close to its pixel moves the object
+constexpr int kSkyDiam = 31;
+constexpr int kRefIterations = 7;
+constexpr int kObjIterations = 4;
+constexpr const char* kOutOfBound = "  **** Object nmber out of bound ***";
+
+// States of an object while pairing: free, rejected by the thinning,
+// rejected for a centroid far from its pixel, or the pair number (from 1).
+constexpr int kFree = 0;
+constexpr int kThinned = -1;
+constexpr int kFar = -2;
+
+// Answers last given, offered as the defaults.
+int last_pk1 = 0, last_pk2 = 0, last_rk1 = 0, last_rk2 = 0, last_ik1 = 0, last_ik2 = 0;
+float last_pr = 2.0f, last_rr = 2.0f, last_ir = 2.0f;
+int last_ri[2] = {0, 0}, last_rj[2] = {0, 0};
+
+// A list as the pairing works on it: entries from 0, in J order.
+struct Copy {
+    int nfp = 0;
+    std::vector<int> i, j, c;
+    explicit Copy(int l) : nfp(l) {
+        const std::size_t n = static_cast<std::size_t>(objcat.nob(l));
+        i.assign(list_i(l).begin(), list_i(l).begin() + static_cast<std::ptrdiff_t>(n));
+        j.assign(list_j(l).begin(), list_j(l).begin() + static_cast<std::ptrdiff_t>(n));
+        c.assign(list_code(l).begin(), list_code(l).begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    int size() const { return static_cast<int>(i.size()); }
+};
+
+// The frame questions for both lists, the list check, and both lists put
+// in J order (stably: sorted lists stay as they are).  False ends the
+// command.
+bool cross_lists(int& nfp1, int& nfp2) {
+    const int count = objcat.nposfil + 1;
+    if (querynfr(nfp1, count, 1) != kQnfrDone) return false;
+    if (querynfr(nfp2, count, 2) != kQnfrDone) return false;
+    if (refuse_list(nfp1) || refuse_list(nfp2)) return false;
+    for (const int l : {nfp1, nfp2}) arranpos(objcat.nob(l), list_i(l), list_j(l), list_code(l));
+    return true;
+}
+
+// The reference objects (numbers from 1) shown, and the acceptance
+// question: 1 yes, 0 no, -1 end of input.
+int accepted(int nfp1, int nfp2, int k1, int k2) {
+    outln("  FILE#" + fmt::I(nfp1, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k1, nfp1), 4) + fmt::I(objcat.ijoj(k1, nfp1), 4));
+    outln("  FILE#" + fmt::I(nfp2, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k2, nfp2), 4) + fmt::I(objcat.ijoj(k2, nfp2), 4));
+    for (;;) {
+        out(" Are the positions acceptable? y/n: ");
+        std::string a = " ";
+        const int st = readstr(1, a);
+        if (st == kReadEof) return -1;
+        if (st == kReadDone) return a[0] == 'y' ? 1 : 0;
+    }
+}
+
+bool in_list(int k, int nfp) { return k >= 1 && k <= objcat.nob(nfp); }
+
+// The first entry whose J is at least j0 (the entries are in J order).
+template <class T>
+int first_at_or_above(const std::vector<T>& jv, double j0) {
+    return static_cast<int>(std::lower_bound(jv.begin(), jv.end(), j0, [](T v, double x) { return static_cast<double>(v) < x; }) - jv.begin());
+}
+
+// Thinning of crowded groups: for each object in turn (not rejected for
+// its centroid), the objects within 35 entries of it whose positions
+// differ from its own by at most `box` on both axes (itself included) are
+// all rejected, and the one with the highest pixel value above 0 (the
+// first of equals) is set free again.
+template <class T>
+void thin(const std::vector<T>& x, const std::vector<T>& y, T box, const std::vector<int>& value, std::vector<int>& state) {
+    const int n = static_cast<int>(x.size());
+    for (int i = 0; i < n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (state[u] == kFar) continue;
+        int best = -1, bestv = 0;
+        for (int k = std::max(0, i - kThinWindow); k <= std::min(n - 1, i + kThinWindow); ++k) {
+            const std::size_t w = static_cast<std::size_t>(k);
+            if (state[w] == kFar) continue;
+            if (std::fabs(static_cast<double>(x[w]) - static_cast<double>(x[u])) > static_cast<double>(box) ||
+                std::fabs(static_cast<double>(y[w]) - static_cast<double>(y[u])) > static_cast<double>(box))
+                continue;
+            state[w] = kThinned;
+            if (value[w] > bestv) {
+                bestv = value[w];
+                best = k;
+            }
+        }
+        if (best >= 0) state[static_cast<std::size_t>(best)] = kFree;
+    }
+}
+
+std::vector<int> pixel_values(const Copy& l, const Pics& p) {
+    std::vector<int> v(l.i.size());
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = picture_value(l.nfp, l.i[k], l.j[k], p);
+    return v;
+}
+
+// The diagnostic listing of one list after the thinning.
+void print_states(const Copy& l, const std::vector<int>& state, const std::vector<float>* xc, const std::vector<float>* yc) {
+    for (std::size_t k = 0; k < l.i.size(); ++k) {
+        const int s = state[k] == kFar ? kThinned : state[k];
+        if (xc != nullptr)
+            outln(ff(static_cast<int>(k) + 1, l.i[k], l.j[k], (*xc)[k], (*yc)[k], s));
+        else
+            outln(ff(static_cast<int>(k) + 1, l.i[k], l.j[k], s));
+    }
+}
+
+// The pairs (entry of list 1, entry of list 2, both from 0) in the order
+// of list 1, written as the two lists with their codes, positions taken
+// from (ai, aj) and (bi, bj); the count line and one line per pair.
+void write_pairs(const Copy& a, const Copy& b, const std::vector<std::pair<int, int>>& pairs, const std::vector<int>& ai,
+                 const std::vector<int>& aj, const std::vector<int>& bi, const std::vector<int>& bj, const std::string& head) {
+    const int n = static_cast<int>(pairs.size());
+    for (const Copy* l : {&a, &b}) {
+        const bool first = l == &a;
+        const std::span<int> ti = list_i(l->nfp), tj = list_j(l->nfp), tc = list_code(l->nfp);
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const std::size_t e = static_cast<std::size_t>(first ? pairs[k].first : pairs[k].second);
+            ti[k] = first ? ai[e] : bi[e];
+            tj[k] = first ? aj[e] : bj[e];
+            tc[k] = l->c[e];
+        }
+        objcat.nob(l->nfp) = n;
+    }
+    outln(head);
+    for (int k = 1; k <= n; ++k)
+        outln(" " + fmt::I(k, 4) + "     " + fmt::I(objcat.ijoi(k, a.nfp), 4) + fmt::I(objcat.ijoj(k, a.nfp), 4) + "          " +
+              fmt::I(objcat.ijoi(k, b.nfp), 4) + fmt::I(objcat.ijoj(k, b.nfp), 4));
+}
+
+}  // namespace
+
+bool pcross(int nfp1, int nfp2, const Pics&) {
+    if (!cross_lists(nfp1, nfp2)) return true;
+    int k1 = last_pk1, k2 = last_pk2;
+    for (;;) {
+        if (!ask2i("  Enter center object id# for 1st and 2nd files (deflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + "): ", k1, k2)) return true;
+        if (k1 == 0 || k2 == 0) return true;
+        if (!in_list(k1, nfp1) || !in_list(k2, nfp2)) {
+            outln(kOutOfBound);
+            k1 = last_pk1;
+            k2 = last_pk2;
+            continue;
+        }
+        last_pk1 = k1;
+        last_pk2 = k2;
+        const int ok = accepted(nfp1, nfp2, k1, k2);
+        if (ok < 0) return true;
+        if (ok == 1) break;
+    }
+    float rr = last_pr;
+    if (!ask1r("  Enter radius of recognition (real pixel, deflt:" + fmt::F(rr, 6, 2) + "): ", rr)) return true;
+    last_pr = rr;
+    const int r = trunc_int(rr + 0.5f);
+
+    const Copy a(nfp1), b(nfp2);
+    const int di = a.i[static_cast<std::size_t>(k1 - 1)] - b.i[static_cast<std::size_t>(k2 - 1)];
+    const int dj = a.j[static_cast<std::size_t>(k1 - 1)] - b.j[static_cast<std::size_t>(k2 - 1)];
+    std::vector<long long> si(b.i.size()), sj(b.j.size());
+    for (std::size_t k = 0; k < si.size(); ++k) {
+        si[k] = static_cast<long long>(b.i[k]) + di;
+        sj[k] = static_cast<long long>(b.j[k]) + dj;
+    }
+    // partner[i]: the entry of list 2 paired with entry i of list 1 (-1
+    // none); owner[j] the entry of list 1 holding entry j of list 2.
+    std::vector<int> partner(a.i.size(), -1), owner(b.i.size(), -1);
+    for (int i = 0; i < a.size(); ++i) {
+        const long long ii = a.i[static_cast<std::size_t>(i)], ij = a.j[static_cast<std::size_t>(i)];
+        for (int j = first_at_or_above(sj, static_cast<double>(ij - r)); j < b.size(); ++j) {
+            const std::size_t w = static_cast<std::size_t>(j);
+            if (sj[w] > ij + r) break;
+            const long long dI = si[w] - ii, dJ = sj[w] - ij;
+            if (std::llabs(dI) > r || std::llabs(dI) + std::llabs(dJ) > r) continue;
+            const int m = owner[w];
+            if (m < 0) {
+                partner[static_cast<std::size_t>(i)] = j;
+                owner[w] = i;
+                break;
+            }
+            // Held by an earlier object: taken over only by a strictly
+            // closer one, which ends this object's search.
+            const long long mi = si[w] - a.i[static_cast<std::size_t>(m)], mj = sj[w] - a.j[static_cast<std::size_t>(m)];
+            if (dI * dI + dJ * dJ < mi * mi + mj * mj) {
+                partner[static_cast<std::size_t>(m)] = -1;
+                partner[static_cast<std::size_t>(i)] = j;
+                owner[w] = i;
+                break;
+            }
+        }
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < a.size(); ++i)
+        if (partner[static_cast<std::size_t>(i)] >= 0) pairs.emplace_back(i, partner[static_cast<std::size_t>(i)]);
+    write_pairs(a, b, pairs, a.i, a.j, b.i, b.j, ff(" CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " OBECTS"));
+    return true;
+}
+
+bool icross(int nfp1, int nfp2, const Pics& p) {
+    if (!cross_lists(nfp1, nfp2)) return true;
+    int k1 = last_ik1, k2 = last_ik2;
+    for (;;) {
+        if (!ask2i("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2) + " [:" + fmt::I(k1, 5) +
+                       fmt::I(k2, 5) + "]: ",
+                   k1, k2))
+            return true;
+        if (!in_list(k1, nfp1) || !in_list(k2, nfp2)) {
+            outln(kOutOfBound);
+            return true;
+        }
+        last_ik1 = k1;
+        last_ik2 = k2;
+        const int ok = accepted(nfp1, nfp2, k1, k2);
+        if (ok < 0) return true;
+        if (ok == 1) break;
+    }
+    float rr = last_ir;
+    if (!ask1r("  Enter radius of recognition (real pixel) [" + fmt::F(rr, 6, 2) + "]: ", rr)) return true;
+    last_ir = rr;
+    const int r = trunc_int(rr + 0.5f);
+
+    const Copy a(nfp1), b(nfp2);
+    const int di = a.i[static_cast<std::size_t>(k1 - 1)] - b.i[static_cast<std::size_t>(k2 - 1)];
+    const int dj = a.j[static_cast<std::size_t>(k1 - 1)] - b.j[static_cast<std::size_t>(k2 - 1)];
+    std::vector<long long> ai(a.i.begin(), a.i.end()), aj(a.j.begin(), a.j.end()), si(b.i.size()), sj(b.j.size());
+    for (std::size_t k = 0; k < si.size(); ++k) {
+        si[k] = static_cast<long long>(b.i[k]) + di;
+        sj[k] = static_cast<long long>(b.j[k]) + dj;
+    }
+    std::vector<int> s1(a.i.size(), kFree), s2(b.i.size(), kFree);
+    thin(ai, aj, static_cast<long long>(r), pixel_values(a, p), s1);
+    thin(si, sj, static_cast<long long>(r), pixel_values(b, p), s2);
+    if (xovarm.iprt == 1) {
+        print_states(a, s1, nullptr, nullptr);
+        print_states(b, s2, nullptr, nullptr);
+    }
+    const double r2 = static_cast<double>(rr) * static_cast<double>(rr);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < a.size(); ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (s1[u] != kFree) continue;
+        const long long stop = trunc_int(static_cast<float>(aj[u]) + static_cast<float>(r) + kCentroidReach * static_cast<float>(r));
+        for (int j = first_at_or_above(sj, static_cast<double>(aj[u] - r)); j < b.size(); ++j) {
+            const std::size_t w = static_cast<std::size_t>(j);
+            if (s2[w] != kFree) continue;
+            if (sj[w] > stop) break;
+            const long long dI = si[w] - ai[u], dJ = sj[w] - aj[u];
+            if (std::llabs(dI) > r || std::llabs(dJ) > r || static_cast<double>(dI * dI + dJ * dJ) > r2) continue;
+            pairs.emplace_back(i, j);
+            s1[u] = s2[w] = static_cast<int>(pairs.size());
+            break;
+        }
+    }
+    write_pairs(a, b, pairs, a.i, a.j, b.i, b.j, ff("  CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " obects"));
+    return true;
+}
+
+namespace {
+
+// Reference objects of "rcro" found by their positions: numbers (from 1)
+// of an object at exactly the asked position in each list.  False at an
+// end of input.
+bool refs_by_position(int nfp1, int nfp2, int& k1, int& k2) {
+    const int lists[2] = {nfp1, nfp2};
+    int* ks[2] = {&k1, &k2};
+    for (int l = 0; l < 2; ++l) {
+        const int nfp = lists[l];
+        for (;;) {
+            int pi = last_ri[l], pj = last_rj[l];
+            if (!ask2i("  Enter integer position of ref. for frame" + fmt::I(nfp, 2) + " (dflt:" + fmt::I(pi, 5) + fmt::I(pj, 5) + "): ", pi, pj))
+                return false;
+            last_ri[l] = pi;
+            last_rj[l] = pj;
+            if (getobjnum(pi, pj, list_i(nfp), list_j(nfp), objcat.nob(nfp), *ks[l])) break;
+        }
+    }
+    return true;
+}
+
+// Centroids of every entry of a list with one refinement step from its
+// pixel, with the aperture tables as they stand.
+void centre_all(const Copy& l, const Pics& p, std::vector<float>& x, std::vector<float>& y) {
+    x.assign(l.i.size(), 0.0f);
+    y.assign(l.i.size(), 0.0f);
+    std::vector<float> m(l.i.size(), 0.0f);
+    float sky = 0.0f;
+    pcentr(l.nfp, 0, p, x, y, m, sky, l.i, l.j, l.size(), 0.0f, 0, 0, kObjIterations);
+}
+
+// Centroids far from their pixels are rejected; the rest are thinned.
+void reject_and_thin(const Copy& l, const std::vector<float>& x, const std::vector<float>& y, float rr, const Pics& p,
+                     std::vector<int>& state) {
+    state.assign(l.i.size(), kFree);
+    const float far = kCentroidReach * rr;
+    for (std::size_t k = 0; k < state.size(); ++k)
+        if (std::fabs(x[k] - static_cast<float>(l.i[k])) >= far || std::fabs(y[k] - static_cast<float>(l.j[k])) >= far) state[k] = kFar;
+    thin(x, y, rr, pixel_values(l, p), state);
+}
+
+// The kept position of an entry: its rounded centroid when that lies
+// within 2 pixels of its pixel on both axes, else its pixel.
+void settle(int i, int j, float x, float y, int& oi, int& oj) {
+    const bool near = std::fabs(x - static_cast<float>(i)) <= kMoveLimit && std::fabs(y - static_cast<float>(j)) <= kMoveLimit;
+    oi = near ? nint(x) : i;
+    oj = near ? nint(y) : j;
+}
+
+}  // namespace
+
+bool rcross(int nfp1, int nfp2, const Pics& p) {
+    if (!cross_lists(nfp1, nfp2)) return true;
+    int k1 = last_rk1, k2 = last_rk2;
+    for (;;) {
+        outln("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2));
+        if (!ask2i("      (dflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + ", 0 0 for entering positions): ", k1, k2)) return true;
+        if (k1 > objcat.nob(nfp1) || k2 > objcat.nob(nfp2)) {
+            outln(kOutOfBound);
+            return true;
+        }
+        last_rk1 = k1;
+        last_rk2 = k2;
+        if (k1 <= 0 || k2 <= 0) {
+            if (!refs_by_position(nfp1, nfp2, k1, k2)) return true;
+            break;
+        }
+        const int ok = accepted(nfp1, nfp2, k1, k2);
+        if (ok < 0) return true;
+        if (ok == 1) break;
+    }
+    float rr = last_rr;
+    if (!ask1r("  Enter radius of recognition (real pixel, deflt:" + fmt::F(rr, 6, 2) + "): ", rr)) return true;
+    last_rr = rr;
+
+    // The references centred, the second with the tables of the first.
+    const Copy a(nfp1), b(nfp2);
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f, m = 0.0f, sky = 0.0f;
+    {
+        const int si[1] = {a.i[static_cast<std::size_t>(k1 - 1)]}, sj[1] = {a.j[static_cast<std::size_t>(k1 - 1)]};
+        pcentr(nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
+               static_cast<float>(xovarm.napcen), kSkyDiam, 1, kRefIterations);
+    }
+    {
+        const int si[1] = {b.i[static_cast<std::size_t>(k2 - 1)]}, sj[1] = {b.j[static_cast<std::size_t>(k2 - 1)]};
+        pcentr(nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
+               kRefIterations);
+    }
+    outln("   -- Centroids of reference objs: " + fmt::F(x1, 8, 2) + fmt::F(y1, 8, 2) + fmt::F(x2, 8, 2) + fmt::F(y2, 8, 2));
+    const float di = x1 - x2, dj = y1 - y2;
+
+    std::vector<float> ax, ay, bx, by;
+    std::vector<int> s1, s2;
+    outln(ff("   Computing centroids for first file..."));
+    centre_all(a, p, ax, ay);
+    reject_and_thin(a, ax, ay, rr, p, s1);
+    outln(ff("   Computing centroids for second file..."));
+    centre_all(b, p, bx, by);
+    reject_and_thin(b, bx, by, rr, p, s2);
+    if (xovarm.iprt == 1) {
+        print_states(a, s1, &ax, &ay);
+        print_states(b, s2, &bx, &by);
+    }
+    for (std::size_t k = 0; k < bx.size(); ++k) {
+        bx[k] += di;
+        by[k] += dj;
+    }
+
+    // List 2's entries are in order of their pixels' J; a free entry whose
+    // centroid lies beyond the window ends the search, and no entry before
+    // the first one that can reach the window need be looked at.
+    const float reach = rr + kCentroidReach * rr;
+    const double r2 = static_cast<double>(rr) * static_cast<double>(rr);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < a.size(); ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (s1[u] != kFree) continue;
+        const float stop = ay[u] + reach;
+        const double from = std::floor(static_cast<double>(ay[u]) - static_cast<double>(dj) - static_cast<double>(reach)) - 1.0;
+        for (int j = first_at_or_above(b.j, from); j < b.size(); ++j) {
+            const std::size_t w = static_cast<std::size_t>(j);
+            if (s2[w] != kFree) continue;
+            if (by[w] > stop) break;
+            const float dI = bx[w] - ax[u], dJ = by[w] - ay[u];
+            if (std::fabs(dI) > rr || std::fabs(dJ) > rr || static_cast<double>(dI) * dI + static_cast<double>(dJ) * dJ > r2) continue;
+            pairs.emplace_back(i, j);
+            s1[u] = s2[w] = static_cast<int>(pairs.size());
+            break;
+        }
+    }
+    // Kept positions: the rounded centroids of objects near their pixels.
+    std::vector<int> ai(a.i), aj(a.j), bi(b.i), bj(b.j);
+    for (const auto& [i, j] : pairs) {
+        const std::size_t u = static_cast<std::size_t>(i), w = static_cast<std::size_t>(j);
+        settle(a.i[u], a.j[u], ax[u], ay[u], ai[u], aj[u]);
+        settle(b.i[w], b.j[w], bx[w] - di, by[w] - dj, bi[w], bj[w]);
+    }
+    rbell(xovarm.ibell);
+    write_pairs(a, b, pairs, ai, aj, bi, bj, ff(" CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " OBECTS"));
+    return true;
+}
 
 }  // namespace xov
