@@ -1,0 +1,2 @@
+# Stand-in matcher that leaves no answer.
+echo no match
