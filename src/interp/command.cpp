@@ -127,11 +127,21 @@ void sublevel_history(History& h, std::string_view prefix, std::string_view line
     for (int k = 1; k < h.lcom; ++k) h.cstr(k) = h.cstr(k + 1);
 }
 
+void bell_after(int lastmin, int lastsec, int minutes, int seconds) {
+    if (60 * (minutes - lastmin) + (seconds - lastsec) >= xovarm.ibelltime) rbell(xovarm.ibell);
+}
+
 void prompt_bell(const MainState& m) {
     if (m.lastmin < 0) return;
     int mm = 0, ss = 0;
     clock_minsec(mm, ss);
-    if (60 * (mm - m.lastmin) + (ss - m.lastsec) >= xovarm.ibelltime) rbell(xovarm.ibell);
+    bell_after(m.lastmin, m.lastsec, mm, ss);
+}
+
+bool shell_line(std::string_view line) {
+    if (line.empty() || line[0] != '%') return false;
+    shell_run(std::string(trimr(line.substr(1))));
+    return true;
 }
 
 int command(MainState& m) {
@@ -245,8 +255,7 @@ int command(MainState& m) {
                 h.cstr(kHistSlots) = h.cstr(h.kop);
                 const std::string& cur = h.cstr(kHistSlots);
                 m.cmd.clear();
-                if (cur[0] == '%') {
-                    shell_run(std::string(trimr(std::string_view(cur).substr(1))));
+                if (shell_line(cur)) {
                     step = Step::next;
                     break;
                 }

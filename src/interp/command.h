@@ -23,6 +23,14 @@ void parse_command(std::string_view line, Command& cmd);
 // hour no bell).
 void prompt_bell(const MainState& m);
 
+// The bell rule with the clock reading given: rings ibell times when
+// (minutes - lastmin) * 60 + seconds - lastsec is at least ibelltime.
+void bell_after(int lastmin, int lastsec, int minutes, int seconds);
+
+// A line whose first character is "%" runs the rest of it, as typed, in
+// the shell and waits for it: true.  Any other line: false.
+bool shell_line(std::string_view line);
+
 // A line read at a sub-level prompt becomes the newest stored line of the
 // history, behind its prefix; the oldest is lost and the command numbers
 // stay as they were.

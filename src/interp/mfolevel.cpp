@@ -130,10 +130,7 @@ bool mulfil(MainState& m) {
         str = padto(str, kMfoLine);
         clock_minsec(m.lastmin, m.lastsec);
         sublevel_history(m.hist, ":mfo :", str);
-        if (str[0] == '%') {
-            shell_run(std::string(trimr(std::string_view(str).substr(1))));
-            continue;
-        }
+        if (shell_line(str)) continue;
         MfoLine l;
         if (split(str, l) && xovarm.iecho == 1) outln(str);
         Next next = Next::stay;
