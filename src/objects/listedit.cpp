@@ -313,6 +313,9 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
     const int count = objcat.nposfil + 1;
     const bool given = nfp1 > 0;
     if (querynfr(nfp1, count, 1) != kQnfrDone) return true;
+    // The frame question lets the number past the lists through: refused
+    // before the second list is looked at.
+    if (refuse_list(nfp1)) return true;
     if (!given) {
         nfp2 = 0;
         if (!ask1i("  Enter 1 more file or none: ", nfp2)) return true;
@@ -320,7 +323,7 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
     // Without a second list there is nothing to combine.
     if (nfp2 <= 0) return true;
     if (querynfr(nfp2, count, 2) != kQnfrDone) return true;
-    if (refuse_list(nfp1) || refuse_list(nfp2)) return true;
+    if (refuse_list(nfp2)) return true;
     int r = last_radius;
     for (;;) {
         if (!ask1i("  Enter max radius of recognition (default:" + fmt::I(r, 3) + "): ", r)) return true;
