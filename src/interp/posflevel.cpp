@@ -13,11 +13,15 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
+#include "display/viewerlists.h"
 #include "interp/command.h"
+#include "interp/help.h"
+#include "objects/crosscorr.h"
 #include "objects/listcmds.h"
 #include "objects/listedit.h"
 #include "objects/listgeom.h"
 #include "objects/posfile.h"
+#include "objects/posmatch.h"
 #include "objects/rejects.h"
 #include "objects/textlists.h"
 
@@ -43,32 +47,22 @@ struct PosfRow {
     PosfHandler run;
 };
 
-// The words in the order they are compared.
+// The words in the order they are compared, after "xov", "q", "help" and
+// the guard.  The cross-correlation and matching words pass their two list
+// numbers on; their routines ask what is missing.
 const std::vector<PosfRow>& posf_table() {
     static const std::vector<PosfRow> table = {
         {"t   ", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeList, pics(m.kf)); }},
         {"tp  ", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeJRange, pics(m.kf)); }},
         {"save", [](const PosfLine& l, MainState& m) { ptype(l.n[1], l.t[2], l.t[3], l.n[2], l.n[3], kPtypeSave, pics(m.kf)); }},
-        {"frpo", [](const PosfLine& l, MainState&) { frpof(l.n[1]); }},
-        {"frps", [](const PosfLine& l, MainState&) { frpofscale(l.n[1]); }},
-        {"rpof", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPos, pics(m.kf)); }},
-        {"rpau", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPhm, pics(m.kf)); }},
-        {"rrpa", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofRrpa, pics(m.kf)); }},
-        {"pfli", [](const PosfLine& l, MainState& m) { pfbound(l.n[1], pics(m.kf)); }},
-        {"del ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 0, pics(m.kf)); }},
-        {"rec ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 1, pics(m.kf)); }},
-        {"zapc", [](const PosfLine& l, MainState& m) { zapcosray(l.n[1], pics(m.kf)); }},
-        {"objn", [](const PosfLine& l, MainState& m) { objnum(l.n[1], l.n[2], l.n[3], pics(m.kf)); }},
-        {"move", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
-        {"copy", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
-        {"trim", [](const PosfLine& l, MainState& m) { ptrim(l.n[1], pics(m.kf)); }},
         {"edit", [](const PosfLine& l, MainState& m) { pedit(l.n[1], pics(m.kf)); }},
-        {"shif", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], l.n[2], l.n[3], l.t[3], 0, pics(m.kf)); }},
-        {"shtr", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], 0, 0, "", 1, pics(m.kf)); }},
-        {"comb", [](const PosfLine& l, MainState& m) { pfcombin(l.n[1], l.n[2], pics(m.kf)); }},
-        {"rfps", [](const PosfLine& l, MainState& m) { refinepos(l.n[1], pics(m.kf)); }},
-        {"merp", [](const PosfLine& l, MainState& m) { merobjd(l.n[1], pics(m.kf)); }},
+        {"trim", [](const PosfLine& l, MainState& m) { ptrim(l.n[1], pics(m.kf)); }},
+        {"coo ", [](const PosfLine& l, MainState&) { makecoo(l.n[1], 1); }},
+        {"dcoo", [](const PosfLine& l, MainState&) { makecoo(l.n[1], 0); }},
+        {"scoo", [](const PosfLine& l, MainState&) { saocoo(l.n[1], 1); }},
+        {"spos", [](const PosfLine& l, MainState& m) { saoposf(l.n[1], pics(m.kf), 1); }},
         {"scpf", [](const PosfLine& l, MainState& m) { scalepf(l.n[1], pics(m.kf)); }},
+        {"rfps", [](const PosfLine& l, MainState& m) { refinepos(l.n[1], pics(m.kf)); }},
         {"rot ", [](const PosfLine& l, MainState& m) { rotpof(l.n[1], pics(m.kf)); }},
         {"tfpo", [](const PosfLine& l, MainState& m) { transpof(l.n[1], l.n[2], pics(m.kf)); }},
         {"miri", [](const PosfLine& l, MainState& m) { mirrorpf(l.n[1], kMirrorJ, pics(m.kf)); }},
@@ -77,6 +71,27 @@ const std::vector<PosfRow>& posf_table() {
         {"r90 ", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn90, pics(m.kf)); }},
         {"r90c", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn90Back, pics(m.kf)); }},
         {"r180", [](const PosfLine& l, MainState& m) { rot90pf(l.n[1], kTurn180, pics(m.kf)); }},
+        {"frpo", [](const PosfLine& l, MainState&) { frpof(l.n[1]); }},
+        {"frps", [](const PosfLine& l, MainState&) { frpofscale(l.n[1]); }},
+        {"rpof", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPos, pics(m.kf)); }},
+        {"rpau", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofPhm, pics(m.kf)); }},
+        {"rrpa", [](const PosfLine& l, MainState& m) { int js = l.n[2]; rpof(l.n[1], l.t[2], js, kRpofRrpa, pics(m.kf)); }},
+        {"pfli", [](const PosfLine& l, MainState& m) { pfbound(l.n[1], pics(m.kf)); }},
+        {"matp", [](const PosfLine& l, MainState& m) { posmatch(l.n[1], l.n[2], 0, 0, pics(m.kf)); }},
+        {"matc", [](const PosfLine& l, MainState& m) { posmatch(l.n[1], l.n[2], 1, 0, pics(m.kf)); }},
+        {"del ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 0, pics(m.kf)); }},
+        {"rec ", [](const PosfLine& l, MainState& m) { delrec(l.n[1], 1, pics(m.kf)); }},
+        {"merp", [](const PosfLine& l, MainState& m) { merobjd(l.n[1], pics(m.kf)); }},
+        {"zapc", [](const PosfLine& l, MainState& m) { zapcosray(l.n[1], pics(m.kf)); }},
+        {"objn", [](const PosfLine& l, MainState& m) { objnum(l.n[1], l.n[2], l.n[3], pics(m.kf)); }},
+        {"shif", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], l.n[2], l.n[3], l.t[3], 0, pics(m.kf)); }},
+        {"shtr", [](const PosfLine& l, MainState& m) { pfshift(l.n[1], 0, 0, "", 1, pics(m.kf)); }},
+        {"comb", [](const PosfLine& l, MainState& m) { pfcombin(l.n[1], l.n[2], pics(m.kf)); }},
+        {"move", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
+        {"copy", [](const PosfLine& l, MainState& m) { pfmove(l.n[1], l.n[2], pics(m.kf)); }},
+        {"icro", [](const PosfLine& l, MainState& m) { icross(l.n[1], l.n[2], pics(m.kf)); }},
+        {"rcro", [](const PosfLine& l, MainState& m) { rcross(l.n[1], l.n[2], pics(m.kf)); }},
+        {"pcro", [](const PosfLine& l, MainState& m) { pcross(l.n[1], l.n[2], pics(m.kf)); }},
     };
     return table;
 }
@@ -105,6 +120,7 @@ bool split(const std::string& str, PosfLine& l) {
 bool posfil(MainState& m) {
     outln(ff(std::string(" /// POSITION FILE MANIPULATOR, ") + " " + "\"xov\"" + " to return to xov ///"));
     for (;;) {
+        prompt_bell(m);
         out(" posf> ");
         std::string str = blanks(kPosfLine);
         const int st = readstr(kPosfLine, str);
@@ -113,10 +129,15 @@ bool posfil(MainState& m) {
         str = padto(str, kPosfLine);
         clock_minsec(m.lastmin, m.lastsec);
         sublevel_history(m.hist, "posf : ", str);
+        if (shell_line(str)) continue;
         PosfLine l;
         if (!split(str, l)) continue;
         if (xovarm.iecho == 1) outln(" " + str);
         if (l.word == "xov " || l.word == "q   ") return true;
+        if (l.word == "help") {
+            help_posf();
+            continue;
+        }
         if (l.n[1] > kMaxListNumber) {
             outln(ff("  **** Max POSITION buffer NUMBER = 6 ****"));
             continue;
