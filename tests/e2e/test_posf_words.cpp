@@ -67,7 +67,8 @@ std::string run_posf(const std::string& lines, const std::string& before = "") {
     dir.write("two.pos", "     2 two stars\n"
                          "      5     6    0      605      1\n"
                          "     20    15    0     1520      2\n");
-    const auto r = run_xov(dir, before + "rdis 1 grad\nrdis 2 grad\nrpof 1 star\nrpof 2 two\nposf\n" + lines);
+    // No matching script, whatever the caller's environment names.
+    const auto r = run_xov(dir, before + "rdis 1 grad\nrdis 2 grad\nrpof 1 star\nrpof 2 two\nposf\n" + lines, {"POS_MATCH="});
     const std::size_t at = r.output.find(kBanner);
     EXPECT_NE(at, std::string::npos) << r.output;
     return at == std::string::npos ? std::string() : r.output.substr(at);
