@@ -28,6 +28,7 @@
 #include "objects/finder.h"
 #include "objects/posmatch.h"
 #include "objects/recenter.h"
+#include "objects/refmatch.h"
 #include "objects/rejects.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
@@ -226,6 +227,10 @@ bool do_find(MainState& m, int mode) {
 bool do_rejp(MainState& m, int) { return rchkpos(m.cmd.I(1), pics(m.kf)); }
 bool do_rejh(MainState& m, int) { return chalopos(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_acen(MainState& m, int mode) { return ccenter(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_smat(MainState& m, int mode) {
+    int iret = kMatchFailed;
+    return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, pics(m.kf));
+}
 // mode: the coefficient switch plus twice the transform switch.
 bool do_posm(MainState& m, int mode) { return posmatch(m.cmd.I(1), m.cmd.I(2), mode % 2, mode / 2, pics(m.kf)); }
 bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
@@ -324,7 +329,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"medf"}, {}, do_medf, "medfil"},
         {K::words, {"mdfi"}, {}, do_mdfi, "medfil2"},
         {K::words, {"mfbf"}, {}, do_mfbf, "medfil3"},
-        {K::words, {"smat", "smap"}, {0, 1}, nullptr, "simposmat"},
+        {K::words, {"smat", "smap"}, {0, 1}, do_smat, "simposmat"},
         {K::words, {"matp", "matc", "mttp", "mttc"}, {0, 1, 2, 3}, do_posm, "posmatch"},
         {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, nullptr, "transfdri"},
         {K::words, {"tran"}, {}, nullptr, "tposdri"},

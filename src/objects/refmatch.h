@@ -1,0 +1,58 @@
+// Matching of the reference stars `refobj` in another frame ("smat",
+// "smap" and the survey pipeline): each star is looked for near its
+// reference position plus a rough start shift, centred, and the shift and
+// small rotation between the frames go to `transf`, checked star by star.
+#pragma once
+
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Outcomes of a match.
+enum : int { kMatchGood = 1, kMatchCheck = 0, kMatchFailed = -1 };
+
+// Where the report lines of a match go: the log file when one is open,
+// else the terminal.
+struct MatchReport {
+    std::ofstream* log = nullptr;
+    void line(const std::string& s) const;
+    // To the report and, in log mode, also to the terminal.
+    void both(const std::string& s) const;
+};
+
+// "smat" (ipipe 0, report on the terminal) and "smap" (ipipe 1, report in
+// the log named after the frame's picture and chip): reference stars
+// matched in frame nfr (0: asked) with search half-size isbox.  iret
+// receives kMatchGood, kMatchCheck or kMatchFailed.  ipar 1 measures the
+// rotation.  While the pipeline runs nothing is asked (the start shift is
+// iinitpipe, jinitpipe).  Always done; iret stays as it was when the
+// command was abandoned at a question.
+bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p);
+
+// The brightest pixel of frame nfr in the square of half-size nsch around
+// (ii, jj) (star number num), pixels off the picture skipped: inside the
+// square and off the picture's edge it is usable (ipeak 1) when above 1
+// and below iadusat, and the star moves there; on the border it moves
+// there and is not usable (ipeak 0).
+void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ipeak, int iadusat, const MatchReport& dev);
+
+// A position carried through `transf` (ipar 0 takes the J term from
+// aadelxy and bbdelxy).
+void simptrans(float xorig, float yorig, float& xnew, float& ynew, int ipar);
+
+// Mean ave and sample sigma sig of xx(1..nptt) with iterative rejection
+// beyond 2, 2.5 and then 3 sigma, at most a quarter of the values: nrej
+// the rejections counted, nmrej their places (from 1) in xx.
+void avsigrej(std::span<const float> xx, float& ave, float& sig, int nptt, int& nrej, std::vector<int>& nmrej);
+
+// The start shift of frame nb from the world co-ordinates of pixel (1,1)
+// of filter nf's reference picture (ipar 2); ipar 1 says it is not
+// available and changes nothing.
+void wcsshift(int nb, int nf, int& ishift, int& jshift, int ipar);
+
+}  // namespace xov
