@@ -16,6 +16,7 @@
 #include "common/refobj.h"
 #include "common/textfield.h"
 #include "common/transf.h"
+#include "common/transfmetrix.h"
 #include "common/xovarm.h"
 
 namespace xov {
@@ -54,6 +55,7 @@ galfitinit_t galfitinit;
 mosaic_t mosaic;
 cpar_t cpar;
 transf_t transf;
+transfmetrix_t transfmetrix;
 conn_t conn;
 
 picc_t::picc_t() {

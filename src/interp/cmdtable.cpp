@@ -29,6 +29,7 @@
 #include "objects/posmatch.h"
 #include "objects/recenter.h"
 #include "objects/refmatch.h"
+#include "objects/transfit.h"
 #include "objects/rejects.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
@@ -231,6 +232,8 @@ bool do_smat(MainState& m, int mode) {
     int iret = kMatchFailed;
     return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, pics(m.kf));
 }
+bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
+bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
 // mode: the coefficient switch plus twice the transform switch.
 bool do_posm(MainState& m, int mode) { return posmatch(m.cmd.I(1), m.cmd.I(2), mode % 2, mode / 2, pics(m.kf)); }
 bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
@@ -331,8 +334,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mfbf"}, {}, do_mfbf, "medfil3"},
         {K::words, {"smat", "smap"}, {0, 1}, do_smat, "simposmat"},
         {K::words, {"matp", "matc", "mttp", "mttc"}, {0, 1, 2, 3}, do_posm, "posmatch"},
-        {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, nullptr, "transfdri"},
-        {K::words, {"tran"}, {}, nullptr, "tposdri"},
+        {K::words, {"ftra", "ftrs", "ftpa", "ftps"}, {1, 2, -1, -2}, do_ftra, "transfdri"},
+        {K::words, {"tran"}, {}, do_tran, "tposdri"},
         {K::words, {"lmed", "pflt", "lflt"}, {2, 0, 1}, do_cubflat, "cubflat"},
         {K::words, {"rrpo"}, {1}, do_rpof, "rpof"},
         {K::words, {"bpfi", "bpfx", "bpfy"}, {0, 1, 2}, do_bpfix, "bpfix"},

@@ -1,0 +1,417 @@
+#include "objects/transfit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/console.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/transfmetrix.h"
+#include "objects/finder.h"
+#include "objects/liststore.h"
+#include "objects/posfile.h"
+#include "picfile/fitsread.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kAngles = 101;          // trial angles of the coarse search
+constexpr double kFirstAngle = -0.1;
+constexpr double kAngleStep = 0.002;
+constexpr int kMaxOffset = 200;       // trial offsets reach less than this
+constexpr int kNear = 5;              // a predicted position this close matches
+constexpr int kCell = 16;             // side of the grid cells over list 1
+constexpr double kDegree = 57.296;
+constexpr double kNoChi = 1.0e8;
+
+// List 1 by position: its objects sorted into square cells, each cell's
+// objects in ascending entry order.
+struct Grid {
+    int imin = 0, jmin = 0, ni = 0, nj = 0;
+    std::vector<int> start;             // cell c holds members[start[c] .. start[c + 1])
+    std::vector<int> member, mi, mj;    // entry, I and J of each member
+    // Blocks of kBlock x kBlock pixels from (imin - kNear, jmin - kNear):
+    // marked when some object lies within kNear of a pixel of the block.
+    static constexpr int kBlock = 8;
+    long long bi0 = 0, bj0 = 0;
+    int bni = 0, bnj = 0;
+    std::vector<unsigned char> mark;
+    Grid(std::span<const int> x, std::span<const int> y) {
+        const std::size_t n = x.size();
+        imin = *std::min_element(x.begin(), x.end());
+        jmin = *std::min_element(y.begin(), y.end());
+        ni = static_cast<int>((static_cast<long long>(*std::max_element(x.begin(), x.end())) - imin) / kCell + 1);
+        nj = static_cast<int>((static_cast<long long>(*std::max_element(y.begin(), y.end())) - jmin) / kCell + 1);
+        start.assign(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj) + 1, 0);
+        std::vector<std::size_t> cell(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            cell[k] = static_cast<std::size_t>((y[k] - jmin) / kCell) * static_cast<std::size_t>(ni) + static_cast<std::size_t>((x[k] - imin) / kCell);
+            ++start[cell[k] + 1];
+        }
+        for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        member.resize(n);
+        mi.resize(n);
+        mj.resize(n);
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t at = static_cast<std::size_t>(fill[cell[k]]++);
+            member[at] = static_cast<int>(k);
+            mi[at] = x[k];
+            mj[at] = y[k];
+        }
+        bi0 = static_cast<long long>(imin) - kNear;
+        bj0 = static_cast<long long>(jmin) - kNear;
+        bni = static_cast<int>((static_cast<long long>(*std::max_element(x.begin(), x.end())) + kNear - bi0) / kBlock + 1);
+        bnj = static_cast<int>((static_cast<long long>(*std::max_element(y.begin(), y.end())) + kNear - bj0) / kBlock + 1);
+        mark.assign(static_cast<std::size_t>(bni) * static_cast<std::size_t>(bnj), 0);
+        for (std::size_t k = 0; k < n; ++k)
+            for (long long b = (y[k] - kNear - bj0) / kBlock; b <= (y[k] + kNear - bj0) / kBlock; ++b)
+                for (long long a = (x[k] - kNear - bi0) / kBlock; a <= (x[k] + kNear - bi0) / kBlock; ++a)
+                    mark[static_cast<std::size_t>(b) * static_cast<std::size_t>(bni) + static_cast<std::size_t>(a)] = 1;
+    }
+    // False when no object can lie within kNear of (pi, pj).
+    bool may_match(long long pi, long long pj) const {
+        const long long a = pi - bi0, b = pj - bj0;
+        if (a < 0 || b < 0) return false;
+        const long long ba = a / kBlock, bb = b / kBlock;
+        return ba < bni && bb < bnj && mark[static_cast<std::size_t>(bb) * static_cast<std::size_t>(bni) + static_cast<std::size_t>(ba)] != 0;
+    }
+    // Calls f(entry) for every object within `reach` of (pi, pj) on both
+    // axes, cells in order and entries ascending within a cell.
+    template <class F>
+    void near(long long pi, long long pj, F f, int reach = kNear) const {
+        const long long a1 = std::max<long long>(0, (pi - reach - imin) < 0 ? 0 : (pi - reach - imin) / kCell);
+        const long long a2 = std::min<long long>(ni - 1, (pi + reach - imin) < 0 ? -1 : (pi + reach - imin) / kCell);
+        const long long b1 = std::max<long long>(0, (pj - reach - jmin) < 0 ? 0 : (pj - reach - jmin) / kCell);
+        const long long b2 = std::min<long long>(nj - 1, (pj + reach - jmin) < 0 ? -1 : (pj + reach - jmin) / kCell);
+        for (long long b = b1; b <= b2; ++b)
+            for (long long a = a1; a <= a2; ++a) {
+                const std::size_t c = static_cast<std::size_t>(b) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(a);
+                for (int k = start[c]; k < start[c + 1]; ++k) {
+                    const std::size_t u = static_cast<std::size_t>(k);
+                    if (std::llabs(pi - mi[u]) <= reach && std::llabs(pj - mj[u]) <= reach) f(member[u]);
+                }
+            }
+    }
+};
+
+// The predicted position of list-2 object (xn, yn) for anchor (xj, yj),
+// offset (oi, oj) and angle (c, s), truncated toward zero.
+inline long long predict_i(int xj, int yj, int xn, int yn, double oi, double c, double s) {
+    const double dx = xn - xj, dy = yn - yj;
+    return static_cast<long long>(std::trunc(xj + oi + dx * c + dy * s));
+}
+inline long long predict_j(int xj, int yj, int xn, int yn, double oj, double c, double s) {
+    const double dx = xn - xj, dy = yn - yj;
+    return static_cast<long long>(std::trunc(yj + oj - dx * s + dy * c));
+}
+
+}  // namespace
+
+CoarseMatch coarse_search(std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2) {
+    CoarseMatch best;
+    const int n1 = static_cast<int>(std::min(x1.size(), y1.size())), n2 = static_cast<int>(std::min(x2.size(), y2.size()));
+    if (n1 == 0 || n2 == 0) return best;
+    const Grid grid(x1.first(static_cast<std::size_t>(n1)), y1.first(static_cast<std::size_t>(n1)));
+    std::array<double, kAngles> cs{}, sn{}, ang{};
+    for (int k = 0; k < kAngles; ++k) {
+        ang[static_cast<std::size_t>(k)] = kFirstAngle + k * kAngleStep;
+        cs[static_cast<std::size_t>(k)] = std::cos(ang[static_cast<std::size_t>(k)]);
+        sn[static_cast<std::size_t>(k)] = std::sin(ang[static_cast<std::size_t>(k)]);
+    }
+    // The most objects of list 1 that one predicted position can match:
+    // all lie within 10 pixels of each other.  Once the objects still to
+    // come cannot lift a trial above the best, it is given up (a trial
+    // replaces the best only with strictly more matches).
+    int most = 1;
+    for (int m = 0; m < n1; ++m) {
+        int c = 0;
+        grid.near(x1[static_cast<std::size_t>(m)], y1[static_cast<std::size_t>(m)], [&](int) { ++c; }, 2 * kNear);
+        most = std::max(most, c);
+    }
+    // For an anchor j, the rotated offsets of every object of list 2 under
+    // every angle, in the order the prediction adds them:
+    // I = (I of l + dx cos) + dy sin, J = (J of l - dx sin) + dy cos.
+    const std::size_t nn = static_cast<std::size_t>(n2);
+    std::vector<double> ic(nn * kAngles), is(nn * kAngles), jsn(nn * kAngles), jc(nn * kAngles);
+    for (int j = 0; j < n2; ++j) {
+        const int xj = x2[static_cast<std::size_t>(j)], yj = y2[static_cast<std::size_t>(j)];
+        bool tables = false;
+        for (int l = 0; l < n1; ++l) {
+            const long long oi = static_cast<long long>(x1[static_cast<std::size_t>(l)]) - xj;
+            const long long oj = static_cast<long long>(y1[static_cast<std::size_t>(l)]) - yj;
+            if (std::llabs(oi) >= kMaxOffset || std::llabs(oj) >= kMaxOffset) continue;
+            if (!tables) {
+                for (std::size_t k = 0; k < kAngles; ++k)
+                    for (std::size_t n = 0; n < nn; ++n) {
+                        const double dx = x2[n] - xj, dy = y2[n] - yj;
+                        ic[k * nn + n] = dx * cs[k];
+                        is[k * nn + n] = dy * sn[k];
+                        jsn[k * nn + n] = dx * sn[k];
+                        jc[k * nn + n] = dy * cs[k];
+                    }
+                tables = true;
+            }
+            const double xl = static_cast<double>(xj + oi), yl = static_cast<double>(yj + oj);
+            for (std::size_t k = 0; k < kAngles; ++k) {
+                const double* a = &ic[k * nn];
+                const double* b = &is[k * nn];
+                const double* c = &jsn[k * nn];
+                const double* d = &jc[k * nn];
+                int count = 0;
+                for (std::size_t n = 0; n < nn; ++n) {
+                    if (count + static_cast<long long>(nn - n) * most <= best.count) break;
+                    const long long pi = static_cast<long long>((xl + a[n]) + b[n]);
+                    const long long pj = static_cast<long long>((yl - c[n]) + d[n]);
+                    if (grid.may_match(pi, pj)) grid.near(pi, pj, [&](int) { ++count; });
+                }
+                if (count > best.count) {
+                    best.count = count;
+                    best.anchor = j;
+                    best.offi = static_cast<double>(oi);
+                    best.offj = static_cast<double>(oj);
+                    best.angle = ang[k];
+                }
+            }
+        }
+    }
+    if (best.count == 0) return best;
+    // The pairs of the kept trial: by list-2 entry, then list-1 entry.
+    const int xj = x2[static_cast<std::size_t>(best.anchor)], yj = y2[static_cast<std::size_t>(best.anchor)];
+    const double c = std::cos(best.angle), s = std::sin(best.angle);
+    std::vector<int> found;
+    for (int n = 0; n < n2; ++n) {
+        const int xn = x2[static_cast<std::size_t>(n)], yn = y2[static_cast<std::size_t>(n)];
+        found.clear();
+        grid.near(predict_i(xj, yj, xn, yn, best.offi, c, s), predict_j(xj, yj, xn, yn, best.offj, c, s), [&](int m) { found.push_back(m); });
+        std::sort(found.begin(), found.end());
+        for (const int m : found) best.pairs.emplace_back(n, m);
+    }
+    return best;
+}
+
+namespace {
+
+// The moment sums of the matched pairs (x, y) of list 2 and (X, Y) of
+// list 1, from which the fit measure of any transform follows at once:
+// chi = sum over the pairs of (c x + s y + oi - X)^2 + (-s x + c y + oj - Y)^2.
+struct PairSums {
+    double n = 0, sx = 0, sy = 0, sX = 0, sY = 0, sxx = 0, syy = 0, sXX = 0, sYY = 0, sxX = 0, syY = 0, syX = 0, sxY = 0;
+    PairSums(const CoarseMatch& m, std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2) {
+        for (const auto& [a, b] : m.pairs) {
+            const double x = x2[static_cast<std::size_t>(a)], y = y2[static_cast<std::size_t>(a)];
+            const double X = x1[static_cast<std::size_t>(b)], Y = y1[static_cast<std::size_t>(b)];
+            n += 1;
+            sx += x;
+            sy += y;
+            sX += X;
+            sY += Y;
+            sxx += x * x;
+            syy += y * y;
+            sXX += X * X;
+            sYY += Y * Y;
+            sxX += x * X;
+            syY += y * Y;
+            syX += y * X;
+            sxY += x * Y;
+        }
+    }
+    // The part of chi that depends on the coefficients alone, and the two
+    // factors of the offsets.
+    struct Coef {
+        double a, bx, by;
+    };
+    Coef coef(double c, double s) const {
+        return {(c * c + s * s) * (sxx + syy) - 2 * c * (sxX + syY) - 2 * s * (syX - sxY) + sXX + sYY, c * sx + s * sy - sX, -s * sx + c * sy - sY};
+    }
+    double chi(const Coef& k, double oi, double oj) const { return std::max(0.0, k.a + n * (oi * oi + oj * oj) + 2 * oi * k.bx + 2 * oj * k.by); }
+};
+
+// The trial steps of a refinement, each accumulated in single precision.
+std::vector<float> steps(float from, float step, int count) {
+    std::vector<float> v(static_cast<std::size_t>(count));
+    float d = from;
+    for (float& x : v) {
+        x = d;
+        d += step;
+    }
+    return v;
+}
+
+// The coarse search and its report; false when no trial was kept.
+bool coarse_report(int nobj1, std::span<const int> x1, std::span<const int> y1, int nobj2, std::span<const int> x2, std::span<const int> y2,
+                   CoarseMatch& m) {
+    const auto cut = [](std::span<const int> v, int n) { return v.first(static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(v.size())))); };
+    m = coarse_search(cut(x1, nobj1), cut(y1, nobj1), cut(x2, nobj2), cut(y2, nobj2));
+    const auto ratio = [&](int n) { return n > 0 ? static_cast<float>(m.count) / static_cast<float>(n) * 100.0f : 0.0f; };
+    outln("No. of Objects matched:" + fmt::I(m.count, 5));
+    outln("Find ratio1:" + fmt::F(ratio(nobj1), 5, 1) + "%");
+    outln("Find ratio2:" + fmt::F(ratio(nobj2), 5, 1) + "%");
+    if (m.count == 0) {
+        transfmetrix.ixncompute = 0;
+        return false;
+    }
+    // The trial in origin form.
+    const double xj = x2[static_cast<std::size_t>(m.anchor)], yj = y2[static_cast<std::size_t>(m.anchor)];
+    const double c = std::cos(m.angle), s = std::sin(m.angle);
+    transfmetrix.xn(3) = m.angle;
+    transfmetrix.xn(1) = xj + m.offi - xj * c - yj * s;
+    transfmetrix.xn(2) = yj + m.offj + xj * s - yj * c;
+    return true;
+}
+
+}  // namespace
+
+void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
+             std::span<const int> objy2) {
+    CoarseMatch m;
+    if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
+    const PairSums ps(m, objx1, objy1, objx2, objy2);
+    const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
+    const double count = static_cast<double>(m.count);
+    const double chi0 = ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0);
+    outln("Before fitting, XN(1,2,3), chi:" + fmt::F(static_cast<float>(x0), 6, 1) + fmt::F(static_cast<float>(y0), 6, 1) +
+          fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(chi0 / count), 9, 2));
+    // Offsets -8..8 by 0.1 (I outer, J middle), angle -0.006..0.006 by
+    // 0.0001 (inner); a strictly smaller chi replaces the best.
+    const std::vector<float> dd = steps(-8.0f, 0.1f, 161), da = steps(-0.006f, 0.0001f, 121);
+    std::vector<PairSums::Coef> coef(da.size());
+    for (std::size_t k = 0; k < da.size(); ++k) {
+        const double a = a0 + static_cast<double>(da[k]);
+        coef[k] = ps.coef(std::cos(a), std::sin(a));
+    }
+    double best = kNoChi;
+    float bi = static_cast<float>(x0), bj = static_cast<float>(y0), ba = static_cast<float>(a0);
+    for (const float di : dd)
+        for (const float dj : dd)
+            for (std::size_t k = 0; k < da.size(); ++k) {
+                const double oi = x0 + static_cast<double>(di), oj = y0 + static_cast<double>(dj);
+                const double chi = ps.chi(coef[k], oi, oj);
+                if (chi < best) {
+                    best = chi;
+                    bi = static_cast<float>(oi);
+                    bj = static_cast<float>(oj);
+                    ba = static_cast<float>(a0 + static_cast<double>(da[k]));
+                }
+            }
+    transfmetrix.xn(1) = bi;
+    transfmetrix.xn(2) = bj;
+    transfmetrix.xn(3) = ba;
+    transfmetrix.sinxn = std::sin(static_cast<double>(ba));
+    transfmetrix.cosxn = std::cos(static_cast<double>(ba));
+    transfmetrix.ixncompute = 1;
+    outln("After fitting, XN(1,2,3), chi: " + fmt::F(bi, 6, 1) + fmt::F(bj, 6, 1) + fmt::F(ba, 8, 4) + fmt::F(static_cast<float>(best / count), 9, 2) +
+          std::string(20, ' ') + "Rotation in deg: " + "  " + fmt::F(static_cast<float>(ba * kDegree), 6, 4));
+}
+
+void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
+             std::span<const int> objy2) {
+    CoarseMatch m;
+    if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
+    const PairSums ps(m, objx1, objy1, objx2, objy2);
+    const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
+    const double c0 = std::cos(a0), s0 = std::sin(a0), count = static_cast<double>(m.count);
+    outln("Before fitting, XN(1,2,3), chi:" + fmt::F(static_cast<float>(x0), 6, 1) + fmt::F(static_cast<float>(y0), 6, 1) +
+          fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(ps.chi(ps.coef(c0, s0), x0, y0) / count), 9, 2));
+    // Offsets -8..8 by 0.2, cosine and sine each changed by -0.003..0.003
+    // by 0.0002 (order: I, J, cosine, sine).
+    const std::vector<float> dd = steps(-8.0f, 0.2f, 81), dc = steps(-0.003f, 0.0002f, 31);
+    double best = kNoChi;
+    float bi = static_cast<float>(x0), bj = static_cast<float>(y0);
+    double bc = c0, bs = s0;
+    std::vector<PairSums::Coef> coef(dc.size() * dc.size());
+    for (std::size_t a = 0; a < dc.size(); ++a)
+        for (std::size_t b = 0; b < dc.size(); ++b) coef[a * dc.size() + b] = ps.coef(c0 + static_cast<double>(dc[a]), s0 + static_cast<double>(dc[b]));
+    for (const float di : dd)
+        for (const float dj : dd)
+            for (std::size_t a = 0; a < dc.size(); ++a)
+                for (std::size_t b = 0; b < dc.size(); ++b) {
+                    const double oi = x0 + static_cast<double>(di), oj = y0 + static_cast<double>(dj);
+                    const double chi = ps.chi(coef[a * dc.size() + b], oi, oj);
+                    if (chi < best) {
+                        best = chi;
+                        bi = static_cast<float>(oi);
+                        bj = static_cast<float>(oj);
+                        bc = c0 + static_cast<double>(dc[a]);
+                        bs = s0 + static_cast<double>(dc[b]);
+                    }
+                }
+    transfmetrix.xn(1) = bi;
+    transfmetrix.xn(2) = bj;
+    transfmetrix.cosxn = bc;
+    transfmetrix.sinxn = bs;
+    transfmetrix.ixncompute = 2;
+    outln("After fitting, XN1,2,3,chi: " + fmt::F(bi, 6, 1) + fmt::F(bj, 6, 1) + fmt::F(static_cast<float>(bs), 8, 4) + fmt::F(static_cast<float>(bc), 8, 4) +
+          fmt::F(static_cast<float>(best / count), 9, 2));
+    outln(std::string(20, ' ') + "Rotation in deg: " + "  " + fmt::F(static_cast<float>(a0 * kDegree), 6, 4));
+}
+
+void transfpos1(int nob, std::span<int> iii, std::span<int> jjj) {
+    const std::size_t n = static_cast<std::size_t>(std::clamp<int>(nob, 0, static_cast<int>(std::min(iii.size(), jjj.size()))));
+    const double c = transfmetrix.cosxn, s = transfmetrix.sinxn, x1 = transfmetrix.xn(1), x2 = transfmetrix.xn(2);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double i = iii[k], j = jjj[k];
+        iii[k] = nint(j * s + (i * c + x1));
+        jjj[k] = nint(j * c + (x2 - i * s));
+    }
+}
+
+bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
+    if (querynfr(nfr1, p.kf, 1) != kQnfrDone) return true;
+    if (querynfr(nfr2, p.kf, 2) != kQnfrDone) return true;
+    if (nfr1 > 2 || nfr2 > 2 || nfr1 > objcat.nposfil || nfr2 > objcat.nposfil) {
+        outln("  **** position files for fr 1 and 2 only * abort");
+        return true;
+    }
+    if (ipart > 0) {
+        for (int f : {nfr1, nfr2}) finobd(f, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+    }
+    // The second frame's list is list 1: the transform carries positions
+    // of the first frame onto the second.
+    const auto search = std::abs(ipart) == 2 ? ftrans2 : ftrans1;
+    search(nfr2, nfr1, objcat.nob(nfr2), list_i(nfr2), list_j(nfr2), objcat.nob(nfr1), list_i(nfr1), list_j(nfr1));
+    return true;
+}
+
+bool tposdri(int nfr, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (refuse_list(nfr)) return true;
+    if (transfmetrix.ixncompute != 1) {
+        outln(" *** transform not done: coefficents have not been computed ***");
+        return true;
+    }
+    outln(" transformation coeff. used xn1 xn2 nx3: " + fmt::F(static_cast<float>(transfmetrix.xn(1)), 6, 2) +
+          fmt::F(static_cast<float>(transfmetrix.xn(2)), 6, 2) + fmt::F(static_cast<float>(transfmetrix.xn(3)), 8, 4));
+    transfpos1(objcat.nob(nfr), list_i(nfr), list_j(nfr));
+    return true;
+}
+
+bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p) {
+    outln(" -- reading in reference filter image: " + std::string(refilname));
+    int ir = 0;
+    rdkfits(2, refilname, 0, p, ir, 0);
+    outln("    -- doing quick fine on reference image");
+    int f2 = 2;
+    finobd(f2, "dummy", "dummy", 0.0f, kFindQuickFit, p);
+    const int chip = imagestats.ich_id;
+    imagestats.ich_id = 0;
+    int f1 = nfr;
+    finobd(f1, "dummy", "dummy", 0.0f, kFindQuickFit, p);
+    imagestats.ich_id = chip;
+    outln(ff(" -- qk find on frame 1, N_obj: ", objcat.nob(nfr)));
+    ftrans1(nfr, 2, objcat.nob(nfr), list_i(nfr), list_j(nfr), objcat.nob(2), list_i(2), list_j(2));
+    int js = 0;
+    rpof(nfr, posfname, js, kRpofPos, p);
+    outln("  -- applying transform to posf of frame 1 ");
+    transfpos1(objcat.nob(nfr), list_i(nfr), list_j(nfr));
+    return true;
+}
+
+}  // namespace xov
