@@ -30,6 +30,7 @@
 #include "objects/recenter.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
+#include "photometry/neighbours.h"
 #include "objects/rejects.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
@@ -232,6 +233,7 @@ bool do_smat(MainState& m, int mode) {
     int iret = kMatchFailed;
     return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, pics(m.kf));
 }
+bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
 bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
 // mode: the coefficient switch plus twice the transform switch.
@@ -367,7 +369,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"psph"}, {1}, nullptr, "sapdri"},
         {K::words, {"morp"}, {}, nullptr, "morphdri"},
         {K::words, {"see"}, {3}, nullptr, "apdri"},
-        {K::words, {"mskf"}, {}, nullptr, "nmaskfile"},
+        {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},
         {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},
         {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
         {K::words, {"cent"}, {1}, do_cent, "dpcent"},

@@ -1,0 +1,308 @@
+#include "photometry/neighbours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numeric>
+#include <string>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/regionsky.h"
+#include "numeric/segments.h"
+#include "objects/liststore.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kProfile = 500;       // samples of a profile at most
+constexpr int kMinIds = 5;          // the aperture limit never goes below this
+constexpr float kBand = 100.0f;     // a steeper cut line masks whole rows
+constexpr int kMskfSky = 125;       // sky diameter of "mskf"
+constexpr int kMskfSample = 50'000;
+
+// The profile from a neighbour to the object and the disc it gives.
+struct Radius {
+    bool valid = false;  // false: the neighbour sits on the object's pixel
+    int npt = 0, iminr = 0, t = 0;
+    float xlmin = 0.0f;
+};
+
+Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky) {
+    Radius r;
+    if (ni == ii && nj == jj) return r;
+    std::array<float, kProfile> x{};
+    int npt = 0;
+    mkline(ni, nj, ii, jj, npt, kProfile, x, f.ni, f.nj, f.ix, f.nu, f.nv);
+    if (npt < 1) return r;
+    // Fewer than 3 samples: the missing ones repeat the last one filled.
+    for (int m = npt; m < 3; ++m) x[static_cast<std::size_t>(m)] = x[static_cast<std::size_t>(npt - 1)];
+    const auto X = [&](int m) { return x[static_cast<std::size_t>(m - 1)]; };
+    const auto s = [&](int m) { return 0.25f * X(m - 1) + 0.5f * X(m) + 0.25f * X(m + 1); };
+    r.valid = true;
+    r.npt = npt;
+    float xlmin = X(1);
+    int t = 2;
+    bool ended = false;
+    if (s(2) > xlmin) {
+        t = 1;
+        ended = true;
+    } else {
+        for (int m = 2; m <= npt - 2; ++m) {
+            const float sm = s(m);
+            if (sm < sky) {
+                t = m;
+                ended = true;
+                break;
+            }
+            if (sm < xlmin) {
+                xlmin = sm;
+                t = m;
+            }
+            if (s(m + 1) > sm) {
+                t = m;
+                ended = true;
+                break;
+            }
+        }
+    }
+    // Run out still falling: no minimum.
+    if (!ended && !(X(std::max(npt, 2)) > X(std::max(npt - 1, 1)))) t = -1;
+    r.xlmin = xlmin;
+    if (t == -1) {
+        r.iminr = npt - 1;
+        r.t = npt - 1;
+    } else if (t <= 2) {
+        r.iminr = t;
+        r.t = t;
+    } else {
+        r.iminr = std::min(std::max(t, 2) + xovarm.icradd, npt - xovarm.imrobj);
+        r.t = t;
+    }
+    return r;
+}
+
+// The mean of the 3 x 3 pixels around (i, j) less the sky (off-picture
+// pixels from the nearest on it).
+float brightness(const FrameView& f, int i, int j, float sky) {
+    float s = 0.0f;
+    for (int q = -1; q <= 1; ++q)
+        for (int p = -1; p <= 1; ++p) s += static_cast<float>(f.nearest(i + p, j + q));
+    return s / 9.0f - sky;
+}
+
+// The neighbour's brightness over the object's; an object at or below
+// its sky is outshone by any neighbour above it.
+float ratio(float nb, float ob) {
+    if (ob > 0.0f) return nb / ob;
+    return nb > 0.0f ? std::numeric_limits<float>::infinity() : 0.0f;
+}
+
+}  // namespace
+
+JIndex::JIndex(std::span<const int> ijoj, int nob) {
+    const std::size_t n = static_cast<std::size_t>(std::clamp<int>(nob, 0, static_cast<int>(ijoj.size())));
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ijoj[static_cast<std::size_t>(a)] < ijoj[static_cast<std::size_t>(b)]; });
+    place.resize(n);
+    for (std::size_t q = 0; q < n; ++q) place[static_cast<std::size_t>(order[q])] = static_cast<int>(q);
+}
+
+void nneigh(std::vector<int>& nng, int ii, int jj, std::span<const int> ijoi, std::span<const int> ijoj, const JIndex& idx, int i, int irmax,
+            int irmaxsq) {
+    nng.clear();
+    const int n = static_cast<int>(idx.order.size());
+    if (i < 1 || i > n) return;
+    const int at = idx.place[static_cast<std::size_t>(i - 1)];
+    const auto consider = [&](int e) {
+        const long long di = static_cast<long long>(ii) - ijoi[static_cast<std::size_t>(e)], dj = static_cast<long long>(jj) - ijoj[static_cast<std::size_t>(e)];
+        if (std::llabs(di) > irmax || di * di + dj * dj > irmaxsq) return;
+        if (static_cast<int>(nng.size()) >= kMaxNeighbours) {
+            outln(ff(" +++ warning too many neighbors, not added"));
+            return;
+        }
+        nng.push_back(e + 1);
+    };
+    for (int q = at - 1; q >= 0; --q) {
+        const int e = idx.order[static_cast<std::size_t>(q)];
+        if (static_cast<long long>(jj) - ijoj[static_cast<std::size_t>(e)] > irmax) break;
+        consider(e);
+    }
+    for (int q = at + 1; q < n; ++q) {
+        const int e = idx.order[static_cast<std::size_t>(q)];
+        if (static_cast<long long>(ijoj[static_cast<std::size_t>(e)]) - jj > irmax) break;
+        consider(e);
+    }
+}
+
+void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& b1, float& a2, float& b2) {
+    if (std::fabs(x1 - x2) > 1.0e-7f) {
+        a1 = (y1 - y2) / (x1 - x2);
+        b1 = y1 - a1 * x1;
+    } else {
+        a1 = 1.0e11f;
+        b1 = 0.0f;
+    }
+    if (a1 != 0.0f) {
+        a2 = -1.0f / a1;
+        const float d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+        if (d == 0.0f) {
+            outln(ff("  **** ERROR: END POINTS FOR CUT ARE IDENTICAL **", x1, x2, y1, y2));
+            return;
+        }
+        const float qx = x1 + dl / d * (x2 - x1), qy = y1 + dl / d * (y2 - y1);
+        b2 = qy - a2 * qx;
+    } else {
+        a2 = 100000.0f;
+        b2 = x2 >= x1 ? x1 + std::fabs(dl) : x1 - std::fabs(dl);
+    }
+}
+
+void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
+              int irmax, const FrameView& f, int& maxids, int iapmin) {
+    // The square the masks cover, in mask co-ordinates 1..size with the
+    // object at (c, c); the store also holds what the photometry reads
+    // around the object (the centroid window, the printed part).
+    const int size = 2 * irmax + 1, c = irmax + 1;
+    mask.reset(std::max(irmax, 12));
+    if (nng.empty()) return;
+    const auto mark_row = [&](int row, int col1, int col2) {
+        col1 = std::max(col1, 1);
+        col2 = std::min(col2, size);
+        if (row < 1 || row > size || col1 > col2) return;
+        mask.add_run(col1 - c, col2 - c, row - c);
+    };
+    const float ob = brightness(f, ii, jj, sky);
+    std::vector<int> chord(kMaxApDiam + 2);
+    for (const int k : nng) {
+        const std::size_t e = static_cast<std::size_t>(k - 1);
+        const int ni = ijoi[e], nj = ijoj[e];
+        const Radius rd = mask_radius(f, ni, nj, ii, jj, sky);
+        if (!rd.valid) continue;  // a second entry at the object's own pixel
+        const int ic = ni - ii + c, jc = nj - jj + c;
+        // The disc.
+        const int dia = std::min(2 * rd.iminr, kMaxApDiam);
+        int h = 0, n = 0;
+        float qq = 0.0f, rr = 0.0f, pp = 0.0f;
+        aparay(dia, chord, h, qq, rr, pp, n, 0);
+        for (int row = jc - h; row <= jc + h; ++row) {
+            const int w = chord[static_cast<std::size_t>(row - (jc - h))];
+            mark_row(row, ic - w / 2, ic + w / 2);
+        }
+        const float nb = brightness(f, ni, nj, sky);
+        const float rel = ratio(nb, ob);
+        const bool bright = (irmax > rd.npt - rd.iminr && rel > xovarm.rmaxids) || (rd.npt <= 4 && nb > 0.8f * ob);
+        int maxrad = 0;
+        if (bright) {
+            float a1 = 0.0f, b1 = 0.0f, a2 = 0.0f, b2 = 0.0f;
+            dlines(static_cast<float>(jc), static_cast<float>(ic), static_cast<float>(c), static_cast<float>(c), static_cast<float>(rd.iminr), a1, b1,
+                   a2, b2);
+            if (std::fabs(a2) > kBand) {
+                // A band of whole rows beyond the neighbour.
+                const int r1 = jc < c ? 1 : std::max(jc - rd.t, 1), r2 = jc < c ? std::min(jc + rd.t, size) : size;
+                for (int row = r1; row <= r2; ++row) mark_row(row, 1, size);
+            } else {
+                const bool low = a2 * static_cast<float>(jc) + b2 > static_cast<float>(ic);
+                for (int row = 1; row <= size; ++row) {
+                    const int col = nint(a2 * static_cast<float>(row) + b2);
+                    if (low)
+                        mark_row(row, 1, std::min(col, size));
+                    else
+                        mark_row(row, std::max(col, 1), size);
+                }
+                if (xovarm.iprt == 1) outln(ff(" slope 1 ", a1, b1, " SLOPE", a2, b2));
+                if (rel > xovarm.rmaxids) {
+                    maxrad = std::min((iapmin + (maxids - 1) * xovarm.ideld) / 2, rd.npt - rd.t + xovarm.midsadd);
+                    maxids = std::max(std::min(maxids, (2 * maxrad - iapmin + xovarm.ideld + 1) / std::max(xovarm.ideld, 1)), kMinIds);
+                }
+            }
+        }
+        if (xovarm.iprt == 1)
+            outln("  Nghr#" + fmt::I(k, 3) + " at" + fmt::I(ni, 5) + fmt::I(nj, 5) + " dis=" + fmt::I(rd.npt, 3) + " size:" + fmt::I(rd.iminr, 3) + "  " +
+                  fmt::F(rd.xlmin, 8, 1) + " maxIDS:" + fmt::I(maxrad, 3) + fmt::I(maxids, 5));
+    }
+}
+
+void makemask2(std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky, const FrameView& f,
+               std::vector<int>& iminr) {
+    iminr.assign(nng.size(), 0);
+    for (std::size_t k = 0; k < nng.size(); ++k) {
+        const std::size_t e = static_cast<std::size_t>(nng[k] - 1);
+        const Radius rd = mask_radius(f, ijoi[e], ijoj[e], ii, jj, sky);
+        if (rd.valid) iminr[k] = rd.iminr;
+    }
+}
+
+namespace {
+
+// Answers last given, offered as the defaults.
+int last_mi = 0, last_mj = 0, last_mr = 0;
+
+}  // namespace
+
+bool nmaskfile(int nfr, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (refuse_list(nfr)) return true;
+    int i = last_mi, j = last_mj, rad = last_mr;
+    for (;;) {
+        if (!ask2i("  Enter integer IJ co-ord of obj [" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;
+        last_mi = i;
+        last_mj = j;
+        out("  Enter maximum radius in pixels [" + fmt::I(rad, 4) + "]: ");
+        const int st = read1i(rad);
+        if (st == kReadEof) return true;
+        if (st == kReadDone) break;
+        rad = last_mr;  // an input error: the position is asked again
+    }
+    last_mr = rad;
+    out("  Enter output file name: ");
+    std::string name(20, ' ');
+    if (readstr(20, name) != kReadDone) return true;
+    const int nob = objcat.nob(nfr);
+    const std::span<const int> ci = list_i(nfr), cj = list_j(nfr);
+    const int k = locobj(i, j, 3, nob, ci, cj);
+    if (k == 0) {
+        outln(" warning: no object found in posfil at position");
+        return true;
+    }
+    outln(" xov obj#" + fmt::I(k, 5) + " at position...");
+    const JIndex idx(cj, nob);
+    std::vector<int> nng;
+    nneigh(nng, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], ci, cj, idx, k, rad, rad * rad);
+    outln(ff(static_cast<int>(nng.size()), " neighbours found"));
+    // The aperture tables, which stay set.
+    apert.iap1(1) = rad / 2;
+    apert.iap2 = kMskfSky;
+    apert.iap1(2) = std::max(apert.iap1(1), kMskfSky - std::max(kMskfSky / 6, 6));
+    aparay_ap(1, apert.iap1(1), 0);
+    aparay_ap(2, apert.iap1(2), 0);
+    aparay_sky(apert.iap2, 0);
+    const FrameView f{p.frame(nfr), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr)};
+    std::vector<float> work(kMskfSample);
+    float sky = 0.0f, sig = 0.0f;
+    int n3 = 0, ipr = 0;
+    rcsky(1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
+    outln(ff(" sky value: ", sky));
+    std::vector<int> radii;
+    makemask2(nng, ci, cj, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], sky, f, radii);
+    std::ofstream file;
+    if (opennew(file, kOpennewMoveAside, 20, name) != 0) return true;
+    for (std::size_t q = 0; q < nng.size(); ++q) {
+        const std::size_t e = static_cast<std::size_t>(nng[q] - 1);
+        file << fmt::I(static_cast<int>(q) + 1, 3) << "  " << fmt::I(ci[e], 6) << fmt::I(cj[e], 6) << "  " << fmt::I(radii[q], 5) << "\n";
+    }
+    return true;
+}
+
+}  // namespace xov

@@ -1,0 +1,56 @@
+// The neighbours of an object in its position list and the mask that
+// keeps them out of its apertures: a disc around each neighbour sized by
+// the light profile between the two, and for a bright neighbour also
+// everything beyond a cut line, with a limit on the largest aperture.
+// "mskf" writes one object's neighbours and their mask radii to a file.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "common/store.h"
+#include "photometry/neighmask.h"
+#include "photometry/partialpix.h"
+
+namespace xov {
+
+inline constexpr int kMaxNeighbours = 500;
+
+// The entries of a list in J order (equal J in list order): order[q] is an
+// entry from 0, place[e] where entry e stands in that order.
+struct JIndex {
+    std::vector<int> order, place;
+    JIndex(std::span<const int> ijoj, int nob);
+};
+
+// nng receives the numbers (from 1) of the list's objects other than
+// object i, at (ii, jj), within irmax on both axes and with a squared
+// distance up to irmaxsq: first walking back from i in J order, then
+// forward, each walk ending at the first object more than irmax rows
+// away.  At most 500, one warning line for each further one.
+void nneigh(std::vector<int>& nng, int ii, int jj, std::span<const int> ijoi, std::span<const int> ijoj, const JIndex& idx, int i, int irmax,
+            int irmaxsq);
+
+// The line y = a1 x + b1 through (x1, y1) and (x2, y2), and the
+// perpendicular y = a2 x + b2 through the point at distance dl from the
+// first towards the second.  Identical points print an error and leave b2
+// as it was.
+void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& b1, float& a2, float& b2);
+
+// The mask of the object at (ii, jj) against the neighbours nng (list
+// numbers from 1 into ijoi, ijoj): cleared, then discs, bands and
+// half-planes within the square of side 2 irmax + 1 around the object;
+// maxids may be lowered (never below 5) by a bright neighbour.  iapmin:
+// the first aperture diameter.
+void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
+              int irmax, const FrameView& f, int& maxids, int iapmin);
+
+// The mask radius of every neighbour (0 for one at the object's own
+// pixel).
+void makemask2(std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky, const FrameView& f,
+               std::vector<int>& iminr);
+
+// "mskf": list nfr (0: asked).  Always done.
+bool nmaskfile(int nfr, const Pics& p);
+
+}  // namespace xov
