@@ -1,0 +1,508 @@
+#include "photometry/refstars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxRef = 10;        // stars of one sector
+constexpr int kMaxCand = 50;       // candidates listed
+constexpr int kMaxSetRead = 3000;  // numbers or file lines of the star set
+constexpr float kSharp = 0.05f;    // C2 beyond this deviates
+constexpr float kMinSn = 20.0f;    // S/N of a set star at least
+constexpr float kMatch = 2.0f;     // a file position this close names an object
+constexpr float kMagFloor = 0.001f;
+constexpr const char* kOutOfBound = "  +++ Obj # out of bound, enter again...";
+
+float flux(float m) { return std::pow(10.0f, -0.4f * m); }
+
+// The objects numbered in a text such as "2 5 8-11 18" (at most nmax);
+// false for a text that is no such list.
+bool number_list(const std::string& text, int nmax, std::vector<int>& nums) {
+    nums.clear();
+    for (const char c : text)
+        if (!(c == ' ' || c == '-' || (c >= '0' && c <= '9'))) return false;
+    int n = 0;
+    mfnum(text, static_cast<int>(text.size()), nums, nmax, n, 0);
+    nums.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return true;
+}
+
+// The choice of reference stars in one sector.
+struct Chooser {
+    Chooser(const PhotTable& t_, int nap_, float adusat_, int iexap_, const SectorBounds& b_, int npsfsec_)
+        : t(t_), nap(nap_), adusat(adusat_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
+    const PhotTable& t;
+    int nap;
+    float adusat;
+    int iexap;
+    SectorBounds b;
+    int npsfsec;
+    float e = 200.0f, pf = 3.0f, c = 50.0f;  // S/N limit, peak factor, S/N floor
+    int amax = 6;                            // automatic choice at most
+    int relax = 0;
+    int nrefmin = 1;
+    std::vector<int> cand;                   // ascending by rounded peak
+    std::vector<int> fuzzy;                  // rejected as too fuzzy
+
+    bool in_sector(int n) const { return t.i(n) > b.ix1 && t.i(n) <= b.ix2 && t.j(n) > b.jy1 && t.j(n) <= b.jy2; }
+
+    void scan() {
+        cand.clear();
+        for (int n = 1; n <= t.nob && static_cast<int>(cand.size()) < kMaxCand; ++n)
+            if (in_sector(n) && t.sn(n) >= e && t.peak(n) > pf * t.skyv(n)) cand.push_back(n);
+    }
+    void search() {
+        for (;;) {
+            scan();
+            if (cand.size() > 2) break;
+            e *= 0.75f;
+            pf *= 0.75f;
+            if (e < c) break;
+        }
+        if (cand.empty()) {
+            rbell(1);
+            outln("  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++");
+        }
+        std::stable_sort(cand.begin(), cand.end(), [&](int a, int bb) { return nint(t.peak(a)) < nint(t.peak(bb)); });
+    }
+    void relaxed() {
+        e *= 0.6f;
+        pf *= 0.6f;
+        c *= 0.7f;
+    }
+    std::string line(int n, float peak, int rank) const {
+        return "   " + fmt::I(n, 4) + "  " + fmt::I(t.i(n), 5) + "  " + fmt::I(t.j(n), 5) + "   " + fmt::F(peak, 8, 1) + std::string(8, ' ') +
+               fmt::I(t.iso(n), 2) + "   " + (rank > 0 ? fmt::I(rank, 3) : std::string(3, ' '));
+    }
+    void list() const {
+        outln("   Candidate reference objects ('stars') ");
+        outln("    obj #     I     J      peak     max aperture ...");
+        for (int k = static_cast<int>(cand.size()); k >= 1; --k) {
+            const int n = cand[static_cast<std::size_t>(k - 1)];
+            outln(line(n, t.peak(n) + t.skyv(n), k));
+        }
+    }
+    bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
+    bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
+    bool usable(int n) const { return t.peak(n) + t.skyv(n) < adusat && t.iso(n) > iexap / 2; }
+};
+
+// The combined curve of the stars: summed peaks and fluxes, a star's
+// share carried on beyond its own curve by the others' growth.
+void combine(const PhotTable& t, std::vector<int> stars, RefCurve& cur) {
+    cur.iref = stars;
+    if (stars.size() == 1) {
+        const int n = stars.front();
+        cur.refpk = t.peak(n);
+        cur.idsref = std::clamp(t.iso(n), 1, kTableApertures);
+        for (int k = 1; k <= kTableApertures; ++k) cur.refst[static_cast<std::size_t>(k - 1)] = t.mag(k, n);
+    } else {
+        std::stable_sort(stars.begin(), stars.end(), [&](int a, int b) {
+            if (t.iso(a) != t.iso(b)) return t.iso(a) < t.iso(b);
+            return false;
+        });
+        // Among the largest apertures, the highest peak goes last.
+        const int top = t.iso(stars.back());
+        auto first_top = std::find_if(stars.begin(), stars.end(), [&](int n) { return t.iso(n) == top; });
+        auto best = std::max_element(first_top, stars.end(), [&](int a, int b) { return t.peak(a) < t.peak(b); });
+        std::rotate(best, best + 1, stars.end());
+        cur.idsref = std::clamp(top, 1, kTableApertures);
+        for (int k = static_cast<int>(stars.size()); k >= 1; --k) outln(ff(k, stars[static_cast<std::size_t>(k - 1)], t.iso(stars[static_cast<std::size_t>(k - 1)])));
+        std::array<float, kTableApertures> sum{};
+        cur.refpk = 0.0f;
+        for (const int n : stars) {
+            cur.refpk += t.peak(n);
+            for (int k = 1; k <= std::min(t.iso(n), cur.idsref); ++k) sum[static_cast<std::size_t>(k - 1)] += flux(t.mag(k, n));
+        }
+        for (const int n : stars) {
+            const int end = std::clamp(t.iso(n), 1, kTableApertures);
+            if (end >= cur.idsref) continue;
+            const float s = sum[static_cast<std::size_t>(end - 1)], own = flux(t.mag(end, n));
+            if (s - own <= 0.0f) continue;
+            for (int k = end + 1; k <= cur.idsref; ++k) sum[static_cast<std::size_t>(k - 1)] *= s / (s - own);
+        }
+        cur.refst.fill(99.0f);
+        for (int k = 1; k <= cur.idsref; ++k) cur.refst[static_cast<std::size_t>(k - 1)] = -2.5f * std::log10(std::max(sum[static_cast<std::size_t>(k - 1)], kMagFloor));
+    }
+    outln("  --- Reference growth curve: (inst. mag)");
+    for (int k = 1; k <= cur.idsref; ++k) outln(ff(" Aperture # ", k, cur.refst[static_cast<std::size_t>(k - 1)]));
+}
+
+// The deviation C2 of each star from the combined curve: bad (either
+// way) and fuzzy (too wide) stars.
+void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, std::vector<int>& fuzzy) {
+    bad.clear();
+    fuzzy.clear();
+    for (const int n : cur.iref) {
+        const int ids = std::min(t.iso(n), cur.idsref);
+        if (ids <= 2) continue;  // no C2 without apertures beyond the second
+        const auto d = [&](int k) { return t.mag(k, n) - cur.refst[static_cast<std::size_t>(k - 1)]; };
+        const float delta = 0.6667f * d(1) + 0.3333f * d(2);
+        float s = 0.0f;
+        for (int k = 3; k <= ids; ++k) s += d(k);
+        const float c2 = (s - static_cast<float>(ids - 2) * delta) / static_cast<float>(ids - 2);
+        if (c2 > kSharp) {
+            rbell(1);
+            outln("  ++++WARNING: Object" + fmt::I(n, 4) + ", C2=" + fmt::F(c2, 7, 3) + " deviates (too sharp) from average profile");
+            bad.push_back(n);
+        } else if (c2 < -kSharp) {
+            outln("  ++++WARNING: Object" + fmt::I(n, 4) + ", C2=" + fmt::F(c2, 6, 3) + " deviates (too fuzzy) from average profile");
+            bad.push_back(n);
+            fuzzy.push_back(n);
+        }
+    }
+    outln(ff(" IBADREF ", static_cast<int>(bad.size()), static_cast<int>(fuzzy.size())));
+}
+
+// The automatic choice; false when the sector is left without stars.
+bool automatic(Chooser& ch, std::vector<int>& taken) {
+    for (;;) {
+        taken.clear();
+        int next = static_cast<int>(ch.cand.size()) - 1;  // from the brightest
+        for (; next >= 0 && static_cast<int>(taken.size()) < ch.amax; --next) {
+            const int n = ch.cand[static_cast<std::size_t>(next)];
+            if (!ch.is_fuzzy(n) && ch.usable(n)) taken.push_back(n);
+        }
+        const bool too_few = static_cast<int>(taken.size()) < std::max(ch.nrefmin, 0) || (taken.size() == 1 && ch.relax < 2);
+        if (too_few) {
+            if (++ch.relax > 3) {
+                outln("  **** GAVE UP IN FINDING REFERENCE****");
+                if (ch.npsfsec > 1 || ch.cand.empty()) {
+                    outln("   Setting Nref to 0 for this sector");
+                    taken.clear();
+                    return false;
+                }
+                outln("   +++ adopting the brightest object ++++");
+                taken = {ch.cand.back()};
+                return true;
+            }
+            ch.relaxed();
+            ch.search();
+            ch.list();
+            continue;
+        }
+        // At least one star must reach the extrapolation aperture.
+        bool retry = false;
+        while (std::none_of(taken.begin(), taken.end(), [&](int n) { return ch.t.iso(n) >= ch.iexap; })) {
+            while (next >= 0 && (ch.is_fuzzy(ch.cand[static_cast<std::size_t>(next)]) || !ch.usable(ch.cand[static_cast<std::size_t>(next)]))) --next;
+            if (next >= 0) {
+                const int n = ch.cand[static_cast<std::size_t>(next--)];
+                if (static_cast<int>(taken.size()) < kMaxRef) {
+                    outln(" ..no IDS=IEXAP, GETTING THE NEXT CANDIDATE ");
+                    taken.push_back(n);
+                } else {
+                    outln(" ..no IDS=IEXAP, switch ref #10 ");
+                    taken.back() = n;
+                }
+                continue;
+            }
+            if (ch.amax == 6) {
+                outln("  ++can't find object with IDS=IEXAP, try low sig");
+                ch.amax = kMaxRef;
+                if (++ch.relax > 3) {
+                    outln("  **** GAVE UP IN FINDING REFERENCE****");
+                    if (ch.npsfsec > 1) {
+                        outln("   Setting Nref to 0 for this sector");
+                        taken.clear();
+                        return false;
+                    }
+                    outln("   +++ adopting the brightest object ++++");
+                    taken = {ch.cand.back()};
+                    return true;
+                }
+                ch.relaxed();
+                ch.search();
+                ch.list();
+                retry = true;
+                break;
+            }
+            outln("  ++ no reference with IDS>=IEXAP found ++");
+            break;
+        }
+        if (!retry) return true;
+    }
+}
+
+}  // namespace
+
+int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, int nrefmin, int& iexap, const SectorBounds& b,
+            int npsfsec) {
+    iexap = std::min(iexap, nap - 1);
+    Chooser ch(t, nap, adusat, iexap, b, npsfsec);
+    ch.nrefmin = nrefmin;
+    res = RefCurve{};
+    ch.search();
+    ch.list();
+    bool fixed = false;
+    bool automatic_mode = ipart == 1;
+    int complaints = 0;
+    std::vector<int> stars;
+    for (;;) {
+        if (automatic_mode) {
+            if (!automatic(ch, stars)) return 0;
+        } else {
+            rbell(1);
+            outln("  Enter REFERENCE STAR #s for classification, Max 10");
+            outln("  <cr>-brightest obj only, more-list more, auto - auto selection");
+            out("    fix-fixed choices....: ");
+            std::string ans(60, ' ');
+            if (readstr(60, ans) == kReadEof) return 1;
+            const std::string a(trimr(ans.substr(std::min(ans.find_first_not_of(' '), ans.size()))));
+            if (a.empty()) {
+                if (ch.cand.empty()) {
+                    outln("   Setting Nref to 0 for this sector");
+                    return 0;
+                }
+                stars = {ch.cand.back()};
+                outln(ff("  ___ default ref star # ", stars.front(), " used"));
+            } else if (a.substr(0, 4) == "more") {
+                if (ch.relax >= 2) {
+                    outln();
+                    outln("  +++ SORRY, can't go any fainter +++");
+                    outln();
+                    ch.list();
+                } else {
+                    ++ch.relax;
+                    ch.relaxed();
+                    ch.search();
+                    ch.list();
+                }
+                continue;
+            } else if (a.substr(0, 4) == "auto") {
+                automatic_mode = true;
+                continue;
+            } else {
+                std::vector<int> nums;
+                if (a.substr(0, 3) == "fix") {
+                    outln("  Enter objects, no warning will be given");
+                    out("  : ");
+                    std::string list(60, ' ');
+                    if (readstr(60, list) == kReadEof) return 1;
+                    number_list(std::string(trimr(list)), kMaxRef, nums);
+                    if (nums.empty()) {
+                        if (npsfsec == 1) continue;
+                        return 0;
+                    }
+                    fixed = true;
+                    ipart = 1;
+                } else {
+                    number_list(a, kMaxRef, nums);
+                    if (nums.empty()) continue;
+                }
+                if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
+                    outln(kOutOfBound);
+                    continue;
+                }
+                stars = nums;
+                if (!fixed) {
+                    bool faint = false;
+                    for (const int n : stars) {
+                        if (ch.is_candidate(n)) continue;
+                        outln(ff("  +++WARNING: Reference star list contains", " star not in recommended list"));
+                        outln(ch.line(n, t.peak(n), 0));
+                        if (t.peak(n) <= 1.5f * t.skyv(n) || t.iso(n) <= iexap / 2) {
+                            outln("  ** STAR TOO FAINT OR CROWDED, TRY AGAIN:");
+                            faint = true;
+                        }
+                    }
+                    if (faint && ++complaints == 1) {
+                        ch.list();
+                        continue;
+                    }
+                    if (faint) {
+                        rbell(1);
+                        outln("   +++ WARNING: Reference list with faint object(s) accepted +++");
+                    }
+                }
+            }
+        }
+        combine(t, stars, res);
+        std::vector<int> bad, fuzzy;
+        deviations(t, res, bad, fuzzy);
+        if (fixed || bad.empty()) return 0;
+        if (!automatic_mode) {
+            rbell(1);
+            outln();
+            out(" Do you want to re-enter reference star list? y/n: ");
+            std::string yn = " ";
+            if (readstr(1, yn) == kReadEof) return 1;
+            if (yn[0] != 'y') return 0;
+            ch.list();
+            continue;
+        }
+        // The automatic set loses its too fuzzy stars.
+        for (const int n : fuzzy) {
+            outln(ff("  eliminated ", n));
+            ch.fuzzy.push_back(n);
+            stars.erase(std::remove(stars.begin(), stars.end(), n), stars.end());
+        }
+        if (fuzzy.empty()) return 0;
+        if (stars.size() <= 1 && ch.relax < 3) {
+            outln("  ** too few reference after rejection, lower sig");
+            ++ch.relax;
+            ch.relaxed();
+            ch.search();
+            ch.list();
+            continue;
+        }
+        outln(" -- rechecking IDS after rejection --");
+        if (std::none_of(stars.begin(), stars.end(), [&](int n) { return t.iso(n) >= iexap; })) {
+            // Another star reaching the extrapolation aperture, if there is one.
+            for (int k = static_cast<int>(ch.cand.size()) - 1; k >= 0; --k) {
+                const int n = ch.cand[static_cast<std::size_t>(k)];
+                if (ch.is_fuzzy(n) || !ch.usable(n) || std::find(stars.begin(), stars.end(), n) != stars.end() || t.iso(n) < iexap) continue;
+                if (static_cast<int>(stars.size()) < kMaxRef) {
+                    outln(" ..no IDS=IEXAP, GETTING THE NEXT CANDIDATE ");
+                    stars.push_back(n);
+                } else {
+                    outln(" ..no IDS=IEXAP, switch ref #10 ");
+                    stars.back() = n;
+                }
+                break;
+            }
+        }
+        if (stars.empty()) {
+            outln("   Setting Nref to 0 for this sector");
+            res = RefCurve{};
+            return 0;
+        }
+        combine(t, stars, res);
+        return 0;
+    }
+}
+
+namespace {
+
+// The numbers, or the file, of the star set; 1 to abandon.
+int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vector<int>& nums) {
+    const bool pipe = pipeparm.itqspipe == 1;
+    bool missed = false;
+    for (;;) {
+        std::string text;
+        if (pipe) {
+            outln(ff(" arefname ", std::string(trimr(pipeparm.arefname))));
+            text = std::string(trimr(pipeparm.arefname));
+        } else {
+            out("  Enter reference star numbers (max:" + fmt::I(irefmax, 3) + ") MFO format, or file name:");
+            std::string ans(110, ' ');
+            if (readstr(110, ans) != kReadDone) return 1;
+            const std::size_t first = ans.find_first_not_of(' ');
+            text = first == std::string::npos ? std::string() : std::string(trimr(ans.substr(first)));
+        }
+        if (number_list(text, kMaxSetRead, nums)) {
+            if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
+                outln(kOutOfBound);
+                if (pipe) return 1;
+                continue;
+            }
+            return 0;
+        }
+        // A file name.
+        std::string name = text.substr(0, text.find(' '));
+        if (name.find('.') == std::string::npos) {
+            name += ".ref";
+            outln(ff(" filname ", name));
+        }
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".ref") == 0 && nsec > 0) name += "." + std::to_string(nsec % 10);
+        outln("  .... ref star file name: " + fmt::A(name, 20));
+        std::ifstream f(name);
+        if (!f) {
+            if (!missed) {
+                outln(" +++ no .ref file, try again +++ ");
+                missed = true;
+                continue;
+            }
+            outln(" +++ no .ref file, aborting photometry +++");
+            return 1;
+        }
+        std::string line;
+        std::getline(f, line);  // the header
+        int pos = 0;
+        nums.clear();
+        while (pos < kMaxSetRead && std::getline(f, line)) {
+            ++pos;
+            std::vector<float> v;
+            for (const std::string& w : list_values(line)) {
+                if (isblank_text(w)) continue;
+                float x = 0.0f;
+                if (!read_real(trimr(w.substr(w.find_first_not_of(' '))), x)) break;
+                v.push_back(x);
+            }
+            const std::size_t need = npsfsec == 0 ? 1 : 3;
+            if (v.size() < need) {
+                outln(ff(" +++ read error, object ", pos));
+                continue;
+            }
+            if (npsfsec == 0) {
+                const int n = nint(v[0]);
+                if (n < 1 || n > t.nob) {
+                    outln(ff(" +++ read error, object ", pos));
+                    continue;
+                }
+                nums.push_back(n);
+                continue;
+            }
+            int found = 0;
+            for (int n = 1; n <= t.nob && found == 0; ++n)
+                if (std::fabs(v[1] - t.x(n)) <= kMatch && std::fabs(v[2] - t.y(n)) <= kMatch) found = n;
+            if (found == 0) {
+                outln("  +++  #" + fmt::I(pos, 2) + "  No object within 2 pix at " + fmt::F(v[1], 6, 0) + fmt::F(v[2], 6, 0));
+                continue;
+            }
+            nums.push_back(found);
+        }
+        return 0;
+    }
+}
+
+}  // namespace
+
+int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap) {
+    outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
+    std::vector<int> nums;
+    if (set_numbers(t, npsfsec, nsec, irefmax, nums) != 0) return 1;
+    set = RefSet{};
+    for (const int n : nums) {
+        if (set.nref() >= irefmax) break;
+        if (t.iso(n) < nap) {
+            outln(" ++ obj" + fmt::I(n, 6) + " with ids = " + fmt::I(t.iso(n), 2) + " too small. Not used");
+            continue;
+        }
+        if (t.peak(n) > adusat) {
+            outln(" ++ obj" + fmt::I(n, 6) + " saturated (pk:" + fmt::F(t.peak(n), 7, 0) + ").  Not used");
+            continue;
+        }
+        if (t.sn(n) < kMinSn) {
+            outln(" ++ obj" + fmt::I(n, 6) + " S/N = " + fmt::F(t.sn(n), 5, 1) + " too low.  Not used");
+            continue;
+        }
+        GrowthCurve c{};
+        for (int k = 1; k <= kTableApertures; ++k) c[static_cast<std::size_t>(k - 1)] = t.mag(k, n);
+        set.refst.push_back(c);
+        set.refpk.push_back(t.peak(n));
+        set.idsref.push_back(ipsfextend == 1 ? iexap : t.iso(n));
+        set.iref.push_back(n);
+        set.psfpx.push_back(t.x(n));
+        set.psfpy.push_back(t.y(n));
+        outln(" Ref star#" + fmt::I(set.nref(), 3) + " xov#" + fmt::I(n, 5) + " @" + fmt::F(t.x(n), 8, 2) + fmt::F(t.y(n), 8, 2) + "  ids" +
+              fmt::I(set.idsref.back(), 3));
+    }
+    return 0;
+}
+
+}  // namespace xov

@@ -1,0 +1,33 @@
+// Choosing the reference stars of the photometry: among the measured
+// objects of one sector, by hand or automatically, with their combined
+// growth curve (refstar); or from typed object numbers or a reference-star
+// file, each star keeping its own curve (inrefst).
+#pragma once
+
+#include "photometry/phottable.h"
+#include "photometry/refcurves.h"
+
+namespace xov {
+
+// The sector holds the objects with ix1 < I <= ix2 and jy1 < J <= jy2.
+struct SectorBounds {
+    int ix1 = 0, ix2 = 0, jy1 = 0, jy2 = 0;
+};
+
+// Up to 10 reference stars of one sector into out (curve, peak, aperture,
+// stars): ipart 1 chooses automatically and asks nothing, any other value
+// asks ("fix" sets ipart to 1); nrefmin the least an automatic choice
+// should find; iexap is first lowered to at most nap - 1.  npsfsec: the
+// sectors per axis.  Returns 1 at an end of input at a question, else 0.
+int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat, int nrefmin, int& iexap, const SectorBounds& b,
+            int npsfsec);
+
+// The reference-star set from typed object numbers or a .ref file (in the
+// pipeline from pipeparm's arefname, asking nothing): stars with an
+// isolation aperture below nap, saturated or with S/N below 20 are left
+// out; at most irefmax.  nsec: the frame's section number; ipsfextend 1
+// gives every star the aperture iexap.  Returns 1 when the command must be
+// abandoned, else 0.
+int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap);
+
+}  // namespace xov
