@@ -1,0 +1,229 @@
+// Choosing reference stars: the automatic choice on a table of measured
+// stars, a galaxy, a saturated star and a crowded one; the dialogue by
+// scripted answers; no candidate at all; the combined curve of two stars
+// against a hand-computed table; the star set from numbers and from .ref
+// files with their rejections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/pipeparm.h"
+#include "photometry/refstars.h"
+#include "support/records.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+using xovtest::ConsoleCapture;
+using xovtest::find_end;
+using xovtest::in_order;
+
+constexpr int kNap = 12;
+
+// The enclosed share of a profile within aperture k (radius k + 0.5).
+double gauss(double sigma, int k) {
+    const double r = k + 0.5;
+    return 1.0 - std::exp(-r * r / (2 * sigma * sigma));
+}
+double disc(double h, int k) {
+    const double r = (k + 0.5) / h;
+    return 1.0 - (1.0 + r) * std::exp(-r);
+}
+
+// A table of measured objects held by the test.
+struct Table {
+    std::vector<float> rmag, pk, sky, sn, x, y;
+    std::vector<int> ids, ii, ij;
+    template <class Share>
+    void add(Share share, float peak, float s2n, int iso, int i, int j) {
+        for (int k = 1; k <= kTableApertures; ++k) rmag.push_back(static_cast<float>(-2.5 * std::log10(1.0e5 * share(std::min(k, kNap)))));
+        pk.push_back(peak);
+        sky.push_back(1000.0f);
+        sn.push_back(s2n);
+        ids.push_back(iso);
+        ii.push_back(i);
+        ij.push_back(j);
+        x.push_back(static_cast<float>(i) + 0.2f);
+        y.push_back(static_cast<float>(j) - 0.3f);
+    }
+    PhotTable view() const { return {static_cast<int>(pk.size()), rmag, pk, sky, sn, x, y, ids, ii, ij}; }
+};
+
+// 1: a star (ids 12); 2: an exponential galaxy; 3: a star; 4: a sharper
+// star; 5: a saturated star; 6: a star in a close pair (ids 3); 7: faint.
+Table field() {
+    Table t;
+    t.add([](int k) { return gauss(1.5, k); }, 5000, 500, 12, 100, 100);
+    t.add([](int k) { return disc(2.5, k); }, 4500, 450, 12, 200, 110);
+    t.add([](int k) { return gauss(1.5, k); }, 4000, 400, 10, 300, 120);
+    t.add([](int k) { return gauss(1.1, k); }, 3200, 300, 9, 150, 130);
+    t.add([](int k) { return gauss(1.5, k); }, 40000, 900, 12, 250, 140);
+    t.add([](int k) { return gauss(1.5, k); }, 3500, 350, 3, 120, 150);
+    t.add([](int k) { return gauss(1.5, k); }, 400, 30, 12, 330, 160);
+    return t;
+}
+
+class RefStars : public ::testing::Test {
+protected:
+    xovtest::SavedRecords saved;
+    Table t = field();
+    const SectorBounds all{0, 1000, 0, 1000};
+    void SetUp() override { pipeparm.itqspipe = 0; }
+
+    std::vector<std::string> choose(const std::string& input, RefCurve& res, int& ipart, int& iexap, int& outcome, int npsfsec = 1) {
+        ConsoleCapture cap(input);
+        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, 1, iexap, all, npsfsec);
+        return cap.lines();
+    }
+};
+
+TEST_F(RefStars, TheAutomaticChoiceKeepsIsolatedUnsaturatedStars) {
+    RefCurve res;
+    int ipart = 1, iexap = 20, outcome = -1;
+    const auto out = choose("", res, ipart, iexap, outcome);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(iexap, kNap - 1);
+    // The galaxy is taken first and then dropped; the sharper star stays.
+    EXPECT_EQ(res.iref, (std::vector<int>{1, 3, 4}));
+    EXPECT_GE(find_end(out, " deviates (too fuzzy) from average profile"), 0);
+    EXPECT_TRUE(in_order(out, {"   eliminated  2", " -- rechecking IDS after rejection --"}));
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& l) { return l.find("Object   4") != std::string::npos && l.find("too sharp") != std::string::npos; }));
+    EXPECT_EQ(res.idsref, 12);
+    EXPECT_EQ(res.refpk, 5000.0f + 4000.0f + 3200.0f);
+}
+
+TEST_F(RefStars, TheDialogue) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<int> stars;
+        int outcome, ipart;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"blank: the brightest alone", "\n", {5}, 0, 0, {"   ___ default ref star #  5  used"}},
+        {"more, more, more", "more\nmore\nmore\n\n", {5}, 0, 0, {"", "  +++ SORRY, can't go any fainter +++", ""}},
+        {"fix takes the list as given", "fix\n6 7\n", {6, 7}, 0, 1, {"  Enter objects, no warning will be given"}},
+        {"out of range asked again", "99\n1 3\n", {1, 3}, 0, 0, {"  +++ Obj # out of bound, enter again..."}},
+        {"a faint star: try again, then taken", "1 7\n1 7\n", {1, 7}, 0, 0,
+         {"   +++WARNING: Reference star list contains  star not in recommended list", "  ** STAR TOO FAINT OR CROWDED, TRY AGAIN:",
+          "   +++ WARNING: Reference list with faint object(s) accepted +++"}},
+        {"end of input", "", {}, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefCurve res;
+        int ipart = 0, iexap = 11, outcome = -1;
+        // A re-entry question after deviating stars is answered "n".
+        const auto out = choose(c.input + "n\n", res, ipart, iexap, outcome);
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.outcome == 0) {
+            EXPECT_EQ(res.iref.size(), c.stars.size());
+            std::vector<int> got = res.iref;
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, c.stars);
+        }
+        EXPECT_EQ(ipart, c.ipart);
+        for (const std::string& l : c.lines) EXPECT_GE(find_end(out, l), 0) << l;
+    }
+}
+
+TEST_F(RefStars, NoCandidateAtAll) {
+    // Below 200 x 0.75^4, and below every relaxed limit of the automatic
+    // choice.
+    for (float& s : t.sn) s = 5.0f;
+    for (const int ipart0 : {0, 1}) {
+        SCOPED_TRACE(ipart0);
+        RefCurve res;
+        res.iref = {9};
+        int ipart = ipart0, iexap = 11, outcome = -1;
+        const auto out = choose("\n", res, ipart, iexap, outcome);
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(res.nref(), 0);
+        EXPECT_GE(find_end(out, "  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++"), 0);
+        EXPECT_GE(find_end(out, "   Setting Nref to 0 for this sector"), 0);
+    }
+}
+
+TEST_F(RefStars, TheCombinedCurveOfTwoStars) {
+    Table two;
+    two.add([](int k) { return gauss(1.5, k); }, 5000, 500, 12, 100, 100);
+    two.add([](int k) { return gauss(2.0, k); }, 3000, 300, 8, 200, 100);
+    t = two;
+    RefCurve res;
+    int ipart = 0, iexap = 11, outcome = -1;
+    choose("fix\n1 2\n", res, ipart, iexap, outcome);
+    ASSERT_EQ(res.idsref, 12);
+    EXPECT_EQ(res.refpk, 8000.0f);
+    // By hand: the fluxes summed to aperture 8; beyond it star 1's flux
+    // scaled by the sum over star 1's share at 8.
+    const auto f = [&](int k, int n) { return std::pow(10.0, -0.4 * two.rmag[static_cast<std::size_t>((n - 1) * 30 + k - 1)]); };
+    const double s8 = f(8, 1) + f(8, 2);
+    for (int k = 1; k <= 12; ++k) {
+        const double s = k <= 8 ? f(k, 1) + f(k, 2) : f(k, 1) * s8 / (s8 - f(8, 2));
+        EXPECT_NEAR(res.refst[static_cast<std::size_t>(k - 1)], -2.5 * std::log10(std::max(s, 0.001)), 2e-4) << k;
+    }
+}
+
+class RefSetTest : public RefStars {
+protected:
+    xovtest::InTempDir here;
+    std::vector<std::string> read(const std::string& input, RefSet& set, int& outcome, int npsfsec = 1, int nsec = 0) {
+        ConsoleCapture cap(input);
+        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11);
+        return cap.lines();
+    }
+};
+
+TEST_F(RefSetTest, FromNumbersAndFiles) {
+    RefSet set;
+    int outcome = -1;
+    // Numbers: 2, 3 and 5 to 7; 3 (ids 10 < 12), 5 (saturated), 6 (ids 3)
+    // and 7 (S/N 30 passes) are judged.
+    auto out = read("2 3 5-7\n", set, outcome);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(set.iref, (std::vector<int>{2, 7}));
+    EXPECT_TRUE(in_order(out, {" ++ obj     3 with ids = 10 too small. Not used", " ++ obj     5 saturated (pk: 40000.).  Not used",
+                               " ++ obj     6 with ids =  3 too small. Not used"}));
+    // Out of range: asked again.
+    out = read("2 99\n1\n", set, outcome);
+    EXPECT_EQ(set.iref, (std::vector<int>{1}));
+    EXPECT_GE(find_end(out, "  +++ Obj # out of bound, enter again..."), 0);
+
+    // A file for section 3: a line 2.5 pixels from every object, one near
+    // object 1, an unreadable line, one near object 2.
+    here.dir().write("stars.ref.3", "  header\n1 102.7 99.7\n2 100.2 99.7\nabc\n4 201.0 109.0\n");
+    out = read("stars\n", set, outcome, 1, 3);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(set.iref, (std::vector<int>{1, 2}));
+    EXPECT_GE(find_end(out, " filname  stars.ref"), 0);
+    EXPECT_TRUE(in_order(out, {"  .... ref star file name: stars.ref.3         ", "  +++  # 1  No object within 2 pix at   103.  100.",
+                               "  +++ read error, object  3"}));
+    EXPECT_NEAR(set.psfpx[0], 100.2f, 1e-5f);
+
+    // A missing file is asked for once more, then the command is abandoned.
+    out = read("none\nnone\n", set, outcome);
+    EXPECT_EQ(outcome, 1);
+    EXPECT_TRUE(in_order(out, {" +++ no .ref file, try again +++ ", " +++ no .ref file, aborting photometry +++"}));
+    // End of input: abandoned.
+    read("", set, outcome);
+    EXPECT_EQ(outcome, 1);
+}
+
+TEST_F(RefSetTest, ThePipelineTakesItsFileAndAsksNothing) {
+    pipeparm.itqspipe = 1;
+    pipeparm.arefname = "pipe.ref";
+    here.dir().write("pipe.ref", "header\n1\n2\n");
+    RefSet set;
+    int outcome = -1;
+    const auto out = read("", set, outcome, 0);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(set.iref, (std::vector<int>{1, 2}));
+    EXPECT_EQ(out.front(), " napp in inrefst  12   itqspipe  1");
+}
+
+}  // namespace
