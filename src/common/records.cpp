@@ -17,6 +17,7 @@
 #include "common/textfield.h"
 #include "common/transf.h"
 #include "common/transfmetrix.h"
+#include "common/plothooks.h"
 #include "common/xovarm.h"
 
 namespace xov {
@@ -56,6 +57,7 @@ mosaic_t mosaic;
 cpar_t cpar;
 transf_t transf;
 transfmetrix_t transfmetrix;
+Pgltc2Hook pgltc2_hook = nullptr;
 conn_t conn;
 
 picc_t::picc_t() {
