@@ -52,17 +52,7 @@ void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv,
                 continue;
             }
             int n = 0, sp = 0, sq = 0;
-            for (int q = -2; q <= 2; ++q) {
-                const float ey = dy - static_cast<float>(q) / 5.0f;
-                for (int pp = -2; pp <= 2; ++pp) {
-                    const float ex = dx - static_cast<float>(pp) / 5.0f;
-                    if (ex * ex + ey * ey <= c.r2) {
-                        ++n;
-                        sp += pp;
-                        sq += q;
-                    }
-                }
-            }
+            centroid_subpoints(static_cast<float>(l) - x, static_cast<float>(m) - y, c.r2, n, sp, sq);
             if (n == 0) continue;
             const float wn = w * static_cast<float>(n) / 25.0f;
             s += wn;
@@ -81,6 +71,21 @@ void estimate_line(int n, float x, float y) {
 }
 
 }  // namespace
+
+void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq) {
+    n = sp = sq = 0;
+    for (int q = -2; q <= 2; ++q) {
+        const float ey = dy + static_cast<float>(q) / 5.0f;
+        for (int p = -2; p <= 2; ++p) {
+            const float ex = dx + static_cast<float>(p) / 5.0f;
+            if (ex * ex + ey * ey <= r2) {
+                ++n;
+                sp += p;
+                sq += q;
+            }
+        }
+    }
+}
 
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,

@@ -12,6 +12,12 @@
 
 namespace xov {
 
+// The 5 x 5 sub-points of a pixel at offset (dx, dy) from a centre (the
+// pixel's position less the centre's) that lie within the squared radius
+// r2 of it: their count n and the sums sp, sq of their offsets in fifths
+// of a pixel.
+void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
+
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
 // of the last object measured.  robjt (centroid diameter) at least 0.01 or

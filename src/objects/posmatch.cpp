@@ -237,34 +237,23 @@ bool ask_transform(int nfr1, int nfr2, Coeffs& start) {
     last_i1b = i1b;
     last_j1b = j1b;
     int i2a = 0, j2a = 0, i2b = 0, j2b = 0;
-    // A second object at the first one's place gives no direction.
-    for (;;) {
-        i2a = last_i2a;
-        j2a = last_j2a;
-        outln(" IF a rotation is required, 2nd obj needed: (0 0 for no rotation) ");
-        if (!ask_ref("  enter x,y pix co-ord of ref obj#2 in ", nfr1, i2a, j2a)) return false;
-        if (i2a == i1a && j2a == j1a) {
-            outln(kInputError);
-            continue;
-        }
-        last_i2a = i2a;
-        last_j2a = j2a;
-        break;
-    }
-    if (i2a != 0 || j2a != 0) {
+    // A second object at the first one's place gives no direction: asked
+    // again.
+    const auto second = [](const std::string& head, int nfr, int i1, int j1, int& li, int& lj, int& i, int& j) {
         for (;;) {
-            i2b = last_i2b;
-            j2b = last_j2b;
-            if (!ask_ref("  Enter x,y pix co-ord of ref obj#2 in ", nfr2, i2b, j2b)) return false;
-            if (i2b == i1b && j2b == j1b) {
-                outln(kInputError);
-                continue;
-            }
-            last_i2b = i2b;
-            last_j2b = j2b;
-            break;
+            i = li;
+            j = lj;
+            if (!ask_ref(head, nfr, i, j)) return false;
+            if (i != i1 || j != j1) break;
+            outln(kInputError);
         }
-    }
+        li = i;
+        lj = j;
+        return true;
+    };
+    outln(" IF a rotation is required, 2nd obj needed: (0 0 for no rotation) ");
+    if (!second("  enter x,y pix co-ord of ref obj#2 in ", nfr1, i1a, j1a, last_i2a, last_j2a, i2a, j2a)) return false;
+    if ((i2a != 0 || j2a != 0) && !second("  Enter x,y pix co-ord of ref obj#2 in ", nfr2, i1b, j1b, last_i2b, last_j2b, i2b, j2b)) return false;
     start = start_transform(nfr2, sc1, sc2, i1a, j1a, i1b, j1b, i2a, j2a, i2b, j2b);
     return true;
 }

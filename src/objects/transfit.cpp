@@ -267,6 +267,12 @@ bool coarse_report(int nobj1, std::span<const int> x1, std::span<const int> y1, 
     return true;
 }
 
+// The report of the coarse trial before the refinement.
+void before_line(double x0, double y0, double a0, double chi, double count) {
+    outln("Before fitting, XN(1,2,3), chi:" + fmt::F(static_cast<float>(x0), 6, 1) + fmt::F(static_cast<float>(y0), 6, 1) +
+          fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(chi / count), 9, 2));
+}
+
 }  // namespace
 
 void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
@@ -276,9 +282,7 @@ void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const in
     const PairSums ps(m, objx1, objy1, objx2, objy2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
     const double count = static_cast<double>(m.count);
-    const double chi0 = ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0);
-    outln("Before fitting, XN(1,2,3), chi:" + fmt::F(static_cast<float>(x0), 6, 1) + fmt::F(static_cast<float>(y0), 6, 1) +
-          fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(chi0 / count), 9, 2));
+    before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), count);
     // Offsets -8..8 by 0.1 (I outer, J middle), angle -0.006..0.006 by
     // 0.0001 (inner); a strictly smaller chi replaces the best.
     const std::vector<float> dd = steps(-8.0f, 0.1f, 161), da = steps(-0.006f, 0.0001f, 121);
@@ -318,8 +322,7 @@ void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const in
     const PairSums ps(m, objx1, objy1, objx2, objy2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
     const double c0 = std::cos(a0), s0 = std::sin(a0), count = static_cast<double>(m.count);
-    outln("Before fitting, XN(1,2,3), chi:" + fmt::F(static_cast<float>(x0), 6, 1) + fmt::F(static_cast<float>(y0), 6, 1) +
-          fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(ps.chi(ps.coef(c0, s0), x0, y0) / count), 9, 2));
+    before_line(x0, y0, a0, ps.chi(ps.coef(c0, s0), x0, y0), count);
     // Offsets -8..8 by 0.2, cosine and sine each changed by -0.003..0.003
     // by 0.0002 (order: I, J, cosine, sine).
     const std::vector<float> dd = steps(-8.0f, 0.2f, 81), dc = steps(-0.003f, 0.0002f, 31);

@@ -11,6 +11,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "objects/centroid.h"
 
 namespace xov {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr float kHalfDiag = 0.7071068f;   // half a pixel's diagonal
 constexpr float kHalfDiagC = 0.707f;      // the same in the centroid
-constexpr int kCentroidSub = 5;           // sub-points per axis in the centroid
 constexpr int kMid = 11;                  // the middle of the centroid window
 
 // Offsets of the sub-points of a pixel: -3/7 .. 3/7.
@@ -241,15 +241,7 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
                     continue;
                 }
                 int n = 0, sp = 0, sq = 0;
-                for (int q = -2; q <= 2; ++q)
-                    for (int p = -2; p <= 2; ++p) {
-                        const float ex = dx + static_cast<float>(p) / 5.0f, ey = dy + static_cast<float>(q) / 5.0f;
-                        if (ex * ex + ey * ey <= r2) {
-                            ++n;
-                            sp += p;
-                            sq += q;
-                        }
-                    }
+                centroid_subpoints(dx, dy, r2, n, sp, sq);
                 if (n == 0) continue;
                 const float wn = w * static_cast<float>(n) / 25.0f;
                 s += wn;

@@ -169,6 +169,21 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
     outln(ff(" IBADREF ", static_cast<int>(bad.size()), static_cast<int>(fuzzy.size())));
 }
 
+// More than three relaxations: the sector is given up (false: left
+// without stars) or, with a single sector and a candidate, takes its
+// brightest object alone.
+bool give_up(const Chooser& ch, std::vector<int>& taken) {
+    outln("  **** GAVE UP IN FINDING REFERENCE****");
+    if (ch.npsfsec > 1 || ch.cand.empty()) {
+        outln("   Setting Nref to 0 for this sector");
+        taken.clear();
+        return false;
+    }
+    outln("   +++ adopting the brightest object ++++");
+    taken = {ch.cand.back()};
+    return true;
+}
+
 // The automatic choice; false when the sector is left without stars.
 bool automatic(Chooser& ch, std::vector<int>& taken) {
     for (;;) {
@@ -180,17 +195,7 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
         }
         const bool too_few = static_cast<int>(taken.size()) < std::max(ch.nrefmin, 0) || (taken.size() == 1 && ch.relax < 2);
         if (too_few) {
-            if (++ch.relax > 3) {
-                outln("  **** GAVE UP IN FINDING REFERENCE****");
-                if (ch.npsfsec > 1 || ch.cand.empty()) {
-                    outln("   Setting Nref to 0 for this sector");
-                    taken.clear();
-                    return false;
-                }
-                outln("   +++ adopting the brightest object ++++");
-                taken = {ch.cand.back()};
-                return true;
-            }
+            if (++ch.relax > 3) return give_up(ch, taken);
             ch.relaxed();
             ch.search();
             ch.list();
@@ -214,17 +219,7 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
             if (ch.amax == 6) {
                 outln("  ++can't find object with IDS=IEXAP, try low sig");
                 ch.amax = kMaxRef;
-                if (++ch.relax > 3) {
-                    outln("  **** GAVE UP IN FINDING REFERENCE****");
-                    if (ch.npsfsec > 1) {
-                        outln("   Setting Nref to 0 for this sector");
-                        taken.clear();
-                        return false;
-                    }
-                    outln("   +++ adopting the brightest object ++++");
-                    taken = {ch.cand.back()};
-                    return true;
-                }
+                if (++ch.relax > 3) return give_up(ch, taken);
                 ch.relaxed();
                 ch.search();
                 ch.list();
