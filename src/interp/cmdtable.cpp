@@ -31,6 +31,7 @@
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
 #include "photometry/neighbours.h"
+#include "photometry/surfphot.h"
 #include "objects/rejects.h"
 #include "objects/listcmds.h"
 #include "objects/posfile.h"
@@ -233,6 +234,8 @@ bool do_smat(MainState& m, int mode) {
     int iret = kMatchFailed;
     return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, pics(m.kf));
 }
+bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
+bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, pics(m.kf)); }
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
 bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
@@ -374,8 +377,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
         {K::words, {"cent"}, {1}, do_cent, "dpcent"},
         {K::words, {"csli"}, {}, do_csli, "centslit"},
-        {K::words, {"spho", "ssph"}, {0, 1}, nullptr, "surpho"},
-        {K::words, {"isop"}, {1}, nullptr, "isophot"},
+        {K::words, {"spho", "ssph"}, {0, 1}, do_spho, "surpho"},
+        {K::words, {"isop"}, {1}, do_isop, "isophot"},
         {K::words, {"car"}, {0}, do_car, "carith"},
         {K::words, {"sfla"}, {}, do_sfla, "selflat"},
         {K::words, {"shr"}, {}, do_shr, "shrink"},

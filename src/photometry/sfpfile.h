@@ -1,0 +1,25 @@
+// What the surface and isophotal photometry share: the profile file (.sfp)
+// question with its comment, and the sky with its uncertainty.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// The name from the command line (blank: asked with `prompt`): "n" or a
+// blank answer writes no file, "q" abandons (false), other names get
+// ".sfp" when they have no extension and are opened with an older file
+// moved aside; then the comment is asked.  file is open when a file is to
+// be written.  False: abandoned (end of input or "q").
+bool open_sfp(std::string_view prompt, std::string_view given, std::ofstream& file, std::string& comment);
+
+// The sky around (ic, jc) of frame nfr by the sky command's methods, and
+// its uncertainty asked with the rms of the mean as default (the last
+// answer when the sky was typed in).  False at an end of input.
+bool sky_with_error(int nfr, int ic, int jc, const Pics& p, float& sky, float& skysig, float& skyerr);
+
+}  // namespace xov

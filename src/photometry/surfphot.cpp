@@ -1,0 +1,293 @@
+#include "photometry/surfphot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "photometry/sfpfile.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kMaxDiam = 400;       // largest chord table
+constexpr int kMaxPairs = 10;
+constexpr int kMaxAps = 150;
+constexpr double kTwoPi = 6.283185;
+constexpr float kDeg = 0.01745329f;
+constexpr float kNoMag = 99.0f;
+
+// Answers last given, offered as the defaults.
+std::vector<std::pair<int, int>> last_series = {{1, 2}};
+float last_xc = 0.0f, last_yc = 0.0f;
+bool centred = false;
+int last_dmax = 21;
+float last_pad = 0.0f, last_swidd = 45.0f;
+
+// A chord table: widths of rows -h..h.
+struct Chords {
+    std::vector<int> w = std::vector<int>(2 * kMaxDiam + 1, 0);
+    int h = -1;
+    bool holds(int dc, int dr) const { return h >= 0 && std::abs(dr) <= h && std::abs(dc) <= w[static_cast<std::size_t>(dr + h)] / 2; }
+};
+
+float surface_mag(float sp) { return sp > 0.0f ? -2.5f * std::log10(sp) : kNoMag; }
+
+// The error of a mean sp over area a.
+float frac_error(float sp, float a, float skyerr, float skysig) {
+    const float v = (skyerr * skyerr * a + skysig * skysig + sp / xovarm.ccdgain) * a;
+    return std::sqrt(std::max(v, 0.0f)) / (sp * a);
+}
+
+// The diameter series, asked; false at an end of input.
+bool ask_series(std::vector<std::pair<int, int>>& series) {
+    std::string cur;
+    for (const auto& [s, d] : series) cur += fmt::I(s, 4) + fmt::I(d, 5) + ",";
+    outln("   Enter a series of starting dia. and delta dia., 0 0 to end");
+    outln("   Current default: " + cur);
+    std::vector<std::pair<int, int>> got;
+    for (int k = 0; k < kMaxPairs; ++k) {
+        int s = 0, d = 0;
+        for (;;) {
+            out("     Enter starting diameter and increment: ");
+            const int st = read2i(s, d);
+            if (st == kReadEof) return false;
+            if (st == kReadDone) break;
+            outln(" *** INPUT ERROR IN LAST ENTRY, TRY AGAIN***");
+        }
+        if (k == 0 && d == 0) return true;  // the default stays
+        if (s == 0) break;
+        got.emplace_back(s, d);
+    }
+    series = got;
+    return true;
+}
+
+// The diameters from the series up to dmax, at most 150, and the next
+// diameter of the series after the last one kept.
+std::vector<int> diameters(const std::vector<std::pair<int, int>>& series, int dmax, int& next) {
+    std::vector<int> d;
+    next = 0;
+    // Each pair runs below the next pair's start (the last below dmax + 1);
+    // an increment of 0 repeats its start until the list is full.
+    for (std::size_t s = 0; s < series.size(); ++s) {
+        const int until = s + 1 < series.size() ? series[s + 1].first : dmax + 1;
+        for (int v = series[s].first; v < until && static_cast<int>(d.size()) < kMaxAps; v += series[s].second) {
+            d.push_back(v);
+            next = v + series[s].second;
+        }
+    }
+    return d;
+}
+
+// The sector weights (0..12 twelfths) of the box of half-size r around
+// (ixc, iyc) in frame mf, the rest of its picture 0.
+void sector_weights(const Pics& p, int mf, int ni, int nj, int ixc, int iyc, float xc, float yc, int dmax, float pad, float swidd) {
+    const double pa = (360.0f - pad) * kDeg, s = swidd * kDeg + 0.00001f;
+    double themax = pa + s, themin = pa - s;
+    // Angles in (-pi, pi] when the sector straddles angle 0, else [0, 2 pi).
+    bool straddle = false;
+    if (themax > kTwoPi || themin > kTwoPi) {
+        themax -= kTwoPi;
+        themin -= kTwoPi;
+        straddle = true;
+    } else if (themin < 0.0) {
+        straddle = true;
+    }
+    const auto norm = [&](double a) { return !straddle && a < 0.0 ? a + kTwoPi : a; };
+    const int r = dmax / 2, side = dmax + 1;
+    std::vector<double> aar(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int q = 1; q <= side; ++q)
+        for (int pp = 1; pp <= side; ++pp) {
+            const double x = ixc - r + pp - 1.5, y = iyc - r + q - 1.5;
+            aar[static_cast<std::size_t>((q - 1) * side + (pp - 1))] = norm(std::atan2(static_cast<double>(xc) - x, static_cast<double>(yc) - y));
+        }
+    for (int j = 1; j <= nj; ++j) std::fill_n(&p.ix(1, j, mf), ni, 0);
+    const auto inside = [&](double m) { return themin <= m && m <= themax; };
+    const auto mid = [](double u, double v) { return std::fabs(u - v) > 3.14159 ? std::fmod(u + v, kTwoPi) / 2.0 : std::fmod((u + v) / 2.0, kTwoPi); };
+    for (int rr = iyc - r; rr <= iyc + r; ++rr)
+        for (int c = ixc - r; c <= ixc + r; ++c) {
+            if (c < 1 || rr < 1 || c > ni || rr > nj) continue;  // no map value beyond the frame
+            const int pp = c - (ixc - r) + 1, q = rr - (iyc - r) + 1;
+            double a[2][2];  // [side i][row k]
+            for (int i = 0; i < 2; ++i)
+                for (int k = 0; k < 2; ++k) a[i][k] = aar[static_cast<std::size_t>((q - 1 + k) * side + (pp - 1 + i))];
+            for (int i = 0; i < 2; ++i)
+                if (std::fabs(a[i][0] - a[i][1]) >= 3.142) (a[i][0] < a[i][1] ? a[i][0] : a[i][1]) += kTwoPi;
+            int w = 0;
+            for (int k = 0; k < 2; ++k) {
+                if (inside(mid(a[0][k], a[1][k]))) w += 2;
+                for (int i = 0; i < 2; ++i) {
+                    if (inside(mid(a[i][0], a[i][1]))) w += 1;
+                    if (inside(std::fmod(a[i][k], kTwoPi))) w += 1;
+                }
+            }
+            p.ix(c, rr, mf) = w;
+        }
+}
+
+}  // namespace
+
+void aparayb(int ia, std::span<int> it, int& irow, int& n, int iw, int nmax) {
+    if (ia > nmax || ia < 0) {
+        outln(ff("  **** aperture too large, max: ", nmax));
+        n = -1;
+        return;
+    }
+    const int h = ia / 2;
+    if (static_cast<int>(it.size()) < 2 * h + 1) {
+        n = -1;
+        return;
+    }
+    const float d2p1 = static_cast<float>(ia * ia + 1);
+    n = 0;
+    for (int r = -h; r <= h; ++r) {
+        const int w = 2 * trunc_int(0.5f * std::sqrt(d2p1 - static_cast<float>(4 * r * r))) + 1;
+        it[static_cast<std::size_t>(r + h)] = w;
+        n += w;
+    }
+    irow = h;
+    if (iw == 1) outln(ff(ia, n));
+}
+
+bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    const bool sector = ipar == 1;
+    const int mf = p.kf - 1;
+    if (sector) {
+        if (nfr >= mf) {
+            outln(" ****CANNOT DO SSPHO FOR FRAME >=" + fmt::I(mf, 1) + "****");
+            return true;
+        }
+        outln(ff("  +++++ WARNING: SSPHO WILL OVERWRITE FRAME", mf));
+    }
+    std::ofstream file;
+    std::string comment;
+    if (!open_sfp("   Enter output file name, n for NO save: ", strf, file, comment)) return true;
+
+    if (!centred) {
+        last_xc = static_cast<float>((ni + 1) / 2);
+        last_yc = static_cast<float>((nj + 1) / 2);
+        centred = true;
+    }
+    float xc = last_xc, yc = last_yc;
+    if (!ask2r("   Enter centroid X,Y, (Default=" + fmt::F(xc, 8, 3) + fmt::F(yc, 8, 3) + "): ", xc, yc)) return true;
+    last_xc = xc;
+    last_yc = yc;
+    const int ixc = nint(xc), iyc = nint(yc);
+    int dmax = last_dmax;
+    for (;;) {
+        if (!ask1i("   Enter max diameter (odd int pixel, defualt=" + fmt::I(dmax, 4) + "): ", dmax)) return true;
+        if (dmax <= 0) {
+            dmax = last_dmax;
+            continue;
+        }
+        // A grid of chords exists up to 400 pixels.
+        if (dmax > kMaxDiam) {
+            outln(ff("  **** aperture too large, max: ", kMaxDiam));
+            dmax = last_dmax;
+            continue;
+        }
+        break;
+    }
+    last_dmax = dmax;
+    std::vector<std::pair<int, int>> series = last_series;
+    if (!ask_series(series)) return true;
+    last_series = series;
+
+    float sky = 0.0f, skysig = 0.0f, skyerr = 0.0f;
+    if (!sky_with_error(nfr, ixc, iyc, p, sky, skysig, skyerr)) return true;
+    outln(ff("  Total CCD gain: ", xovarm.ccdgain));
+
+    float pad = 0.0f, swidd = 180.0f;
+    if (sector) {
+        pad = last_pad;
+        swidd = last_swidd;
+        outln("   ENTER position angle of sector (+REAL DEG) AND half-width of sector,");
+        if (!ask2r("   Default:" + fmt::F(pad, 7, 2) + fmt::F(swidd, 7, 2) + "    (CCW from 12 O'C position=+ive, + ONLY): ", pad, swidd)) return true;
+        last_pad = pad;
+        last_swidd = swidd;
+        sector_weights(p, mf, std::min(pic.nii(nfr), p.nu), std::min(pic.njj(nfr), p.nv), ixc, iyc, xc, yc, dmax, pad, swidd);
+    }
+
+    int next = 0;
+    const std::vector<int> d = diameters(series, dmax, next);
+    const int n = static_cast<int>(d.size());
+    std::vector<float> rr(static_cast<std::size_t>(n)), sp(static_cast<std::size_t>(n)), er(static_cast<std::size_t>(n));
+    Chords cur, prev;
+    const auto pixel = [&](int c, int r) { return static_cast<float>(p.ix(c, r, nfr)); };
+    const auto weight = [&](int c, int r) { return sector ? p.ix(c, r, mf) : 12; };
+    for (int k = 0; k < n; ++k) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        prev = cur;
+        int nn = 0;
+        aparayb(d[u], cur.w, cur.h, nn, 0, kMaxDiam);
+        rr[u] = k == 0 ? static_cast<float>(d[u]) / 4.0f : static_cast<float>(d[u - 1] + d[u]) / 4.0f;
+        float a = 0.0f, s = 0.0f;
+        for (int dr = -cur.h; dr <= cur.h; ++dr) {
+            const int r = iyc + dr;
+            if (r < 1 || r > nj) continue;
+            const int half = cur.w[static_cast<std::size_t>(dr + cur.h)] / 2;
+            for (int c = std::max(ixc - half, 1); c <= std::min(ixc + half, ni); ++c) {
+                if (k > 0 && prev.holds(c - ixc, dr)) continue;
+                const int w = weight(c, r);
+                if (sector && w == 0) continue;
+                const float wf = sector ? static_cast<float>(w) : 1.0f;
+                a += wf;
+                s += (pixel(c, r) - sky) * wf;
+            }
+        }
+        if (k == 0) {
+            if (sector) {
+                a /= 12.0f;
+                s /= 12.0f;
+            }
+            if (a == 0.0f) {
+                // Nothing of the disc counted: the centre pixel alone.
+                s = ixc >= 1 && iyc >= 1 && ixc <= ni && iyc <= nj ? pixel(ixc, iyc) - sky : 0.0f;
+                a = 1.0f;
+            }
+            sp[u] = s / a;
+            er[u] = sp[u] > 0.00001f ? frac_error(sp[u], a, skyerr, skysig) : kNoMag;
+        } else {
+            sp[u] = a > 0.0f ? s / a : 0.0f;
+            if (sector) a /= 12.0f;
+            er[u] = sp[u] >= 0.0001f ? frac_error(sp[u], a, skyerr, skysig) : kNoMag;
+        }
+    }
+
+    // The table, two apertures a row.
+    const std::string head = "Apert  Rad   ct/pix   mag/pix +/-frac  ";
+    outln(" " + head + head);
+    const auto entry = [](int dd, float r, float s, float m, float e) {
+        return fmt::I(dd, 3) + fmt::F(r, 7, 2) + fmt::F(s, 10, 3) + " " + fmt::F(m, 7, 3) + fmt::F(e, 8, 3) + "   ";
+    };
+    const int m = (n + 1) / 2;
+    for (int row = 0; row < m; ++row) {
+        const std::size_t a = static_cast<std::size_t>(row), b = static_cast<std::size_t>(row + m);
+        std::string line = " " + entry(d[a], rr[a], sp[a], surface_mag(sp[a]), er[a]);
+        line += b < d.size() ? entry(d[b], rr[b], sp[b], surface_mag(sp[b]), er[b]) : entry(next, 0.0f, 0.0f, kNoMag, 0.0f);
+        outln(line);
+    }
+    if (file.is_open()) {
+        file << " " << comment << "\n";
+        file << " " << fmt::I(n, 3) << " " << "POSITION ANGLE:" << fmt::F(pad, 7, 2) << "     " << "HALF-WIDTH" << fmt::F(swidd, 7, 2) << "     "
+             << "SKY= " << fmt::F(sky, 9, 3) << "+-" << fmt::F(skysig, 7, 3) << "\n";
+        for (int k = 0; k < n; ++k) {
+            const std::size_t u = static_cast<std::size_t>(k);
+            file << " " << fmt::I(d[u], 3) << " " << fmt::F(rr[u], 7, 2) << "  " << fmt::F(surface_mag(sp[u]), 7, 3) << " " << fmt::F(er[u], 8, 3) << "\n";
+        }
+    }
+    return true;
+}
+
+}  // namespace xov
