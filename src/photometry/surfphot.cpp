@@ -112,7 +112,15 @@ void sector_weights(const Pics& p, int mf, int ni, int nj, int ixc, int iyc, flo
         }
     for (int j = 1; j <= nj; ++j) std::fill_n(&p.ix(1, j, mf), ni, 0);
     const auto inside = [&](double m) { return themin <= m && m <= themax; };
-    const auto mid = [](double u, double v) { return std::fabs(u - v) > 3.14159 ? std::fmod(u + v, kTwoPi) / 2.0 : std::fmod((u + v) / 2.0, kTwoPi); };
+    // An angle brought into the range the limits are in.
+    const auto wrap = [&](double a) {
+        a = std::fmod(a, kTwoPi);
+        if (a < 0.0) a += kTwoPi;
+        return straddle && a > kTwoPi / 2.0 ? a - kTwoPi : a;
+    };
+    // The angle halfway between two corners; corners on either side of
+    // the range's seam lie half a turn from their plain mean.
+    const auto mid = [&](double u, double v) { return wrap((u + v) / 2.0 + (std::fabs(u - v) > 3.14159 ? kTwoPi / 2.0 : 0.0)); };
     for (int rr = iyc - r; rr <= iyc + r; ++rr)
         for (int c = ixc - r; c <= ixc + r; ++c) {
             if (c < 1 || rr < 1 || c > ni || rr > nj) continue;  // no map value beyond the frame
@@ -127,7 +135,7 @@ void sector_weights(const Pics& p, int mf, int ni, int nj, int ixc, int iyc, flo
                 if (inside(mid(a[0][k], a[1][k]))) w += 2;
                 for (int i = 0; i < 2; ++i) {
                     if (inside(mid(a[i][0], a[i][1]))) w += 1;
-                    if (inside(std::fmod(a[i][k], kTwoPi))) w += 1;
+                    if (inside(wrap(a[i][k]))) w += 1;
                 }
             }
             p.ix(c, rr, mf) = w;
