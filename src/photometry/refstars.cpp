@@ -383,7 +383,8 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
 
 namespace {
 
-// The numbers, or the file, of the star set; 1 to abandon.
+// The numbers, or the file, of the star set; 1 to abandon, 2 at an end
+// of input at the prompt.
 int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vector<int>& nums) {
     const bool pipe = pipeparm.itqspipe == 1;
     bool missed = false;
@@ -395,7 +396,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
         } else {
             out("  Enter reference star numbers (max:" + fmt::I(irefmax, 3) + ") MFO format, or file name:");
             std::string ans(110, ' ');
-            if (readstr(110, ans) != kReadDone) return 1;
+            if (const int st = readstr(110, ans); st != kReadDone) return st == kReadEof ? 2 : 1;
             const std::size_t first = ans.find_first_not_of(' ');
             text = first == std::string::npos ? std::string() : std::string(trimr(ans.substr(first)));
         }
@@ -467,10 +468,15 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
 
 }  // namespace
 
-int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap) {
+int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
+            bool* input_ended) {
     outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
+    if (input_ended != nullptr) *input_ended = false;
     std::vector<int> nums;
-    if (set_numbers(t, npsfsec, nsec, irefmax, nums) != 0) return 1;
+    if (const int st = set_numbers(t, npsfsec, nsec, irefmax, nums); st != 0) {
+        if (input_ended != nullptr) *input_ended = st == 2;
+        return 1;
+    }
     set = RefSet{};
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;

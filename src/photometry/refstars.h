@@ -27,7 +27,9 @@ int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat
 // isolation aperture below nap, saturated or with S/N below 20 are left
 // out; at most irefmax.  nsec: the frame's section number; ipsfextend 1
 // gives every star the aperture iexap.  Returns 1 when the command must be
-// abandoned, else 0.
-int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap);
+// abandoned, else 0; *input_ended (when given) then tells whether it was
+// an end of input at the prompt.
+int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
+            bool* input_ended = nullptr);
 
 }  // namespace xov
