@@ -30,7 +30,9 @@
 #include "objects/recenter.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
+#include "photometry/morphology.h"
 #include "photometry/neighbours.h"
+#include "photometry/starmask.h"
 #include "photometry/surfphot.h"
 #include "objects/rejects.h"
 #include "objects/listcmds.h"
@@ -237,6 +239,8 @@ bool do_smat(MainState& m, int mode) {
 bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
 bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, pics(m.kf)); }
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
+bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
+bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
 bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
 // mode: the coefficient switch plus twice the transform switch.
@@ -347,7 +351,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"fixz"}, {}, do_fixz, "fixzerord"},
         {K::words, {"crm1", "crmo", "crms"}, {0, 1, 2}, do_crmap, "cosraymap"},
         {K::words, {"spma"}, {}, do_spma, "spectromask"},
-        {K::words, {"skma"}, {1}, nullptr, "skymask"},
+        {K::words, {"skma"}, {1}, do_skma, "skymask"},
         {K::words, {"objm"}, {}, do_objm, "objmask"},
         {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, do_scbc, "scbc"},
         {K::words, {"size"}, {}, do_size, "size"},
@@ -370,7 +374,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"aucp"}, {}, nullptr, "acpdri"},
         {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, nullptr, "xovdri"},
         {K::words, {"psph"}, {1}, nullptr, "sapdri"},
-        {K::words, {"morp"}, {}, nullptr, "morphdri"},
+        {K::words, {"morp"}, {}, do_morp, "morphdri"},
         {K::words, {"see"}, {3}, nullptr, "apdri"},
         {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},
         {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},

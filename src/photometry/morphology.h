@@ -1,0 +1,74 @@
+// Morphology of the objects of a photometry file ("morp"): the loader that
+// puts a .phm file into a position list (also used by "skma"), the
+// CAS-style measure of one stamp, and the command that cuts a stamp and a
+// circular mask around every bright, unsaturated object away from the
+// picture's edges and writes the .mph file.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "common/store.h"
+#include "photometry/phmread.h"
+
+namespace xov {
+
+// What the measure gives for one object.
+struct Morphology {
+    double cntr = -99.0;  // concentration 5 log10(r80 / r20)
+    double asym = -99.0;  // rotational asymmetry
+    double area = 0.0;    // pixels at or above the noise threshold
+    double cts = 0.0;     // net counts
+    double sbr = 99.0;    // surface brightness -2.5 log10(cts / area)
+};
+
+// The no-value of concentration and asymmetry.
+inline constexpr double kNoMorph = -99.0;
+
+// The CAS-style measure of a stamp pix (nx x ny values, row after row) in
+// the mask rmask (1.0 inside the object), about (x0, y0) (0-based stamp
+// co-ordinates), with the sky rsky and its sigma rskyrms:
+//  - the net value N = pix - rsky of a pixel counts as 0 when
+//    |N| < rnsigma * rskyrms;
+//  - counts = sum of N over the mask;
+//  - area = the mask pixels with N >= rnsigma * rskyrms;
+//  - surface brightness = -2.5 log10(counts / area), 99 when that ratio is
+//    not positive;
+//  - concentration = 5 log10(r80 / r20), where r20 and r80 hold 20 % and
+//    80 % of the counts: the mask pixels are taken in order of the distance
+//    of their centres from (x0, y0), pixels at one distance together, and
+//    the radius is interpolated linearly between the cumulative sums at
+//    neighbouring distances (from 0 counts at radius 0);
+//  - asymmetry = sum |N - N180| / (2 sum |N|) over the mask pixels whose
+//    point reflection through (x0, y0) (to the nearest pixel) lies in the
+//    stamp, N180 the net value at the reflection;
+//  - with no positive counts, or r20 = 0, concentration and asymmetry are
+//    -99 (so is the asymmetry when its sums are empty).
+Morphology morphology(std::span<const double> pix, std::span<const double> rmask, int nx, int ny, double x0, double y0,
+                      double rsky, double rskyrms, double rnsigma);
+
+// Asks for a photometry file and loads at most nmax of its objects into
+// the list of frame nfr (count and positions) and into objs (readrad2).
+// comstr receives the file's 60-character comment, filroot the name up to
+// its first ".".  Returns 0 when loaded, 1 at an end of input.
+int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot);
+
+// The file name mordaper opens for the name typed: as typed when it ends
+// in ".phm", ".phm" and a section digit, or a backup suffix (".B", ".BB"
+// ...); else with ".phm" and, for a section (nsct > 0), "." and its digit.
+std::string phm_input_name(std::string_view typed, int nsct);
+
+// The default comment of the .mph file made from the photometry file's
+// comment c: the text before the date of the writers, "(.phm file: ", the
+// month and day, the year and ") ".  A comment without ":" at position 15
+// or later is offered as it is.
+std::string mph_default_comment(std::string_view c);
+
+// The objects a list can take: the capacity of the list store.
+int list_capacity();
+
+// "morp": the list of frame nfr (0: asked) from a photometry file,
+// measured and written to a .mph file.  Always done.
+bool morphdri(int nfr, const Pics& p);
+
+}  // namespace xov
