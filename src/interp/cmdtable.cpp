@@ -5,6 +5,7 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "display/pgdevice.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
@@ -30,8 +31,10 @@
 #include "objects/recenter.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
+#include "photometry/autophot.h"
 #include "photometry/morphology.h"
 #include "photometry/neighbours.h"
+#include "photometry/phot1.h"
 #include "photometry/starmask.h"
 #include "photometry/surfphot.h"
 #include "objects/rejects.h"
@@ -56,6 +59,7 @@
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
+#include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -128,6 +132,7 @@ bool do_sky(MainState& m, int) {
 bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), pics(m.kf)); }
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
+bool do_pend(MainState&, int) { return pgclose(); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -173,6 +178,10 @@ bool do_scbc(MainState& m, int mode) {
 }
 bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
+bool do_rpsa(MainState& m, int) {
+    int nfr = m.cmd.I(1), top = m.cmd.I(2);
+    return fixsatpix(nfr, top, pics(m.kf));
+}
 
 std::span<const int, 5> int_args(const MainState& m) { return std::span<const int, 5>(m.cmd.nfr.data() + 1, 5); }
 bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, pics(m.kf)); }
@@ -238,6 +247,14 @@ bool do_smat(MainState& m, int mode) {
 }
 bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
 bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, pics(m.kf)); }
+bool do_phot(MainState& m, int mode) {
+    std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
+    return phodri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+}
+bool do_auph(MainState& m, int mode) {
+    std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
+    return apdri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+}
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
 bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
@@ -322,7 +339,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"wdis"}, {0}, do_wdis, "wdkfits"},
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, do_rpbd, "repborder"},
-        {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
+        {K::words, {"rpsa"}, {}, do_rpsa, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
@@ -360,7 +377,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"nass"}, {}, nullptr, "nodshuf"},
         {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
         {K::words, {"cplt"}, {0}, nullptr, "contourpg"},
-        {K::words, {"pend"}, {}, nullptr, "pgclose"},
+        {K::words, {"pend"}, {}, do_pend, "pgclose"},
         {K::words, {"cpl"}, {1}, nullptr, "contourpg"},
         {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
         {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
@@ -369,13 +386,13 @@ const std::vector<CmdRow>& cmdtable() {
          {0, 2, 7, 3, 1, -1, -2, 4, 6}, do_find, "finobd"},
         {K::words, {"ccen"}, {1}, nullptr, "chckcn"},
         {K::words, {"acen"}, {1}, do_acen, "ccenter"},
-        {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, nullptr, "phodri"},
-        {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, nullptr, "apdri"},
+        {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, do_phot, "phodri"},
+        {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, do_auph, "apdri"},
         {K::words, {"aucp"}, {}, nullptr, "acpdri"},
         {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, nullptr, "xovdri"},
         {K::words, {"psph"}, {1}, nullptr, "sapdri"},
         {K::words, {"morp"}, {}, do_morp, "morphdri"},
-        {K::words, {"see"}, {3}, nullptr, "apdri"},
+        {K::words, {"see"}, {3}, do_auph, "apdri"},
         {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},
         {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},
         {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},

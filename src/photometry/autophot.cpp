@@ -1,0 +1,595 @@
+// Growth-curve aperture photometry: the dialogue, the aperture series, the
+// measurement of each object, the reference stars and classes of a list,
+// the crowding correction and the .phm file.
+#include "photometry/autophot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/platform.h"
+#include "common/plothooks.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/numlib.h"
+#include "photometry/expfit.h"
+#include "photometry/growthcurve.h"
+#include "photometry/phmfile.h"
+#include "photometry/photprompts.h"
+#include "photometry/phottable.h"
+#include "photometry/refstars.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kSlack = 10;         // a position may lie this far beyond the picture
+constexpr int kFirstDmax = 21;     // the first default of the largest diameter
+constexpr int kMaxSeries = 30;     // apertures of a series
+constexpr int kSatMargin = 250;    // reference stars stay this far below adusat
+constexpr float kNoProfile = 99.0f;
+constexpr float kNoClass = 9.0f;   // C2 of an object without a reference curve
+constexpr int kShownRefs = 7;
+
+// What the dialogue offers from one use to the next.
+struct Defaults {
+    bool placed = false;  // a position has been used
+    int i = 0, j = 0;
+    int dmax = kFirstDmax;
+    std::string name = blanks(18);
+    std::string comment = blanks(60);
+};
+
+Defaults& defaults() {
+    static Defaults d;
+    return d;
+}
+
+// The aperture series in force: its count, diameters and areas.
+struct Series {
+    int nap = 0;
+    std::vector<int> diam;    // D(1..nap)
+    std::vector<float> pixn;  // pixel counts, as reals
+};
+
+// The per-object tables, sized to the objects measured.
+struct Tables {
+    explicit Tables(int n)
+        : nob(n),
+          rmag(sz(n) * kTableApertures, kNoMag),
+          sp(sz(n) * kProfileSlots, 0.0f),
+          spl(sz(n) * kProfileSlots, kNoProfile),
+          pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), ell(sz(n)), ang(sz(n)), skyerr(sz(n)),
+          exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
+          ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)) {}
+    static std::size_t sz(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
+    static std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
+
+    int nob;
+    std::vector<float> rmag, sp, spl;
+    std::vector<float> pk, reali, realj, sky, zsig, ell, ang, skyerr;
+    std::vector<float> exmag, delmag, sumdel;
+    std::vector<int> ids, iclp, icls, ii, ij;
+
+    std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
+    float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
+    std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
+    std::span<float> profl(int n) { return std::span<float>(spl).subspan(at(n) * kProfileSlots, kProfileSlots); }
+    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij}; }
+};
+
+// The position of modes 1 to 3 into (io, jo); false when the command ends.
+bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
+    Defaults& d = defaults();
+    int a = d.i, b = d.j;
+    if (nfra[1] == 0 && nfra[2] == 0) {
+        for (;;) {
+            outln("   Default co-ord:" + fmt::I(d.i, 5) + fmt::I(d.j, 5));
+            out("   Enter pixel co-ordinate of object (INTEGERS): ");
+            a = d.i;
+            b = d.j;
+            const int st = read2i(a, b);
+            if (st == kReadEof) return false;
+            if (st == kReadDone) break;
+        }
+    } else {
+        a = nfra[1];
+        b = nfra[2];
+        nfra[1] = nfra[2] = 0;
+    }
+    if (a > ni + kSlack || b > nj + kSlack) return false;
+    io = a;
+    jo = b;
+    d.placed = true;
+    d.i = io;
+    d.j = jo;
+    return true;
+}
+
+// The largest diameter, from `entry` or asked, and the aperture series
+// built from it; false when the command ends.
+bool series(int& entry, Series& s) {
+    Defaults& d = defaults();
+    const int iapmin = apert.iapmin;
+    int dmax = d.dmax;
+    bool ask = true;
+    if (entry > iapmin + 4) {
+        dmax = entry;
+        entry = 0;
+        ask = false;
+    }
+    for (;;) {
+        if (ask) {
+            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2) +
+                  " dflt max obj diam=" + fmt::I(d.dmax, 3));
+            out("   Enter MAX obj DIAMETER in integer pixels: ");
+            int v = d.dmax;
+            const int st = read1i(v);
+            if (st == kReadEof) return false;
+            if (st == kReadError) continue;
+            dmax = v;
+        }
+        ask = true;
+        if (dmax <= iapmin) continue;
+        if (xovarm.iapis + dmax + 3 > kMaxApDiam) {
+            outln(ff("  **** Diameter too large ******"));
+            continue;
+        }
+        break;
+    }
+    d.dmax = dmax;
+    apert.iap2 = xovarm.iapis + dmax + 3;
+    if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
+    if (xovarm.ideld <= 1) {
+        outln(" +++ Can't do auph with IDELD=1, changing to 2");
+        xovarm.ideld = 2;
+    }
+    const int step = xovarm.ideld;
+    s.nap = std::min((dmax - iapmin + step) / step, kMaxSeries);
+    apert.nap = s.nap;
+    s.diam.assign(static_cast<std::size_t>(s.nap), 0);
+    s.pixn.assign(static_cast<std::size_t>(s.nap), 0.0f);
+    for (int k = 1; k <= s.nap; ++k) {
+        const int dk = iapmin + (k - 1) * step;
+        apert.iap1(k) = dk;
+        if (aparay_ap(k, dk, xovarm.iprt) < 0) return false;
+        apsurf(k);
+        s.diam[static_cast<std::size_t>(k - 1)] = dk;
+        s.pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
+    }
+    return true;
+}
+
+// Measures object n of the tables at (io, jo) and prints its lines.
+void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Series& s, const Pics& p) {
+    const int nap = s.nap;
+    // The fit and centroid apertures, the error aperture: within the series,
+    // whose tables alone are in force.
+    const int npe = std::clamp(xovarm.npc, 1, nap);
+    const int nced = std::clamp((xovarm.napcen - apert.iapmin) / std::max(xovarm.ideld, 1), 1, nap);
+    const int ise = std::clamp(xovarm.ise, 1, nap);
+    std::array<float, kMaxFitApertures> ri{};  // apertures auphot does not reach stay empty
+    float sky = 0.0f, zsig = 0.0f, ang = 0.0f, ell = 0.0f, pkf = 0.0f, rad = 0.0f;
+    float deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
+    auphot(nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
+           xovarm.iskysec != 0 ? 1 : 0);
+    const std::size_t x = Tables::at(n);
+    t.reali[x] = static_cast<float>(io) + delin;
+    t.realj[x] = static_cast<float>(jo) + deljn;
+    t.sky[x] = sky;
+    t.zsig[x] = zsig;
+    t.ell[x] = ell;
+    t.ang[x] = ang;
+    t.ii[x] = io;
+    t.ij[x] = jo;
+    const auto r = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
+    const auto a = [&](int k) { return s.pixn[static_cast<std::size_t>(k - 1)]; };
+    const float den = std::sqrt(a(ise)) * zsig;
+    t.skyerr[x] = den > 0.0f ? r(ise) / den : 0.0f;
+    const bool inside = io >= 1 && io <= std::min(ni, p.nu) && jo >= 1 && jo <= std::min(nj, p.nv);
+    const float pk = inside ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
+    t.pk[x] = pk;
+
+    std::span<float> m = t.mags(n);
+    for (int k = 1; k <= nap; ++k) m[static_cast<std::size_t>(k - 1)] = r(k) > 0.0f ? -2.5f * std::log10(r(k)) : kNoMag;
+    std::span<float> prof = t.prof(n);
+    prof[0] = pk;
+    prof[1] = a(1) > 1.0f ? (r(1) - pk) / (a(1) - 1.0f) : 0.0f;
+    for (int k = 2; k <= nap; ++k) {
+        const float da = a(k) - a(k - 1);
+        prof[static_cast<std::size_t>(k)] = da > 0.0f ? (r(k) - r(k - 1)) / da : 0.0f;
+    }
+
+    int nstop = 0;
+    const auto un = static_cast<std::size_t>(nap);
+    idsdet(nap, m.first(un), std::span<const float>(ri).first(un), s.pixn, zsig, xovarm.der1x, xovarm.derx, nstop);
+    const int ids = std::max(nstop, 1);
+    t.ids[x] = ids;
+
+    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(r(ids), 8, 0) + "  mag:" +
+          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + "  Npk:" + fmt::F(pk, 8, 2));
+    std::string line = "   m(rad):";
+    for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
+    outln(line);
+    if (nap > 10) {
+        line = blanks(10);
+        for (int k = 11; k <= nap; ++k) line += fmt::F(t.mag(k, n), 7, 2);
+        outln(line);
+    }
+}
+
+// The FWHM lines of object x.
+void fwhm_lines(int x, float fwhm) {
+    outln();
+    outln("  Estimated FWHM from object" + fmt::I(x, 5) + ":" + fmt::F(fwhm, 7, 3) + " pix");
+    outln("  Classification:");
+}
+
+float seeing_of(Tables& t, int n, int nap) {
+    float fwhm = 0.0f;
+    seeing1(t.prof(n).first(static_cast<std::size_t>(nap) + 1), apert.iapmin, t.ids[Tables::at(n)], xovarm.ideld, fwhm);
+    return fwhm;
+}
+
+// The classification of a list: reference curve, zero point, limits.
+struct Classes {
+    RefCurve ref;
+    int idsref = 0;  // the extrapolation aperture (0: no reference star)
+    float aa = 0.0f;
+    float fwhm = 0.0f;
+    std::array<float, 3> clsct{};
+};
+
+void end_note(bool& noted) {
+    if (noted) return;
+    noted = true;
+    outln("  +++ end of input: no more questions, the results are kept +++");
+}
+
+// Extrapolated magnitudes and classes of every object, with their lines.
+void classify(Tables& t, const Classes& c, int nap) {
+    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
+    const int isdap = std::clamp(xovarm.isdap, 1, 2);
+    for (int n = 1; n <= t.nob; ++n) {
+        const std::size_t x = Tables::at(n);
+        const int ids = t.ids[x];
+        if (c.ref.nref() == 0) {
+            // Without a reference curve: the isolation magnitude, no class.
+            t.exmag[x] = t.mag(ids, n);
+            t.delmag[x] = kNoMag;
+            t.iclp[x] = 0;
+            t.icls[x] = 0;
+            t.sumdel[x] = kNoClass;
+        } else {
+            magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
+            classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
+                    t.sky[x], xovarm.adusat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
+        }
+        outln("  #" + fmt::I(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
+              fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));
+    }
+}
+
+// The reference stars, FWHM, zero point, crowding correction and classes.
+void reference(Tables& t, const Series& s, int ni, int nj, Classes& c, bool& noted) {
+    const int nap = s.nap;
+    int ipart = 0;
+    int iexap = std::min(xovarm.iexap, nap - 1);
+    const SectorBounds whole{0, ni, 0, nj};
+    const float sat = xovarm.adusat - static_cast<float>(kSatMargin);
+    if (refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1) == 1) {
+        // The measured list is not lost to an end of input.
+        outln("  +++ end of input: reference stars chosen automatically +++");
+        noted = true;
+        ipart = 1;
+        refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1);
+    }
+    if (c.ref.nref() == 0) {
+        c.idsref = 0;
+        c.fwhm = 0.0f;
+        c.aa = 0.0f;
+        outln();
+        outln("  +++ no reference star: magnitudes not extrapolated, objects not classified +++");
+        outln("  Classification:");
+    } else {
+        c.idsref = std::min({c.ref.idsref, iexap, nap});
+        const int last = c.ref.iref.back();
+        c.fwhm = seeing_of(t, last, nap);
+        fwhm_lines(last, c.fwhm);
+        const float top = c.idsref >= 1 ? c.ref.refst[static_cast<std::size_t>(c.idsref - 1)] : kNoMag;
+        c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
+    }
+    c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    if (xovarm.idcor == 1) idscor(t.nob, nap, t.ids, t.reali, t.realj, t.spl);
+    classify(t, c, nap);
+}
+
+void plot(const Tables& t, const Classes& c, std::string_view name, const std::string& dev, int nsec) {
+    pgltc2(t.exmag, t.sumdel, t.skyerr, t.nob, c.ref.iref, c.ref.nref(), c.clsct, t.icls, name, dev, nsec);
+}
+
+// One answer character; false at an end of input.
+bool answer(std::string_view prompt, char& c) {
+    std::string a;
+    if (askstr(prompt, 1, a) != 0) return false;
+    c = a.empty() ? ' ' : a[0];
+    return true;
+}
+
+// The plot and change dialogue; an end of input ends it as "n" does.
+void dialogue(Tables& t, const Series& s, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& noted) {
+    for (;;) {
+        char a = ' ';
+        if (!answer("  Do you want PLOT of classifier vs mag? y=dflt/n/p: ", a)) {
+            end_note(noted);
+            return;
+        }
+        if (a == 'n') return;
+        if (a == 'p') {
+            plot(t, c, name, plotdev.hplot, nsec);
+            return;
+        }
+        plot(t, c, name, plotdev.splot, nsec);
+        for (;;) {
+            char b = ' ';
+            if (!answer("  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ", b)) {
+                end_note(noted);
+                return;
+            }
+            if (b == 'n' || b == ' ') return;
+            if (b == 'c') {
+                outln("   C2 default values:" + fmt::F(c.clsct[2], 7, 3) + fmt::F(c.clsct[1], 7, 3) + fmt::F(c.clsct[0], 7, 3) +
+                      " for division of class 0,3,2,1");
+                float c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
+                int st = kRead4Error;
+                while (st == kRead4Error) {
+                    out("   Enter 3 (temporary) values: ");
+                    st = readr4(3, c3, c2, c1);
+                }
+                if (st == kRead4Eof) {
+                    end_note(noted);
+                    return;
+                }
+                c.clsct = {c1, c2, c3};
+                classify(t, c, s.nap);
+                break;
+            }
+            if (b == 's') {
+                reference(t, s, ni, nj, c, noted);
+                break;
+            }
+        }
+    }
+}
+
+// The question of the printer plot, which draws nothing.
+void mag_plot_question() {
+    for (;;) {
+        outln("  Do you want PLOT of MAG versus APERTURE? ");
+        std::string a = " ";
+        out("   (PRINTRONIX PLOT FILE ONLY) y/n (dflt:n): ");
+        const int st = readstr(1, a);
+        if (st == kReadEof) return;
+        if (st == kReadError) continue;
+        if (a[0] == 'y') {
+            std::string title;
+            askstr("  Enter title (<=8 characters): ", 8, title);
+        }
+        return;
+    }
+}
+
+void write_file(std::ofstream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
+    PhmHeader h;
+    h.comment = comment;
+    h.listcomment = objcat.pcomment(nfr);
+    h.date = datestr();
+    const int nref = c.ref.nref();
+    for (int k = nref; k >= std::max(1, nref - (kShownRefs - 1)); --k) h.refs.push_back(c.ref.iref[static_cast<std::size_t>(k - 1)]);
+    h.clsc = c.clsct;
+    h.iap2 = apert.iap2;
+    h.nap = s.nap;
+    h.first = s.diam.front();
+    h.last = s.diam.back();
+    h.step = xovarm.ideld;
+    h.ni = ni;
+    h.nj = nj;
+    h.ise = xovarm.ise;
+    h.iexap = c.idsref;
+    h.fwhm = c.fwhm;
+    std::vector<PhmObject> objs(static_cast<std::size_t>(t.nob));
+    for (int n = 1; n <= t.nob; ++n) {
+        const std::size_t x = Tables::at(n);
+        PhmObject& o = objs[x];
+        const int ids = t.ids[x];
+        o.num = n;
+        o.x = t.reali[x];
+        o.y = t.realj[x];
+        o.magids = t.mag(ids, n);
+        o.exmag = t.exmag[x];
+        // The S/N in the isolation aperture; none without a sky sigma or a
+        // magnitude.
+        const float den = std::sqrt(std::max(s.pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x];
+        o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
+        o.snerr = t.skyerr[x];
+        o.peak = t.pk[x];
+        o.ell = t.ell[x];
+        o.ang = t.ang[x];
+        o.sky = t.sky[x];
+        o.sig = t.zsig[x];
+        o.delmag = t.delmag[x];
+        o.iclp = t.iclp[x];
+        o.c2 = t.sumdel[x];
+        o.icls = t.icls[x];
+        o.ids = ids;
+        o.ii = objcat.ijoi(n, nfr);
+        o.jj = objcat.ijoj(n, nfr);
+        o.idob = objcat.idob(n, nfr);
+        o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + s.nap);
+        // The exponential disc of the surface-brightness profile.
+        expfitp(t.profl(n).first(static_cast<std::size_t>(s.nap) + 1), ids, s.diam, o.sz, o.rz, o.rsq);
+    }
+    write_auph(f, h, objs);
+}
+
+// "auph": every object of list nfr.
+void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_view strf, std::string_view tcomment, const Pics& p) {
+    Defaults& d = defaults();
+    std::string fnout, comment;
+    if (!phot_name(d.name, strf, fnout)) return;
+    if (fnout != "n" && !phot_comment(tcomment, d.comment, comment)) return;
+    Series s;
+    if (!series(fnout == "n" ? nfra[2] : nfra[3], s)) return;
+
+    const int nob = objcat.nob(nfr);
+    Tables t(nob);
+    for (int n = 1; n <= nob; ++n) {
+        outln();
+        outln("  Object #" + fmt::I(n, 4));
+        measure(t, n, nfr, objcat.ijoi(n, nfr), objcat.ijoj(n, nfr), ni, nj, s, p);
+    }
+    // The surface brightness of every ring; rings beyond the series have none.
+    for (int n = 1; n <= nob; ++n) {
+        std::span<const float> prof = t.prof(n);
+        std::span<float> sb = t.profl(n);
+        for (int k = 0; k <= s.nap; ++k) {
+            const float v = prof[static_cast<std::size_t>(k)];
+            sb[static_cast<std::size_t>(k)] = v > 0.0001f ? -2.5f * std::log10(v) : kNoProfile;
+        }
+    }
+
+    Classes c;
+    bool noted = false;
+    reference(t, s, ni, nj, c, noted);
+    dialogue(t, s, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted);
+    mag_plot_question();
+    if (fnout == "n") return;
+    std::ofstream f;
+    if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return;
+    write_file(f, t, s, c, nfr, ni, nj, comment);
+}
+
+}  // namespace
+
+bool apdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tcomment, int ikind, const Pics& p) {
+    int nfr = nfra[0];
+    if (!phot_frame(nfr, ikind == kAuphList, p)) return true;
+    nfra[0] = nfr;
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    Defaults& d = defaults();
+    if (!d.placed) {
+        d.i = (ni + 1) / 2;
+        d.j = (nj + 1) / 2;
+    }
+    if (ikind == kAuphList) {
+        list_run(nfra, nfr, ni, nj, strf, tcomment, p);
+        return true;
+    }
+
+    int io = 0, jo = 0;
+    bool ask_position = true;
+    for (;;) {
+        if (ask_position && !position(nfra, ni, nj, io, jo)) return true;
+        Series s;
+        if (!series(nfra[3], s)) return true;
+        Tables t(1);
+        measure(t, 1, nfr, io, jo, ni, nj, s, p);
+        if (ikind == kAuphSeeing) {
+            fwhm_lines(1, seeing_of(t, 1, s.nap));
+            return true;
+        }
+        if (ikind != kAuphLoop) return true;
+        char a = ' ';
+        outln(ff(" ENTER: a - change aper., c - co-ord, cr - OUT"));
+        std::string ans;
+        for (;;) {
+            ans = " ";
+            const int st = readstr(1, ans);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        a = ans[0];
+        if (a == 'a') {
+            ask_position = false;
+        } else if (a == 'c') {
+            ask_position = true;
+        } else {
+            return true;
+        }
+    }
+}
+
+void idscor(int noj, int nap, std::span<int> ids, std::span<const float> reali, std::span<const float> realj,
+            std::span<const float> sp) {
+    if (noj < 1) return;
+    detail::need("idscor ids", noj, ids.size());
+    detail::need("idscor reali", noj, reali.size());
+    detail::need("idscor realj", noj, realj.size());
+    detail::need("idscor sp", noj * kProfileSlots, sp.size());
+    const float a = 1.5f * static_cast<float>(nap);
+    const auto id = [&](int n) -> int& { return ids[static_cast<std::size_t>(n - 1)]; };
+    const auto s = [&](int k, int n) { return sp[static_cast<std::size_t>(n - 1) * kProfileSlots + static_cast<std::size_t>(k)]; };
+
+    // Object j against its neighbour k.
+    const auto correct = [&](int j, int k) {
+        if (id(j) <= 2) return;
+        const float dx = reali[static_cast<std::size_t>(k - 1)] - reali[static_cast<std::size_t>(j - 1)];
+        const float dy = realj[static_cast<std::size_t>(k - 1)] - realj[static_cast<std::size_t>(j - 1)];
+        if (!(std::fabs(dx) < a && std::fabs(dy) < a)) return;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 > a * a) return;
+        const int d = nint(std::sqrt(d2) - 0.25f);
+        const int iold = id(j);
+        bool changed = false;
+        int l = 0, m = 0;
+        float sj = 0.0f, sk = 0.0f;
+        for (m = std::min(id(k) + 1, kProfileSlots - 1); m >= 0; --m) {
+            l = d - m;
+            if (l < 2) continue;
+            if (l >= iold) break;
+            sk = s(m, k);
+            sj = s(l, j);
+            if (sk > 30.0f || sj > 30.0f) continue;
+            if (sj > sk) {
+                // The neighbour is brighter at this point.
+                int now = std::min(id(j), l);
+                if (now == 2) now = 3;
+                id(j) = now;
+                changed = now != iold;
+                break;
+            }
+        }
+        std::string line = " #" + fmt::I(j, 3) + fmt::I(k, 5) + fmt::F(s(0, j), 8, 2) + fmt::F(s(0, k), 8, 2) + "   ";
+        if (changed) {
+            line += fmt::I(iold, 4) + "  " + fmt::I(id(j), 4) + "  " + fmt::I(l, 4) + "  " + fmt::I(m, 4) + "  " + "  " +
+                    fmt::F(sj, 8, 2) + fmt::F(sk, 8, 2);
+        } else {
+            line += fmt::I(id(j), 4) + blanks(14) + fmt::I(id(k), 4) + "       No change";
+        }
+        outln(line);
+    };
+
+    outln(ff(" Crowded photometry correction:"));
+    outln("  Obj Neigh  Pk(obj) Pk(neig)  Iold Inew Kobj Kneig       SBobj   SBneig");
+    outln(ff("   First run, correcting objects to right..."));
+    for (int j = 2; j <= noj; ++j)
+        for (int k = 1; k <= j - 1; ++k) correct(j, k);
+    outln("   Second run, correcting objects to left...");
+    for (int j = noj - 1; j >= 1; --j)
+        for (int k = j + 1; k <= noj; ++k) correct(j, k);
+}
+
+}  // namespace xov

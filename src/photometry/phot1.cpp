@@ -1,0 +1,242 @@
+// Single-aperture photometry: the dialogue, the aperture tables, the
+// measurement of each object by auphot and its lines.
+#include "photometry/phot1.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/photdata.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "photometry/phmfile.h"
+#include "photometry/photprompts.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kSlack = 10;  // a typed position may lie this far beyond the picture
+
+// What the dialogue offers from one use to the next.
+struct Defaults {
+    bool placed = false;  // a position has been used
+    int i = 0, j = 0;
+    std::string name = blanks(18);
+    std::string comment = blanks(60);
+};
+
+Defaults& defaults() {
+    static Defaults d;
+    return d;
+}
+
+// One object measured through aperture 1 with the sky of the ring between
+// apertures 2 and the sky aperture.
+struct Measured {
+    float counts = 0.0f, mag = 99.0f, terr = 0.0f;
+    float xf = 0.0f, yf = 0.0f;  // fitted centre
+    float xm = 0.0f, ym = 0.0f;  // first-moment centre
+    float ell = 0.0f, ang = 0.0f, rad = 0.0f, sky = 0.0f, zsig = 0.0f;
+    int npix = 0;
+};
+
+Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
+    std::array<float, kMaxFitApertures> ri{};
+    Measured m;
+    float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
+    auphot(nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
+           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0);
+    m.counts = ri[0];
+    m.xf = static_cast<float>(io) + deli;
+    m.yf = static_cast<float>(jo) + delj;
+    m.xm = static_cast<float>(io) + delin;
+    m.ym = static_cast<float>(jo) + deljn;
+    m.mag = m.counts > 0.0f ? -2.5f * std::log10(m.counts) : 99.0f;
+    m.npix = apert.na(1);
+    // A failed measurement has no sky sigma: its S/N is 0, not 0/0.
+    const float den = std::sqrt(static_cast<float>(m.npix)) * m.zsig;
+    m.terr = den > 0.0f ? m.counts / den : 0.0f;
+    if (!std::isfinite(m.terr)) m.terr = 0.0f;
+    photdata.reali = m.xf;
+    photdata.realj = m.yf;
+    photdata.terr = m.terr;
+    return m;
+}
+
+std::string list_line(int k, const Measured& m) {
+    PhmObject o;
+    o.num = k;
+    o.x = m.xf;
+    o.y = m.yf;
+    o.counts = m.counts;
+    o.magids = m.mag;
+    o.snids = m.terr;
+    o.ell = m.ell;
+    o.ang = m.ang;
+    o.radius = m.rad;
+    o.sky = m.sky;
+    o.sig = m.zsig;
+    return phot_line(o);
+}
+
+void report(const Measured& m) {
+    outln("   centroid:" + fmt::F(m.xm, 8, 2) + fmt::F(m.ym, 8, 2) + "  cts:" + fmt::F(m.counts, 9, 0) + "  mag:" +
+          fmt::F(m.mag, 8, 3) + "  S/N:" + fmt::F(m.terr, 7, 1));
+    outln("     No. of pix.:" + fmt::I(m.npix, 6) + "   e:" + fmt::F(m.ell, 5, 2) + "  ang:" + fmt::F(m.ang, 6, 2) + "  rad:" +
+          fmt::F(m.rad, 6, 2) + " fc:" + fmt::F(m.xf, 8, 2) + fmt::F(m.yf, 8, 2));
+}
+
+// The position of modes 1 and 2; false at an end of input.
+bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
+    Defaults& d = defaults();
+    if (nfra[1] == 0 && nfra[2] == 0) {
+        for (;;) {
+            out("   Enter pixel co-ord (int) of object (default" + fmt::I(d.i, 5) + fmt::I(d.j, 5) + "): ");
+            int a = d.i, b = d.j;
+            const int st = read2i(a, b);
+            if (st == kReadEof) return false;
+            if (st == kReadError) continue;
+            if (a > ni + kSlack || b > nj + kSlack) continue;
+            io = a;
+            jo = b;
+            break;
+        }
+    } else {
+        // A given position is taken as it is: auphot refuses one outside
+        // the picture.
+        io = nfra[1];
+        jo = nfra[2];
+        nfra[1] = nfra[2] = 0;
+    }
+    d.placed = true;
+    d.i = io;
+    d.j = jo;
+    return true;
+}
+
+bool legal(int dd, int ss, int ni, int nj) {
+    // A sky diameter beyond the largest table would make aparay refuse it
+    // and leave the tables half built.
+    return dd > 0 && dd < ss && dd <= std::min(ni, nj) && ss <= std::max(ni, nj) && ss <= kMaxApDiam;
+}
+
+// The diameters, from nfra or asked, into the aperture tables; false at an
+// end of input.
+bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
+    int dd = apert.iap1(1), ss = apert.iap2;
+    bool ask = nfra[3] == 0 && nfra[4] == 0;
+    if (nfra[3] > 0) {
+        dd = nfra[3];
+        ss = nfra[4];
+        nfra[3] = nfra[4] = 0;
+    }
+    for (;;) {
+        if (ask) {
+            outln("   Default inner and outer diameter:" + fmt::I(dd, 5) + fmt::I(ss, 5));
+            out("   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: ");
+            int a = dd, b = ss;
+            const int st = read2i(a, b);
+            if (st == kReadEof) return false;
+            if (st == kReadError) continue;
+            dd = a;
+            ss = b;
+        }
+        if (legal(dd, ss, ni, nj)) break;
+        outln(ff(" **** ILLEGAL APERTURE SIZE **** "));
+        // The question offers the diameters in force.
+        dd = apert.iap1(1);
+        ss = apert.iap2;
+        ask = true;
+    }
+    apset(static_cast<float>(dd), ss, xovarm.iprt);
+    return true;
+}
+
+}  // namespace
+
+bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view strc, int ikkkk, const Pics& p) {
+    int nfr = nfra[0];
+    if (!phot_frame(nfr, ikkkk == kPhotList, p)) return true;
+    nfra[0] = nfr;
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    Defaults& d = defaults();
+    if (!d.placed) {
+        d.i = (ni + 1) / 2;
+        d.j = (nj + 1) / 2;
+    }
+
+    std::string fnout = "n";
+    int count = 1;
+    if (ikkkk == kPhotList) {
+        if (!phot_name(d.name, strf, fnout)) return true;
+        if (fnout != "n") {
+            std::string comment;
+            if (!phot_comment(strc, d.comment, comment)) return true;
+        }
+        count = objcat.nob(nfr);
+    }
+
+    int io = 0, jo = 0;
+    bool ask_position = ikkkk != kPhotList;
+    for (;;) {
+        if (ask_position && !position(nfra, ni, nj, io, jo)) return true;
+        if (!apertures(nfra, ni, nj)) return true;
+
+        std::ofstream file;
+        if (ikkkk == kPhotList && fnout != "n" && opennew(file, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0)
+            return true;
+        for (int k = 1; k <= count; ++k) {
+            if (ikkkk == kPhotList) {
+                io = objcat.ijoi(k, nfr);
+                jo = objcat.ijoj(k, nfr);
+            }
+            const Measured m = measure(nfr, io, jo, ni, nj, p);
+            if (ikkkk == kPhotList) {
+                const std::string line = list_line(k, m);
+                outln(line);
+                if (file.is_open()) file << line << '\n';
+            } else {
+                report(m);
+                photdata.counts = m.counts;
+            }
+        }
+        if (ikkkk != kPhotLoop) return true;
+
+        std::string ans;
+        for (;;) {
+            out("   ENTER: a=change aper., c=co-ord, ac=both, <cr>=out: ");
+            ans = "  ";
+            const int st = readstr(2, ans);
+            if (st == kReadEof) return true;
+            if (st == kReadDone) break;
+        }
+        const std::string_view a = trimr(ans);
+        if (a == "a") {
+            nfra[3] = 0;
+            ask_position = false;
+        } else if (a == "c") {
+            nfra[3] = -1;
+            nfra[1] = nfra[2] = 0;
+            ask_position = true;
+        } else if (a == "ac" || a == "ca") {
+            nfra[3] = 0;
+            nfra[1] = nfra[2] = 0;
+            ask_position = true;
+        } else {
+            return true;
+        }
+    }
+}
+
+}  // namespace xov
