@@ -158,8 +158,7 @@ struct Stage {
         order.clear();
         fwhm = 0.0f;
         bool ended = false;
-        const int ext = opt.sinc_lines ? 0 : run.ipsfextend;
-        if (inrefst(set, view, run.nap, npsfsec, xovarm.adusat, opt.irefmax, run.nsct, ext, run.iexap1, &ended) != 0) {
+        if (inrefst(set, view, run.nap, npsfsec, xovarm.adusat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, &ended) != 0) {
             if (!ended) return false;
             outln(kEofSet);
             set = RefSet{};
@@ -216,6 +215,7 @@ struct Stage {
     // The reference curve at object n; false when there is none.
     bool curve_at(int n, RefResult& r) const {
         r = RefResult{};
+        if (!any_star()) return false;  // the curve builders never get an empty set
         const float x = t.reali[u(n)], y = t.realj[u(n)];
         if (npsfsec == 1) {
             const RefCurve& c = grid.sec[SectorCurves::at(1, 1)];

@@ -305,6 +305,28 @@ TEST_F(SectorStage, AnEmptyCentralSector) {
     EXPECT_EQ(t.icls[t.at(gal)], 1);
 }
 
+TEST_F(SectorStage, NoSectorHasStars) {
+    for (float& sn : t.sn) sn = 5.0f;
+    int ipart = 1;
+    ClassOutcome res;
+    const auto out = stage("", ipart, res);
+    EXPECT_FALSE(res.end);
+    EXPECT_EQ(count_in(out, "   Setting Nref to 0 for this sector"), 9);
+    EXPECT_EQ(count_in(out, "  +++ no reference star: isolation magnitudes kept as extrapolated, no classes +++"), 1);
+    EXPECT_EQ(count_in(out, "  Estimated FWHM from object"), 0);
+    EXPECT_EQ(count_in(out, "error in interpolating psf"), 0);
+    EXPECT_TRUE(res.refs.empty());
+    EXPECT_EQ(res.fwhm, 0.0f);
+    ASSERT_EQ(res.sectors.size(), 9u);
+    for (const auto& sec : res.sectors) EXPECT_TRUE(sec.refs.empty());
+    for (const int n : {p1, star, gal, sat}) {
+        EXPECT_EQ(t.exmag[t.at(n)], t.rmag[t.at(n) * 30 + static_cast<std::size_t>(t.ids[t.at(n)]) - 1]) << n;
+        EXPECT_EQ(t.icls[t.at(n)], 0) << n;
+        EXPECT_EQ(t.sumdel[t.at(n)], 9.0f) << n;
+    }
+    expect_outside(outside);
+}
+
 TEST_F(SectorStage, TwoAndSevenSectorsPerAxis) {
     struct Case {
         int npsfsec, used;
@@ -353,21 +375,33 @@ TEST_F(ClassStage, OneSectorForTheWholePicture) {
     EXPECT_EQ(count_in(out, "   Cl: 0"), 0);
 }
 
-TEST_F(ClassStage, TheSectorCurveEndsAtTheExtrapolationAperture) {
+TEST_F(ClassStage, TheReferenceCurveEndsAtTheExtrapolationAperture) {
     small_field();
     run.iexap1 = 10;
-    int ipart = 1;
-    ClassOutcome res;
-    stage("", ipart, res);
-    // The galaxy's C2 over apertures 3 to 10 of the reference curve (the
-    // three stars' summed fluxes), against aperture 1 and 2 weighted 2:1.
-    const Shape s = gauss(1.5);
-    const auto d = [&](int k) { return t.rmag[t.at(gal) * 30 + static_cast<std::size_t>(k - 1)] - mag(3.3e5 * s.share(k + 0.5)); };
-    const double delta = 0.66667 * d(1) + 0.33333 * d(2);
-    double sum = 0.0;
-    for (int k = 3; k <= 10; ++k) sum += d(k) - delta;
-    EXPECT_NEAR(t.sumdel[t.at(gal)], sum / 8.0, 1e-3);
-    EXPECT_EQ(t.icls[t.at(gal)], 1);
+    // One sector (its curve cut at aperture 10), and typed stars with the
+    // extended aperture (each given aperture 10).
+    struct Case {
+        const char* what;
+        int npsfsec, ipsfextend;
+        std::string input;
+    };
+    for (const Case& c : {Case{"one sector", 1, 0, ""}, Case{"typed stars, extended", 0, 1, "1 2 3\n"}}) {
+        SCOPED_TRACE(c.what);
+        xovarm.npsfsec = c.npsfsec;
+        run.ipsfextend = c.ipsfextend;
+        int ipart = 1;
+        ClassOutcome res;
+        stage(c.input, ipart, res);
+        // The galaxy's C2 over apertures 3 to 10 against a star's curve,
+        // relative to apertures 1 and 2 weighted 2:1.
+        const Shape s = gauss(1.5);
+        const auto d = [&](int k) { return t.rmag[t.at(gal) * 30 + static_cast<std::size_t>(k - 1)] - mag(s.share(k + 0.5)); };
+        const double delta = 0.66667 * d(1) + 0.33333 * d(2);
+        double sum = 0.0;
+        for (int k = 3; k <= 10; ++k) sum += d(k) - delta;
+        EXPECT_NEAR(t.sumdel[t.at(gal)], sum / 8.0, 1e-3);
+        EXPECT_EQ(t.icls[t.at(gal)], 1);
+    }
 }
 
 TEST_F(ClassStage, AReferenceFileWithoutSectors) {
