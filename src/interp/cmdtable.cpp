@@ -5,7 +5,6 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "display/pgdevice.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
@@ -59,7 +58,6 @@
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
-#include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -132,7 +130,6 @@ bool do_sky(MainState& m, int) {
 bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), pics(m.kf)); }
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
-bool do_pend(MainState&, int) { return pgclose(); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -178,10 +175,6 @@ bool do_scbc(MainState& m, int mode) {
 }
 bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
-bool do_rpsa(MainState& m, int) {
-    int nfr = m.cmd.I(1), top = m.cmd.I(2);
-    return fixsatpix(nfr, top, pics(m.kf));
-}
 
 std::span<const int, 5> int_args(const MainState& m) { return std::span<const int, 5>(m.cmd.nfr.data() + 1, 5); }
 bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, pics(m.kf)); }
@@ -339,7 +332,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"wdis"}, {0}, do_wdis, "wdkfits"},
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, do_rpbd, "repborder"},
-        {K::words, {"rpsa"}, {}, do_rpsa, "fixsatpix"},
+        {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
@@ -377,7 +370,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"nass"}, {}, nullptr, "nodshuf"},
         {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
         {K::words, {"cplt"}, {0}, nullptr, "contourpg"},
-        {K::words, {"pend"}, {}, do_pend, "pgclose"},
+        {K::words, {"pend"}, {}, nullptr, "pgclose"},
         {K::words, {"cpl"}, {1}, nullptr, "contourpg"},
         {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
         {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
