@@ -1,6 +1,8 @@
-// The survey pipeline's settings `pipeparm`, the chip-shift and colour
-// settings kept with the per-filter and match records, and the ghost-image
-// data `bsmaskdata`, as far as the rest of the system reads them.
+// The survey pipeline's records: its settings `pipeparm`, the per-filter
+// tables `filinfo` and `fwcspar`, the control file's filter order
+// `hdrfoder`, the shifts between filters `matchinfo`, the per-chip
+// statistics `imagestats`, the saturated stars `satstars` and the
+// ghost-image data `bsmaskdata`.
 #pragma once
 
 #include <string>
@@ -43,14 +45,62 @@ struct pipeparm_t {
 };
 extern pipeparm_t pipeparm;
 
-// Colour aperture of the per-filter record.
+// Per-filter tables of the current run, ten filter slots: the header values
+// of each filter's chip as the stages copied them, for the control file.
+inline constexpr int kMaxFilters = 10;
 struct filinfo_t {
-    float colapert = 0;  // colour aperture in arcseconds
+    filinfo_t();
+    std::string pfiltstr;                      // the image line of the run, 60 characters
+    int nfilt = 0;                             // images (filters) of the run
+    int nfilref = 0;                           // reference filter
+    Vec1<std::string, kMaxFilters> phmname;    // photometry file (or chip) name, 24 characters
+    Vec1<std::string, kMaxFilters> fobsdate;   // observation date yy/mm/dd, 20 characters
+    Vec1<std::string, kMaxFilters> fobstime;   // observation time hh:mm, 20 characters
+    Vec1<float, kMaxFilters> fzpt;             // zero point
+    Vec1<float, kMaxFilters> fairmterm;        // airmass term
+    Vec1<float, kMaxFilters> fcolterm;         // colour term
+    Vec1<float, kMaxFilters> frlat;            // observatory latitude, degrees
+    Vec1<float, kMaxFilters> frlong;           // observatory longitude, degrees
+    Vec1<float, kMaxFilters> fgain;            // gain, e-/ADU
+    Vec1<float, kMaxFilters> fscale;           // pixel scale, arcseconds per pixel
+    Vec1<float, kMaxFilters> fexptime;         // exposure time
+    Vec1<std::string, kMaxFilters> fobser;     // observatory code, 4 characters
+    std::string frastr;                        // RA of the reference filter's chip, blanks for colons, 20
+    std::string fdecstr;                       // its Dec likewise, 20 characters
+    float colapert = 0;                        // colour aperture in arcseconds
+    Vec1<char, kMaxFilters> ffiltn;            // filter letter
 };
 extern filinfo_t filinfo;
 
-// Chip-shift settings of the match record.
+// World coordinates of each filter's chip as last copied.
+struct fwcspar_t {
+    Vec1<float, kMaxFilters> fcrpix1, fcrpix2;          // reference pixel
+    Vec1<float, kMaxFilters> fcrval1, fcrval2;          // reference value, degrees
+    Vec1<float, kMaxFilters> fcd1_1, fcd1_2, fcd2_1, fcd2_2;  // CD matrix
+    int ifwcs = 0;                                      // the flag iwcs at the last copy
+    Vec1<float, kMaxFilters> fra11;                     // pixel (1,1): right ascension, hours
+    Vec1<float, kMaxFilters> fdec11;                    // pixel (1,1): declination, degrees
+};
+extern fwcspar_t fwcspar;
+
+// Filter order of the control file: the filter slot and reference colour of
+// each of its positions.
+inline constexpr int kMaxOrder = 6;
+struct hdrfoder_t {
+    int nfilh = 0;                    // entries of the order
+    Vec1<int, kMaxOrder> jforder;     // filter slot of each position; 0 first: no order given
+    Vec1<int, kMaxOrder> jrefcol;     // reference colour of each position
+};
+extern hdrfoder_t hdrfoder;
+
+// Shifts between the reference filter's chip and the other filters' chips,
+// per filter and chip (filter index first), with the chip-shift settings.
+inline constexpr int kMaxMatchChips = 40;
 struct matchinfo_t {
+    Mat1<float, kMaxFilters, kMaxMatchChips> xchshift, ychshift;  // estimated from the world coordinates
+    Mat1<float, kMaxFilters, kMaxMatchChips> pmxshift, pmyshift;  // found by matching; 999 empty chip
+    Mat1<float, kMaxFilters, kMaxMatchChips> pmdeltath;           // rotation, radians; 999 empty chip
+    Mat1<int, kMaxFilters, kMaxMatchChips> imatch;                // 1 good, 0 check, -1 failed, -2 empty
     int ichipsh = 0;         // how chip shifts between filters are found (1, 2, 3)
     int iccdgap = 0;         // gap between chips in I, pixels
     int jccdgap = 0;         // gap between chips in J, pixels
@@ -67,10 +117,12 @@ extern bsmaskdata_t bsmaskdata;
 inline constexpr int kMaxChips = 50;
 inline constexpr int kMaxChipStars = 15;
 struct imagestats_t {
-    int ich_id = 0;                        // chip whose statistics are current, 0 none
-    Vec1<int, kMaxChips> imstatspar;       // 1 when chip c's statistics are valid
-    Vec1<float, kMaxChips> ch_sky, ch_rms; // sky level and noise, ADU
+    Vec1<int, kMaxChips> imstatspar;       // 1 measured, -1 empty chip, 0 not measured
+    int ich_id = 0;                        // chip the pipeline works on now, 0 none
+    Vec1<float, kMaxChips> ch_rms;         // sky noise, ADU (999.9 empty chip)
+    Vec1<float, kMaxChips> ch_sky;         // sky level, ADU (9999.9 empty chip)
     Vec1<int, kMaxChips> nbstar_ch;        // catalogue bright stars of the chip (at most 15)
+    Mat1<float, kMaxChipStars, kMaxChips> ch_bsmag;        // their magnitudes
     Mat1<float, kMaxChipStars, kMaxChips> ch_bsx, ch_bsy;  // their pixel positions
 };
 extern imagestats_t imagestats;
@@ -82,13 +134,5 @@ struct satstars_t {
     Vec1<int, kMaxSatStars> ixsats, jysats;  // column and row of star k
 };
 extern satstars_t satstars;
-
-// World co-ordinates of pixel (1,1) of each filter's reference picture.
-inline constexpr int kMaxFilters = 10;
-struct fwcspar_t {
-    Vec1<float, kMaxFilters> fra11;   // right ascension, hours
-    Vec1<float, kMaxFilters> fdec11;  // declination, degrees
-};
-extern fwcspar_t fwcspar;
 
 }  // namespace xov

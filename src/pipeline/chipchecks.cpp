@@ -1,0 +1,135 @@
+#include "pipeline/chipchecks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/pipeparm.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+
+namespace xov {
+
+namespace {
+
+inline constexpr int kGridStart = 200;
+inline constexpr int kGridStep = 50;
+inline constexpr int kGridMargin = 350;
+
+std::string fit(std::string_view s, int len) { return padto(s.substr(0, std::min<std::size_t>(s.size(), len)), len); }
+
+// Characters a..b (1-based) of a 20-character text.
+std::string chars(const std::string& t, int a, int b) {
+    const std::string s = padto(t, 20);
+    return s.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+}
+
+// The observatory at a longitude (open intervals); blank for none.
+std::string observatory(float lon) {
+    if (lon > -157.0f && lon < -154.0f) return "cfht";
+    if (lon > 110.0f && lon < 113.0f) return "kpno";
+    if (lon > 70.0f && lon < 70.75f) return "lco ";
+    if (lon > 70.75f && lon < 71.0f) return "ctio";
+    return blanks(4);
+}
+
+// The text with every colon up to its last non-blank turned into a blank.
+std::string colons_blanked(const std::string& t) {
+    std::string s = padto(t, 20);
+    const std::size_t n = trimr(s).size();
+    for (std::size_t k = 0; k < n; ++k)
+        if (s[k] == ':') s[k] = ' ';
+    return s;
+}
+
+}  // namespace
+
+int chzeros(int nfr, const Pics& p, int& flag) {
+    flag = 0;
+    int nsamp = 0;
+    if (nfr >= 1 && nfr <= p.kf && nfr <= kMaxFrames) {
+        const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+        const int ncol = std::max(0, (ni - kGridMargin) / kGridStep);
+        const int nrow = std::max(0, (nj - kGridMargin) / kGridStep);
+        for (int b = 0; b < nrow; ++b) {
+            const int j = kGridStart + b * kGridStep;
+            for (int a = 0; a < ncol; ++a) {
+                ++nsamp;
+                if (p.ix(kGridStart + a * kGridStep, j, nfr) > 1) return kChipHasData;
+            }
+        }
+    }
+    flag = 1;
+    outln(" **** zero check: all pixels checked (" + fmt::I(nsamp, 6) + ") are zero.");
+    outln("   Assume this is not a proper image, process aborted.");
+    return kChipEmpty;
+}
+
+void getadusat(float& level, float saturate, float adusatpipe) {
+    if (adusatpipe < 0.0f) {
+        level = std::fabs(adusatpipe);
+    } else if (saturate <= 0.001f) {
+        level = 32000.0f;
+    } else if (saturate < 33000.0f) {
+        level = saturate - 1000.0f;
+    } else if (saturate < 50000.0f) {
+        level = saturate - 2000.0f;
+    } else if (saturate < 60000.0f) {
+        level = saturate - 2500.0f;
+    } else if (saturate < 65000.0f) {
+        level = saturate - 3000.0f;
+    } else {
+        level = saturate - 4000.0f;
+    }
+}
+
+bool smspars(int k, std::string_view name) {
+    if (k < 1 || k > kMaxFilters) {
+        outln(ff(" *** filter slot must be 1 to", kMaxFilters, "not", k));
+        return false;
+    }
+    filinfo.phmname(k) = fit(name, 24);
+    filinfo.fzpt(k) = photzp.zeropt(1);
+    filinfo.fcolterm(k) = photzp.clrterm(1);
+    filinfo.fgain(k) = fitspar.ccdgn(1);
+    filinfo.fexptime(k) = fitspar.exptime(1);
+    filinfo.fairmterm(k) = photzp.airmterm(1);
+    filinfo.fscale(k) = fitspar.pixscale(1);
+    filinfo.frlat(k) = fitspar.rlat(1);
+    filinfo.frlong(k) = fitspar.rlong(1);
+    filinfo.ffiltn(k) = fitspar.filter(1);
+
+    const std::string& date = fitspar.obsdate(1);
+    filinfo.fobsdate(k) = padto(chars(date, 3, 4) + "/" + chars(date, 6, 7) + "/" + chars(date, 9, 10), 20);
+
+    const std::string time = padto(fitspar.obstime(1), 20);
+    filinfo.fobstime(k) = padto(time.find(':') == 1 ? " " + time.substr(0, 4) : time.substr(0, 5), 20);
+
+    // A longitude of no known observatory leaves the slot blank rather than
+    // keeping an earlier chip's code.
+    filinfo.fobser(k) = observatory(filinfo.frlong(k));
+
+    if (k == filinfo.nfilref) {
+        std::string ra = colons_blanked(fitspar.rastr(1));
+        if (ra.find(' ') == 1) ra = ("0" + ra).substr(0, 20);
+        filinfo.frastr = ra;
+        filinfo.fdecstr = colons_blanked(fitspar.decstr(1));
+    }
+
+    fwcspar.fcrpix1(k) = static_cast<float>(wcspar.crpix1(1));
+    fwcspar.fcrpix2(k) = static_cast<float>(wcspar.crpix2(1));
+    fwcspar.fcrval1(k) = static_cast<float>(wcspar.crval1(1));
+    fwcspar.fcrval2(k) = static_cast<float>(wcspar.crval2(1));
+    fwcspar.fcd1_1(k) = wcspar.cd1_1(1);
+    fwcspar.fcd1_2(k) = wcspar.cd1_2(1);
+    fwcspar.fcd2_1(k) = wcspar.cd2_1(1);
+    fwcspar.fcd2_2(k) = wcspar.cd2_2(1);
+    fwcspar.ifwcs = wcspar.iwcs;
+    fwcspar.fra11(k) = wcspar.ra11(1);
+    fwcspar.fdec11(k) = wcspar.dec11(1);
+    return true;
+}
+
+}  // namespace xov
