@@ -5,6 +5,7 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "display/pgdevice.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
@@ -130,6 +131,7 @@ bool do_sky(MainState& m, int) {
 bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), pics(m.kf)); }
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
+bool do_pend(MainState&, int) { return pgclose(); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -370,7 +372,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"nass"}, {}, nullptr, "nodshuf"},
         {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
         {K::words, {"cplt"}, {0}, nullptr, "contourpg"},
-        {K::words, {"pend"}, {}, nullptr, "pgclose"},
+        {K::words, {"pend"}, {}, do_pend, "pgclose"},
         {K::words, {"cpl"}, {1}, nullptr, "contourpg"},
         {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
         {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},

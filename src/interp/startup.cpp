@@ -12,6 +12,7 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "display/c2plot.h"
 #include "interp/geometry.h"
 #include "interp/mainprog.h"
 #include "interp/setparm.h"
@@ -44,6 +45,7 @@ void startup(MainState& m) {
     bsmaskdata.ighostread = 0;
     m.imacrun = 0;
     plotdev.ipinit = 0;
+    install_c2plot();
     bstarxy.nbstar = 0;
     box.nbox = 0;
     apert.maxap = kMaxApDiam;

@@ -1,0 +1,354 @@
+#include "display/pgdevice.h"
+
+#include <cpgplot.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+
+namespace xov {
+
+namespace {
+
+// ---- Device types ------------------------------------------------------
+
+struct DevType {
+    std::string_view name;  // the type as PGPLOT's device list spells it
+    std::string_view giza;  // the library's type, empty when refused
+    std::string_view ext;   // extension of the hard-copy file, empty for none
+};
+
+constexpr std::array<DevType, 17> kTypes{{
+    {"GIF", "", ""},          {"VGIF", "", ""},       {"LATEX", "", ""},      {"NULL", "/null", ""},
+    {"PGMF", "", ""},         {"PS", "/ps", "ps"},    {"VPS", "/vps", "ps"},  {"CPS", "/ps", "ps"},
+    {"VCPS", "/vps", "ps"},   {"GTERM", "", ""},      {"XTERM", "", ""},      {"XWINDOW", "/xw", ""},
+    {"XSERVE", "/xw", ""},    {"PNG", "/png", "png"}, {"PDF", "/pdf", "pdf"}, {"SVG", "/svg", "svg"},
+    {"EPS", "/eps", "eps"},
+}};
+
+// The type of a name: exact first, else a unique abbreviation; null when
+// none or several match.
+const DevType* match_type(std::string_view type) {
+    std::string up(type);
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (up.empty()) return nullptr;
+    for (const DevType& t : kTypes)
+        if (t.name == up) return &t;
+    const DevType* found = nullptr;
+    for (const DevType& t : kTypes) {
+        if (t.name.substr(0, up.size()) != up) continue;
+        if (found != nullptr) return nullptr;
+        found = &t;
+    }
+    return found;
+}
+
+struct Parsed {
+    std::string file;  // the name before the type (empty for a bare type)
+    const DevType* type = nullptr;
+};
+
+// Splits "name/type"; a text without a slash names no type.
+Parsed parse(std::string_view device) {
+    Parsed p;
+    const std::string_view d = trimr(device);
+    const std::size_t slash = d.rfind('/');
+    if (slash == std::string_view::npos) return p;
+    p.file = std::string(d.substr(0, slash));
+    const DevType* t = match_type(d.substr(slash + 1));
+    if (t != nullptr && !t->giza.empty()) p.type = t;
+    return p;
+}
+
+// ---- Open hard copies --------------------------------------------------
+
+struct HardCopy {
+    std::string written;  // the file the library writes
+    std::string target;   // the system's name for it
+    bool drawn = false;   // something was drawn on it
+};
+std::vector<HardCopy> hardcopies;
+bool device_open = false;
+int starts = 0;
+
+// The file the library writes for its file name and extension: the name
+// with the extension appended unless it already ends with it.
+std::string written_name(const std::string& file, std::string_view ext) {
+    const std::string dot = "." + std::string(ext);
+    if (file.size() > dot.size() && file.compare(file.size() - dot.size(), dot.size(), dot) == 0) return file;
+    return file + dot;
+}
+
+std::string qinf(const char* item) {
+    std::array<char, 512> v{};
+    int len = static_cast<int>(v.size()) - 1;
+    cpgqinf(item, v.data(), &len);
+    len = std::clamp(len, 0, static_cast<int>(v.size()) - 1);
+    return std::string(v.data(), static_cast<std::size_t>(len));
+}
+
+// ---- The drawing log ---------------------------------------------------
+
+class Log {
+public:
+    void line(const std::string& text) {
+        const char* name = std::getenv("XOV_PLOT_LOG");
+        if (name == nullptr || *name == '\0') return;
+        if (name != path_ || !out_.is_open()) {
+            out_.close();
+            out_.clear();
+            path_ = name;
+            out_.open(path_, std::ios::app);
+        }
+        out_ << text << '\n';
+        out_.flush();
+    }
+    bool on() const {
+        const char* name = std::getenv("XOV_PLOT_LOG");
+        return name != nullptr && *name != '\0';
+    }
+
+private:
+    std::string path_;
+    std::ofstream out_;
+};
+Log plotlog;
+
+std::string num(float v) { return fmt::ffreal(v); }
+std::string qtext(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string arr(std::span<const float> v) {
+    std::string s = std::to_string(v.size());
+    for (std::size_t k = 0; k < v.size() && k < 3; ++k) s += " " + num(v[k]);
+    return s;
+}
+
+// A call that sets an attribute: logged.
+void logged(const std::string& entry) {
+    if (plotlog.on()) plotlog.line(entry);
+}
+
+// A call that draws: logged, and the current hard copy marked as drawn.
+void drawn(const std::string& entry) {
+    if (!hardcopies.empty()) hardcopies.back().drawn = true;
+    logged(entry);
+}
+
+// ---- The cursor script -------------------------------------------------
+
+class CursorScript {
+public:
+    // True when a script is named; then the line is read into x, y, ch,
+    // and ok tells whether there was one.
+    bool active() const {
+        const char* name = std::getenv("XOV_CURSOR_SCRIPT");
+        return name != nullptr && *name != '\0';
+    }
+    bool next(float& x, float& y, char& ch) {
+        const std::string name = std::getenv("XOV_CURSOR_SCRIPT");
+        if (name != path_ || !in_.is_open()) {
+            in_.close();
+            in_.clear();
+            path_ = name;
+            in_.open(path_);
+        }
+        std::string text;
+        if (!std::getline(in_, text)) return false;
+        std::istringstream is(text);
+        float a = 0.0f, b = 0.0f;
+        char c = 0;
+        if (!(is >> a >> b >> c)) return false;
+        x = a;
+        y = b;
+        ch = c;
+        return true;
+    }
+    void rewind() {
+        in_.close();
+        in_.clear();
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+};
+CursorScript cursorscript;
+
+// The first n characters of a device text, without trailing blanks.
+std::string_view devtext(std::string_view device, std::size_t n) { return trimr(device.substr(0, std::min(n, device.size()))); }
+
+int open_n(std::string_view device, std::size_t n, int& ipinit) {
+    const std::string_view d = devtext(device, n);
+    if ((d == "/sun" || d == "/xwin") && ipinit == 1) return 0;
+    if (!pgstart(d)) {
+        outln(" **Illegal device name, cannot open plot file **");
+        return 1;
+    }
+    ipinit = 1;
+    pgask(false);
+    return 0;
+}
+
+}  // namespace
+
+// ---- The four routines ---------------------------------------------------
+
+int openpg(std::string_view device, int& ipinit) { return open_n(device, 18, ipinit); }
+int openpg2(std::string_view device, int& ipinit) { return open_n(device, 28, ipinit); }
+
+void closepg(int& ipinit) {
+    if (ipinit == 0) return;
+    pgstop();
+    ipinit = 0;
+}
+
+bool pgclose() {
+    closepg(plotdev.ipinit);
+    return true;
+}
+
+bool keptscreen(std::string_view dev) {
+    const std::string_view d = devtext(dev, 18);
+    return d == "/xwin" || d == "/sun";
+}
+
+// ---- The adapter ---------------------------------------------------------
+
+std::string pgdevice_translate(std::string_view device) {
+    const Parsed p = parse(device);
+    if (p.type == nullptr) return {};
+    return p.file + std::string(p.type->giza);
+}
+
+bool pgstart(std::string_view device) {
+    const Parsed p = parse(device);
+    if (p.type == nullptr) return false;
+    std::string giza = p.file + std::string(p.type->giza);
+    // The cursor script stands in for the screen.
+    if (p.type->giza == "/xw" && cursorscript.active()) giza = p.file + "/null";
+    if (cpgbeg(0, giza.c_str(), 1, 1) <= 0) return false;
+    ++starts;
+    device_open = true;
+    plotlog.line("pgbeg " + qtext(giza));
+    if (!p.type->ext.empty()) {
+        // The library's own name for the file; ask it while the device is open.
+        HardCopy h;
+        h.written = written_name(qinf("FILE"), p.type->ext);
+        h.target = p.file.empty() ? "pgplot." + std::string(p.type->ext) : p.file;
+        hardcopies.push_back(h);
+    }
+    return true;
+}
+
+void pgstop() {
+    if (device_open) {
+        cpgend();
+        plotlog.line("pgend");
+    }
+    device_open = false;
+    for (const HardCopy& h : hardcopies) {
+        std::error_code ec;
+        if (!h.drawn) {
+            // A device that received nothing leaves no file.
+            std::filesystem::remove(h.written, ec);
+        } else if (h.written != h.target && std::filesystem::exists(h.written, ec)) {
+            std::filesystem::rename(h.written, h.target, ec);
+            if (ec) outln(ff("  +++ plot file not renamed:", h.written, "to", h.target));
+        }
+    }
+    hardcopies.clear();
+}
+
+int pgstart_count() { return starts; }
+
+void pgask(bool flag) {
+    cpgask(flag ? 1 : 0);
+    logged(std::string("pgask ") + (flag ? "1" : "0"));
+}
+
+void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis) {
+    cpgenv(xmin, xmax, ymin, ymax, just, axis);
+    drawn("pgenv " + num(xmin) + " " + num(xmax) + " " + num(ymin) + " " + num(ymax) + " " + std::to_string(just) + " " +
+          std::to_string(axis));
+}
+
+void pglab(std::string_view xlbl, std::string_view ylbl, std::string_view toplbl) {
+    const std::string a(xlbl), b(ylbl), c(toplbl);
+    cpglab(a.c_str(), b.c_str(), c.c_str());
+    drawn("pglab " + qtext(a) + " " + qtext(b) + " " + qtext(c));
+}
+
+void pgsch(float size) {
+    cpgsch(size);
+    logged("pgsch " + num(size));
+}
+
+void pgsci(int ci) {
+    cpgsci(ci);
+    logged("pgsci " + std::to_string(ci));
+}
+
+void pgslw(int lw) {
+    cpgslw(lw);
+    logged("pgslw " + std::to_string(lw));
+}
+
+void pgpt1(float x, float y, int symbol) {
+    cpgpt1(x, y, symbol);
+    drawn("pgpt1 " + num(x) + " " + num(y) + " " + std::to_string(symbol));
+}
+
+void pgpt(std::span<const float> x, std::span<const float> y, int symbol) {
+    const int n = static_cast<int>(std::min(x.size(), y.size()));
+    cpgpt(n, x.data(), y.data(), symbol);
+    drawn("pgpt " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))) + " " +
+          std::to_string(symbol));
+}
+
+void pgline(std::span<const float> x, std::span<const float> y) {
+    const int n = static_cast<int>(std::min(x.size(), y.size()));
+    cpgline(n, x.data(), y.data());
+    drawn("pgline " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))));
+}
+
+void pgptxt(float x, float y, float angle, float fjust, std::string_view text) {
+    const std::string t(text);
+    cpgptxt(x, y, angle, fjust, t.c_str());
+    drawn("pgptxt " + num(x) + " " + num(y) + " " + num(angle) + " " + num(fjust) + " " + qtext(t));
+}
+
+void pgiden() {
+    cpgiden();
+    drawn("pgiden");
+}
+
+bool pgcurse(float& x, float& y, char& ch) {
+    std::fflush(nullptr);
+    if (cursorscript.active()) return cursorscript.next(x, y, ch);
+    // Whether the device has a cursor, as the library reports it; the
+    // return value of its cursor call is not used.
+    if (qinf("CURSOR") != "YES") return false;
+    float cx = x, cy = y;
+    char c = 0;
+    cpgcurs(&cx, &cy, &c);
+    x = cx;
+    y = cy;
+    ch = c;
+    return true;
+}
+
+void pgcurse_rewind() { cursorscript.rewind(); }
+
+}  // namespace xov

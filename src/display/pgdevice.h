@@ -1,0 +1,86 @@
+// The plot devices: the one layer through which every plot reaches the
+// PGPLOT-compatible library, and the opening and closing of devices with
+// the process-wide open flag (plotdev.ipinit).
+//
+// Device names follow PGPLOT's syntax, "name/type" or a bare "/type"; the
+// type is matched without regard to case, an exact type first, else a
+// unique abbreviation, and then translated into the library's own types:
+// XWINDOW and XSERVE become "/xw", CPS "/ps" and VCPS "/vps"; PS, VPS and
+// NULL are kept, and PNG, PDF, SVG and EPS are further hard copies.  The
+// GIF, LaTeX, metafile and terminal types are refused.
+//
+// Hard-copy files are written by the library under names of its own; when
+// a device is closed its file is renamed to the name in the device text
+// (run.pc2/ps writes run.pc2), or pgplot.<extension> for a bare type.
+//
+// Two settings serve the tests:
+//   XOV_CURSOR_SCRIPT  a file: screen devices open as "/null" and each
+//                      cursor read takes its next line "x y key"; when the
+//                      file runs out the read is an end of input.
+//   XOV_PLOT_LOG       a file: one line is appended per drawing call.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+// ---- The four routines of the plot commands --------------------------
+
+// Opens the device named by the first 18 characters of device (openpg) or
+// the first 28 (openpg2).  "/sun" and "/xwin" while ipinit is 1 reuse the
+// open window.  Returns 0 when the device is ready (ipinit 1), 1 when it
+// could not be opened (message printed, ipinit unchanged).
+int openpg(std::string_view device, int& ipinit);
+int openpg2(std::string_view device, int& ipinit);
+
+// Ends the library, closing every open device (the kept window included),
+// when ipinit is not 0; ipinit becomes 0.
+void closepg(int& ipinit);
+
+// The command "pend": closepg on plotdev.ipinit.  Always handled.
+bool pgclose();
+
+// True for the device texts kept open between plots: "/xwin" and "/sun"
+// (the first 18 characters compared).
+bool keptscreen(std::string_view dev);
+
+// ---- The adapter -------------------------------------------------------
+
+// The library's device text for a device name, or an empty text when the
+// name is refused.  Ignores XOV_CURSOR_SCRIPT.
+std::string pgdevice_translate(std::string_view device);
+
+// Starts the library on a device name (translated as above); false when it
+// is refused or the library cannot open it.
+bool pgstart(std::string_view device);
+
+// Ends the library (every open device) and renames the hard-copy files.
+void pgstop();
+
+// Number of successful starts in this process.
+int pgstart_count();
+
+// Drawing, one call each of the library's routines of the same name.
+void pgask(bool flag);
+void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis);
+void pglab(std::string_view xlbl, std::string_view ylbl, std::string_view toplbl);
+void pgsch(float size);
+void pgsci(int ci);
+void pgslw(int lw);
+void pgpt1(float x, float y, int symbol);
+void pgpt(std::span<const float> x, std::span<const float> y, int symbol);
+void pgline(std::span<const float> x, std::span<const float> y);
+void pgptxt(float x, float y, float angle, float fjust, std::string_view text);
+void pgiden();
+
+// Reads the cursor: x, y in (start position) and out, ch the key.  False
+// at an end of input: the device has no cursor, or the cursor script ran
+// out.
+bool pgcurse(float& x, float& y, char& ch);
+
+// For tests: the cursor script is read again from its first line.
+void pgcurse_rewind();
+
+}  // namespace xov
