@@ -46,6 +46,7 @@ photzp_t photzp;
 dir_t dir;
 pipeparm_t pipeparm;
 filinfo_t filinfo;
+hdrfoder_t hdrfoder;
 imagestats_t imagestats;
 satstars_t satstars;
 fwcspar_t fwcspar;
@@ -84,6 +85,14 @@ std::string_view header_t::hdr(int k) const {
 headerst_t::headerst_t() { headbst.fill(blanks(kBlockLen * kMaxBlocks)); }
 
 pipeparm_t::pipeparm_t() : poutname(blanks(24)), poutcomm(blanks(60)), arefname(blanks(24)) {}
+
+filinfo_t::filinfo_t() : pfiltstr(blanks(60)), frastr(blanks(20)), fdecstr(blanks(20)) {
+    phmname.fill(blanks(24));
+    fobsdate.fill(blanks(20));
+    fobstime.fill(blanks(20));
+    fobser.fill(blanks(4));
+    ffiltn.fill(' ');
+}
 
 galfitsetparm_t::galfitsetparm_t() : galfitpath(blanks(48)) { gftype.fill(blanks(20)); }
 
