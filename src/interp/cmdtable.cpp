@@ -59,6 +59,7 @@
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
+#include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
 
@@ -177,6 +178,10 @@ bool do_scbc(MainState& m, int mode) {
 }
 bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
+bool do_rpsa(MainState& m, int) {
+    int nfr = m.cmd.I(1), top = m.cmd.I(2);
+    return fixsatpix(nfr, top, pics(m.kf));
+}
 
 std::span<const int, 5> int_args(const MainState& m) { return std::span<const int, 5>(m.cmd.nfr.data() + 1, 5); }
 bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, pics(m.kf)); }
@@ -334,7 +339,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"wdis"}, {0}, do_wdis, "wdkfits"},
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, do_rpbd, "repborder"},
-        {K::words, {"rpsa"}, {}, nullptr, "fixsatpix"},
+        {K::words, {"rpsa"}, {}, do_rpsa, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
