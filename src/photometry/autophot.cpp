@@ -582,14 +582,41 @@ void idscor(int noj, int nap, std::span<int> ids, std::span<const float> reali, 
         outln(line);
     };
 
+    // The neighbours of j that may count, earlier (k < j) or later, in the
+    // order of their numbers: those in a band of J around it, found through
+    // the objects sorted by J (the band is a pixel wider than the test that
+    // follows, which decides).  Objects without a finite centre never count.
+    std::vector<int> byj;
+    for (int n = 1; n <= noj; ++n)
+        if (std::isfinite(reali[static_cast<std::size_t>(n - 1)]) && std::isfinite(realj[static_cast<std::size_t>(n - 1)])) byj.push_back(n);
+    const auto y = [&](int n) { return realj[static_cast<std::size_t>(n - 1)]; };
+    std::stable_sort(byj.begin(), byj.end(), [&](int p, int q) { return y(p) < y(q); });
+    std::vector<int> near;
+    const auto neighbours = [&](int j, bool earlier) {
+        near.clear();
+        const float yj = y(j);
+        if (!std::isfinite(yj) || !std::isfinite(reali[static_cast<std::size_t>(j - 1)])) return;
+        auto lo = std::lower_bound(byj.begin(), byj.end(), yj - a - 1.0f, [&](int n, float v) { return y(n) < v; });
+        auto hi = std::upper_bound(byj.begin(), byj.end(), yj + a + 1.0f, [&](float v, int n) { return v < y(n); });
+        for (auto it = lo; it != hi; ++it)
+            if (earlier ? *it < j : *it > j) near.push_back(*it);
+        std::sort(near.begin(), near.end());
+    };
+
     outln(ff(" Crowded photometry correction:"));
     outln("  Obj Neigh  Pk(obj) Pk(neig)  Iold Inew Kobj Kneig       SBobj   SBneig");
     outln(ff("   First run, correcting objects to right..."));
-    for (int j = 2; j <= noj; ++j)
-        for (int k = 1; k <= j - 1; ++k) correct(j, k);
+    for (int j = 2; j <= noj; ++j) {
+        if (id(j) <= 2) continue;
+        neighbours(j, true);
+        for (const int k : near) correct(j, k);
+    }
     outln("   Second run, correcting objects to left...");
-    for (int j = noj - 1; j >= 1; --j)
-        for (int k = j + 1; k <= noj; ++k) correct(j, k);
+    for (int j = noj - 1; j >= 1; --j) {
+        if (id(j) <= 2) continue;
+        neighbours(j, false);
+        for (const int k : near) correct(j, k);
+    }
 }
 
 }  // namespace xov

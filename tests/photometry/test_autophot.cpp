@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -696,6 +697,86 @@ TEST(IdsCor, RingsWithoutValueAreSkipped) {
                         " #  1    2   10.00   15.00      9                 3       No change",
                         " #  1    3   10.00   15.00      9                 4       No change",
                     }));
+}
+
+// The correction as described, every pair in turn: the lines it prints and
+// the apertures it leaves, for comparison.
+std::vector<std::string> plain_idscor(int noj, int nap, std::vector<int>& ids, const std::vector<float>& x, const std::vector<float>& y,
+                                      const std::vector<float>& sp) {
+    std::vector<std::string> lines;
+    const float a = 1.5f * static_cast<float>(nap);
+    const auto s = [&](int k, int n) { return sp[static_cast<std::size_t>(n - 1) * kProfileSlots + static_cast<std::size_t>(k)]; };
+    const auto f = [](double v, int w, int d) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%*.*f", w, d, v);
+        return std::string(b);
+    };
+    const auto i = [](int v, int w) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%*d", w, v);
+        return std::string(b);
+    };
+    const auto one = [&](int j, int k) {
+        int& idj = ids[static_cast<std::size_t>(j - 1)];
+        if (idj <= 2) return;
+        const float dx = x[static_cast<std::size_t>(k - 1)] - x[static_cast<std::size_t>(j - 1)];
+        const float dy = y[static_cast<std::size_t>(k - 1)] - y[static_cast<std::size_t>(j - 1)];
+        if (!(std::fabs(dx) < a && std::fabs(dy) < a) || dx * dx + dy * dy > a * a) return;
+        const int d = static_cast<int>(std::lround(std::sqrt(dx * dx + dy * dy) - 0.25f));
+        const int iold = idj;
+        for (int m = std::min(ids[static_cast<std::size_t>(k - 1)] + 1, 30); m >= 0; --m) {
+            const int l = d - m;
+            if (l < 2) continue;
+            if (l >= iold) break;
+            if (s(m, k) > 30.0f || s(l, j) > 30.0f) continue;
+            if (s(l, j) > s(m, k)) {
+                idj = std::min(idj, l) == 2 ? 3 : std::min(idj, l);
+                if (idj != iold) {
+                    lines.push_back(" #" + i(j, 3) + i(k, 5) + f(s(0, j), 8, 2) + f(s(0, k), 8, 2) + "   " + i(iold, 4) + "  " + i(idj, 4) + "  " +
+                                    i(l, 4) + "  " + i(m, 4) + "    " + f(s(l, j), 8, 2) + f(s(m, k), 8, 2));
+                    return;
+                }
+                break;
+            }
+        }
+        lines.push_back(" #" + i(j, 3) + i(k, 5) + f(s(0, j), 8, 2) + f(s(0, k), 8, 2) + "   " + i(idj, 4) + std::string(14, ' ') +
+                        i(ids[static_cast<std::size_t>(k - 1)], 4) + "       No change");
+    };
+    for (int j = 2; j <= noj; ++j)
+        for (int k = 1; k < j; ++k) one(j, k);
+    for (int j = noj - 1; j >= 1; --j)
+        for (int k = j + 1; k <= noj; ++k) one(j, k);
+    return lines;
+}
+
+TEST(IdsCor, RandomFieldsAgainstEveryPairInTurn) {
+    std::mt19937 gen(12);
+    std::uniform_real_distribution<float> pos(0.0f, 200.0f), sb(12.0f, 24.0f), slope(0.2f, 1.5f), gap(0.0f, 1.0f);
+    std::uniform_int_distribution<int> iso(1, 12);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = 150;
+        Crowd w(n);
+        for (int k = 1; k <= n; ++k) {
+            w.x[static_cast<std::size_t>(k - 1)] = pos(gen);
+            w.y[static_cast<std::size_t>(k - 1)] = pos(gen);
+            w.ids[static_cast<std::size_t>(k - 1)] = iso(gen);
+            w.profile(k, sb(gen), slope(gen));
+            // Now and then a ring without value.
+            for (int r = 1; r <= 12; ++r)
+                if (gap(gen) < 0.1f) w.s(r, k) = 99.0f;
+        }
+        std::vector<int> want = w.ids;
+        const auto lines = plain_idscor(n, 10, want, w.x, w.y, w.sp);
+        ConsoleCapture cap("");
+        idscor(n, 10, w.ids, w.x, w.y, w.sp);
+        std::vector<std::string> work;
+        for (const std::string& l : cap.lines())
+            if (l.rfind(" #", 0) == 0) work.push_back(l);
+        EXPECT_EQ(w.ids, want);
+        EXPECT_EQ(work, lines);
+        EXPECT_GT(lines.size(), 50u);
+    }
 }
 
 }  // namespace

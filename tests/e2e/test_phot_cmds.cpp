@@ -1,0 +1,253 @@
+// Aperture photometry through the real program: "phot" on a read list with
+// its diameters given and offered again, its lines on the terminal and in
+// the .phm file, no file, and an empty list; "1pho" with the picture's
+// centre as the first default and "lpho" with its loop; "auph" on a field
+// of stars and galaxies, ended by the end of input at the plot question,
+// which still writes the file; "see" on a star.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/picture.h"
+#include "support/starfield.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::find_end;
+using xovtest::in_order;
+using xovtest::joined;
+using xovtest::run_xov;
+using xovtest::split_lines;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+struct Obj {
+    int i, j;
+};
+
+// How often text appears in the output.
+int count(const std::vector<std::string>& out, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : out)
+        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+}
+
+// An exponential disc of scale length h, integrated over each pixel.
+void add_disc(xovtest::Picture& pict, double x0, double y0, double flux, double h) {
+    const double i0 = flux / (2.0 * std::numbers::pi * h * h);
+    const int r = static_cast<int>(12 * h);
+    for (int j = static_cast<int>(y0) - r; j <= static_cast<int>(y0) + r; ++j)
+        for (int i = static_cast<int>(x0) - r; i <= static_cast<int>(x0) + r; ++i) {
+            if (i < 1 || j < 1 || i > pict.nu || j > pict.nv) continue;
+            double s = 0.0;
+            for (int q = 0; q < 5; ++q)
+                for (int u = 0; u < 5; ++u) {
+                    const double dx = i - 0.5 + (u + 0.5) / 5.0 - x0, dy = j - 0.5 + (q + 0.5) / 5.0 - y0;
+                    s += std::exp(-std::sqrt(dx * dx + dy * dy) / h);
+                }
+            pict.at(i, j) += static_cast<int>(std::lround(i0 * s / 25.0));
+        }
+}
+
+// Writes the picture as name.fits and the list as name.pos.
+void write_field(const TempDir& dir, const std::string& name, xovtest::Picture& pict, const std::vector<Obj>& list) {
+    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {{pict.nu, pict.nv, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}),
+              0);
+    char head[16];
+    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(list.size()));
+    std::string text = head + std::string("test list") + std::string(51, ' ') + "\n";
+    int n = 0;
+    for (const Obj& o : list) {
+        char line[64];
+        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o.i, o.j, 0, pict.at(o.i, o.j), ++n);
+        text += line;
+    }
+    dir.write(name + ".pos", text);
+}
+
+// Three stars on a noisy sky of 1000.
+void star_field(const TempDir& dir) {
+    xovtest::Picture pict(160, 120, 1);
+    xovtest::Field fd;
+    fd.ni = 160;
+    fd.nj = 120;
+    fd.sky = 1000.0;
+    fd.noise = true;
+    fd.seed = 7;
+    xovtest::draw_field(pict.p(), 1, fd, {{40.3, 30.6, 60000.0}, {100.7, 70.2, 30000.0}, {120.4, 95.5, 15000.0}});
+    xovtest::reset_picture_records();
+    write_field(dir, "stars", pict, {{40, 31}, {101, 70}, {120, 96}});
+}
+
+// The phot lines of an output: the first may follow the command prompt or
+// the diameter question on its line.
+std::vector<std::string> phot_lines(const std::vector<std::string>& out) {
+    std::vector<std::string> v;
+    static const std::regex line(R"( [ 0-9]{3} [-0-9 ]{3}\.[0-9]{2} [-0-9 ]{3}\.[0-9]{2} [-0]\.[0-9]{4}E[-+][0-9]{2} [-0-9 ]{3}\.[0-9]{3}[-0-9 ]{6}\.[0-9](?:[-0-9 ]{6}\.[0-9]{3}){5}$)");
+    std::smatch m;
+    for (const std::string& l : out)
+        if (std::regex_search(l, m, line)) v.push_back(m[0]);
+    return v;
+}
+
+TEST(PhotE2E, PhotOnAListAndOneObject) {
+    TempDir dir;
+    star_field(dir);
+    const XovRun r = run_xov(dir,
+                             "rdis 1 stars\n"
+                             "rpof 1 stars\n"
+                             "phot 1 first comment 10 30\n"
+                             "phot 1\n"
+                             "second\n"
+                             "\n"
+                             "\n"
+                             "phot 1 n\n"
+                             "\n"
+                             "1pho 1\n"
+                             "\n"
+                             "\n"
+                             "lpho 1 101 70 10 30\n"
+                             "ac\n"
+                             "40 31\n"
+                             "12 40\n"
+                             "\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto lines = phot_lines(r.lines);
+    ASSERT_EQ(lines.size(), 9u) << r.output;
+    // The same lines in both files and on the terminal, three times.
+    const auto first = split_lines(dir.read("first.phm"));
+    EXPECT_EQ(first, std::vector<std::string>(lines.begin(), lines.begin() + 3));
+    EXPECT_EQ(split_lines(dir.read("second.phm")), first);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()), first);
+    EXPECT_FALSE(dir.exists("n.phm"));
+    // Columns: number, centre near the star, counts, magnitude from them.
+    for (int k = 0; k < 3; ++k) {
+        const std::string& l = first[static_cast<std::size_t>(k)];
+        EXPECT_EQ(std::stoi(l.substr(1, 3)), k + 1);
+        const double counts = std::stod(l.substr(19, 10)), mag = std::stod(l.substr(30, 7));
+        EXPECT_NEAR(mag, -2.5 * std::log10(counts), 0.002) << l;
+    }
+    EXPECT_NEAR(std::stod(first[0].substr(5, 6)), 40.3, 0.35);
+    EXPECT_NEAR(std::stod(first[0].substr(12, 6)), 30.6, 0.35);
+    // The diameters of the first run offered by the next ones.
+    EXPECT_EQ(count(r.lines, "   Default inner and outer diameter:   10   30"), 4) << r.output;
+    // "1pho": the picture's centre first; "lpho" asks for both after "ac".
+    EXPECT_EQ(count(r.lines, "   Enter pixel co-ord (int) of object (default   80   60): "), 1) << r.output;
+    EXPECT_EQ(count(r.lines, "   Enter pixel co-ord (int) of object (default  101   70): "), 1) << r.output;
+    EXPECT_EQ(count(r.lines, "   centroid:"), 3);
+    EXPECT_EQ(count(r.lines, "     No. of pix.:    81   e:"), 2);
+    EXPECT_EQ(count(r.lines, "     No. of pix.:   113   e:"), 1);
+    EXPECT_EQ(count(r.lines, "   ENTER: a=change aper., c=co-ord, ac=both, <cr>=out: "), 2);
+}
+
+TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
+    TempDir dir;
+    star_field(dir);
+    dir.write("none.pos", "     0 nothing" + std::string(53, ' ') + "\n");
+    const XovRun r = run_xov(dir,
+                             "rdis 1 stars\n"
+                             "rpof 1 none\n"
+                             "phot 1 empty nothing 10 30\n"
+                             "rpof 1 stars\n"
+                             "phot 1 n x 30 30\n"
+                             "0 30\n"
+                             "121 150\n"
+                             "10 456\n"
+                             "8 20\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(dir.exists("empty.phm"));
+    EXPECT_EQ(dir.read("empty.phm"), "");
+    EXPECT_EQ(count(r.lines, "  **** ILLEGAL APERTURE SIZE **** "), 4) << r.output;
+    EXPECT_EQ(phot_lines(r.lines).size(), 3u);
+}
+
+// ---------------------------------------------------------------- auph
+
+TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
+    TempDir dir;
+    xovtest::Picture pict(200, 140, 1);
+    xovtest::Field fd;
+    fd.ni = 200;
+    fd.nj = 140;
+    fd.sky = 1000.0;
+    fd.noise = true;
+    fd.seed = 3;
+    // Five stars and two galaxies, 50 pixels apart.
+    std::vector<xovtest::Star> stars;
+    std::vector<Obj> list;
+    for (int k = 0; k < 7; ++k) {
+        const double x = 30.0 + 50.0 * (k % 4), y = 40.0 + 60.0 * (k / 4);
+        list.push_back({static_cast<int>(x), static_cast<int>(y)});
+        if (k != 1 && k != 5) stars.push_back({x, y, 80000.0 + 10000.0 * k});
+    }
+    xovtest::draw_field(pict.p(), 1, fd, stars);
+    xovtest::reset_picture_records();
+    add_disc(pict, 80.0, 40.0, 150000.0, 3.0);
+    add_disc(pict, 80.0, 100.0, 150000.0, 3.0);
+    write_field(dir, "field", pict, list);
+    // The reference star: the brightest; then the input ends.
+    const XovRun r = run_xov(dir, "rdis 1 field\nrpof 1 field\nauph 1 gal \"stars and galaxies\" 23\n\n");
+    ASSERT_TRUE(dir.exists("gal.phm")) << r.output;
+    EXPECT_EQ(count(r.lines, "  Do you want PLOT of classifier vs mag? y=dflt/n/p:   +++ end of input: no more questions, the results are kept +++"), 1)
+        << r.output;
+    const auto file = split_lines(dir.read("gal.phm"));
+    ASSERT_EQ(file.size(), 2u + 3u * 7u) << dir.read("gal.phm");
+    EXPECT_EQ(file[0].substr(0, 20), " stars and galaxies ");
+    EXPECT_EQ(file[0].substr(44, 5), " auph");
+    EXPECT_EQ(file[0].substr(68, 4), "   7");
+    EXPECT_EQ(file[1].substr(0, 53), " SKY APERT: 54  1ST APERT:  3  LAST APERT: 23 2 SIZE:");
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        const std::string& a = file[static_cast<std::size_t>(3 * n - 1)];
+        EXPECT_EQ(std::stoi(a.substr(0, 4)), n);
+        EXPECT_EQ(std::stoi(a.substr(109, 2)), n == 2 || n == 6 ? 1 : 3) << a;
+        const std::string& b = file[static_cast<std::size_t>(3 * n)];
+        EXPECT_EQ(std::stoi(b.substr(4, 4)), list[static_cast<std::size_t>(n - 1)].i);
+        EXPECT_EQ(std::stoi(b.substr(11, 4)), list[static_cast<std::size_t>(n - 1)].j);
+        // Aperture 11 (23 pixels) on the third line.
+        const std::string& c = file[static_cast<std::size_t>(3 * n + 1)];
+        ASSERT_EQ(c.size(), 31u) << c;
+        EXPECT_LT(std::stod(c.substr(23, 8)), std::stod(b.substr(23 + 9 * 8, 8)) + 0.02);
+    }
+}
+
+TEST(PhotE2E, SeeOnAStar) {
+    TempDir dir;
+    xovtest::Picture pict(100, 100, 1);
+    xovtest::Field fd;
+    fd.ni = 100;
+    fd.nj = 100;
+    fd.sky = 1000.0;
+    fd.sigma = 2.0;
+    fd.noise = true;
+    fd.seed = 4;
+    xovtest::draw_field(pict.p(), 1, fd, {{50.0, 50.0, 200000.0}});
+    xovtest::reset_picture_records();
+    write_field(dir, "star", pict, {{50, 50}});
+    const XovRun r = run_xov(dir, "rdis 1 star\nsee 1 50 50 21\nsee 1\n\n\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    static const std::regex fw(R"(^  Estimated FWHM from object    1:([ 0-9.]{7}) pix$)");
+    std::smatch m;
+    std::vector<double> fwhm;
+    for (const std::string& l : r.lines)
+        if (std::regex_match(l, m, fw)) fwhm.push_back(std::stod(m[1]));
+    ASSERT_EQ(fwhm.size(), 2u) << r.output;
+    EXPECT_NEAR(fwhm[0] / (2.3548 * 2.0), 1.0, 0.1);
+    EXPECT_EQ(fwhm[1], fwhm[0]);
+    // The second "see" offers the position and the diameter used.
+    EXPECT_EQ(count(r.lines, "   Default co-ord:   50   50"), 1) << r.output;
+    EXPECT_EQ(count(r.lines, " dflt max obj diam= 21"), 1);
+}
+
+}  // namespace
