@@ -1,0 +1,186 @@
+#include "support/mosaicfixture.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "support/fitsfixture.h"
+
+namespace xovtest {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The system's degrees per radian (57.29578 in single precision).
+constexpr double kDegPerRad = static_cast<double>(57.29578f);
+
+std::string num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.12g", v);
+    std::string s = b;
+    // A real keyword keeps a decimal point.
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return s;
+}
+std::string text(const std::string& v) { return "'" + v + "'"; }
+
+// Share of a unit Gaussian of sigma s between a and b.
+double gauss_share(double a, double b, double s) {
+    const double k = 1.0 / (s * std::sqrt(2.0));
+    return 0.5 * (std::erf(b * k) - std::erf(a * k));
+}
+
+// Adds a pixel-integrated Gaussian of total `flux` at (x, y) to the picture.
+void add_star(std::vector<double>& v, int ni, int nj, double x, double y, double flux, double sigma) {
+    const int half = static_cast<int>(std::ceil(6.0 * sigma)) + 1;
+    const int i0 = static_cast<int>(std::lround(x)), j0 = static_cast<int>(std::lround(y));
+    for (int j = std::max(1, j0 - half); j <= std::min(nj, j0 + half); ++j) {
+        const double fy = gauss_share(j - 0.5 - y, j + 0.5 - y, sigma);
+        for (int i = std::max(1, i0 - half); i <= std::min(ni, i0 + half); ++i) {
+            const double fx = gauss_share(i - 0.5 - x, i + 0.5 - x, sigma);
+            v[static_cast<std::size_t>(j - 1) * ni + (i - 1)] += flux * fx * fy;
+        }
+    }
+}
+
+// A standard normal deviate (Box-Muller), the same on every library.
+double normal(std::mt19937& g) {
+    const double u1 = (static_cast<double>(g()) + 1.0) / 4294967297.0;
+    const double u2 = static_cast<double>(g()) / 4294967296.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+}
+
+std::vector<std::string> exposure_cards(const Mosaic& m, const MosaicFilter& f) {
+    return {"FILTER = " + text(f.name),
+            "DATE-OBS = " + text(f.date_obs),
+            "OBSTIME = " + text(f.obstime),
+            "RA = " + text(m.ra_text),
+            "DEC = " + text(m.dec_text),
+            "EXPTIME = " + num(f.exptime),
+            "GAIN = " + num(m.gain),
+            "RDNOISE = " + num(m.readnoise),
+            "PIXSCALE = " + num(m.scale),
+            "PHOT_C = " + num(f.zeropt),
+            "PHOT_K = " + num(f.airmterm),
+            "PHOT_X = " + num(f.colterm),
+            "LATITUDE = " + num(m.latitude),
+            "LONGITUD = " + num(m.longitude)};
+}
+
+}  // namespace
+
+void ChipWcs::sky(double x, double y, double& ra, double& dec) const {
+    const double dx = x - crpix1, dy = y - crpix2;
+    dec = crval2 + cd21 * dx + cd22 * dy;
+    ra = crval1 + (cd11 * dx + cd12 * dy) / std::cos(dec / kDegPerRad);
+}
+
+void ChipWcs::pixel(double ra, double dec, double& x, double& y) const {
+    const double r = (ra - crval1) * std::cos(dec / kDegPerRad);
+    const double d = dec - crval2;
+    const double det = cd11 * cd22 - cd12 * cd21;
+    x = crpix1 + (r * cd22 - d * cd12) / det;
+    y = crpix2 + (d * cd11 - r * cd21) / det;
+}
+
+ChipWcs Mosaic::wcs(int f, int c) const {
+    const MosaicFilter& mf = filters.at(static_cast<std::size_t>(f - 1));
+    const double s = scale / 3600.0;
+    // Pixel offsets of filter f are those of the first filter turned by
+    // rot: CD_f = CD_1 R(-rot).
+    const double t = mf.rot * kPi / 180.0, ct = std::cos(t), st = std::sin(t);
+    ChipWcs w;
+    w.crval1 = ra0;
+    w.crval2 = dec0;
+    w.crpix1 = ni / 2.0 - (c - 1) * static_cast<double>(ni + gap) + mf.dx;
+    w.crpix2 = nj / 2.0 + mf.dy;
+    w.cd11 = -s * ct;
+    w.cd12 = -s * st;
+    w.cd21 = -s * st;
+    w.cd22 = s * ct;
+    return w;
+}
+
+std::string Mosaic::file(int f) const { return pointing + "_" + filters.at(static_cast<std::size_t>(f - 1)).name + ".fits"; }
+
+std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
+    const std::size_t n = static_cast<std::size_t>(m.ni) * static_cast<std::size_t>(m.nj);
+    std::vector<int> out(n, 0);
+    if (std::find(m.zero_chips.begin(), m.zero_chips.end(), c) != m.zero_chips.end()) return out;
+    const ChipWcs w = m.wcs(f, c);
+    std::vector<double> v(n, m.sky);
+    for (const SkyStar& s : m.stars) {
+        double x = 0, y = 0;
+        w.pixel(s.ra, s.dec, x, y);
+        add_star(v, m.ni, m.nj, x, y, s.flux, m.sigma);
+    }
+    for (const SaturatedStar& s : m.saturated) {
+        double x = 0, y = 0;
+        w.pixel(s.ra, s.dec, x, y);
+        add_star(v, m.ni, m.nj, x, y, s.flux, m.sigma);
+    }
+    if (m.noise) {
+        std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));
+        for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * m.gain + m.readnoise * m.readnoise) / m.gain;
+    }
+    const double top = std::min(m.saturate, 65535.0);
+    for (double& p : v) p = std::clamp(p, 0.0, top);
+    // Saturated stars: a flat top and a bleeding column along J.
+    for (const SaturatedStar& s : m.saturated) {
+        double x = 0, y = 0;
+        w.pixel(s.ra, s.dec, x, y);
+        const int i0 = static_cast<int>(std::lround(x)), j0 = static_cast<int>(std::lround(y));
+        if (i0 < 1 || i0 > m.ni) continue;
+        for (int j = std::max(1, j0 - s.bleed); j <= std::min(m.nj, j0 + s.bleed); ++j)
+            v[static_cast<std::size_t>(j - 1) * m.ni + (i0 - 1)] = top;
+    }
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<int>(std::lround(v[k]));
+    for (const auto& [chip, col] : m.dead_columns) {
+        if (chip != c || col < 1 || col > m.ni) continue;
+        for (int j = 1; j <= m.nj; ++j) out[static_cast<std::size_t>(j - 1) * m.ni + (col - 1)] = 0;
+    }
+    return out;
+}
+
+int write_mosaic(const std::string& dir, const Mosaic& m) {
+    for (int f = 1; f <= static_cast<int>(m.filters.size()); ++f) {
+        const MosaicFilter& mf = m.filters[static_cast<std::size_t>(f - 1)];
+        std::vector<FitsUnit> units;
+        FitsUnit prim;
+        prim.cards = exposure_cards(m, mf);
+        prim.cards.insert(prim.cards.begin(), "NEXTEND = " + std::to_string(m.nchips));
+        units.push_back(prim);
+        // The chips are made one at a time as the writer asks for them.
+        std::vector<std::vector<int>> chips(static_cast<std::size_t>(m.nchips));
+        for (int c = 1; c <= m.nchips; ++c) {
+            chips[static_cast<std::size_t>(c - 1)] = chip_pixels(m, f, c);
+            const ChipWcs w = m.wcs(f, c);
+            FitsUnit u;
+            u.w = m.ni;
+            u.h = m.nj;
+            u.bitpix = USHORT_IMG;
+            u.cards = exposure_cards(m, mf);
+            u.cards.insert(u.cards.end(), {"EXTNAME = " + text("ccd" + std::to_string(c)),
+                                           "SATURATE = " + num(m.saturate),
+                                           // As survey chips carry them; the system itself reads only
+                                           // the linear relation of the CD matrix.
+                                           "CTYPE1 = " + text("RA---TAN"), "CTYPE2 = " + text("DEC--TAN"),
+                                           "CRPIX1 = " + num(w.crpix1), "CRPIX2 = " + num(w.crpix2),
+                                           "CRVAL1 = " + num(w.crval1), "CRVAL2 = " + num(w.crval2),
+                                           "CD1_1 = " + num(w.cd11), "CD1_2 = " + num(w.cd12),
+                                           "CD2_1 = " + num(w.cd21), "CD2_2 = " + num(w.cd22)});
+            const std::vector<int>* px = &chips[static_cast<std::size_t>(c - 1)];
+            const int ni = m.ni;
+            u.pixel = [px, ni](int i, int j) { return (*px)[static_cast<std::size_t>(j - 1) * ni + (i - 1)]; };
+            units.push_back(std::move(u));
+        }
+        const int st = write_fits(dir + "/" + m.file(f), units);
+        if (st != 0) return st;
+    }
+    return 0;
+}
+
+}  // namespace xovtest

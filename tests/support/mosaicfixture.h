@@ -1,0 +1,87 @@
+// Small mosaic exposures for the pipeline's tests and benchmarks: one
+// multi-extension FITS file per filter, <pointing>_<filter>.fits, with an
+// empty primary unit holding NEXTEND and the exposure's keywords and one
+// 16-bit extension per chip.  Each chip has a seeded sky with noise,
+// Gaussian stars at given sky positions projected through the chip's
+// linear world coordinates, saturated stars with a flat top and a bleeding
+// column, and optionally all-zero chips and dead columns.  The filters are
+// offset from the first by a known pixel shift and rotation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xovtest {
+
+// A chip's linear world coordinates, as the system reads them: the RA
+// offset is the CD product divided by the cosine of the point's own
+// declination.  Degrees throughout.
+struct ChipWcs {
+    double crpix1 = 0.0, crpix2 = 0.0;
+    double crval1 = 0.0, crval2 = 0.0;
+    double cd11 = 0.0, cd12 = 0.0, cd21 = 0.0, cd22 = 0.0;
+    void sky(double x, double y, double& ra, double& dec) const;
+    void pixel(double ra, double dec, double& x, double& y) const;
+};
+
+struct SkyStar {
+    double ra = 0.0, dec = 0.0;  // degrees
+    double flux = 0.0;           // total counts above the sky
+};
+
+struct SaturatedStar {
+    double ra = 0.0, dec = 0.0;  // degrees
+    double flux = 0.0;           // total counts; the top is cut at the saturation level
+    int bleed = 15;              // rows of the bleeding column on either side of the centre
+};
+
+struct MosaicFilter {
+    std::string name = "g";  // FILTER; the file is <pointing>_<name>.fits
+    double dx = 0.0, dy = 0.0;  // pixel shift of a sky point from the first filter's chip
+    double rot = 0.0;           // rotation of the pixel grid about each chip's reference pixel, degrees
+    std::string date_obs = "2003-05-12";
+    std::string obstime = "09:05:33";
+    double exptime = 300.0;
+    double zeropt = 26.5;    // PHOT_C
+    double airmterm = 0.15;  // PHOT_K
+    double colterm = 0.02;   // PHOT_X
+};
+
+struct Mosaic {
+    std::string pointing = "D3";
+    std::vector<MosaicFilter> filters{MosaicFilter{}};
+    int nchips = 3;
+    int ni = 300, nj = 300;  // chip size
+    int gap = 20;            // pixels between neighbouring chips (along I)
+    double ra0 = 150.0, dec0 = 2.2;  // world coordinates of the first chip's reference pixel
+    double scale = 0.186;    // arcseconds per pixel
+    std::string ra_text = "10:00:00.00";
+    std::string dec_text = "+02:12:00.0";
+    double saturate = 60000.0;
+    double gain = 1.6;
+    double readnoise = 5.0;
+    double sky = 800.0;
+    double sigma = 1.5;      // Gaussian sigma of the stars, pixels
+    double latitude = 19.83, longitude = -155.47;
+    bool noise = true;
+    std::uint32_t seed = 1;
+    std::vector<SkyStar> stars;
+    std::vector<SaturatedStar> saturated;
+    std::vector<int> zero_chips;                      // chips written as all zeros
+    std::vector<std::pair<int, int>> dead_columns;    // (chip, column) written as zeros
+
+    // World coordinates of chip c (1-based) of filter f (1-based).
+    ChipWcs wcs(int f, int c) const;
+    std::string file(int f) const;  // <pointing>_<name>.fits
+};
+
+// The pixels of chip c of filter f as written (row by row, ni * nj values).
+std::vector<int> chip_pixels(const Mosaic& m, int f, int c);
+
+// Writes one file per filter into `dir` (existing files replaced).
+// Returns the FITS library's status, 0 when all went well.
+int write_mosaic(const std::string& dir, const Mosaic& m);
+
+}  // namespace xovtest
