@@ -129,6 +129,11 @@ TEST(Pgltc2, PlotFileNames) {
         const std::string text = slurp(c.file);
         EXPECT_EQ(text.substr(0, std::string(c.magic).size()), c.magic) << c.title << " " << c.dev;
         EXPECT_GT(text.size(), 1000u) << c.title;
+        if (text.substr(0, 4) == "\x89PNG") {
+            // The library's page of 800 x 600 (width and height in the header).
+            ASSERT_GE(text.size(), 24u);
+            EXPECT_EQ(text.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8)) << c.title;
+        }
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::directory_iterator(d.dir().path())) files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
