@@ -77,6 +77,8 @@ class AutoPhot : public ::testing::Test {
 protected:
     xovtest::SavedRecords saved;
     xovtest::InTempDir here;
+    const plotdev_t devices = plotdev;
+    void TearDown() override { plotdev = devices; }
 
     void SetUp() override {
         xovarm.iprt = 0;
@@ -105,8 +107,9 @@ protected:
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
         pipeparm.itqspipe = 0;
-        plotdev.hplot = "/ps";
-        plotdev.splot = "/xwin";
+        // No plot device opens, should a plot be drawn.
+        plotdev.hplot = "/null";
+        plotdev.splot = "/null";
     }
 };
 
