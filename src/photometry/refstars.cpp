@@ -129,12 +129,22 @@ void combine(const PhotTable& t, std::vector<int> stars, RefCurve& cur) {
             cur.refpk += t.peak(n);
             for (int k = 1; k <= std::min(t.iso(n), cur.idsref); ++k) sum[static_cast<std::size_t>(k - 1)] += flux(t.mag(k, n));
         }
+        // A star that ends early is carried on by the growth of the stars
+        // still going: the sum beyond its end is scaled by (their sum with
+        // it) / (their sum without it) at its last aperture. The stars are
+        // taken in the order their curves end and each one leaves the sum
+        // it was counted in, so that two stars ending at the same aperture
+        // scale by the whole share of both, not by two overlapping shares.
+        std::array<float, kTableApertures> going = sum;
         for (const int n : stars) {
             const int end = std::clamp(t.iso(n), 1, kTableApertures);
             if (end >= cur.idsref) continue;
-            const float s = sum[static_cast<std::size_t>(end - 1)], own = flux(t.mag(end, n));
+            float& s = going[static_cast<std::size_t>(end - 1)];
+            const float own = flux(t.mag(end, n));
             if (s - own <= 0.0f) continue;
-            for (int k = end + 1; k <= cur.idsref; ++k) sum[static_cast<std::size_t>(k - 1)] *= s / (s - own);
+            const float ratio = s / (s - own);
+            for (int k = end + 1; k <= cur.idsref; ++k) sum[static_cast<std::size_t>(k - 1)] *= ratio;
+            s -= own;
         }
         cur.refst.fill(99.0f);
         for (int k = 1; k <= cur.idsref; ++k) cur.refst[static_cast<std::size_t>(k - 1)] = -2.5f * std::log10(std::max(sum[static_cast<std::size_t>(k - 1)], kMagFloor));

@@ -169,6 +169,23 @@ TEST_F(RefStars, TheCombinedCurveOfTwoStars) {
     }
 }
 
+// Three stars of one profile, two of them ending at the same aperture:
+// carried on by the third, the combined curve is three times one star's
+// all the way out, not short by the overlap of the two ending shares.
+TEST_F(RefStars, TwoStarsEndingTogetherAreCarriedOnWhole) {
+    Table three;
+    three.add([](int k) { return gauss(1.5, k); }, 5000, 500, 12, 100, 100);
+    three.add([](int k) { return gauss(1.5, k); }, 4000, 400, 6, 200, 100);
+    three.add([](int k) { return gauss(1.5, k); }, 3000, 300, 6, 300, 100);
+    t = three;
+    RefCurve res;
+    int ipart = 0, iexap = 11, outcome = -1;
+    choose("fix\n1 2 3\n", res, ipart, iexap, outcome);
+    ASSERT_EQ(res.idsref, 12);
+    for (int k = 1; k <= 12; ++k)
+        EXPECT_NEAR(res.refst[static_cast<std::size_t>(k - 1)], -2.5 * std::log10(3.0e5 * gauss(1.5, k)), 2e-4) << k;
+}
+
 class RefSetTest : public RefStars {
 protected:
     xovtest::InTempDir here;
