@@ -32,6 +32,7 @@
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
 #include "photometry/autophot.h"
+#include "photometry/crowdphot.h"
 #include "photometry/morphology.h"
 #include "photometry/neighbours.h"
 #include "photometry/phot1.h"
@@ -255,6 +256,9 @@ bool do_auph(MainState& m, int mode) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
     return apdri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
 }
+bool do_xovh(MainState& m, int mode) {
+    return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+}
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
 bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
@@ -389,7 +393,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, do_phot, "phodri"},
         {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, do_auph, "apdri"},
         {K::words, {"aucp"}, {}, nullptr, "acpdri"},
-        {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, nullptr, "xovdri"},
+        {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, do_xovh, "xovdri"},
         {K::words, {"psph"}, {1}, nullptr, "sapdri"},
         {K::words, {"morp"}, {}, do_morp, "morphdri"},
         {K::words, {"see"}, {3}, do_auph, "apdri"},

@@ -1,0 +1,63 @@
+// Crowded-field photometry of a whole position list ("xovh", "apph",
+// "appg" and the survey pipeline's photometry steps): for every object a
+// ring sky, its neighbours masked, a fractional centre, a partial-pixel
+// growth curve and an isolation aperture; then the isolation apertures of
+// objects close to much brighter ones are cut back, the reference stars
+// are chosen and every object classified, bright galaxies are measured a
+// second time with larger apertures, and the .phm, .asm and (for "appg")
+// .gpx files are written.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Mode codes of the callers.
+enum : int { kXovh = 0, kApph = 1, kAppg = 2 };
+
+// The per-object tables of the last run, each sized to its list: object n
+// (from 1) at [n - 1]; its growth curve rmag(k, n) at [(n - 1) 30 + k - 1]
+// and its ring means sp(k, n), k = 0..30, at [(n - 1) 31 + k].  They live
+// for the whole run of the program; the next run overwrites them.
+struct CrowdTables {
+    int nob = 0;
+    std::vector<int> ids, iclp, icls, nnei, idbr;
+    std::vector<float> pk, reali, realj, sky, zsig, delmag, exmag, skyerr, sumdel, rad;
+    std::vector<float> rmag, sp;
+    std::vector<int> nhalo;  // objects sent back for a new sky by the slope check
+    int mh = 0;              // their count
+    void resize(int n);
+    float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * 30 + static_cast<std::size_t>(k - 1)]; }
+};
+const CrowdTables& crowdtables();
+
+// What a run is given.  The pipeline (itqspipe 1) takes every value from
+// its records instead: list 1, the name poutname, the comment poutcomm,
+// the diameter iapmaxpipe, no extended reference aperture, re-centring.
+struct CrowdSetup {
+    int nfr = 1;                 // list (and frame) number
+    std::string fnout = "n";     // the .phm name with its extension, before the section digit; "n": no file
+    std::string comment;         // the run's comment ("c": the list's own)
+    int iapmax = 41;             // largest object diameter
+    int ipsfextend = 0;          // 1: stars of a typed list or file get the extrapolation aperture
+    bool recentre = true;        // re-centre the list first (ccenter, asking nothing in the pipeline)
+    bool checked = false;        // the list has been checked and its length warned about
+};
+
+// Measures list s.nfr and writes its files, asking nothing before the
+// classification stage.  ipart: the mode code.  With pipeparm.itqspipe 1 s
+// is ignored and the records give the values.
+void crowdphot(CrowdSetup s, int ipart, const Pics& p);
+
+// The command: nfra holds frame, and the diameter as argument 4 (argument
+// 3 with the name "n"); strf the name, tcomment the comment, as typed
+// (blank: asked).  Asks for what is missing, re-centres on request and,
+// for "xovh", asks whether to go on.  Always done.
+bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p);
+
+}  // namespace xov
