@@ -54,6 +54,7 @@
 #include "picfile/fitsread.h"
 #include "picfile/fitswrite.h"
 #include "interp/command.h"
+#include "interp/displaylevel.h"
 #include "interp/mfolevel.h"
 #include "interp/posflevel.h"
 #include "interp/sectionlevel.h"
@@ -110,6 +111,7 @@ bool do_cc(MainState&, int) { return arithm(); }
 bool do_help(MainState& m, int) { return help("TT", m.cmd.T(1)); }
 bool do_phel(MainState&, int) { return help("LP", ""); }
 bool do_mosaicom(MainState& m, int) { return mosaicom(m); }
+bool do_xovcomtv(MainState& m, int) { return xovcomtv(m); }
 // The window statistics use the current box.
 bool do_psta(MainState& m, int mode) {
     float ave = 0.0f, sig = 0.0f;
@@ -319,7 +321,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"par"}, {}, do_par, "parith"},
         {K::words, {"pdiv"}, {}, do_pdiv, "pdiv"},
         {K::words, {"medp"}, {}, do_medp, "smedian"},
-        {K::level, {}, {}, nullptr, "xovcomtv"},
+        {K::level, {}, {}, do_xovcomtv, "xovcomtv"},
         {K::words, {"head"}, {}, do_head, "headout"},
         {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
         {K::words, {"pmk0"}, {0}, nullptr, "maskpipe"},

@@ -80,6 +80,56 @@ void region_average(const Pics& p, int f, const Region& r, float& ave, float& si
     imin = mn;
 }
 
+// The mode statistics of the region's pixels; full tells that the region
+// held more than the pixels taken.
+void region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed, float& zmode, float& zsig, int& nz3,
+                 bool& full) {
+    // Mode: the region's pixels row by row, at most 100,000, sorted as
+    // integers (much faster than as reals) and handed to mmm as reals.
+    thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kPstatMaxModePixels));
+    thread_local std::vector<float> sample(static_cast<std::size_t>(kPstatMaxModePixels));
+    const int w = r.i2 - r.i1 + 1;
+    int n = 0;
+    full = false;
+    for (int j = r.j1; j <= r.j2 && !full; ++j) {
+        int take = w;
+        if (n + take > kPstatMaxModePixels) {
+            take = kPstatMaxModePixels - n;
+            full = true;
+        }
+        const std::int32_t* row = &p.ix(r.i1, j, f);
+        std::copy_n(row, take, pixels.begin() + n);
+        n += take;
+        // The window has more pixels only when this row was cut short or
+        // rows remain.
+        if (!full && n == kPstatMaxModePixels && j < r.j2) full = true;
+    }
+    // Sorted as integers, much faster than as reals.  Whole numbers whose
+    // sums stay below 2^53 are summed in 64 bits, exactly what mmm's own
+    // sums in double precision give.
+    sort_pixels(std::span<std::int32_t>(pixels.data(), static_cast<std::size_t>(n)));
+    MmmSorted known;
+    bool exact = false;
+    if (n > 0) {
+        const double big = std::max(std::fabs(static_cast<double>(pixels[0])),
+                                    std::fabs(static_cast<double>(pixels[static_cast<std::size_t>(n - 1)])));
+        exact = big * big * n < 9007199254740992.0;
+    }
+    if (exact) {
+        std::int64_t s1 = 0, s2 = 0;
+        for (int k = 0; k < n; ++k) {
+            const std::int64_t v = pixels[static_cast<std::size_t>(k)];
+            s1 += v;
+            s2 += v * v;
+        }
+        known = MmmSorted{static_cast<double>(s1), static_cast<double>(s2)};
+    }
+    for (int k = 0; k < n; ++k) sample[static_cast<std::size_t>(k)] = static_cast<float>(pixels[static_cast<std::size_t>(k)]);
+    int niter = 0;
+    float zskew = 0, zrej = 0, onemean = 0;
+    mmm(sample, n, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kPstatKluge, onemean, exact ? &known : nullptr);
+}
+
 }  // namespace
 
 float sorted_mode(std::span<float> sample, int n, const MmmSorted& sums, float& sig, int& npix) {
@@ -176,51 +226,11 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
         return true;
     }
 
-    // Mode: the region's pixels row by row, at most 100,000, sorted as
-    // integers (much faster than as reals) and handed to mmm as reals.
-    thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kPstatMaxModePixels));
-    thread_local std::vector<float> sample(static_cast<std::size_t>(kPstatMaxModePixels));
-    const int w = r.i2 - r.i1 + 1;
-    int n = 0;
     bool full = false;
-    for (int j = r.j1; j <= r.j2 && !full; ++j) {
-        int take = w;
-        if (n + take > kPstatMaxModePixels) {
-            take = kPstatMaxModePixels - n;
-            full = true;
-        }
-        const std::int32_t* row = &p.ix(r.i1, j, nfr);
-        std::copy_n(row, take, pixels.begin() + n);
-        n += take;
-        // The window has more pixels only when this row was cut short or
-        // rows remain.
-        if (!full && n == kPstatMaxModePixels && j < r.j2) full = true;
-    }
+    float zmean = 0, zmed = 0, zmode = 0, zsig = 0;
+    int nz3 = 0;
+    region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full);
     if (full && print) outln(" +++ WINDOW >100000 Pixels, partial window used");
-    // Sorted as integers, much faster than as reals.  Whole numbers whose
-    // sums stay below 2^53 are summed in 64 bits, exactly what mmm's own
-    // sums in double precision give.
-    sort_pixels(std::span<std::int32_t>(pixels.data(), static_cast<std::size_t>(n)));
-    MmmSorted known;
-    bool exact = false;
-    if (n > 0) {
-        const double big = std::max(std::fabs(static_cast<double>(pixels[0])),
-                                    std::fabs(static_cast<double>(pixels[static_cast<std::size_t>(n - 1)])));
-        exact = big * big * n < 9007199254740992.0;
-    }
-    if (exact) {
-        std::int64_t s1 = 0, s2 = 0;
-        for (int k = 0; k < n; ++k) {
-            const std::int64_t v = pixels[static_cast<std::size_t>(k)];
-            s1 += v;
-            s2 += v * v;
-        }
-        known = MmmSorted{static_cast<double>(s1), static_cast<double>(s2)};
-    }
-    for (int k = 0; k < n; ++k) sample[static_cast<std::size_t>(k)] = static_cast<float>(pixels[static_cast<std::size_t>(k)]);
-    int nz3 = 0, niter = 0;
-    float zmean = 0, zmed = 0, zmode = 0, zsig = 0, zskew = 0, zrej = 0, onemean = 0;
-    mmm(sample, n, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kPstatKluge, onemean, exact ? &known : nullptr);
     ave = zmode;
     sig = zsig;
     npix = nz3;
@@ -233,6 +243,19 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
             outln("   " + vals.substr(2));
     }
     return true;
+}
+
+float line_mode(const Pics& p, int f, int n, bool column) {
+    const int nii = std::min(pic.nii(f), p.nu);
+    const int njj = std::min(pic.njj(f), p.nv);
+    if (nii <= 0 || njj <= 0) return 0.0f;
+    n = std::clamp(n, 1, column ? nii : njj);
+    const Region r = column ? Region{n, n, 1, njj} : Region{1, nii, n, n};
+    float zmean = 0, zmed = 0, zmode = 0, zsig = 0;
+    int nz3 = 0;
+    bool full = false;
+    region_mode(p, f, r, zmean, zmed, zmode, zsig, nz3, full);
+    return zmode;
 }
 
 }  // namespace xov

@@ -41,6 +41,11 @@ inline bool pstat_window(int nfr, int i1, int j1, int i2, int j2, float& ave, fl
     return pstat(nfr, i1 < 1 ? 1 : i1, j1 < 1 ? 1 : j1, i2, j2, ave, sig, npix, ipar, p);
 }
 
+// The mode of column n (column true) or row n of frame f's picture, as the
+// silent mode codes -7 and -9 give it, without the frame question (n is
+// cut to the picture; an empty picture gives 0).
+float line_mode(const Pics& p, int f, int n, bool column);
+
 // The mode statistics of a sample already sorted, with its exact sums:
 // what the mode codes compute from the same pixels.  Out: the mode (the
 // result), sig and npix.
