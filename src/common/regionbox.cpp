@@ -35,12 +35,25 @@ std::string saonumst(std::string_view string) {
     return padto(inside, 30);
 }
 
-namespace {
-
-int read_error() {
+int region_read_error() {
     outln(ff("    *** read error ***"));
     return 1;
 }
+
+int region_reals(std::string_view numbers, std::span<float> v) {
+    int n = 0;
+    for (const std::string& w : list_values(numbers)) {
+        if (n == static_cast<int>(v.size())) break;
+        if (trimr(w).empty()) continue;
+        if (!read_real(trimr(w), v[static_cast<std::size_t>(n)])) return -1;
+        ++n;
+    }
+    return n;
+}
+
+namespace {
+
+int read_error() { return region_read_error(); }
 
 // A box corner: truncated toward zero, at least 1.
 int corner(float v) { return std::max(trunc_int(v), 1); }
@@ -51,16 +64,8 @@ int rdcoobox(std::string_view string, int& ix1, int& iy1, int& ix2, int& iy2, in
     float dx = 0.0f, dy = 0.0f;
     fixsaocor(dx, dy, iorient, ni, nj);
     if (string.size() >= 4 && string.substr(1, 3) == "BOX") {
-        const std::vector<std::string> words = list_values(saonumst(string));
         std::array<float, 4> v{};
-        int n = 0;
-        for (const std::string& w : words) {
-            if (n == 4) break;
-            if (trimr(w).empty()) continue;
-            if (!read_real(trimr(w), v[static_cast<std::size_t>(n)])) return read_error();
-            ++n;
-        }
-        if (n < 4) return read_error();
+        if (region_reals(saonumst(string), v) < 4) return read_error();
         const float x = v[0], y = v[1];
         const float width = iorient == 0 ? v[3] : v[2], height = iorient == 0 ? v[2] : v[3];
         ix1 = corner(x - width / 2.0f + dx);

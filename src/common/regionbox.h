@@ -3,6 +3,7 @@
 // the picture's, the numbers of a region entry, and the corners of a box.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ void fixsaocor(float& delpx, float& delpy, int iorient, int ni, int nj);
 // characters of string (to column 40 without a ")"; blank without a "("),
 // cut or blank-padded to 30 characters.
 std::string saonumst(std::string_view string);
+
+// The first v.size() numbers of an entry's number text (separated by blanks
+// or commas): the count read, fewer when the text ends first, or -1 when a
+// word is no number.
+int region_reals(std::string_view numbers, std::span<float> v);
+
+// The free-form line "    *** read error ***" of the region and mark
+// readers; returns 1.
+int region_read_error();
 
 // The corners of a box line: a viewer " BOX(" entry (centre, sizes) or the
 // words "b i1 j1 i2 j2" or "i1 j1 i2 j2".  Returns 0 with the corners set,

@@ -1,17 +1,65 @@
 #include "display/viewerlists.h"
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "common/console.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
+#include "common/platform.h"
+#include "common/regionbox.h"
+#include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/textread.h"
+#include "display/viewerfiles.h"
+#include "objects/liststore.h"
 
 namespace xov {
 
 namespace {
 
-// The frame question for a list: true when nfr names one; false after end
-// of input, or with the refusal of the one number past the lists that the
-// question lets through.
+constexpr int kMaxMarks = 1000;  // marks taken from one reading
+constexpr int kLineCols = 40;    // columns of a region line that are looked at
+
+void added_line(int n) { outln(" ..." + fmt::I(n, 3) + " objects added to posfile"); }
+
+// The ds9 entries of one kind: point entries ("poi" in columns 2 to 4 and
+// "mage" starting two to five columns after the first "#"), or excluded
+// boxes ("-box" in columns 1 to 4).
+bool ds9_entry(std::string_view s, bool points) {
+    if (!points) return s.substr(0, 4) == "-box";
+    if (s.size() < 4 || s.substr(1, 3) != "poi") return false;
+    const std::size_t hash = s.find('#');
+    if (hash == std::string_view::npos || hash + 2 >= s.size()) return false;
+    return s.substr(hash + 2, 7).find("mage") != std::string_view::npos;
+}
+
+// The first two numbers between the first "(" and the first ")" of the
+// ds9 entries of one kind, each printed as it is taken; the reading stops
+// at an entry whose numbers cannot be read.
+Marks ds9_marks(std::istream& in, bool points) {
+    Marks m;
+    std::string raw;
+    while (m.size() < kMaxMarks && std::getline(in, raw)) {
+        const std::string_view s = std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), kLineCols));
+        if (!ds9_entry(s, points)) continue;
+        const std::size_t open = s.find('('), close = s.find(')');
+        float xy[2] = {0.0f, 0.0f};
+        if (open == std::string_view::npos) break;
+        const std::size_t stop = close == std::string_view::npos || close < open ? s.size() : close;
+        if (region_reals(s.substr(open + 1, stop - open - 1), xy) < 2) break;
+        const int i = nint(xy[0]), j = nint(xy[1]);
+        m.i.push_back(i);
+        m.j.push_back(j);
+        const int ccol = close == std::string_view::npos ? 0 : static_cast<int>(close) + 1;
+        outln(ff(static_cast<int>(open) + 1, ccol, xy[0], xy[1], i, j));
+    }
+    return m;
+}
+
+}  // namespace
+
 bool viewer_list(int& nfr) {
     const int past = objcat.nposfil + 1;
     if (querynfr(nfr, past, 0) != kQnfrDone) return false;
@@ -22,23 +70,95 @@ bool viewer_list(int& nfr) {
     return true;
 }
 
-void not_available() { outln(" +++ viewer exchange not available yet +++"); }
-
-}  // namespace
-
-bool makecoo(int nfr, int /*ipar*/) {
-    if (viewer_list(nfr)) not_available();
+bool makecoo(int nfr, int ipar) {
+    if (!viewer_list(nfr)) return true;
+    const std::string name = handmarkname(nfr);
+    if (!file_exists(name)) {
+        if (ipar == 1) wdspos(nfr, 1);
+        return true;
+    }
+    if (ipar == 2) {
+        file_delete(name);
+        outln("  ... .COO file cleared");
+        return true;
+    }
+    Marks m;
+    {
+        std::ifstream in(name);
+        m = read_handmarks(in, kMaxMarks);
+    }
+    if (ipar == 1) {
+        combinecc(nfr, m.i, m.j);
+        added_line(m.size());
+    } else {
+        deletecc(nfr, m.i, m.j);
+    }
+    file_delete(name);
+    wdspos(nfr, 1);
     return true;
 }
 
-bool saocoo(int nfr, int /*ipart*/) {
-    if (viewer_list(nfr)) not_available();
+bool makereg(int nfr, int ipar) {
+    if (!viewer_list(nfr)) return true;
+    const std::string name = "ds9.reg";
+    if (!file_exists(name)) {
+        if (ipar == 1) wdspos(nfr, 1);
+        return true;
+    }
+    std::ifstream in(name);
+    const Marks m = ds9_marks(in, ipar == 1);
+    if (ipar == 1) {
+        combinecc(nfr, m.i, m.j);
+        added_line(m.size());
+    } else {
+        deletecc2(nfr, m.i, m.j);
+    }
     return true;
 }
 
-bool saoposf(int nfr, const Pics& /*p*/, int /*ipar*/) {
-    if (viewer_list(nfr)) not_available();
-    return true;
+void combinecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem) {
+    int& nob = objcat.nob(nfr);
+    bool room = true;
+    for (std::size_t k = 0; k < iitem.size() && k < jjtem.size(); ++k) {
+        const int i = iitem[k], j = jjtem[k];
+        if (i < 0 || j < 0) {
+            negative_warning(i, j);
+            continue;
+        }
+        // The list never grows past its room: the full-list message once,
+        // and no mark after it is added.
+        if (room) room = list_room(nfr, 1);
+        if (!room) continue;
+        ++nob;
+        objcat.ijoi(nob, nfr) = i;
+        objcat.ijoj(nob, nfr) = j;
+        objcat.idob(nob, nfr) = kObjAdded;
+    }
+    arranpos(nob, list_i(nfr), list_j(nfr), list_code(nfr));
+}
+
+void deletecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem) {
+    for (std::size_t k = 0; k < iitem.size() && k < jjtem.size(); ++k) {
+        int iir = 0, jjr = 0, idel = 0;
+        zapobj(nfr, iitem[k], jjtem[k], iir, jjr, idel);
+        if (idel == 1)
+            outln("  ++ marked obj #" + fmt::I(static_cast<long long>(k) + 1, 5) + " @" + fmt::I(iir, 6) + fmt::I(jjr, 6) +
+                  "  ... deleted");
+    }
+}
+
+void deletecc2(int nfr, std::span<const int> iitem, std::span<const int> jjtem) {
+    const int old = objcat.nob(nfr);
+    const int nnew = static_cast<int>(std::min(iitem.size(), jjtem.size()));
+    for (int k = 1; k <= nnew; ++k) {
+        objcat.ijoi(k, nfr) = iitem[static_cast<std::size_t>(k - 1)];
+        objcat.ijoj(k, nfr) = jjtem[static_cast<std::size_t>(k - 1)];
+        // The positions come from the viewer, which keeps no codes: each
+        // one is a region object.
+        objcat.idob(k, nfr) = kObjAdded;
+    }
+    objcat.nob(nfr) = nnew;
+    outln(" ++" + fmt::I(old - nnew, 5) + " objects deleted from original pos file");
 }
 
 }  // namespace xov

@@ -1,26 +1,41 @@
-// The position lists and the outside viewer: the hand marks of the mark
-// file xovtemp<N>.COO into a list ("coo", "dcoo"), a list out as a region
-// file ("scoo") and a region file back into a list ("spos").
-//
-// The exchange itself is not built yet: each routine puts its list number
-// through the frame question (count nposfil + 1; end of input ends the
-// command), refuses a number that names no list with
-// "  +++ no position file on frame # >=" and nposfil + 1, and otherwise
-// says that the exchange is not available.  No list, file or record is
-// changed.  Always done.
+// Marks made in the outside viewers brought into the position lists: the
+// hand marks of xovtemp<N>.COO ("e", "x", "clea" and the "posf" words
+// "coo", "dcoo") and the point and box entries of ds9.reg ("coo", "dcoo"
+// of the display level), with the list editors they use.
 #pragma once
 
-#include "common/store.h"
+#include <span>
 
 namespace xov {
 
-// ipar 1 adds the hand marks of list nfr, 0 deletes the objects at them.
+// The frame question for a list (count nposfil + 1; end of input ends the
+// command): true when nfr then names a list; false after end of input, or
+// after "  +++ no position file on frame # >=" and nposfil + 1 for the one
+// number past the lists that the question lets through.
+bool viewer_list(int& nfr);
+
+// The hand-mark file of list nfr: ipar 1 adds its marks, 0 deletes the
+// objects at them, 2 clears the file.  A missing file rewrites the
+// position overlay (ipar 1) or does nothing.  Always done.
 bool makecoo(int nfr, int ipar);
 
-// Writes the region file of list nfr (ipart 1: object boxes).
-bool saocoo(int nfr, int ipart);
+// ds9.reg into list nfr: ipar 1 adds its point entries, 0 makes the list
+// its excluded boxes.  A missing file rewrites the position overlay
+// (ipar 1) or does nothing.  Always done.
+bool makereg(int nfr, int ipar);
 
-// Rebuilds list nfr from its region file, with the pixels of frame nfr.
-bool saoposf(int nfr, const Pics& p, int ipar);
+// Appends the marks (iitem, jjtem) to list nfr with code 1 and sorts the
+// list by J (equal J keep their order).  A negative mark is refused with
+// its warning; a mark the list has no room for is refused with the
+// full-list message, and so are the marks after it.
+void combinecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
+
+// Deletes from list nfr the first object within one pixel of each mark,
+// reporting each one deleted.
+void deletecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
+
+// List nfr becomes the given positions in the given order, every one with
+// code 1; the count deleted is reported.
+void deletecc2(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
 
 }  // namespace xov

@@ -13,6 +13,7 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
+#include "display/regionlists.h"
 #include "display/viewerlists.h"
 #include "interp/command.h"
 #include "interp/help.h"

@@ -34,7 +34,7 @@ const std::string kNotAList = "   *** OBJECT FILE NUMBER MUST BE <=  2";
 const std::string kNotAListBare = "   *** OBJECT FILE NUMBER MUST BE <= ***";
 const std::string kNotAFrameList = "  *** FRAME NUMBER MUST <= FOR POSITION FILE";
 const std::string kScratch = "  ++++ Do you really want to operate on SCRATCH frame? y/n ";
-const std::string kNotYet = " +++ viewer exchange not available yet +++";
+const std::string kOverlay1 = " ... writing temp posfile to disk: xovtemp1.coo        ";
 const std::string kNoViewerList = "  +++ no position file on frame # >= 3";
 
 // The listings of the two lists as they are read.
@@ -132,11 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
         Reach{"edit", "edit 1\n", {kPrompt + "  ENTER editing code: a=add, x=delete,  c=change, t=type, r=rearrange, <cr> = end\n" + kPrompt + kInvalid}},
         Reach{"trim", "trim 1\n", {asks("  Enter pixel limits for I (dftl:    0    0): ")}},
         Reach{"trimx", "trimx 1\n", {asks("  Enter pixel limits for I (dftl:    0    0): ")}},
-        Reach{"coo", "coo 1\n", {kPrompt + kNotYet + "\n" + kPrompt}},
-        Reach{"coo asked", "coo\n2\n", {kPrompt + "  ....Enter frame number...: " + kNotYet + "\n" + kPrompt}},
-        Reach{"dcoo", "dcoo 1\n", {kPrompt + kNotYet + "\n" + kPrompt}},
-        Reach{"scoo", "scoo 2\n", {kPrompt + kNotYet + "\n" + kPrompt}},
-        Reach{"spos", "spos 1\n", {kPrompt + kNotYet + "\n" + kPrompt}},
+        // Without a hand-mark file "coo" writes the list's overlay and
+        // "dcoo" does nothing.
+        Reach{"coo", "coo 1\n", {kPrompt + kOverlay1 + "\n" + kPrompt}},
+        Reach{"coo asked", "coo\n2\n",
+              {kPrompt + "  ....Enter frame number...:  ... writing temp posfile to disk: xovtemp2.coo        \n" + kPrompt}},
+        Reach{"dcoo", "dcoo 1\n", {kPrompt + kPrompt}},
+        Reach{"scoo", "scoo 2\n",
+              {kPrompt + " ... posfil written out as: saoimage2.reg       \n"
+                         "  SAO image posfil display: BOX=original objects,\n"
+                         "    add obj: CIRCLE(e); delete obj: CIRCLE(s) or d\n" + kPrompt}},
+        Reach{"spos", "spos 1\n", {kPrompt + " ** saoimage1.reg        file does not exist\n" + kPrompt}},
         Reach{"scpf", "scpf 1\n", {asks("  Enter scaling constant [  1.0000] : ")}},
         Reach{"rfps", "rfps 1\n", {asks(" Enter pixel layers to be checked (max=3) [1]: ")}},
         Reach{"rot", "rot 1\n", {asks("  Enter rotation in deg (CC=+) [    0.00] : ")}},
@@ -226,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refuse{"coo", "coo 3\ny\n", kScratch + kNoViewerList},
                       Refuse{"dcoo", "dcoo 3\ny\n", kScratch + kNoViewerList},
                       Refuse{"scoo", "scoo 3\ny\n", kScratch + kNoViewerList},
-                      Refuse{"spos", "spos 3\ny\n", kScratch + kNoViewerList},
+                      Refuse{"spos", "spos 3\ny\n", kScratch + "  no pos file allow for frame 3"},
                       Refuse{"scpf", "scpf 3\n", kNotAList}, Refuse{"rfps", "rfps 3\n", kNotAFrameList},
                       Refuse{"rot", "rot 3\n", kNotAList}, Refuse{"tfpo", "tfpo 3 1\n", kNotAList},
                       Refuse{"miri", "miri 3\n", kNotAFrameList}, Refuse{"mirj", "mirj 3\n", kNotAFrameList},

@@ -1,0 +1,344 @@
+#include "display/regionlists.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/regionbox.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "display/viewerfiles.h"
+#include "display/viewerlists.h"
+#include "objects/liststore.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kLineCols = 40;       // columns of a region line that are looked at
+constexpr int kMaxLines = 100'000;  // entries read from one region file
+constexpr int kMaxArrows = 100;
+constexpr int kMaxArrowDeletes = 2000;
+constexpr int kGridPasses = 20;
+
+using fmt::I;
+
+// Grid entries: a box of no width or no height draws a line.  The zero is
+// written " 0", the other numbers in 5 columns.
+std::string box_w0(int x, int y, int w) { return " BOX(" + I(x, 5) + "," + I(y, 5) + "," + I(w, 5) + ", 0)"; }
+std::string box_0h(int x, int y, int h) { return " BOX(" + I(x, 5) + "," + I(y, 5) + ", 0," + I(h, 5) + ")"; }
+
+// The coarse grid over a W x H frame: lines every 310 and 500 pixels (the
+// step along x and y swap with the orientation) and a small cross at the
+// centre of every cell.
+void write_grid(std::ostream& f, int W, int H, int iorient) {
+    const bool o0 = iorient == 0;
+    // Lines across x: each pass tests before it steps, so the last line
+    // lies past the picture's edge.
+    int na = 0;
+    for (int x = 0, pass = 1; pass <= kGridPasses && x <= W; ++pass) {
+        x += o0 ? 310 : 500;
+        ++na;
+        f << (o0 ? box_w0(x, H / 2, H) : box_0h(x, H / 2, H)) << '\n';
+    }
+    int nb = 0;
+    for (int y = 0, pass = 1; pass <= kGridPasses && y <= H; ++pass) {
+        y += o0 ? 500 : 310;
+        ++nb;
+        f << (o0 ? box_0h(W / 2, y, W) : box_w0(W / 2, y, W)) << '\n';
+    }
+    // One cross per grid cell, so that the crosses follow the lines on
+    // frames that are not square.
+    if (iorient != 0 && iorient != 1) return;
+    for (int a = 1; a <= na; ++a)
+        for (int b = 1; b <= nb; ++b) {
+            if (o0) {
+                const int x = -155 + 310 * a, y = -250 + 500 * b;
+                f << box_0h(x, y, 7) << '\n' << box_w0(x, y, 7) << '\n';
+            } else {
+                const int x = -250 + 500 * a, y = -155 + 310 * b;
+                f << box_w0(x, y, 7) << '\n' << box_0h(x, y, 7) << '\n';
+            }
+        }
+}
+
+// The text entry of object k at (i, j): its number, shifted a little off
+// the object.
+std::string numbertext(int k, int i, int j, int code, int iorient) {
+    const std::string t = fmt::ffint(k);
+    const int d = iorient == 0 ? 5 : -5;
+    return std::string(code == 0 ? " TEXT(" : "-TEXT(") + I(i - d, 5) + "," + I(j - d, 5) + "," + fmt::ffint(static_cast<long long>(t.size())) +
+           " ,\"" + t + "\")";
+}
+
+// A copy of a list, put back when a rebuilt list must be given up.
+struct SavedList {
+    std::vector<int> i, j, code;
+    explicit SavedList(int nfr) {
+        const int n = objcat.nob(nfr);
+        for (int k = 1; k <= n; ++k) {
+            i.push_back(objcat.ijoi(k, nfr));
+            j.push_back(objcat.ijoj(k, nfr));
+            code.push_back(objcat.idob(k, nfr));
+        }
+    }
+    void restore(int nfr) const {
+        objcat.nob(nfr) = static_cast<int>(i.size());
+        for (std::size_t k = 0; k < i.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            objcat.ijoi(n, nfr) = i[k];
+            objcat.ijoj(n, nfr) = j[k];
+            objcat.idob(n, nfr) = code[k];
+        }
+    }
+};
+
+// Appends (i, j) with its code when the list has room (the full-list
+// message once, then every later object is refused).
+bool append(int nfr, int i, int j, int code, bool& room) {
+    if (room) room = list_room(nfr, 1);
+    if (!room) return false;
+    const int n = ++objcat.nob(nfr);
+    objcat.ijoi(n, nfr) = i;
+    objcat.ijoj(n, nfr) = j;
+    objcat.idob(n, nfr) = code;
+    return true;
+}
+
+// An arrow's line as deline tests it.
+struct ArrowLine {
+    float x1, y1, x2, y2, slope;
+    int nx1, ny1, nx2, ny2;
+    bool spares_saturated;
+};
+
+}  // namespace
+
+bool saocoo(int nfr, int ipart) {
+    if (!viewer_list(nfr)) return true;
+    const std::string name = regionname(nfr);
+    const int nob = objcat.nob(nfr);
+    int k1 = 1, k2 = nob;
+    if (ipart == kSaoBoxesRange) {
+        int first = 1, last = nob;
+        if (!ask2i("  Enter object number range [" + I(first, 6) + I(last, 6) + "]: ", first, last)) return true;
+        k1 = std::max(first, 1);
+        k2 = std::min(last, nob);
+    }
+    std::ofstream f;
+    if (opennew(f, kOpennewMoveAside, 35, name) != 0) return true;
+    f << "# sao region file for: " << '\n';
+    f << "# ..." << fmt::A(objcat.pcomment(nfr), kPcommentLen) << '\n';
+    f << "# type  x y (circle=afin, box=hand edited)" << '\n';
+    outln(" ... posfil written out as: " + fmt::A(name, 20));
+    const int W = pic.nii(nfr), H = pic.njj(nfr);
+    write_grid(f, W, H, xovarm.iorient);
+    float dx = 0.0f, dy = 0.0f;
+    fixsaocor(dx, dy, xovarm.iorient, W, H);
+    if (ipart == kSaoNumbers) {
+        for (int k = k1; k <= k2; ++k)
+            f << numbertext(k, objcat.ijoi(k, nfr), objcat.ijoj(k, nfr), objcat.idob(k, nfr), xovarm.iorient) << '\n';
+    } else {
+        objcat.ireadsaoreg = 0;
+        for (int k = k1; k <= k2; ++k) {
+            // Found objects get the larger box, added ones the smaller; the
+            // reader tells them apart by the size.
+            const float s = (objcat.idob(k, nfr) == kObjFound ? 0.5f : 0.3f) * static_cast<float>(xovarm.iir);
+            f << "-BOX(" << fmt::F(static_cast<float>(objcat.ijoi(k, nfr)) - dx, 7, 1) << ","
+              << fmt::F(static_cast<float>(objcat.ijoj(k, nfr)) - dy, 7, 1) << "," << fmt::F(s, 5, 1) << "," << fmt::F(s, 5, 1)
+              << ")" << '\n';
+        }
+    }
+    if (ipart == kSaoBoxes) {
+        outln("  SAO image posfil display: BOX=original objects,");
+        outln("    add obj: CIRCLE(e); delete obj: CIRCLE(s) or d");
+    }
+    return true;
+}
+
+bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
+    const int past = objcat.nposfil + 1;
+    if (querynfr(nfr, past, 0) != kQnfrDone) return true;
+    if (nfr > objcat.nposfil) {
+        outln("  no pos file allow for frame " + fmt::ffint(nfr));
+        return true;
+    }
+    const std::string name = regionname(nfr);
+    std::ifstream in(name);
+    if (!in) {
+        outln(" ** " + fmt::A(name, 20) + " file does not exist");
+        return true;
+    }
+    std::string raw;
+    for (int k = 0; k < 3; ++k)
+        if (!std::getline(in, raw)) {
+            outln(" *** empty .reg file, no pos update done ");
+            return true;
+        }
+    const SavedList saved(nfr);
+    const int old = objcat.nob(nfr);
+    objcat.nob(nfr) = 0;
+    const int iadu = nint(xovarm.adusat);
+    const float small = 0.4f * static_cast<float>(xovarm.iir);
+    float dx = 0.0f, dy = 0.0f;
+    fixsaocor(dx, dy, xovarm.iorient, pic.nii(nfr), pic.njj(nfr));
+    std::vector<Arrow> arrows;
+    int nadd = 0, nomark = 0;
+    bool room = true;
+    for (int nline = 0; nline < kMaxLines && std::getline(in, raw); ++nline) {
+        const std::string s = padto(raw, kLineCols);
+        if (s[0] == '#') continue;
+        const std::string numbers = saonumst(s);
+        if (s.compare(0, 4, "-BOX") == 0) {
+            std::array<float, 3> v{};
+            if (region_reals(numbers, v) < 3) {
+                outln(" *** .reg input format error ***");
+                saved.restore(nfr);
+                return true;
+            }
+            append(nfr, nint(v[0] + dx), nint(v[1] + dy), v[2] > small ? kObjFound : kObjAdded, room);
+            continue;
+        }
+        if (s.compare(2, 3, "ARR") == 0) {
+            if (static_cast<int>(arrows.size()) >= kMaxArrows)
+                outln(" ***  Too many bad columns (max=100), rest not done");
+            else
+                arrows.push_back({s.substr(1, 2), numbers});
+            continue;
+        }
+        std::array<float, 2> v{};
+        if (region_reals(numbers, v) < 2) {
+            outln(" *** .reg input format error ***");
+            saved.restore(nfr);
+            return true;
+        }
+        int i = nint(v[0] + dx), j = nint(v[1] + dy);
+        if (s.compare(1, 2, "EL") == 0) localmax(p, nfr, pic.nii(nfr), pic.njj(nfr), i, j, 2);
+        const std::string shape = s.substr(1, 2);
+        const bool mark = shape == "PO" || shape == "EL" || shape == "CI";
+        if (mark && s[0] == '-') {
+            if (i > 0 && j >= 0) {
+                if (append(nfr, i, j, kObjAdded, room)) ++nadd;
+            } else {
+                negative_warning(i, j);
+            }
+        } else if (mark && s[0] == ' ') {
+            int iir = 0, jjr = 0, idel = 0;
+            zapobj(nfr, i, j, iir, jjr, idel);
+            if (idel == 0) {
+                ++nomark;
+                outln(" " + I(nomark, 3) + ": marked for delete @" + I(i, 5) + I(j, 5) + " + no obj found +");
+            }
+        }
+    }
+    int ndel = 0;
+    deline(nfr, arrows, xovarm.ideld, iadu, ndel, p, dx, dy);
+    const int nnew = objcat.nob(nfr);
+    outln(" .. Total of" + I(nadd, 4) + " objs added;   " + I(old + nadd - nnew, 5) + " objs deleted of which" + I(ndel, 6) +
+          " from bad lines");
+    outln("       " + I(nomark, 4) + " position marked for deletion with no objs found");
+    outln("    New total number of objects:" + I(nnew, 6));
+    outln("  ---  pos file rearranged ordered in j, .reg NOT upated.");
+    arranpos(nnew, list_i(nfr), list_j(nfr), list_code(nfr));
+    objcat.ireadsaoreg = 1;
+    return true;
+}
+
+void deline(int nfr, std::span<const Arrow> arrows, int iwd, int iadu, int& ndel, const Pics& p, float delx, float dely) {
+    ndel = 0;
+    const float w = static_cast<float>(iwd);
+    std::vector<ArrowLine> lines;
+    for (std::size_t k = 0; k < arrows.size(); ++k) {
+        // Start, length, a number not used, and the angle in degrees.
+        std::array<float, 5> v{};
+        const int n = region_reals(arrows[k].numbers, v);
+        if (n < 0) {
+            outln("  +++ read error ARROW entry " + fmt::ffint(static_cast<long long>(k) + 1));
+            continue;
+        }
+        // An entry short of numbers ends the work on the arrows.
+        if (n < 5) return;
+        ArrowLine a{};
+        a.x1 = v[0] + delx;
+        a.y1 = v[1] + dely;
+        const float len = v[2], ang = v[4] / 57.2958f;
+        a.x2 = a.x1 - std::sin(ang) * len;
+        a.y2 = a.y1 + std::cos(ang) * len;
+        if (a.x1 > a.x2) {
+            std::swap(a.x1, a.x2);
+            std::swap(a.y1, a.y2);
+        }
+        a.nx1 = nint(a.x1 - w);
+        a.nx2 = nint(a.x2 + w);
+        a.ny1 = nint(a.y1);
+        a.ny2 = nint(a.y2);
+        a.slope = std::fabs(a.x2 - a.x1) > 2.0f ? (a.y2 - a.y1) / (a.x2 - a.x1) : 1000.0f;
+        a.spares_saturated = arrows[k].cols.empty() || arrows[k].cols[0] == ' ';
+        outln(fmt::A(arrows[k].cols, 2) + " " + fmt::A(arrows[k].numbers, 30) + I(a.nx1, 5) + I(a.ny1, 5) + I(a.nx2, 5) +
+              I(a.ny2, 5) + fmt::F(a.slope, 9, 3));
+        lines.push_back(a);
+    }
+    const int nob = objcat.nob(nfr);
+    std::vector<int> gone;
+    for (int k = 1; k <= nob; ++k) {
+        const int i = objcat.ijoi(k, nfr), j = objcat.ijoj(k, nfr);
+        bool full = false;
+        for (const ArrowLine& a : lines) {
+            if (i < a.nx1 || i > a.nx2 || j < std::min(a.ny1, a.ny2) || j > std::max(a.ny1, a.ny2)) continue;
+            float lo, hi;
+            if (std::fabs(a.slope) < 100.0f) {
+                const float y = (static_cast<float>(i) - a.x1) * a.slope + a.y1;
+                lo = y - w;
+                hi = y + w;
+            } else {
+                lo = std::min(a.y1, a.y2);
+                hi = std::max(a.y1, a.y2);
+            }
+            const float fj = static_cast<float>(j);
+            if (!(lo < fj && fj < hi)) continue;
+            if (static_cast<int>(gone.size()) >= kMaxArrowDeletes) {
+                outln("  ***bad column delete array overflow 2000 **");
+                full = true;
+                break;
+            }
+            if (!(a.spares_saturated && picture_value(nfr, i, j, p) >= iadu)) gone.push_back(k);
+            break;
+        }
+        if (full) break;
+    }
+    delobj(gone, nfr);
+    ndel = static_cast<int>(gone.size());
+}
+
+void localmax(const Pics& p, int nfr, int ni, int nj, int& i, int& j, int irad) {
+    ni = std::min(ni, p.nu);
+    nj = std::min(nj, p.nv);
+    // A start off the picture has no pixel of its own: the first pixel of
+    // the window is the first best.
+    bool have = i >= 1 && j >= 1 && i <= ni && j <= nj;
+    std::int32_t best = have ? p.ix(i, j, nfr) : 0;
+    int bi = i, bj = j;
+    for (int jj = std::max(j - irad, 1); jj <= std::min(j + irad, nj); ++jj) {
+        const std::int32_t* row = p.ixb + p.word(1, jj, nfr) - 1;
+        for (int ii = std::max(i - irad, 1); ii <= std::min(i + irad, ni); ++ii)
+            if (!have || row[ii] > best) {
+                best = row[ii];
+                bi = ii;
+                bj = jj;
+                have = true;
+            }
+    }
+    i = bi;
+    j = bj;
+}
+
+}  // namespace xov

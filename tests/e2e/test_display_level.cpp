@@ -1,0 +1,137 @@
+// The display level through the real program: each of its 28 words reaches
+// its routine or is declined (and then ends as an invalid command), "e"
+// always works on list 1, a first argument that is no user frame is kept,
+// and a position list goes out to its region file, is edited as the viewer
+// saves it, and comes back.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::run_xov;
+using xovtest::TempDir;
+
+const std::string kInvalid = " **** Invalid command ****";
+const std::string kNoList = "  No position file attached ";
+const std::string kWritten = " ... posfil written out as: saoimage1.reg       ";
+
+struct Word {
+    const char* line;
+    bool declined;
+    const char* first;  // the first line the word prints ("" for none)
+};
+
+void PrintTo(const Word& w, std::ostream* os) { *os << w.line; }
+
+class DisplayWord : public ::testing::TestWithParam<Word> {};
+
+TEST_P(DisplayWord, ReachesItsRoutineOrIsDeclined) {
+    const Word& w = GetParam();
+    TempDir dir;
+    const auto r = run_xov(dir, std::string(w.line) + "\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find(kInvalid) != std::string::npos, w.declined) << r.output;
+    if (*w.first != '\0') {
+        EXPECT_GE(xovtest::find_out(r.lines, w.first), 0) << r.output;
+    }
+}
+
+// In the order of the level's table; the routines of the declined words
+// are not built.
+INSTANTIATE_TEST_SUITE_P(
+    Level, DisplayWord,
+    ::testing::Values(Word{"ds 1", true, ""}, Word{"dsd 1", true, ""}, Word{"dsl 1", true, ""}, Word{"dds pic", true, ""},
+                      Word{"ddsl pic", true, ""}, Word{"sao 1", true, ""}, Word{"saod 1", true, ""}, Word{"saol 1", true, ""},
+                      Word{"dsut 1", true, ""},
+                      // An empty list 1 and no hand-mark file: "e" writes the
+                      // overlay (and finds nothing to write), "x" does nothing.
+                      Word{"e", false, kNoList.c_str()}, Word{"x", false, ""}, Word{"rdap 1", true, ""},
+                      Word{"rdhf 1", true, ""}, Word{"cpap 1", true, ""}, Word{"cpat 1", true, ""},
+                      Word{"coo 1", false, kNoList.c_str()}, Word{"scoo 1", false, kWritten.c_str()},
+                      Word{"scor 1", false, "  Enter object number range [     1     0]: "},
+                      Word{"scon 1", false, kWritten.c_str()},
+                      Word{"spos 1", false, " ** saoimage1.reg        file does not exist"}, Word{"rdma 1", true, ""},
+                      Word{"dcoo 1", false, ""}, Word{"clea 1", false, ""}, Word{"dssp 1", true, ""},
+                      Word{"dssl 1", true, ""}, Word{"dsob 1 2", true, ""}, Word{"lcob 1 2", true, ""},
+                      Word{"ppc2 1", true, ""},
+                      // Not a display word: the help's "dscmap".
+                      Word{"dscm 1 2", true, ""}),
+    [](const auto& info) {
+        std::string n;
+        for (const char* c = info.param.line; *c != '\0'; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return n;
+    });
+
+TEST(DisplayLevel, HandMarksAlwaysGoToList1) {
+    TempDir dir;
+    dir.write("xovtemp1.COO", "  10   5\n  20  15\n  30  12\n");
+    dir.write("xovtemp2.COO", "   1   1\n");
+    const auto r = run_xov(dir, "e 2\n%cp xovtemp1.coo kept.coo\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(xovtest::in_order(r.lines, {" ...  3 objects added to posfile", " ... writing temp posfile to disk: xovtemp1.coo        "}));
+    EXPECT_EQ(dir.read("kept.coo"), "    1 dummy \n    1 dummy \n    1 dummy \n 1 10.0 5.0\n 2 30.0 12.0\n 3 20.0 15.0\n");
+    // List 2 and its marks are left alone.
+    EXPECT_EQ(r.output.find("xovtemp2"), std::string::npos) << r.output;
+}
+
+TEST(DisplayLevel, ArgumentsAsTyped) {
+    // Past the frame count: the frame guard of the later words would clear
+    // it and ask at once; the display level hands it over and the frame
+    // check refuses it.
+    TempDir dir;
+    const auto r = run_xov(dir, "scoo 99\n1\nstop\n");
+    EXPECT_TRUE(xovtest::in_order(r.lines, {"   **** FRAME NUMBER MUST <= 3 *******", "  ....Enter frame number...: " + kWritten}));
+    EXPECT_EQ(r.output.find(kInvalid), std::string::npos) << r.output;
+}
+
+TEST(DisplayLevel, RegionFileOutAndBack) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("grad.fits"), {{30, 20, LONG_IMG, {}, [](int i, int j) { return i + 100 * j; }}}), 0);
+    dir.write("star.pos", "     3 three stars\n"
+                          "      3     4    0      403      1\n"
+                          "     10    12    0     1210      2\n"
+                          "     26    18    0     1826      3\n");
+    // The viewer's edits: a new object drawn as an excluded circle, an
+    // included circle on object 2, and a point that hits nothing.
+    const auto r = run_xov(dir,
+                           "rdis 1 grad\n"
+                           "rpof 1 star\n"
+                           "scoo 1\n"
+                           "%echo '-CIRCLE(20,7,4)' >> saoimage1.reg\n"
+                           "%echo ' CIRCLE(11,12,4)' >> saoimage1.reg\n"
+                           "%echo ' POINT(28,3)' >> saoimage1.reg\n"
+                           "spos 1\n"
+                           "posf\n"
+                           "t 1\n"
+                           "xov\n"
+                           "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(xovtest::in_order(r.lines, {
+                                               kWritten,
+                                               "  SAO image posfil display: BOX=original objects,",
+                                               "    add obj: CIRCLE(e); delete obj: CIRCLE(s) or d",
+                                               "   1: marked for delete @   28    3 + no obj found +",
+                                               " .. Total of   1 objs added;       1 objs deleted of which     0 from bad lines",
+                                               "          1 position marked for deletion with no objs found",
+                                               "    New total number of objects:     3",
+                                               "  ---  pos file rearranged ordered in j, .reg NOT upated.",
+                                           }));
+    // Object 2 is gone, the new one has code 1, and the list is in J order.
+    const std::string listing = "   CURRENT POSITION FILE FOR FRAME 1\n"
+                                "       3 objects -- three stars\n"
+                                "     1    0       3    4      403\n"
+                                "     2    1      20    7      720\n"
+                                "     3    0      26   18     1826\n";
+    EXPECT_NE(r.output.find(listing), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(kInvalid), std::string::npos) << r.output;
+}
+
+}  // namespace

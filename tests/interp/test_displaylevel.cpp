@@ -1,0 +1,48 @@
+// The display level's word table: the 28 words in their order with the
+// routine each runs, the words whose routines are not built declined, and
+// a word that is none of them declined.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interp/displaylevel.h"
+
+namespace {
+
+using namespace xov;
+
+TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
+    struct Row {
+        std::string_view word, handler;
+        bool built;
+    };
+    const std::vector<Row> want = {
+        {"ds", "dsdriver", false},   {"dsd", "dsdriver", false},  {"dsl", "dsdriver", false},  {"dds", "dsdriver", false},
+        {"ddsl", "dsdriver", false}, {"sao", "dsdriver", false},  {"saod", "dsdriver", false}, {"saol", "dsdriver", false},
+        {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", false},
+        {"rdhf", "readaper", false}, {"cpap", "compaper", false}, {"cpat", "compaper", false}, {"coo", "makereg", true},
+        {"scoo", "saocoo", true},    {"scor", "saocoo", true},    {"scon", "saocoo", true},    {"spos", "saoposf", true},
+        {"rdma", "readaper", false}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", false},
+        {"dssl", "dispslit", false}, {"dsob", "dispobj", false},  {"lcob", "locaobj", false},  {"ppc2", "pc2hdrfix", false},
+    };
+    const auto& table = display_table();
+    ASSERT_EQ(table.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(table[k].word, want[k].word) << k;
+        EXPECT_EQ(table[k].handler, want[k].handler) << want[k].word;
+        EXPECT_EQ(table[k].run != nullptr, want[k].built) << want[k].word;
+    }
+}
+
+TEST(DisplayLevel, DeclinedWords) {
+    for (const char* word : {"ds  ", "dsut", "dscm", "head", "sc  ", "e1  "}) {
+        MainState m;
+        m.kf = 3;
+        m.cmd.mnd = word;
+        EXPECT_FALSE(xovcomtv(m)) << word;
+    }
+}
+
+}  // namespace
