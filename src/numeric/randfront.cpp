@@ -1,6 +1,9 @@
 #include "numeric/randfront.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -36,10 +39,20 @@ int timeseed_of_second(int second) {
     return trunc_int(v);
 }
 
+int seed_second(int clock_second) {
+    const char* env = std::getenv("XOV_SEED_SECOND");
+    if (env == nullptr) return clock_second;
+    const char* end = env + std::strlen(env);
+    int second = -1;
+    const auto r = std::from_chars(env, end, second);
+    if (r.ec != std::errc() || r.ptr != end || second < 0 || second > 59) return clock_second;
+    return second;
+}
+
 int itimeseed() {
     const ClockValues c = clock_values();
     outln(ff(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]));
-    return timeseed_of_second(c[6]);
+    return timeseed_of_second(seed_second(c[6]));
 }
 
 void rangenu(int nn, std::span<float> rnum) {

@@ -17,9 +17,16 @@ ClockValues clock_values();
 // zero (-5 for second 0 to -9763 for second 59).
 int timeseed_of_second(int second);
 
+// The second of the minute itimeseed seeds from.  Test aid: when the
+// environment variable XOV_SEED_SECOND holds a whole number from 0 to 59,
+// that number stands in for the clock's second, so that runs started at
+// different times draw the same numbers; any other value is ignored.
+int seed_second(int clock_second);
+
 // Reads the clock, prints its eight values on one line (free form) and
-// returns the seed of the current second.  A negative seed: ran1 starts a
-// fresh sequence.
+// returns the seed of the current second (seed_second: XOV_SEED_SECOND may
+// stand in for it; the printed line is always the clock's).  A negative
+// seed: ran1 starts a fresh sequence.
 int itimeseed();
 
 // Seeds with itimeseed and fills rnum(1..nn) with ran1 deviates, printing
