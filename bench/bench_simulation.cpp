@@ -8,6 +8,7 @@
 #include "numeric/numlib.h"
 #include "simulation/fieldgen.h"
 #include "simulation/placing.h"
+#include "support/convarrplain.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ void BM_SkyGenMakeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SkyGenMakeFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The plain convolution: every output element sums its whole window.
-void plain_convarr(const Grid& arr, int nar, const Grid& rkern, int nk, Grid& res) {
-    const int c = nk / 2;
-    for (int b = 1; b <= nar; ++b)
-        for (int g = 1; g <= nar; ++g) {
-            float s = 0.0f;
-            for (int j = std::max(b - c, 1); j <= std::min(b + c, nar); ++j)
-                for (int k = std::max(g - c, 1); k <= std::min(g + c, nar); ++k)
-                    s += rkern.at(k - g + c + 1, j - b + c + 1) * arr.at(k, j);
-            res.at(g, b) = s;
-        }
-}
-
 void BM_ConvarrFineGrid(benchmark::State& state) {
     // A 40 x 40 fine grid of which the middle 19 x 19 hold the galaxy, and
     // a 99 x 99 seeing kernel.
@@ -61,7 +49,7 @@ void BM_ConvarrFineGrid(benchmark::State& state) {
         for (int i = 1; i <= 99; ++i) kern.at(i, j) = 1.0f / (1.0f + 0.01f * static_cast<float>((i - 50) * (i - 50) + (j - 50) * (j - 50)));
     float rnorm = 0.0f;
     convarr(gala, 40, kern, 99, res, rnorm);
-    plain_convarr(gala, 40, kern, 99, ref);
+    xovtest::plain_convarr(gala, 40, kern, 99, ref);
     for (int j = 1; j <= 40; ++j)
         for (int i = 1; i <= 40; ++i)
             if (res.at(i, j) != ref.at(i, j)) {
@@ -69,7 +57,7 @@ void BM_ConvarrFineGrid(benchmark::State& state) {
                 return;
             }
     versus(
-        state, [&] { plain_convarr(gala, 40, kern, 99, ref); benchmark::ClobberMemory(); },
+        state, [&] { xovtest::plain_convarr(gala, 40, kern, 99, ref); benchmark::ClobberMemory(); },
         [&] { convarr(gala, 40, kern, 99, res, rnorm); benchmark::ClobberMemory(); });
 }
 BENCHMARK(BM_ConvarrFineGrid)->Unit(benchmark::kMillisecond)->Iterations(50);

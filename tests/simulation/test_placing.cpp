@@ -12,6 +12,7 @@
 #include "simulation/placing.h"
 #include "simulation/templates.h"
 #include "simtest.h"
+#include "support/convarrplain.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -206,18 +207,6 @@ TEST(ShrTemp, BinsTwoByTwoFromTheGivenStart) {
     EXPECT_EQ(h->at(1, 1), 12 + 13 + 22 + 23);
 }
 
-// The plain convolution of the description, every element included.
-void plain_conv(const Grid& a, int nar, const Grid& k, int nk, Grid& res) {
-    const int c = nk / 2;
-    for (int b = 1; b <= nar; ++b)
-        for (int g = 1; g <= nar; ++g) {
-            float s = 0.0f;
-            for (int j = std::max(b - c, 1); j <= std::min(b + c, nar); ++j)
-                for (int kk = std::max(g - c, 1); kk <= std::min(g + c, nar); ++kk) s += k.at(kk - g + c + 1, j - b + c + 1) * a.at(kk, j);
-            res.at(g, b) = s;
-        }
-}
-
 TEST(ConvArr, UnitKernelScalesAndSparseGridsMatchThePlainSum) {
     auto a = simtest::grid(), k = simtest::grid(), res = simtest::grid(), want = simtest::grid();
     int seed = -5;
@@ -234,7 +223,7 @@ TEST(ConvArr, UnitKernelScalesAndSparseGridsMatchThePlainSum) {
             for (int i = 1; i <= nk; ++i) k->at(i, j) = ran1(seed);
         rnorm = 1.0f;
         convarr(*a, 40, *k, nk, *res, rnorm);
-        plain_conv(*a, 40, *k, nk, *want);
+        xovtest::plain_convarr(*a, 40, *k, nk, *want);
         for (int j = 1; j <= 40; ++j)
             for (int i = 1; i <= 40; ++i) ASSERT_EQ(res->at(i, j), want->at(i, j)) << nk << " " << i << "," << j;
     }
