@@ -63,7 +63,9 @@
 #include "picfile/picdir.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
+#include "psf/psfmatch.h"
 #include "psf/setgalfit.h"
+#include "psf/sincshif.h"
 
 namespace xov {
 
@@ -155,6 +157,9 @@ bool do_shk(MainState& m, int) { return shrinki(m.cmd.I(1), m.cmd.I(2), pics(m.k
 bool do_mirror(MainState& m, int mode) { return mirror(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_rot90(MainState& m, int mode) { return rot90(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf), mode); }
+bool do_sshi(MainState& m, int) { return sincshif(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf)); }
+bool do_psfm(MainState& m, int) { return matpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_cpsf(MainState& m, int) { return cenpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_rot(MainState& m, int) { return rotate(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), m.cmd.R(4), pics(m.kf)); }
 bool do_smooth(MainState& m, int mode) { return smooth(m.cmd.I(1), 0, mode, pics(m.kf)); }
 bool do_magn(MainState& m, int mode) { return magn(m.cmd.I(1), mode, pics(m.kf)); }
@@ -413,7 +418,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"mirj", "miri"}, {0, 1}, do_mirror, "mirror"},
         {K::words, {"r90", "r90c", "r180"}, {0, 1, 2}, do_rot90, "rot90"},
         {K::words, {"shif", "shtr", "isht"}, {0, 1, 2}, do_shift, "shiftp"},
-        {K::words, {"sshi"}, {}, nullptr, "sincshif"},
+        {K::words, {"sshi"}, {}, do_sshi, "sincshif"},
         {K::words, {"fudg"}, {}, do_fudg, "fudge"},
         {K::words, {"rot"}, {}, do_rot, "rotate"},
         {K::words, {"smoo", "tsmo"}, {1, 0}, do_smooth, "smooth"},
@@ -429,8 +434,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"psfa"}, {}, nullptr, "psfadd"},
         {K::words, {"smps"}, {}, nullptr, "smopsfd"},
         {K::words, {"mpsf"}, {}, nullptr, "mpsfsub"},
-        {K::words, {"psfm"}, {}, nullptr, "matpsf"},
-        {K::words, {"cpsf"}, {}, nullptr, "cenpsf"},
+        {K::words, {"psfm"}, {}, do_psfm, "matpsf"},
+        {K::words, {"cpsf"}, {}, do_cpsf, "cenpsf"},
         {K::words, {"sky"}, {}, do_sky, "csky"},
         {K::words, {"rbst"}, {}, do_rbst, "bstarlis"},
         {K::words, {"ssca"}, {}, do_ssca, "ssscale"},

@@ -1,5 +1,6 @@
 #include "photometry/deriv.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace xov {
@@ -20,6 +21,11 @@ void deriv(std::span<const float> y, std::span<float> der1, std::span<float> der
     der1[e] = (y[e - 2] - 4.0f * y[e - 1] + 3.0f * y[e]) / h2;
     der2[0] = (y[0] - 2.0f * y[1] + y[2]) / hh;
     der2[e] = (y[e - 2] - 2.0f * y[e - 1] + y[e]) / hh;
+}
+
+float damp_step(float v) {
+    if (std::fabs(v) > 1.0f) v = v > 0.0f ? 1.0f : -1.0f;
+    return v * (std::fabs(v) > 0.15f ? 0.8f : 0.75f);
 }
 
 }  // namespace xov

@@ -1,5 +1,6 @@
 // First and second derivatives of short series: exact for quadratics at
-// every point, the one-sided forms at the ends, the spacing applied.
+// every point, the one-sided forms at the ends, the spacing applied; the
+// centring step limited to one pixel and damped.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using xov::damp_step;
 using xov::deriv;
 
 TEST(Deriv, QuadraticsAreExactEverywhere) {
@@ -45,6 +47,21 @@ TEST(Deriv, InteriorIsTheCentralDifference) {
     EXPECT_FLOAT_EQ(d1[4], (10.0f - 20.0f + 6.0f) / 2.0f);
     EXPECT_FLOAT_EQ(d2[0], 1.0f - 8.0f + 10.0f);
     EXPECT_FLOAT_EQ(d2[4], 10.0f - 10.0f + 2.0f);
+}
+
+TEST(DampStep, LimitedToOnePixelThenDamped) {
+    struct Case {
+        float in, out;
+    };
+    for (const Case& c : std::vector<Case>{{3.0f, 0.8f},
+                                           {-3.2f, -0.8f},
+                                           {1.0f, 0.8f},
+                                           {0.2f, 0.16f},
+                                           {0.15f, 0.1125f},
+                                           {0.1f, 0.075f},
+                                           {-0.1f, -0.075f},
+                                           {0.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(damp_step(c.in), c.out) << c.in;
 }
 
 }  // namespace

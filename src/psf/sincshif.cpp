@@ -1,0 +1,179 @@
+#include "psf/sincshif.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/textfmt.h"
+#include "common/workbuf.h"
+#include "common/xovarm.h"
+#include "imageops/move.h"
+#include "numeric/pstat.h"
+#include "numeric/sinckernel.h"
+
+namespace xov {
+
+namespace {
+
+// A pass along an axis is skipped (a plain copy) below this shift.
+constexpr float kNoShift = 1e-5f;
+
+// The shifts last used, offered by the next question.
+float last_sx = 0.0f, last_sy = 0.0f;
+
+SincPlane plane_of(const Pics& p, int f) { return {&p.ix(1, 1, f), static_cast<std::size_t>(p.nu)}; }
+
+// Where the I pass leaves its result: the scratch frame, or a work buffer
+// of the frame's layout when the frame being shifted is the scratch frame
+// itself (the J pass must not read what it is writing).  Empty base when
+// the buffer cannot be had.
+SincPlane middle_plane(int nfr, const Pics& p) {
+    if (nfr != p.kf) return plane_of(p, p.kf);
+    const auto buf = workbuf<std::int32_t>(WorkSlot::result, p.frame_words());
+    return {buf.empty() ? nullptr : buf.data(), static_cast<std::size_t>(p.nu)};
+}
+
+void copy_window(const SincPlane& from, const SincPlane& to, int i1, int i2, int j1, int j2) {
+    for (int j = j1; j <= j2; ++j) std::copy(from.row(j) + (i1 - 1), from.row(j) + i2, to.row(j) + (i1 - 1));
+}
+
+struct Kernel {
+    std::array<float, kSincMax> w{};
+    int is2 = 0, ish = 0;
+    std::span<const float> taps() const { return {w.data(), static_cast<std::size_t>(xovarm.isincf)}; }
+};
+
+// The kernel of a pass: built for the negated shift, so that the new pixel
+// at p + s carries the old value at p.
+Kernel pass_kernel(float shift, int nscale) {
+    Kernel k;
+    makesinc(-shift, nscale, xovarm.isincf, k.is2, k.ish, k.w);
+    return k;
+}
+
+// Both passes over the whole picture of frame nfr.
+void shift_frame(int nfr, float sx, float sy, const Pics& p) {
+    const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
+    const int nj = std::clamp(pic.njj(nfr), 0, p.nv);
+    if (ni <= 0 || nj <= 0) return;
+    const bool doi = std::fabs(sx) >= kNoShift, doj = std::fabs(sy) >= kNoShift;
+    const bool own = nfr != p.kf;  // the I pass goes to the scratch frame
+    if (!doi && !doj && !own) return;
+    const SincPlane frame = plane_of(p, nfr);
+    const SincPlane mid = middle_plane(nfr, p);
+    if (mid.base == nullptr) {
+        outln(" *** no memory for the shift, frame unchanged ***");
+        return;
+    }
+    // Edge values, all measured on the frame before any pass writes.
+    float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
+    if (doi) {
+        cnear = line_mode(p, nfr, 1, true);
+        cfar = line_mode(p, nfr, ni, true);
+    }
+    if (doj) {
+        rnear = line_mode(p, nfr, 1, false);
+        rfar = line_mode(p, nfr, nj, false);
+    }
+    if (!doi) {
+        if (own)
+            move(nfr, p.kf, p);
+        else
+            copy_window(frame, mid, 1, ni, 1, nj);
+    } else {
+        const Kernel k = pass_kernel(sx, xovarm.isincs);
+        sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, cnear, cfar);
+        if (own) {
+            pic.nii(p.kf) = ni;
+            pic.njj(p.kf) = nj;
+        }
+    }
+    if (!doj) {
+        if (own)
+            move(p.kf, nfr, p);
+        else
+            copy_window(mid, frame, 1, ni, 1, nj);
+    } else {
+        const Kernel k = pass_kernel(sy, xovarm.jsincs);
+        sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, rnear, rfar);
+    }
+}
+
+}  // namespace
+
+void makesinc(float shift, int nscale, int isincf, int& is2, int& ish, std::span<float> sinc) {
+    sinckernel(shift, nscale, isincf, is2, ish, sinc, true);
+}
+
+bool sincshif(int nfr, float xsht, float ysht, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!sincparm_ok()) return true;
+    float sx = xsht, sy = ysht;
+    if (std::fabs(xsht) < 1e-7f && std::fabs(ysht) <= 1e-7f) {
+        outln("   SINC function interpolation shift: ENTER X,Y shifts, REAL,");
+        sx = last_sx;
+        sy = last_sy;
+        if (!ask2r("   New IX(i+sx,j+sy)=Old Ix(i,j), (dflt:" + fmt::F(last_sx, 8, 4) + fmt::F(last_sy, 8, 4) + "): ", sx,
+                   sy))
+            return true;
+    }
+    last_sx = sx;
+    last_sy = sy;
+    pic.nfl(6, nfr) = 1;
+    shift_frame(nfr, sx, sy, p);
+    pic.nfl(6, nfr) = 1;
+    return true;
+}
+
+void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pics& p) {
+    if (!sincparm_ok()) return;
+    if (nfr < 1 || nfr > p.kf) return;
+    const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
+    const int nj = std::clamp(pic.njj(nfr), 0, p.nv);
+    // The window, cut to the picture.
+    const long long i1 = std::max<long long>(1, static_cast<long long>(i0) - nps);
+    const long long i2 = std::min<long long>(ni, static_cast<long long>(i0) + nps);
+    const long long j1 = std::max<long long>(1, static_cast<long long>(j0) - nps);
+    const long long j2 = std::min<long long>(nj, static_cast<long long>(j0) + nps);
+    if (i1 > i2 || j1 > j2) return;
+    const bool doi = std::fabs(xsh) >= kNoShift, doj = std::fabs(ysh) >= kNoShift;
+    // The band of rows the J pass reads: the window's rows widened by the
+    // kernel's half-length and by the whole-pixel part of the J shift.
+    const int l = xovarm.isincf;
+    const int c = (l + 2) / 2;
+    const long long whole = doj ? std::min<long long>(std::llabs(sinc_whole(-ysh, xovarm.jsincs)), nj + l) : 0;
+    const int b1 = static_cast<int>(std::max<long long>(1, j1 - c - whole));
+    const int b2 = static_cast<int>(std::min<long long>(nj, j2 + c + whole));
+    const SincPlane frame = plane_of(p, nfr);
+    const SincPlane mid = middle_plane(nfr, p);
+    if (mid.base == nullptr) return;
+    const int ia = static_cast<int>(i1), ib = static_cast<int>(i2), ja = static_cast<int>(j1), jb = static_cast<int>(j2);
+    float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
+    if (doi) {
+        cnear = line_mode(p, nfr, 1, true);
+        cfar = line_mode(p, nfr, ni, true);
+    }
+    if (doj) {
+        rnear = line_mode(p, nfr, 1, false);
+        rfar = line_mode(p, nfr, nj, false);
+    }
+    if (doi) {
+        const Kernel k = pass_kernel(xsh, xovarm.isincs);
+        sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, k.taps(), k.is2, k.ish, cnear, cfar);
+    } else {
+        copy_window(frame, mid, ia, ib, b1, b2);
+    }
+    if (doj) {
+        const Kernel k = pass_kernel(ysh, xovarm.jsincs);
+        sinc_pass_j(mid, frame, nj, ia, ib, ja, jb, k.taps(), k.is2, k.ish, rnear, rfar);
+    } else {
+        copy_window(mid, frame, ia, ib, ja, jb);
+    }
+}
+
+}  // namespace xov
