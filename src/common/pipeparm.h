@@ -5,6 +5,8 @@
 // ghost-image data `bsmaskdata`.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "common/arrays.h"
@@ -108,8 +110,32 @@ struct matchinfo_t {
 };
 extern matchinfo_t matchinfo;
 
+// Ghost-image centres: a bilinear polynomial in the star's pixel position
+// for each chip (1 to 36) and ghost class (1 to 3); coefficient (j, i) of
+// chip c and class g, the first index running fastest, so that the four
+// coefficients of one chip and class lie side by side in storage order.
+inline constexpr int kGhostChips = 36;
+inline constexpr int kGhostClasses = 3;
+struct ghostpoly_t {
+    std::array<float, 4 * kGhostChips * kGhostClasses> a{};
+    // Coefficient k (1 to 4, storage order) of chip c and class g.
+    float& coef(int k, int c, int g) {
+        if (k < 1 || k > 4) index_fault("ghost coefficient", k, 4);
+        if (c < 1 || c > kGhostChips) index_fault("ghost chip", c, kGhostChips);
+        if (g < 1 || g > kGhostClasses) index_fault("ghost class", g, kGhostClasses);
+        return a[static_cast<std::size_t>(((g - 1) * kGhostChips + (c - 1)) * 4 + (k - 1))];
+    }
+    float coef(int k, int c, int g) const { return const_cast<ghostpoly_t*>(this)->coef(k, c, g); }
+    float& operator()(int j, int i, int c, int g) { return coef(j + 2 * (i - 1), c, g); }
+};
+
 struct bsmaskdata_t {
-    int ighostread = 0;  // 1 after the ghost polynomial file was read
+    bsmaskdata_t();             // the camera's compiled-in polynomials
+    ghostpoly_t ghostplx;       // column of the ghost centre
+    ghostpoly_t ghostply;       // row of the ghost centre
+    std::array<float, 4> bsmaskrad{};  // mask radius of ghost class g (index g), pixels
+    Mat1<float, 3, 2> bspmag;   // entries 2, 3 of tier t: limits between classes 1|2 and 2|3
+    int ighostread = 0;         // 1 once radii and limits are loaded (initghost or "rdgh")
 };
 extern bsmaskdata_t bsmaskdata;
 

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -61,6 +62,9 @@
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
+#include "pipeline/brightstars.h"
+#include "pipeline/ghostmask.h"
+#include "pipeline/maskframe.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
 #include "psf/psfmatch.h"
@@ -186,6 +190,12 @@ bool do_scbc(MainState& m, int mode) {
 }
 bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
+bool do_cmas(MainState& m, int) { return mkmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_rdgh(MainState&, int) { return rdghostpoly(); }
+bool do_pout(MainState&, int) { return polywrt(); }
+bool do_getstar(MainState& m, int) {
+    return usnodri(m.cmd.I(1), m.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
+}
 bool do_rpsa(MainState& m, int) {
     int nfr = m.cmd.I(1), top = m.cmd.I(2);
     return fixsatpix(nfr, top, pics(m.kf));
@@ -313,7 +323,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"cc"}, {}, do_cc, "arithm"},
         {K::words, {"gran", "uran"}, {1, 0}, do_gran, "genrandoms"},
         {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, do_crbp, "crbpix"},
-        {K::words, {"cmas"}, {}, nullptr, "mkmask"},
+        {K::words, {"cmas"}, {}, do_cmas, "mkmask"},
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
         {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
@@ -330,16 +340,16 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"head"}, {}, do_head, "headout"},
         {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
         {K::words, {"pmk0"}, {0}, nullptr, "maskpipe"},
-        {K::words, {"pout"}, {}, nullptr, "polywrt"},
+        {K::words, {"pout"}, {}, do_pout, "polywrt"},
         {K::words, {"pmk1"}, {1}, nullptr, "maskpipe"},
         {K::words, {"pmf0"}, {0}, nullptr, "maskpipe"},
         {K::words, {"pmf1"}, {1}, nullptr, "maskpipe"},
         {K::words, {"pstm"}, {}, nullptr, "frstdri"},
-        {K::words, {"rdgh"}, {}, nullptr, "rdghostpoly"},
+        {K::words, {"rdgh"}, {}, do_rdgh, "rdghostpoly"},
         {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
         {K::words, {"cshi"}, {}, nullptr, "mulshdri"},
         {K::words, {"galf"}, {}, nullptr, "galfitdri"},
-        {K::words, {"get*"}, {}, nullptr, "usnodri"},
+        {K::words, {"get*"}, {}, do_getstar, "usnodri"},
         // The frame guard: the rows after it see a first argument that is a
         // user frame, or no arguments at all.
         {K::guard, {}, {}, nullptr, "frameguard"},

@@ -1,0 +1,172 @@
+// "get*" through the real program against the stand-in catalogue service:
+// a generated chip whose world coordinates place the catalogue stars,
+// Tycho-2 and USNO-B1.0 answers, failing and missing hosts, and no wget.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/catstandin.h"
+#include "support/mosaicfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::CatAnswers;
+using xovtest::CatStandIn;
+using xovtest::find_out;
+using xovtest::in_order;
+using xovtest::TempDir;
+
+// One 300 x 300 chip at RA 10, Dec 0 with 1/1024 degree pixels: sky
+// positions of whole and half pixels are exact in decimal, so that a star
+// placed at x = -300 comes back at exactly -300.
+xovtest::Mosaic chip() {
+    xovtest::Mosaic m;
+    m.nchips = 1;
+    m.ra0 = 10.0;
+    m.dec0 = 0.0;
+    m.scale = 3.515625;
+    m.noise = false;
+    return m;
+}
+
+std::string fmtd(const char* f, double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+// Puts text into columns c1..c2 (1-based) of line, right-aligned.
+void put(std::string& line, int c1, int c2, const std::string& text) {
+    const int w = c2 - c1 + 1;
+    ASSERT_LE(static_cast<int>(text.size()), w) << text;
+    line.replace(static_cast<std::size_t>(c2 - static_cast<int>(text.size())), text.size(), text);
+}
+
+struct TycStar {
+    double x, y;  // pixel position on the chip
+    double bt, vt;
+};
+
+// A Tycho-2 answer in the service's columns: header, "----", the data
+// lines, a blank line.
+std::string tycho_answer(const std::vector<TycStar>& stars) {
+    const xovtest::ChipWcs w = chip().wcs(1, 1);
+    std::string s = "#RESOURCE=yCat_1259\n#Name: I/259\n#Title: The Tycho-2 Catalogue\nTYC\tBTmag\tVTmag\tRAmdeg\n----\n";
+    int n = 0;
+    for (const TycStar& t : stars) {
+        double ra = 0, dec = 0;
+        w.sky(t.x, t.y, ra, dec);
+        std::string l(80, ' ');
+        ++n;
+        put(l, 1, 5, std::to_string(n));
+        put(l, 6, 17, "TYC 1-" + std::to_string(n) + "-1");
+        put(l, 29, 35, fmtd("%7.3f", t.bt));
+        put(l, 37, 42, fmtd("%6.3f", t.vt));
+        put(l, 51, 62, fmtd("%12.9f", ra).substr(0, 12));
+        put(l, 64, 75, fmtd("%12.8f", dec));
+        s += l + "\n";
+    }
+    return s + "\n";
+}
+
+// The first answer: off the chip at x = -300, far off, just on at -299.9,
+// inside in x but not in y, then 24 more on the chip (25 on it in all) and
+// one too faint for the magnitude range.
+std::vector<TycStar> tycho_stars() {
+    std::vector<TycStar> v = {{-300.0, 150.0, 8.0, 8.0},
+                              {50000.2, 150.2, 7.4, 7.4},
+                              {-299.9, 150.0, 5.5, 5.5},
+                              {100.2, 700.2, 8.0, 8.0},
+                              {20.2, 30.2, 6.4, 6.4},
+                              {40.2, 50.2, 7.4, 7.4},
+                              {60.2, 70.2, 8.4, 8.4},
+                              {80.2, 90.2, 9.0, 0.0},     // VT missing: m = 9.14
+                              {100.2, 110.2, 10.4, 10.4},
+                              {120.2, 130.2, 10.86, 10.86}};  // m = 11.0, the upper limit
+    for (int k = 0; k < 18; ++k) v.push_back({140.2 + 5 * k, 150.2 + 5 * k, 10.0, 10.0});
+    v.push_back({10.2, 290.2, 11.5, 11.5});  // m = 11.64, rejected
+    return v;
+}
+
+class CatalogueStars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xovtest::clear_proxies();
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), chip()), 0);
+    }
+    xovtest::XovRun run(const std::string& script, const std::string& host, const std::string& mirror,
+                        std::vector<std::string> env = {}) {
+        env.push_back("XOV_CATHOST=" + host);
+        env.push_back("XOV_CATMIRROR=" + mirror);
+        env.push_back("no_proxy=127.0.0.1");
+        return xovtest::run_xov(dir, script, env);
+    }
+    TempDir dir;
+};
+
+TEST_F(CatalogueStars, TychoStarsOnTheChip) {
+    CatStandIn cat(dir, "primary", {tycho_answer(tycho_stars()), "", false});
+    ASSERT_TRUE(cat.running());
+    const auto r = run("set bsmag2 11\nrdis 1 D3_g^1\nget* 1\nget* -1\n100\nstop\n", cat.url(), "http://127.0.0.1:1");
+
+    // The query: centre and radius in their columns, sent as they stand.
+    const std::string log = cat.log();
+    EXPECT_NE(log.find("GET /cgi-bin/asu-tsv/?-source=I/259/TYC2&-c.ra= 10.0000&-c.dec=  0.0000&-c.rm=12.43"
+                       "&-out.max=10000 HTTP/1.1"),
+              std::string::npos)
+        << log;
+    // A radius of 100 arcminutes does not fit its field.
+    EXPECT_NE(log.find("&-c.rm=*****&-out.max=10000"), std::string::npos) << log;
+
+    // x = -300 is off the chip, -299.9 on it; VT 0 takes BT (9.14); 11.00,
+    // the upper limit, is taken.  25 stars on the chip: 20 kept in the
+    // list, the other five listed with radius 0.
+    EXPECT_TRUE(in_order(
+        r.lines,
+        {" RA:  10.0000  Dec   0.0000  radius(arcmin): 12.43",
+         cat.url() + "/cgi-bin/asu-tsv/?-source=I/259/TYC2&-c.ra= 10.0000&-c.dec=  0.0000&-c.rm=12.43&-out.max=10000",
+         "  28 bright stars between mags   3.00 and  11.00", "     List of stars within   300. pix of CCD chip",
+         " #     RA         Dec      mag      Ipix    Jpix qkmask rad",
+         " 0   10.439453   0.000000  8.14    -300.0  150.0 not on chip",
+         " 0  -38.681836   0.000195  7.54   50000.2  150.2 not on chip",
+         "  1  10.439355   0.000000  5.64    -299.9  150.0   1500.", " out of y bound",
+         " 0   10.048635   0.537305  8.14     100.2  700.2 not on chip",
+         "  2  10.126758  -0.116992  6.54      20.2   30.2   1000.",
+         "  3  10.107227  -0.097461  7.54      40.2   50.2    650.",
+         "  4  10.087695  -0.077930  8.54      60.2   70.2    350.",
+         "  5  10.068164  -0.058398  9.14      80.2   90.2    200.",
+         "  6  10.048633  -0.038867 10.54     100.2  110.2    110.",
+         "  7  10.029102  -0.019336 11.00     120.2  130.2    110.",
+         "  8  10.009570   0.000195 10.14     140.2  150.2    110.",
+         " 20   9.950977   0.058789 10.14     200.2  210.2    110.",
+         " 21   9.946094   0.063672 10.14     205.2  215.2      0.",
+         " 25   9.926562   0.083203 10.14     225.2  235.2      0.",
+         "  +++ too many bright stars on the chip, only the first 20 saved"}));
+    EXPECT_GE(find_out(r.lines, " rejecting  29   TYC 1-29-1 11.5 11.5 11.64"), 0) << r.output;
+
+    // "get* -1": the radius asked, every star within 100,000 pixels.
+    // The answer is read from the script, so the next output follows the
+    // question on its line.
+    int asked = -1;
+    for (std::size_t k = 0; k < r.lines.size() && asked < 0; ++k)
+        if (r.lines[k].find("  Enter search radius in min [  0.00]: ") != std::string::npos) asked = static_cast<int>(k);
+    ASSERT_GE(asked, 0) << r.output;
+    EXPECT_TRUE(in_order(std::vector<std::string>(r.lines.begin() + asked, r.lines.end()),
+                         {"     List of stars within100000. pix of CCD chip",
+                          "  1  10.439453   0.000000  8.14    -300.0  150.0    350.",
+                          "  2 -38.681836   0.000195  7.54   50000.2  150.2    650.",
+                          "  3  10.439355   0.000000  5.64    -299.9  150.0   1500.",
+                          "  4  10.048635   0.537305  8.14     100.2  700.2    350."}))
+        << r.output;
+}
+
+}  // namespace
