@@ -33,6 +33,7 @@
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
 #include "photometry/autophot.h"
+#include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
 #include "photometry/morphology.h"
 #include "photometry/neighbours.h"
@@ -277,6 +278,7 @@ bool do_xovh(MainState& m, int mode) {
     return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
 }
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
+bool do_aref(MainState& m, int mode) { return autoref(m.cmd.I(1), pics(m.kf), mode); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
 bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
@@ -415,7 +417,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"morp"}, {}, do_morp, "morphdri"},
         {K::words, {"see"}, {3}, do_auph, "apdri"},
         {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},
-        {K::words, {"aref", "arf"}, {1, 0}, nullptr, "autoref"},
+        {K::words, {"aref", "arf"}, {1, 0}, do_aref, "autoref"},
         {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
         {K::words, {"cent"}, {1}, do_cent, "dpcent"},
         {K::words, {"csli"}, {}, do_csli, "centslit"},

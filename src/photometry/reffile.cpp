@@ -29,15 +29,21 @@ std::string refname(std::string_view name, int nsct) {
     return f;
 }
 
+std::string refheader(std::string_view shown, int count, RefHeader header) {
+    const std::string head = header == RefHeader::aref ? "  xov#   I   J  // PSF input for " : "  xov#   I   J   //// PSF input for ";
+    return head + fmt::A(shown, 18) + fmt::I(count, 5) + " objs entered";
+}
+
+std::string refline(int num, int i, int j) { return ff(num, i, j); }
+
 int write_reffile(std::string_view name, int nsct, std::span<const RefStar> stars, RefHeader header) {
     // The whole name is kept: a name cut short would lose its extension or
     // section digit, and the readers would never find the file.
     const std::string file = refname(name, nsct);
     std::ofstream out;
     if (opennew(out, 1, static_cast<int>(file.size()), file) != 0) return 1;
-    const std::string head = header == RefHeader::aref ? "  xov#   I   J  // PSF input for " : "  xov#   I   J   //// PSF input for ";
-    out << head << fmt::A(file, 18) << fmt::I(static_cast<long long>(stars.size()), 5) << " objs entered\n";
-    for (const RefStar& s : stars) out << ff(s.num, s.i, s.j) << "\n";
+    out << refheader(file, static_cast<int>(stars.size()), header) << "\n";
+    for (const RefStar& s : stars) out << refline(s.num, s.i, s.j) << "\n";
     out.close();
     return out ? 0 : 1;
 }

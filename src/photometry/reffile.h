@@ -26,6 +26,13 @@ void fill_refobj(std::span<const RefStar> stars);
 // the section digit when nsct is above 0.
 std::string refname(std::string_view name, int nsct);
 
+// The header line: the writer's text, the first 18 characters of `shown`,
+// the count in 5 columns and " objs entered".
+std::string refheader(std::string_view shown, int count, RefHeader header);
+
+// One star's line: number, I and J.
+std::string refline(int num, int i, int j);
+
 // Writes the file (an existing one moved aside): the header with the first
 // 18 characters of the file name and the count, then "number I J" per star.
 // Returns 0 when written, 1 when the file could not be opened.

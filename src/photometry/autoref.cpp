@@ -1,0 +1,155 @@
+// "aref" and "arf": the candidate search, the concentration test, the
+// hand-marked replacement and the final centring in turn, with the
+// reference-star record `refobj` and the .ref file as the result.
+#include "photometry/autoref.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/pipeparm.h"
+#include "common/platform.h"
+#include "common/refobj.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "objects/centroid.h"
+#include "objects/liststore.h"
+#include "photometry/reffile.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kArefCandidates = 1000;
+constexpr int kNameLen = 24;
+
+// The output name last answered (none at first).
+std::string refname_last;
+
+// The output name: the pipeline's, or asked.  False at an end of input or
+// a read error.
+bool output_name(std::string& name) {
+    if (pipeparm.itqspipe == 1) {
+        name = std::string(trimr(pipeparm.poutname.substr(0, std::min<std::size_t>(kNameLen, pipeparm.poutname.size()))));
+        return true;
+    }
+    for (;;) {
+        out("   Enter output file name (.ref appended)[" + fmt::A(refname_last, kNameLen) + "]: ");
+        std::string line;
+        if (read_answer(line, kNameLen) != ReadStatus::ok) return false;
+        const std::string_view given = trimr(line);
+        const std::size_t lead = given.find_first_not_of(' ');
+        if (lead == std::string_view::npos) {
+            if (refname_last.empty()) continue;
+        } else {
+            refname_last = std::string(given.substr(lead));
+        }
+        name = refname_last;
+        return true;
+    }
+}
+
+// The position of object num of list nfr, or (0, 0) for a number outside it.
+void list_position(int nfr, int num, int& ii, int& jj) {
+    ii = jj = 0;
+    if (num < 1 || num > objcat.nob(nfr) || num > objcat.nobmax) return;
+    ii = objcat.ijoi(num, nfr);
+    jj = objcat.ijoj(num, nfr);
+}
+
+}  // namespace
+
+bool autoref(int nfr, const Pics& p, int mode) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (refuse_list(nfr)) return true;
+
+    int nc = 0;
+    std::vector<int> npsf;
+    if (initref(nfr, 'm', nc, npsf, kArefCandidates, p) != kRefDone) return true;
+    std::vector<int> ipsf(static_cast<std::size_t>(nc)), jpsf(static_cast<std::size_t>(nc));
+    for (int k = 1; k <= nc; ++k)
+        list_position(nfr, npsf[static_cast<std::size_t>(k - 1)], ipsf[static_cast<std::size_t>(k - 1)], jpsf[static_cast<std::size_t>(k - 1)]);
+    outln(ff(" Initial number of psf candidates: ", nc));
+
+    if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p) != kRefDone) return true;
+
+    std::string shown = "no output file          ";
+    std::ofstream file;
+    if (mode == 1) {
+        std::string name;
+        if (!output_name(name)) return true;
+        shown = refname(name, pic.nsct(nfr));
+        if (opennew(file, 1, static_cast<int>(shown.size()), shown) != 0) return true;
+        int copy = nc;
+        updateref(nfr, copy, npsf, kArefCandidates);
+    }
+
+    const std::string head = refheader(shown, nc, RefHeader::aref);
+    outln(head);
+    if (mode == 1) file << head << "\n";
+    std::vector<RefStar> stars;
+    for (int k = 1; k <= nc; ++k) {
+        RefStar s;
+        s.num = npsf[static_cast<std::size_t>(k - 1)];
+        list_position(nfr, s.num, s.i, s.j);
+        s.x = static_cast<float>(s.i);
+        s.y = static_cast<float>(s.j);
+        if (pipeparm.itqspipe != 1) outln("  Ref#" + fmt::I(k, 3) + " xov #:" + fmt::I(s.num, 5) + " @ " + fmt::I(s.i, 5) + fmt::I(s.j, 5));
+        if (mode == 1) file << refline(s.num, s.i, s.j) << "\n";
+        stars.push_back(s);
+    }
+    if (mode == 1) {
+        file.close();
+        if (!file) outln(" *** error writing " + shown + " ***");
+    }
+
+    fill_refobj(stars);
+    outln(" ... computing fractional pos, and exit aref ");
+    fracpos(nfr, p, 0);
+    return true;
+}
+
+void fracpos(int nfr, const Pics& p, int ipar) {
+    const int n = std::clamp(refobj.nobref, 0, kMaxRefStars);
+    std::vector<int> ii(static_cast<std::size_t>(n)), jj(static_cast<std::size_t>(n));
+    std::vector<float> rx(static_cast<std::size_t>(n)), ry(static_cast<std::size_t>(n)), rm(static_cast<std::size_t>(n), 99.0f);
+    for (int k = 1; k <= n; ++k) {
+        const std::size_t x = static_cast<std::size_t>(k - 1);
+        refobj.newi(k) = nint(static_cast<double>(refobj.refx(k)));
+        refobj.newj(k) = nint(static_cast<double>(refobj.refy(k)));
+        ii[x] = refobj.newi(k);
+        jj[x] = refobj.newj(k);
+        // A star without net signal keeps its integer position.
+        rx[x] = static_cast<float>(ii[x]);
+        ry[x] = static_cast<float>(jj[x]);
+    }
+    if (n > 0 && nfr >= 1 && nfr <= p.kf) {
+        float sky = 0.0f;
+        pcentr(nfr, 0, p, rx, ry, rm, sky, ii, jj, n, 5.0f, 55, 1, 15);
+    }
+    for (int k = 1; k <= n; ++k) {
+        const std::size_t x = static_cast<std::size_t>(k - 1);
+        refobj.refx(k) = std::isfinite(rx[x]) ? rx[x] : static_cast<float>(ii[x]);
+        refobj.refy(k) = std::isfinite(ry[x]) ? ry[x] : static_cast<float>(jj[x]);
+    }
+    if (ipar != 1) return;
+
+    std::string name, comment;
+    if (askstr(" Enter output ref pos file name: ", 20, name) != 0) return;
+    if (askstr(" Enter comment: ", 60, comment) != 0) return;
+    const std::string fname = std::string(trimr(name)) + ".pos";
+    std::ofstream f;
+    if (opennew(f, 1, static_cast<int>(fname.size()), fname) != 0) return;
+    f << fmt::I(n, 5) << "  " << padto(comment, 60) << " : " << datestr() << "\n#\n";
+    for (int k = 1; k <= n; ++k) f << fmt::F(refobj.refx(k), 11, 4) << fmt::F(refobj.refy(k), 11, 4) << "  " << fmt::I(k, 4) << "\n";
+}
+
+}  // namespace xov
