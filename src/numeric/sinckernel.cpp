@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "common/console.h"
@@ -30,14 +31,102 @@ std::vector<float>& ext_buffer() {
     thread_local std::vector<float> v;
     return v;
 }
-std::vector<float>& acc_buffer() {
+std::vector<float>& out_buffer() {
     thread_local std::vector<float> v;
+    return v;
+}
+std::vector<const float*>& row_pointers(int l) {
+    thread_local std::vector<const float*> v;
+    if (v.size() < static_cast<std::size_t>(l)) v.resize(static_cast<std::size_t>(l));
     return v;
 }
 
 float* sized(std::vector<float>& v, std::size_t n) {
     if (v.size() < n) v.resize(n);
     return v.data();
+}
+
+// Four reals side by side: element-wise products and sums, each rounded
+// as the single operation it is, so the sums below are exactly those of
+// a plain loop over the pixels.
+using v4 = float __attribute__((vector_size(16)));
+inline v4 load4(const float* p) {
+    v4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+
+// out(t) = sum over k = 0..l-1 of w(k) * rows(k)(t) for t < n, each sum
+// taken in the order of k from 0.  Blocks of 16 pixels keep their sums in
+// registers across the taps.
+void weighted_rows(const float* const* rows, const float* w, int l, int n, float* out) {
+    int t = 0;
+    for (; t + 16 <= n; t += 16) {
+        v4 a0{}, a1{}, a2{}, a3{};
+        for (int k = 0; k < l; ++k) {
+            const v4 wk = v4{} + w[k];
+            const float* r = rows[k] + t;
+            a0 += wk * load4(r);
+            a1 += wk * load4(r + 4);
+            a2 += wk * load4(r + 8);
+            a3 += wk * load4(r + 12);
+        }
+        store4(out + t, a0);
+        store4(out + t + 4, a1);
+        store4(out + t + 8, a2);
+        store4(out + t + 12, a3);
+    }
+    for (; t < n; ++t) {
+        float a = 0.0f;
+        for (int k = 0; k < l; ++k) a += w[k] * rows[k][t];
+        out[t] = a;
+    }
+}
+
+// Two consecutive output rows of the J pass at once: out0 from
+// rows(0..l-1) and out1 from rows(1..l), each input row loaded once for
+// both; every sum still taken in the order of its taps.
+void weighted_rows2(const float* const* rows, const float* w, int l, int n, float* out0, float* out1) {
+    int t = 0;
+    for (; t + 16 <= n; t += 16) {
+        v4 a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
+        for (int k = 0; k <= l; ++k) {
+            const float* r = rows[k] + t;
+            const v4 r0 = load4(r), r1 = load4(r + 4), r2 = load4(r + 8), r3 = load4(r + 12);
+            if (k < l) {
+                const v4 wa = v4{} + w[k];
+                a0 += wa * r0;
+                a1 += wa * r1;
+                a2 += wa * r2;
+                a3 += wa * r3;
+            }
+            if (k > 0) {
+                const v4 wb = v4{} + w[k - 1];
+                b0 += wb * r0;
+                b1 += wb * r1;
+                b2 += wb * r2;
+                b3 += wb * r3;
+            }
+        }
+        store4(out0 + t, a0);
+        store4(out0 + t + 4, a1);
+        store4(out0 + t + 8, a2);
+        store4(out0 + t + 12, a3);
+        store4(out1 + t, b0);
+        store4(out1 + t + 4, b1);
+        store4(out1 + t + 8, b2);
+        store4(out1 + t + 12, b3);
+    }
+    for (; t < n; ++t) {
+        float a = 0.0f, b = 0.0f;
+        for (int k = 0; k < l; ++k) {
+            a += w[k] * rows[k][t];
+            b += w[k] * rows[k + 1][t];
+        }
+        out0[t] = a;
+        out1[t] = b;
+    }
 }
 
 }  // namespace
@@ -83,10 +172,13 @@ void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int
     const int nbefore = std::clamp(1 - qlo, 0, len);
     const int nafter = std::clamp(qlo + len - 1 - ni, 0, len - nbefore);
     const int ninside = len - nbefore - nafter;
-    float* __restrict ext = sized(ext_buffer(), static_cast<std::size_t>(len));
-    float* __restrict acc = sized(acc_buffer(), static_cast<std::size_t>(n));
+    float* ext = sized(ext_buffer(), static_cast<std::size_t>(len));
+    float* out = sized(out_buffer(), static_cast<std::size_t>(n));
     std::fill_n(ext, nbefore, vnear);
     std::fill_n(ext + nbefore + ninside, nafter, vfar);
+    // Tap k reads the span from its k-th value on.
+    std::vector<const float*>& rows = row_pointers(l);
+    for (int k = 0; k < l; ++k) rows[static_cast<std::size_t>(k)] = ext + k;
     for (int j = j1; j <= j2; ++j) {
         // The whole input span is read before the row is written, so that
         // src and dst may be the same plane.
@@ -94,13 +186,8 @@ void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int
             const std::int32_t* in = src.row(j) + (qlo + nbefore - 1);
             for (int t = 0; t < ninside; ++t) ext[nbefore + t] = static_cast<float>(in[t]);
         }
-        std::fill_n(acc, n, 0.0f);
-        for (int k = 0; k < l; ++k) {
-            const float wk = w[static_cast<std::size_t>(k)];
-            const float* __restrict e = ext + k;
-            for (int i = 0; i < n; ++i) acc[i] += wk * e[i];
-        }
-        nint_row(acc, dst.row(j) + (i1 - 1), n);
+        weighted_rows(rows.data(), w.data(), l, n, out);
+        nint_row(out, dst.row(j) + (i1 - 1), n);
     }
 }
 
@@ -110,22 +197,45 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
     const int n = i2 - i1 + 1;
     if (n <= 0 || j2 < j1 || l <= 0) return;
     ish = cut_whole(ish, nj, l);
-    float* __restrict acc = sized(acc_buffer(), static_cast<std::size_t>(n));
-    for (int j = j1; j <= j2; ++j) {
-        std::fill_n(acc, n, 0.0f);
-        const int q0 = j - is2 + ish;
-        for (int k = 1; k <= l; ++k) {
-            const float wk = w[static_cast<std::size_t>(k - 1)];
-            const int q = q0 + k;
-            if (q < 1 || q > nj) {
-                const float v = wk * (q < 1 ? vnear : vfar);
-                for (int i = 0; i < n; ++i) acc[i] += v;
-            } else {
-                const std::int32_t* __restrict in = src.row(q) + (i1 - 1);
-                for (int i = 0; i < n; ++i) acc[i] += wk * static_cast<float>(in[i]);
-            }
+    const std::size_t un = static_cast<std::size_t>(n);
+    float* out = sized(out_buffer(), 2 * un);
+    // The input rows as reals, each converted once: the l + 1 rows that
+    // two output rows read are consecutive, so row q keeps slot
+    // q mod (l + 1) while the window of rows moves down the picture.  Two
+    // more rows hold the edge values.
+    const int slots = l + 1;
+    float* ring = sized(ext_buffer(), (static_cast<std::size_t>(slots) + 2) * un);
+    float* nearrow = ring + static_cast<std::size_t>(slots) * un;
+    float* farrow = nearrow + un;
+    std::fill_n(nearrow, n, vnear);
+    std::fill_n(farrow, n, vfar);
+    thread_local std::vector<int> ring_row;
+    ring_row.assign(static_cast<std::size_t>(slots), 0);  // 0: no row (rows count from 1)
+    std::vector<const float*>& rows = row_pointers(slots);
+    const auto input_row = [&](int q) -> const float* {
+        if (q < 1) return nearrow;
+        if (q > nj) return farrow;
+        const std::size_t slot = static_cast<std::size_t>(q % slots);
+        float* row = ring + slot * un;
+        if (ring_row[slot] != q) {
+            const std::int32_t* in = src.row(q) + (i1 - 1);
+            for (int i = 0; i < n; ++i) row[i] = static_cast<float>(in[i]);
+            ring_row[slot] = q;
         }
-        nint_row(acc, dst.row(j) + (i1 - 1), n);
+        return row;
+    };
+    for (int j = j1; j <= j2; j += 2) {
+        const int q0 = j - is2 + ish;
+        const bool pair = j < j2;
+        for (int k = 1; k <= (pair ? l + 1 : l); ++k) rows[static_cast<std::size_t>(k - 1)] = input_row(q0 + k);
+        if (pair) {
+            weighted_rows2(rows.data(), w.data(), l, n, out, out + un);
+            nint_row(out, dst.row(j) + (i1 - 1), n);
+            nint_row(out + un, dst.row(j + 1) + (i1 - 1), n);
+        } else {
+            weighted_rows(rows.data(), w.data(), l, n, out);
+            nint_row(out, dst.row(j) + (i1 - 1), n);
+        }
     }
 }
 

@@ -113,10 +113,10 @@ TEST(SincKernel, ParametersOutsideTheirRangeAreRefused) {
     xovarm = saved;
 }
 
-// The passes against the sums written out: a 9 x 6 picture with a stride
-// of 11, a window inside it, edge values beyond its sides.
+// The passes against the sums written out: a 40 x 7 picture with a stride
+// of 43, a window inside it, edge values beyond its sides.
 TEST(SincPasses, AgainstDirectSums) {
-    constexpr int ni = 9, nj = 6, stride = 11;
+    constexpr int ni = 40, nj = 7, stride = 43;
     std::vector<std::int32_t> src(stride * (nj + 1), -777), dst(stride * (nj + 1), -555);
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) src[static_cast<std::size_t>((j - 1) * stride + i - 1)] = 37 * i - 11 * j + (i * j) % 7;
@@ -128,12 +128,12 @@ TEST(SincPasses, AgainstDirectSums) {
         const std::vector<float> w = {0.1f, -0.2f, 0.7f, 0.3f, 0.1f};
         const int is2 = 3;
         const float vnear = 5.5f, vfar = -4.25f;
-        // I pass over columns 2..8 and rows 2..5.
+        // I pass over columns 2..38 and rows 2..5.
         std::fill(dst.begin(), dst.end(), -555);
-        sinc_pass_i(a, b, ni, 2, 8, 2, 5, w, is2, ish, vnear, vfar);
+        sinc_pass_i(a, b, ni, 2, 38, 2, 5, w, is2, ish, vnear, vfar);
         for (int j = 1; j <= nj + 1; ++j)
             for (int i = 1; i <= stride; ++i) {
-                if (j < 2 || j > 5 || i < 2 || i > 8) {
+                if (j < 2 || j > 5 || i < 2 || i > 38) {
                     EXPECT_EQ(dst[static_cast<std::size_t>((j - 1) * stride + i - 1)], -555) << i << "," << j;
                     continue;
                 }
@@ -145,7 +145,7 @@ TEST(SincPasses, AgainstDirectSums) {
                 }
                 EXPECT_EQ(at(dst, i, j), static_cast<std::int32_t>(std::lround(s))) << "I " << ish << " " << i << "," << j;
             }
-        // J pass over columns 1..9 and rows 1..6.
+        // J pass over columns 1..40 and rows 1..7.
         std::fill(dst.begin(), dst.end(), -555);
         sinc_pass_j(a, b, nj, 1, ni, 1, nj, w, is2, ish, vnear, vfar);
         for (int j = 1; j <= nj; ++j)
@@ -158,7 +158,8 @@ TEST(SincPasses, AgainstDirectSums) {
                 }
                 EXPECT_EQ(at(dst, i, j), static_cast<std::int32_t>(std::lround(s))) << "J " << ish << " " << i << "," << j;
             }
-        EXPECT_EQ(at(dst, 10, 1), -555);
+        EXPECT_EQ(at(dst, 41, 1), -555);
+        EXPECT_EQ(at(dst, 1, 8), -555);
     }
 }
 
