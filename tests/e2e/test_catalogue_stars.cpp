@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,183 @@ TEST_F(CatalogueStars, TychoStarsOnTheChip) {
                           "  3  10.439355   0.000000  5.64    -299.9  150.0   1500.",
                           "  4  10.048635   0.537305  8.14     100.2  700.2    350."}))
         << r.output;
+}
+
+// How a host behaves in a failure case.
+enum class Host { answers, fails, down };
+
+struct HostCase {
+    const char* name;
+    Host primary, mirror;
+    std::vector<std::string> want;  // lines in order
+    int stars;                      // stars listed on the chip
+};
+
+class CatalogueHosts : public CatalogueStars, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(CatalogueHosts, MirrorAndFailures) {
+    const HostCase& c = GetParam();
+    const std::string answer = tycho_answer({{100.2, 110.2, 8.4, 8.4}, {200.2, 210.2, 9.0, 9.0}});
+    // An answer of an earlier search, which must not be read again.
+    dir.write("temp.TAB", tycho_answer({{50.2, 60.2, 7.0, 7.0}}));
+    std::vector<std::unique_ptr<CatStandIn>> hosts;
+    std::vector<std::string> urls;
+    for (const Host h : {c.primary, c.mirror}) {
+        if (h == Host::down) {
+            urls.push_back("http://127.0.0.1:" + std::to_string(xovtest::refused_port()));
+            continue;
+        }
+        hosts.push_back(std::make_unique<CatStandIn>(dir, "host" + std::to_string(urls.size()),
+                                                     CatAnswers{answer, "", h == Host::fails}));
+        ASSERT_TRUE(hosts.back()->running());
+        urls.push_back(hosts.back()->url());
+    }
+    const auto r = run("set bsmag2 10\nrdis 1 D3_g^1\nget* 1\nstop\n", urls[0], urls[1]);
+    std::vector<std::string> want = {urls[0] + "/cgi-bin/asu-tsv/?-source=I/259/TYC2&-c.ra= 10.0000&-c.dec=  0.0000"
+                                               "&-c.rm=12.43&-out.max=10000"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_TRUE(in_order(r.lines, want)) << c.name;
+    int listed = 0;
+    // A listed star's line: its number in 3 columns, 53 columns more.
+    for (const std::string& l : r.lines) listed += l.size() == 56 && l[2] >= '1' && l[2] <= '9' && l[0] == ' ';
+    EXPECT_EQ(listed, c.stars) << r.output;
+    // The old answer's star never shows.
+    EXPECT_EQ(r.output.find("  50.2   60.2"), std::string::npos) << r.output;
+}
+
+const std::string kMirrorQuery =
+    "/viz-bin/asu-tsv/?-source=I/259/TYC2&-c.ra= 10.0000&-c.dec=  0.0000&-c.rm=12.43&-out.max=10000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tycho, CatalogueHosts,
+    ::testing::Values(
+        HostCase{"primary error line", Host::fails, Host::answers,
+                 {" +++ CADC network down, using Strasbg mirror", "   2 bright stars between mags   3.00 and  10.00",
+                  "  1  10.048633  -0.038867  8.54     100.2  110.2    350.",
+                  "  2   9.950977   0.058789  9.14     200.2  210.2    200."},
+                 2},
+        HostCase{"both error lines", Host::fails, Host::fails,
+                 {" +++ CADC network down, using Strasbg mirror", " *** Both Tycho servers down, should abort!!",
+                  "   0 bright stars between mags   3.00 and  10.00"},
+                 0},
+        HostCase{"primary unreachable", Host::down, Host::answers,
+                 {" +++ CADC network down, using Strasbg mirror", "   2 bright stars between mags   3.00 and  10.00"}, 2},
+        HostCase{"no service", Host::down, Host::down,
+                 {" +++ CADC network down, using Strasbg mirror", " *** Both Tycho servers down, should abort!!",
+                  "   0 bright stars between mags   3.00 and  10.00"},
+                 0}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(CatalogueStars, MirrorAskedOnItsOwnPath) {
+    CatStandIn primary(dir, "primary", {"", "", true});
+    CatStandIn mirror(dir, "mirror", {tycho_answer({{100.2, 110.2, 8.4, 8.4}}), "", false});
+    ASSERT_TRUE(primary.running() && mirror.running());
+    const auto r = run("rdis 1 D3_g^1\nget* 1\nstop\n", primary.url(), mirror.url());
+    EXPECT_NE(mirror.log().find("GET " + kMirrorQuery + " HTTP/1.1"), std::string::npos) << mirror.log();
+    EXPECT_TRUE(in_order(r.lines, {" +++ CADC network down, using Strasbg mirror", mirror.url() + kMirrorQuery}));
+}
+
+// A USNO-B1.0 answer line: name, RA and Dec, the four magnitudes (blank
+// where empty).
+std::string usno_line(const std::string& name, const std::string& ra, const std::string& dec,
+                      const std::vector<std::string>& mags) {
+    std::string l(100, ' ');
+    put(l, 1, 12, name);
+    put(l, 14, 23, ra);
+    put(l, 25, 34, dec);
+    const int col[4] = {73, 79, 85, 91};
+    for (std::size_t k = 0; k < 4; ++k) put(l, col[k], col[k] + 4, mags[k]);
+    return l + "\n";
+}
+
+std::string sky(double x, double y, int which) {
+    double ra = 0, dec = 0;
+    chip().wcs(1, 1).sky(x, y, ra, dec);
+    return fmtd("%10.6f", which == 0 ? ra : dec);
+}
+
+TEST_F(CatalogueStars, UsnoAnswerInAPrivateFile) {
+    std::string usno = "#RESOURCE=yCat_1284\n#Title: The USNO-B1.0 Catalogue\n--------\n";
+    usno += usno_line("0899-0000001", sky(50.2, 60.2, 0), sky(50.2, 60.2, 1), {" 8.25", "", "", ""});
+    // Both red magnitudes blank: the first blue one.
+    usno += usno_line("0899-0000002", sky(150.2, 160.2, 0), sky(150.2, 160.2, 1), {"", " 9.50", "", " 7.00"});
+    // The second red magnitude before the blue ones.
+    usno += usno_line("0899-0000003", sky(250.2, 260.2, 0), sky(250.2, 260.2, 1), {"", " 6.00", " 9.75", ""});
+    // No magnitude at all: left out.
+    usno += usno_line("0899-0000004", sky(20.2, 30.2, 0), sky(20.2, 30.2, 1), {"", "", "", ""});
+    // A position that does not read.
+    const std::string bad = usno_line("0899-0000005", "  xx.yyyy", sky(20.2, 30.2, 1), {" 8.00", "", "", ""});
+    usno += bad;
+    usno += "[EOD]\n";
+    CatStandIn cat(dir, "primary", {"", usno, false});
+    ASSERT_TRUE(cat.running());
+    const std::filesystem::path tmp = dir.path() / "tmp";
+    std::filesystem::create_directory(tmp);
+    const auto r = run("set bsmag2 10\npset igetstar 2\nrdis 1 D3_g^1\nget* 1\nstop\n", cat.url(), "http://127.0.0.1:1",
+                       {"TMPDIR=" + tmp.string()});
+    EXPECT_NE(cat.log().find("GET /viz-bin/asu-acl?-source=USNO-B1.0&-c.ra= 10.0000&-c.dec=  0.0000&-c.rm=12.43"
+                             "&-out.max=10000 HTTP/1.1"),
+              std::string::npos)
+        << cat.log();
+    EXPECT_TRUE(in_order(r.lines, {"   --- read ERROR  5 " + bad.substr(0, bad.find_last_not_of(" \n") + 1),
+                                   "   3 bright stars between mags   3.00 and  10.00",
+                                   "  1  10.097461  -0.087695  8.25      50.2   60.2    350.",
+                                   "  2   9.999805   0.009961  9.50     150.2  160.2    200.",
+                                   "  3   9.902148   0.107617  9.75     250.2  260.2    200."}));
+    // The answer file is gone, and nothing of a fixed name was left in
+    // the temporary folder or here.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_FALSE(dir.exists("temp.TAB"));
+}
+
+TEST_F(CatalogueStars, UsnoAnswerCutShort) {
+    CatStandIn cat(dir, "primary", {"", "#RESOURCE=yCat_1284\n--------\n" +
+                                            usno_line("0899-0000001", sky(50.2, 60.2, 0), sky(50.2, 60.2, 1),
+                                                      {" 8.25", "", "", ""}),
+                                    false});
+    ASSERT_TRUE(cat.running());
+    const auto r = run("set bsmag2 10\npset igetstar 2\nrdis 1 D3_g^1\nget* 1\nstop\n", cat.url(), "http://127.0.0.1:1");
+    EXPECT_TRUE(in_order(r.lines, {"  --- end of file reached --", "   1 bright stars between mags   3.00 and  10.00",
+                                   "  1  10.097461  -0.087695  8.25      50.2   60.2    350."}));
+}
+
+// Runs the program with a PATH on which only setsid is found.
+xovtest::XovRun run_without_wget(const TempDir& dir, const std::string& script) {
+    const std::filesystem::path bin = dir.path() / "bin";
+    if (std::filesystem::create_directory(bin)) std::filesystem::create_symlink("/usr/bin/setsid", bin / "setsid");
+    dir.write("script", script);
+    const std::string out = dir.file("output");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        if (!std::freopen("script", "r", stdin) || !std::freopen(out.c_str(), "w", stdout)) _exit(126);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        setenv("PATH", bin.c_str(), 1);
+        execl((bin / "setsid").c_str(), "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    xovtest::XovRun r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.output = dir.read("output");
+    r.lines = xovtest::split_lines(r.output);
+    return r;
+}
+
+TEST_F(CatalogueStars, NoWget) {
+    for (const char* cat : {"1", "2"}) {
+        const auto r = run_without_wget(dir, std::string("pset igetstar ") + cat + "\nrdis 1 D3_g^1\nget* 1\nstop\n");
+        const int k = find_out(r.lines, " ++ you do not have wget installed, search aborted");
+        ASSERT_GE(k, 0) << cat << "\n" << r.output;
+        ASSERT_LT(static_cast<std::size_t>(k + 1), r.lines.size());
+        EXPECT_EQ(r.lines[static_cast<std::size_t>(k + 1)].rfind("   0 bright stars between mags", 0), 0u) << r.output;
+    }
 }
 
 }  // namespace
