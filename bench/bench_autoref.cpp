@@ -1,0 +1,88 @@
+// "aref" (lower limit 0.1 of adusat, largest diameter 21, the .ref file
+// written) over the 5,000 stars of the 2150 x 4650 star frame, against a
+// plain copy of one frame timed in turn in the same run: "ratio" is the
+// run's time over the copy's.  Beside it the crowded-field photometry
+// ("xovh", diameter 21, no file, no re-centring) of the same list, the
+// mark "aref" should not pass.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/refobj.h"
+#include "common/xovarm.h"
+#include "framebench.h"
+#include "interp/setparm.h"
+#include "photometry/autoref.h"
+#include "photometry/crowdphot.h"
+#include "support/starfield.h"
+
+namespace {
+
+using namespace xov;
+using namespace xovbench;
+
+struct Setup {
+    Pics p = full_store();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "xov_bench_autoref";
+    Setup() {
+        answered("", [] { parmdefaults(); });
+        apert.maxap = kMaxApDiam;
+        pipeparm.itqspipe = 0;
+        draw_star_frame(p, 1);
+        // The stars of the frame, at their nearest pixels, in J order.
+        auto stars = xovtest::random_stars(5000, kNu, kNv, 20, 2000.0, 200000.0, 9);
+        std::sort(stars.begin(), stars.end(), [](const xovtest::Star& a, const xovtest::Star& b) { return a.y < b.y; });
+        objcat.nposfil = 2;
+        objcat.nobmax = kNobStore;
+        objcat.nob(1) = static_cast<int>(stars.size());
+        for (std::size_t k = 0; k < stars.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            objcat.ijoi(n, 1) = static_cast<int>(std::lround(stars[k].x));
+            objcat.ijoj(n, 1) = static_cast<int>(std::lround(stars[k].y));
+            objcat.idob(n, 1) = 0;
+        }
+        std::filesystem::create_directories(dir);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+template <class Run>
+void run(benchmark::State& state, Run&& op) {
+    Setup& u = setup();
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(u.dir);
+    versus_copy(state, u.p, [&] { op(u.p); });
+    std::filesystem::current_path(here);
+    state.counters["objects"] = objcat.nob(1);
+}
+
+void BM_ArefRun(benchmark::State& state) {
+    run(state, [](const Pics& p) {
+        std::filesystem::remove("bench.ref");
+        answered("0.1\n21\nbench\n", [&] { autoref(1, p, 1); });
+    });
+    state.counters["refstars"] = refobj.nobref;
+}
+BENCHMARK(BM_ArefRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_XovhSameList(benchmark::State& state) {
+    run(state, [](const Pics& p) {
+        CrowdSetup s;
+        s.fnout = "n";
+        s.comment = "benchmark run";
+        s.iapmax = 21;
+        s.recentre = false;
+        answered("\n\n\n\n", [&] { crowdphot(s, kXovh, p); });
+    });
+}
+BENCHMARK(BM_XovhSameList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
