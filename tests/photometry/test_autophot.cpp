@@ -23,6 +23,7 @@
 #include "common/xovarm.h"
 #include "photometry/autophot.h"
 #include "support/lists.h"
+#include "support/disc.h"
 #include "support/picture.h"
 #include "support/records.h"
 #include "support/starfield.h"
@@ -55,23 +56,7 @@ std::vector<double> fields(const std::string& l, std::size_t from, std::size_t w
 }
 double col(const std::string& l, std::size_t a, std::size_t b) { return std::stod(l.substr(a - 1, b - a + 1)); }
 
-// An exponential disc of scale length h pixels, integrated over each pixel
-// by 5 x 5 sub-points, added to frame 1.
-void add_disc(xovtest::Picture& pict, double x0, double y0, double flux, double h) {
-    const double i0 = flux / (2.0 * std::numbers::pi * h * h);
-    const int r = static_cast<int>(12 * h);
-    for (int j = static_cast<int>(y0) - r; j <= static_cast<int>(y0) + r; ++j)
-        for (int i = static_cast<int>(x0) - r; i <= static_cast<int>(x0) + r; ++i) {
-            if (i < 1 || j < 1 || i > pict.nu || j > pict.nv) continue;
-            double s = 0.0;
-            for (int q = 0; q < 5; ++q)
-                for (int u = 0; u < 5; ++u) {
-                    const double dx = i - 0.5 + (u + 0.5) / 5.0 - x0, dy = j - 0.5 + (q + 0.5) / 5.0 - y0;
-                    s += std::exp(-std::sqrt(dx * dx + dy * dy) / h);
-                }
-            pict.at(i, j) += static_cast<int>(std::lround(i0 * s / 25.0));
-        }
-}
+using xovtest::add_disc;
 
 class AutoPhot : public ::testing::Test {
 protected:
