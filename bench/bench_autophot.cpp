@@ -3,7 +3,9 @@
 // timed in turn in the same run: "ratio" is the run's time over the
 // copy's.  The run measures every star, chooses the reference star (the
 // brightest), corrects the crowded isolation apertures, classifies and
-// writes its .phm file.  "phot" (D 10, S 30) over the same list beside it.
+// writes its .phm file.  "phot" (D 10, S 30) over the same list beside it,
+// and "aucp" (Dmax 21, ten apertures, the neighbours of every star masked
+// out of its rings): its target is twice the ratio of "auph" at most.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "framebench.h"
+#include "photometry/aucp.h"
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"
 #include "support/starfield.h"
@@ -97,6 +100,17 @@ void BM_AuphRun(benchmark::State& state) {
     state.counters["nap"] = apert.nap;
 }
 BENCHMARK(BM_AuphRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_AucpRun(benchmark::State& state) {
+    run(state, [](const Pics& p) {
+        answered("\nn\nn\n", [&] {
+            std::array<int, 5> nfra{1, 0, 0, 21, 0};
+            acpdri(nfra, "bench", "benchmark run", p);
+        });
+    });
+    state.counters["nap"] = apert.nap;
+}
+BENCHMARK(BM_AucpRun)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PhotRun(benchmark::State& state) {
     run(state, [](const Pics& p) {

@@ -32,6 +32,7 @@
 #include "objects/recenter.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
+#include "photometry/aucp.h"
 #include "photometry/autophot.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
@@ -277,6 +278,10 @@ bool do_auph(MainState& m, int mode) {
 bool do_xovh(MainState& m, int mode) {
     return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
 }
+bool do_aucp(MainState& m, int) {
+    std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
+    return acpdri(nfra, m.cmd.T(2), m.cmd.T(3), pics(m.kf));
+}
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_aref(MainState& m, int mode) { return autoref(m.cmd.I(1), pics(m.kf), mode); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
@@ -411,7 +416,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"acen"}, {1}, do_acen, "ccenter"},
         {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, do_phot, "phodri"},
         {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, do_auph, "apdri"},
-        {K::words, {"aucp"}, {}, nullptr, "acpdri"},
+        {K::words, {"aucp"}, {}, do_aucp, "acpdri"},
         {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, do_xovh, "xovdri"},
         {K::words, {"psph"}, {1}, nullptr, "sapdri"},
         {K::words, {"morp"}, {}, do_morp, "morphdri"},

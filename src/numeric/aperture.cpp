@@ -177,6 +177,61 @@ float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, 
 
 }  // namespace
 
+void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
+           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn) {
+    detail::need("apfit", kMaxFitApertures, ri.size());
+    if (npe < 1 || npe > kMaxFitApertures || nced < 1 || nced > kMaxFitApertures) return;
+    ni = std::min(ni, p.nu);
+    nj = std::min(nj, p.nv);
+    const int passes = npe == nced ? 1 : 2;
+    for (int kk = 1; kk <= passes; ++kk) {
+        const int m = kk == 1 ? npe : nced;
+        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky);
+        ri[static_cast<std::size_t>(m - 1)] = s.s0;
+        if (s.s0 != 0.0f) {
+            delin = s.smi / s.s0;
+            deljn = s.smj / s.s0;
+        } else {
+            delin = deljn = 0.0f;
+        }
+
+        // The quadratic surface from the aperture's precomputed sums; a
+        // sum of zero (a single-pixel aperture) leaves its terms at 0.
+        const float qq = apert.qq(m), rr = apert.rr(m), x4 = apert.x4(m);
+        const float na = static_cast<float>(apert.na(m));
+        const float b = rr != 0.0f ? s.smij / rr : 0.0f;
+        const float d = qq != 0.0f ? s.smi / qq : 0.0f;
+        const float e = qq != 0.0f ? s.smj / qq : 0.0f;
+        float a = 0.0f, c = 0.0f;
+        if (x4 != 0.0f) {
+            const float x1 = apert.x1(m), x2 = apert.x2(m), x3 = apert.x3(m);
+            a = (x1 * s.s0 + x2 * s.smii - x3 * s.smjj) / x4;
+            c = (x1 * s.s0 + x2 * s.smjj - x3 * s.smii) / x4;
+        }
+        const float f = na != 0.0f ? (s.s0 - (a + c) * qq) / na : 0.0f;
+        const float del = 4.0f * a * c - b * b;
+
+        rad = 0.0f;
+        ang = 0.0f;
+        if (del == 0.0f) {
+            ell = deli = delj = 0.0f;
+            if (kk == 1) peak = 0.0f;
+            if (warn) outln(ff(" ***** WARNING NO PARABOLIC FIT TO OBJECT ****"));
+            continue;
+        }
+        if (a != c) ang = 0.5f * std::atan(b / (a - c));
+        // (a + c)^2 - del = (a - c)^2 + b^2 >= 0; rounding may take it
+        // just below 0.
+        const float sroot = std::sqrt(std::max(0.0f, (a + c) * (a + c) - del));
+        ell = 0.5f * sroot * (a + c - sroot) / del;
+        const float peakt = f + (b * d * e - c * d * d - a * e * e) / del;
+        if (kk == 1) peak = peakt;
+        if (del > 0.0f && peakt >= 0.0f) rad = std::sqrt(peakt / std::sqrt(del));
+        deli = (e * b - 2.0f * d * c) / del;
+        delj = (d * b - 2.0f * e * a) / del;
+    }
+}
+
 void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
             int ipar, const Pics& p, int /*iw*/, int iskysec) {
@@ -238,52 +293,7 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
         return;
     }
 
-    const int passes = npe == nced ? 1 : 2;
-    for (int kk = 1; kk <= passes; ++kk) {
-        const int m = kk == 1 ? npe : nced;
-        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky);
-        ri[static_cast<std::size_t>(m - 1)] = s.s0;
-        if (s.s0 != 0.0f) {
-            delin = s.smi / s.s0;
-            deljn = s.smj / s.s0;
-        } else {
-            delin = deljn = 0.0f;
-        }
-
-        // The quadratic surface from the aperture's precomputed sums; a
-        // sum of zero (a single-pixel aperture) leaves its terms at 0.
-        const float qq = apert.qq(m), rr = apert.rr(m), x4 = apert.x4(m);
-        const float na = static_cast<float>(apert.na(m));
-        const float b = rr != 0.0f ? s.smij / rr : 0.0f;
-        const float d = qq != 0.0f ? s.smi / qq : 0.0f;
-        const float e = qq != 0.0f ? s.smj / qq : 0.0f;
-        float a = 0.0f, c = 0.0f;
-        if (x4 != 0.0f) {
-            const float x1 = apert.x1(m), x2 = apert.x2(m), x3 = apert.x3(m);
-            a = (x1 * s.s0 + x2 * s.smii - x3 * s.smjj) / x4;
-            c = (x1 * s.s0 + x2 * s.smjj - x3 * s.smii) / x4;
-        }
-        const float f = na != 0.0f ? (s.s0 - (a + c) * qq) / na : 0.0f;
-        const float del = 4.0f * a * c - b * b;
-
-        rad = 0.0f;
-        ang = 0.0f;
-        if (del == 0.0f) {
-            ell = deli = delj = 0.0f;
-            if (kk == 1) peak = 0.0f;
-            continue;
-        }
-        if (a != c) ang = 0.5f * std::atan(b / (a - c));
-        // (a + c)^2 - del = (a - c)^2 + b^2 >= 0; rounding may take it
-        // just below 0.
-        const float sroot = std::sqrt(std::max(0.0f, (a + c) * (a + c) - del));
-        ell = 0.5f * sroot * (a + c - sroot) / del;
-        const float peakt = f + (b * d * e - c * d * d - a * e * e) / del;
-        if (kk == 1) peak = peakt;
-        if (del > 0.0f && peakt >= 0.0f) rad = std::sqrt(peakt / std::sqrt(del));
-        deli = (e * b - 2.0f * d * c) / del;
-        delj = (d * b - 2.0f * e * a) / del;
-    }
+    apfit(p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false);
 
     // Growth-curve counts over every aperture.
     if (apert.nap != 1 && ipar != 0) {

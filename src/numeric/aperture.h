@@ -50,6 +50,16 @@ void apsurf(int k);
 // aparay refused a diameter.
 bool apset(float d, int s, int iw);
 
+// The moments and surface fit of auphot with the sky given: apertures npe
+// and then nced (once when equal; both 1..30, else nothing is done) around
+// (io, jo) of frame nfr, over their pixels inside ni x nj (limited to the
+// frame).  ri(M) receives each aperture's net counts; delin, deljn, deli,
+// delj, ang, ell and rad those of the last aperture, peak that of npe.
+// warn: a degenerate fit prints " ***** WARNING NO PARABOLIC FIT TO
+// OBJECT ****".
+void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
+           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn);
+
 // Measures the object at column io, row jo of frame nfr through apertures
 // npe and then nced (once when equal), with the sky of the ring between the
 // sky aperture and aperture nnap (nnap = 2 for ipar 0; nap, or nap - 1 when

@@ -170,7 +170,8 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 }
 
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin) {
+              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld) {
+    const int step = ideld > 0 ? ideld : xovarm.ideld;
     // The square the masks cover, in mask co-ordinates 1..size with the
     // object at (c, c); the store also holds what the photometry reads
     // around the object (the centroid window, the printed part).
@@ -223,8 +224,8 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
                 }
                 if (xovarm.iprt == 1) outln(ff(" slope 1 ", a1, b1, " SLOPE", a2, b2));
                 if (rel > xovarm.rmaxids) {
-                    maxrad = std::min((iapmin + (maxids - 1) * xovarm.ideld) / 2, rd.npt - rd.t + xovarm.midsadd);
-                    maxids = std::max(std::min(maxids, (2 * maxrad - iapmin + xovarm.ideld + 1) / std::max(xovarm.ideld, 1)), kMinIds);
+                    maxrad = std::min((iapmin + (maxids - 1) * step) / 2, rd.npt - rd.t + xovarm.midsadd);
+                    maxids = std::max(std::min(maxids, (2 * maxrad - iapmin + step + 1) / std::max(step, 1)), kMinIds);
                 }
             }
         }

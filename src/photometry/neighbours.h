@@ -41,9 +41,10 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 // numbers from 1 into ijoi, ijoj): cleared, then discs, bands and
 // half-planes within the square of side 2 irmax + 1 around the object;
 // maxids may be lowered (never below 5) by a bright neighbour.  iapmin:
-// the first aperture diameter.
+// the first aperture diameter; ideld: the diameter step of the series
+// (0: the parameter ideld).
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin);
+              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld = 0);
 
 // The mask radius of every neighbour (0 for one at the object's own
 // pixel).

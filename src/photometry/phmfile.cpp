@@ -346,12 +346,16 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     sky_line(out, h, 0);
     Line s;
     for (const PhmObject& o : objs) {
-        s.assign(1, ' ');
-        append_I(s, o.num, 3);
+        // The object number takes column 1 too from 1000 on, and x and y
+        // take 1 decimal where 2 would not fit their 6 columns (as in the
+        // auph layout), rather than fill them with asterisks.
+        s.clear();
+        append_I(s, o.num, 4);
         s += ' ';
-        append_F(s, num(o.x), 6, 2);
+        const int d = o.x > 999.99f || o.y > 999.99f || o.x < -99.994f || o.y < -99.994f ? 1 : 2;
+        append_F(s, num(o.x), 6, d);
         s += ' ';
-        append_F(s, num(o.y), 6, 2);
+        append_F(s, num(o.y), 6, d);
         s += ' ';
         append_F(s, mag(o.magids), 7, 2);
         append_F(s, mag(o.exmag), 7, 2);

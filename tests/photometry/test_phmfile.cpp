@@ -616,6 +616,10 @@ TEST(PhmPositions, TwoDecimalsOrOne) {
         {Layout::auph, 999.99f, 5.0f, "999.99 " "  5.00 "},
         {Layout::auph, 1000.5f, 5.0f, "1000.5 " "   5.0 "},
         {Layout::aucp, 999.99f, 5.0f, "999.99 " "  5.00 "},
+        {Layout::aucp, 1000.5f, 5.0f, "1000.5 " "   5.0 "},
+        {Layout::aucp, 5.0f, 4650.25f, "   5.0 " "4650.3 "},
+        {Layout::aucp, -99.99f, 5.0f, "-99.99 " "  5.00 "},
+        {Layout::aucp, -100.24f, 5.0f, "-100.2 " "   5.0 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(layout_name(c.layout)) + " x " + std::to_string(c.x) + " y " + std::to_string(c.y));
@@ -810,6 +814,17 @@ TEST(PhmAucp, ObjectGrowthAndThirdLines) {
     }
 }
 
+TEST(PhmAucp, ObjectNumbersFrom1000TakeColumnOne) {
+    for (const auto& [num, c1to5] : std::vector<std::pair<int, std::string>>{{17, "  17 "}, {999, " 999 "}, {1000, "1000 "}, {4999, "4999 "}}) {
+        PhmObject o = star(10);
+        o.num = num;
+        const std::vector<std::string> lines = write(Layout::aucp, header(10), {o});
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(cols(lines[2], 1, 5), c1to5);
+        EXPECT_EQ(lines[2].size(), 111u);
+    }
+}
+
 TEST(PhmPhot, OneLinePerObject) {
     PhmObject o;
     o.num = 7;
@@ -966,7 +981,9 @@ TEST(PhmValues, TooWideFieldsBecomeAsterisksInPlace) {
         {"isolation aperture", Layout::psph, [](PhmHeader&, PhmObject& o) { o.ids = 123; }, 9, 117, 118},
         {"magnitude", Layout::psph, [](PhmHeader&, PhmObject& o) { o.mags[1] = -1234567.0f; }, 9, 33, 41},
         {"radius", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.radius = 12345.0f; }, 2, 70, 76},
-        {"x", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.x = 1000.5f; }, 2, 6, 11},
+        // x above 999.99 takes 1 decimal (PhmPositions); a number above 9999
+        // does not fit columns 1-4.
+        {"number", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.num = 12345; }, 2, 1, 4},
         {"third-line real", Layout::auph, [](PhmHeader&, PhmObject& o) { o.rsq = 123.0f; }, 4, 16, 20},
         {"picture width", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.ni = 123456; }, 1, 54, 58},
         {"class limit", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.clsc[2] = 1000.0f; }, 0, 101, 106},

@@ -1,0 +1,600 @@
+// Growth-curve photometry with masked rings: the dialogue, the aperture
+// series in steps of 2, the aperture count map, the measurement of each
+// object with its neighbours masked (cfphot), the reference stars and
+// classes of the list, the closing questions and the .phm file.
+#include "photometry/aucp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/platform.h"
+#include "common/plothooks.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/numlib.h"
+#include "numeric/regionsky.h"
+#include "objects/liststore.h"
+#include "photometry/growthcurve.h"
+#include "photometry/neighbours.h"
+#include "photometry/phmfile.h"
+#include "photometry/photprompts.h"
+#include "photometry/phottable.h"
+#include "photometry/refstars.h"
+
+namespace xov {
+
+// ------------------------------------------------------------ the map
+
+void ApertureMap::build(int nap) {
+    nap_ = std::clamp(nap, 0, kMaxFitApertures);
+    half_ = nap_ >= 1 ? std::max(apert.irow1(nap_), 0) : 0;
+    const int side = 2 * half_ + 1;
+    count_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    cells_.clear();
+    for (int k = 1; k <= nap_; ++k) {
+        const int ir = std::min(apert.irow1(k), half_);
+        const int* chord = &apert.it1(1, k);
+        for (int r = 0; r <= 2 * ir; ++r) {
+            const int dm = r - ir;
+            const int w2 = std::min(chord[r] / 2, half_);
+            int* row = &count_[static_cast<std::size_t>(dm + half_) * static_cast<std::size_t>(side)];
+            for (int dl = -w2; dl <= w2; ++dl) ++row[dl + half_];
+        }
+    }
+    for (int dm = -half_; dm <= half_; ++dm)
+        for (int dl = -half_; dl <= half_; ++dl) {
+            const int c = count(dl, dm);
+            if (c > 0) cells_.push_back({dl, dm, nap_ - c + 1});
+        }
+}
+
+int ApertureMap::count(int dl, int dm) const {
+    if (dl < -half_ || dl > half_ || dm < -half_ || dm > half_) return 0;
+    const int side = 2 * half_ + 1;
+    return count_[static_cast<std::size_t>(dm + half_) * static_cast<std::size_t>(side) + static_cast<std::size_t>(dl + half_)];
+}
+
+// ------------------------------------------------------------ cfphot
+
+void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad, float& deli,
+            float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
+            const Pics& p, int iw, std::span<int> npixin, std::span<int> npixout) {
+    const int nap = map.nap();
+    if (nap < 1) return;
+    detail::need("cfphot ri", nap, ri.size());
+    std::array<int, kMaxFitApertures> in{}, off{};
+    std::fill(ri.begin(), ri.begin() + nap, 0.0f);
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) {
+        outln(" *** cfphot: frame " + fmt::ffint(nfr) + " outside the store ***");
+        deli = delj = delin = deljn = 0.0f;
+        return;
+    }
+    ni = std::min(ni, p.nu);
+    nj = std::min(nj, p.nv);
+
+    // 1. Moments and fit over the whole apertures, without the mask.
+    std::array<float, kMaxFitApertures> fit{};
+    apfit(p, nfr, io, jo, ni, nj, sky, std::clamp(npe, 1, nap), std::clamp(nced, 1, nap), fit, ang, ell, peak, rad, deli, delj, delin,
+          deljn, true);
+
+    // 2. Ring sums over the pixels on the picture that are not masked.
+    const std::int32_t* base = p.frame(nfr).data();
+    const std::size_t nu = static_cast<std::size_t>(p.nu);
+    const bool masked = !mask.empty();
+    for (const ApertureMap::Cell& c : map.cells()) {
+        const long long x = static_cast<long long>(io) + c.dl, y = static_cast<long long>(jo) + c.dm;
+        const std::size_t k = static_cast<std::size_t>(c.ring - 1);
+        if (x < 1 || x > ni || y < 1 || y > nj || (masked && mask.at(c.dl, c.dm) != 0)) {
+            ++off[k];
+            continue;
+        }
+        ++in[k];
+        ri[k] += static_cast<float>(base[static_cast<std::size_t>(y - 1) * nu + static_cast<std::size_t>(x - 1)]) - sky;
+    }
+
+    // 3. Each ring scaled up to its full area.
+    for (int k = 1; k <= nap; ++k) {
+        const std::size_t e = static_cast<std::size_t>(k - 1);
+        if (in[e] > 0) ri[e] = ri[e] * static_cast<float>(in[e] + off[e]) / static_cast<float>(in[e]);
+        if (iw == 1)
+            outln(" ring#" + fmt::I(k, 3) + fmt::F(ri[e], 15, 2) + "    pix in:" + fmt::I(in[e], 5) + "    pix out:" + fmt::I(off[e], 5));
+        if (e < npixin.size()) npixin[e] = in[e];
+        if (e < npixout.size()) npixout[e] = off[e];
+    }
+
+    // 4. The growth curve: the rings added up.
+    for (int k = 2; k <= nap; ++k) ri[static_cast<std::size_t>(k - 1)] += ri[static_cast<std::size_t>(k - 2)];
+}
+
+// ------------------------------------------------------------ acpdri
+
+namespace {
+
+constexpr int kFirstDmax = 21;      // the first default of the largest diameter
+constexpr int kMaxSeries = 30;      // apertures of a series
+constexpr int kStep = 2;            // the series' diameter step, whatever ideld is
+constexpr int kSatMargin = 5000;    // reference stars stay this far below adusat
+constexpr int kSkyBuffer = 50'000;
+constexpr int kCommentLen = 60;
+constexpr int kThinRing = 8;        // a sky ring this thin starts an aperture further in
+constexpr float kNoProfile = 99.0f;
+constexpr float kNoClass = 9.0f;    // C2 of an object without a reference curve
+constexpr int kShownRefs = 7;
+
+// What the dialogue offers from one use to the next.
+struct Defaults {
+    int dmax = kFirstDmax;
+    std::string name = blanks(18);
+    std::string comment = blanks(kCommentLen);
+};
+
+Defaults& defaults() {
+    static Defaults d;
+    return d;
+}
+
+// The aperture series in force.
+struct Series {
+    int nap = 0;
+    int t = 0;                // inner aperture of the sky ring
+    std::vector<int> diam;    // D(1..nap)
+    std::vector<float> pixn;  // pixel counts, as reals
+    ApertureMap map;
+};
+
+// The per-object tables, sized to the list.
+struct Tables {
+    explicit Tables(int n)
+        : nob(n),
+          rmag(sz(n) * kTableApertures, kNoMag),
+          sp(sz(n) * kProfileSlots, 0.0f),
+          pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), rad(sz(n)), skyerr(sz(n)),
+          exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
+          ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), nnei(sz(n)) {}
+    static constexpr int kProfileSlots = 31;  // sp(0..30)
+    static std::size_t sz(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
+    static std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
+
+    int nob;
+    std::vector<float> rmag, sp;
+    std::vector<float> pk, reali, realj, sky, zsig, rad, skyerr;
+    std::vector<float> exmag, delmag, sumdel;
+    std::vector<int> ids, iclp, icls, ii, ij, nnei;
+
+    std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
+    float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
+    std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
+    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij}; }
+};
+
+// The run's comment: `given` unless blank, else asked with the last one as
+// default (a blank answer keeps it).  False at an end of input.
+bool run_comment(std::string_view given, std::string& last, std::string& comment) {
+    if (!isblank_text(given)) {
+        comment = padto(given, kCommentLen);
+        last = comment;
+        return true;
+    }
+    outln("   ENTER comment, <=60 characters: Default: ");
+    outln(" (" + padto(last, kCommentLen) + ")");
+    outln(" :");
+    std::string c = padto(last, kCommentLen);
+    for (;;) {
+        const int st = readstrd(kCommentLen, c);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) break;
+    }
+    comment = padto(c, kCommentLen);
+    last = comment;
+    return true;
+}
+
+// The largest diameter, from `entry` or asked, and the series built from
+// it; false when the command ends.
+bool series(int& entry, Series& s) {
+    Defaults& d = defaults();
+    const int iapmin = apert.iapmin;
+    int dmax = d.dmax;
+    bool ask = true;
+    if (entry > iapmin + 4) {
+        dmax = entry;
+        entry = 0;
+        ask = false;
+    }
+    for (;;) {
+        if (ask) {
+            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2) +
+                  " dflt max obj diam=" + fmt::I(d.dmax, 3));
+            out("   Enter MAX obj DIAMETER in integer pixels: ");
+            int v = d.dmax;
+            const int st = read1i(v);
+            if (st == kReadEof) return false;
+            if (st == kReadError) continue;
+            dmax = v;
+        }
+        ask = true;
+        if (dmax <= iapmin) continue;
+        // The sky diameter bounds the series; the mask and the map are
+        // sized to it, so every Dmax whose sky aperture fits is taken.
+        if (static_cast<long long>(xovarm.iapis) + dmax > kMaxApDiam) {
+            outln(ff("  **** Diameter too large ******"));
+            continue;
+        }
+        break;
+    }
+    d.dmax = dmax;
+    apert.iap2 = xovarm.iapis + dmax;
+    if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
+    s.nap = std::min((dmax - iapmin + kStep) / kStep, kMaxSeries);
+    apert.nap = s.nap;
+    s.diam.assign(static_cast<std::size_t>(s.nap), 0);
+    s.pixn.assign(static_cast<std::size_t>(s.nap), 0.0f);
+    for (int k = 1; k <= s.nap; ++k) {
+        const int dk = iapmin + (k - 1) * kStep;
+        apert.iap1(k) = dk;
+        if (aparay_ap(k, dk, xovarm.iprt) < 0) return false;
+        apsurf(k);
+        s.diam[static_cast<std::size_t>(k - 1)] = dk;
+        s.pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
+    }
+    s.map.build(s.nap);
+    s.t = apert.iap2 - s.diam.back() <= kThinRing && s.nap > 1 ? s.nap - 1 : s.nap;
+    return true;
+}
+
+// What the measurement of a list shares from object to object.
+struct Run {
+    int nfr = 0, ni = 0, nj = 0;
+    std::span<const int> ci, cj;  // the list's positions
+    JIndex idx;
+    FrameView frame;
+    std::vector<int> nng;
+    NeighbourMask mask;
+    std::vector<float> skybuf = std::vector<float>(kSkyBuffer);
+};
+
+// Measures object n of the list at (io, jo) and prints its lines.
+void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
+    const int nap = s.nap;
+    const int dmax = s.diam.back();
+    const std::size_t x = Tables::at(n);
+    const int io = r.ci[x], jo = r.cj[x];
+    int maxids = nap;
+    nneigh(r.nng, io, jo, r.ci, r.cj, r.idx, n, dmax, dmax * dmax);
+    outln();
+    outln(" Object #" + fmt::I(n, 4) + "  Number of neighbours:" + fmt::I(static_cast<int>(r.nng.size()), 3));
+
+    float sky = 0.0f, zsig = 0.0f;
+    int nsk = 0, ipr = 0;
+    if (xovarm.iskysec == 0)
+        rcsky(1, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+    else
+        ring8sky(sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+
+    std::array<float, kMaxFitApertures> ri{};
+    float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
+    const bool good = ipr == kSkyGood;
+    if (!good) {
+        outln(ff(" ****  photometry not done *****"));
+        sky = 0.0f;
+        zsig = 0.0f;
+    } else {
+        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep);
+        const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
+        cfphot(r.nfr, io, jo, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, r.ni, r.nj, sky, s.map, r.mask, p,
+               xovarm.iprt);
+    }
+    t.reali[x] = static_cast<float>(io) + delin;
+    t.realj[x] = static_cast<float>(jo) + deljn;
+    t.sky[x] = sky;
+    t.zsig[x] = zsig;
+    t.rad[x] = rad;
+    t.ii[x] = io;
+    t.ij[x] = jo;
+    t.nnei[x] = static_cast<int>(r.nng.size());
+    const auto rr = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
+    const auto a = [&](int k) { return s.pixn[static_cast<std::size_t>(k - 1)]; };
+    const int ise = std::clamp(xovarm.ise, 1, nap);
+    const float den = std::sqrt(a(ise)) * zsig;
+    t.skyerr[x] = den > 0.0f ? rr(ise) / den : 0.0f;
+    // The net peak at the pixel nearest the centre; none off the picture
+    // (nothing is read there) or without a sky.
+    const int pi = nint(t.reali[x]), pj = nint(t.realj[x]);
+    const float pk = good && r.frame.inside(pi, pj) ? static_cast<float>(r.frame.at(pi, pj)) - sky : 0.0f;
+    t.pk[x] = pk;
+
+    std::span<float> m = t.mags(n);
+    for (int k = 1; k <= nap; ++k) m[static_cast<std::size_t>(k - 1)] = rr(k) > 0.0f ? -2.5f * std::log10(rr(k)) : kNoMag;
+    std::span<float> prof = t.prof(n);
+    prof[0] = pk;
+    prof[1] = a(1) > 1.0f ? (rr(1) - pk) / (a(1) - 1.0f) : 0.0f;
+    for (int k = 2; k <= nap; ++k) {
+        const float da = a(k) - a(k - 1);
+        prof[static_cast<std::size_t>(k)] = da > 0.0f ? (rr(k) - rr(k - 1)) / da : 0.0f;
+    }
+
+    int nstop = 0;
+    const auto un = static_cast<std::size_t>(nap);
+    idsdet(nap, m.first(un), std::span<const float>(ri).first(un), s.pixn, zsig, xovarm.der1x, xovarm.derx, nstop);
+    const int ids = std::max(1, std::min(maxids, nstop));
+    t.ids[x] = ids;
+
+    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(rr(ids), 8, 0) + "  mag:" +
+          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + "  npk:" + fmt::F(pk, 8, 2));
+    std::string line = "   m(rad):";
+    for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
+    outln(line);
+    if (nap > 10) {
+        line = blanks(10);
+        for (int k = 11; k <= nap; ++k) line += fmt::F(t.mag(k, n), 7, 2);
+        outln(line);
+    }
+}
+
+// The classification of the list: reference curve, zero point, limits.
+struct Classes {
+    RefCurve ref;
+    int idsref = 0;  // the extrapolation aperture (0: no reference star)
+    float aa = 0.0f;
+    float fwhm = 0.0f;
+    std::array<float, 3> clsct{};
+};
+
+// After the measurement an end of input ends the questions, never the run.
+void end_note(bool& ended) {
+    if (ended) return;
+    ended = true;
+    outln("  +++ end of input: no more questions, the results are kept +++");
+}
+
+// Extrapolated magnitudes and classes of every object, with their lines.
+void classify(Tables& t, const Classes& c, int nap) {
+    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
+    const int isdap = std::clamp(xovarm.isdap, 1, 2);
+    for (int n = 1; n <= t.nob; ++n) {
+        const std::size_t x = Tables::at(n);
+        const int ids = t.ids[x];
+        if (c.ref.nref() == 0) {
+            // Without a reference curve: the isolation magnitude, no class.
+            t.exmag[x] = t.mag(ids, n);
+            t.delmag[x] = kNoMag;
+            t.iclp[x] = 0;
+            t.icls[x] = 0;
+            t.sumdel[x] = kNoClass;
+        } else {
+            magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
+            classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
+                    t.sky[x], xovarm.adusat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
+        }
+        outln("  #" + fmt::I(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
+              fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));
+    }
+}
+
+// The reference stars, FWHM, zero point and classes (label R).
+void reference(Tables& t, const Series& s, int ni, int nj, Classes& c, bool& ended) {
+    const int nap = s.nap;
+    int ipart = ended ? 1 : 0;
+    int iexap = std::min(xovarm.iexap, nap);
+    const SectorBounds whole{0, ni, 0, nj};
+    const float sat = xovarm.adusat - static_cast<float>(kSatMargin);
+    if (refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1) == 1) {
+        // The measured list is not lost to an end of input.
+        outln("  +++ end of input: reference stars chosen automatically +++");
+        ended = true;
+        ipart = 1;
+        refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1);
+    }
+    if (c.ref.nref() == 0) {
+        c.idsref = 0;
+        c.fwhm = 0.0f;
+        c.aa = 0.0f;
+        outln();
+        outln("  +++ no reference star: magnitudes not extrapolated, objects not classified +++");
+        outln("  Classification:");
+    } else {
+        c.idsref = std::min({c.ref.idsref, iexap, nap});
+        const int last = c.ref.iref.back();
+        seeing1(t.prof(last).first(static_cast<std::size_t>(nap) + 1), apert.iapmin, t.ids[Tables::at(last)], kStep, c.fwhm);
+        outln();
+        outln("  Estimated FWHM from object" + fmt::I(last, 5) + ":" + fmt::F(c.fwhm, 7, 3) + " pix");
+        outln("  Classification:");
+        const float top = c.idsref >= 1 ? c.ref.refst[static_cast<std::size_t>(c.idsref - 1)] : kNoMag;
+        c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
+    }
+    c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    classify(t, c, nap);
+}
+
+void plot(const Tables& t, const Classes& c, std::string_view name, const std::string& dev, int nsec) {
+    pgltc2(t.exmag, t.sumdel, t.skyerr, t.nob, c.ref.iref, c.ref.nref(), c.clsct, t.icls, name, dev, nsec);
+}
+
+// The prompt and an answer of `width` characters read straight from the
+// command input (no history copy); a read error asks again.  False at an
+// end of input.
+bool straight(std::string_view prompt, int width, std::string& a) {
+    for (;;) {
+        out(prompt);
+        const ReadStatus st = read_raw(a, width);
+        if (st == ReadStatus::eof) return false;
+        if (st == ReadStatus::ok) return true;
+    }
+}
+
+bool answer(std::string_view prompt, char& c) {
+    std::string a;
+    if (!straight(prompt, 1, a)) return false;
+    c = a.empty() ? ' ' : a[0];
+    return true;
+}
+
+// The plot and change dialogue (label P); an end of input ends it as "n".
+void dialogue(Tables& t, const Series& s, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended) {
+    for (;;) {
+        char a = ' ';
+        if (!answer("  Do you want PLOT of classifier vs mag? y=dflt/n/p: ", a)) {
+            end_note(ended);
+            return;
+        }
+        if (a == 'n') return;
+        if (a == 'p') {
+            plot(t, c, name, plotdev.hplot, nsec);
+            return;
+        }
+        plot(t, c, name, plotdev.splot, nsec);
+        for (;;) {
+            char b = ' ';
+            if (!answer("  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ", b)) {
+                end_note(ended);
+                return;
+            }
+            if (b == 'n' || b == ' ') return;
+            if (b == 'c') {
+                outln("   C2 default values:" + fmt::F(c.clsct[2], 7, 3) + fmt::F(c.clsct[1], 7, 3) + fmt::F(c.clsct[0], 7, 3) +
+                      " for division of class 0,3,2,1");
+                float c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
+                int st = kRead4Error;
+                while (st == kRead4Error) {
+                    out("   Enter 3 (temporary) values: ");
+                    st = readr4(3, c3, c2, c1);
+                }
+                if (st == kRead4Eof) {
+                    end_note(ended);
+                    return;
+                }
+                c.clsct = {c1, c2, c3};
+                classify(t, c, s.nap);
+                break;
+            }
+            if (b == 's') {
+                reference(t, s, ni, nj, c, ended);
+                if (ended) return;
+                break;
+            }
+        }
+    }
+}
+
+// The question of the printer plot, which draws nothing; after "y" and a
+// title every profile is turned into surface brightness.
+void mag_plot_question(Tables& t, int nap, bool& ended) {
+    outln("  Do you want PLOT of MAG versus APERTURE? ");
+    char a = ' ';
+    if (!answer("   (PRINTRONIX PLOT FILE ONLY) y/n (dflt:n): ", a)) {
+        end_note(ended);
+        return;
+    }
+    if (a != 'y') return;
+    std::string title;
+    if (!straight("  Enter title (<=8 characters): ", 8, title)) {
+        end_note(ended);
+        return;
+    }
+    for (int n = 1; n <= t.nob; ++n)
+        for (float& v : t.prof(n).first(static_cast<std::size_t>(nap) + 1)) v = v > 0.0001f ? -2.5f * std::log10(v) : kNoProfile;
+}
+
+void write_file(std::ofstream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
+    PhmHeader h;
+    h.comment = comment;
+    h.listcomment = objcat.pcomment(nfr);
+    h.date = datestr();
+    const int nref = c.ref.nref();
+    for (int k = nref; k >= std::max(1, nref - (kShownRefs - 1)); --k) h.refs.push_back(c.ref.iref[static_cast<std::size_t>(k - 1)]);
+    h.clsc = c.clsct;
+    h.iap2 = apert.iap2;
+    h.nap = s.nap;
+    h.first = s.diam.front();
+    h.last = s.diam.back();
+    h.step = kStep;
+    h.ni = ni;
+    h.nj = nj;
+    h.ise = xovarm.ise;
+    h.iexap = c.idsref;
+    h.fwhm = c.fwhm;
+    std::vector<PhmObject> objs(static_cast<std::size_t>(t.nob));
+    for (int n = 1; n <= t.nob; ++n) {
+        const std::size_t x = Tables::at(n);
+        PhmObject& o = objs[x];
+        const int ids = t.ids[x];
+        o.num = n;
+        o.x = t.reali[x];
+        o.y = t.realj[x];
+        o.magids = t.mag(ids, n);
+        o.exmag = t.exmag[x];
+        // The S/N in the isolation aperture; none without a sky sigma or a
+        // magnitude.
+        const float den = std::sqrt(std::max(s.pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x];
+        o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
+        o.snerr = t.skyerr[x];
+        o.peak = t.pk[x];
+        o.nnei = t.nnei[x];
+        o.radius = t.rad[x];
+        o.sky = t.sky[x];
+        o.sig = t.zsig[x];
+        o.delmag = t.delmag[x];
+        o.iclp = t.iclp[x];
+        o.c2 = t.sumdel[x];
+        o.icls = t.icls[x];
+        o.ids = ids;
+        o.ii = objcat.ijoi(n, nfr);
+        o.jj = objcat.ijoj(n, nfr);
+        o.idob = objcat.idob(n, nfr);
+        o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + s.nap);
+    }
+    write_aucp(f, h, objs);
+}
+
+}  // namespace
+
+bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tcomment, const Pics& p) {
+    int nfr = nfra[0];
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (nfr > objcat.nposfil || nfr > kListStore) {
+        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
+        return true;
+    }
+    nfra[0] = nfr;
+    Defaults& d = defaults();
+    std::string fnout, comment;
+    if (!phot_name(d.name, strf, fnout)) return true;
+    if (fnout != "n" && !run_comment(tcomment, d.comment, comment)) return true;
+    Series s;
+    if (!series(fnout == "n" ? nfra[2] : nfra[3], s)) return true;
+
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    const int nob = std::clamp(objcat.nob(nfr), 0, kNobStore);
+    Run r{nfr, ni, nj, list_i(nfr), list_j(nfr), JIndex(list_j(nfr), nob),
+          FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)}, {}, {}};
+    Tables t(nob);
+    for (int n = 1; n <= nob; ++n) measure(t, n, r, s, p);
+
+    Classes c;
+    bool ended = false;
+    reference(t, s, ni, nj, c, ended);
+    if (!ended) dialogue(t, s, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended);
+    if (!ended) mag_plot_question(t, s.nap, ended);
+    if (fnout == "n") return true;
+    std::ofstream f;
+    if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return true;
+    write_file(f, t, s, c, nfr, ni, nj, comment);
+    return true;
+}
+
+}  // namespace xov
