@@ -532,6 +532,7 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const int ideld = std::max(xovarm.ideld, 1);
     build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, xovarm.iapis + s.iapmax + 3);
     const int nap = first.nap;
+    apert.nap = nap;
     const int iexap1 = std::min(xovarm.iexap, nap);
 
     // The backup sky.

@@ -1,0 +1,143 @@
+// The crowded-field photometry through the real program: "find" then
+// "xovh", "apph" and "appg" on simulated fields of isolated Gaussian stars
+// and exponential galaxies, with their questions, printed lines and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::find_out;
+using xovtest::run_xov;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+// A picture of ni x nj values, (i, j) 1-based.
+struct Image {
+    int ni = 0, nj = 0;
+    std::vector<double> v;
+    Image(int a, int b, double fill) : ni(a), nj(b), v(static_cast<std::size_t>(a) * static_cast<std::size_t>(b), fill) {}
+    double& at(int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; }
+    void write(const std::string& path) {
+        ASSERT_EQ(xovtest::write_fits(path, {{ni, nj, LONG_IMG, {}, [this](int i, int j) { return static_cast<int>(std::lround(at(i, j))); }}}), 0);
+    }
+};
+
+struct Source {
+    double x = 0, y = 0, flux = 0;
+    bool galaxy = false;
+};
+
+// A pixel-integrated Gaussian star of sigma s.
+void add_star(Image& im, const Source& st, double s) {
+    const auto cdf = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
+    const int h = static_cast<int>(6 * s) + 2;
+    for (int j = static_cast<int>(st.y) - h; j <= static_cast<int>(st.y) + h; ++j)
+        for (int i = static_cast<int>(st.x) - h; i <= static_cast<int>(st.x) + h; ++i) {
+            if (i < 1 || j < 1 || i > im.ni || j > im.nj) continue;
+            const double fx = cdf(i + 0.5 - st.x) - cdf(i - 0.5 - st.x), fy = cdf(j + 0.5 - st.y) - cdf(j - 0.5 - st.y);
+            im.at(i, j) += st.flux * fx * fy;
+        }
+}
+
+// An exponential disc of scale length a (total flux within the drawn box),
+// integrated over 7 x 7 points per pixel.
+void add_galaxy(Image& im, const Source& g, double a) {
+    const int h = static_cast<int>(12 * a);
+    const double norm = g.flux / (2.0 * M_PI * a * a);
+    for (int j = static_cast<int>(g.y) - h; j <= static_cast<int>(g.y) + h; ++j)
+        for (int i = static_cast<int>(g.x) - h; i <= static_cast<int>(g.x) + h; ++i) {
+            if (i < 1 || j < 1 || i > im.ni || j > im.nj) continue;
+            double sum = 0;
+            for (int b = 0; b < 7; ++b)
+                for (int c = 0; c < 7; ++c) {
+                    const double dx = i - 0.5 + (c + 0.5) / 7.0 - g.x, dy = j - 0.5 + (b + 0.5) / 7.0 - g.y;
+                    sum += std::exp(-std::sqrt(dx * dx + dy * dy) / a);
+                }
+            im.at(i, j) += norm * sum / 49.0;
+        }
+}
+
+void add_noise(Image& im, double rn, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> n(0.0, 1.0);
+    for (double& x : im.v) x += n(gen) * std::sqrt(std::max(x, 0.0) + rn * rn);
+}
+
+// Isolated stars (sigma 1.5) and galaxies (scale 2.5) on a grid of 50 px,
+// sky 1000.
+struct Field {
+    Image im{400, 400, 1000.0};
+    std::vector<Source> src;
+};
+
+Field isolated_field() {
+    Field f;
+    std::mt19937 gen(4);
+    std::uniform_real_distribution<double> jit(-0.5, 0.5);
+    int k = 0;
+    for (int gy = 0; gy < 7; ++gy)
+        for (int gx = 0; gx < 7; ++gx, ++k) {
+            Source s{50.0 + 50.0 * gx + jit(gen), 50.0 + 50.0 * gy + jit(gen), 0.0, k % 5 == 2};
+            s.flux = s.galaxy ? 2.0e5 * (1 + k % 3) : 2.0e4 * std::pow(10.0, (k % 7) / 6.0);
+            f.src.push_back(s);
+            if (s.galaxy)
+                add_galaxy(f.im, s, 2.5);
+            else
+                add_star(f.im, s, 1.5);
+        }
+    add_noise(f.im, 5.0, 7);
+    return f;
+}
+
+void write_with_wcs(Image& im, const std::string& path) {
+    ASSERT_EQ(xovtest::write_fits(path, {{im.ni, im.nj, LONG_IMG,
+                                          {"CRPIX1 = 200", "CRPIX2 = 200", "CRVAL1 = 150.0", "CRVAL2 = 2.0", "CD1_1 = -0.0001", "CD1_2 = 0.0",
+                                           "CD2_1 = 0.0", "CD2_2 = 0.0001"},
+                                          [&im](int i, int j) { return static_cast<int>(std::lround(im.at(i, j))); }}}),
+              0);
+}
+
+// "apph" through the program: the .phm file with an object block per
+// listed object, and the .asm file beside it for a picture with world
+// co-ordinates.
+TEST(CrowdPhotE2E, ApphWritesThePhotometryAndAstrometryFiles) {
+    TempDir dir;
+    Field f = isolated_field();
+    write_with_wcs(f.im, dir.file("field.fits"));
+    const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 field\nfind 1 fld c\n0\napph 1 field c 31\nn\nstop\n");
+    ASSERT_TRUE(dir.exists("field.phm")) << r.output;
+    const auto lines = xovtest::split_lines(dir.read("field.phm"));
+    EXPECT_EQ(lines[1].substr(0, 47), " SKY APERT: 62  1ST APERT:  3  LAST APERT: 31 2");
+    // Header of four lines, then three lines per object (15 apertures).
+    ASSERT_EQ((lines.size() - 4) % 3, 0u);
+    EXPECT_EQ((lines.size() - 4) / 3, f.src.size());
+    EXPECT_GE(find_out(r.lines, "   ..... checking for objects near bright objects"), 0);
+    ASSERT_TRUE(dir.exists("field.asm"));
+    EXPECT_EQ(xovtest::split_lines(dir.read("field.asm")).size() >= f.src.size(), true);
+}
+
+// End of input after the measurement: at the plot question of "xovh" and
+// inside the reference-star dialogue of "appg", the files are written.
+TEST(CrowdPhotE2E, EndOfInputAfterTheMeasurementWritesTheFiles) {
+    struct Case {
+        std::string script, file;
+    };
+    for (const Case& c : {Case{"xovh 1 eof c 21\nn\n\n", "eof.phm"}, Case{"appg 1 gap c 21\nn\n", "gap.phm"}}) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        Field f = isolated_field();
+        f.im.write(dir.file("field.fits"));
+        const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 field\nfind 1 fld c\n0\n" + c.script);
+        EXPECT_TRUE(dir.exists(c.file)) << r.output;
+    }
+}
+
+}  // namespace

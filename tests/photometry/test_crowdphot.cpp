@@ -1,0 +1,391 @@
+// The crowded-field photometry driver in the process: "find" then "xovh"
+// on the first 700 rows of the crowded bench frame, against the truth
+// list: found fraction, centre error and extrapolated magnitudes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <array>
+#include <random>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/frames.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/xovarm.h"
+#include "interp/setparm.h"
+#include "objects/finder.h"
+#include "common/header.h"
+#include "photometry/crowdphot.h"
+#include "photometry/phmread.h"
+#include "support/crowdframe.h"
+#include "support/picture.h"
+#include "support/records.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 1e9;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+
+// ------------------------------------------------------------ small fields
+
+struct Source {
+    double x = 0, y = 0, flux = 0;
+    double scale = 0;  // exponential scale length; 0 for a Gaussian star (sigma 1.5)
+};
+
+// Sources drawn on a sky of 1000 with Poisson-like and read noise into
+// frame 1 of the store.
+void draw_sources(xovtest::Picture& st, const std::vector<Source>& src, double sky = 1000.0) {
+    const int ni = st.nu, nj = st.nv;
+    std::vector<double> im(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj), sky);
+    const auto at = [&](int i, int j) -> double& { return im[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; };
+    for (const Source& g : src) {
+        if (g.scale == 0) {
+            const double s = 1.5;
+            const auto cdf = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
+            for (int j = static_cast<int>(g.y) - 12; j <= static_cast<int>(g.y) + 12; ++j)
+                for (int i = static_cast<int>(g.x) - 12; i <= static_cast<int>(g.x) + 12; ++i)
+                    if (i >= 1 && j >= 1 && i <= ni && j <= nj)
+                        at(i, j) += g.flux * (cdf(i + 0.5 - g.x) - cdf(i - 0.5 - g.x)) * (cdf(j + 0.5 - g.y) - cdf(j - 0.5 - g.y));
+            continue;
+        }
+        const double a = g.scale, norm = g.flux / (2.0 * M_PI * a * a);
+        const int h = static_cast<int>(14 * a);
+        for (int j = static_cast<int>(g.y) - h; j <= static_cast<int>(g.y) + h; ++j)
+            for (int i = static_cast<int>(g.x) - h; i <= static_cast<int>(g.x) + h; ++i) {
+                if (i < 1 || j < 1 || i > ni || j > nj) continue;
+                double sum = 0;
+                for (int b = 0; b < 5; ++b)
+                    for (int c = 0; c < 5; ++c) {
+                        const double dx = i - 0.5 + (c + 0.5) / 5.0 - g.x, dy = j - 0.5 + (b + 0.5) / 5.0 - g.y;
+                        sum += std::exp(-std::sqrt(dx * dx + dy * dy) / a);
+                    }
+                at(i, j) += norm * sum / 25.0;
+            }
+    }
+    std::mt19937 gen(11);
+    std::normal_distribution<double> n(0.0, 1.0);
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) st.at(i, j) = static_cast<std::int32_t>(std::lround(at(i, j) + n(gen) * std::sqrt(std::max(at(i, j), 0.0) + 25.0)));
+}
+
+// Records and a store for one in-process run, in a temporary directory.
+struct CrowdRun : ::testing::Test {
+    xovtest::SavedRecords saved;
+    xovtest::TempDir dir;
+    std::filesystem::path here = std::filesystem::current_path();
+    xovtest::Picture st{400, 400, 3};
+    CrowdRun() {
+        std::filesystem::current_path(dir.path());
+        {
+            xovtest::ConsoleCapture quiet("");
+            parmdefaults();
+        }
+        apert.maxap = kMaxApDiam;
+        objcat.nposfil = 2;
+        objcat.nobmax = kNobStore;
+        pipeparm.itqspipe = 0;
+        xovarm.npsfsec = 1;
+        xovarm.thresky = 3.0f;
+        st.fill(0, 2);
+    }
+    ~CrowdRun() override { std::filesystem::current_path(here); }
+    void find() {
+        xovtest::ConsoleCapture cap("0\n");
+        int nfr = 1;
+        finobd(nfr, "fld", "field", 0.0f, kFindLocal, st.p());
+    }
+    // Runs the command with the answers; returns its lines.
+    std::vector<std::string> run(int ipart, std::array<int, 4> nfra, const std::string& name, const std::string& answers,
+                                 const std::string& comment = "a comment") {
+        xovtest::ConsoleCapture cap(answers);
+        xovdri(nfra, name, comment, ipart, st.p());
+        return cap.lines();
+    }
+    std::vector<std::string> file(const std::string& name) { return xovtest::split_lines(dir.read(name)); }
+};
+
+// Stars of 2e4 .. 3e5 on a 50 px grid around a bright exponential galaxy
+// in the middle.
+std::vector<Source> galaxy_field(double gflux, double gscale) {
+    std::vector<Source> s;
+    int k = 0;
+    for (int gy = 0; gy < 7; ++gy)
+        for (int gx = 0; gx < 7; ++gx, ++k) {
+            const double x = 50.3 + 50.0 * gx, y = 49.8 + 50.0 * gy;
+            if (std::abs(x - 200) < 120 && std::abs(y - 200) < 120) continue;
+            s.push_back({x, y, 2.0e4 * std::pow(15.0, (k % 5) / 4.0), 0.0});
+        }
+    s.push_back({200.2, 199.7, gflux, gscale});
+    return s;
+}
+
+int count_with(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+TEST(CrowdPhot, AccuracyOnTheCrowdedFrame) {
+    xovtest::SavedRecords saved;
+    xovtest::TempDir dir;
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    parmdefaults();
+    apert.maxap = kMaxApDiam;
+    objcat.nposfil = 2;
+    objcat.nobmax = kNobStore;
+    pipeparm.itqspipe = 0;
+    xovarm.adusat = 60000.0f;
+    xovarm.thresky = 1.5f;  // detection at 1.5 sigma, as Source Extractor's default
+    const int rows = 700;
+    xovtest::Picture store(xovtest::CrowdFrame::kNi, rows, 3);
+    const auto t0 = std::chrono::steady_clock::now();
+    const xovtest::CrowdFrame fr = xovtest::draw_crowd_frame(store.p(), 1, rows);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::string out;
+    {
+        xovtest::ConsoleCapture cap("0\n");
+        int nfr = 1;
+        finobd(nfr, "acc", "accuracy", 0.0f, kFindLocal, store.p());
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    {
+        xovtest::ConsoleCapture cap("y\n\n\n\n");
+        xovdri({1, 0, 0, 21}, "acc", "accuracy", kXovh, store.p());
+        out = cap.output();
+    }
+    const auto t3 = std::chrono::steady_clock::now();
+    std::filesystem::current_path(here);
+    const CrowdTables& t = crowdtables();
+    const int nob = t.nob;
+    int want = 0, got = 0;
+    std::vector<double> dpos, dmag;
+    for (const xovtest::Star& s : fr.truth) {
+        const double sn = xovtest::crowd_snr(s.flux);
+        if (sn < 5.0) continue;
+        ++want;
+        double best = 1e9;
+        int bk = -1;
+        for (int k = 0; k < nob; ++k) {
+            const double dx = t.reali[static_cast<std::size_t>(k)] - s.x, dy = t.realj[static_cast<std::size_t>(k)] - s.y;
+            const double d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                bk = k;
+            }
+        }
+        if (best > 1.0) continue;
+        ++got;
+        dpos.push_back(std::sqrt(best));
+        if (sn >= 100.0) dmag.push_back(t.exmag[static_cast<std::size_t>(bk)] + 2.5 * std::log10(s.flux));
+    }
+    const double frac = static_cast<double>(got) / std::max(want, 1);
+    std::printf("crowded frame, %d rows: draw %.0f ms find %.0f ms xovh %.0f ms; objects %d, truth S/N>=5 %d, matched %.3f, median dpos %.3f, median dmag %.4f (%zu)\n",
+                rows, std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                std::chrono::duration<double, std::milli>(t3 - t2).count(), nob, want, frac, median(dpos), median(dmag), dmag.size());
+    EXPECT_GE(frac, 0.84);
+    // Source Extractor reaches 0.170 px here with its windowed centres; the
+    // centroid of the photometry engine gives 0.21 on this cut (0.10 for
+    // S/N 20 to 50, 0.03 above 50), so this bound holds it where it is.
+    EXPECT_LE(median(dpos), 0.21);
+    EXPECT_NEAR(median(dmag), 0.0, 0.005);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xov;
+
+TEST_F(CrowdRun, TheApertureSeriesFromTheLargestDiameter) {
+    struct Case {
+        int iapmax, nap;
+        std::string sky;
+    };
+    for (const Case& c : {Case{45, 22, " SKY APERT: 76  1ST APERT:  3  LAST APERT: 45 2"}, Case{80, 30, " SKY APERT:111  1ST APERT:  3  LAST APERT: 61 2"}}) {
+        SCOPED_TRACE(c.iapmax);
+        draw_sources(st, galaxy_field(3e5, 2.0));
+        find();
+        const auto lines = run(kApph, {1, 0, 0, c.iapmax}, "s", "n\n");
+        EXPECT_EQ(count_with(lines, "Enter MAX obj DIAMETER"), 0);
+        EXPECT_EQ(apert.nap, c.nap);
+        const auto f = file("s.phm");
+        ASSERT_GT(f.size(), 6u);
+        EXPECT_EQ(f[1].substr(0, c.sky.size()), c.sky);
+        // The growth line holds min(nap, 10) magnitudes, the third line the next ten.
+        EXPECT_EQ(f[5].size(), 108u);
+        EXPECT_EQ((f[6].size() - 23) / 8, 10u);
+        std::filesystem::remove(dir.path() / "s.phm");
+    }
+}
+
+TEST_F(CrowdRun, AnArgumentOfIapminPlus4IsNotTaken) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    const auto lines = run(kApph, {1, 0, 0, 7}, "s", "21\nn\n");
+    EXPECT_EQ(count_with(lines, "   Enter MAX obj DIAMETER in integer pixels ["), 1);
+    EXPECT_EQ(file("s.phm")[1].substr(29, 16), "  LAST APERT: 21");
+}
+
+TEST_F(CrowdRun, NameNTakesArgument3AndWritesNothing) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    const auto lines = run(kApph, {1, 0, 45, 0}, "n", "n\n", "");
+    EXPECT_EQ(count_with(lines, "ENTER comment"), 0);
+    EXPECT_EQ(count_with(lines, "Enter MAX obj DIAMETER"), 0);
+    EXPECT_EQ(apert.nap, 22);
+    EXPECT_GT(crowdtables().nob, 20);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".phm") << e.path();
+}
+
+TEST_F(CrowdRun, OnlyALowerCaseNSkipsTheRecentring) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    for (const auto& [answer, asked] : std::vector<std::pair<std::string, int>>{{"n", 0}, {"N", 1}, {"", 1}}) {
+        SCOPED_TRACE(answer);
+        const auto lines = run(kApph, {1, 0, 21, 0}, "n", answer + "\n\n\n");
+        EXPECT_EQ(count_with(lines, "  Enter aperture diameter for centroiding,"), asked);
+    }
+}
+
+TEST_F(CrowdRun, ASectionAddsItsDigitToTheName) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    pic.nsct(1) = 3;
+    run(kApph, {1, 0, 0, 21}, "sec", "n\n");
+    EXPECT_TRUE(dir.exists("sec.phm.3"));
+    EXPECT_FALSE(dir.exists("sec.phm"));
+}
+
+TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    for (int j = 300; j <= 399; ++j)
+        for (int i = 300; i <= 399; ++i) st.at(i, j) -= 800;
+    find();
+    const auto lines = run(kApph, {1, 0, 0, 21}, "low", "n\n");
+    const int k = xovtest::find_line(lines, "  ... sky too low, reduced sky aperture used ");
+    ASSERT_GE(k, 0);
+    int r = -1;
+    for (int q = k; q < static_cast<int>(lines.size()); ++q)
+        if (lines[static_cast<std::size_t>(q)].rfind("     +++ sky problem, recomputed: ", 0) == 0) {
+            r = q;
+            break;
+        }
+    ASSERT_GT(r, k);
+    // The backup sky of the frame, as printed before the objects.
+    int b = -1;
+    for (std::size_t q = 0; q < lines.size(); ++q)
+        if (lines[q].rfind("   Computed Back-up sky value: ", 0) == 0) b = static_cast<int>(q);
+    ASSERT_GE(b, 0);
+    const float backup = std::stof(lines[static_cast<std::size_t>(b)].substr(31));
+    EXPECT_FLOAT_EQ(std::stof(lines[static_cast<std::size_t>(r)].substr(35)), backup);
+}
+
+TEST_F(CrowdRun, BrightGalaxiesAreMeasuredAgainWithTheWiderSeries) {
+    draw_sources(st, galaxy_field(3e6, 6.0));
+    find();
+    xovarm.bgfac = 2.0f;
+    const auto lines = run(kAppg, {1, 0, 0, 40}, "bg", "n\n");  // end of input in the reference-star dialogue
+    EXPECT_GE(xovtest::find_line(lines, " Bright galaxy photometry parameters --"), 0);
+    EXPECT_GE(xovtest::find_line(lines, "   # of apt: 26  Max diam (pix): 79  Delta D: 3"), 0);
+    const auto f = file("bg.phm");
+    EXPECT_EQ(count_with(f, "*BG"), 1);
+    // The galaxy's total from the wider series.
+    const CrowdTables& t = crowdtables();
+    int g = -1;
+    for (int n = 0; n < t.nob; ++n)
+        if (std::abs(t.reali[static_cast<std::size_t>(n)] - 200.2f) < 1.5f && std::abs(t.realj[static_cast<std::size_t>(n)] - 199.7f) < 1.5f) g = n;
+    ASSERT_GE(g, 0);
+    EXPECT_EQ(t.icls[static_cast<std::size_t>(g)], 1);
+    EXPECT_GT(t.rad[static_cast<std::size_t>(g)], 40.0f);
+    EXPECT_LT(t.exmag[static_cast<std::size_t>(g)], t.mag(t.ids[static_cast<std::size_t>(g)], g + 1) - 0.05f);
+    // "appg" hands back the first-pass series and writes its gap-pixel file.
+    for (int k = 1; k <= 19; ++k) EXPECT_EQ(apert.iap1(k), 1 + 2 * k) << k;
+    EXPECT_EQ(apert.iap1(31), 42);
+    EXPECT_TRUE(dir.exists("bg.gpx"));
+}
+
+TEST_F(CrowdRun, IsolatedStarsAndGalaxies) {
+    std::vector<Source> src;
+    for (int gy = 0; gy < 7; ++gy)
+        for (int gx = 0; gx < 7; ++gx) {
+            const int k = gy * 7 + gx;
+            const bool galaxy = k % 5 == 2;
+            src.push_back({50.2 + 50.0 * gx + 0.1 * (k % 3), 49.7 + 50.0 * gy + 0.15 * (k % 4), galaxy ? 5.0e4 * (1 + k % 3) : 2.0e4 * std::pow(10.0, (k % 7) / 6.0),
+                           galaxy ? 2.2 : 0.0});
+        }
+    draw_sources(st, src, 100.0);
+    find();
+    wcspar.iwcs = 1;
+    wcspar.crpix1(1) = 200;
+    wcspar.crpix2(1) = 200;
+    wcspar.crval1(1) = 150.0;
+    wcspar.crval2(1) = 2.0;
+    wcspar.cd1_1(1) = -1e-4f;
+    wcspar.cd2_2(1) = 1e-4f;
+    wcspar.cd1_2(1) = wcspar.cd2_1(1) = 0.0f;
+    run(kApph, {1, 0, 0, 31}, "iso", "n\n");
+    const CrowdTables& t = crowdtables();
+    for (const Source& s : src) {
+        int n = -1;
+        for (int k = 0; k < t.nob; ++k)
+            if (std::hypot(t.reali[static_cast<std::size_t>(k)] - s.x, t.realj[static_cast<std::size_t>(k)] - s.y) < 0.5) n = k;
+        ASSERT_GE(n, 0) << s.x << " " << s.y;
+        const std::size_t x = static_cast<std::size_t>(n);
+        SCOPED_TRACE(n + 1);
+        EXPECT_NEAR(t.exmag[x], -2.5 * std::log10(s.flux), 0.02);
+        EXPECT_EQ(t.icls[x], s.scale == 0 ? 3 : 1);
+    }
+    // The file reads back.
+    std::ifstream in(dir.file("iso.phm"));
+    PhmLoaded l;
+    readrad2(in, l, 1000, 0);
+    ASSERT_EQ(l.nob, t.nob);
+    for (int k = 0; k < t.nob; ++k) {
+        const std::size_t x = static_cast<std::size_t>(k);
+        EXPECT_NEAR(l.rmag[x], t.exmag[x], 0.006f);
+        EXPECT_EQ(l.icl[x], t.icls[x]);
+    }
+    EXPECT_TRUE(dir.exists("iso.asm"));
+}
+
+TEST_F(CrowdRun, EndOfInputAtThePlotQuestionStillWritesTheFiles) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    run(kXovh, {1, 0, 0, 21}, "eof", "n\n\n");
+    EXPECT_TRUE(dir.exists("eof.phm"));
+}
+
+TEST_F(CrowdRun, ThePipelineAsksNothing) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    pipeparm.itqspipe = 1;
+    pipeparm.poutname = "pipe";
+    pipeparm.poutcomm = "pipeline run";
+    pipeparm.iapmaxpipe = 21;
+    pipeparm.cdiampipe = 5.0f;
+    pipeparm.ishmaxpipe = 1;
+    const auto lines = run(kXovh, {0, 0, 0, 0}, "", "");
+    // None of the driver's own questions, and none of the first pass's
+    // object lines; the reference-star question of the sectors stays.
+    for (const std::string q : {"Enter output", "ENTER comment", "Enter MAX obj", "Do you want automatic", "Proceed with", "centroiding,", "m(rad):",
+                                " NO change", "Do you want PLOT"})
+        EXPECT_EQ(count_with(lines, q), 0) << q;
+    EXPECT_EQ(count_with(lines, " centroid:"), count_with(lines, " N_neigh:"));  // the bright-galaxy pass alone
+    EXPECT_TRUE(dir.exists("pipe.phm"));
+}
+
+}  // namespace
