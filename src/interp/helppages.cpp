@@ -506,6 +506,7 @@ constexpr L kPi[] = {
     "   pmk2  <I> <I> - mask files, second kind",
     "   pmk3  <I> <I> - mask files, third kind",
     "   rdgh          - read ghost polynomials (starghost.poly.dat)",
+    "                   (built in: chip 1 of each ghost class for chips not measured)",
     "   pout          - write ghost polynomial tables",
     "   cshi  <I> <I> - chip shifts between filters",
     "   pmf0  <I> <I> - mask files of chips (as pmk0)",

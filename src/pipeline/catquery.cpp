@@ -131,10 +131,17 @@ bool ask_hosts(const char* const paths[2], const std::string& tail, const std::s
 struct QueryText {
     std::string ra, dec, rm;
 };
-QueryText query_text(float ra, float dec, float radius) {
-    QueryText q{F(ra, 8, 4), F(dec, 8, 4), F(radius, 5, 2)};
+// Empties the result and probes for wget; the texts of the search, or
+// false (with the message) when there is no wget.
+bool start_query(float ra, float dec, float radius, CatStars& st, QueryText& q) {
+    st = CatStars{};
+    if (!have_wget()) {
+        outln(" ++ you do not have wget installed, search aborted");
+        return false;
+    }
+    q = QueryText{F(ra, 8, 4), F(dec, 8, 4), F(radius, 5, 2)};
     outln(" RA: " + q.ra + "  Dec " + q.dec + "  radius(arcmin): " + q.rm);
-    return q;
+    return true;
 }
 
 }  // namespace
@@ -143,12 +150,8 @@ std::string cathost() { return env_or("XOV_CATHOST", kCatHostDefault); }
 std::string catmirror() { return env_or("XOV_CATMIRROR", kCatMirrorDefault); }
 
 void querytycho(float ra, float dec, float radius, float m1, float m2, CatStars& st) {
-    st = CatStars{};
-    if (!have_wget()) {
-        outln(" ++ you do not have wget installed, search aborted");
-        return;
-    }
-    const QueryText q = query_text(ra, dec, radius);
+    QueryText q;
+    if (!start_query(ra, dec, radius, st, q)) return;
     static const char* const paths[2] = {"/cgi-bin/asu-tsv/?-source=I/259/TYC2", "/viz-bin/asu-tsv/?-source=I/259/TYC2"};
     const std::string tail = "&-c.ra=" + q.ra + "&-c.dec=" + std::string(trimr(q.dec)) + "&-c.rm=" + q.rm +
                              "&-out.max=10000";
@@ -202,12 +205,8 @@ void querytycho(float ra, float dec, float radius, float m1, float m2, CatStars&
 }
 
 void queryusnob1(float ra, float dec, float radius, float m1, float m2, CatStars& st) {
-    st = CatStars{};
-    if (!have_wget()) {
-        outln(" ++ you do not have wget installed, search aborted");
-        return;
-    }
-    const QueryText q = query_text(ra, dec, radius);
+    QueryText q;
+    if (!start_query(ra, dec, radius, st, q)) return;
     static const char* const paths[2] = {"/viz-bin/asu-acl?-source=USNO-B1.0", "/viz-bin/asu-acl?-source=USNO-B1"};
     const std::string tail = "&-c.ra=" + q.ra + "&-c.dec=" + q.dec + "&-c.rm=" + q.rm + "&-out.max=10000";
 
