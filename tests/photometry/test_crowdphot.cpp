@@ -17,6 +17,7 @@
 #include "common/frames.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
+#include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
@@ -386,6 +387,42 @@ TEST_F(CrowdRun, ThePipelineAsksNothing) {
         EXPECT_EQ(count_with(lines, q), 0) << q;
     EXPECT_EQ(count_with(lines, " centroid:"), count_with(lines, " N_neigh:"));  // the bright-galaxy pass alone
     EXPECT_TRUE(dir.exists("pipe.phm"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xov;
+
+// A star 3 mag fainter than its neighbour 8 px away: its isolation
+// aperture is cut back to the valley between the two.
+TEST_F(CrowdRun, AMuchBrighterNeighbourShortensTheIsolationAperture) {
+    std::vector<Source> src = galaxy_field(3e5, 2.0);
+    src.back() = {200.2, 199.7, 4.0e5, 0.0};
+    src.push_back({210.1, 200.3, 2.5e4, 0.0});
+    draw_sources(st, src);
+    find();
+    const auto lines = run(kApph, {1, 0, 0, 21}, "nb", "n\n");
+    const CrowdTables& t = crowdtables();
+    int bright = -1, faint = -1;
+    for (int n = 0; n < t.nob; ++n) {
+        const std::size_t x = static_cast<std::size_t>(n);
+        if (std::hypot(t.reali[x] - 200.2f, t.realj[x] - 199.7f) < 1.0f) bright = n + 1;
+        if (std::hypot(t.reali[x] - 210.1f, t.realj[x] - 200.3f) < 1.0f) faint = n + 1;
+    }
+    ASSERT_GT(bright, 0);
+    ASSERT_GT(faint, 0);
+    int k = -1;
+    for (std::size_t q = 0; q < lines.size(); ++q)
+        if (k < 0 && lines[q].rfind(" #" + fmt::I(faint, 5) + "@", 0) == 0) k = static_cast<int>(q);
+    ASSERT_GE(k, 0);
+    const std::string& l = lines[static_cast<std::size_t>(k)];
+    EXPECT_EQ(l.substr(18, 8), " N#" + fmt::I(bright, 5)) << l;
+    ASSERT_NE(l.find(" old ids:"), std::string::npos) << l;
+    const int old_ids = std::stoi(l.substr(l.find(" old ids:") + 9, 3)), new_ids = std::stoi(l.substr(l.find("  new ids:") + 10, 3));
+    EXPECT_LT(new_ids, old_ids);
+    EXPECT_EQ(t.ids[static_cast<std::size_t>(faint - 1)], new_ids);
 }
 
 }  // namespace
