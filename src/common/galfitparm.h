@@ -46,4 +46,23 @@ struct galfitinit_t {
 };
 extern galfitinit_t galfitinit;
 
+inline constexpr int kGfResComponents = 2;  // components kept per fitted object
+
+// The results of the last fitting run.  The two-index members hold
+// (component, position of the object in nxovg).
+struct galfitres_t {
+    int ngftot = 0;                          // objects given to the fitter, at most 15,000
+    Vec1<int, kMaxGfObjects> nxovg;          // their object numbers, in the order of fitting
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfcx, gfcy;  // centre in stamp pixels
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfmag;       // total magnitude
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfr;         // radius in pixels
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfab;        // axis ratio b/a
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfpa;        // position angle
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfpwr;       // Sersic index (fifth number of "deV " and "exp ")
+    Vec1<float, kMaxGfObjects> chi_nu;                        // reduced chi-square of the fit
+    Mat1<float, kGfResComponents, kMaxGfObjects> gfcxe, gfcye, gfmage, gfre, gfabe, gfpae, gfpwre;  // uncertainties
+    Mat1<std::string, kGfResComponents, kMaxGfObjects> fgtype;  // "Ser ", "deV ", "exp ", blank, or "fail" (component 1)
+};
+extern galfitres_t galfitres;
+
 }  // namespace xov

@@ -55,6 +55,7 @@ matchinfo_t matchinfo;
 bsmaskdata_t bsmaskdata;
 galfitsetparm_t galfitsetparm;
 galfitinit_t galfitinit;
+galfitres_t galfitres;
 mosaic_t mosaic;
 cpar_t cpar;
 transf_t transf;

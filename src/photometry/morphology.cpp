@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,7 @@ std::string mph_default_comment(std::string_view c) {
 
 int list_capacity() { return objcat.nobmax >= 1 && objcat.nobmax <= kNobStore ? objcat.nobmax : kNobStore; }
 
-int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot) {
+int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read) {
     for (;;) {
         out("  Enter .phm name (++posfil array will be over-written++): ");
         std::string line;
@@ -221,8 +222,8 @@ int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::strin
             outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
             continue;
         }
-        readrad2(in, objs, std::min(nmax, kNobStore), xovarm.icflag);
-        comstr = objs.comment;
+        read(in);
+        objs.nob = std::min(objs.nob, kNobStore);  // what the list can hold
         objcat.nob(nfr) = objs.nob;
         for (int i = 1; i <= objs.nob; ++i) {
             objcat.ijoi(i, nfr) = objs.ii[static_cast<std::size_t>(i - 1)];
@@ -230,6 +231,13 @@ int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::strin
         }
         return 0;
     }
+}
+
+int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot) {
+    const int st = load_phm(nfr, objs, filroot,
+                            [&](std::istream& in) { readrad2(in, objs, std::min(nmax, kNobStore), xovarm.icflag); });
+    if (st == 0) comstr = objs.comment;
+    return st;
 }
 
 bool morphdri(int nfr, const Pics& p) {

@@ -5,6 +5,8 @@
 // picture's edges and writes the .mph file.
 #pragma once
 
+#include <functional>
+#include <istream>
 #include <span>
 #include <string>
 
@@ -46,6 +48,12 @@ inline constexpr double kNoMorph = -99.0;
 //    -99 (so is the asymmetry when its sums are empty).
 Morphology morphology(std::span<const double> pix, std::span<const double> rmask, int nx, int ny, double x0, double y0,
                       double rsky, double rskyrms, double rnsigma);
+
+// Asks for a photometry file until one opens, reads it with `read` (which
+// fills objs) and puts the objects into the list of frame nfr (count and
+// positions ii, jj).  filroot receives the name up to its first ".".
+// Returns 0 when loaded, 1 at an end of input.
+int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read);
 
 // Asks for a photometry file and loads at most nmax of its objects into
 // the list of frame nfr (count and positions) and into objs (readrad2).

@@ -85,16 +85,24 @@ bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) 
     return true;
 }
 
-void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writers' places decide*/) {
-    out = PhmLoaded{};
-    PhmHead h;
-    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
-        outln(ff(" ** .phm file read error, reading aborted at obj"));
-        return;
-    }
-    out.comment = h.comment;
-    outln(" 1st aper " + fmt::I(h.first, 3) + "; last aper " + fmt::I(h.last, 3) + ", deld:" + fmt::I(h.step, 2) +
-          "; max aperture number:" + fmt::I(h.nap, 3) + " #line:" + fmt::I(h.nline, 2));
+std::string phm_aper_line(const PhmHead& h) {
+    return " 1st aper " + fmt::I(h.first, 3) + "; last aper " + fmt::I(h.last, 3) + ", deld:" + fmt::I(h.step, 2) +
+           "; max aperture number:" + fmt::I(h.nap, 3) + " #line:" + fmt::I(h.nline, 2);
+}
+
+void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags) {
+    out.nob = 0;
+    out.ii.clear();
+    out.jj.clear();
+    out.ri.clear();
+    out.rj.clear();
+    out.ids.clear();
+    out.icl.clear();
+    out.rad.clear();
+    out.rmag.clear();
+    out.err.clear();
+    out.sky.clear();
+    out.zsig.clear();
     std::optional<std::string> pending = h.object_line;
     auto next = [&](std::string& l) {
         if (pending) {
@@ -116,9 +124,13 @@ void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writ
         const char* what = "headerline";
         if (!next(b)) break;
         if (ok) {
-            // The psph growth line reaches column 118; the others end at 108.
+            // The psph growth line reaches column 118 with 9-column
+            // magnitudes; the others end at 108 with 8-column ones.
             const bool psph = trimr(b).size() > 108;
-            ok = psph ? field_int(b, 117, 118, ids) : field_int(b, 107, 108, ids);
+            const int w = psph ? 9 : 8;
+            float m = 0.0f;
+            for (int k = 0; growth_mags && ok && k < 10; ++k) ok = field_real(b, 24 + w * k, 23 + w * (k + 1), m);
+            if (ok) ok = psph ? field_int(b, 117, 118, ids) : field_int(b, 107, 108, ids);
             if (!ok) what = "ids";
         }
         if (!next(c)) break;
@@ -132,10 +144,11 @@ void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writ
                 rad = static_cast<float>(h.first + (ids - 1) * h.step) / 2.0f;
             }
         }
-        if (h.nline == 3 && !next(d)) {
-            // A file that ends inside the last line of a growth curve
-            // still gave the object.
-        }
+        // More than 20 apertures: the writers put a second continuation
+        // line (the growth curve takes three lines, or four and more in a
+        // file with more than 30).  A file that ends inside it still gave
+        // the object.
+        if (h.nline >= 3) next(d);
         out.nob = i;
         if (!ok) {
             outln(ff("  ** read error " + std::string(what) + ", obj#", i, " obj skipped"));
@@ -146,6 +159,8 @@ void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writ
         }
         out.ii.push_back(nint(x));
         out.jj.push_back(nint(y));
+        out.ri.push_back(x);
+        out.rj.push_back(y);
         out.rmag.push_back(rmag);
         out.err.push_back(err);
         out.sky.push_back(sky);
@@ -154,6 +169,18 @@ void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writ
         out.ids.push_back(ids);
         out.rad.push_back(rad);
     }
+}
+
+void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writers' places decide*/) {
+    out = PhmLoaded{};
+    PhmHead h;
+    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+        outln(ff(" ** .phm file read error, reading aborted at obj"));
+        return;
+    }
+    out.comment = h.comment;
+    outln(phm_aper_line(h));
+    read_phm_objects(in, h, out, nmax, false);
     outln(ff("  ... total number of objs read: ", out.nob));
 }
 

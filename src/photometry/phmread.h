@@ -1,6 +1,8 @@
 // Reading photometry files (.phm) back: the header that every reader
-// shares (comment, reference stars, aperture series, picture size) and the
-// object reader of the morphology and star-mask commands (readrad2).
+// shares (comment, reference stars, aperture series, picture size), the
+// object blocks that the morphology, star-mask and galaxy-fitting readers
+// share, and the reader of the morphology and star-mask commands
+// (readrad2).
 #pragma once
 
 #include <istream>
@@ -27,13 +29,30 @@ struct PhmHead {
 // line does not read or the file ends among the "Ref" lines.
 bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message);
 
-// What readrad2 takes of each object.
+// The line printed after the sky line: " 1st aper ", first, "; last aper ",
+// last, ", deld:", step, "; max aperture number:", apertures, " #line:" and
+// the growth-curve lines.
+std::string phm_aper_line(const PhmHead& h);
+
+// What the readers take of each object: object n (from 1) at [n - 1].
 struct PhmLoaded {
     std::string comment;
     int nob = 0;
-    std::vector<int> ii, jj, ids, icl;
+    std::vector<int> ii, jj, ids, icl;  // ii, jj: the position to the nearest pixel
+    std::vector<float> ri, rj;          // the position as read (to one decimal)
     std::vector<float> rad, rmag, err, sky, zsig;
 };
+
+// Reads the object blocks that follow the header h, at most nmax, into
+// out (its comment is left alone), with the messages for damaged lines.
+// An object whose lines do not read keeps its number with position 0,
+// magnitude 99, S/N, sky, class and radius 0.  The end of the file inside
+// an object ends the list before it.  Each block is the object line, the
+// growth line and one continuation line, two when the growth curve takes
+// three lines or more (more than 20 apertures), as the writers lay them
+// down.  With growth_mags the ten magnitudes of the growth line must read
+// too (in the 8-column fields, or the 9-column fields of the psph layout).
+void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags);
 
 // Reads the objects of an open photometry file, at most nmax, with the
 // messages of the reader.  The isolation aperture number is taken where
