@@ -3,6 +3,7 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "display/regionlists.h"
+#include "display/viewerlaunch.h"
 #include "display/viewerlists.h"
 
 namespace xov {
@@ -21,13 +22,27 @@ bool do_scor(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxesRange); }
 bool do_scon(MainState& m) { return saocoo(m.cmd.I(1), kSaoNumbers); }
 bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), pics(m.kf), 1); }
 
+// The showing words: show mode, scale (1 logarithmic) and viewer family;
+// the frame, the two limits and the text of the first argument as typed.
+template <int Show, int Log, int Viewer>
+bool do_show(MainState& m) {
+    const std::span<const int, 5> nfra(m.cmd.nfr.data() + 1, 5);
+    return dsdriver(nfra, m.cmd.T(1), Show, Log, Viewer, pics(m.kf));
+}
+
 }  // namespace
 
 const std::vector<DisplayRow>& display_table() {
     static const std::vector<DisplayRow> table = {
-        {"ds", nullptr, "dsdriver"},   {"dsd", nullptr, "dsdriver"},  {"dsl", nullptr, "dsdriver"},
-        {"dds", nullptr, "dsdriver"},  {"ddsl", nullptr, "dsdriver"}, {"sao", nullptr, "dsdriver"},
-        {"saod", nullptr, "dsdriver"}, {"saol", nullptr, "dsdriver"}, {"dsut", nullptr, "dsutil"},
+        {"ds", do_show<kShowFrame, 0, kViewerDs>, "dsdriver"},
+        {"dsd", do_show<kShowCopy, 0, kViewerDs>, "dsdriver"},
+        {"dsl", do_show<kShowFrame, 1, kViewerDs>, "dsdriver"},
+        {"dds", do_show<kShowDisk, 0, kViewerDs>, "dsdriver"},
+        {"ddsl", do_show<kShowDisk, 1, kViewerDs>, "dsdriver"},
+        {"sao", do_show<kShowFrame, 0, kViewerSao>, "dsdriver"},
+        {"saod", do_show<kShowCopy, 0, kViewerSao>, "dsdriver"},
+        {"saol", do_show<kShowFrame, 1, kViewerSao>, "dsdriver"},
+        {"dsut", nullptr, "dsutil"},
         {"e", do_e, "makecoo"},        {"x", do_x, "makecoo"},        {"rdap", nullptr, "readaper"},
         {"rdhf", nullptr, "readaper"}, {"cpap", nullptr, "compaper"}, {"cpat", nullptr, "compaper"},
         {"coo", do_coo, "makereg"},    {"scoo", do_scoo, "saocoo"},   {"scor", do_scor, "saocoo"},

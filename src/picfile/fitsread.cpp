@@ -81,6 +81,30 @@ int primary_nextend(const std::string& path) {
     return count;
 }
 
+}  // namespace
+
+bool fits_image_size(const std::string& path, long& n1, long& n2) {
+    n1 = n2 = 0;
+    int st = 0;
+    fitsfile* f = nullptr;
+    long n[2] = {0, 0};
+    // The library moves to the first unit that holds a picture.
+    fits_open_image(&f, path.c_str(), READONLY, &st);
+    const bool ok = st == 0 && fits_get_img_size(f, 2, n, &st) == 0;
+    if (ok) {
+        n1 = n[0];
+        n2 = n[1];
+    }
+    if (f != nullptr) {
+        int cst = 0;
+        fits_close_file(f, &cst);
+    }
+    clear_status(st);
+    return ok;
+}
+
+namespace {
+
 // A numeric keyword of the current unit, or `dflt` when it is missing.
 template <class T>
 T key_or(fitsfile* f, const char* key, T dflt) {

@@ -34,6 +34,10 @@ enum : int { kExFits = 0, kExZ = 1, kExGz = 2, kExFz = 3, kExNone = -1 };
 // directory); iimex the code.
 void imageex(std::string_view name, std::string& found, int& iimex);
 
+// NAXIS1 and NAXIS2 of the first unit of the FITS file at path that holds
+// a picture (0 for an axis it lacks); false, with both 0, when it cannot be read.
+bool fits_image_size(const std::string& path, long& n1, long& n2);
+
 // Reports a FITS library status above 0 with its text and the library's
 // message stack; nothing for 0 or less.
 void printerror(int status);

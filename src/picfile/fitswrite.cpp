@@ -425,14 +425,38 @@ bool pack16_row(const std::int32_t* row, int ni, float bscale, float bzero, std:
     return bad == 0;
 }
 
+// pack16_row for scale 1 and a whole offset off with |off| <= 2^23: the
+// file value is then exactly p - off, as the single-precision formula gives
+// it for every value that fits 16 bits (a pixel of 2^24 or more in size
+// lies beyond the 16-bit range in both), and the integer form is several
+// times faster.
+template <bool Swap>
+bool pack16_row_offset(const std::int32_t* row, int ni, std::int32_t off, std::int16_t* o) {
+    const std::int32_t lo = off - 32768, hi = off + 32767;
+    int bad = 0;
+    for (int i = 0; i < ni; ++i) {
+        const std::int32_t p = row[i];
+        bad |= static_cast<int>(p < lo) | static_cast<int>(p > hi);
+        const auto u = static_cast<std::uint16_t>(static_cast<std::uint32_t>(p) - static_cast<std::uint32_t>(off));
+        o[i] = static_cast<std::int16_t>(Swap ? static_cast<std::uint16_t>((u >> 8) | (u << 8)) : u);
+    }
+    return bad == 0;
+}
+
 }  // namespace
 
 bool pack16(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero, bool swap,
             std::int16_t* out) {
+    const bool whole = bscale == 1.0f && std::trunc(bzero) == bzero && std::fabs(bzero) <= 8388608.0f;
+    const auto off = whole ? static_cast<std::int32_t>(bzero) : 0;
     for (int j = 0; j < nj; ++j) {
         const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j) * nu;
         std::int16_t* o = out + static_cast<std::ptrdiff_t>(j) * ni;
-        const bool ok = swap ? pack16_row<true>(row, ni, bscale, bzero, o) : pack16_row<false>(row, ni, bscale, bzero, o);
+        bool ok = false;
+        if (whole)
+            ok = swap ? pack16_row_offset<true>(row, ni, off, o) : pack16_row_offset<false>(row, ni, off, o);
+        else
+            ok = swap ? pack16_row<true>(row, ni, bscale, bzero, o) : pack16_row<false>(row, ni, bscale, bzero, o);
         if (!ok) return false;
     }
     return true;

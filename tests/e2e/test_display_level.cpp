@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ using xovtest::TempDir;
 const std::string kInvalid = " **** Invalid command ****";
 const std::string kNoList = "  No position file attached ";
 const std::string kWritten = " ... posfil written out as: saoimage1.reg       ";
+// An empty frame has no source file to copy.
+const std::string kWriting = " -- writing temporary fitsfile..... ";
+const std::string kNoPic = "   *** file: pic.fits                 does not exist ***";
 
 struct Word {
     const char* line;
@@ -36,7 +40,13 @@ class DisplayWord : public ::testing::TestWithParam<Word> {};
 TEST_P(DisplayWord, ReachesItsRoutineOrIsDeclined) {
     const Word& w = GetParam();
     TempDir dir;
-    const auto r = run_xov(dir, std::string(w.line) + "\nstop\n");
+    // Viewers the showing words start: stand-ins that do nothing.
+    std::filesystem::create_directory(dir.path() / "bin");
+    for (const char* viewer : {"bin/ds9", "bin/saoimage"}) {
+        dir.write(viewer, "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(dir.path() / viewer, std::filesystem::perms::owner_all);
+    }
+    const auto r = run_xov(dir, std::string(w.line) + "\nstop\n", {"PATH=" + dir.file("bin")});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find(kInvalid) != std::string::npos, w.declined) << r.output;
     if (*w.first != '\0') {
@@ -48,8 +58,10 @@ TEST_P(DisplayWord, ReachesItsRoutineOrIsDeclined) {
 // are not built.
 INSTANTIATE_TEST_SUITE_P(
     Level, DisplayWord,
-    ::testing::Values(Word{"ds 1", true, ""}, Word{"dsd 1", true, ""}, Word{"dsl 1", true, ""}, Word{"dds pic", true, ""},
-                      Word{"ddsl pic", true, ""}, Word{"sao 1", true, ""}, Word{"saod 1", true, ""}, Word{"saol 1", true, ""},
+    ::testing::Values(Word{"ds 1", false, kWriting.c_str()}, Word{"dsd 1", false, kWriting.c_str()},
+                      Word{"dsl 1", false, kWriting.c_str()}, Word{"dds pic", false, kNoPic.c_str()},
+                      Word{"ddsl pic", false, kNoPic.c_str()}, Word{"sao 1", false, kWriting.c_str()},
+                      Word{"saod 1", false, kWriting.c_str()}, Word{"saol 1", false, kWriting.c_str()},
                       Word{"dsut 1", true, ""},
                       // An empty list 1 and no hand-mark file: "e" writes the
                       // overlay (and finds nothing to write), "x" does nothing.

@@ -19,8 +19,8 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
         bool built;
     };
     const std::vector<Row> want = {
-        {"ds", "dsdriver", false},   {"dsd", "dsdriver", false},  {"dsl", "dsdriver", false},  {"dds", "dsdriver", false},
-        {"ddsl", "dsdriver", false}, {"sao", "dsdriver", false},  {"saod", "dsdriver", false}, {"saol", "dsdriver", false},
+        {"ds", "dsdriver", true},    {"dsd", "dsdriver", true},   {"dsl", "dsdriver", true},   {"dds", "dsdriver", true},
+        {"ddsl", "dsdriver", true},  {"sao", "dsdriver", true},   {"saod", "dsdriver", true},  {"saol", "dsdriver", true},
         {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", false},
         {"rdhf", "readaper", false}, {"cpap", "compaper", false}, {"cpat", "compaper", false}, {"coo", "makereg", true},
         {"scoo", "saocoo", true},    {"scor", "saocoo", true},    {"scon", "saocoo", true},    {"spos", "saoposf", true},
@@ -37,7 +37,7 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
 }
 
 TEST(DisplayLevel, DeclinedWords) {
-    for (const char* word : {"ds  ", "dsut", "dscm", "head", "sc  ", "e1  "}) {
+    for (const char* word : {"dsut", "dscm", "head", "sc  ", "e1  "}) {
         MainState m;
         m.kf = 3;
         m.cmd.mnd = word;

@@ -267,6 +267,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{-5, 2, 0, 32, -3, 0},
                       ValueCase{2000000000, 0.5f, 0, 32, 2147483647, 1}));
 
+// pack16 gives fitsvalue16's value, and refuses what does not fit, for
+// every scale: with scale 1 and a whole offset it works in integers.
+TEST(Pack16, SameAsTheSingleFormulaForEveryScale) {
+    const std::vector<std::int32_t> values = {0,      1,       -1,        32767,     32768,     -32768,   -32769,
+                                              65535,  65536,   100,       -100,      16777215,  16777216, 16777217,
+                                              -16777217, 8388608 + 32767, 8388608 + 32768, 8388608 - 32768,
+                                              2147483647, -2147483647 - 1, 123457};
+    const std::pair<float, float> scales[] = {{1.0f, 0.0f},       {1.0f, 32768.0f}, {1.0f, -100.0f},
+                                              {1.0f, 8388608.0f}, {1.0f, 0.5f},     {2.0f, 100.0f},
+                                              {1.0f, 16777216.0f}};
+    for (const auto& [bscale, bzero] : scales)
+        for (const std::int32_t v : values)
+            for (const bool swap : {false, true}) {
+                std::int16_t out = 0;
+                const std::int32_t want = fitsvalue16(v, bscale, bzero);
+                const bool fits = want >= -32768 && want <= 32767;
+                EXPECT_EQ(pack16(&v, 1, 1, 1, bscale, bzero, swap, &out), fits) << v << " " << bscale << " " << bzero;
+                if (!fits) continue;
+                auto u = static_cast<std::uint16_t>(out);
+                if (swap) u = static_cast<std::uint16_t>((u >> 8) | (u << 8));
+                EXPECT_EQ(static_cast<std::int16_t>(u), want) << v << " " << bscale << " " << bzero;
+            }
+}
+
 TEST(DataRecords, ByteOrderFollowsIbyte) {
     const std::int32_t v[2] = {1, 0x01020304};
     struct Case {
