@@ -76,7 +76,7 @@ int pixel(int i, int j) { return 1000 + 7 * i + 100 * j; }
 
 TEST(Ds9Smoke, ShowsTheFrameInTheRealViewer) {
     const std::string ds9 = on_path("ds9");
-    for (const char* tool : {"Xvfb", "xpaaccess", "xpaget", "xpaset"})
+    for (const char* tool : {"Xvfb", "xpaaccess", "xpaget"})
         if (on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed (packages xvfb, xpa-tools)";
     if (ds9.empty()) GTEST_SKIP() << "ds9 is not installed (package saods9)";
 
