@@ -30,6 +30,7 @@
 #include "numeric/regionsky.h"
 #include "objects/liststore.h"
 #include "photometry/growthcurve.h"
+#include "photometry/growthrun.h"
 #include "photometry/neighbours.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
@@ -126,15 +127,12 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
 namespace {
 
 constexpr int kFirstDmax = 21;      // the first default of the largest diameter
-constexpr int kMaxSeries = 30;      // apertures of a series
 constexpr int kStep = 2;            // the series' diameter step, whatever ideld is
 constexpr int kSatMargin = 5000;    // reference stars stay this far below adusat
 constexpr int kSkyBuffer = 50'000;
 constexpr int kCommentLen = 60;
 constexpr int kThinRing = 8;        // a sky ring this thin starts an aperture further in
 constexpr float kNoProfile = 99.0f;
-constexpr float kNoClass = 9.0f;    // C2 of an object without a reference curve
-constexpr int kShownRefs = 7;
 
 // What the dialogue offers from one use to the next.
 struct Defaults {
@@ -157,101 +155,27 @@ struct Series {
     ApertureMap map;
 };
 
-// The per-object tables, sized to the list.
-struct Tables {
-    explicit Tables(int n)
-        : nob(n),
-          rmag(sz(n) * kTableApertures, kNoMag),
-          sp(sz(n) * kProfileSlots, 0.0f),
-          pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), rad(sz(n)), skyerr(sz(n)),
-          exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
-          ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), nnei(sz(n)) {}
-    static constexpr int kProfileSlots = 31;  // sp(0..30)
-    static std::size_t sz(int n) { return static_cast<std::size_t>(std::max(n, 0)); }
-    static std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
-
-    int nob;
-    std::vector<float> rmag, sp;
-    std::vector<float> pk, reali, realj, sky, zsig, rad, skyerr;
-    std::vector<float> exmag, delmag, sumdel;
-    std::vector<int> ids, iclp, icls, ii, ij, nnei;
-
-    std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
-    float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
-    std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
-    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij}; }
+// The per-object tables, sized to the list, with each object's radius and
+// neighbour count.
+struct Tables : GrowthTables {
+    explicit Tables(int n) : GrowthTables(n), rad(sz(n)), nnei(sz(n)) {}
+    std::vector<float> rad;
+    std::vector<int> nnei;
 };
-
-// The run's comment: `given` unless blank, else asked with the last one as
-// default (a blank answer keeps it).  False at an end of input.
-bool run_comment(std::string_view given, std::string& last, std::string& comment) {
-    if (!isblank_text(given)) {
-        comment = padto(given, kCommentLen);
-        last = comment;
-        return true;
-    }
-    outln("   ENTER comment, <=60 characters: Default: ");
-    outln(" (" + padto(last, kCommentLen) + ")");
-    outln(" :");
-    std::string c = padto(last, kCommentLen);
-    for (;;) {
-        const int st = readstrd(kCommentLen, c);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) break;
-    }
-    comment = padto(c, kCommentLen);
-    last = comment;
-    return true;
-}
 
 // The largest diameter, from `entry` or asked, and the series built from
 // it; false when the command ends.
 bool series(int& entry, Series& s) {
     Defaults& d = defaults();
-    const int iapmin = apert.iapmin;
-    int dmax = d.dmax;
-    bool ask = true;
-    if (entry > iapmin + 4) {
-        dmax = entry;
-        entry = 0;
-        ask = false;
-    }
-    for (;;) {
-        if (ask) {
-            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2) +
-                  " dflt max obj diam=" + fmt::I(d.dmax, 3));
-            out("   Enter MAX obj DIAMETER in integer pixels: ");
-            int v = d.dmax;
-            const int st = read1i(v);
-            if (st == kReadEof) return false;
-            if (st == kReadError) continue;
-            dmax = v;
-        }
-        ask = true;
-        if (dmax <= iapmin) continue;
-        // The sky diameter bounds the series; the mask and the map are
-        // sized to it, so every Dmax whose sky aperture fits is taken.
-        if (static_cast<long long>(xovarm.iapis) + dmax > kMaxApDiam) {
-            outln(ff("  **** Diameter too large ******"));
-            continue;
-        }
-        break;
-    }
+    // The sky diameter bounds the series; the mask and the map are sized
+    // to it, so every Dmax whose sky aperture fits is taken.
+    int dmax = 0;
+    if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
     d.dmax = dmax;
     apert.iap2 = xovarm.iapis + dmax;
     if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
-    s.nap = std::min((dmax - iapmin + kStep) / kStep, kMaxSeries);
-    apert.nap = s.nap;
-    s.diam.assign(static_cast<std::size_t>(s.nap), 0);
-    s.pixn.assign(static_cast<std::size_t>(s.nap), 0.0f);
-    for (int k = 1; k <= s.nap; ++k) {
-        const int dk = iapmin + (k - 1) * kStep;
-        apert.iap1(k) = dk;
-        if (aparay_ap(k, dk, xovarm.iprt) < 0) return false;
-        apsurf(k);
-        s.diam[static_cast<std::size_t>(k - 1)] = dk;
-        s.pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
-    }
+    if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
+    s.nap = apert.nap;
     s.map.build(s.nap);
     s.t = apert.iap2 - s.diam.back() <= kThinRing && s.nap > 1 ? s.nap - 1 : s.nap;
     return true;
@@ -347,82 +271,15 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
 }
 
 // The classification of the list: reference curve, zero point, limits.
-struct Classes {
-    RefCurve ref;
-    int idsref = 0;  // the extrapolation aperture (0: no reference star)
-    float aa = 0.0f;
-    float fwhm = 0.0f;
-    std::array<float, 3> clsct{};
-};
+using Classes = GrowthClasses;
 
-// After the measurement an end of input ends the questions, never the run.
-void end_note(bool& ended) {
-    if (ended) return;
-    ended = true;
-    outln("  +++ end of input: no more questions, the results are kept +++");
-}
-
-// Extrapolated magnitudes and classes of every object, with their lines.
-void classify(Tables& t, const Classes& c, int nap) {
-    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
-    const int isdap = std::clamp(xovarm.isdap, 1, 2);
-    for (int n = 1; n <= t.nob; ++n) {
-        const std::size_t x = Tables::at(n);
-        const int ids = t.ids[x];
-        if (c.ref.nref() == 0) {
-            // Without a reference curve: the isolation magnitude, no class.
-            t.exmag[x] = t.mag(ids, n);
-            t.delmag[x] = kNoMag;
-            t.iclp[x] = 0;
-            t.icls[x] = 0;
-            t.sumdel[x] = kNoClass;
-        } else {
-            magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
-            classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
-                    t.sky[x], xovarm.adusat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
-        }
-        outln("  #" + fmt::I(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
-              fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));
-    }
-}
+void end_note(bool& ended) { growth_end_note(ended); }
 
 // The reference stars, FWHM, zero point and classes (label R).
 void reference(Tables& t, const Series& s, int ni, int nj, Classes& c, bool& ended) {
-    const int nap = s.nap;
-    int ipart = ended ? 1 : 0;
-    int iexap = std::min(xovarm.iexap, nap);
-    const SectorBounds whole{0, ni, 0, nj};
-    const float sat = xovarm.adusat - static_cast<float>(kSatMargin);
-    if (refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1) == 1) {
-        // The measured list is not lost to an end of input.
-        outln("  +++ end of input: reference stars chosen automatically +++");
-        ended = true;
-        ipart = 1;
-        refstar(c.ref, t.view(), nap, ipart, sat, xovarm.irefmin, iexap, whole, 1);
-    }
-    if (c.ref.nref() == 0) {
-        c.idsref = 0;
-        c.fwhm = 0.0f;
-        c.aa = 0.0f;
-        outln();
-        outln("  +++ no reference star: magnitudes not extrapolated, objects not classified +++");
-        outln("  Classification:");
-    } else {
-        c.idsref = std::min({c.ref.idsref, iexap, nap});
-        const int last = c.ref.iref.back();
-        seeing1(t.prof(last).first(static_cast<std::size_t>(nap) + 1), apert.iapmin, t.ids[Tables::at(last)], kStep, c.fwhm);
-        outln();
-        outln("  Estimated FWHM from object" + fmt::I(last, 5) + ":" + fmt::F(c.fwhm, 7, 3) + " pix");
-        outln("  Classification:");
-        const float top = c.idsref >= 1 ? c.ref.refst[static_cast<std::size_t>(c.idsref - 1)] : kNoMag;
-        c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
-    }
-    c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
-    classify(t, c, nap);
-}
-
-void plot(const Tables& t, const Classes& c, std::string_view name, const std::string& dev, int nsec) {
-    pgltc2(t.exmag, t.sumdel, t.skyerr, t.nob, c.ref.iref, c.ref.nref(), c.clsct, t.icls, name, dev, nsec);
+    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), xovarm.adusat - static_cast<float>(kSatMargin), kStep};
+    growth_reference(t, s.nap, ni, nj, o, c, ended);
+    growth_classify(t, c, s.nap);
 }
 
 // The prompt and an answer of `width` characters read straight from the
@@ -446,49 +303,7 @@ bool answer(std::string_view prompt, char& c) {
 
 // The plot and change dialogue (label P); an end of input ends it as "n".
 void dialogue(Tables& t, const Series& s, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended) {
-    for (;;) {
-        char a = ' ';
-        if (!answer("  Do you want PLOT of classifier vs mag? y=dflt/n/p: ", a)) {
-            end_note(ended);
-            return;
-        }
-        if (a == 'n') return;
-        if (a == 'p') {
-            plot(t, c, name, plotdev.hplot, nsec);
-            return;
-        }
-        plot(t, c, name, plotdev.splot, nsec);
-        for (;;) {
-            char b = ' ';
-            if (!answer("  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ", b)) {
-                end_note(ended);
-                return;
-            }
-            if (b == 'n' || b == ' ') return;
-            if (b == 'c') {
-                outln("   C2 default values:" + fmt::F(c.clsct[2], 7, 3) + fmt::F(c.clsct[1], 7, 3) + fmt::F(c.clsct[0], 7, 3) +
-                      " for division of class 0,3,2,1");
-                float c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
-                int st = kRead4Error;
-                while (st == kRead4Error) {
-                    out("   Enter 3 (temporary) values: ");
-                    st = readr4(3, c3, c2, c1);
-                }
-                if (st == kRead4Eof) {
-                    end_note(ended);
-                    return;
-                }
-                c.clsct = {c1, c2, c3};
-                classify(t, c, s.nap);
-                break;
-            }
-            if (b == 's') {
-                reference(t, s, ni, nj, c, ended);
-                if (ended) return;
-                break;
-            }
-        }
-    }
+    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, ni, nj, c, ended); });
 }
 
 // The question of the printer plot, which draws nothing; after "y" and a
@@ -511,52 +326,13 @@ void mag_plot_question(Tables& t, int nap, bool& ended) {
 }
 
 void write_file(std::ofstream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
-    PhmHeader h;
-    h.comment = comment;
-    h.listcomment = objcat.pcomment(nfr);
-    h.date = datestr();
-    const int nref = c.ref.nref();
-    for (int k = nref; k >= std::max(1, nref - (kShownRefs - 1)); --k) h.refs.push_back(c.ref.iref[static_cast<std::size_t>(k - 1)]);
-    h.clsc = c.clsct;
-    h.iap2 = apert.iap2;
-    h.nap = s.nap;
-    h.first = s.diam.front();
-    h.last = s.diam.back();
-    h.step = kStep;
-    h.ni = ni;
-    h.nj = nj;
-    h.ise = xovarm.ise;
-    h.iexap = c.idsref;
-    h.fwhm = c.fwhm;
-    std::vector<PhmObject> objs(static_cast<std::size_t>(t.nob));
+    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
+    std::vector<PhmObject> objs;
+    objs.reserve(static_cast<std::size_t>(t.nob));
     for (int n = 1; n <= t.nob; ++n) {
-        const std::size_t x = Tables::at(n);
-        PhmObject& o = objs[x];
-        const int ids = t.ids[x];
-        o.num = n;
-        o.x = t.reali[x];
-        o.y = t.realj[x];
-        o.magids = t.mag(ids, n);
-        o.exmag = t.exmag[x];
-        // The S/N in the isolation aperture; none without a sky sigma or a
-        // magnitude.
-        const float den = std::sqrt(std::max(s.pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x];
-        o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
-        o.snerr = t.skyerr[x];
-        o.peak = t.pk[x];
-        o.nnei = t.nnei[x];
-        o.radius = t.rad[x];
-        o.sky = t.sky[x];
-        o.sig = t.zsig[x];
-        o.delmag = t.delmag[x];
-        o.iclp = t.iclp[x];
-        o.c2 = t.sumdel[x];
-        o.icls = t.icls[x];
-        o.ids = ids;
-        o.ii = objcat.ijoi(n, nfr);
-        o.jj = objcat.ijoj(n, nfr);
-        o.idob = objcat.idob(n, nfr);
-        o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + s.nap);
+        PhmObject& o = objs.emplace_back(growth_object(t, n, s.pixn, s.nap, nfr));
+        o.nnei = t.nnei[Tables::at(n)];
+        o.radius = t.rad[Tables::at(n)];
     }
     write_aucp(f, h, objs);
 }
@@ -574,7 +350,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     Defaults& d = defaults();
     std::string fnout, comment;
     if (!phot_name(d.name, strf, fnout)) return true;
-    if (fnout != "n" && !run_comment(tcomment, d.comment, comment)) return true;
+    if (fnout != "n" && !phot_comment(tcomment, d.comment, comment, "   ENTER comment, <=60 characters: Default: ")) return true;
     Series s;
     if (!series(fnout == "n" ? nfra[2] : nfra[3], s)) return true;
 

@@ -39,13 +39,13 @@ bool phot_name(std::string& deflt, std::string_view given, std::string& fnout) {
     }
 }
 
-bool phot_comment(std::string_view given, std::string& last, std::string& comment) {
+bool phot_comment(std::string_view given, std::string& last, std::string& comment, std::string_view prompt) {
     if (!isblank_text(given)) {
         comment = padto(given, kCommentLen);
         last = comment;
         return true;
     }
-    outln(" ENTER comment, <=60 characters, default:");
+    outln(prompt);
     outln(" (" + padto(last, kCommentLen) + ")");
     outln(" :");
     std::string c = padto(last, kCommentLen);

@@ -25,7 +25,8 @@ bool phot_name(std::string& deflt, std::string_view given, std::string& fnout);
 
 // The run's comment: `given` unless it is blank, else asked with `last` as
 // default (a blank answer keeps it).  last receives the comment used.
-// False at an end of input.
-bool phot_comment(std::string_view given, std::string& last, std::string& comment);
+// False at an end of input.  prompt: the first line of the question.
+bool phot_comment(std::string_view given, std::string& last, std::string& comment,
+                  std::string_view prompt = " ENTER comment, <=60 characters, default:");
 
 }  // namespace xov

@@ -1,0 +1,251 @@
+#include "photometry/growthrun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/platform.h"
+#include "common/plothooks.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/numlib.h"
+#include "photometry/growthcurve.h"
+#include "photometry/refstars.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kNoClass = 9.0f;  // C2 of an object without a reference curve
+constexpr int kShownRefs = 7;     // reference stars named in a file's header
+
+void plot(const GrowthTables& t, const GrowthClasses& c, std::string_view name, const std::string& dev, int nsec) {
+    pgltc2(t.exmag, t.sumdel, t.skyerr, t.nob, c.ref.iref, c.ref.nref(), c.clsct, t.icls, name, dev, nsec);
+}
+
+}  // namespace
+
+GrowthTables::GrowthTables(int n)
+    : nob(n),
+      rmag(sz(n) * kTableApertures, kNoMag),
+      sp(sz(n) * kProfileSlots, 0.0f),
+      pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), skyerr(sz(n)),
+      exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
+      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)) {}
+
+bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
+    const int iapmin = apert.iapmin;
+    dmax = last;
+    bool ask = true;
+    if (entry > iapmin + 4) {
+        dmax = entry;
+        entry = 0;
+        ask = false;
+    }
+    for (;;) {
+        if (ask) {
+            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2) +
+                  " dflt max obj diam=" + fmt::I(last, 3));
+            out("   Enter MAX obj DIAMETER in integer pixels: ");
+            int v = last;
+            const int st = read1i(v);
+            if (st == kReadEof) return false;
+            if (st == kReadError) continue;
+            dmax = v;
+        }
+        ask = true;
+        if (dmax <= iapmin) continue;
+        if (static_cast<long long>(xovarm.iapis) + dmax + skyadd > kMaxApDiam) {
+            outln(ff("  **** Diameter too large ******"));
+            continue;
+        }
+        return true;
+    }
+}
+
+bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn) {
+    const int iapmin = apert.iapmin;
+    const int nap = std::min((dmax - iapmin + step) / step, kTableApertures);
+    apert.nap = nap;
+    diam.assign(static_cast<std::size_t>(nap), 0);
+    pixn.assign(static_cast<std::size_t>(nap), 0.0f);
+    for (int k = 1; k <= nap; ++k) {
+        const int dk = iapmin + (k - 1) * step;
+        apert.iap1(k) = dk;
+        if (aparay_ap(k, dk, xovarm.iprt) < 0) return false;
+        apsurf(k);
+        diam[static_cast<std::size_t>(k - 1)] = dk;
+        pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
+    }
+    return true;
+}
+
+void growth_end_note(bool& noted) {
+    if (noted) return;
+    noted = true;
+    outln("  +++ end of input: no more questions, the results are kept +++");
+}
+
+void growth_fwhm_lines(int x, float fwhm) {
+    outln();
+    outln("  Estimated FWHM from object" + fmt::I(x, 5) + ":" + fmt::F(fwhm, 7, 3) + " pix");
+    outln("  Classification:");
+}
+
+void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, GrowthClasses& c, bool& noted) {
+    int ipart = o.ipart;
+    int iexap = o.iexap;
+    const SectorBounds whole{0, ni, 0, nj};
+    if (refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
+        // The measured list is not lost to an end of input.
+        outln("  +++ end of input: reference stars chosen automatically +++");
+        noted = true;
+        ipart = 1;
+        refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.irefmin, iexap, whole, 1);
+    }
+    if (c.ref.nref() == 0) {
+        c.idsref = 0;
+        c.fwhm = 0.0f;
+        c.aa = 0.0f;
+        outln();
+        outln("  +++ no reference star: magnitudes not extrapolated, objects not classified +++");
+        outln("  Classification:");
+    } else {
+        c.idsref = std::min({c.ref.idsref, iexap, nap});
+        const int last = c.ref.iref.back();
+        seeing1(t.prof(last).first(static_cast<std::size_t>(nap) + 1), apert.iapmin, t.ids[GrowthTables::at(last)], o.step, c.fwhm);
+        growth_fwhm_lines(last, c.fwhm);
+        const float top = c.idsref >= 1 ? c.ref.refst[static_cast<std::size_t>(c.idsref - 1)] : kNoMag;
+        c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
+    }
+    c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+}
+
+void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
+    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
+    const int isdap = std::clamp(xovarm.isdap, 1, 2);
+    for (int n = 1; n <= t.nob; ++n) {
+        const std::size_t x = GrowthTables::at(n);
+        const int ids = t.ids[x];
+        if (c.ref.nref() == 0) {
+            // Without a reference curve: the isolation magnitude, no class.
+            t.exmag[x] = t.mag(ids, n);
+            t.delmag[x] = kNoMag;
+            t.iclp[x] = 0;
+            t.icls[x] = 0;
+            t.sumdel[x] = kNoClass;
+        } else {
+            magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
+            classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
+                    t.sky[x], xovarm.adusat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
+        }
+        outln("  #" + fmt::I(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
+              fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));
+    }
+}
+
+void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_view name, int nsec, bool& noted, GrowthAnswer answer,
+                     const std::function<void()>& redo) {
+    for (;;) {
+        char a = ' ';
+        if (!answer("  Do you want PLOT of classifier vs mag? y=dflt/n/p: ", a)) {
+            growth_end_note(noted);
+            return;
+        }
+        if (a == 'n') return;
+        if (a == 'p') {
+            plot(t, c, name, plotdev.hplot, nsec);
+            return;
+        }
+        plot(t, c, name, plotdev.splot, nsec);
+        for (;;) {
+            char b = ' ';
+            if (!answer("  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ", b)) {
+                growth_end_note(noted);
+                return;
+            }
+            if (b == 'n' || b == ' ') return;
+            if (b == 'c') {
+                outln("   C2 default values:" + fmt::F(c.clsct[2], 7, 3) + fmt::F(c.clsct[1], 7, 3) + fmt::F(c.clsct[0], 7, 3) +
+                      " for division of class 0,3,2,1");
+                float c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
+                int st = kRead4Error;
+                while (st == kRead4Error) {
+                    out("   Enter 3 (temporary) values: ");
+                    st = readr4(3, c3, c2, c1);
+                }
+                if (st == kRead4Eof) {
+                    growth_end_note(noted);
+                    return;
+                }
+                c.clsct = {c1, c2, c3};
+                growth_classify(t, c, nap);
+                break;
+            }
+            if (b == 's') {
+                redo();
+                // The stars were chosen automatically at an end of input:
+                // nothing more is asked.
+                if (noted) return;
+                break;
+            }
+        }
+    }
+}
+
+PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment) {
+    PhmHeader h;
+    h.comment = comment;
+    h.listcomment = objcat.pcomment(nfr);
+    h.date = datestr();
+    const int nref = c.ref.nref();
+    for (int k = nref; k >= std::max(1, nref - (kShownRefs - 1)); --k) h.refs.push_back(c.ref.iref[static_cast<std::size_t>(k - 1)]);
+    h.clsc = c.clsct;
+    h.iap2 = apert.iap2;
+    h.nap = static_cast<int>(diam.size());
+    h.first = diam.front();
+    h.last = diam.back();
+    h.step = step;
+    h.ni = ni;
+    h.nj = nj;
+    h.ise = xovarm.ise;
+    h.iexap = c.idsref;
+    h.fwhm = c.fwhm;
+    return h;
+}
+
+PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int nap, int nfr) {
+    const std::size_t x = GrowthTables::at(n);
+    PhmObject o;
+    const int ids = t.ids[x];
+    o.num = n;
+    o.x = t.reali[x];
+    o.y = t.realj[x];
+    o.magids = t.mag(ids, n);
+    o.exmag = t.exmag[x];
+    // The S/N in the isolation aperture; none without a sky sigma or a
+    // magnitude.
+    const float den = std::sqrt(std::max(pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x];
+    o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
+    o.snerr = t.skyerr[x];
+    o.peak = t.pk[x];
+    o.sky = t.sky[x];
+    o.sig = t.zsig[x];
+    o.delmag = t.delmag[x];
+    o.iclp = t.iclp[x];
+    o.c2 = t.sumdel[x];
+    o.icls = t.icls[x];
+    o.ids = ids;
+    o.ii = objcat.ijoi(n, nfr);
+    o.jj = objcat.ijoj(n, nfr);
+    o.idob = objcat.idob(n, nfr);
+    o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + nap);
+    return o;
+}
+
+}  // namespace xov

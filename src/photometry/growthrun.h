@@ -1,0 +1,104 @@
+// What the growth-curve commands over a list have in common once every
+// object is measured: the per-object tables, the reference stars and
+// classes of the list, the plot and change dialogue, and the header and
+// object lines of their photometry files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "photometry/phmfile.h"
+#include "photometry/phottable.h"
+#include "photometry/refcurves.h"
+
+namespace xov {
+
+// The per-object tables, sized to the list; object n (from 1) sits at
+// at(n).
+struct GrowthTables {
+    explicit GrowthTables(int n);
+    static constexpr int kProfileSlots = 31;  // sp(0..30)
+    static std::size_t sz(int n) { return static_cast<std::size_t>(n > 0 ? n : 0); }
+    static std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
+
+    int nob;
+    std::vector<float> rmag, sp;
+    std::vector<float> pk, reali, realj, sky, zsig, skyerr;
+    std::vector<float> exmag, delmag, sumdel;
+    std::vector<int> ids, iclp, icls, ii, ij;
+
+    std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
+    float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
+    std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
+    std::span<const float> prof(int n) const { return std::span<const float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
+    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij}; }
+};
+
+// The classification of a list: reference curve, zero point, limits.
+struct GrowthClasses {
+    RefCurve ref;
+    int idsref = 0;  // the extrapolation aperture (0: no reference star)
+    float aa = 0.0f;
+    float fwhm = 0.0f;
+    std::array<float, 3> clsct{};
+};
+
+// How a command chooses its reference stars: refstar's start (0 asks, 1
+// chooses automatically), the largest extrapolation aperture, the level
+// reference stars stay below and the diameter step of the FWHM estimate.
+struct GrowthRefChoice {
+    int ipart = 0;
+    int iexap = 0;
+    float sat = 0.0f;
+    int step = 2;
+};
+
+// The largest diameter of a series: `entry` when it exceeds the first
+// diameter by more than 4 (entry is then cleared, so that a repeated
+// question asks), else asked with `last` as the default; asked again until
+// it exceeds the first diameter and the sky diameter iapis + D + skyadd
+// fits the aperture tables.  False at an end of input.
+bool growth_dmax(int& entry, int last, int skyadd, int& dmax);
+
+// The apertures D(k) = iapmin + (k - 1) step up to dmax, at most 30, with
+// their tables, diameters and areas; false when a table is refused.
+bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn);
+
+// After the measurement an end of input ends the questions, never the run:
+// the note is printed once.
+void growth_end_note(bool& noted);
+
+// The lines that give the FWHM estimated from object x.
+void growth_fwhm_lines(int x, float fwhm);
+
+// The reference stars, FWHM, zero point and the class limits of the
+// parameters into c; an end of input at refstar's questions chooses the
+// stars automatically and sets noted.  The objects are not classified.
+void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, GrowthClasses& c, bool& noted);
+
+// Extrapolated magnitudes and classes of every object, with their lines.
+void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap);
+
+// One answer character to a prompt; false at an end of input.
+using GrowthAnswer = bool (*)(std::string_view prompt, char& c);
+
+// The plot and change dialogue: the C2 plot on the screen or hard-copy
+// device, new class limits ("c", the objects classified again) or new
+// reference stars ("s", through redo).  An end of input ends it as "n".
+void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_view name, int nsec, bool& noted, GrowthAnswer answer,
+                     const std::function<void()>& redo);
+
+// The header of a list's photometry file: the comments, the date, the last
+// seven reference stars, the class limits and the aperture series.
+PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment);
+
+// The line of object n of list nfr, from the tables; pixn holds the areas
+// of the series (for the S/N of the isolation aperture).
+PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int nap, int nfr);
+
+}  // namespace xov
