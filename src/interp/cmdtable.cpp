@@ -69,7 +69,9 @@
 #include "pipeline/maskframe.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
+#include "psf/psfadd.h"
 #include "psf/psfmatch.h"
+#include "psf/psfsub.h"
 #include "psf/setgalfit.h"
 #include "psf/sincshif.h"
 
@@ -166,6 +168,9 @@ bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.
 bool do_sshi(MainState& m, int) { return sincshif(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf)); }
 bool do_psfm(MainState& m, int) { return matpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_cpsf(MainState& m, int) { return cenpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_psfs(MainState& m, int) { return psfsub(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_mpsf(MainState& m, int) { return mpsfsub(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_psfa(MainState& m, int) { return psfadd(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_rot(MainState& m, int) { return rotate(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), m.cmd.R(4), pics(m.kf)); }
 bool do_smooth(MainState& m, int mode) { return smooth(m.cmd.I(1), 0, mode, pics(m.kf)); }
 bool do_magn(MainState& m, int mode) { return magn(m.cmd.I(1), mode, pics(m.kf)); }
@@ -447,10 +452,10 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pcfl"}, {1}, do_flatcol, "flatcol"},
         {K::words, {"lmap"}, {}, do_lmap, "linmap"},
         {K::words, {"lsub"}, {}, do_lsub, "linsub"},
-        {K::words, {"psfs"}, {}, nullptr, "psfsub"},
-        {K::words, {"psfa"}, {}, nullptr, "psfadd"},
+        {K::words, {"psfs"}, {}, do_psfs, "psfsub"},
+        {K::words, {"psfa"}, {}, do_psfa, "psfadd"},
         {K::words, {"smps"}, {}, nullptr, "smopsfd"},
-        {K::words, {"mpsf"}, {}, nullptr, "mpsfsub"},
+        {K::words, {"mpsf"}, {}, do_mpsf, "mpsfsub"},
         {K::words, {"psfm"}, {}, do_psfm, "matpsf"},
         {K::words, {"cpsf"}, {}, do_cpsf, "cenpsf"},
         {K::words, {"sky"}, {}, do_sky, "csky"},

@@ -13,8 +13,8 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/sinckernel.h"
-#include "objects/centroid.h"
 #include "photometry/deriv.h"
+#include "psf/psfcut.h"
 #include "psf/sincshif.h"
 
 namespace xov {
@@ -52,39 +52,6 @@ bool size_fits(int mi, int mj, const Pics& p) {
     return false;
 }
 bool cut_fits(int f, const Pics& p) { return size_fits(pic.nii(f), pic.njj(f), p); }
-
-// The fractional centroid and sky of one object of frame nfr: aperture
-// diameter d1, outer sky diameter d2, iterated (at most 20 steps).
-void centroid1(int nfr, int io, int jo, float d1, int d2, const Pics& p, float& cx, float& cy, float& sky) {
-    std::array<float, 1> ri{}, rj{}, rm{};
-    const std::array<int, 1> ii{io}, jj{jo};
-    pcentr(nfr, 0, p, ri, rj, rm, sky, ii, jj, 1, d1, d2, 1, 20);
-    cx = ri[0];
-    cy = rj[0];
-}
-
-// Pixel (i, j) of frame f; beyond the picture's edge the nearest pixel
-// inside it.
-std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j) {
-    const int ni = std::clamp(pic.nii(f), 1, p.nu), nj = std::clamp(pic.njj(f), 1, p.nv);
-    return p.ix(static_cast<int>(std::clamp<long long>(i, 1, ni)), static_cast<int>(std::clamp<long long>(j, 1, nj)), f);
-}
-
-// Cuts the m x m square of frame src whose centre pixel (m/2 + 1) is (ic,
-// jc) into frame dst, which takes the size m x m and counts as changed.
-// Pixels beyond the picture of src take the nearest pixel inside it.  The
-// square passes through a buffer, so src may be dst.
-void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p) {
-    std::vector<std::int32_t> sq(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
-    const long long i0 = static_cast<long long>(ic) - (m / 2 + 1), j0 = static_cast<long long>(jc) - (m / 2 + 1);
-    for (int b = 1; b <= m; ++b)
-        for (int a = 1; a <= m; ++a)
-            sq[static_cast<std::size_t>(b - 1) * m + (a - 1)] = edge_pixel(p, src, i0 + a, j0 + b);
-    for (int b = 1; b <= m; ++b) std::copy_n(&sq[static_cast<std::size_t>(b - 1) * m], m, &p.ix(1, b, dst));
-    pic.nii(dst) = m;
-    pic.njj(dst) = m;
-    pic.nfl(6, dst) = 1;
-}
 
 // The cut-out of frame f (its picture, mi x mj) to its saved copy at
 // (mi + i, mj + j), or back; the caller has checked that it fits.
@@ -146,10 +113,8 @@ void print_iteration(int n, const Grid& g1, const Grid* g2) {
     }
 }
 
-std::string two(float a, float b, int w) { return F(a, w, 4) + F(b, w, 4); }
-
 void print_shift(float tx, float ty, float dx, float dy) {
-    outln("   Total shift (I,J):" + two(tx, ty, 8) + ",   next increments:" + two(dx, dy, 8));
+    outln("   Total shift (I,J):" + two4(tx, ty, 8) + ",   next increments:" + two4(dx, dy, 8));
 }
 
 }  // namespace
@@ -159,7 +124,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
     if (!cut_fits(kf1, p)) return false;
     txsh = 1.25f * xsh;
     tysh = 1.25f * ysh;
-    outln(" ..Initial guess (Obj-PSF: I, J axis):" + two(txsh, tysh, 8));
+    outln(" ..Initial guess (Obj-PSF: I, J axis):" + two4(txsh, tysh, 8));
     const Grid og = grid5(p, nfr, iob, job, objsky, 1.0f);
     // The comparison pixels along I and J (grid indices 2 or 4).
     int ih = og[1][2] > og[3][2] ? 2 : 4;
@@ -210,7 +175,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
         print_shift(txsh, tysh, xsh, ysh);
         std::string ans;
         if (askstr("  Do you want to continue? (<cr>,y/n/e): ", 1, ans) == kReadEof || ans[0] == 'n') return true;
-        if (ans[0] == 'e' && !ask2r("    Enter delta I and J (df:" + two(xsh, ysh, 8) + "): ", xsh, ysh)) return true;
+        if (ans[0] == 'e' && !ask2r("    Enter delta I and J (df:" + two4(xsh, ysh, 8) + "): ", xsh, ysh)) return true;
         txsh += xsh;
         tysh += ysh;
         save_cut(kf1, p, true);
@@ -254,28 +219,28 @@ bool matpsf(int nfr, int nfr2, const Pics& p) {
         return true;
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
-    outln("     Centroid: " + two(ox, oy, 9) + "   Sky: " + F(osky, 8, 2));
+    print_centroid("     Centroid: ", ox, oy, osky);
     if (!ask2i("   Enter integer co-ordinates of PSF (2 int, default" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", d.ipsf,
                   d.jpsf))
         return true;
     if (!ask1i("   Enter outer sky ring diameter for PSF (default" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(nfr2, d.ipsf, d.jpsf, static_cast<float>(d.d1), d.dpsf, p, px, py, psky);
-    outln("     Centroid: " + two(px, py, 9) + "   Sky: " + F(psky, 8, 2));
+    print_centroid("     Centroid: ", px, py, psky);
 
     cut_square(nfr2, kw, d.ipsf, d.jpsf, m, p);
     const int ic = m / 2 + 1;
     const int dcut = std::min(d.dpsf, m);
     float cx = 0.0f, cy = 0.0f, csky = 0.0f;
     centroid1(kw, ic, ic, static_cast<float>(d.d1), dcut, p, cx, cy, csky);
-    outln("   Centroid of PSF: " + two(cx, cy, 9));
+    outln("   Centroid of PSF: " + two4(cx, cy, 9));
 
     float xsh = (ox - static_cast<float>(d.io)) - (cx - static_cast<float>(ic));
     float ysh = (oy - static_cast<float>(d.jo)) - (cy - static_cast<float>(ic));
     float txsh = 0.0f, tysh = 0.0f;
     if (!psfmat(nfr, kw, d.io, d.jo, ic, ic, osky, psky, xsh, ysh, txsh, tysh, p)) return true;
     centroid1(kw, ic, ic, static_cast<float>(d.d1), dcut, p, cx, cy, csky);
-    outln("   Centroid of PSF: " + two(cx, cy, 9));
+    outln("   Centroid of PSF: " + two4(cx, cy, 9));
     return true;
 }
 
@@ -283,10 +248,10 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
     if (!cut_fits(kf1, p)) return false;
     float cx = 0.0f, cy = 0.0f, sky = 0.0f;
     centroid1(kf1, ipsff, jpsff, cdiam, irobj, p, cx, cy, sky);
-    outln("     Centroid in cut frame: " + two(cx, cy, 9) + "   Sky: " + F(sky, 8, 2));
+    print_centroid("     Centroid in cut frame: ", cx, cy, sky);
     txsh = static_cast<float>(ipsff) - cx;
     tysh = static_cast<float>(jpsff) - cy;
-    outln(" ..Initial guess (I, J axis shifts):" + two(txsh, tysh, 8));
+    outln(" ..Initial guess (I, J axis shifts):" + two4(txsh, tysh, 8));
     outln("      First 5 interations are automatic...");
     save_cut(kf1, p, false);
     int n = 0;
@@ -308,7 +273,7 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
         }
         save_cut(kf1, p, true);
         if (c == 'e') {
-            if (!ask2r("    Enter delta I and J (df:" + two(dx, dy, 8) + "): ", dx, dy)) return false;
+            if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) return false;
         } else if (c == 's') {
             outln(" Shifting the whole frame....");
             sincshif(kf1, txsh, tysh, p);
@@ -337,7 +302,7 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
         return true;
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
-    outln("     Orignial Centroid: " + two(ox, oy, 9) + "   Sky: " + F(osky, 8, 2));
+    print_centroid("     Orignial Centroid: ", ox, oy, osky);
     const int m = std::max(d.d2 + 2, kernel_cut());
     if (!size_fits(m, m, p)) return true;
     cut_square(nfr, kf1, d.io, d.jo, m, p);
@@ -347,8 +312,8 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
     float cx = 0.0f, cy = 0.0f, csky = 0.0f;
     centroid1(kf1, ic, ic, static_cast<float>(d.d1), std::min(d.d2, m), p, cx, cy, csky);
     pic.nfl(6, kf1) = 1;
-    outln("  ...To center object: apply sinc shift:" + two(txsh, tysh, 8));
-    outln("     Centroid of object in result frame:" + two(cx, cy, 10));
+    outln("  ...To center object: apply sinc shift:" + two4(txsh, tysh, 8));
+    outln("     Centroid of object in result frame:" + two4(cx, cy, 10));
     outln();
     return true;
 }

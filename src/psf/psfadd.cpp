@@ -1,0 +1,100 @@
+#include "psf/psfadd.h"
+
+#include <algorithm>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "numeric/sinckernel.h"
+#include "psf/psfcircle.h"
+#include "psf/psfcut.h"
+#include "psf/sincshif.h"
+
+namespace xov {
+
+namespace {
+
+using fmt::F;
+using fmt::I;
+
+// Answers last given to "psfa", offered as the defaults.
+struct PsfaDefaults {
+    float x = 0.0f, y = 0.0f;    // position of the added PSF
+    int io = 0, jo = 0;          // object of the relative placement
+    float dx = 0.0f, dy = 0.0f;  // offset from the object's centroid
+    int ipsf = 0, jpsf = 0, dpsf = 0, dsub = 0;
+    float scale = 0.0f;
+};
+PsfaDefaults psfa_last;
+
+// The PSF frame's picture to (width + i, height + j) of the same frame and
+// back.
+void keep_psf(int f, const Pics& p, bool back) {
+    const int w = pic.nii(f), h = pic.njj(f);
+    for (int j = 1; j <= h; ++j) {
+        std::int32_t* pict = &p.ix(1, j, f);
+        std::int32_t* copy = &p.ix(w + 1, h + j, f);
+        if (back)
+            std::copy_n(copy, w, pict);
+        else
+            std::copy_n(pict, w, copy);
+    }
+}
+
+}  // namespace
+
+bool psfadd(int nfr, int kpsf, const Pics& p) {
+    const int kf = p.kf;
+    if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (kpsf == 0 && !ask1i("  Enter frame number of PSF (created from cpsf): ", kpsf)) return true;
+    if (querynfr(kpsf, kf, 0) != kQnfrDone) return true;
+    if (!sincparm_ok()) return true;
+    const int w = pic.nii(kpsf), h = pic.njj(kpsf);
+    const bool room = w >= 1 && h >= 1 && 2LL * w <= p.nu && 2LL * h <= p.nv;
+    if (room)
+        keep_psf(kpsf, p, false);
+    else
+        outln(ff("  +++ warning: psf frame will be altered +++"));
+    PsfaDefaults& d = psfa_last;
+    if (!ask2r("  Enter coord (real) of position for added PSF [dflt:" + F(d.x, 8, 3) + F(d.y, 8, 3) +
+                   "\n     (0.,0.) if you want to add relative to an obj.: ",
+               d.x, d.y))
+        return true;
+    if (d.x < 0.0001f && d.y < 0.0001f) {
+        if (!ask2i("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", d.io, d.jo))
+            return true;
+        outln(ff(" ..Diameters [5,75] used for centroid determination"));
+        float ox = 0.0f, oy = 0.0f, osky = 0.0f;
+        centroid1(nfr, d.io, d.jo, 5.0f, 75, p, ox, oy, osky);
+        print_centroid("     Centroid: ", ox, oy, osky);
+        if (!ask2r("  Enter delta x and y for added PSF from objecti [" + F(d.dx, 7, 3) + F(d.dy, 7, 3) + "]: ", d.dx,
+                   d.dy))
+            return true;
+        d.x = ox + d.dx;
+        d.y = oy + d.dy;
+        outln("  ... Position of added PSF: " + two4(d.x, d.y, 9));
+    }
+    if (!ask2i("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", d.ipsf, d.jpsf))
+        return true;
+    if (!ask1i("   Enter outer ring diameter for PSF centroid (dflt" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
+    float px = 0.0f, py = 0.0f, psky = 0.0f;
+    centroid1(kpsf, d.ipsf, d.jpsf, 5.0f, d.dpsf, p, px, py, psky);
+    print_centroid("     Centroid: ", px, py, psky);
+    if (!ask1i("   Enter SIZE (int pix) of area around PSF to be added (dflt" + I(d.dsub, 4) + "): ", d.dsub))
+        return true;
+    if (!ask1r("  Enter flux scaling for psf [dflt:" + F(d.scale, 6, 2) + "]: ", d.scale)) return true;
+    const int ix0 = trunc_int(d.x), jy0 = trunc_int(d.y);
+    const float sx = (d.x - static_cast<float>(ix0)) - (px - static_cast<float>(d.ipsf));
+    const float sy = (d.y - static_cast<float>(jy0)) - (py - static_cast<float>(d.jpsf));
+    // The changed flag of the target stays as it was.
+    const int changed = pic.nfl(6, nfr);
+    sincshif(kpsf, sx, sy, p);
+    psadd(nfr, kpsf, ix0, jy0, d.ipsf, d.jpsf, psky, d.scale, d.dsub, p);
+    pic.nfl(6, nfr) = changed;
+    if (room) keep_psf(kpsf, p, true);
+    return true;
+}
+
+}  // namespace xov

@@ -1,0 +1,45 @@
+#include "psf/psfcut.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/textfmt.h"
+#include "objects/centroid.h"
+
+namespace xov {
+
+void centroid1(int nfr, int io, int jo, float d1, int d2, const Pics& p, float& cx, float& cy, float& sky) {
+    std::array<float, 1> ri{}, rj{}, rm{};
+    const std::array<int, 1> ii{io}, jj{jo};
+    pcentr(nfr, 0, p, ri, rj, rm, sky, ii, jj, 1, d1, d2, 1, 20);
+    cx = ri[0];
+    cy = rj[0];
+}
+
+std::string two4(float a, float b, int w) { return fmt::F(a, w, 4) + fmt::F(b, w, 4); }
+
+void print_centroid(std::string_view label, float cx, float cy, float sky, int w) {
+    outln(std::string(label) + two4(cx, cy, w) + "   Sky: " + fmt::F(sky, 8, 2));
+}
+
+std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j) {
+    const int ni = std::clamp(pic.nii(f), 1, p.nu), nj = std::clamp(pic.njj(f), 1, p.nv);
+    return p.ix(static_cast<int>(std::clamp<long long>(i, 1, ni)), static_cast<int>(std::clamp<long long>(j, 1, nj)), f);
+}
+
+void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p) {
+    std::vector<std::int32_t> sq(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
+    const long long i0 = static_cast<long long>(ic) - (m / 2 + 1), j0 = static_cast<long long>(jc) - (m / 2 + 1);
+    for (int b = 1; b <= m; ++b)
+        for (int a = 1; a <= m; ++a)
+            sq[static_cast<std::size_t>(b - 1) * m + (a - 1)] = edge_pixel(p, src, i0 + a, j0 + b);
+    for (int b = 1; b <= m; ++b) std::copy_n(&sq[static_cast<std::size_t>(b - 1) * m], m, &p.ix(1, b, dst));
+    pic.nii(dst) = m;
+    pic.njj(dst) = m;
+    pic.nfl(6, dst) = 1;
+}
+
+}  // namespace xov

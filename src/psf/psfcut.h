@@ -1,0 +1,38 @@
+// Pieces the PSF commands share: the centroid of one object with its
+// printed line, a frame's pixel read with the nearest pixel inside for
+// positions beyond the picture, and the square cut-out of a star into a
+// work frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// The fractional centroid and sky of one object of frame nfr from its
+// integer position (io, jo): aperture diameter d1, outer sky diameter d2,
+// iterated (at most 20 steps), nothing printed by the centroid itself.
+void centroid1(int nfr, int io, int jo, float d1, int d2, const Pics& p, float& cx, float& cy, float& sky);
+
+// The line of a measured centroid: label, x and y (w columns, 4 decimals
+// each), "   Sky: " and the sky (8 columns, 2 decimals).
+void print_centroid(std::string_view label, float cx, float cy, float sky, int w = 9);
+
+// Two reals of w columns with 4 decimals each.
+std::string two4(float a, float b, int w);
+
+// Pixel (i, j) of frame f; beyond the picture's edge the nearest pixel
+// inside it.
+std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j);
+
+// Cuts the m x m square of frame src whose centre pixel (m/2 + 1) is (ic,
+// jc) into frame dst, which takes the size m x m and counts as changed.
+// Pixels beyond the picture of src take the nearest pixel inside it.  The
+// square passes through a buffer, so src may be dst.  m must lie in
+// 1..min(nu, nv).
+void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p);
+
+}  // namespace xov
