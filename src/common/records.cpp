@@ -61,6 +61,7 @@ cpar_t cpar;
 transf_t transf;
 transfmetrix_t transfmetrix;
 Pgltc2Hook pgltc2_hook = nullptr;
+PlotmapHook plotmap_hook = nullptr;
 conn_t conn;
 photdata_t photdata;
 

@@ -124,4 +124,31 @@ std::vector<std::string> list_values(std::string_view record) {
     return vals;
 }
 
+namespace {
+
+std::string_view columns(std::string_view line, int c1, int c2) {
+    if (c1 < 1 || c2 < c1 || static_cast<std::size_t>(c1) > line.size()) return {};
+    return line.substr(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(c2 - c1 + 1));
+}
+
+}  // namespace
+
+bool column_real(std::string_view line, int c1, int c2, float& value) {
+    const std::string_view f = columns(line, c1, c2);
+    if (f.find_first_not_of(' ') == std::string_view::npos) {
+        value = 0.0f;
+        return true;
+    }
+    return read_real(f, value);
+}
+
+bool column_int(std::string_view line, int c1, int c2, int& value) {
+    const std::string_view f = columns(line, c1, c2);
+    if (f.find_first_not_of(' ') == std::string_view::npos) {
+        value = 0;
+        return true;
+    }
+    return read_int(f, value);
+}
+
 }  // namespace xov

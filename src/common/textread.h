@@ -22,6 +22,12 @@ int int_or_zero(std::string_view word);
 // The word read as a real, or 0 when it does not read.
 float real_or_zero(std::string_view word);
 
+// Columns c1..c2 (from 1) of a fixed-column line read as a number, blanks
+// ignored and columns past the line's end read as blanks, so that a blank
+// field is 0; false (value unchanged) when the field holds anything else.
+bool column_real(std::string_view line, int c1, int c2, float& value);
+bool column_int(std::string_view line, int c1, int c2, int& value);
+
 // The values of a list-directed record: separated by blanks or commas, a "/"
 // ends the record (the rest of the line is ignored).  Two commas in a row
 // leave an empty value (the variable keeps what it held).

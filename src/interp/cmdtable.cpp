@@ -74,6 +74,8 @@
 #include "psf/psfsub.h"
 #include "psf/setgalfit.h"
 #include "psf/sincshif.h"
+#include "simulation/gaussmake.h"
+#include "simulation/simread.h"
 
 namespace xov {
 
@@ -146,6 +148,14 @@ bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.d
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
 bool do_pend(MainState&, int) { return pgclose(); }
+// "make": the frame and its size, then the test picture.
+bool do_make(MainState& m, int) {
+    int nfr = m.cmd.I(1);
+    if (querynfr(nfr, m.kf, 0) != kQnfrDone) return true;
+    size(nfr, buffsize.nu, buffsize.nv, m.kf);
+    return make(nfr, pics(m.kf));
+}
+bool do_rpsm(MainState& m, int) { return simposf(m.cmd.I(1), m.kf); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -377,7 +387,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
         {K::words, {"rand"}, {}, do_rand, "randomcheck"},
-        {K::words, {"make"}, {}, nullptr, "make"},
+        {K::words, {"make"}, {}, do_make, "make"},
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
          {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
         {K::words, {"addn"}, {}, do_addn, "addnoise"},
@@ -386,7 +396,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rejp", "rejc"}, {}, do_rejp, "rchkpos"},
         {K::words, {"rejh"}, {}, do_rejh, "chalopos"},
         {K::words, {"rpau", "rrpa"}, {-1, -2}, do_rpof, "rpof"},
-        {K::words, {"rpsm"}, {}, nullptr, "simposf"},
+        {K::words, {"rpsm"}, {}, do_rpsm, "simposf"},
         {K::words, {"objn"}, {}, do_objn, "objnum"},
         {K::words, {"medf"}, {}, do_medf, "medfil"},
         {K::words, {"mdfi"}, {}, do_mdfi, "medfil2"},

@@ -13,6 +13,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "display/c2plot.h"
+#include "display/simmap.h"
 #include "interp/geometry.h"
 #include "interp/mainprog.h"
 #include "interp/setparm.h"
@@ -46,6 +47,7 @@ void startup(MainState& m) {
     m.imacrun = 0;
     plotdev.ipinit = 0;
     install_c2plot();
+    install_simmap();
     bstarxy.nbstar = 0;
     box.nbox = 0;
     apert.maxap = kMaxApDiam;
