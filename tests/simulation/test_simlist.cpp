@@ -12,6 +12,8 @@
 #include "common/platform.h"
 #include "simulation/simlist.h"
 #include "simulation/simread.h"
+#include "support/lists.h"
+#include "support/records.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -268,6 +270,31 @@ TEST(Rdxymag, OlderFileWithoutHeadingAndBrokenFiles) {
         EXPECT_EQ(m.t->nob(), 0);
         EXPECT_TRUE(ends(m.lines, {" ***** FILE IS NOT STANDARD .sim FILE ***", "       PLEASE ABORT by Control <d> "})) << name;
     }
+}
+
+TEST(Rpsm, FileOrderBrighterThanTheLimitWithCodeMinusOne) {
+    xovtest::SavedRecords saved;
+    InTempDir d;
+    objcat.nposfil = 2;
+    objcat.nobmax = 1000;
+    // Objects out of J order, of 18 to 25 magnitudes; one exactly at the
+    // limit (not strictly brighter) stays out.
+    std::vector<std::string> l = sim_header(header());
+    const float mags[] = {25.0f, 18.0f, 22.0f, 21.5f, 19.25f, 23.0f};
+    for (int k = 0; k < 6; ++k)
+        l.push_back(sim_objline(k + 1, 10.5f + static_cast<float>(k), 300.0f - 40.0f * static_cast<float>(k % 3) - 0.5f, 1.0f,
+                                mags[k], 3, 0, 0, 0, 0, 0));
+    d.dir().write("mix.sim", xovtest::joined(l));
+    xovtest::set_list(1, {{1, 1, 0}, {2, 2, 0}});
+    {
+        // The limit offered at first is 0: nothing is brighter.
+        ConsoleCapture cap("mix\n\n");
+        EXPECT_TRUE(simposf(1, 5));
+        EXPECT_TRUE(xovtest::get_list(1).empty());
+    }
+    ConsoleCapture cap("mix\n22\n");
+    EXPECT_TRUE(simposf(1, 5));
+    EXPECT_EQ(xovtest::get_list(1), (xovtest::Objs{{12, 260, -1}, {14, 300, -1}, {15, 260, -1}}));
 }
 
 }  // namespace
