@@ -74,6 +74,7 @@
 #include "psf/psfsub.h"
 #include "psf/setgalfit.h"
 #include "psf/sincshif.h"
+#include "psf/smopsf.h"
 #include "simulation/gaussmake.h"
 #include "simulation/simread.h"
 
@@ -176,6 +177,7 @@ bool do_mirror(MainState& m, int mode) { return mirror(m.cmd.I(1), mode, pics(m.
 bool do_rot90(MainState& m, int mode) { return rot90(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf), mode); }
 bool do_sshi(MainState& m, int) { return sincshif(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf)); }
+bool do_smps(MainState& m, int) { return smopsfd(m.cmd.I(1), pics(m.kf)); }
 bool do_psfm(MainState& m, int) { return matpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_cpsf(MainState& m, int) { return cenpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_psfs(MainState& m, int) { return psfsub(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
@@ -464,7 +466,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"lsub"}, {}, do_lsub, "linsub"},
         {K::words, {"psfs"}, {}, do_psfs, "psfsub"},
         {K::words, {"psfa"}, {}, do_psfa, "psfadd"},
-        {K::words, {"smps"}, {}, nullptr, "smopsfd"},
+        {K::words, {"smps"}, {}, do_smps, "smopsfd"},
         {K::words, {"mpsf"}, {}, do_mpsf, "mpsfsub"},
         {K::words, {"psfm"}, {}, do_psfm, "matpsf"},
         {K::words, {"cpsf"}, {}, do_cpsf, "cenpsf"},
