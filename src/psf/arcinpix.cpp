@@ -8,7 +8,6 @@ namespace xov {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Two crossing points closer than this are one point (a corner on the
@@ -26,14 +25,6 @@ double half_disc(double u, double r) {
     return 0.5 * (uu * std::sqrt(std::max(0.0, r * r - uu * uu)) + r * r * std::asin(q));
 }
 
-// Counter-clockwise angle from a to b, in [0, 2 pi).
-double ccw(double a, double b) {
-    double d = b - a;
-    while (d < 0.0) d += kTwoPi;
-    while (d >= kTwoPi) d -= kTwoPi;
-    return d;
-}
-
 // Sorts the few values of v[0..n-1] by less (a plain insertion sort: the
 // library sort makes the compiler warn about small fixed arrays).
 template <class T, class Less>
@@ -47,6 +38,12 @@ void small_sort(T* v, int n, Less less) {
 }
 
 }  // namespace
+
+double ccw_angle(double a, double b) {
+    double d = std::fmod(b - a, kTwoPi);
+    if (d < 0.0) d += kTwoPi;
+    return d >= kTwoPi ? 0.0 : d;
+}
 
 double azimuth(double di, double dj) {
     const double d = std::hypot(di, dj);
@@ -128,7 +125,7 @@ PixelArcs pixel_arcs(double ci, double cj, double r, double xi, double xj) {
     int nin = 0;
     for (int k = 0; k < m; ++k) {
         const double a = c[k].az;
-        const double mid = a + 0.5 * ccw(a, c[(k + 1) % m].az);
+        const double mid = a + 0.5 * ccw_angle(a, c[(k + 1) % m].az);
         const double u = r * std::cos(mid), v = r * std::sin(mid);
         const double slack = 1e-12;
         inside[k] = u >= x0 - slack && u <= x1 + slack && v >= y0 - slack && v <= y1 + slack;
@@ -155,8 +152,8 @@ PixelArcs pixel_arcs(double ci, double cj, double r, double xi, double xj) {
     }
     for (int q = 0; q < nr; ++q) {
         const Run& prev = runs[(q + nr - 1) % nr];
-        runs[q].gap = nr == 1 ? kTwoPi - ccw(c[runs[q].from].az, c[runs[q].to].az)
-                              : ccw(c[prev.to].az, c[runs[q].from].az);
+        runs[q].gap = nr == 1 ? kTwoPi - ccw_angle(c[runs[q].from].az, c[runs[q].to].az)
+                              : ccw_angle(c[prev.to].az, c[runs[q].from].az);
     }
     int lead = 0;
     for (int q = 1; q < nr; ++q)

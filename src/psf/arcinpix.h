@@ -44,4 +44,7 @@ double pixel_area_in_circle(double ci, double cj, double r, double xi, double xj
 // The azimuth of the direction (di, dj): acos(di / d), negative when dj is.
 double azimuth(double di, double dj);
 
+// The counter-clockwise angle from azimuth a to azimuth b, in [0, 2 pi).
+double ccw_angle(double a, double b);
+
 }  // namespace xov

@@ -32,13 +32,6 @@ constexpr double kJoin = 1e-6;
 // The answers last given, offered as defaults by the next "smps".
 float last_ci = 0.0f, last_cj = 0.0f, last_w = 0.0f;
 
-// Counter-clockwise angle from a to b, in [0, 2 pi).
-double ccw(double a, double b) {
-    double d = std::fmod(b - a, kTwoPi);
-    if (d < 0.0) d += kTwoPi;
-    return d;
-}
-
 // Puts the azimuth range [ea, xa] so that xa lies in (-pi, pi].
 void normalise(RingPixel& e) {
     while (e.xa > kPi) {
@@ -133,7 +126,7 @@ bool next_arc(double ci, double cj, double r, int pi, int pj, double xi, double 
                 // The nearest start wins; among starts at the same point the
                 // longer arc (a pixel the circle only grazes at a corner
                 // holds a vanishing one).
-                const double len = ccw(arc.ea, arc.xa);
+                const double len = ccw_angle(arc.ea, arc.xa);
                 const bool better = !found || d < best - 1e-12 || (d <= best + 1e-12 && len > best_len);
                 if (!better) continue;
                 best = d;
@@ -166,7 +159,7 @@ void list_pixel(double ci, double cj, double r, int i, int j, const PixelArcs& a
     e.j = j;
     e.frac = pixel_area_in_circle(ci, cj, r, i, j);
     e.ea = a.arc[0].ea;
-    e.xa = e.ea + ccw(e.ea, a.arc[static_cast<std::size_t>(a.n - 1)].xa);
+    e.xa = e.ea + ccw_angle(e.ea, a.arc[static_cast<std::size_t>(a.n - 1)].xa);
     normalise(e);
     list.push_back(e);
 }
