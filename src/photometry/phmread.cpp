@@ -16,30 +16,6 @@ namespace {
 
 constexpr int kMaxHashLines = 5;
 
-// Columns c1..c2 (1-based) of a line as a number, blanks ignored; a blank
-// field reads as 0.  False when the field holds anything else.
-bool field_real(const std::string& line, int c1, int c2, float& v) {
-    std::string f;
-    for (int c = c1; c <= c2; ++c)
-        if (c <= static_cast<int>(line.size()) && line[static_cast<std::size_t>(c - 1)] != ' ') f += line[static_cast<std::size_t>(c - 1)];
-    if (f.empty()) {
-        v = 0.0f;
-        return true;
-    }
-    return read_real(f, v) && std::isfinite(v);
-}
-
-bool field_int(const std::string& line, int c1, int c2, int& v) {
-    std::string f;
-    for (int c = c1; c <= c2; ++c)
-        if (c <= static_cast<int>(line.size()) && line[static_cast<std::size_t>(c - 1)] != ' ') f += line[static_cast<std::size_t>(c - 1)];
-    if (f.empty()) {
-        v = 0;
-        return true;
-    }
-    return read_int(f, v);
-}
-
 bool is_ref_line(const std::string& line) { return line.size() >= 4 && line.compare(1, 3, "Ref") == 0; }
 
 }  // namespace
@@ -51,13 +27,13 @@ bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) 
     h.comment = padto(line, 60);
     for (int k = 0; k < 7; ++k) {
         int v = 0;
-        if (!field_int(line, 69 + 4 * k, 72 + 4 * k, v) || v <= 0) break;
+        if (!column_int(line, 69 + 4 * k, 72 + 4 * k, v) || v <= 0) break;
         h.refs.push_back(v);
     }
     h.nref = static_cast<int>(h.refs.size());
     if (!std::getline(in, line)) return false;
-    if (!field_int(line, 28, 29, h.first) || !field_int(line, 43, 45, h.last) || !field_int(line, 47, 47, h.step) ||
-        !field_int(line, 55, 58, h.ni) || !field_int(line, 60, 63, h.nj))
+    if (!column_int(line, 28, 29, h.first) || !column_int(line, 43, 45, h.last) || !column_int(line, 47, 47, h.step) ||
+        !column_int(line, 55, 58, h.ni) || !column_int(line, 60, 63, h.nj))
         return false;
     if (h.step == 0) {
         outln(ff(std::string(step_message)));
@@ -75,7 +51,7 @@ bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) 
         const int from = line.compare(0, 14, " Ref * sector(") == 0 ? 36 : 37;
         for (int k = 0; k < 10; ++k) {
             int v = 0;
-            if (field_int(line, from + 5 * k, from + 4 + 5 * k, v) && v > 0) h.refs.push_back(v);
+            if (column_int(line, from + 5 * k, from + 4 + 5 * k, v) && v > 0) h.refs.push_back(v);
         }
         more = static_cast<bool>(std::getline(in, line));
     }
@@ -118,9 +94,9 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         float x = 0.0f, y = 0.0f, rmag = 99.0f, err = 0.0f, sky = 0.0f, zsig = 0.0f;
         int icl = 0, ids = 0;
         float rad = 0.0f;
-        bool ok = field_real(a, 6, 11, x) && field_real(a, 13, 18, y) && field_real(a, 27, 33, rmag) &&
-                  field_real(a, 41, 47, err) && field_real(a, 77, 86, sky) && field_real(a, 87, 94, zsig) &&
-                  field_int(a, 110, 111, icl);
+        bool ok = column_real(a, 6, 11, x) && column_real(a, 13, 18, y) && column_real(a, 27, 33, rmag) &&
+                  column_real(a, 41, 47, err) && column_real(a, 77, 86, sky) && column_real(a, 87, 94, zsig) &&
+                  column_int(a, 110, 111, icl);
         const char* what = "headerline";
         if (!next(b)) break;
         if (ok) {
@@ -129,15 +105,15 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
             const bool psph = trimr(b).size() > 108;
             const int w = psph ? 9 : 8;
             float m = 0.0f;
-            for (int k = 0; growth_mags && ok && k < 10; ++k) ok = field_real(b, 24 + w * k, 23 + w * (k + 1), m);
-            if (ok) ok = psph ? field_int(b, 117, 118, ids) : field_int(b, 107, 108, ids);
+            for (int k = 0; growth_mags && ok && k < 10; ++k) ok = column_real(b, 24 + w * k, 23 + w * (k + 1), m);
+            if (ok) ok = psph ? column_int(b, 117, 118, ids) : column_int(b, 107, 108, ids);
             if (!ok) what = "ids";
         }
         if (!next(c)) break;
         if (ok) {
             if (c.size() >= 12 && c.compare(10, 2, "BG") == 0) {
                 int diam = 0;
-                ok = field_int(c, 14, 16, diam);
+                ok = column_int(c, 14, 16, diam);
                 rad = static_cast<float>(diam) / 2.0f;
                 if (!ok) what = "BG";
             } else {
