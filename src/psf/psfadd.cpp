@@ -29,20 +29,6 @@ struct PsfaDefaults {
 };
 PsfaDefaults psfa_last;
 
-// The PSF frame's picture to (width + i, height + j) of the same frame and
-// back.
-void keep_psf(int f, const Pics& p, bool back) {
-    const int w = pic.nii(f), h = pic.njj(f);
-    for (int j = 1; j <= h; ++j) {
-        std::int32_t* pict = &p.ix(1, j, f);
-        std::int32_t* copy = &p.ix(w + 1, h + j, f);
-        if (back)
-            std::copy_n(copy, w, pict);
-        else
-            std::copy_n(pict, w, copy);
-    }
-}
-
 }  // namespace
 
 bool psfadd(int nfr, int kpsf, const Pics& p) {
@@ -54,7 +40,7 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
     const int w = pic.nii(kpsf), h = pic.njj(kpsf);
     const bool room = w >= 1 && h >= 1 && 2LL * w <= p.nu && 2LL * h <= p.nv;
     if (room)
-        keep_psf(kpsf, p, false);
+        save_beside(kpsf, p, false);
     else
         outln(ff("  +++ warning: psf frame will be altered +++"));
     PsfaDefaults& d = psfa_last;
@@ -93,7 +79,7 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
     sincshif(kpsf, sx, sy, p);
     psadd(nfr, kpsf, ix0, jy0, d.ipsf, d.jpsf, psky, d.scale, d.dsub, p);
     pic.nfl(6, nfr) = changed;
-    if (room) keep_psf(kpsf, p, true);
+    if (room) save_beside(kpsf, p, true);
     return true;
 }
 

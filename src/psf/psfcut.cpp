@@ -42,4 +42,16 @@ void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p) {
     pic.nfl(6, dst) = 1;
 }
 
+void save_beside(int f, const Pics& p, bool back) {
+    const int mi = pic.nii(f), mj = pic.njj(f);
+    for (int j = 1; j <= mj; ++j) {
+        std::int32_t* pict = &p.ix(1, j, f);
+        std::int32_t* copy = &p.ix(mi + 1, mj + j, f);
+        if (back)
+            std::copy_n(copy, mi, pict);
+        else
+            std::copy_n(pict, mi, copy);
+    }
+}
+
 }  // namespace xov

@@ -35,4 +35,9 @@ std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j);
 // 1..min(nu, nv).
 void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p);
 
+// The picture of frame f (its size mi x mj) to the copy beside it at (mi +
+// i, mj + j) of the same frame, or back; the caller has checked that the
+// frame holds 2 mi x 2 mj.
+void save_beside(int f, const Pics& p, bool back);
+
 }  // namespace xov

@@ -53,20 +53,6 @@ bool size_fits(int mi, int mj, const Pics& p) {
 }
 bool cut_fits(int f, const Pics& p) { return size_fits(pic.nii(f), pic.njj(f), p); }
 
-// The cut-out of frame f (its picture, mi x mj) to its saved copy at
-// (mi + i, mj + j), or back; the caller has checked that it fits.
-void save_cut(int f, const Pics& p, bool back) {
-    const int mi = pic.nii(f), mj = pic.njj(f);
-    for (int j = 1; j <= mj; ++j) {
-        std::int32_t* pict = &p.ix(1, j, f);
-        std::int32_t* copy = &p.ix(mi + 1, mj + j, f);
-        if (back)
-            std::copy_n(copy, mi, pict);
-        else
-            std::copy_n(pict, mi, copy);
-    }
-}
-
 // The 5 x 5 pixels of frame f around (ic, jc) less sub, times scale.
 Grid grid5(const Pics& p, int f, int ic, int jc, float sub, float scale) {
     Grid g{};
@@ -158,7 +144,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
         else
             outln("   +++ TRY AGAIN +++ ");
     }
-    save_cut(kf1, p, false);
+    save_beside(kf1, p, false);
     int n = 0;
     for (;;) {
         sincshif(kf1, txsh, tysh, p);
@@ -178,7 +164,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
         if (ans[0] == 'e' && !ask2r("    Enter delta I and J (df:" + two4(xsh, ysh, 8) + "): ", xsh, ysh)) return true;
         txsh += xsh;
         tysh += ysh;
-        save_cut(kf1, p, true);
+        save_beside(kf1, p, true);
     }
 }
 
@@ -253,7 +239,7 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
     tysh = static_cast<float>(jpsff) - cy;
     outln(" ..Initial guess (I, J axis shifts):" + two4(txsh, tysh, 8));
     outln("      First 5 interations are automatic...");
-    save_cut(kf1, p, false);
+    save_beside(kf1, p, false);
     int n = 0;
     for (;;) {
         psincshif(kf1, txsh, tysh, ipsff, jpsff, 3, p);
@@ -271,7 +257,7 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
             if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) return false;
             c = ans[0];
         }
-        save_cut(kf1, p, true);
+        save_beside(kf1, p, true);
         if (c == 'e') {
             if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) return false;
         } else if (c == 's') {

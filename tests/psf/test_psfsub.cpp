@@ -280,6 +280,40 @@ TEST_F(PsfSub, DirectionsLeftOutAndTheRadius) {
     }
 }
 
+// An object in a corner of frame 2's picture (90 x 90 of 100 x 100
+// words) and the PSF star in the opposite corner, a circle of diameter 41:
+// frames 1 and 3 and the words beyond frame 2's picture keep their known
+// values, by a given scale and through a search.
+TEST_F(PsfSub, ObjectsAndPsfStarsAtTheEdges) {
+    for (const char* scale : {"1", "0"}) {
+        SCOPED_TRACE(scale);
+        Picture pic(100, 100, 5);
+        pic.fill(11, 1);
+        pic.fill(100, 2);
+        pic.fill(33, 3);
+        pic.star(2.2, 1.8, 6000.0, 1.5, 2);
+        pic.star(89.0, 88.6, 9000.0, 1.5, 2);
+        xov::pic.nii(2) = 90;
+        xov::pic.njj(2) = 90;
+        for (int j = 1; j <= 100; ++j)
+            for (int i = 1; i <= 100; ++i)
+                if (i > 90 || j > 90) pic.at(i, j, 2) = 22;
+        const Picture before = pic;
+        ConsoleCapture cap("\n2 2\n3 15\n89 89\n15\n41\nd\n" + std::string(scale) + "\n4\n");
+        psfsub(2, "", pic.p());
+        ASSERT_NE(cap.output().find(scale[0] == '0' ? " -- Best solution" : "--- PSF multiplied by"),
+                  std::string::npos)
+            << cap.output();
+        for (int j = 1; j <= 100; ++j)
+            for (int i = 1; i <= 100; ++i) {
+                ASSERT_EQ(pic.at(i, j, 1), 11);
+                ASSERT_EQ(pic.at(i, j, 3), 33);
+                if (i > 90 || j > 90) ASSERT_EQ(pic.at(i, j, 2), 22) << i << "," << j;
+            }
+        EXPECT_LT(pic.at(2, 2, 2), before.w[pic.p().word(2, 2, 2)]);
+    }
+}
+
 // mpsf: frame 1 objects on sky 100, frame 2 the PSF star at (60, 60),
 // frame 3 the scratch frame.
 TEST_F(PsfSub, MpsfCountsAndEachObjectsShiftAndScale) {
