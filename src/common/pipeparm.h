@@ -141,13 +141,13 @@ extern bsmaskdata_t bsmaskdata;
 
 // Per-chip statistics of the pipeline, for up to 50 chips.
 inline constexpr int kMaxChips = 50;
-inline constexpr int kMaxChipStars = 15;
+inline constexpr int kMaxChipStars = 20;  // as many as the bright-star list holds
 struct imagestats_t {
     Vec1<int, kMaxChips> imstatspar;       // 1 measured, -1 empty chip, 0 not measured
     int ich_id = 0;                        // chip the pipeline works on now, 0 none
     Vec1<float, kMaxChips> ch_rms;         // sky noise, ADU (999.9 empty chip)
     Vec1<float, kMaxChips> ch_sky;         // sky level, ADU (9999.9 empty chip)
-    Vec1<int, kMaxChips> nbstar_ch;        // catalogue bright stars of the chip (at most 15)
+    Vec1<int, kMaxChips> nbstar_ch;        // catalogue bright stars of the chip (at most 20)
     Mat1<float, kMaxChipStars, kMaxChips> ch_bsmag;        // their magnitudes
     Mat1<float, kMaxChipStars, kMaxChips> ch_bsx, ch_bsy;  // their pixel positions
 };

@@ -64,8 +64,11 @@
 #include "picfile/headerstore.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
+#include "pipeline/bleedmap.h"
 #include "pipeline/brightstars.h"
+#include "pipeline/chipstats.h"
 #include "pipeline/ghostmask.h"
+#include "pipeline/maskfiles.h"
 #include "pipeline/maskframe.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
@@ -211,6 +214,9 @@ bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
 bool do_cmas(MainState& m, int) { return mkmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_rdgh(MainState&, int) { return rdghostpoly(); }
+bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), pics(m.kf), 0, inew, 0); }
+bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, pics(m.kf)); }
+bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }
 bool do_pout(MainState&, int) { return polywrt(); }
 bool do_getstar(MainState& m, int) {
     return usnodri(m.cmd.I(1), m.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
@@ -349,7 +355,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, do_crbp, "crbpix"},
         {K::words, {"cmas"}, {}, do_cmas, "mkmask"},
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
-        {K::words, {"bldm", "+bld"}, {1, 0}, nullptr, "bleedmap"},
+        {K::words, {"bldm", "+bld"}, {1, 0}, do_bldm, "bleedmap"},
         {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
         {K::words, {"mbdi", "mbdo"}, {0, 1}, do_border, "bpborder"},
         {K::words, {"dir", "dirp"}, {0, 1}, do_dir, "wdirec"},
@@ -363,12 +369,12 @@ const std::vector<CmdRow>& cmdtable() {
         {K::level, {}, {}, do_xovcomtv, "xovcomtv"},
         {K::words, {"head"}, {}, do_head, "headout"},
         {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
-        {K::words, {"pmk0"}, {0}, nullptr, "maskpipe"},
+        {K::words, {"pmk0"}, {0}, do_maskpipe, "maskpipe"},
         {K::words, {"pout"}, {}, do_pout, "polywrt"},
-        {K::words, {"pmk1"}, {1}, nullptr, "maskpipe"},
-        {K::words, {"pmf0"}, {0}, nullptr, "maskpipe"},
-        {K::words, {"pmf1"}, {1}, nullptr, "maskpipe"},
-        {K::words, {"pstm"}, {}, nullptr, "frstdri"},
+        {K::words, {"pmk1"}, {1}, do_maskpipe, "maskpipe"},
+        {K::words, {"pmf0"}, {0}, do_maskpipe, "maskpipe"},
+        {K::words, {"pmf1"}, {1}, do_maskpipe, "maskpipe"},
+        {K::words, {"pstm"}, {}, do_pstm, "frstdri"},
         {K::words, {"rdgh"}, {}, do_rdgh, "rdghostpoly"},
         {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
         {K::words, {"cshi"}, {}, nullptr, "mulshdri"},

@@ -1,0 +1,242 @@
+#include "pipeline/bleedmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/photdata.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "imageops/connarea.h"
+#include "numeric/segments.h"
+#include "numeric/stripsky.h"
+#include "photometry/phot1.h"
+#include "pipeline/ghostmask.h"
+#include "pipeline/maskfill.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kFirstListRoom = 300'000;  // pixels the area lists hold at first
+constexpr int kBandHalf = 5;             // half-width of an axis spike band
+constexpr int kArmHalf = 2;              // rows on either side of a rotated arm's line
+constexpr int kSpikeStart = 13;          // spikes start this far out when the core is spared
+constexpr float kGhostCounts = 1.6e7f;   // counts above which the first ghost is masked too
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+
+// The pixel lists of one connected area; they grow as an area needs and
+// are kept for the next call.
+struct AreaLists {
+    std::vector<int> iseg, jseg;
+};
+AreaLists& area_lists() {
+    static AreaLists a;
+    return a;
+}
+
+// The area of pixels above `above` connected to (ic, jc).  segcon stops a
+// direction when the next row no longer fits the lists; the lists are then
+// doubled and the area collected again, so that no area is ever cut short.
+int collect_area(int ic, int jc, int above, int ni, int nj, const Pics& p, int nfr) {
+    AreaLists& a = area_lists();
+    if (a.iseg.size() < static_cast<std::size_t>(kFirstListRoom)) {
+        a.iseg.resize(kFirstListRoom);
+        a.jseg.resize(kFirstListRoom);
+    }
+    const long long whole = static_cast<long long>(ni) * nj;
+    for (;;) {
+        int npx = 0;
+        segcon(ic, jc, above + 1, a.iseg, a.jseg, npx, ni, nj, p.frame(nfr), p.nu, p.nv);
+        const long long room = static_cast<long long>(a.iseg.size());
+        if (room - npx >= ni || room >= whole) return npx;
+        a.iseg.resize(a.iseg.size() * 2);
+        a.jseg.resize(a.jseg.size() * 2);
+    }
+}
+
+// Sets pixel (i, j) of the mask when it lies in the picture.
+inline void set_in(const Pics& p, int nfm, int ni, int nj, int i, int j) {
+    if (i >= 1 && i <= ni && j >= 1 && j <= nj) p.ix(i, j, nfm) = 1;
+}
+
+// The two axis bands of a spike of length L from b out: along a band's
+// length the positions are held at the picture's edge, across its 11-pixel
+// width positions beyond the picture are dropped.
+void axis_spikes(const Pics& p, int nfm, int ni, int nj, int ic, int jc, int b, int len) {
+    for (int k = b; k <= len; ++k) {
+        const int il = std::clamp(ic - k, 1, ni), ir = std::clamp(ic + k, 1, ni);
+        const int jl = std::clamp(jc - k, 1, nj), ju = std::clamp(jc + k, 1, nj);
+        for (int w = -kBandHalf; w <= kBandHalf; ++w) {
+            set_in(p, nfm, ni, nj, il, jc + w);
+            set_in(p, nfm, ni, nj, ir, jc + w);
+            set_in(p, nfm, ni, nj, ic + w, jl);
+            set_in(p, nfm, ni, nj, ic + w, ju);
+        }
+    }
+}
+
+// One rotated arm from column x1 (row y1) to column x2 (row y2), filled
+// column by column, 5 rows thick about the line; an arm whose last column
+// is not beyond its first gets nothing.  Rows are kept within the picture,
+// columns beyond it are dropped.
+void arm(const Pics& p, int nfm, int ni, int nj, int x1, int y1, int x2, int y2) {
+    if (x2 <= x1) return;
+    const double slope = static_cast<double>(y2 - y1) / static_cast<double>(x2 - x1);
+    for (int x = std::max(x1, 1); x <= std::min(x2, ni); ++x) {
+        const int yc = nint(y1 + slope * (x - x1));
+        for (int w = -kArmHalf; w <= kArmHalf; ++w) p.ix(x, std::clamp(yc + w, 1, nj), nfm) = 1;
+    }
+}
+
+bool ask_mask_frame(int& nfm, int kf) {
+    while (nfm == 0) {
+        out(" Enter mask frame number: ");
+        const int st = read1i(nfm);
+        if (st == kReadEof) return false;
+        if (st == kReadError) nfm = 0;
+    }
+    return querynfr(nfm, kf, 4) == kQnfrDone;
+}
+
+bool padding_layers(int& npad) {
+    if (pipeparm.itqspipe != 0) {
+        npad = pipeparm.npadpipe;
+        outln(ff("  ... layer of padding: ", npad));
+        return true;
+    }
+    npad = 1;
+    return ask1i("  Enter number of layers of padding [" + fmt::I(npad, 2) + "]: ", npad);
+}
+
+}  // namespace
+
+bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkcen) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (nfr > kListStore) {
+        outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", kListStore));
+        return true;
+    }
+    const int nob = objcat.nob(nfr);
+    if (nob <= 0) {
+        outln("  *** no object in position file, aborted  ***");
+        return true;
+    }
+    if (!ask_mask_frame(nfm, p.kf)) return true;
+
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    if (inew == 0 && (pic.nii(nfm) != pic.nii(nfr) || pic.njj(nfm) != pic.njj(nfr))) {
+        outln("  *** warning ** existing mask frame (" + fmt::I(pic.nii(nfm), 6) + fmt::I(pic.njj(nfm), 6) +
+              ") does not match parent frame (" + fmt::I(pic.nii(nfr), 6) + fmt::I(pic.njj(nfr), 6) + ")");
+        outln("      --- mask frame size changed to match");
+    }
+    pic.nii(nfm) = pic.nii(nfr);
+    pic.njj(nfm) = pic.njj(nfr);
+    pic.nfl(6, nfm) = 1;
+
+    int npad = 1;
+    if (!padding_layers(npad)) return true;
+    if (inew == 1) {
+        outln("  -- making a new mask :");
+        clear_area(p, nfm, ni, nj);
+    }
+
+    const int iadu = trunc_int(static_cast<float>(trunc_int(xovarm.adusat)) * 0.9f);
+    float sky = 0.0f, sig = 0.0f;
+    stripsky(nfr, 1, 1, ni, nj, 5, sky, sig, 0, p);
+    const int isky = nint(sky);
+    const int iadu2 = isky + (iadu - isky) / 2;
+    const long long core2 = static_cast<long long>(xovarm.ior) * xovarm.iir;
+    outln(ff(" iadu limit for diffraction mask ", iadu));
+
+    // The saturated objects: a centre inside the picture above iadu.
+    auto saturated = [&](int k, int& ic, int& jc) {
+        ic = objcat.ijoi(k, nfr);
+        jc = objcat.ijoj(k, nfr);
+        return ic >= 1 && ic <= ni && jc >= 1 && jc <= nj && p.ix(ic, jc, nfr) > iadu;
+    };
+
+    // Bleeding areas.
+    for (int k = 1; k <= nob; ++k) {
+        int ic = 0, jc = 0;
+        if (!saturated(k, ic, jc)) continue;
+        const int npx = collect_area(ic, jc, iadu2, ni, nj, p, nfr);
+        const AreaLists& a = area_lists();
+        for (int n = 0; n < npx; ++n) {
+            const int i = a.iseg[static_cast<std::size_t>(n)], j = a.jseg[static_cast<std::size_t>(n)];
+            const long long di = i - ic, dj = j - jc;
+            if (imkcen == 0 && di * di + dj * dj <= core2) continue;
+            p.ix(i, j, nfm) = 1;
+        }
+    }
+
+    // Growth: full 3 x 3 layers, the last of several only the four direct
+    // neighbours.
+    for (int pass = 1; pass <= npad; ++pass) padmap(nfm, p, (npad > 1 && pass == npad) ? 0 : 1);
+
+    if (xovarm.dsc(1) < -900.0f) return true;
+
+    const int b = imkcen == 1 ? 0 : kSpikeStart;
+    for (int k = 1; k <= nob; ++k) {
+        int ic = 0, jc = 0;
+        if (!saturated(k, ic, jc)) continue;
+        outln(ff(" -- phodri for sat star", k, " @ ", ic, jc));
+        std::array<int, 5> nfra{nfr, ic, jc, 4 * xovarm.iir, 2 * xovarm.iapis + 4 * xovarm.iir};
+        phodri(nfra, "", "", kPhotOne, p);
+        const float counts = photdata.counts;
+        const float c = counts * 1.0e-7f;
+        const int len = nint(xovarm.dsc(1) + xovarm.dsc(2) * c + xovarm.dsc(3) * c * c);
+        if (len > 0) outln(ff(" star ", k, "counts/10^7", c, " spike length", len));
+        if (len > nint(xovarm.dsc(1) + 2.0f)) {
+            if (std::fabs(xovarm.difang) < 0.01f) {
+                axis_spikes(p, nfm, ni, nj, ic, jc, b, len);
+            } else {
+                const double th = static_cast<double>(xovarm.difang) * kDegToRad;
+                const int s = nint(len * std::sin(th)), t = nint(len * std::cos(th));
+                const int h = b / 2;
+                arm(p, nfm, ni, nj, ic - s, jc + t, ic - h, jc + h);
+                arm(p, nfm, ni, nj, ic + h, jc - h, ic + s, jc - t);
+                arm(p, nfm, ni, nj, ic - t, jc - s, ic - h, jc - h);
+                arm(p, nfm, ni, nj, ic + h, jc + h, ic + t, jc + s);
+            }
+        }
+        if (counts > kGhostCounts) {
+            outln(ff(" -- adding bstarmask for star ", k, " @ ", ic, jc));
+            addbstarmask(nfm, ic, jc, p);
+        }
+    }
+    return true;
+}
+
+void satumap(int nfr, int nfm, float adusat, const Pics& p, int ipar) {
+    if (nfr < 1 || nfr > p.kf || nfm < 1 || nfm > p.kf) {
+        outln(ff("  *** no such frame:", (nfr < 1 || nfr > p.kf) ? nfr : nfm));
+        return;
+    }
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    if (ipar == 0) {
+        pic.nii(nfm) = pic.nii(nfr);
+        pic.njj(nfm) = pic.njj(nfr);
+        pic.nfl(6, nfm) = 1;
+        clear_area(p, nfm, ni, nj);
+    }
+    const std::int32_t level = nint(adusat) - 1000;
+    outln(ff("  mapping saturated pixel  > ", static_cast<int>(level), adusat));
+    for (int j = 1; j <= nj; ++j) {
+        const std::int32_t* prow = p.row(j, nfr).data();
+        std::int32_t* mrow = p.row(j, nfm).data();
+        for (int i = 0; i < ni; ++i)
+            if (prow[i] >= level) mrow[i] = 1;
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,158 @@
+// Chip mask files: the pipeline's per-chip writer (single compressed files
+// and the multi-extension file), the pixel-list lines and the endings of
+// the mask command.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "common/frames.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/xovarm.h"
+#include "objects/posfile.h"
+#include "pipeline/maskfiles.h"
+#include "support/fitsfixture.h"
+#include "support/mosaicfixture.h"
+#include "support/picture.h"
+#include "support/records.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xov::objcat;
+using xov::pic;
+using xov::pipeparm;
+using xovtest::ConsoleCapture;
+using xovtest::Picture;
+
+constexpr int kSide = 40;
+
+class MaskFiles : public ::testing::Test {
+protected:
+    xovtest::InTempDir tmp;
+    xovtest::SavedRecords saved;
+    Picture pc{kSide, kSide, 4};
+
+    void SetUp() override {
+        xovtest::Mosaic m;
+        m.pointing = "D3";
+        m.nchips = 12;
+        m.ni = m.nj = kSide;
+        m.filters[0].name = "g";
+        objcat.nposfil = 2;
+        objcat.nobmax = xov::kNobStore;
+        ASSERT_EQ(xovtest::write_mosaic(".", m), 0);
+    }
+    // The saturated-star position file of chip 12 with stars at the given places.
+    void sat_file(const std::vector<std::pair<int, int>>& stars) {
+        objcat.nob(1) = static_cast<int>(stars.size());
+        objcat.ilpos(1) = objcat.jlpos(1) = 1;
+        objcat.iupos(1) = objcat.jupos(1) = kSide;
+        for (std::size_t k = 0; k < stars.size(); ++k) {
+            objcat.ijoi(static_cast<int>(k) + 1, 1) = stars[k].first;
+            objcat.ijoj(static_cast<int>(k) + 1, 1) = stars[k].second;
+        }
+        std::ofstream out("D3^12gsat.pos");
+        xov::write_pos(out, 1, pc.p(), false);
+    }
+    void run(const char* chip) {
+        ConsoleCapture cap("");
+        xov::wrtmask(1, 3, "D3_g", chip, 1.0e6f, pc.p());
+    }
+};
+
+bool wait_for(const std::string& gz, const std::string& plain) {
+    for (int k = 0; k < 400; ++k) {
+        if (std::filesystem::exists(gz) && !std::filesystem::exists(plain)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(MaskFiles, SingleChipMaskCompressedWithCentresReleased) {
+    pipeparm.imaskout = 1;
+    sat_file({{30, 30}, {3, 3}});
+    tmp.dir().write("D3g_12mk.fits.gz", "old");
+    pc.fill(1, 3);
+    pic.nii(3) = kSide;
+    pic.njj(3) = kSide;
+    run("12");
+    ASSERT_TRUE(wait_for("D3g_12mk.fits.gz", "D3g_12mk.fits"));
+    EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.gz.B"), "old");
+    const xovtest::FitsRead r = xovtest::read_fits("D3g_12mk.fits.gz");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.bitpix, 16);
+    EXPECT_EQ(r.keys.at("OBJECT"), "'D3 chip 12 g mask by xov'");
+    ASSERT_EQ(r.pix.size(), static_cast<std::size_t>(kSide * kSide));
+    for (int j = 1; j <= kSide; ++j)
+        for (int i = 1; i <= kSide; ++i) {
+            const bool freed = (i >= 25 && i <= 35 && j >= 25 && j <= 35) || (i <= 8 && j <= 8);
+            ASSERT_EQ(r.pix[static_cast<std::size_t>((j - 1) * kSide + i - 1)], freed ? 0 : 1) << i << "," << j;
+        }
+    EXPECT_TRUE(xovtest::verified("D3g_12mk.fits.gz"));
+}
+
+TEST_F(MaskFiles, MultiExtensionChipNInExtensionN) {
+    pipeparm.imaskout = 2;
+    for (const int chip : {2, 1}) {
+        pc.fill(0, 3);
+        pic.nii(3) = kSide;
+        pic.njj(3) = kSide;
+        pc.at(chip, 7, 3) = 1;
+        run(chip == 1 ? "1" : "2");
+    }
+    const xovtest::FitsRead prim = xovtest::read_fits("D3_mk.fits[0]");
+    ASSERT_EQ(prim.status, 0);
+    EXPECT_EQ(prim.keys.at("OBJECT"), "'D3 xov mask'");
+    for (const int chip : {1, 2}) {
+        const xovtest::FitsRead r = xovtest::read_fits("D3_mk.fits[" + std::to_string(chip) + "]");
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.pix.size(), static_cast<std::size_t>(kSide * kSide));
+        int n = 0;
+        for (const int v : r.pix) n += v;
+        EXPECT_EQ(n, 1) << chip;
+        EXPECT_EQ(r.pix[static_cast<std::size_t>(6 * kSide + chip - 1)], 1) << chip;
+    }
+    EXPECT_TRUE(xovtest::verified("D3_mk.fits"));
+}
+
+TEST(Wrtmkp, PositivePixelsWithinTheListLimits) {
+    xovtest::SavedRecords saved;
+    Picture pc(5, 3, 3);
+    xovtest::set_rows(pc.p(), 2, {{1, -1, 0, 2, 1}, {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}});
+    objcat.ilpos(1) = 1;
+    objcat.iupos(1) = 4;
+    objcat.jlpos(1) = 1;
+    objcat.jupos(1) = 2;
+    std::ostringstream out;
+    xov::wrtmkp(out, 7, 2, pc.p());
+    EXPECT_EQ(out.str(), "  7     1     1\n  7     4     1\n  7     3     2\n");
+}
+
+struct EndCase {
+    const char* name;
+    std::string input;
+};
+
+class MaskpipeEndings : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(MaskpipeEndings, PipelineSwitchCleared) {
+    xovtest::InTempDir tmp;
+    xovtest::SavedRecords saved;
+    Picture pc(10, 10, 4);
+    pipeparm.imaskout = 0;
+    ConsoleCapture cap(GetParam().input);
+    EXPECT_TRUE(xov::maskpipe(0, 0, 0, 1, pc.p()));
+    EXPECT_EQ(pipeparm.itqspipe, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MaskpipeEndings,
+                         ::testing::Values(EndCase{"eof_at_name", ""}, EndCase{"eof_at_filter", "X9\n"},
+                                           EndCase{"no_list_file", "X9\nr\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
