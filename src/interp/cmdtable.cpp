@@ -66,7 +66,9 @@
 #include "picfile/picdir.h"
 #include "pipeline/bleedmap.h"
 #include "pipeline/brightstars.h"
+#include "pipeline/chipshift.h"
 #include "pipeline/chipstats.h"
+#include "pipeline/ctrlfile.h"
 #include "pipeline/ghostmask.h"
 #include "pipeline/maskfiles.h"
 #include "pipeline/maskframe.h"
@@ -217,6 +219,8 @@ bool do_rdgh(MainState&, int) { return rdghostpoly(); }
 bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), pics(m.kf), 0, inew, 0); }
 bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, pics(m.kf)); }
 bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }
+bool do_cshi(MainState& m, int) { return mulshdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_kelv(MainState& m, int mode) { return kelvsdr(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
 bool do_pout(MainState&, int) { return polywrt(); }
 bool do_getstar(MainState& m, int) {
     return usnodri(m.cmd.I(1), m.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
@@ -354,7 +358,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"gran", "uran"}, {1, 0}, do_gran, "genrandoms"},
         {K::words, {"crbp", "+crb", "crbd"}, {0, -1, 1}, do_crbp, "crbpix"},
         {K::words, {"cmas"}, {}, do_cmas, "mkmask"},
-        {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, nullptr, "kelvsdr"},
+        {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, do_kelv, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, do_bldm, "bleedmap"},
         {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
         {K::words, {"mbdi", "mbdo"}, {0, 1}, do_border, "bpborder"},
@@ -377,7 +381,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pstm"}, {}, do_pstm, "frstdri"},
         {K::words, {"rdgh"}, {}, do_rdgh, "rdghostpoly"},
         {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
-        {K::words, {"cshi"}, {}, nullptr, "mulshdri"},
+        {K::words, {"cshi"}, {}, do_cshi, "mulshdri"},
         {K::words, {"galf"}, {}, nullptr, "galfitdri"},
         {K::words, {"get*"}, {}, do_getstar, "usnodri"},
         // The frame guard: the rows after it see a first argument that is a

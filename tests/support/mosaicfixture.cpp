@@ -104,12 +104,25 @@ ChipWcs Mosaic::wcs(int f, int c) const {
     return w;
 }
 
+ChipWcs Mosaic::header_wcs(int f, int c) const {
+    ChipWcs w = wcs(f, c);
+    for (const WrongWcs& e : wrong_wcs) {
+        if (e.filter != f || e.chip != c) continue;
+        w.crpix1 += e.dx;
+        w.crpix2 += e.dy;
+    }
+    return w;
+}
+
 std::string Mosaic::file(int f) const { return pointing + "_" + filters.at(static_cast<std::size_t>(f - 1)).name + ".fits"; }
 
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
     const std::size_t n = static_cast<std::size_t>(m.ni) * static_cast<std::size_t>(m.nj);
     std::vector<int> out(n, 0);
     if (std::find(m.zero_chips.begin(), m.zero_chips.end(), c) != m.zero_chips.end()) return out;
+    if (std::find(m.zero_filter_chips.begin(), m.zero_filter_chips.end(), std::make_pair(f, c)) !=
+        m.zero_filter_chips.end())
+        return out;
     const ChipWcs w = m.wcs(f, c);
     std::vector<double> v(n, m.sky);
     for (const SkyStar& s : m.stars) {
@@ -157,7 +170,7 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
         std::vector<std::vector<int>> chips(static_cast<std::size_t>(m.nchips));
         for (int c = 1; c <= m.nchips; ++c) {
             chips[static_cast<std::size_t>(c - 1)] = chip_pixels(m, f, c);
-            const ChipWcs w = m.wcs(f, c);
+            const ChipWcs w = m.header_wcs(f, c);
             FitsUnit u;
             u.w = m.ni;
             u.h = m.nj;

@@ -49,6 +49,13 @@ struct MosaicFilter {
     double colterm = 0.02;   // PHOT_X
 };
 
+// A chip whose header carries world coordinates off by (dx, dy) pixels
+// from those its pixels were drawn with.
+struct WrongWcs {
+    int filter = 1, chip = 1;
+    double dx = 0.0, dy = 0.0;
+};
+
 struct Mosaic {
     std::string pointing = "D3";
     std::vector<MosaicFilter> filters{MosaicFilter{}};
@@ -71,9 +78,14 @@ struct Mosaic {
     std::vector<SaturatedStar> saturated;
     std::vector<int> zero_chips;                      // chips written as all zeros
     std::vector<std::pair<int, int>> dead_columns;    // (chip, column) written as zeros
+    std::vector<WrongWcs> wrong_wcs;                  // headers with world coordinates off
+    std::vector<std::pair<int, int>> zero_filter_chips;  // (filter, chip) written as zeros
 
     // World coordinates of chip c (1-based) of filter f (1-based).
     ChipWcs wcs(int f, int c) const;
+    // The world coordinates written in that chip's header (wcs unless the
+    // chip is listed in wrong_wcs).
+    ChipWcs header_wcs(int f, int c) const;
     std::string file(int f) const;  // <pointing>_<name>.fits
 };
 

@@ -1,0 +1,96 @@
+// "cshi" on a pointing of 4 full-size chips (2048 x 4612) in 2 filters,
+// against the sum of the same work done directly: reading the 8 chips and,
+// per chip, the quick find and reference choice on the reference filter
+// and the match on the other.  "ratio" is cshi's time over that sum, both
+// timed in turn in the same run.
+#include <filesystem>
+#include <string>
+
+#include "common/pipeparm.h"
+#include "common/xovarm.h"
+#include "framebench.h"
+#include "interp/setparm.h"
+#include "objects/finder.h"
+#include "objects/refmatch.h"
+#include "photometry/autoref.h"
+#include "picfile/fitsread.h"
+#include "pipeline/chipshift.h"
+#include "pipeline/settqspipe.h"
+#include "support/mosaicfixture.h"
+
+namespace {
+
+using namespace xov;
+using namespace xovbench;
+
+constexpr int kChips = 4;
+
+struct Setup {
+    Pics p = full_store();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "xov_bench_chipshift";
+    Setup() {
+        answered("", [] {
+            parmdefaults();
+            settqspipe("", "", 0, 0.0f, 0);
+        });
+        pipeparm.itqspipe = 0;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        xovtest::Mosaic m;
+        m.pointing = "D3";
+        m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
+        m.filters[1].name = "r";
+        m.filters[1].dx = 12.4;
+        m.filters[1].dy = -7.3;
+        m.nchips = kChips;
+        m.ni = 2048;
+        m.nj = 4612;
+        // 20 x 40 isolated stars on every chip.
+        for (int c = 1; c <= kChips; ++c) {
+            const xovtest::ChipWcs w = m.wcs(1, c);
+            for (int a = 0; a < 20; ++a)
+                for (int b = 0; b < 40; ++b) {
+                    double ra = 0, dec = 0;
+                    w.sky(60.0 + 100.0 * a + 0.3 * b, 60.0 + 112.0 * b + 0.2 * a, ra, dec);
+                    m.stars.push_back({ra, dec, 150000.0 + 15000.0 * ((a * 7 + b + c) % 20)});
+                }
+        }
+        xovtest::write_mosaic(dir.string(), m);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+// The work of cshi done directly, chip by chip.
+void direct(const Pics& p) {
+    pipeparm.itqspipe = 1;
+    for (int c = 1; c <= kChips; ++c) {
+        const std::string cext = std::to_string(c);
+        int ir = 0, nfr = 1, iret = 0;
+        rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
+        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        autoref(1, p, 0);
+        rdkfits(1, "D3_r^" + cext, 0, p, ir, 0);
+        pipeparm.iinitpipe = 12;
+        pipeparm.jinitpipe = -7;
+        simposmat(1, xovarm.iir, iret, 1, 1, p);
+    }
+    pipeparm.itqspipe = 0;
+}
+
+void BM_CshiFourChips(benchmark::State& state) {
+    Setup& u = setup();
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(u.dir);
+    versus(
+        state, [&] { answered("", [&] { direct(u.p); }); },
+        [&] { answered("D3_g D3_r\n", [&] { mulshdri(0, 0, u.p); }); });
+    std::filesystem::current_path(here);
+    state.counters["imatch_chip1"] = matchinfo.imatch(2, 1);
+}
+BENCHMARK(BM_CshiFourChips)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

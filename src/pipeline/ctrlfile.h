@@ -1,0 +1,39 @@
+// Control files (.hdr) for the colour-merging program kelvs: per chip, which
+// photometry file belongs to which filter, in which order the filters are
+// taken, their calibration and the observing circumstances.  The pipeline
+// writes one after each chip's photometry; "mkhd", "mkms" and "kelv" write
+// them on their own from the images' headers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Completes the filter order `hdrfoder` for n images: with no order given
+// (first entry 0) the default one (n > 1: 2, 1, 3, 4, 5, 6 with reference
+// positions 2, 1, 2, 2, 2, 2; one image: 1 with reference 1); a stored
+// order whose entries for the first n positions are 0 or name a slot
+// beyond n gets the default entry there, and so does a reference position
+// beyond n.
+void hdrorder(int n);
+
+// The object name and the file name of the control file of a pointing and
+// chip: the pointing name (at most 18 characters), "_" and the chip text;
+// the file name that and ".hdr", cut at 24 characters.
+std::string hdrobject(std::string_view pname, std::string_view chip);
+std::string hdrfilename(std::string_view pname, std::string_view chip);
+
+// Writes the control file of chip `chip` of pointing pname from the
+// per-filter tables for the `nfilt` images of the run (at most six; more
+// are refused with a message).  An existing file is moved aside.
+void mkhdr(std::string_view pname, std::string_view chip);
+
+// "mkhd" (mode 0), "mkms" (1), "kelv" (2): asks for the image line and
+// writes the control files of chips nch1 to nch2 (0: every chip of the
+// first image; nch2 0: nch1 alone) from the chips' headers.  Always done.
+bool kelvsdr(int nch1, int nch2, int mode, const Pics& p);
+
+}  // namespace xov

@@ -1,0 +1,73 @@
+#include "pipeline/imageline.h"
+
+#include "common/console.h"
+#include "common/pipeparm.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "picfile/fitsread.h"
+
+namespace xov {
+
+namespace {
+inline constexpr int kLineLen = 60;
+}
+
+bool askimages(ImageRun& run) {
+    outln("  Enter fits file names (.fits.*/fz implicit), max 6:");
+    out(": ");
+    std::string line;
+    bool ok = read_raw(line, kLineLen) == ReadStatus::ok;
+    if (ok) {
+        filinfo.pfiltstr = padto(line, kLineLen);
+        run.words = splitpipeline(filinfo.pfiltstr);
+        filinfo.nfilt = run.words.nwords;
+        if (run.words.nwords == 0) {
+            outln(" **error in image name string ***");
+            ok = false;
+        } else if (run.words.too_many) {
+            outln(" *** more than" + fmt::I(kPipeWords, 2) + " image names, refused ***");
+            ok = false;
+        }
+    }
+    if (ok) {
+        std::string found;
+        int iimex = kExNone;
+        imageex(run.words.word(filinfo.pfiltstr, 1), found, iimex);
+        ok = iimex != kExNone;
+        if (ok) {
+            int st = 0;
+            run.nextend = readnextend(found, st);
+            outln(ff(" # of extension: ", run.nextend, st));
+        }
+    }
+    if (!ok) pipeparm.itqspipe = 0;
+    return ok;
+}
+
+bool chiprange(int nch1, int nch2, int nextend, int& jc1, int& jc2) {
+    jc1 = nch1;
+    jc2 = nch2;
+    if (nch1 == 0) {
+        jc1 = 1;
+        jc2 = nextend;
+    } else if (nch2 == 0) {
+        jc2 = nch1;
+    }
+    return chipsinrecord(jc1, jc2);
+}
+
+bool chipsinrecord(int jc1, int jc2) {
+    // The shift record holds 40 chips, and a chip is written in two
+    // characters.
+    if (jc1 >= 1 && jc2 <= kMaxMatchChips) return true;
+    outln(" *** chip range" + fmt::I(jc1, 4) + " to" + fmt::I(jc2, 4) + " refused: chips 1 to" +
+          fmt::I(kMaxMatchChips, 3) + " only ***");
+    return false;
+}
+
+std::string pointingname(std::string_view image) {
+    const std::size_t us = image.find('_');
+    return us == std::string_view::npos ? std::string() : std::string(image.substr(0, us));
+}
+
+}  // namespace xov

@@ -1,0 +1,43 @@
+// The image line of the pipeline's commands that work on one pointing:
+// the question, the image names (one per filter, at most six), the first
+// image's extension count and the chip range over it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pipeline/pipefiles.h"
+
+namespace xov {
+
+// What askimages read and found.
+struct ImageRun {
+    PipeLine words;     // the words of `pfiltstr`
+    int nextend = 1;    // NEXTEND of the first image (1 when missing)
+};
+
+// Prints "  Enter fits file names (.fits.*/fz implicit), max 6:", a line
+// end and ": ", reads a line of 60 characters straight from the command
+// input into `pfiltstr` and splits it into words, their count into
+// `nfilt`.  A line without a word prints " **error in image name string
+// ***"; a line of more than six names is refused (the name tables hold
+// six).  Then looks up the first name in the image directory and prints
+// " # of extension: " with its NEXTEND and the library status.  False
+// when the command is to end there (end of input, a refused line, no
+// first image); `itqspipe` is then cleared.
+bool askimages(ImageRun& run);
+
+// The chip range of a command's two arguments: a first chip of 0 gives 1
+// to nextend, a last chip of 0 the first chip alone.  A range reaching
+// outside chips 1 to 40 is refused with a message; false then.
+bool chiprange(int nch1, int nch2, int nextend, int& jc1, int& jc2);
+
+// Whether chips jc1 to jc2 lie within the 40 chips of the shift record;
+// a range reaching outside is refused with a message.
+bool chipsinrecord(int jc1, int jc2);
+
+// The pointing name of an image name: the part before its first
+// underscore, empty when it has none.
+std::string pointingname(std::string_view image);
+
+}  // namespace xov
