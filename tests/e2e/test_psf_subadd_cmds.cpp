@@ -72,7 +72,9 @@ TEST(PsfSubAddE2E, PlantedStarRemovedAgain) {
         for (int i = 1; i <= kN; ++i) {
             const double d2 = (i - 100.3) * (i - 100.3) + (j - 30.8) * (j - 30.8);
             if (d2 <= 36.0) worst = std::max(worst, std::abs(at(removed, i, j) - 200));
-            if (d2 > 21.0 * 21.0) ASSERT_EQ(at(removed, i, j), at(planted, i, j)) << i << "," << j;
+            if (d2 > 21.0 * 21.0) {
+                ASSERT_EQ(at(removed, i, j), at(planted, i, j)) << i << "," << j;
+            }
         }
     EXPECT_LT(worst, 0.05 * kPeak) << r.output;
 }

@@ -308,7 +308,9 @@ TEST_F(PsfSub, ObjectsAndPsfStarsAtTheEdges) {
             for (int i = 1; i <= 100; ++i) {
                 ASSERT_EQ(pic.at(i, j, 1), 11);
                 ASSERT_EQ(pic.at(i, j, 3), 33);
-                if (i > 90 || j > 90) ASSERT_EQ(pic.at(i, j, 2), 22) << i << "," << j;
+                if (i > 90 || j > 90) {
+                    ASSERT_EQ(pic.at(i, j, 2), 22) << i << "," << j;
+                }
             }
         EXPECT_LT(pic.at(2, 2, 2), before.w[pic.p().word(2, 2, 2)]);
     }
