@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/apert.h"
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "framebench.h"
@@ -33,6 +34,7 @@ struct Setup {
             parmdefaults();
             settqspipe("", "", 0, 0.0f, 0);
         });
+        apert.maxap = kMaxApDiam;  // as the program sets it at start-up
         pipeparm.itqspipe = 0;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -89,7 +91,9 @@ void BM_CshiFourChips(benchmark::State& state) {
         state, [&] { answered("", [&] { direct(u.p); }); },
         [&] { answered("D3_g D3_r\n", [&] { mulshdri(0, 0, u.p); }); });
     std::filesystem::current_path(here);
+    // Both must have matched every chip.
     state.counters["imatch_chip1"] = matchinfo.imatch(2, 1);
+    state.counters["imatch_chip4"] = matchinfo.imatch(2, 4);
 }
 BENCHMARK(BM_CshiFourChips)->Unit(benchmark::kMillisecond)->Iterations(2);
 
