@@ -81,6 +81,7 @@
 #include "psf/sincshif.h"
 #include "psf/smopsf.h"
 #include "simulation/gaussmake.h"
+#include "simulation/simdriver.h"
 #include "simulation/simread.h"
 
 namespace xov {
@@ -162,6 +163,7 @@ bool do_make(MainState& m, int) {
     return make(nfr, pics(m.kf));
 }
 bool do_rpsm(MainState& m, int) { return simposf(m.cmd.I(1), m.kf); }
+bool do_gendri(MainState& m, int mode) { return gendri(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
@@ -401,7 +403,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rand"}, {}, do_rand, "randomcheck"},
         {K::words, {"make"}, {}, do_make, "make"},
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
-         {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, nullptr, "gendri"},
+         {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}, do_gendri, "gendri"},
         {K::words, {"addn"}, {}, do_addn, "addnoise"},
         {K::words, {"rpof"}, {0}, do_rpof, "rpof"},
         {K::words, {"pfli"}, {}, do_pfli, "pfbound"},
