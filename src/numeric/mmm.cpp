@@ -2,6 +2,7 @@
 #include "numeric/mmm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -123,6 +124,84 @@ void quicksort(float* a, int n, Rows& rows) {
 
 }  // namespace
 
+namespace {
+
+// Whole numbers between lo and hi, n of them, convert to reals and add up
+// in double precision without rounding, in any order.
+bool exact_sample(std::int32_t lo, std::int32_t hi, int n) {
+    constexpr double kExactReal = 16777216.0;            // 2^24: every whole number up to it is a float
+    constexpr double kExactDouble = 9007199254740992.0;  // 2^53
+    const double big = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
+    return big <= kExactReal && big * big * static_cast<double>(n) < kExactDouble;
+}
+
+// mmm's automatic clip factor for the scaled sample size arg, never
+// below 2.
+float auto_clip(float arg) {
+    float r = 2.0f;
+    if (arg > 0.0f) {
+        const float el = std::log10(arg);
+        r = 0.8895f + el * (1.1695f - 0.1042f * el);
+    }
+    if (!(r >= 2.0f)) r = 2.0f;
+    return r;
+}
+
+// The factors of the sample sizes below kClipTableSize at scale 1.
+constexpr int kClipTableSize = 4096;
+const std::array<float, kClipTableSize>& clip_table() {
+    static const std::array<float, kClipTableSize> table = [] {
+        std::array<float, kClipTableSize> t{};
+        for (int n = 0; n < kClipTableSize; ++n) t[static_cast<std::size_t>(n)] = auto_clip(static_cast<float>(n) * 1.0f);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean,
+                       float& zmedian, float& zmode, float& zsigma, float& zskew, float& zreject, int& niter,
+                       float rkluge, float& onemean) {
+    if (n <= 0) {
+        mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return true;
+    }
+    detail::need("mmm_sorted_pixels", n, v.size());
+    detail::need("mmm_sorted_pixels", n, zray.size());
+    const std::size_t un = static_cast<std::size_t>(n);
+    if (!exact_sample(v[0], v[un - 1], n)) return false;
+    std::int64_t s1 = 0, s2 = 0;
+    for (std::size_t k = 0; k < un; ++k) {
+        const std::int64_t x = v[k];
+        s1 += x;
+        s2 += x * x;
+        zray[k] = static_cast<float>(x);
+    }
+    const MmmSorted sums{static_cast<double>(s1), static_cast<double>(s2)};
+    mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean, &sums);
+    return true;
+}
+
+void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+    if (n <= 0) {
+        mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return;
+    }
+    detail::need("mmm_pixels", n, v.size());
+    detail::need("mmm_pixels", n, zray.size());
+    const std::size_t un = static_cast<std::size_t>(n);
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.begin() + n);
+    if (!exact_sample(*lo, *hi, n)) {
+        for (std::size_t k = 0; k < un; ++k) zray[k] = static_cast<float>(v[k]);
+        mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return;
+    }
+    sort_pixels(v.first(un));
+    mmm_sorted_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+}
+
 void quik1(int nnn, std::span<float> kkk, std::span<float> rrr, int irrr, int jrrr) {
     if (nnn < 2) return;
     detail::need("quik1", nnn, kkk.size());
@@ -228,19 +307,16 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         if (nit > 10) break;
 
         // Clip factor: fixed, or growing with the logarithm of the sample
-        // size; never below 2.
+        // size; never below 2.  With the usual scale 1 the factors of
+        // small samples come from a table of the same expression.
         if (rkluge > 1.0f) {
             r = rkluge;
+            if (!(r >= 2.0f)) r = 2.0f;
+        } else if (rkluge == 1.0f && nzl < kClipTableSize) {
+            r = clip_table()[static_cast<std::size_t>(nzl)];
         } else {
-            const float arg = static_cast<float>(nzl) * rkluge;
-            if (arg > 0.0f) {
-                const float el = std::log10(arg);
-                r = 0.8895f + el * (1.1695f - 0.1042f * el);
-            } else {
-                r = 2.0f;
-            }
+            r = auto_clip(static_cast<float>(nzl) * rkluge);
         }
-        if (!(r >= 2.0f)) r = 2.0f;
 
         const float cut = r * zsig + 0.5f * std::fabs(zbar - zmod);
         const float cut1 = zmod - cut;

@@ -7,6 +7,7 @@
 // written outside the array).
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace xov {
@@ -39,6 +40,24 @@ struct MmmSorted {
 
 void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
          float& zskew, float& zreject, int& niter, float rkluge, float& onemean, const MmmSorted* sorted = nullptr);
+
+// mmm of a sample of whole numbers v(1..n), the pixels of a region.  They
+// are sorted as integers (counting the bulk of a sky; much faster than a
+// sort of reals) and summed exactly, then zray(1..n) receives them as reals,
+// ascending, and mmm runs on that presorted sample.  The results, and zray,
+// are those of mmm on the reals of v in their first order: a sort is a sort,
+// and whole numbers up to 2^24 in size whose sums of squares stay below 2^53
+// convert and add without rounding in any order.  A sample outside those
+// bounds goes to mmm as it stands.  v is left in an unspecified order.
+void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
+// The same for whole numbers v(1..n) already sorted ascending.  False, with
+// nothing done, when the sample lies outside the bounds above; the caller
+// then hands mmm the reals of the sample in their first order.
+bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean,
+                       float& zmedian, float& zmode, float& zsigma, float& zskew, float& zreject, int& niter,
+                       float rkluge, float& onemean);
 
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;

@@ -82,6 +82,18 @@ void n2sort(int n, std::span<int> ra);
 // (a sky with some stars): those are counted into their places, the few
 // outside sorted by comparison.  The same order as any sort gives.
 void sort_pixels(std::span<std::int32_t> v);
+// Eight samples of up to 32 whole numbers each, sorted side by side:
+// sample l is the column v[0..n-1][l].
+inline constexpr int kPixelLanes = 8;
+inline constexpr int kPixelLaneDepth = 32;
+struct PixelLanes {
+    alignas(32) std::int32_t v[kPixelLaneDepth][kPixelLanes];
+};
+// Sorts the places 0..n-1 (n <= 32) of every column ascending: one fixed
+// sorting network (Batcher's odd-even merge of 32 places, less the
+// comparators that reach place n or beyond, as if those held +infinity)
+// run on all eight columns at once, without branches.
+void sort_pixel_lanes(PixelLanes& lanes, int n);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 // The merging's heap sort of integers carrying integers: nsort2 itself.

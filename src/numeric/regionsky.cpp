@@ -66,17 +66,26 @@ bool ring_runs(bool ring, int nnap, int io, int jo, int ni, int nj, Seg&& seg) {
     return true;
 }
 
-// mmm over x(1..n) with the automatic clip factor.
+// The results of mmm with the automatic clip factor.
 struct Reduced {
     int nz3 = 0;
     float mean = 0, median = 0, mode = 0, sigma = 0, skew = 0, onemean = 0;
 };
-Reduced reduce(std::span<float> x, int n) {
+// mmm over the whole numbers v(1..n), sorted as integers into x(1..n).
+Reduced reduce_pixels(std::span<std::int32_t> v, std::span<float> x, int n) {
     Reduced r;
     float zrej = 0.0f;
     int niter = 0;
-    mmm(x, n, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
+    mmm_pixels(v, n, x, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
     return r;
+}
+
+// The gathered pixels of a ring, kept as whole numbers; grown to the
+// largest sample asked for and reused.
+std::span<std::int32_t> pixel_buffer(int msky) {
+    thread_local std::vector<std::int32_t> buf;
+    if (buf.size() < static_cast<std::size_t>(msky)) buf.resize(static_cast<std::size_t>(msky));
+    return buf;
 }
 
 float sky_of(const Reduced& r) { return skyformula(r.median, r.mean, r.skew, r.onemean); }
@@ -110,13 +119,14 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     ni = std::min(ni, nu);
     nj = rows_limit(nj, ix, nu, nv);
 
-    float* buf = skaray.data();
+    const std::span<std::int32_t> pixels = pixel_buffer(msky);
+    std::int32_t* buf = pixels.data();
     int n = 0;
     const bool complete = ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
         const int len = b - a + 1;
         const int take = std::min(len, msky - n);
-        for (int k = 0; k < take; ++k) buf[n + k] = static_cast<float>(px[k]);
+        std::copy_n(px, take, buf + n);
         n += take;
         return take == len;
     });
@@ -129,7 +139,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         ipr = kSkyNoPixels;
         return;
     }
-    const Reduced r = reduce(skaray, n);
+    const Reduced r = reduce_pixels(pixels, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
     sky = sky_of(r);
@@ -146,13 +156,14 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
     nj = rows_limit(nj, ix, nu, nv);
     const int share = msky / 4;
 
-    // Quadrant q (0-based here) fills skaray[q*share ...].
+    // Quadrant q (0-based here) fills places q*share ... of the pixel
+    // buffer; each sector sample goes sorted into the same places of skaray.
     std::array<int, 4> cnt{};
-    float* buf = skaray.data();
+    const std::span<std::int32_t> pixels = pixel_buffer(msky);
+    std::int32_t* buf = pixels.data();
     auto put = [&](int q, const std::int32_t* px, int len) {
         const int take = std::min(len, share - cnt[q]);
-        float* dst = buf + static_cast<std::size_t>(q) * share + cnt[q];
-        for (int k = 0; k < take; ++k) dst[k] = static_cast<float>(px[k]);
+        std::copy_n(px, take, buf + static_cast<std::size_t>(q) * share + cnt[q]);
         cnt[q] += take;
         return take == len;
     };
@@ -202,7 +213,8 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
             const int s = 2 * q + h;
             const int off = q * share + (h == 0 ? 0 : n1);
             const int ns = h == 0 ? n1 : nq - n1;
-            const Reduced r = reduce(skaray.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(ns)), ns);
+            const Reduced r = reduce_pixels(pixels.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(ns)),
+                                            skaray.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(ns)), ns);
             used[static_cast<std::size_t>(s)] = true;
             scount[static_cast<std::size_t>(s)] = r.nz3;
             ssig[static_cast<std::size_t>(s)] = r.sigma;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "common/arrays.h"
 #include "common/console.h"
 #include "numeric/numlib.h"
 
@@ -222,6 +224,53 @@ void sort_pixels(std::span<std::int32_t> v) {
     auto out = std::copy(below.begin(), below.end(), v.begin());
     out = std::copy(bulk.begin(), bulk.end(), out);
     std::copy(above.begin(), above.end(), out);
+}
+
+namespace {
+
+// The comparators of Batcher's odd-even merge sort of 32 places.
+struct Comparator {
+    std::uint8_t lo, hi;
+};
+constexpr int batcher_count() {
+    int c = 0;
+    for (int p = 1; p < kPixelLaneDepth; p += p)
+        for (int k = p; k > 0; k /= 2)
+            for (int j = k % p; j + k < kPixelLaneDepth; j += k + k)
+                for (int i = 0; i < k && i + j + k < kPixelLaneDepth; ++i)
+                    if ((i + j) / (p + p) == (i + j + k) / (p + p)) ++c;
+    return c;
+}
+constexpr auto batcher_network() {
+    std::array<Comparator, batcher_count()> net{};
+    int c = 0;
+    for (int p = 1; p < kPixelLaneDepth; p += p)
+        for (int k = p; k > 0; k /= 2)
+            for (int j = k % p; j + k < kPixelLaneDepth; j += k + k)
+                for (int i = 0; i < k && i + j + k < kPixelLaneDepth; ++i)
+                    if ((i + j) / (p + p) == (i + j + k) / (p + p))
+                        net[static_cast<std::size_t>(c++)] = {static_cast<std::uint8_t>(i + j), static_cast<std::uint8_t>(i + j + k)};
+    return net;
+}
+constexpr auto kBatcher32 = batcher_network();
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLanes& lanes, int n) {
+    if (n < 0 || n > kPixelLaneDepth) index_fault("sort_pixel_lanes", n, kPixelLaneDepth);
+    // Eight lanes as one vector: the compare-exchange is a minimum and a
+    // maximum of whole vectors.
+    using Lane8 = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * kPixelLanes)));
+    Lane8 row[kPixelLaneDepth];
+    std::memcpy(row, lanes.v, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
+    for (const Comparator& c : kBatcher32) {
+        if (c.hi >= n) continue;
+        const Lane8 x = row[c.lo], y = row[c.hi];
+        const auto less = x < y;
+        row[c.lo] = less ? x : y;
+        row[c.hi] = less ? y : x;
+    }
+    std::memcpy(lanes.v, row, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
 }
 
 void nsort2(int n, std::span<int> ra, std::span<int> rb) {

@@ -18,6 +18,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
+#include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "objects/sharptest.h"
 #include "objects/smoothcheck.h"
@@ -158,6 +159,48 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     return flat ? one : mode;
 }
 
+// The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
+// columns are cols, as patch_mode gives them.  Eight patches at a time are
+// sorted side by side as whole numbers, and the estimator takes each sorted
+// sample as it stands; a patch of values too large for that goes the plain
+// way.
+void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
+                 std::vector<unsigned char>& flat) {
+    const std::size_t n = cols.size();
+    level.resize(n);
+    flat.resize(n);
+    PixelLanes lanes;
+    for (std::size_t b = 0; b < n; b += kPixelLanes) {
+        const int m = static_cast<int>(std::min<std::size_t>(kPixelLanes, n - b));
+        for (int l = 0; l < kPixelLanes; ++l) {
+            // A lane beyond the last patch repeats it.
+            const int c = cols[b + static_cast<std::size_t>(std::min(l, m - 1))];
+            int q = 0;
+            for (int y = j - 2; y <= j + 2; ++y) {
+                const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(c - 1)];
+                for (int x = 0; x < 5; ++x) lanes.v[q++][l] = r[x];
+            }
+        }
+        sort_pixel_lanes(lanes, 25);
+        for (int l = 0; l < m; ++l) {
+            std::array<std::int32_t, 25> v{};
+            for (int q = 0; q < 25; ++q) v[static_cast<std::size_t>(q)] = lanes.v[q][l];
+            std::array<float, 25> z{};
+            int nz3 = 0, niter = 0;
+            float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
+            const std::size_t u = b + static_cast<std::size_t>(l);
+            bool f = false;
+            if (mmm_sorted_pixels(v, 25, z, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
+                f = skew > kFlatSkew;
+                level[u] = f ? one : mode;
+            } else {
+                level[u] = patch_mode(s, cols[u], j, f);
+            }
+            flat[u] = f ? 1 : 0;
+        }
+    }
+}
+
 float patch_mean(const SearchPicture& s, int i1, int j) {
     long long sum = 0;
     for (int y = j - 2; y <= j + 2; ++y)
@@ -262,20 +305,33 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
     out.nob = 0;
     if (refuse_rwd(xovarm.rwd)) return false;
     std::vector<unsigned char> flag;
+    // The row's candidates, the first columns of their two side patches
+    // (left, right) and the patches' levels.
+    std::vector<int> cand, cols;
+    std::vector<float> level;
+    std::vector<unsigned char> flat;
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
     for (int j = 4; j <= s.nj - 3; ++j) {
         peak_flags(s, j, i1, i2, false, flag);
-        bool stop = false;
+        cand.clear();
+        cols.clear();
         for_flags(flag, w, [&](int k) {
             const int i = i1 + k;
-            const std::int32_t v = s.at(i, j);
-            if (v >= iadu) return true;
+            if (s.at(i, j) >= iadu) return true;
             int lc = 0, rc = 0;
             if (!patch_columns(s, i, lc, rc)) return true;
+            cand.push_back(i);
+            cols.push_back(lc);
+            cols.push_back(rc);
+            return true;
+        });
+        patch_modes(s, j, cols, level, flat);
+        for (std::size_t c = 0; c < cand.size(); ++c) {
+            const int i = cand[c];
             float b = 0.0f, sout = 0.0f;
             core_levels(s, i, j, b, sout);
-            bool lflat = false, rflat = false;
-            const float gl = patch_mode(s, lc, j, lflat), gr = patch_mode(s, rc, j, rflat);
+            const bool lflat = flat[2 * c] != 0, rflat = flat[2 * c + 1] != 0;
+            const float gl = level[2 * c], gr = level[2 * c + 1];
             float g = (gl + gr) / 2.0f;
             if (lflat && rflat) {
                 if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;
@@ -285,25 +341,22 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
                 g = gl;
             }
             // Without a background there is no ratio to judge.
-            if (g == 0.0f || !(b / g >= 1.0f + th)) return true;
+            if (g == 0.0f || !(b / g >= 1.0f + th)) continue;
             int ic = i, jc = j;
             if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
             int side = 0, diag = 0;
             sharpness(p, nfr, ic, jc, g, xovarm.rwd, side, diag);
-            if (side >= 1 && diag >= 1) return true;
+            if (side >= 1 && diag >= 1) continue;
             if (out.nob + 1 > maxnob) {
                 outln(" ****** OBJECT CATALOGUE FULL *********");
-                stop = true;
-                return false;
+                return true;
             }
             out.iji[static_cast<std::size_t>(out.nob)] = ic;
             out.ijj[static_cast<std::size_t>(out.nob)] = jc;
             ++out.nob;
             outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
                   fmt::I(full(p, nfr, ic, jc), 6) + "  bk,fl:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + " % " + fmt::F(b / g, 9, 4));
-            return true;
-        });
-        if (stop) return true;
+        }
     }
     return true;
 }

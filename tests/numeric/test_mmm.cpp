@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <random>
+#include <utility>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "numeric/mmm.h"
@@ -282,3 +286,102 @@ TEST(Slow1, SortsAscendingInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Integer samples of many kinds: a sky with stars (a wide range), long runs
+// of ties, negative values, a flat patch, and values beyond 2^24 whose reals
+// round (the plain path); the widest sky of 1500 values has sums of squares
+// beyond 2^53 (the plain path too).
+std::vector<std::vector<std::int32_t>> integer_samples() {
+    std::mt19937 rng(4711);
+    std::normal_distribution<double> sky(1000.0, 32.0);
+    std::vector<std::vector<std::int32_t>> out;
+    for (const int n : {1, 2, 7, 25, 31, 32, 200, 1500}) {
+        std::vector<std::int32_t> wide, ties, neg, flat(static_cast<std::size_t>(n), 977), huge;
+        for (int k = 0; k < n; ++k) {
+            wide.push_back(rng() % 13 == 0 ? static_cast<std::int32_t>(rng() % 3000000) : static_cast<std::int32_t>(sky(rng)));
+            ties.push_back(static_cast<std::int32_t>(rng() % 4) * 5 - 3);
+            neg.push_back(static_cast<std::int32_t>(sky(rng)) - 1100 - (rng() % 9 == 0 ? 40000 : 0));
+            huge.push_back(static_cast<std::int32_t>(rng() % 2 ? 16777217 + (rng() % 1000) : -(20000000 + static_cast<std::int32_t>(rng() % 5))));
+        }
+        for (auto* v : {&wide, &ties, &neg, &flat, &huge}) out.push_back(*v);
+    }
+    return out;
+}
+
+void expect_same(const Sky& a, const Sky& b, std::size_t c) {
+    EXPECT_EQ(a.nz3, b.nz3) << c;
+    EXPECT_EQ(a.niter, b.niter) << c;
+    for (const auto [x, y] : {std::pair{a.mean, b.mean}, {a.med, b.med}, {a.mode, b.mode}, {a.sig, b.sig}, {a.skew, b.skew},
+                              {a.rej, b.rej}, {a.one, b.one}})
+        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " vs " << y << " (case " << c << ")";
+}
+
+}  // namespace
+
+TEST(MmmPixels, SameResultsAndOrderAsMmmOnTheReals) {
+    const auto samples = integer_samples();
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        std::vector<std::int32_t> v = samples[c];
+        const int n = static_cast<int>(v.size());
+        std::vector<float> plain(v.begin(), v.end());
+        const Sky want = run_mmm(plain, 1.0f);
+        std::vector<float> z(v.size(), -1.0f);
+        Sky got;
+        mmm_pixels(v, n, z, got.nz3, got.mean, got.med, got.mode, got.sig, got.skew, got.rej, got.niter, 1.0f, got.one);
+        expect_same(got, want, c);
+        EXPECT_EQ(z, plain) << c;  // the sample left sorted, as mmm leaves it
+    }
+}
+
+TEST(MmmPixels, PresortedSampleOrRefusedOutsideTheExactBounds) {
+    const auto samples = integer_samples();
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        std::vector<std::int32_t> v = samples[c];
+        std::vector<float> plain(v.begin(), v.end());
+        const Sky want = run_mmm(plain, 1.0f);
+        std::sort(v.begin(), v.end());
+        std::vector<float> z(v.size(), -1.0f);
+        Sky got;
+        const bool took = mmm_sorted_pixels(v, static_cast<int>(v.size()), z, got.nz3, got.mean, got.med, got.mode, got.sig,
+                                            got.skew, got.rej, got.niter, 1.0f, got.one);
+        // Values beyond 2^24, or sums of squares reaching 2^53, would round.
+        const double big = std::max(std::fabs(static_cast<double>(v.front())), std::fabs(static_cast<double>(v.back())));
+        const bool rounds = big > 16777216.0 || big * big * static_cast<double>(v.size()) >= 9007199254740992.0;
+        EXPECT_EQ(took, !rounds) << c;
+        if (!took) continue;
+        expect_same(got, want, c);
+        EXPECT_EQ(z, plain) << c;
+    }
+}
+
+TEST(MmmPixels, LaneSortEqualsStdSort) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::int32_t> any(INT32_MIN, INT32_MAX);
+    for (const int n : {0, 1, 2, 5, 24, 25, 31, 32}) {
+        PixelLanes lanes{};
+        std::vector<std::vector<std::int32_t>> want(kPixelLanes);
+        for (int l = 0; l < kPixelLanes; ++l)
+            for (int q = 0; q < n; ++q) {
+                // Lane kinds: the whole 32-bit range, ties, negative sky, the limits.
+                const std::int32_t x = l % 4 == 0   ? any(rng)
+                                       : l % 4 == 1 ? static_cast<std::int32_t>(rng() % 3) - 1
+                                       : l % 4 == 2 ? -static_cast<std::int32_t>(rng() % 70000)
+                                                    : (rng() % 2 ? INT32_MAX : INT32_MIN);
+                lanes.v[q][l] = x;
+                want[static_cast<std::size_t>(l)].push_back(x);
+            }
+        for (int q = n; q < kPixelLaneDepth; ++q)
+            for (int l = 0; l < kPixelLanes; ++l) lanes.v[q][l] = -5;  // beyond n: left alone
+        sort_pixel_lanes(lanes, n);
+        for (int l = 0; l < kPixelLanes; ++l) {
+            std::vector<std::int32_t>& w = want[static_cast<std::size_t>(l)];
+            std::sort(w.begin(), w.end());
+            std::vector<std::int32_t> got;
+            for (int q = 0; q < n; ++q) got.push_back(lanes.v[q][l]);
+            EXPECT_EQ(got, w) << "n " << n << " lane " << l;
+            for (int q = n; q < kPixelLaneDepth; ++q) EXPECT_EQ(lanes.v[q][l], -5);
+        }
+    }
+}
