@@ -48,15 +48,7 @@ struct Setup {
         m.ni = 2048;
         m.nj = 4612;
         // 20 x 40 isolated stars on every chip.
-        for (int c = 1; c <= kChips; ++c) {
-            const xovtest::ChipWcs w = m.wcs(1, c);
-            for (int a = 0; a < 20; ++a)
-                for (int b = 0; b < 40; ++b) {
-                    double ra = 0, dec = 0;
-                    w.sky(60.0 + 100.0 * a + 0.3 * b, 60.0 + 112.0 * b + 0.2 * a, ra, dec);
-                    m.stars.push_back({ra, dec, 150000.0 + 15000.0 * ((a * 7 + b + c) % 20)});
-                }
-        }
+        xovtest::add_star_grid(m, 20, 40, 100.0, 112.0);
         xovtest::write_mosaic(dir.string(), m);
     }
 };

@@ -23,7 +23,7 @@ using xovtest::TempDir;
 
 constexpr double kDx = 12.4, kDy = -7.3;  // shift of filter r from filter g
 
-// A pointing of `nchips` 400 x 400 chips in g and r: 25 isolated,
+// A pointing of `nchips` 400 x 400 chips in g and r: 5 x 5 isolated,
 // unsaturated stars on a grid on every chip.
 xovtest::Mosaic shift_pointing(int nchips) {
     xovtest::Mosaic m;
@@ -34,15 +34,7 @@ xovtest::Mosaic shift_pointing(int nchips) {
     m.filters[1].dy = kDy;
     m.nchips = nchips;
     m.ni = m.nj = 400;
-    for (int c = 1; c <= nchips; ++c) {
-        const xovtest::ChipWcs w = m.wcs(1, c);
-        for (int a = 0; a < 5; ++a)
-            for (int b = 0; b < 5; ++b) {
-                double ra = 0, dec = 0;
-                w.sky(60.0 + 70.0 * a + 0.3 * b, 60.0 + 70.0 * b + 0.2 * a, ra, dec);
-                m.stars.push_back({ra, dec, 150000.0 + 15000.0 * ((a * 5 + b + c) % 20)});
-            }
-    }
+    xovtest::add_star_grid(m, 5, 5, 70.0, 70.0);
     return m;
 }
 
@@ -232,25 +224,19 @@ xovtest::Mosaic control_pointing(const std::string& pointing, int nchips) {
     m.gain = 1.6;
     m.latitude = 19.826;
     m.longitude = -155.468;
-    xovtest::MosaicFilter g, r, i;
-    g.name = "g";
-    g.obstime = "09:05:33";
-    g.exptime = 600;
-    g.zeropt = 26.52;
-    g.airmterm = 0.15;
-    g.colterm = 0.05;
-    r.name = "r";
-    r.obstime = "09:17:02";
-    r.exptime = 450;
-    r.zeropt = 26.31;
-    r.airmterm = 0.10;
-    r.colterm = -0.04;
-    i.name = "i";
-    i.obstime = "09:30:00";
-    i.exptime = 300;
-    i.zeropt = 25.90;
-    i.airmterm = 0.05;
-    m.filters = {g, r, i};
+    // Name, time, exposure, zero point, airmass and colour terms.
+    const auto filter = [](const char* name, const char* time, double exptime, double zpt, double airm, double col) {
+        xovtest::MosaicFilter f;
+        f.name = name;
+        f.obstime = time;
+        f.exptime = exptime;
+        f.zeropt = zpt;
+        f.airmterm = airm;
+        f.colterm = col;
+        return f;
+    };
+    m.filters = {filter("g", "09:05:33", 600, 26.52, 0.15, 0.05), filter("r", "09:17:02", 450, 26.31, 0.10, -0.04),
+                 filter("i", "09:30:00", 300, 25.90, 0.05, 0.0)};
     return m;
 }
 

@@ -168,12 +168,7 @@ TEST_F(AverShifts, GeneratedPointingInRecord) {
     m.nchips = 3;
     m.ni = m.nj = 400;
     m.wrong_wcs = {{2, 2, 40.0, 0.0}};
-    for (int c = 1; c <= m.nchips; ++c)
-        for (int k = 0; k < 25; ++k) {
-            double ra = 0, dec = 0;
-            m.wcs(1, c).sky(60.0 + 70.0 * (k % 5), 60.0 + 70.0 * (k / 5), ra, dec);
-            m.stars.push_back({ra, dec, 150000.0 + 10000.0 * (k % 7)});
-        }
+    xovtest::add_star_grid(m, 5, 5, 70.0, 70.0);
     ASSERT_EQ(xovtest::write_mosaic(here.dir().path().string(), m), 0);
 
     xovtest::Picture pc(420, 420, 5);

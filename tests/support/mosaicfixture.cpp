@@ -158,6 +158,18 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
     return out;
 }
 
+void add_star_grid(Mosaic& m, int na, int nb, double di, double dj) {
+    for (int c = 1; c <= m.nchips; ++c) {
+        const ChipWcs w = m.wcs(1, c);
+        for (int a = 0; a < na; ++a)
+            for (int b = 0; b < nb; ++b) {
+                double ra = 0, dec = 0;
+                w.sky(60.0 + di * a + 0.3 * b, 60.0 + dj * b + 0.2 * a, ra, dec);
+                m.stars.push_back({ra, dec, 150000.0 + 15000.0 * ((a * 7 + b + c) % 20)});
+            }
+    }
+}
+
 int write_mosaic(const std::string& dir, const Mosaic& m) {
     for (int f = 1; f <= static_cast<int>(m.filters.size()); ++f) {
         const MosaicFilter& mf = m.filters[static_cast<std::size_t>(f - 1)];

@@ -92,6 +92,11 @@ struct Mosaic {
 // The pixels of chip c of filter f as written (row by row, ni * nj values).
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c);
 
+// Adds na x nb isolated, unsaturated stars to every chip: star (a, b)
+// (from 0) at pixel (60 + di a + 0.3 b, 60 + dj b + 0.2 a) of the first
+// filter's chip, with a flux between 150,000 and 435,000.
+void add_star_grid(Mosaic& m, int na, int nb, double di, double dj);
+
 // Writes one file per filter into `dir` (existing files replaced).
 // Returns the FITS library's status, 0 when all went well.
 int write_mosaic(const std::string& dir, const Mosaic& m);
