@@ -1,0 +1,128 @@
+// The steps that the crowded-field photometry ("xovh", "apph", "appg", the
+// pipeline) and the sinc-shifted photometry ("psph") share: the questions
+// for comment and diameter, the aperture series, the ring sky with its
+// fall-backs, the measuring pass over one object (neighbours, sky, mask,
+// centre, growth curve, isolation aperture, the slope check), the check
+// for objects next to much brighter ones, and the records of the .phm file.
+//
+// The two commands differ in the layout of a few printed lines and in the
+// photometry of bright objects, which "psph" takes on a sinc-shifted copy
+// (CrowdRun::sinc).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/store.h"
+#include "photometry/classstage.h"
+#include "photometry/crowdphot.h"
+#include "photometry/neighbours.h"
+#include "photometry/partialpix.h"
+#include "photometry/phmfile.h"
+
+namespace xov {
+
+inline constexpr int kSeries = 30;  // apertures of a series at most
+inline constexpr int kCommentLen = 60;
+
+// One aperture series with the sky aperture around it.
+struct CrowdSeries {
+    int nap = 0, step = 0, nnap = 0, iap2 = 0, irmax = 0;
+    std::array<int, kSeries> diam{};
+};
+
+// Builds the series of nap diameters iapmin + (k - 1) step, slot 31 at the
+// last diameter plus `extra`, the sky aperture iap2 (print switch iprt)
+// and the table of the slot nnap inside the sky ring.  every: the tables
+// of apertures 1..nap are built too (print switch iprt), each followed by
+// a line of its diameter, pixel count and half-height.
+void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int iprt, bool every = false);
+
+// The photometry of bright objects on a sinc-shifted copy ("psph"): an
+// object whose net peak reaches pkcrit is measured by `measure` instead of
+// xovhot, into its aperture sums ri, its profile row prof (sp(0..nap))
+// and its aperture areas pixn; measure may replace the object's sky.
+struct SincPath {
+    float pkcrit = 0.0f;
+    std::function<void(int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn)> measure;
+};
+
+// The per-run state of a pass over the list.
+struct CrowdRun {
+    CrowdRun(const Pics& pp, CrowdTables& tt) : p(pp), t(tt) {}
+    const Pics& p;
+    CrowdTables& t;
+    int nfr = 1, ni = 0, nj = 0, nob = 0;
+    FrameView f;
+    std::span<const int> ijoi, ijoj;
+    int iapmax = 0;
+    float bsky = 0.0f, bsig = 0.0f, bkg = 0.0f;
+    std::vector<float> skaray;  // the whole ring of the largest sky aperture
+    NeighbourMask mask;
+    std::vector<int> nng;
+    const SincPath* sinc = nullptr;  // "psph": its bright-object path and its line layouts
+    bool quiet() const;              // inside the pipeline: the per-object lines are not printed
+
+    // Sets the picture and list of frame nfr.
+    void bind(int frame, int nobj);
+};
+
+// The ring sky of object (ii, jj) between aperture slot nnap and the sky
+// aperture in force; false when the ring gives no sky.
+bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw);
+
+// The first slot of the smaller rings of the sky fall-backs, with its
+// table built.
+int inner_slot(int nap);
+
+// The step in log radius between apertures k and k + 1 of a series,
+// k = 1..nap - 1.
+std::array<float, kSeries> dlograd_of(int nap, int ideld);
+
+// The magnitudes of the sums ri(1..nap) (99 for a sum not above 1e-7).
+void magnitudes(std::span<const float> ri, std::span<float> mag, int nap);
+
+// The centroid line of an object and, with mlines, its "m(rad):" lines.
+// sinc: the layout of "psph".
+void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines);
+
+// The first measuring pass over object i.  iw: the print switch of its
+// ring sky.
+void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw);
+
+// Shortens the isolation aperture of objects that lie close to a much
+// brighter one, up to the valley of the light between the two.  nw: the
+// width of the object numbers in the report lines.
+void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw);
+
+// The number nfr names a position list: false (with the message) when not.
+bool list_number_ok(int nfr);
+
+// The list of frame nfr can be measured: false (with the message) when
+// not.  warn: the object count above which the run is warned about (0:
+// no warning).
+bool list_ok(int nfr, int warn);
+
+// The classification stage over the run's tables.
+ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, const std::string& name, int& mode, const ClassOptions& opt);
+
+// The header and object records of the .phm file.
+void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutcome& c, const CrowdSeries& s, PhmHeader& h,
+                 std::vector<PhmObject>& objs);
+
+// The comment of a run: tcomment when not blank, else asked with the last
+// answer as default.  False at an end of input.
+bool ask_comment(std::string_view tcomment, std::string& comment);
+
+// The largest object diameter: arg (cleared once taken) when it exceeds
+// iapmin + 4, else asked with the last answer as default, until it
+// exceeds iapmin and its sky diameter fits.  extend: a negative diameter
+// is taken as its size and sets ipsfextend to 1; otherwise it is asked
+// again.  False at an end of input.
+bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend);
+
+}  // namespace xov
