@@ -200,6 +200,36 @@ TEST(SimDriverCmds, EndOfInputAtAnyQuestionWritesNothing) {
     }
 }
 
+TEST(SimDriverCmds, CommandsEndedWithNothingWritten) {
+    TempDir dir;
+    const auto r = run_xov(dir,
+                           // Photon noise of stars outside 0..2.
+                           "set inoise 3\ngend\nset inoise 0\n"
+                           // More than 40,000 objects from the count laws.
+                           "genl\n\n\n2048 2048\n2.0\n1.0\n300\nbig\n\n"
+                               // A background file that is not there.
+                               "set ireadbk 1\ngend\n\n\nnosuch\n100 100\n0.3\n1.0\n300\nbk\n\n"
+                               "stop\n",
+                           kSeed);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const int ino = xovtest::find_out(r.lines, "  *** INOISE must be 0, 1 or 2 for data simulation ***");
+    ASSERT_GE(ino, 0) << r.output;
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(ino) + 1], "");
+    const int many = xovtest::find_out(r.lines, "  ****TOO MANY OBJECTS***");
+    ASSERT_GE(many, 1) << r.output;
+    int ns = 0, ng = 0;
+    // The counts follow the change question on its line.
+    const std::string& counts = r.lines[static_cast<std::size_t>(many) - 1];
+    const std::size_t q = counts.find("g(alaxy)/b: ");
+    ASSERT_NE(q, std::string::npos) << counts;
+    EXPECT_EQ(std::sscanf(counts.c_str() + q + 12, "%d %d", &ns, &ng), 2);
+    EXPECT_GT(ns + ng, 40000);
+    EXPECT_FALSE(dir.exists("big.sim"));
+    EXPECT_GE(xovtest::find_out(r.lines, "   ****ERROR IN OPENING BACKGROUND FILE ***"), 0) << r.output;
+    EXPECT_EQ(r.output.find("...making star template"), std::string::npos);
+    EXPECT_FALSE(dir.exists("bk.sim"));
+}
+
 TEST(SimDriverCmds, GendFillsFrameOneAndKeepsTheOthers) {
     TempDir dir;
     const std::string make2 = "make 2\n60 50\n100\nn\n2\n1\n10 12 10000\nn\n";
@@ -336,7 +366,9 @@ TEST(SimDriverCmds, ObjectsFromASimFileAndFromTheTerminal) {
                            // 0.3" and 0.6" (2 and 4 pixels), magnitudes plus 0.5.
                            "makl\n\n\nf\nfield\n0.15\n\n\n0.3 0.6\n0.5\n1.0\n300\nre\n\n\n"
                            // One star and one galaxy typed, at a fixed redshift.
-                           "makl\n\n\nt\n50 50\n0.3\n1.0\n300\ntyped\n\n1 1\n10 20 18\n30 40 19\n0.5\n\n"
+                           "makl\n\n\nt\n50 50\n0.3\n1.0\n300\ntyped\n\n0 0\n40001 0\n1 1\n10 20 18\n30 40 19\n-0.1\n0.5\n\n"
+                           // The file again, into a picture.
+                           "makd\n\n\nf\nfield\n\n\n\n\n\n1.0\n300\nmade\n\nfkey 1\n"
                            "stop\n",
                            kSeed);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -355,6 +387,13 @@ TEST(SimDriverCmds, ObjectsFromASimFileAndFromTheTerminal) {
         EXPECT_EQ(b.obj[k].cls, a.obj[k].cls);
         if (a.obj[k].cls == 1) { EXPECT_FLOAT_EQ(b.obj[k].z, a.obj[k].z); }
     }
+    EXPECT_EQ(count_text(r.output, "  ***** 0 object NOT allowed ***"), 1);
+    EXPECT_EQ(count_text(r.output, "  ****TOO MANY OBJECTS***"), 1);
+    EXPECT_EQ(count_text(r.output, "   Enter fixed z, deflt <cr> = randomly generated: "), 2);
+    const SimFile made = read_sim(dir, "made.sim");
+    EXPECT_EQ(made.head[0].substr(42, 16), " Size:  300  200");
+    EXPECT_EQ(made.obj.size(), a.obj.size());
+    EXPECT_NE(r.output.find(" exp time(s)    300.00"), std::string::npos);
     const SimFile t = read_sim(dir, "typed.sim");
     ASSERT_EQ(t.obj.size(), 2u);
     EXPECT_FLOAT_EQ(t.obj[0].x, 10.0f);
@@ -383,8 +422,8 @@ TEST(SimDriverCmds, ClustersQuasarAndBackgroundFiles) {
     const std::string cls = "clus\n0.2 0\n100 100\n";
     const auto r = run_xov(dir,
                            "gcll\n" + settings("200 200", "gcl") + cls + "n\n\n"
-                           // Typed objects and the cluster with a quasar.
-                           "mcbl\n\n\nt\n200 200\n0.3\n1.0\n300\nmcb\n\n1 0\n20 20 18\n" + cls + "-25\n\n\n"
+                           // Typed objects and the cluster with a quasar, in a picture.
+                           "mcbd\n\n\nt\n200 200\n0.3\n1.0\n300\nmcb\n\n1 0\n20 20 18\n" + cls + "-25\n\n\n"
                            // Count-law field, the cluster, the background kept
                            // in a FITS file and a .tbk file.
                            "set isavebk 1\n"
@@ -403,6 +442,7 @@ TEST(SimDriverCmds, ClustersQuasarAndBackgroundFiles) {
 
     const SimFile m = read_sim(dir, "mcb.sim");
     ASSERT_EQ(m.obj.size(), 6u) << r.output;
+    EXPECT_NE(r.output.find("\n  QUASAR   at"), std::string::npos) << r.output;
     const auto& q = m.obj.back();
     EXPECT_EQ(q.cls, 3);
     EXPECT_EQ(m.n.back(), 6);
