@@ -1,6 +1,7 @@
 #include "simulation/simdriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -38,6 +39,19 @@ constexpr int kNameLen = 18;
 
 std::size_t el(int k) { return static_cast<std::size_t>(k - 1); }
 
+using Clock = std::chrono::steady_clock;
+SimTimes times;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Runs one call of the drawing and placing routines, its time counted.
+template <class F>
+void block(F&& f) {
+    const Clock::time_point t0 = Clock::now();
+    f();
+    times.blocks += ms_since(t0);
+}
+
 // The tail of a table column from object k on.
 std::span<float> from(std::vector<float>& v, int k) { return std::span<float>(v).subspan(el(k)); }
 
@@ -57,8 +71,11 @@ bool yes(std::string_view a) { return !a.empty() && a.front() == 'y'; }
 // even grid.  False when the command ends.
 bool count_objects(SimRun& r) {
     SimTable& t = *r.t;
-    int nstar = std::max(intpld(r.aps, r.c0s, xovarm.bemags, r.sigmag, r.area, xovarm.sigfac), 0);
-    int ngal = std::max(intpld(r.apg, r.c0g, xovarm.bemagg, r.sigmag, r.area, xovarm.sigfac), 0);
+    int nstar = 0, ngal = 0;
+    block([&] {
+        nstar = std::max(intpld(r.aps, r.c0s, xovarm.bemags, r.sigmag, r.area, xovarm.sigfac), 0);
+        ngal = std::max(intpld(r.apg, r.c0g, xovarm.bemagg, r.sigmag, r.area, xovarm.sigfac), 0);
+    });
     int d = 0;
     if (xovarm.ncosray < 0) {
         SimMemory& m = simmemory();
@@ -84,8 +101,10 @@ bool count_objects(SimRun& r) {
     outln("   Number to be generated, stars:" + fmt::I(nstar, 6) + "  galaxies:" + fmt::I(ngal, 6));
     t.nstar = nstar;
     t.ngal = ngal;
-    genpos(nstar, t.xs, t.ys, r.ni, r.nj);
-    genpos(ngal, from(t.xs, nstar + 1), from(t.ys, nstar + 1), r.ni, r.nj);
+    block([&] {
+        genpos(nstar, t.xs, t.ys, r.ni, r.nj);
+        genpos(ngal, from(t.xs, nstar + 1), from(t.ys, nstar + 1), r.ni, r.nj);
+    });
     if (d > 0) {
         // Row by row over the grid, each object keeping the fraction of its
         // random position.
@@ -99,8 +118,10 @@ bool count_objects(SimRun& r) {
                 t.ys[e] = static_cast<float>((row - 1) * d + h) + fy - 0.5f;
             }
     }
-    genmag(nstar, r.aps, xovarm.bemags, r.sigmag, t.smag);
-    genmag(ngal, r.apg, xovarm.bemagg, r.sigmag, from(t.smag, nstar + 1));
+    block([&] {
+        genmag(nstar, r.aps, xovarm.bemags, r.sigmag, t.smag);
+        genmag(ngal, r.apg, xovarm.bemagg, r.sigmag, from(t.smag, nstar + 1));
+    });
     return true;
 }
 
@@ -172,7 +193,7 @@ bool galaxy_values(SimRun& r) {
         case 5: std::fill_n(bd.begin(), ng, 0.333f); break;
         case 1: std::fill_n(bd.begin(), ng, xovarm.bbd); break;
         case 2: {
-            bbdmake(ng, ns, t.bd, 0.1f);
+            block([&] { bbdmake(ng, ns, t.bd, 0.1f); });
             std::string line = " b/d ratio " + fmt::ffint(nob);
             for (int k = std::max(nob - 2, 1); k <= nob; ++k) line += " " + fmt::ffreal(t.bd[el(k)]);
             outln(line);
@@ -180,11 +201,13 @@ bool galaxy_values(SimRun& r) {
         }
         default: break;
     }
-    if (std::fabs(zfix) > 0.00005f)
-        galdiamfz(ng, from(t.smag, ns + 1), r.hn, zfix, from(t.z, ns + 1), bd, from(t.arcsec, ns + 1));
-    else
-        galdiam(ng, from(t.smag, ns + 1), r.hn, from(t.z, ns + 1), bd, from(t.arcsec, ns + 1), xovarm.ck);
-    rotab(ng, r.sigmag, xovarm.dmormag, from(t.smag, ns + 1), from(t.rota, ns + 1), from(t.abrat, ns + 1));
+    block([&] {
+        if (std::fabs(zfix) > 0.00005f)
+            galdiamfz(ng, from(t.smag, ns + 1), r.hn, zfix, from(t.z, ns + 1), bd, from(t.arcsec, ns + 1));
+        else
+            galdiam(ng, from(t.smag, ns + 1), r.hn, from(t.z, ns + 1), bd, from(t.arcsec, ns + 1), xovarm.ck);
+        rotab(ng, r.sigmag, xovarm.dmormag, from(t.smag, ns + 1), from(t.rota, ns + 1), from(t.abrat, ns + 1));
+    });
     return true;
 }
 
@@ -258,7 +281,9 @@ void place_star(SimRun& r, int k, std::string_view head, std::string_view out_he
     if (-r.fwhm < xs && xs <= nib && -r.fwhm <= ys && ys <= njb) {
         outln(std::string(head) + fmt::I(k, 5) + " at" + fmt::F(xs, 8, 2) + fmt::F(ys, 8, 2) + "  mag:" +
               fmt::F(t.smag[e], 7, 2));
-        addstar(arrays().psf, xs, ys, t.flux[e], nsp, cell, xovarm.inoise, r.gain, x, kSimSide, kSimSide, r.ni, r.nj);
+        block([&] {
+            addstar(arrays().psf, xs, ys, t.flux[e], nsp, cell, xovarm.inoise, r.gain, x, kSimSide, kSimSide, r.ni, r.nj);
+        });
     } else {
         outln(textnum(out_head, k) + " out of bound, not computed..");
         t.ic[e] = kSimOut;
@@ -269,7 +294,7 @@ void place_star(SimRun& r, int k, std::string_view head, std::string_view out_he
 void to_frame1(const SimRun& r, std::span<const float> x, const Pics& p) {
     pic.nii(1) = r.ni;
     pic.njj(1) = r.nj;
-    makeframe(p.frame(1), x, p.nu, p.nv, kSimSide, kSimSide, r.ni, r.nj);
+    block([&] { makeframe(p.frame(1), x, p.nu, p.nv, kSimSide, kSimSide, r.ni, r.nj); });
 }
 
 // The field before the cluster members: frame 1 written as a FITS file and,
@@ -290,7 +315,7 @@ void place_galaxies(SimRun& r, int nsp0, float cell0, std::span<float> x, const 
     SimArrays& a = arrays();
     const int nob = t.nob();
     if (r.modg == 0) {
-        startem1(r.seeing, r.betag, a.psf, kStarHalf);
+        block([&] { startem1(r.seeing, r.betag, a.psf, kStarHalf); });
         for (int k = t.nstar + 1; k <= nob; ++k) {
             t.bd[el(k)] = 0.0f;
             place_star(r, k, " galaxy #", "  Glxy # ", nsp0, cell0, x);
@@ -299,20 +324,22 @@ void place_galaxies(SimRun& r, int nsp0, float cell0, std::span<float> x, const 
     }
     outln("   ... making galaxy templates ...");
     const int nk = nsp0 % 2 == 0 ? nsp0 + 1 : nsp0;
-    arrgal(a.psf, 0.0f, 0.0f, 0.0f, 1.0f, nk, cell0, a.rkern);
     const int nkf = std::min(2 * nk + 1, kGridSide);
-    arrgal(a.psf, 0.0f, 0.0f, 0.0f, 1.0f, nkf, cell0 / 2.0f, a.frkern);
     float scl = 0.0f;
-    switch (r.modg) {
-        case 3: scl = disktem(a.tmpl, kGalHalf); break;
-        case 4: scl = bulgetem(a.tmpl, kGalHalf); break;
-        case 5: scl = galtem1(a.tmpl, kGalHalf); break;
-        default:
-            scl = disktem(a.tmpla, kGalHalf);
-            bulgetem(a.tmplb, kGalHalf);
-            if (r.modg == 1) mixtemp(a.tmpl, a.tmpla, a.tmplb, kGalHalf, r.keepgal ? r.bbdt : xovarm.bbd);
-            break;
-    }
+    block([&] {
+        arrgal(a.psf, 0.0f, 0.0f, 0.0f, 1.0f, nk, cell0, a.rkern);
+        arrgal(a.psf, 0.0f, 0.0f, 0.0f, 1.0f, nkf, cell0 / 2.0f, a.frkern);
+        switch (r.modg) {
+            case 3: scl = disktem(a.tmpl, kGalHalf); break;
+            case 4: scl = bulgetem(a.tmpl, kGalHalf); break;
+            case 5: scl = galtem1(a.tmpl, kGalHalf); break;
+            default:
+                scl = disktem(a.tmpla, kGalHalf);
+                bulgetem(a.tmplb, kGalHalf);
+                if (r.modg == 1) mixtemp(a.tmpl, a.tmpla, a.tmplb, kGalHalf, r.keepgal ? r.bbdt : xovarm.bbd);
+                break;
+        }
+    });
     const int n4fwhm = static_cast<int>(4.0f * r.fwhm), n4fwhmf = static_cast<int>(8.0f * r.fwhm);
     outln(textnum("   Minimum galaxy size: ", n4fwhm));
     float rnorm = 0.0f, rnormf = 0.0f;  // each kernel is checked at its first use
@@ -326,7 +353,7 @@ void place_galaxies(SimRun& r, int nsp0, float cell0, std::span<float> x, const 
             outln(textnum("  Galaxy# ", k) + " out of bound, not computed..");
             t.ic[e] = kSimOut;
         } else {
-            if (r.modg == 2) mixtemp(a.tmpl, a.tmpla, a.tmplb, kGalHalf, t.bd[e]);
+            if (r.modg == 2) block([&] { mixtemp(a.tmpl, a.tmpla, a.tmplb, kGalHalf, t.bd[e]); });
             outln(" Galaxy #" + fmt::I(k, 5) + " at" + fmt::F(xs, 8, 2) + fmt::F(ys, 8, 2) + "  mag:" +
                   fmt::F(t.smag[e], 7, 2));
             outln("  ro\":" + fmt::F(t.arcsec[e], 6, 2) + "  cell size:" + fmt::F(cell, 6, 2) + fmt::I(nsp, 4) +
@@ -341,17 +368,21 @@ void place_galaxies(SimRun& r, int nsp0, float cell0, std::span<float> x, const 
                 const int ibeg = dx >= -0.00001f ? 0 : 1, jbeg = dy >= -0.00001f ? 0 : 1;
                 const float fx = ibeg == 0 ? 2.0f * dx + 0.50001f : 2.0f * dx - 0.49999f;
                 const float fy = jbeg == 0 ? 2.0f * dy + 0.50001f : 2.0f * dy - 0.49999f;
-                arrgal(a.tmpl, fx, fy, t.rota[e], t.abrat[e], nspf, cell / 2.0f, a.gala);
-                if (nspf < n4fwhmf) expandgal(nspf, n4fwhmf, a.gala, 2);
-                nsp = nspf / 2;
-                convarr(a.gala, nspf, a.frkern, nkf, a.resgal, rnormf);
-                shrtemp(a.resgal, nsp, ibeg, jbeg);
+                block([&] {
+                    arrgal(a.tmpl, fx, fy, t.rota[e], t.abrat[e], nspf, cell / 2.0f, a.gala);
+                    if (nspf < n4fwhmf) expandgal(nspf, n4fwhmf, a.gala, 2);
+                    nsp = nspf / 2;
+                    convarr(a.gala, nspf, a.frkern, nkf, a.resgal, rnormf);
+                    shrtemp(a.resgal, nsp, ibeg, jbeg);
+                });
             } else {
-                arrgal(a.tmpl, xs, ys, t.rota[e], t.abrat[e], nsp, cell, a.gala);
-                if (nsp < n4fwhm) expandgal(nsp, n4fwhm, a.gala, 1);
-                convarr(a.gala, nsp, a.rkern, nk, a.resgal, rnorm);
+                block([&] {
+                    arrgal(a.tmpl, xs, ys, t.rota[e], t.abrat[e], nsp, cell, a.gala);
+                    if (nsp < n4fwhm) expandgal(nsp, n4fwhm, a.gala, 1);
+                    convarr(a.gala, nsp, a.rkern, nk, a.resgal, rnorm);
+                });
             }
-            addgal(a.resgal, nsp, t.flux[e], xs, ys, x, kSimSide, kSimSide, r.ni, r.nj);
+            block([&] { addgal(a.resgal, nsp, t.flux[e], xs, ys, x, kSimSide, kSimSide, r.ni, r.nj); });
         }
         if (k == r.nobbk) {
             if (r.savebg) save_background(r, x, p);
@@ -370,21 +401,28 @@ bool make_picture(SimRun& r, const Pics& p) {
         outln("  *** no memory for the simulation picture ***");
         return false;
     }
+    Clock::time_point t0 = Clock::now();
     outln("   .....making sky");
     if (xovarm.ireadbk == 1) {
         // Without the file the work picture would hold no sky.
-        if (!iobackgr(m.rdbk, r.ni, r.nj, x, kSimSide, kSimSide, 1)) return false;
+        bool read = false;
+        block([&] { read = iobackgr(m.rdbk, r.ni, r.nj, x, kSimSide, kSimSide, 1); });
+        if (!read) return false;
     } else {
-        skygen(r.skyadu, r.skynoise, r.ni, r.nj, x, kSimSide, kSimSide);
+        block([&] { skygen(r.skyadu, r.skynoise, r.ni, r.nj, x, kSimSide, kSimSide); });
     }
     picc.fitsname(1) = blanks(kFitsnameLen);
+    times.sky = ms_since(t0);
+    t0 = Clock::now();
 
     outln("   .....making star template");
     SimArrays& a = arrays();
-    if (r.ellip)
-        startem2(r.seeing, r.betas, r.seeab, r.seerot, a.psf, kStarHalf);
-    else
-        startem1(r.seeing, r.betas, a.psf, kStarHalf);
+    block([&] {
+        if (r.ellip)
+            startem2(r.seeing, r.betas, r.seeab, r.seerot, a.psf, kStarHalf);
+        else
+            startem1(r.seeing, r.betas, a.psf, kStarHalf);
+    });
     const float cell = r.scale / (0.07f * r.seeing);
     int nsp = static_cast<int>(141.0f / cell + 1.0f);
     if (nsp > kGridSide) {
@@ -396,18 +434,28 @@ bool make_picture(SimRun& r, const Pics& p) {
     for (int k = 1; k <= t.nstar; ++k) place_star(r, k, " Star #", "  Star # ", nsp, cell, x);
     if (r.qso.on) {
         outln("  QUASAR   at" + fmt::F(r.qso.x, 8, 2) + fmt::F(r.qso.y, 8, 2) + "  mag:" + fmt::F(r.qso.mag, 7, 2));
-        addstar(a.psf, r.qso.x, r.qso.y, simflux(r.qso.mag, r.a0t), nsp, cell, xovarm.inoise, r.gain, x, kSimSide,
-                kSimSide, r.ni, r.nj);
+        block([&] {
+            addstar(a.psf, r.qso.x, r.qso.y, simflux(r.qso.mag, r.a0t), nsp, cell, xovarm.inoise, r.gain, x, kSimSide,
+                    kSimSide, r.ni, r.nj);
+        });
     }
+    times.stars = ms_since(t0);
+    t0 = Clock::now();
     if (t.ngal > 0) place_galaxies(r, nsp, cell, x, p);
+    times.galaxies = ms_since(t0);
+    t0 = Clock::now();
 
     if (xovarm.ncosray > 0) {
         const int n = std::min(nint(static_cast<float>(xovarm.ncosray) * r.time / 60.0f), kSimMaxObj);
         std::vector<float> xcr(static_cast<std::size_t>(std::max(n, 1))), ycr(xcr.size()), amp(xcr.size());
-        genpos(n, xcr, ycr, r.ni, r.nj);
-        genamp(n, 400.0f, 40000.0f, amp);
-        addcosray(n, xcr, ycr, amp, x, kSimSide, kSimSide, r.ni, r.nj);
+        block([&] {
+            genpos(n, xcr, ycr, r.ni, r.nj);
+            genamp(n, 400.0f, 40000.0f, amp);
+            addcosray(n, xcr, ycr, amp, x, kSimSide, kSimSide, r.ni, r.nj);
+        });
     }
+    times.rays = ms_since(t0);
+    t0 = Clock::now();
 
     to_frame1(r, x, p);
     pic.nfl(6, 1) = 1;
@@ -416,6 +464,7 @@ bool make_picture(SimRun& r, const Pics& p) {
     fitspar.readnoise(1) = r.rn;
     fitspar.pixscale(1) = r.scale;
     fitspar.obsdate(1) = datestr().substr(0, 20);
+    times.frame = ms_since(t0);
     return true;
 }
 
@@ -452,7 +501,11 @@ SimHeader header_of(const SimRun& r) {
 
 }  // namespace
 
+const SimTimes& simtimes() { return times; }
+
 bool gendri(int nfr, int ips, const Pics& p) {
+    const Clock::time_point start = Clock::now();
+    times = SimTimes{};
     SimRun r;
     r.mode = std::abs(ips);
     r.picture = ips > 0;
@@ -490,6 +543,7 @@ bool gendri(int nfr, int ips, const Pics& p) {
     if (!sim_seeing(r) || !sim_exposure(r) || !sim_listname(r) || !sim_countlaws(r)) return true;
 
     SimTable& t = *r.t;
+    const Clock::time_point t0 = Clock::now();
     if (r.mode == 2 || r.mode == 4) {
         if (!count_objects(r)) return true;
     } else if ((r.mode == 1 || r.mode == 5) && !r.fromfile) {
@@ -509,6 +563,7 @@ bool gendri(int nfr, int ips, const Pics& p) {
         t.flux[e] = simflux(t.smag[e], r.a0t);
     }
     if (!galaxy_values(r) || !cluster(r)) return true;
+    times.objects = ms_since(t0);
     if ((!r.picture || r.mode >= 3) && !show_list(r)) return true;
 
     if (xovarm.ipreview == 1) {
@@ -524,8 +579,10 @@ bool gendri(int nfr, int ips, const Pics& p) {
         if (r.ni < 1 || r.nj < 1 || r.ni > r.limi || r.nj > r.limj) return true;
         if (!make_picture(r, p)) return true;
     }
-    if (trimr(r.simname) == "n") return true;
-    save_sim(r.simname, header_of(r), t, r.qso);
+    const Clock::time_point t1 = Clock::now();
+    if (trimr(r.simname) != "n") save_sim(r.simname, header_of(r), t, r.qso);
+    times.list = ms_since(t1);
+    times.total = ms_since(start);
     return true;
 }
 

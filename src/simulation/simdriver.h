@@ -22,4 +22,16 @@ inline constexpr int kSimSide = 2048;
 // question ends the command with nothing written.  Always done.
 bool gendri(int nfr, int ips, const Pics& p);
 
+// Where the time of the last simulation command went, in milliseconds:
+// its steps (the objects with their values, the sky, the stars, the
+// galaxies, the cosmic rays, the rounding into frame 1 and the list file)
+// and the whole command; `blocks` is the part of all of them spent in the
+// routines that draw, generate and place (random draws, redshifts,
+// templates, placing, sky, rounding).  The rest is the driver's own work.
+struct SimTimes {
+    double objects = 0, sky = 0, stars = 0, galaxies = 0, rays = 0, frame = 0, list = 0, total = 0;
+    double blocks = 0;
+};
+const SimTimes& simtimes();
+
 }  // namespace xov
