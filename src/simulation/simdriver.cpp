@@ -136,8 +136,12 @@ bool typed_objects(SimRun& r) {
             outln("  ***** 0 object NOT allowed ***");
             continue;
         }
+        if (ns < 0 || ng < 0) {
+            outln(kInputError);
+            continue;
+        }
         // The table holds 40,000 objects.
-        if (ns < 0 || ng < 0 || static_cast<long long>(ns) + ng > kSimMaxObj) {
+        if (static_cast<long long>(ns) + ng > kSimMaxObj) {
             outln("  ****TOO MANY OBJECTS***");
             continue;
         }
@@ -531,7 +535,7 @@ bool gendri(int nfr, int ips, const Pics& p) {
         }
     }
     // The default size: the named frame's, else frame 1's.
-    const int f = nfr >= 1 && nfr <= p.kf && nfr <= kMaxFrames ? nfr : 1;
+    const int f = nfr >= 1 && nfr < p.kf && nfr <= kMaxFrames ? nfr : 1;
     r.ni = pic.nii(f);
     r.nj = pic.njj(f);
     r.modg = xovarm.modgal;

@@ -207,9 +207,9 @@ TEST(SimDriverCmds, CommandsEndedWithNothingWritten) {
                            "set inoise 3\ngend\nset inoise 0\n"
                            // More than 40,000 objects from the count laws.
                            "genl\n\n\n2048 2048\n2.0\n1.0\n300\nbig\n\n"
-                               // A background file that is not there.
-                               "set ireadbk 1\ngend\n\n\nnosuch\n100 100\n0.3\n1.0\n300\nbk\n\n"
-                               "stop\n",
+                           // A background file that is not there.
+                           "set ireadbk 1\ngend\n\n\nnosuch\n100 100\n0.3\n1.0\n300\nbk\n\n"
+                           "stop\n",
                            kSeed);
     ASSERT_EQ(r.status, 0) << r.output;
     const int ino = xovtest::find_out(r.lines, "  *** INOISE must be 0, 1 or 2 for data simulation ***");
