@@ -2,6 +2,7 @@
 // zero-filled with its texts blank; start-up then sets the values it gives.
 #include "common/apert.h"
 #include "common/boxes.h"
+#include "common/clevel.h"
 #include "common/conn.h"
 #include "common/cpar.h"
 #include "common/devices.h"
@@ -26,6 +27,7 @@ namespace xov {
 pic_t pic;
 picc_t picc;
 objcat_t objcat;
+clevel_t clevel;
 iodev_t iodev;
 plotdev_t plotdev{blanks(18), blanks(18), 0};
 tvparm_t tvparm{0, 0.0f, 0, blanks(8), blanks(20)};

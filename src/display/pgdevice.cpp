@@ -334,6 +334,35 @@ void pgiden() {
     drawn("pgiden");
 }
 
+void pgscr(int ci, float cr, float cg, float cb) {
+    cpgscr(ci, cr, cg, cb);
+    logged("pgscr " + std::to_string(ci) + " " + num(cr) + " " + num(cg) + " " + num(cb));
+}
+
+void pgshls(int ci, float ch, float cl, float cs) {
+    cpgshls(ci, ch, cl, cs);
+    logged("pgshls " + std::to_string(ci) + " " + num(ch) + " " + num(cl) + " " + num(cs));
+}
+
+void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
+            const std::array<float, 6>& tr) {
+    // The array must hold idim x jdim values and the ranges lie inside it.
+    if (idim < 1 || jdim < 1 || a.size() < static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim)) return;
+    i1 = std::max(i1, 1);
+    j1 = std::max(j1, 1);
+    i2 = std::min(i2, idim);
+    j2 = std::min(j2, jdim);
+    const int nc = static_cast<int>(c.size());
+    cpgcons(a.data(), idim, jdim, i1, i2, j1, j2, c.data(), nc, tr.data());
+    std::string entry = "pgcons " + std::to_string(idim) + " " + std::to_string(jdim) + " " + std::to_string(i1) + " " +
+                        std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2) + " " +
+                        std::to_string(nc);
+    for (const float v : c) entry += " " + num(v);
+    entry += " /";
+    for (const float v : tr) entry += " " + num(v);
+    drawn(entry);
+}
+
 bool pgcurse(float& x, float& y, char& ch) {
     std::fflush(nullptr);
     if (cursorscript.active()) return cursorscript.next(x, y, ch);

@@ -20,6 +20,7 @@
 //   XOV_PLOT_LOG       a file: one line is appended per drawing call.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,14 @@ void pgpt(std::span<const float> x, std::span<const float> y, int symbol);
 void pgline(std::span<const float> x, std::span<const float> y);
 void pgptxt(float x, float y, float angle, float fjust, std::string_view text);
 void pgiden();
+// Contours of the array a (idim x jdim, first index fastest) over the
+// elements i1..i2, j1..j2 (1-based) at the levels c, element (i, j) drawn at
+// x = tr[0] + tr[1] i + tr[2] j, y = tr[3] + tr[4] i + tr[5] j.  The log
+// line holds every level.
+void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
+            const std::array<float, 6>& tr);
+void pgscr(int ci, float cr, float cg, float cb);
+void pgshls(int ci, float ch, float cl, float cs);
 
 // Reads the cursor: x, y in (start position) and out, ch the key.  False
 // at an end of input: the device has no cursor, or the cursor script ran

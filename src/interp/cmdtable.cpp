@@ -6,7 +6,9 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "display/contour.h"
 #include "display/pgdevice.h"
+#include "display/printz.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
@@ -74,6 +76,7 @@
 #include "pipeline/maskframe.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
+#include "psf/galfitdri.h"
 #include "psf/psfadd.h"
 #include "psf/psfmatch.h"
 #include "psf/psfsub.h"
@@ -155,6 +158,14 @@ bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.d
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
 bool do_pend(MainState&, int) { return pgclose(); }
+bool do_tty(MainState& m, int mode) {
+    return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, pics(m.kf));
+}
+// The device is argument 2 (a number there is the centre's I and stands for
+// the default device), the centre arguments 2 and 3.
+bool do_cplt(MainState& m, int mode) {
+    return contourpg(m.cmd.I(1), m.cmd.T(2), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf));
+}
 // "make": the frame and its size, then the test picture.
 bool do_make(MainState& m, int) {
     int nfr = m.cmd.I(1);
@@ -314,6 +325,7 @@ bool do_aucp(MainState& m, int) {
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_aref(MainState& m, int mode) { return autoref(m.cmd.I(1), pics(m.kf), mode); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
+bool do_galf(MainState& m, int) { return galfitdri(m.cmd.I(1), pics(m.kf)); }
 bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
 bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
@@ -384,12 +396,12 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rdgh"}, {}, do_rdgh, "rdghostpoly"},
         {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
         {K::words, {"cshi"}, {}, do_cshi, "mulshdri"},
-        {K::words, {"galf"}, {}, nullptr, "galfitdri"},
+        {K::words, {"galf"}, {}, do_galf, "galfitdri"},
         {K::words, {"get*"}, {}, do_getstar, "usnodri"},
         // The frame guard: the rows after it see a first argument that is a
         // user frame, or no arguments at all.
         {K::guard, {}, {}, nullptr, "frameguard"},
-        {K::words, {"tty"}, {1}, nullptr, "printz"},
+        {K::words, {"tty"}, {1}, do_tty, "printz"},
         {K::words, {"rdis"}, {1}, do_rdis, "rdkfits"},
         {K::words, {"rdf"}, {}, do_rdf, "rdirfil"},
         {K::words, {"fkey", "lkey", "pkey"}, {}, do_fkey, "fitsvals"},
@@ -433,9 +445,9 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"ptsp"}, {0}, nullptr, "p2ptcut"},
         {K::words, {"nass"}, {}, nullptr, "nodshuf"},
         {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
-        {K::words, {"cplt"}, {0}, nullptr, "contourpg"},
+        {K::words, {"cplt"}, {0}, do_cplt, "contourpg"},
         {K::words, {"pend"}, {}, do_pend, "pgclose"},
-        {K::words, {"cpl"}, {1}, nullptr, "contourpg"},
+        {K::words, {"cpl"}, {1}, do_cplt, "contourpg"},
         {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
         {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
         {K::words, {"npgi"}, {1}, nullptr, "pgshow"},

@@ -1,13 +1,13 @@
 // The directory commands: "del" deletes a picture file and its entry; "dir"
 // lists the directory and the frames on the terminal, "dirp" into the print
 // file fort.8.
-#include <fstream>
 #include <functional>
 
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/dirtable.h"
 #include "common/platform.h"
+#include "common/printfile.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
@@ -17,13 +17,8 @@ namespace xov {
 
 namespace {
 
-constexpr const char* kPrintFile = "fort.8";
 constexpr int kEntryLinesPerPage = 20;  // the pager stops after the 21st entry line
 constexpr int kFrameLinesPerPage = 21;
-
-// The print file is started anew by the first "dirp" of a run and continued
-// by the later ones, so that one run's listings stay together.
-bool print_file_started = false;
 
 // Shows the pager prompt; false when the listing is to end (end of input or
 // an answer starting with "q").
@@ -88,20 +83,12 @@ bool deldir(int, std::string_view name) {
 
 bool wdirec(std::string_view device, int first, int last, int kf) {
     const bool terminal = trimr(device) != "LP";
-    std::ofstream lp;
-    if (!terminal) {
-        lp.open(kPrintFile, print_file_started ? std::ios::app : std::ios::trunc);
-        if (!lp) {
-            outln(ff(" *** print file", kPrintFile, "cannot be written ***"));
-            return true;
-        }
-        print_file_started = true;
-    }
+    if (!terminal && printfile() == nullptr) return true;
     const std::function<void(const std::string&)> emit = [&](const std::string& line) {
         if (terminal)
             outln(line);
         else
-            lp << line << '\n';
+            printline(line);
     };
 
     if (first < 1) first = 1;

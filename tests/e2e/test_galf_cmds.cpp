@@ -1,0 +1,369 @@
+// "galf" through the real program with a stand-in fitter (a short python3
+// script): a 400 x 320 frame with two galaxies, their neighbours, four
+// reference stars and objects that the selection leaves out, its
+// photometry file "D3^5.phm"; the stamps, control files, log and table of
+// a run, a second run that moves the log and the table aside, a run that
+// only writes files, a fitter path with blanks on a long line, and the
+// runs that refuse to start.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "photometry/phmfile.h"
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+using xovtest::find_line;
+using xovtest::find_out;
+using xovtest::in_order;
+using xovtest::read_fits;
+using xovtest::run_xov;
+using xovtest::split_lines;
+using xovtest::TempDir;
+using xovtest::verified;
+using xovtest::XovRun;
+
+// The stand-in fitter: reads the control file named by its one argument,
+// checks that the stamps of rows A), D) and F) exist, copies the galaxy
+// stamp to the output name of row B) and appends one block to fit.log in
+// the fitter's layout: the object's own components (not the neighbours)
+// with x + 0.5, y - 0.25, magnitude - 0.1, radius x 1.5, index 2.5, axis
+// ratio 0.8, angle 45, and the reduced chi-square 1.07.  Objects of FAIL
+// end without a block.  Each call is logged to fakegalfit.calls.
+std::string standin(const std::set<int>& fail) {
+    std::string f;
+    for (int n : fail) f += std::to_string(n) + ",";
+    return R"(#!/usr/bin/env python3
+import os, shutil, sys
+FAIL = {)" + f + R"(}
+with open('fakegalfit.calls', 'a') as c:
+    c.write(str(len(sys.argv) - 1) + ' ' + ' '.join(sys.argv[1:]) + '\n')
+rows, comps = {}, []
+for line in open(sys.argv[1]):
+    s = line.rstrip('\n')
+    if len(s) > 2 and s[1] == ')' and s[0] in 'ABCDEFGHIJKOPS':
+        rows[s[0]] = s[3:].split('#')[0].split()
+    elif s.startswith('# Object number:'):
+        comps.append({})
+    elif comps and len(s) > 3 and s[2] == ')':
+        body, _, note = s[4:].partition('#')
+        comps[-1][s[:3].strip()] = body.split()
+        if 'neighbor' in note:
+            comps[-1]['neighbor'] = True
+for key in 'ADF':
+    if rows[key][0] != 'none' and not os.path.exists(rows[key][0]):
+        sys.exit(1)
+stamp = rows['A'][0]
+num = int(stamp[stamp.rindex('_') + 1:stamp.index('.fits')])
+if num in FAIL:
+    sys.exit(1)
+shutil.copy(stamp, rows['B'][0])
+nx, ny = int(rows['H'][1]), int(rows['H'][3])
+def f(w, d, v):
+    return '%*.*f' % (w, d, v)
+out = ['', '-' * 77, '', 'Input image     : %s[1:%d,1:%d]' % (stamp, nx, ny),
+       'Init. par. file : ' + sys.argv[1], 'Restart file    : galfit.01', 'Output image    : ' + rows['B'][0], '']
+sky = 0.0
+for c in comps:
+    t = c['0)'][0]
+    if t == 'sky':
+        sky = float(c['1)'][0])
+        continue
+    if c.get('neighbor'):
+        continue
+    x, y, m = float(c['1)'][0]) + 0.5, float(c['1)'][1]) - 0.25, float(c['3)'][0]) - 0.1
+    r = float(c['4)'][0]) * 1.5
+    p = ' %-10s: (%s,%s)' % (t, f(8, 2, x), f(9, 2, y)) + ''.join(f(9, 2, v) for v in (m, r, 2.5, 0.8, 45.0))
+    e = ' ' * 15 + '(%s,%s)' % (f(8, 2, 0.05), f(9, 2, 0.06)) + ''.join(f(9, 2, v) for v in (0.02, 0.1, 0.03, 0.01, 1.5))
+    out += [p, e]
+out += [' sky       : [%s,%s]%s  [ 0.0000]  [ 0.0000]' % (f(8, 2, (nx + 1) / 2), f(9, 2, (ny + 1) / 2), f(10, 2, sky)),
+        ' ' * 15 + f(10, 2, 0) + f(9, 2, 0) + f(10, 2, 0.01),
+        ' Chi^2 = %12.2f,  ndof = %d' % (1.07 * (nx * ny - 8), nx * ny - 8),
+        ' Chi^2/nu =' + f(7, 3, 1.07)]
+with open('fit.log', 'a') as log:
+    log.write('\n'.join(out) + '\n')
+)";
+}
+
+void write_standin(const TempDir& dir, const std::string& rel, const std::set<int>& fail) {
+    const std::filesystem::path p = dir.path() / rel;
+    std::filesystem::create_directories(p.parent_path());
+    {
+        std::ofstream s(p);
+        s << standin(fail);
+    }
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+}
+
+constexpr int kNi = 400, kNj = 320;
+
+int frame_pixel(int i, int j) {
+    if (i == 90 && j == 220) return 28000;  // object 12: at the saturation cut
+    return 1000 + (i * 7 + j * 13) % 500;
+}
+
+struct Obj {
+    float x, y;
+    int cls;
+    float sn;
+    int ids;       // aperture radius (2 + (ids - 1) 2) / 2 = ids
+    float bgdiam;  // bright-galaxy aperture (radius bgdiam / 2)
+    float mag;
+};
+
+// Objects 1-4 reference stars, 5 and 9 the galaxies fitted (radius 10 and
+// 50); 6 and 8 neighbours of 5 (3.5 magnitudes fainter at 15 pixels, 1
+// fainter at 31), 7 no neighbour (3.5 fainter at 23); 10 class 0, 11 S/N
+// 20, 12 at the saturation cut, 13 nearer the edge than 1.5 radii, 14
+// beyond noo2; 15 a reference star too near the corner for its cut-out.
+const std::vector<Obj> kObjs = {
+    {60, 60, 3, 500, 5, 0, 19},    {340, 60, 3, 500, 5, 0, 19},  {60, 260, 3, 500, 5, 0, 19},
+    {340, 260, 3, 500, 5, 0, 19},  {120, 150, 1, 100, 10, 0, 18}, {135, 150, 2, 10, 5, 0, 21.5},
+    {120, 173, 2, 10, 5, 0, 21.5}, {98, 128, 3, 10, 5, 0, 19},    {250, 160, 2, 200, 5, 100, 14},
+    {30, 220, 0, 100, 5, 0, 18},   {60, 220, 1, 20, 5, 0, 18},    {90, 220, 1, 100, 5, 0, 18},
+    {6, 290, 1, 100, 5, 0, 18},    {120, 290, 2, 100, 5, 0, 18},  {395, 10, 3, 500, 5, 0, 19},
+};
+
+void write_field(const TempDir& dir, const std::vector<int>& refs = {1, 2, 3, 4, 15}) {
+    const std::vector<std::string> cards = {"EXPTIME = 300.0", "GAIN = 1.5", "RDNOISE = 4.2", "NCOMBINE = 3"};
+    ASSERT_EQ(xovtest::write_fits(dir.file("fld.fits"), {{kNi, kNj, LONG_IMG, cards, frame_pixel}}), 0);
+    ASSERT_EQ(xovtest::write_fits(dir.file("msk.fits"), {{kNi, kNj, LONG_IMG, {}, [](int i, int j) { return (i + j) % 2; }}}),
+              0);
+    PhmHeader h;
+    h.comment = "D3 chip 5 galaxies";
+    h.date = "Tue Mar  3 14:05:09 2026";
+    h.refs = refs;
+    h.iap2 = 61;
+    h.first = 2;
+    h.step = 2;
+    h.nap = 12;
+    h.last = 24;
+    h.ni = kNi;
+    h.nj = kNj;
+    std::vector<PhmObject> objs(kObjs.size());
+    for (std::size_t k = 0; k < kObjs.size(); ++k) {
+        const Obj& s = kObjs[k];
+        PhmObject& o = objs[k];
+        o.num = static_cast<int>(k) + 1;
+        o.x = s.x;
+        o.y = s.y;
+        o.magids = o.exmag = s.mag;
+        o.snids = o.snerr = s.sn;
+        o.sky = k < 4 ? 100.0f : 150.0f;
+        o.sig = 5.0f;
+        o.icls = s.cls;
+        o.ids = s.ids;
+        o.bgdiam = s.bgdiam;
+        o.bgap = s.bgdiam > 0 ? 12 : 0;
+        o.mags.assign(12, s.mag);
+    }
+    std::ofstream f(dir.file("D3^5.phm"));
+    write_xovh(f, h, objs, 0);
+}
+
+const std::string kStart = "rdis 1 fld\nrdis 2 msk\ngset galfitpath ./fakegalfit\ngset noo2 13\n";
+
+// A stamp read back: size, keywords, verified by fitsverify.
+void check_stamp(const TempDir& dir, const std::string& name, int n, const std::string& exptime, const std::string& gain,
+                 const std::string& rdnoise, const std::string& ncomb, const std::string& comment) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(dir.exists(name));
+    EXPECT_TRUE(verified(dir.file(name)));
+    const xovtest::FitsRead r = read_fits(dir.file(name));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.bitpix, 32);
+    EXPECT_EQ(r.n1, n);
+    EXPECT_EQ(r.n2, n);
+    EXPECT_EQ(r.keys.at("EXPTIME"), exptime);
+    EXPECT_EQ(r.keys.at("GAIN"), gain);
+    EXPECT_EQ(r.keys.at("RDNOISE"), rdnoise);
+    EXPECT_EQ(r.keys.at("NCOMBINE"), ncomb);
+    bool found = false;
+    for (const std::string& c : r.cards) found = found || c.starts_with("COMMENT " + comment);
+    EXPECT_TRUE(found) << comment;
+}
+
+TEST(GalfCommand, RunWithMaskNeighboursAndFailure) {
+    TempDir dir;
+    write_field(dir);
+    write_standin(dir, "fakegalfit", {9});
+    const XovRun r = run_xov(dir, kStart + "gset nmaskfr 2\ngset maskopt 2\ngalf 1\nD3^5\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    // Files for objects 5 and 9 only.
+    for (int n = 1; n <= 15; ++n) {
+        const bool fitted = n == 5 || n == 9;
+        for (const std::string suffix : {".fits", "pf.fits", "mk.fits", ".gfitin"})
+            EXPECT_EQ(dir.exists("D35_" + std::to_string(n) + suffix), fitted) << n << suffix << "\n" << r.output;
+    }
+    check_stamp(dir, "D35_5.fits", 51, "300.00", "1.500", "4.20", "3", "object stamp image");
+    check_stamp(dir, "D35_5mk.fits", 51, "300.00", "1.500", "4.20", "3", " mask stamp image");
+    check_stamp(dir, "D35_5pf.fits", 41, "1.00", "2.000", "5.00", "1", "psf stamp");
+    check_stamp(dir, "D35_9.fits", 201, "300.00", "1.500", "4.20", "3", "object stamp image");
+    check_stamp(dir, "D35_9pf.fits", 41, "1.00", "2.000", "5.00", "1", "psf stamp");
+
+    // The stamps hold the frame around the object, the object at (26, 26);
+    // the mask stamp the mask frame.
+    const xovtest::FitsRead g = read_fits(dir.file("D35_5.fits"));
+    const xovtest::FitsRead m = read_fits(dir.file("D35_5mk.fits"));
+    ASSERT_EQ(g.pix.size(), 51u * 51u);
+    ASSERT_EQ(m.pix.size(), 51u * 51u);
+    for (int b = 1; b <= 51; ++b)
+        for (int a = 1; a <= 51; ++a) {
+            const std::size_t k = static_cast<std::size_t>((b - 1) * 51 + a - 1);
+            ASSERT_EQ(g.pix[k], frame_pixel(120 - 26 + a, 150 - 26 + b)) << a << "," << b;
+            ASSERT_EQ(m.pix[k], (120 - 26 + a + 150 - 26 + b) % 2) << a << "," << b;
+        }
+    EXPECT_EQ(g.pix[25 * 51 + 25], frame_pixel(120, 150));
+    const xovtest::FitsRead g9 = read_fits(dir.file("D35_9.fits"));
+    EXPECT_EQ(g9.pix[100 * 201 + 100], frame_pixel(250, 160));
+    EXPECT_EQ(g9.pix[0], frame_pixel(150, 60));
+
+    // The PSF of object 5: reference stars 1 and 3 (quadrants 1 and 3), star
+    // 1 the nearer, weighing twice; 41 x 41 less their sky 100.
+    const xovtest::FitsRead pf = read_fits(dir.file("D35_5pf.fits"));
+    ASSERT_EQ(pf.pix.size(), 41u * 41u);
+    for (int b = 1; b <= 41; ++b)
+        for (int a = 1; a <= 41; ++a) {
+            const double s1 = frame_pixel(60 - 21 + a, 60 - 21 + b) - 100.0;
+            const double s3 = frame_pixel(60 - 21 + a, 260 - 21 + b) - 100.0;
+            ASSERT_EQ(pf.pix[static_cast<std::size_t>((b - 1) * 41 + a - 1)], std::lround((2.0 * s1 + s3) / 3.0)) << a << "," << b;
+        }
+
+    EXPECT_TRUE(in_order(r.lines, {"   +++ ref star # 15  too near the picture edge for its psf cut-out, not used",
+                                   "   .....  4  psf\"s from ref stars stored", " 1 2 3 4", " D3^5",
+                                   "  ...Output file name: D3^5.mph            ",
+                                   " D3 chip 5 galaxies (.phm file: Mar  3 2026)                ",
+                                   "  Galfit file generation begins, S/N cut  30.0",
+                                   "                          saturation cut  28000",
+                                   " xov#    5  120  150  18.000   50.0  51  51    26.0   26.0    150.00   5.00",
+                                   "    neigh#   1     6   135.0   150.0   3.50     15.0",
+                                   "    neigh#   2     8    98.0   128.0   1.00     31.1", " Galaxy stamp name D35_5.fits",
+                                   " mask stamp name D35_5mk.fits", "  summing the psf stars #:    1   3   1",
+                                   " './fakegalfit' 'D35_5.gfitin'",
+                                   " xov#    9  250  160  14.000  250.0 201 201   101.0  101.0    150.00   5.00",
+                                   "  summing the psf stars #:    2   4   2", " './fakegalfit' 'D35_9.gfitin'",
+                                   "  Total of  2  galaxies fitted..."}));
+    EXPECT_EQ(find_line(r.lines, "    neigh#   3     7   120.0   173.0   3.50     23.0"), -1);
+    EXPECT_GE(find_line(r.lines, "  possible neigh, xov#  7 120.0 173.0 21.5 10.0"), 0) << r.output;
+
+    // Neighbours in the control file: the galaxy 1, neighbours 2 (class 2)
+    // and 3 (class 3), the sky 4.
+    const auto ctl = split_lines(dir.read("D35_5.gfitin"));
+    EXPECT_TRUE(in_order(ctl, {"A) D35_5.fits           # Input Data Image (FITS file)",
+                               "D) D35_5pf.fits         # Input PSF image for convolution (FITS file)",
+                               "F) D35_5mk.fits         # Bad pixel mask (FITS image or ASCII coord list)",
+                               "H)     1   51    1   51 # Image region to fit (xmin xmax ymin ymax)",
+                               "# Object number:  1", "# Object number:  2",
+                               " 0)  sersic            # Object type, neighbor", " 1)   41.00   26.00 1 1 #   position x, y",
+                               "# Object number:  3", " 0)  psf               # Object type, neighbor",
+                               " 1)    4.00    4.00 1 1 #   position x, y", "# Object number:  4", " 0)    sky          #    Object type"}));
+
+    // The stand-in ran once per object with the control file as its one argument.
+    EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")), (std::vector<std::string>{"1 D35_5.gfitin", "1 D35_9.gfitin"}));
+    EXPECT_TRUE(dir.exists("gal_out5.fits"));
+
+    // The table: object 5 with the stand-in's values, object 9 failed.
+    const auto mph = split_lines(dir.read("D3^5.mph"));
+    ASSERT_EQ(mph.size(), 5u) << dir.read("D3^5.mph");
+    EXPECT_TRUE(mph[0].starts_with("  D3 chip 5 galaxies (.phm file: Mar  3 2026):: ")) << mph[0];
+    EXPECT_EQ(mph[2].substr(0, 50), "    5   Ser    26.50 0.05    25.75 0.06 47.90 0.02");
+    EXPECT_EQ(mph[2].substr(50, 23), "   3.00  0.10 0.80 0.01");
+    EXPECT_EQ(mph[3], "   1.07");
+    EXPECT_EQ(mph[4], "    9 failed");
+}
+
+TEST(GalfCommand, SecondRunMovesLogAndTableAside) {
+    TempDir dir;
+    write_field(dir);
+    write_standin(dir, "fakegalfit", {});
+    const std::string run = kStart + "galf 1\nD3^5\n";
+    const XovRun r = run_xov(dir, run + run + "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(dir.exists("fit.log.B")) << r.output;
+    ASSERT_TRUE(dir.exists("D3^5.mph.B"));
+    // Each log holds the blocks of its own run: objects 5 and 9.
+    for (const std::string log : {"fit.log", "fit.log.B"}) {
+        int inputs = 0;
+        for (const std::string& l : split_lines(dir.read(log))) inputs += l.starts_with("Input image") ? 1 : 0;
+        EXPECT_EQ(inputs, 2) << log;
+    }
+    const auto mph = split_lines(dir.read("D3^5.mph"));
+    ASSERT_EQ(mph.size(), 6u);
+    EXPECT_TRUE(mph[4].starts_with("    9   Ser")) << mph[4];
+    EXPECT_GE(find_line(r.lines, " +++ file already exists, original moved to fit.log.B"), 0);
+    EXPECT_GE(find_line(r.lines, " +++ file already exists, original moved to D3^5.mph.B"), 0);
+    // No mask frame: no mask stamps, the control file says none.
+    EXPECT_FALSE(dir.exists("D35_5mk.fits"));
+    EXPECT_TRUE(in_order(split_lines(dir.read("D35_5.gfitin")),
+                         {"F) none                 # Bad pixel mask (FITS image or ASCII coord list)"}));
+}
+
+TEST(GalfCommand, FilesOnlyAndLongFitterLine) {
+    {
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        const XovRun r = run_xov(dir, kStart + "gset irungalfit 0\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (const std::string f : {"D35_5.fits", "D35_5pf.fits", "D35_5.gfitin", "D35_9.fits", "D35_9.gfitin"})
+            EXPECT_TRUE(dir.exists(f)) << f;
+        EXPECT_FALSE(dir.exists("D3^5.mph"));
+        EXPECT_FALSE(dir.exists("fakegalfit.calls"));
+        EXPECT_FALSE(dir.exists("fit.log"));
+        EXPECT_GE(find_line(r.lines, " './fakegalfit' 'D35_9.gfitin'"), 0) << r.output;
+        EXPECT_EQ(find_out(r.lines, "  Total of  2  galaxies fitted..."), -1);
+    }
+    {
+        TempDir dir;
+        write_field(dir);
+        const std::string path = "./fitter programs with blanks here/fakegalfit";
+        write_standin(dir, path.substr(2), {});
+        const XovRun r = run_xov(dir, kStart + "gset galfitpath\n" + path + "\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string line = " '" + path + "' 'D35_9.gfitin'";
+        ASSERT_GT(line.size() - 1, 60u);
+        EXPECT_GE(find_line(r.lines, line), 0) << r.output;
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")), (std::vector<std::string>{"1 D35_5.gfitin", "1 D35_9.gfitin"}));
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        ASSERT_EQ(mph.size(), 6u);
+    }
+}
+
+TEST(GalfCommand, RefusedStarts) {
+    {
+        // A mask frame that is no user frame: nothing asked, nothing written.
+        TempDir dir;
+        write_field(dir);
+        const XovRun r = run_xov(dir, kStart + "gset nmaskfr 99\ngalf 1\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        bool refused = false;
+        for (const std::string& l : r.lines) refused = refused || l.find(" *** mask frame 99 is not a picture frame") != std::string::npos;
+        EXPECT_TRUE(refused) << r.output;
+        EXPECT_EQ(r.output.find(".phm name"), std::string::npos);
+    }
+    {
+        // Every reference star too near the edge: no stamp, no fit.
+        TempDir dir;
+        write_field(dir, {15});
+        write_standin(dir, "fakegalfit", {});
+        const XovRun r = run_xov(dir, kStart + "galf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(in_order(r.lines, {"   +++ ref star # 15  too near the picture edge for its psf cut-out, not used",
+                                       " *** no usable reference star for the psf stamps, galf ends"}));
+        EXPECT_FALSE(dir.exists("D35_5.fits"));
+        EXPECT_FALSE(dir.exists("fakegalfit.calls"));
+        EXPECT_FALSE(dir.exists("D3^5.mph"));
+    }
+}
+
+}  // namespace
