@@ -344,6 +344,12 @@ void pgshls(int ci, float ch, float cl, float cs) {
     logged("pgshls " + std::to_string(ci) + " " + num(ch) + " " + num(cl) + " " + num(cs));
 }
 
+void pgtext(float x, float y, std::string_view text) {
+    const std::string t(text);
+    cpgtext(x, y, t.c_str());
+    drawn("pgtext " + num(x) + " " + num(y) + " " + qtext(t));
+}
+
 void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
             const std::array<float, 6>& tr) {
     // The array must hold idim x jdim values and the ranges lie inside it.

@@ -83,6 +83,7 @@ void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
             const std::array<float, 6>& tr);
 void pgscr(int ci, float cr, float cg, float cb);
 void pgshls(int ci, float ch, float cl, float cs);
+void pgtext(float x, float y, std::string_view text);
 
 // Reads the cursor: x, y in (start position) and out, ch the key.  False
 // at an end of input: the device has no cursor, or the cursor script ran

@@ -7,7 +7,11 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "display/contour.h"
+#include "display/cuts.h"
 #include "display/pgdevice.h"
+#include "display/slitspec.h"
+#include "display/twolevel.h"
+#include "display/xyplot.h"
 #include "display/printz.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
@@ -158,6 +162,20 @@ bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.d
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
 bool do_pend(MainState&, int) { return pgclose(); }
+// The device words of "rowp" and "colp" are those of arguments 3 and 4:
+// the band's second limit stands for the default device.
+bool do_cscut(MainState& m, int mode) {
+    return cscut(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.T(3), m.cmd.T(4), mode, xovarm.igraph, pics(m.kf));
+}
+bool do_ptsp(MainState& m, int) { return p2ptcut({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, pics(m.kf)); }
+bool do_nass(MainState& m, int) { return nodshuf(m.cmd.I(1), pics(m.kf)); }
+bool do_pltf(MainState&, int mode) { return plotfile(mode); }
+bool do_specext(MainState& m, int mode) { return specext(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_spskysub(MainState& m, int mode) { return spskysub(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_hard(MainState& m, int mode) {
+    return pghard({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), m.cmd.T(3), mode, xovarm.ipgdate,
+                  pics(m.kf));
+}
 bool do_tty(MainState& m, int mode) {
     return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, pics(m.kf));
 }
@@ -360,7 +378,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"parm", "set"}, {1, 1}, do_set, "setparm"},
         {K::words, {"pset"}, {1}, do_pset, "settqspipe"},
         {K::words, {"gset"}, {1}, do_gset, "setgalfit"},
-        {K::words, {"pltf"}, {1}, nullptr, "plotfile"},
+        {K::words, {"pltf"}, {1}, do_pltf, "plotfile"},
         {K::words, {"help"}, {}, do_help, "help"},
         {K::words, {"phel"}, {}, do_phel, "help"},
         {K::words, {"end"}, {}, do_end, "endmacro"},
@@ -411,7 +429,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"rpsa"}, {}, do_rpsa, "fixsatpix"},
         {K::words, {"sdis"}, {}, nullptr, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
-        {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, nullptr, "pghard"},
+        {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, do_hard, "pghard"},
         {K::words, {"rand"}, {}, do_rand, "randomcheck"},
         {K::words, {"make"}, {}, do_make, "make"},
         {K::words, {"makd", "makl", "gend", "genl", "gcld", "gcll", "gcbd", "gcbl", "mcbd", "mcbl"},
@@ -441,9 +459,9 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"objm"}, {}, do_objm, "objmask"},
         {K::words, {"scbc", "scbr", "flbc", "flbr"}, {1, 3, -1, -3}, do_scbc, "scbc"},
         {K::words, {"size"}, {}, do_size, "size"},
-        {K::words, {"colp", "rowp"}, {1, 0}, nullptr, "cscut"},
-        {K::words, {"ptsp"}, {0}, nullptr, "p2ptcut"},
-        {K::words, {"nass"}, {}, nullptr, "nodshuf"},
+        {K::words, {"colp", "rowp"}, {1, 0}, do_cscut, "cscut"},
+        {K::words, {"ptsp"}, {0}, do_ptsp, "p2ptcut"},
+        {K::words, {"nass"}, {}, do_nass, "nodshuf"},
         {K::words, {"move", "comm", "hop", "cmsi", "csim", "wind", "cwin"}, {}, do_retired, "retired"},
         {K::words, {"cplt"}, {0}, do_cplt, "contourpg"},
         {K::words, {"pend"}, {}, do_pend, "pgclose"},
@@ -499,8 +517,8 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"ssca"}, {}, do_ssca, "ssscale"},
         {K::words, {"cut"}, {}, do_cut, "cutpic"},
         {K::words, {"past"}, {}, do_past, "paste"},
-        {K::words, {"xspx", "xspy"}, {0, 1}, nullptr, "specext"},
-        {K::words, {"sksx", "sksy"}, {0, 1}, nullptr, "spskysub"},
+        {K::words, {"xspx", "xspy"}, {0, 1}, do_specext, "specext"},
+        {K::words, {"sksx", "sksy"}, {0, 1}, do_spskysub, "spskysub"},
         {K::words, {"csmo", "rsmo"}, {0, 2}, do_scbc, "scbc"},
         {K::words, {"psta", "pmod"}, {0, 1}, do_psta, "pstat"},
         {K::words, {"gsky"}, {}, do_gsky, "stripmode"},

@@ -1,0 +1,277 @@
+#include "display/cuts.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "display/pgcursor.h"
+#include "display/pgdevice.h"
+#include "numeric/segments.h"
+
+namespace xov {
+
+namespace {
+
+constexpr const char* kIllegal = " **** ILLEGAL ENTRY **** try again";
+constexpr int kMaxCut = 1000;
+
+// The profile and its abscissae, kept for reuse between commands.
+std::vector<float> prof, absc;
+
+// The answers last given, offered as defaults.
+std::array<int, 2> band_rows{}, band_cols{};
+std::array<int, 2> nass_neg{}, nass_pos{};
+std::array<int, 2> pt1{}, pt2{};
+
+std::string two(int a, int b, int w) { return fmt::I(a, w) + fmt::I(b, w); }
+
+// The abscissae 1..n.
+void count_abscissae(int n) {
+    absc.resize(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) absc[static_cast<std::size_t>(k)] = static_cast<float>(k + 1);
+}
+
+void minmax(std::span<const float> y, float& lo, float& hi) {
+    for (float v : y) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+
+// A point inside the picture of frame nfr.
+bool inside(int i, int j, int nfr) { return i >= 1 && j >= 1 && i <= pic.nii(nfr) && j <= pic.njj(nfr); }
+
+std::string title(int k1, int k2, int ipar) {
+    switch (ipar) {
+        case kCutColumns: return "Column(s) " + ntocha4(k1) + " to " + ntocha4(k2);
+        case kCutPoints: return "cut from pt. " + ntocha4(k1) + " " + ntocha4(k2);
+        default: return "Row(s) " + ntocha4(k1) + " to " + ntocha4(k2);
+    }
+}
+
+// A window of no width cannot be drawn: it is widened by 1 on each side.
+void widen(float& lo, float& hi) {
+    if (lo != hi) return;
+    lo -= 1.0f;
+    hi += 1.0f;
+}
+
+// Sums of the rows ka..kb of frame nfr, one per column: the rows are
+// added in row order.
+std::vector<std::int64_t> sum1, sum2;
+void rowsums(const Pics& p, int nfr, int ka, int kb, std::vector<std::int64_t>& sum) {
+    const int ni = pic.nii(nfr);
+    sum.assign(static_cast<std::size_t>(ni), 0);
+    std::int64_t* s = sum.data();
+    for (int j = ka; j <= kb; ++j) {
+        const std::int32_t* row = p.row(j, nfr).data();
+        for (int i = 0; i < ni; ++i) s[i] += row[i];
+    }
+}
+
+}  // namespace
+
+bool clipband(int& a, int& b, int n) {
+    if (a > b) std::swap(a, b);
+    if (b < 1 || a > n) return false;
+    a = std::max(a, 1);
+    b = std::min(b, n);
+    return true;
+}
+
+void bandprof(const Pics& p, int nfr, int ka, int kb, int ipar, std::vector<float>& y) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    const double n = static_cast<double>(kb - ka + 1);
+    if (ipar == kCutRows) {
+        rowsums(p, nfr, ka, kb, sum1);
+        y.resize(static_cast<std::size_t>(ni));
+        for (int i = 0; i < ni; ++i) y[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<double>(sum1[static_cast<std::size_t>(i)]) / n);
+    } else {
+        y.resize(static_cast<std::size_t>(nj));
+        for (int j = 1; j <= nj; ++j) {
+            const std::int32_t* row = p.row(j, nfr).data();
+            std::int64_t s = 0;
+            for (int i = ka - 1; i < kb; ++i) s += row[i];
+            y[static_cast<std::size_t>(j - 1)] = static_cast<float>(static_cast<double>(s) / n);
+        }
+    }
+}
+
+void graphcut(std::string& device, int& ipinit, int k1, int k2, float rmin1, float rmax1, int nn, std::span<const float> x,
+              std::span<const float> p, int ipar) {
+    if (openpg(device, ipinit) != 0) return;
+    nn = std::clamp(nn, 0, static_cast<int>(std::min(x.size(), p.size())));
+    x = x.first(static_cast<std::size_t>(nn));
+    p = p.first(static_cast<std::size_t>(nn));
+    // The x range runs from the first to the last abscissa, so that a
+    // spectrum that starts further on is drawn where it lies.
+    float x0 = nn > 0 ? p.front() : 1.0f, x1 = nn > 0 ? p.back() : 1.0f;
+    widen(x0, x1);
+    const float y0 = 100.0f * static_cast<float>(trunc_int(rmin1 / 100.0f));
+    const float y1 = 100.0f * static_cast<float>(trunc_int(rmax1 / 100.0f) + 1);
+    float xmin = x0, xmax = x1, ymin = y0, ymax = y1;
+    float cx = (xmin + xmax) / 2.0f, cy = (ymin + ymax) / 2.0f;
+    const std::string top = title(k1, k2, ipar);
+    for (;;) {
+        pgenv(xmin, xmax, ymin, ymax, 0, 0);
+        pglab(" pixel", "ADU", top);
+        pgline(p, x);
+        int code = kCurPosition;
+        for (;;) {
+            code = itacurb(xmin, xmax, ymin, ymax, cx, cy, p, x, device, ipinit);
+            if (code != kCurPosition) break;
+            outln(ff(cx, cy));
+        }
+        if (code == kCurLeave) {
+            if (!keptscreen(device)) closepg(ipinit);
+            return;
+        }
+        if (code == kCurOriginal) {
+            xmin = x0;
+            xmax = x1;
+            ymin = y0;
+            ymax = y1;
+        } else if (code != kCurReplot && code != kCurNewDevice && code != kCurOverplot) {
+            return;  // line/point switch and special command: the plot ends, the device stays open
+        }
+    }
+}
+
+bool cscut(int nfr, int ka, int kb, std::string_view str1, std::string_view str2, int ipar, int igraph, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (igraph == 1) {
+        outln("  ...Cross-sectional plot:");
+        outln(std::string("   [enter command m") + " (while in graphic mode) for cursor command menu]");
+    }
+    const bool rows = ipar == kCutRows;
+    std::array<int, 2>& last = rows ? band_rows : band_cols;
+    // A band of rows runs along J, one of columns along I.
+    const int extent = rows ? pic.njj(nfr) : pic.nii(nfr);
+    bool ask = ka == 0 && kb == 0;
+    for (;;) {
+        if (ask) {
+            const std::string q = rows ? "   Enter limits of rows to be averaged (deflt:" : "   Enter limits of columns to be averaged (deflt:";
+            ka = last[0];
+            kb = last[1];
+            if (!ask2i(q + two(ka, kb, 4) + "): ", ka, kb)) return true;
+            last = {ka, kb};
+        }
+        ask = true;
+        if (ka <= 0 && kb <= 0) {
+            outln(kIllegal);
+            continue;
+        }
+        if (ka == 0) ka = kb;
+        if (kb == 0) kb = ka;
+        if (!clipband(ka, kb, extent)) {
+            outln(kIllegal);
+            continue;
+        }
+        break;
+    }
+    bandprof(p, nfr, ka, kb, ipar, prof);
+    const int nn = static_cast<int>(prof.size());
+    if (igraph != 0) {
+        float lo = 40000.0f, hi = 0.0f;
+        minmax(prof, lo, hi);
+        count_abscissae(nn);
+        float v = 0.0f;
+        const bool number = isblank_text(str1) || read_real(trimr(str1), v);
+        std::string device(number ? str2 : str1);
+        if (isblank_text(device)) device = plotdev.splot;
+        graphcut(device, plotdev.ipinit, ka, kb, lo, hi, nn, prof, absc, ipar);
+        return true;
+    }
+    outln(ff("  MAX SIZE =", nn));
+    for (;;) {
+        int l = 0, r = 0;
+        outln("  ENTER LEFT AND RIGHT LIMITS, 0 0 TO STOP");
+        const int st = read2i(l, r);
+        if (st == kReadEof) return true;
+        if (st == kReadDone && l == 0 && r == 0) break;
+    }
+    std::string yn = " ";
+    for (;;) {
+        outln(" DO you want PLXY printer plot? y/n");
+        const int st = readstr(1, yn);
+        if (st != kReadError) break;
+    }
+    return true;
+}
+
+bool nodshuf(int nfr, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const int nj = pic.njj(nfr), ni = pic.nii(nfr);
+    const auto band = [&](const char* q, std::array<int, 2>& last) {
+        for (;;) {
+            int a = last[0], b = last[1];
+            if (!ask2i(std::string(q) + two(a, b, 5) + "]: ", a, b)) return false;
+            last = {a, b};
+            if (a > 0 && b > 0 && clipband(a, b, nj)) {
+                last = {a, b};
+                return true;
+            }
+            outln(kIllegal);
+        }
+    };
+    if (!band("   Enter limits in y for negative spectrum [", nass_neg)) return true;
+    if (!band("   Enter limits in y for positive spectrum [", nass_pos)) return true;
+    rowsums(p, nfr, nass_neg[0], nass_neg[1], sum1);
+    rowsums(p, nfr, nass_pos[0], nass_pos[1], sum2);
+    const double n = (nass_neg[1] - nass_neg[0] + 1) + (nass_pos[1] - nass_pos[0] + 1);
+    prof.resize(static_cast<std::size_t>(ni));
+    for (std::size_t i = 0; i < prof.size(); ++i) prof[i] = static_cast<float>(static_cast<double>(sum2[i] - sum1[i]) / n);
+    float lo = 100000.0f, hi = -100000.0f;
+    minmax(prof, lo, hi);
+    count_abscissae(ni);
+    std::string device = plotdev.splot;
+    graphcut(device, plotdev.ipinit, nass_neg[0], nass_neg[1], lo, hi, std::max(ni, 1), prof, absc, kCutRows);
+    return true;
+}
+
+bool p2ptcut(std::array<int, 5> nfra, const Pics& p) {
+    int nfr = nfra[0];
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const auto point = [&](const char* q, std::array<int, 2>& pt, int gi, int gj, bool given) {
+        if (given) {
+            pt = {gi, gj};
+            if (inside(gi, gj, nfr)) return true;
+            outln(kIllegal);
+        }
+        for (;;) {
+            if (!ask2i(std::string(q) + two(pt[0], pt[1], 4) + "):", pt[0], pt[1])) return false;
+            if (inside(pt[0], pt[1], nfr)) return true;
+            outln(kIllegal);
+        }
+    };
+    bool given1 = nfra[1] > 0 && nfra[2] > 0, given2 = nfra[3] > 0 && nfra[4] > 0;
+    for (;;) {
+        if (!point("  Enter 1st point (2 int., default:", pt1, nfra[1], nfra[2], given1)) return true;
+        if (!point("  Enter 2nd point (2 int., default:", pt2, nfra[3], nfra[4], given2)) return true;
+        const long long di = pt2[0] - pt1[0], dj = pt2[1] - pt1[1];
+        if (di * di + dj * dj < 1'000'001) break;
+        outln(" ++++ DISTANCE BETWEEN POINTS > 1000, TRY AGAIN ");
+        given1 = given2 = false;
+    }
+    prof.assign(kMaxCut, 0.0f);
+    int npt = 0;
+    mkline(pt1[0], pt1[1], pt2[0], pt2[1], npt, kMaxCut, prof, pic.nii(nfr), pic.njj(nfr), p.frame(nfr), p.nu, p.nv);
+    // Two equal points: the sampler has said so, and there is nothing to plot.
+    if (npt <= 0) return true;
+    prof.resize(static_cast<std::size_t>(npt));
+    float lo = prof.front(), hi = prof.front();
+    minmax(prof, lo, hi);
+    count_abscissae(npt);
+    std::string device = plotdev.splot;
+    graphcut(device, plotdev.ipinit, pt1[0], pt1[1], lo, hi, npt, prof, absc, kCutPoints);
+    return true;
+}
+
+}  // namespace xov

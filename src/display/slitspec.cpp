@@ -1,0 +1,147 @@
+#include "display/slitspec.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/devices.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "display/cuts.h"
+
+namespace xov {
+
+namespace {
+
+// The limits last answered, per routine and axis, offered as defaults.
+std::array<SlitLimits, 2> last_sub{}, last_ext{};
+
+// Pixel s along the dispersion and t along the slit.
+struct SlitAxes {
+    const Pics& p;
+    int nfr, ipar;
+    std::int32_t& at(int s, int t) const { return ipar == 0 ? p.ix(s, t, nfr) : p.ix(t, s, nfr); }
+};
+
+// Sum of the slit pixels t1..t2 at spectral pixel s.
+std::int64_t slitsum(const SlitAxes& a, int s, int t1, int t2) {
+    std::int64_t sum = 0;
+    for (int t = t1; t <= t2; ++t) sum += a.at(s, t);
+    return sum;
+}
+
+// Asks for one pair with the current values in two fields of 5; a pair
+// outside 1..n or in the wrong order is refused like an input error.
+int askpair(const std::string& q, int& a, int& b, int n) {
+    out(q + fmt::I(a, 5) + fmt::I(b, 5) + "]: ");
+    int x = a, y = b;
+    const int st = read2i(x, y);
+    if (st != kReadDone) return st;
+    a = x;
+    b = y;
+    if (a < 1 || b > n || a > b) {
+        outln(" **** ILLEGAL ENTRY **** try again");
+        return kReadError;
+    }
+    return kReadDone;
+}
+
+// Asks for the pair until it is given; false at an end of input.
+bool askpair_until(const std::string& q, int& a, int& b, int n) {
+    for (;;) {
+        const int st = askpair(q, a, b, n);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+// The second sky window and the spectral limits, asked again from the
+// sky window after an error at either.  False at an end of input.
+bool ask_sky2_spectral(const std::string& letter, SlitLimits& s, int nslit, int nspec) {
+    for (;;) {
+        int st = askpair("  Enter second " + letter + " sky pixel limits [", s.isk3, s.isk4, nslit);
+        if (st == kReadEof) return false;
+        if (st != kReadDone) continue;
+        st = askpair("  Enter " + letter + " spectral pixel limits [", s.isp1, s.isp2, nspec);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) return true;
+    }
+}
+
+int nsky(const SlitLimits& s) { return (s.isk2 - s.isk1 + 1) + (s.isk4 - s.isk3 + 1); }
+
+// Picture extents along the slit and along the dispersion.
+int slit_extent(int nfr, int ipar) { return ipar == 0 ? pic.njj(nfr) : pic.nii(nfr); }
+int spec_extent(int nfr, int ipar) { return ipar == 0 ? pic.nii(nfr) : pic.njj(nfr); }
+
+}  // namespace
+
+void skysubtract(const Pics& p, int nfr, int ipar, const SlitLimits& s) {
+    const SlitAxes a{p, nfr, ipar};
+    const double n = nsky(s);
+    int k = 0;
+    for (int sp = s.isp1; sp <= s.isp2; ++sp) {
+        ++k;
+        const std::int64_t sum = slitsum(a, sp, s.isk1, s.isk2) + slitsum(a, sp, s.isk3, s.isk4);
+        const int isky = nint(static_cast<double>(sum) / n);
+        outln(ff(k, sp, isky));
+        // The difference is kept inside the pixel range rather than wrapped.
+        for (int t = s.isk1; t <= s.isk4; ++t) {
+            std::int32_t& v = a.at(sp, t);
+            v = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - isky, INT32_MIN, INT32_MAX));
+        }
+    }
+    pic.nfl(6, nfr) = 1;
+}
+
+void extractspec(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vector<float>& spec) {
+    const SlitAxes a{p, nfr, ipar};
+    const float ratio = static_cast<float>(s.iob2 - s.iob1 + 1) / static_cast<float>(nsky(s));
+    spec.clear();
+    for (int sp = s.isp1; sp <= s.isp2; ++sp) {
+        const std::int64_t obj = slitsum(a, sp, s.iob1, s.iob2);
+        const std::int64_t sky = slitsum(a, sp, s.isk1, s.isk2) + slitsum(a, sp, s.isk3, s.isk4);
+        spec.push_back(static_cast<float>(static_cast<double>(obj) - static_cast<double>(ratio) * static_cast<double>(sky)));
+    }
+}
+
+bool spskysub(int nfr, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const std::string letter = ipar == 0 ? "J" : "I";
+    const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
+    SlitLimits& s = last_sub[ipar == 0 ? 0 : 1];
+    if (!askpair_until("  Enter first " + letter + " sky pixel limits [", s.isk1, s.isk2, nslit)) return true;
+    if (!ask_sky2_spectral(letter, s, nslit, nspec)) return true;
+    skysubtract(p, nfr, ipar, s);
+    return true;
+}
+
+bool specext(int nfr, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    const std::string letter = ipar == 0 ? "J" : "I";
+    const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
+    SlitLimits& s = last_ext[ipar == 0 ? 0 : 1];
+    if (!askpair_until("  Enter " + letter + " object pixel limits [", s.iob1, s.iob2, nslit)) return true;
+    if (!askpair_until("  Enter first" + letter + " sky pixel limits [", s.isk1, s.isk2, nslit)) return true;
+    if (!ask_sky2_spectral(letter, s, nslit, nspec)) return true;
+    static std::vector<float> spec, absc;
+    extractspec(p, nfr, ipar, s, spec);
+    absc.clear();
+    float lo = 10000.0f, hi = -10000.0f;
+    for (int sp = s.isp1; sp <= s.isp2; ++sp) absc.push_back(static_cast<float>(sp));
+    for (float v : spec) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    std::string device = plotdev.splot;
+    graphcut(device, plotdev.ipinit, s.isp1, s.isp2, lo, hi, s.isp2 - s.isp1 + 1, spec, absc, ipar);
+    return true;
+}
+
+}  // namespace xov
