@@ -45,6 +45,7 @@
 #include "photometry/morphology.h"
 #include "photometry/neighbours.h"
 #include "photometry/phot1.h"
+#include "photometry/psph.h"
 #include "photometry/starmask.h"
 #include "photometry/surfphot.h"
 #include "objects/rejects.h"
@@ -336,6 +337,9 @@ bool do_auph(MainState& m, int mode) {
 bool do_xovh(MainState& m, int mode) {
     return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
 }
+bool do_psph(MainState& m, int mode) {
+    return sapdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+}
 bool do_aucp(MainState& m, int) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
     return acpdri(nfra, m.cmd.T(2), m.cmd.T(3), pics(m.kf));
@@ -477,7 +481,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, do_auph, "apdri"},
         {K::words, {"aucp"}, {}, do_aucp, "acpdri"},
         {K::words, {"xovh", "apph", "appg"}, {0, 1, 2}, do_xovh, "xovdri"},
-        {K::words, {"psph"}, {1}, nullptr, "sapdri"},
+        {K::words, {"psph"}, {1}, do_psph, "sapdri"},
         {K::words, {"morp"}, {}, do_morp, "morphdri"},
         {K::words, {"see"}, {3}, do_auph, "apdri"},
         {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},

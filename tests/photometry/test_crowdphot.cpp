@@ -25,6 +25,7 @@
 #include "photometry/crowdphot.h"
 #include "photometry/phmread.h"
 #include "support/crowdframe.h"
+#include "support/photrun.h"
 #include "support/picture.h"
 #include "support/records.h"
 #include "support/testsupport.h"
@@ -85,26 +86,11 @@ void draw_sources(xovtest::Picture& st, const std::vector<Source>& src, double s
 }
 
 // Records and a store for one in-process run, in a temporary directory.
-struct CrowdRun : ::testing::Test {
-    xovtest::SavedRecords saved;
-    xovtest::TempDir dir;
-    std::filesystem::path here = std::filesystem::current_path();
-    xovtest::Picture st{400, 400, 3};
+struct CrowdRun : xovtest::PhotRunFixture {
     CrowdRun() {
-        std::filesystem::current_path(dir.path());
-        {
-            xovtest::ConsoleCapture quiet("");
-            parmdefaults();
-        }
-        apert.maxap = kMaxApDiam;
-        objcat.nposfil = 2;
-        objcat.nobmax = kNobStore;
-        pipeparm.itqspipe = 0;
-        xovarm.npsfsec = 1;
         xovarm.thresky = 3.0f;
         st.fill(0, 2);
     }
-    ~CrowdRun() override { std::filesystem::current_path(here); }
     void find() {
         xovtest::ConsoleCapture cap("0\n");
         int nfr = 1;

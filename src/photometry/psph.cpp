@@ -1,0 +1,218 @@
+// "psph": the set-up, the measuring pass with its sinc path for bright
+// objects, the check for objects next to much brighter ones, the reference
+// stars and classes, and the .phm file.
+#include "photometry/psph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/apert.h"
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/objcat.h"
+#include "common/outfiles.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+#include "numeric/regionsky.h"
+#include "numeric/sinckernel.h"
+#include "objects/recenter.h"
+#include "photometry/crowdsteps.h"
+#include "photometry/sincphot.h"
+
+namespace xov {
+
+namespace {
+
+constexpr int kWarnObjects = 15'000;
+constexpr int kGivenName = 18;  // characters of a name given on the command line
+constexpr int kNameLen = 11;    // characters of a name before its extension
+constexpr int kSkyBuffer = 50'000;
+
+std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
+
+CrowdTables& tables() {
+    static CrowdTables t;
+    return t;
+}
+
+std::string& last_name() {
+    static std::string n = blanks(kGivenName);
+    return n;
+}
+
+// The interim picture: its size and centre pixel.
+struct Interim {
+    int nii = 0, njj = 0, ipsff = 0, jpsff = 0, irobj = 0;
+};
+
+// The backup sky of the picture: the median of three ring skies, and a
+// third of the sum of their sigmas.
+void backup_sky(CrowdRun& r, float& bsky, float& bsig) {
+    std::array<float, 3> s{}, g{};
+    const std::array<std::array<int, 2>, 3> at3{{{r.ni / 3, r.nj / 3}, {2 * r.ni / 3, r.nj / 3}, {2 * r.ni / 3, 2 * r.nj / 3}}};
+    if (r.skaray.size() < static_cast<std::size_t>(kSkyBuffer)) r.skaray.resize(kSkyBuffer);
+    for (std::size_t k = 0; k < 3; ++k) {
+        int n3 = 0, ipr = 0;
+        rcsky(1, s[k], g[k], 1, at3[k][0], at3[k][1], r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv, r.skaray, kSkyBuffer, n3, 0, ipr);
+    }
+    std::array<float, 3> sorted = s;
+    std::sort(sorted.begin(), sorted.end());
+    bsky = sorted[1];
+    bsig = 0.3333f * (g[0] + g[1] + g[2]);
+}
+
+// The copy of the neighbourhood of (iob, job) of the run's picture into
+// the interim picture, (iob, job) on its centre; pixels beyond the picture
+// take the object's sky.
+void copy_interim(const CrowdRun& r, const Interim& w, int iob, int job, float sky) {
+    const std::int32_t fill = nint(sky);
+    const int di = iob - w.nii / 2 - 1, dj = job - w.njj / 2 - 1;
+    const int ni = std::min(r.ni, r.p.nu), nj = std::min(r.nj, r.p.nv);
+    const int ma = std::clamp(1 - di, 1, w.nii + 1), mb = std::clamp(ni - di, 0, w.nii);
+    for (int n = 1; n <= w.njj; ++n) {
+        std::int32_t* out = &r.p.ix(1, n, kInterimFrame);
+        const int j = dj + n;
+        if (j < 1 || j > nj || ma > mb) {
+            std::fill_n(out, w.nii, fill);
+            continue;
+        }
+        const std::int32_t* in = &r.p.ix(1, j, r.nfr);
+        std::fill(out, out + (ma - 1), fill);
+        std::copy(in + (di + ma - 1), in + (di + mb), out + (ma - 1));
+        std::fill(out + mb, out + w.nii, fill);
+    }
+}
+
+// The photometry of file name "n" is not written; otherwise the name with
+// the section digit of a section's picture.
+std::string file_with_section(const std::string& fnout, int nfr) {
+    if (fnout == "n") return fnout;
+    return fnout + (pic.nsct(nfr) > 0 ? "." + std::to_string(pic.nsct(nfr) % 10) : "");
+}
+
+}  // namespace
+
+const CrowdTables& psphtables() { return tables(); }
+
+bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p) {
+    const float cdiam = static_cast<float>(xovarm.napcen);
+    int nfr = nfra[0];
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!list_number_ok(nfr)) return true;
+    // Frame 2 receives the interim copies: its own list would be measured
+    // on a picture that the copies overwrite.
+    if (nfr == kInterimFrame) {
+        outln(" *** psph measures the list of frame 1: frame 2 holds the interim sinc-shifted picture ***");
+        return true;
+    }
+    // The I pass of each shift goes to the scratch frame, which must not be
+    // the interim frame itself.
+    if (p.kf <= kInterimFrame) {
+        outln(" *** psph needs at least 3 frames: frame 2 holds the interim picture ***");
+        return true;
+    }
+    if (!sincparm_ok()) return true;
+    pic.nfl(6, kInterimFrame) = 1;
+    outln("  -- interim sinc-shifted picture to be stored in" + fmt::I(kInterimFrame, 2) + ", size" + fmt::I(2 * xovarm.isincf + 1, 4) + " x" +
+          fmt::I(2 * xovarm.isincf + 1, 4));
+    if (!list_ok(nfr, kWarnObjects)) return true;
+    const int nob = objcat.nob(nfr);
+
+    std::string fnout;
+    std::string_view given = strf.substr(0, std::min<std::size_t>(strf.size(), kGivenName));
+    for (;;) {
+        const int st = readfn(last_name(), given, fnout, "phm", 'o', kNameLen);
+        if (st == kFnEof) return true;
+        if (st == kFnDone) break;
+        given = {};
+    }
+    std::string comment;
+    if (fnout != "n" && !ask_comment(tcomment, comment)) return true;
+    const std::string phmfile = file_with_section(fnout, nfr);
+    int arg = fnout == "n" ? nfra[2] : nfra[3];
+    int iapmax = 0, ipsfextend = 0;
+    if (!ask_diameter(arg, false, iapmax, ipsfextend)) return true;
+    std::string a;
+    if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
+    if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
+    const int iap2 = xovarm.iapis + iapmax + 3;
+
+    // The interim picture, and its backup block beyond it.
+    Interim w;
+    w.nii = w.njj = std::max(2 * xovarm.isincf + 1, iap2 + 2);
+    w.ipsff = w.nii / 2 + 1;
+    w.jpsff = w.njj / 2 + 1;
+    w.irobj = iap2;
+    if (2 * w.nii > p.nu || 2 * w.njj > p.nv) {
+        outln(" *** interim picture" + fmt::I(w.nii, 5) + " x" + fmt::I(w.njj, 5) + " and its backup do not fit in frame" + fmt::I(kInterimFrame, 2) +
+              ": photometry not done ***");
+        return true;
+    }
+    pic.nii(kInterimFrame) = w.nii;
+    pic.njj(kInterimFrame) = w.njj;
+    pic.nfl(6, kInterimFrame) = 1;
+
+    CrowdTables& t = tables();
+    CrowdRun r(p, t);
+    r.bind(nfr, nob);
+    r.iapmax = iapmax;
+
+    outln(ff("  --- Photometry starts ... "));
+    CrowdSeries s;
+    const int iapmin = apert.iapmin;
+    const int ideld = std::max(xovarm.ideld, 1);
+    build_series(s, std::min((iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, iap2, xovarm.iprt, true);
+    const int nap = s.nap;
+    apert.nap = nap;
+    const int iexap1 = std::min(xovarm.iexap, nap);
+
+    backup_sky(r, r.bsky, r.bsig);
+    outln(ff("  Back-up sky value: ", r.bsky, r.bsig));
+    const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
+    xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
+    r.bkg = 0.5f * r.bsky;
+
+    SincPath sinc;
+    sinc.pkcrit = 0.01f * xovarm.cplx * (xovarm.adusat - r.bkg);
+    sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn) {
+        const std::size_t x = at(i);
+        copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
+        float txsh = 0.0f, tysh = 0.0f;
+        psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+        outln(fmt::I(i, 5) + "..net sinc shift:" + fmt::F(txsh, 8, 5) + fmt::F(tysh, 8, 5));
+        aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec);
+        for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
+    };
+    r.sinc = &sinc;
+
+    t.resize(nob);
+    const JIndex idx(r.ijoj, nob);
+    const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
+    const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
+    for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
+
+    bright_neighbours(r, idx, s.irmax, 4);
+
+    int mode = ipart;
+    const ClassOutcome c = classify_run(r, nap, iexap1, 0, phmfile, mode, ClassOptions::sinc());
+    if (c.end || fnout == "n") return true;
+
+    if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
+    std::ofstream out;
+    if (opennew(out, kOpennewMoveAside, static_cast<int>(phmfile.size()), phmfile) != 0) return true;
+    PhmHeader h;
+    std::vector<PhmObject> objs;
+    phm_records(r, comment, c, s, h, objs);
+    h.iexap = iexap1;
+    write_psph(out, h, objs);
+    return true;
+}
+
+}  // namespace xov
