@@ -15,6 +15,7 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
+#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -241,6 +242,30 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
     if (s.macro) macro << "  \n" << "end\n";
 }
 
+// Inside the pipeline: the map form with the pipeline's filter box,
+// threshold and mask frame, asking nothing.  A mask frame that cannot be
+// used is reported and no mask is used.
+void crpipe(int f1, int f2, const Region& box, int nscrit, float rwd, int mode, const Pics& p) {
+    CrSearch s;
+    s.isb = pipeparm.isbpipe;
+    s.jsb = pipeparm.jsbpipe;
+    float sky = 0.0f, sig = 0.0f;
+    box_sky(f1, box, p, sky, sig);
+    s.sigcrit = pipeparm.crsigpipe < 0.01f ? 6.0f : pipeparm.crsigpipe;
+    s.mask = pipeparm.ncrexcpipe;
+    outln(ff(" crm1 ", s.mask, s.sigcrit, " kf ", p.kf));
+    const int mf = std::abs(s.mask);
+    if (mf > p.kf - 1) {
+        outln("   +++ mask frame number too large");
+        s.mask = 0;
+    } else if (mf != 0 && (mf == f1 || mf == f2)) {
+        outln("  +++ illegal mask frame number (conflict with input or result frame +++");
+        s.mask = 0;
+    }
+    mask_sky(f1, s.mask, p, sky, sig);
+    crrun(f1, f2, box, s, sky, sig, nscrit, rwd, mode, p);
+}
+
 }  // namespace
 
 void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode, const Pics& p) {
@@ -259,6 +284,10 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));
     const Region box = search_box(f1, p);
     print_box(box);
+    if (pipeparm.itqspipe == 1) {
+        crpipe(f1, f2, box, nscrit, rwd, mode, p);
+        return true;
+    }
     CrSearch s;
     s.isb = last_isb;
     s.jsb = last_jsb;

@@ -116,7 +116,12 @@ struct Stage {
                 outln("  Boundry: I:" + fmt::I(b.ix1, 5) + fmt::I(b.ix2, 5) + " J:" + fmt::I(b.jy1, 5) + fmt::I(b.jy2, 5));
                 RefCurve& sec = grid.sec[SectorCurves::at(m, l)];
                 int copy = ipart;
-                if (refstar(sec, view, run.nap, copy, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
+                if (pipe()) {
+                    // Inside the pipeline the stars are chosen without a
+                    // question; the mode code stays as it was.
+                    int automatic = 1;
+                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
+                } else if (refstar(sec, view, run.nap, copy, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
                     // The input has ended: this sector's stars are chosen
                     // automatically, and the mode code stays as it was.
                     outln(kEofSector);

@@ -1,0 +1,82 @@
+#include "pipeline/chipstage.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/textread.h"
+#include "common/xovarm.h"
+#include "objects/posfile.h"
+#include "picfile/fitsread.h"
+
+namespace xov {
+
+namespace {
+constexpr std::size_t kImageNameLen = 24;
+}  // namespace
+
+StageParms::StageParms()
+    : thresky_(xovarm.thresky), iir_(xovarm.iir), ior_(xovarm.ior), dsc_(xovarm.dsc), iastrom_(xovarm.iastrom) {}
+
+void StageParms::restore() const {
+    xovarm.thresky = thresky_;
+    xovarm.iir = iir_;
+    xovarm.ior = ior_;
+    xovarm.dsc = dsc_;
+    xovarm.iastrom = iastrom_;
+}
+
+std::string stageword(std::string_view w) {
+    const std::size_t first = w.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(trimr(w.substr(first)));
+}
+
+std::string stageimage(std::string_view line, const PipeLine& words, int k) {
+    std::string w = stageword(words.word(line, k));
+    if (w.size() > kImageNameLen) w.resize(kImageNameLen);
+    return std::string(trimr(w));
+}
+
+std::string stagepointing(std::string_view image) { return std::string(image.substr(0, image.find('_'))); }
+
+void rplepipe(int nfr, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return;
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    const std::int32_t limit = pipeparm.irplim, rep = pipeparm.irprep;
+    long long count = 0;
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* row = p.row(j, nfr).data();
+        for (int i = 0; i < ni; ++i) {
+            if (row[i] < limit) {
+                row[i] = rep;
+                ++count;
+            }
+        }
+    }
+    pic.nfl(6, nfr) = 1;
+    outln(ff("  ... ", count, " Pixels replaced"));
+}
+
+bool readstagechip(int nfr, std::string_view name, const Pics& p) {
+    int ir = -1;
+    rdkfits(nfr, name, 0, p, ir, 0);
+    return ir == 0;
+}
+
+void readstagelist(int nfr, std::string_view name, const Pics& p) {
+    objcat.nob(nfr) = 0;
+    int js1 = 0;
+    rpof(nfr, name, js1, kRpofPos, p);
+}
+
+bool stagechipnum(std::string_view chip, int& ichip) {
+    if (isblank_text(chip)) return false;
+    return read_int(chip, ichip);
+}
+
+}  // namespace xov

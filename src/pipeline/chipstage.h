@@ -1,0 +1,63 @@
+// Pieces shared by the pipeline's per-chip stages (object finding and
+// photometry): the parameters a stage changes for a while and must give
+// back however it ends, the chip names of the image line, the pixel
+// replacement of "rple" with the pipeline's limit and value, and reading a
+// chip or a position list so that a failed read leaves nothing stale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/arrays.h"
+#include "common/store.h"
+#include "pipeline/pipefiles.h"
+
+namespace xov {
+
+// Saves `thresky`, `iir`, `ior`, `dsc` and `iastrom` when made and puts
+// them back when it goes out of scope, on every way out of a stage.
+class StageParms {
+public:
+    StageParms();
+    ~StageParms() { restore(); }
+    // Puts the saved values back now.
+    void restore() const;
+    StageParms(const StageParms&) = delete;
+    StageParms& operator=(const StageParms&) = delete;
+    int iastrom() const { return iastrom_; }
+
+private:
+    float thresky_;
+    int iir_, ior_;
+    Vec1<float, 3> dsc_;
+    int iastrom_;
+};
+
+// Image name k of the image line (at most 24 characters, no blanks).
+std::string stageimage(std::string_view line, const PipeLine& words, int k);
+
+// A word of the image or mask line without blanks on either side.
+std::string stageword(std::string_view w);
+
+// The pointing name of an image name: the part before its first
+// underscore, the whole name when it has none.
+std::string stagepointing(std::string_view image);
+
+// Every pixel of frame nfr's picture below `irplim` becomes `irprep`
+// (the "rple" replacement inside the pipeline); prints the count.
+void rplepipe(int nfr, const Pics& p);
+
+// Reads the picture `name` into frame nfr without questions; false when
+// it could not be read (the reader has said why; the frame is unchanged).
+bool readstagechip(int nfr, std::string_view name, const Pics& p);
+
+// Reads the position file `name` (".pos" added) into list nfr; a file
+// that cannot be read leaves the list empty rather than holding the
+// previous chip's or filter's objects.
+void readstagelist(int nfr, std::string_view name, const Pics& p);
+
+// The chip number of a chip text: false, with nothing printed, when the
+// text does not read as an integer.
+bool stagechipnum(std::string_view chip, int& ichip);
+
+}  // namespace xov

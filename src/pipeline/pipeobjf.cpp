@@ -1,0 +1,284 @@
+#include "pipeline/pipeobjf.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/marks.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/transf.h"
+#include "common/xovarm.h"
+#include "imageops/arith.h"
+#include "imageops/badpix.h"
+#include "imageops/move.h"
+#include "imageops/smooth.h"
+#include "imageops/transforms.h"
+#include "imageops/twoframe.h"
+#include "objects/finder.h"
+#include "objects/posfile.h"
+#include "objects/refmatch.h"
+#include "objects/rejects.h"
+#include "objects/satstar.h"
+#include "photometry/autoref.h"
+#include "pipeline/bleedmap.h"
+#include "pipeline/brightstars.h"
+#include "pipeline/chipchecks.h"
+#include "pipeline/chipstage.h"
+#include "pipeline/ghostmask.h"
+#include "pipeline/headwcs.h"
+#include "pipeline/imageline.h"
+#include "pipeline/maskframe.h"
+#include "pipeline/outnames.h"
+#include "pipeline/satpix.h"
+
+namespace xov {
+
+namespace {
+
+using fmt::I;
+
+constexpr int kImage = 1;        // the working chip
+constexpr int kSecond = 2;       // the second finding filter
+constexpr int kMask = 3;         // the finding mask
+constexpr int kAsRead = 4;       // the chip as read after the repairs
+constexpr int kSatMargin = 500;  // added to SATURATE for the first replacement
+constexpr float kVeryBright = 9.0f;
+constexpr int kMaxAdulow = 5;    // filters with their own reference-star limit
+
+// The bad pixels of picture frame pf into mask frame kMask: ipar 0 a fresh
+// mask, 1 added to the mask there.
+void mask_from(int pf, int ipar, const Pics& p) {
+    createmask(p.frame(pf).data(), p.frame(kMask).data(), p.nu, p.nv, pic.nii(pf), pic.njj(pf), pic.nii(kMask),
+               pic.njj(kMask), ipar);
+    pic.nfl(6, kMask) = 1;
+}
+
+// The chip's bright stars: those its statistics hold, else the catalogue's.
+void bright_stars(int ich, const Pics& p) {
+    if (ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
+        const int n = std::clamp(imagestats.nbstar_ch(ich), 0, kMaxChipStars);
+        bstarxy.nbstar = n;
+        for (int k = 1; k <= n; ++k) {
+            bstarxy.bstx(k) = imagestats.ch_bsx(k, ich);
+            bstarxy.bsty(k) = imagestats.ch_bsy(k, ich);
+            bstarxy.bsmag(k) = imagestats.ch_bsmag(k, ich);
+            bstarxy.bsrad(k) = qkmaskrad(bstarxy.bsmag(k));
+        }
+        return;
+    }
+    usnodri(kImage, p.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
+}
+
+// The reference stars of frame 1 for matching the second filter: the quick
+// find and the choice without a file.
+void quick_reference(const Pics& p) {
+    outln(ff(" ^^^ qfnd ", "  jlpos ", objcat.jlpos(1), objcat.ilpos(1), objcat.jlpos(2), objcat.ilpos(2)));
+    int nfr = kImage;
+    finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+    outln(" ^^^ arf ");
+    pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(filinfo.nfilref, 1, kMaxAdulow));
+    autoref(kImage, p, 0);
+}
+
+// The list of list 1 into `satstars`, the first 1000 kept.
+void keep_satstars() {
+    const int n = objcat.nob(1);
+    satstars.nsatstars = std::min(n, kMaxSatStars);
+    for (int k = 1; k <= satstars.nsatstars; ++k) {
+        satstars.ixsats(k) = objcat.ijoi(k, 1);
+        satstars.jysats(k) = objcat.ijoj(k, 1);
+    }
+    if (n > kMaxSatStars) outln(ff("  +++", n, "saturated stars found; the first", kMaxSatStars, "kept"));
+}
+
+// The shift of the second finding filter's chip (frame 2) from frame 1
+// into `transf`: the stored one, or a match of the reference stars.
+void second_shift(int nfil2, int nch, const Pics& p) {
+    if (matchinfo.ichipsh != 2 && matchinfo.ichipsh != 3) {
+        transf.dxmean = matchinfo.pmxshift(nfil2, nch);
+        transf.dymean = matchinfo.pmyshift(nfil2, nch);
+        return;
+    }
+    int is = 0, js = 0;
+    if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
+        wcsshift(kSecond, filinfo.nfilref, is, js, 2);
+        outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
+    }
+    pipeparm.iinitpipe = is;
+    pipeparm.jinitpipe = js;
+    outln("  ^^^^ computing shifts between filters 1 & 2");
+    int iret = kMatchFailed;
+    simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
+}
+
+// The chip of the second finding filter added into frame 1 and its bad
+// pixels into the mask.  False when its chip could not be read.
+bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask,
+                const PipeLine& iw, const PipeLine& mw, const std::string& chip, int nch, const Pics& p) {
+    outln(ff(" *** summing filter images ", nfil1, nfil2, " for object finding"));
+    const std::string chip2 = stageimage(filestr, iw, nfil2) + "^" + chip;
+    if (!readstagechip(kSecond, chip2, p)) return false;
+    pipeparm.irplim = -10;
+    pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(kSecond)));
+    smspars(2, chip2);
+    rplepipe(kSecond, p);
+
+    second_shift(nfil2, nch, p);
+    outln("  ^^^^ wtav, weighted (unfixed) average ");
+    combine2(kImage, kSecond, kImage, p);
+
+    if (nmask >= 0) {
+        std::string mname;
+        getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+        const std::string m = stageword(mname);
+        outln(" ^^^ read in mask for frame 2: " + m);
+        // No mask named for this filter: nothing to read (the reader would
+        // ask for a name) and nothing to add.
+        if (m.empty()) return true;
+        readstagechip(kSecond, m, p);
+        shiftp(kSecond, 0.0f, 0.0f, p, 2);
+        sumpic(kSecond, kMask, kMask, 0, p);
+    } else {
+        shiftp(kSecond, 0.0f, 0.0f, p, 2);
+        mask_from(kSecond, 1, p);
+    }
+    return true;
+}
+
+// The smoothing before the final search, with a usable window.
+void smooth_image(const Pics& p) {
+    const bool taper = pipeparm.ismtypepipe == 1;
+    int n = pipeparm.ismthlenp;
+    if (n <= 0 || n % 2 == 0 || (taper && n > kTaperMax)) {
+        // The smoothing would ask for another size in the middle of a run.
+        outln(ff("  +++ smoothing length", n, "unusable; 3 used"));
+        n = 3;
+    }
+    outln(taper ? "  ^^^^ taper smooth image " : "  ^^^^ box smooth image ");
+    smooth(kImage, n, taper ? kSmoothTapered : kSmoothMean, p);
+}
+
+}  // namespace
+
+void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+              const PipeLine& mw, const Pics& p, std::string_view cext) {
+    const StageParms saved;
+    const std::string chip(trimr(cext));
+    const std::string name1 = stageimage(filestr, iw, nfil1);
+    const std::string chipname = name1 + "^" + chip;
+    int ich = 0;
+    if (!stagechipnum(chip, ich)) {
+        outln(" *** ILLEGAL chip number string " + chip + " ABORTED");
+        return;
+    }
+    // The shift and statistics records hold 40 chips.
+    if (!chipsinrecord(ich, ich)) return;
+    imagestats.ich_id = ich;
+    const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
+    const std::string pname = stagepointing(name1);
+
+    if (!readstagechip(kImage, chipname, p)) return;
+    int flag = 0;
+    if (chzeros(kImage, p, flag) == kChipEmpty) return;
+    chkwcshead(kImage, name1, chip);
+    smspars(filinfo.nfilref, chipname);
+
+    const float saturate = fitspar.saturate(kImage);
+    pipeparm.irplim = -2;
+    pipeparm.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
+    satstars.nsatstars = 0;
+    getadusat(xovarm.adusat, saturate, pipeparm.adusatpipe);
+    outln(ff("  ^^^^ rple lim/repl, adusat ", pipeparm.irplim, pipeparm.irprep, xovarm.adusat));
+    rplepipe(kImage, p);
+
+    int top = trunc_int(static_cast<double>(saturate));
+    if (top > 0) {
+        int nfr = kImage;
+        fixsatpix(nfr, top, p);
+    } else {
+        // The perturbation would ask for a top value in the middle of a run.
+        outln("  +++ no SATURATE value for chip " + chip + ": saturated pixels not perturbed");
+    }
+    move(kImage, kAsRead, p);
+
+    if (nmask >= 0) {
+        std::string mname;
+        getmasknam(nfil1, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+        const std::string m = stageword(mname);
+        if (!m.empty()) {
+            readstagechip(kMask, m, p);
+            outln("  ^^^ read in mask for primary image");
+        }
+    } else {
+        mask_from(kImage, 0, p);
+        bpfix(kImage, kMask, 0, p);
+        outln(" ^^^^ bad pixel mask created from primary image ");
+    }
+    pipeparm.imaskpipe = kMask;
+
+    bright_stars(ich, p);
+    // Shifts found as they are needed match the second filter here too.
+    const bool matching = matchinfo.ichipsh == 2 || (matchinfo.ichipsh == 3 && nfil2 >= 1);
+    if (matching) quick_reference(p);
+
+    mkoutname(pname, kImage, chip, "ss");
+    mkoutcomm(pname, kImage, chip, "ss");
+    xovarm.thresky = -100.0f;
+    xovarm.iir += 4;
+    xovarm.ior += 10;
+    outln(" ^^ making qk bright star mask for saturated stars finding --");
+    bool very_bright = false;
+    for (int k = 1; k <= bstarxy.nbstar; ++k) very_bright = very_bright || bstarxy.bsmag(k) <= kVeryBright;
+    if (very_bright) {
+        outln("  +++ very bright stars found --making mask");
+        qkbsmask(pic.nii(kImage), pic.njj(kImage), kMask, chip, p, 1);
+        bpfix(kImage, kMask, 0, p);
+    }
+    {
+        int nfr = kImage;
+        finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindSaturated, p);
+    }
+    saved.restore();
+    keep_satstars();
+
+    if (nfil2 >= 1) {
+        if (!add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p)) return;
+    } else {
+        move(kAsRead, kImage, p);
+        outln("  ++ remaking mask for final object finding ");
+        mask_from(kImage, 0, p);
+    }
+
+    xovarm.adusat = 0.9f * fitspar.saturate(kImage);
+    if (isblank_text(maskstr)) outln(" ^^^ adding bleeding column map to bp mask ");
+    bleedmap(kImage, kMask, p, 0, 0, 0);
+    bstarmask(kMask, kImage, p, chip, 1, 2, 0);
+    if (nfil2 >= 1) move(kImage, kSecond, p);
+    smooth_image(p);
+
+    mkoutname(pname, kImage, chip, "of");
+    mkoutcomm(pname, kImage, chip, "of");
+    outln("  ^^^^ final object finding ");
+    outln(" .. Out put name and comments: " + std::string(trimr(pipeparm.poutname)));
+    outln("        " + std::string(trimr(pipeparm.poutcomm)));
+    xovarm.adusat = fitspar.saturate(kImage) - 500.0f;
+    {
+        int nfr = kImage;
+        finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindRingMasked, p);
+    }
+
+    outln("  ^^^^ copying original image and cr reject");
+    move(nfil2 >= 1 ? kSecond : kAsRead, kImage, p);
+    rchkpos(kImage, p);
+    mkoutcomm(pname, kImage, chip, "cr");
+    addsatstars(kImage, p);
+    ptype(kImage, trimr(pipeparm.poutname), pipeparm.poutcomm, 0, 0, kPtypeSave, p);
+}
+
+}  // namespace xov

@@ -1,0 +1,23 @@
+// The pipeline's object finding on one chip: the chip of the first finding
+// filter repaired and masked (bad pixels, saturated stars, bleeding
+// columns, bright stars and their ghosts), optionally deepened by the
+// chip of a second filter, smoothed and searched; the list checked for
+// cosmic rays and written with the saturated stars as <pointing>^<chip>.pos.
+#pragma once
+
+#include <string_view>
+
+#include "common/store.h"
+#include "pipeline/pipefiles.h"
+
+namespace xov {
+
+// nfil1, nfil2: the finding filters (numbers of image words; nfil2 0 for
+// one filter).  filestr, maskstr: the image and mask lines with their
+// words iw, mw; nmask the mask word count (-1: no mask files, the masks
+// are built from the images).  cext: the chip text.  Frames 1 to 4 are
+// used.  Failures end the stage with a message.
+void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+              const PipeLine& mw, const Pics& p, std::string_view cext);
+
+}  // namespace xov

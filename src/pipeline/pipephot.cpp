@@ -1,0 +1,246 @@
+#include "pipeline/pipephot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/header.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "common/transf.h"
+#include "common/xovarm.h"
+#include "imageops/badpix.h"
+#include "imageops/connarea.h"
+#include "imageops/cosray.h"
+#include "imageops/move.h"
+#include "objects/finder.h"
+#include "objects/listedit.h"
+#include "objects/refmatch.h"
+#include "objects/transfit.h"
+#include "photometry/autoref.h"
+#include "photometry/crowdphot.h"
+#include "pipeline/bleedmap.h"
+#include "pipeline/chipchecks.h"
+#include "pipeline/chipstage.h"
+#include "pipeline/headwcs.h"
+#include "pipeline/imageline.h"
+#include "pipeline/maskframe.h"
+#include "pipeline/outnames.h"
+#include "pipeline/pfshiftwcs.h"
+
+namespace xov {
+
+namespace {
+
+using fmt::I;
+
+constexpr int kImage = 1;     // the chip of the current filter
+constexpr int kMask = 2;      // its photometry mask
+constexpr int kKeepMask = 4;  // the mask while the reference chip occupies frame 2
+constexpr float kDegPerRad = 57.296f;
+constexpr float kSmallAngle = 0.01f;  // degrees below which a rotation is left out
+constexpr int kMaxAdulow = 5;         // filters with their own reference-star limit
+
+// The photometry mask of filter f in frame 2: its mask file, or built from
+// the chip when there are none or none is named for the filter.
+void filter_mask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p) {
+    if (nmask >= 0) {
+        std::string mname;
+        getmasknam(f, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+        const std::string m = stageword(mname);
+        if (!m.empty()) {
+            outln("  ^^^^ reading mask: " + m);
+            readstagechip(kMask, m, p);
+            return;
+        }
+    }
+    createmask(p.frame(kImage).data(), p.frame(kMask).data(), p.nu, p.nv, pic.nii(kImage), pic.njj(kImage),
+               pic.nii(kMask), pic.njj(kMask), 0);
+    pic.nfl(6, kMask) = 1;
+    outln(" ^^^^ created mask from image");
+}
+
+// List 1 moved onto this filter's grid by the match in `transf` with match
+// status st: a shift, the shift with the rotation, or (a failed match) the
+// transform fitted between the "of" list's chip and this one.
+void move_by_match(int st, std::string_view ofname, std::string_view refchip, const Pics& p) {
+    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
+    const float deg = th * kDegPerRad;
+    outln(ff(" -- shifting data: imatch ", st, "  rotation ", deg));
+    if (st >= 0 && std::fabs(deg) <= kSmallAngle) {
+        pfshift(kImage, 0, 0, "", 1, p);
+    } else if (st >= 0) {
+        outln(ff(" -- shifting include small angle rotation", dx, dy, deg));
+        rotshiftlist(kImage, dx, dy, th);
+    } else {
+        outln(" -- Using fitted shift+rotate transform");
+        // The fit reads the reference chip into frame 2: the mask waits in
+        // frame 4 meanwhile.
+        move(kMask, kKeepMask, p);
+        pfshiftfit(kImage, ofname, refchip, p);
+        move(kKeepMask, kMask, p);
+    }
+}
+
+// Shifts found as needed: the reference filter's quick reference stars, or
+// the match of another filter's chip against them.  False when the match
+// failed and the filter is to be skipped.
+bool match_filter(int f, int nch, int ich, const Pics& p) {
+    if (f == filinfo.nfilref) {
+        outln(" ^^^ qfnd for primary filter");
+        int nfr = kImage;
+        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        outln(" ^^^ arf for position reference ");
+        pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
+        autoref(kImage, p, 0);
+        return true;
+    }
+    outln(ff(" ^^^ pos matching for filter", f));
+    int is = 0, js = 0;
+    if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
+        wcsshift(kImage, filinfo.nfilref, is, js, 2);
+        outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
+    }
+    pipeparm.iinitpipe = is;
+    pipeparm.jinitpipe = js;
+    matchinfo.xchshift(f, nch) = static_cast<float>(is);
+    matchinfo.ychshift(f, nch) = static_cast<float>(js);
+    int iret = kMatchFailed;
+    simposmat(kImage, xovarm.iir, iret, 1, 1, p);
+    matchinfo.imatch(f, nch) = iret;
+    matchinfo.pmxshift(f, nch) = transf.dxmean;
+    matchinfo.pmyshift(f, nch) = transf.dymean;
+    matchinfo.pmdeltath(f, nch) = transf.deltath;
+    if (iret >= 0) return true;
+    outln("   ***** WCS matching problem for Chip " + I(ich, 2) + " filter " + I(f, 2) + " skipped, to be re done");
+    return false;
+}
+
+}  // namespace
+
+void rotshiftlist(int nfr, float dx, float dy, float th) {
+    if (nfr < 1 || nfr > kListStore) return;
+    for (int k = 1; k <= objcat.nob(nfr); ++k) {
+        const int i0 = objcat.ijoi(k, nfr), j0 = objcat.ijoj(k, nfr);
+        objcat.ijoi(k, nfr) = i0 + nint(static_cast<double>(dx - th * static_cast<float>(j0)));
+        objcat.ijoj(k, nfr) = j0 + nint(static_cast<double>(dy + th * static_cast<float>(i0)));
+    }
+}
+
+void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
+              int ifilbeg, const Pics& p, std::string_view cext) {
+    const StageParms saved;
+    const std::string chip(trimr(cext));
+    int ich = 0;
+    if (!stagechipnum(chip, ich)) {
+        outln(" ***chip number text read error " + chip + "  *** skipping to next chip");
+        return;
+    }
+    // The shift and statistics records hold 40 chips.
+    if (!chipsinrecord(ich, ich)) return;
+    imagestats.ich_id = ich;
+    pipeparm.imaskpipe = kMask;
+    const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
+    const int nref = filinfo.nfilref;
+    const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
+    std::string refchip;
+
+    for (int f = 1; f <= nfilt; ++f) {
+        outln(ff(f < ifilbeg ? " +++reading header for chip " : " @@@@ Photometry for chip ", chip, " filter ", f));
+        const std::string image = stageimage(filestr, iw, f);
+        const std::string chipname = image + "^" + chip;
+        if (f == nref) refchip = chipname;
+        outln("  ^^^^ reading image: " + chipname);
+        if (!readstagechip(kImage, chipname, p)) return;
+        chkwcshead(kImage, image, chip);
+        smspars(f, chipname);
+        const std::string pname = stagepointing(image);
+
+        if (f < ifilbeg) {
+            mkoutname(pname, kImage, chip, "ph");
+            outln("   ^^^^ phm name for hdr file " + std::string(trimr(pipeparm.poutname)));
+            smspars(f, pipeparm.poutname);
+            continue;
+        }
+        int flag = 0;
+        if (chzeros(kImage, p, flag) == kChipEmpty) return;
+        getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+        filter_mask(f, maskstr, nmask, mw, p);
+        pipeparm.irplim = -10;
+        pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(kImage)));
+        rplepipe(kImage, p);
+
+        mkoutname(pname, kImage, chip, "ss");
+        const std::string ssname(trimr(pipeparm.poutname));
+        mkoutname(pname, kImage, chip, "of");
+        const std::string ofname(trimr(pipeparm.poutname));
+
+        const int ichipsh = matchinfo.ichipsh;
+        if (ichipsh == 3) {
+            if (!match_filter(f, nch, ich, p)) continue;
+        } else if (f == nref) {
+            transf.dxmean = 0.0f;
+            transf.dymean = 0.0f;
+            transf.deltath = 0.0f;
+        } else {
+            transf.dxmean = matchinfo.pmxshift(f, nch);
+            transf.dymean = matchinfo.pmyshift(f, nch);
+            transf.deltath = matchinfo.pmdeltath(f, nch);
+        }
+
+        if (f == nref) {
+            outln(" ^^^ reading saturated pos file " + ssname);
+            readstagelist(kImage, ssname, p);
+        } else {
+            outln(" ^^^ reading pos file for bleeding colm and phot" + ofname);
+            readstagelist(kImage, ofname, p);
+            if (ichipsh == 2) {
+                pfshiftwcs(kImage, p);
+            } else {
+                move_by_match(matchinfo.imatch(f, nch), ofname, refchip, p);
+            }
+        }
+
+        outln("  ^^^^ making bleeding mask, added to bp mask");
+        {
+            const Vec1<float, 3> dsc = xovarm.dsc;
+            xovarm.dsc(1) = -999.0f;
+            xovarm.dsc(2) = 0.0f;
+            xovarm.dsc(3) = 0.0f;
+            bleedmap(kImage, kMask, p, 0, 0, 0);
+            bpfix(kImage, kMask, 0, p);
+            xovarm.dsc = dsc;
+        }
+        if (f == nref) {
+            outln(" ^^^ reading actual pos file " + ofname);
+            readstagelist(kImage, ofname, p);
+        }
+
+        outln("  ^^^  creating cosmic ray map and fix ");
+        cosraymap(kImage, kMask, xovarm.nscrit, 0, xovarm.rwd, p);
+        padmap(kMask, p, 0);
+        bpfix(kImage, kMask, 0, p);
+
+        mkoutname(pname, kImage, chip, "rf");
+        pipeparm.arefname = pipeparm.poutname;
+        outln("  ^^^^ aref: finding psfs");
+        pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
+        imagestats.ich_id = f == nref ? ich : 0;
+        autoref(kImage, p, 1);
+
+        mkoutname(pname, kImage, chip, "ph");
+        mkoutcomm(pname, kImage, chip, "ph");
+        outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
+        xovarm.iastrom = f == nref ? saved.iastrom() : -1;
+        xovdri({kImage, 0, 0, 0}, pipeparm.poutname, pipeparm.poutcomm, kXovh, p);
+        smspars(f, pipeparm.poutname);
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,29 @@
+// The pipeline's photometry of one chip in every filter: the chip read,
+// its mask built or read, the chip's object list brought onto the
+// filter's pixel grid, bleeding columns and cosmic rays masked and
+// repaired, reference stars chosen and the list measured into the
+// filter's photometry file; every filter's header values and photometry
+// name recorded for the control file.
+#pragma once
+
+#include <string_view>
+
+#include "common/store.h"
+#include "pipeline/pipefiles.h"
+
+namespace xov {
+
+// filestr, maskstr: the image and mask lines with their words iw, mw;
+// nmask the mask word count (-1: no mask files).  Filters below ifilbeg
+// are only read for their header values.  cext: the chip text.  Frames 1
+// and 2 are used (frame 4 holds the mask while a fitted transform reads
+// the reference chip).
+void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
+              int ifilbeg, const Pics& p, std::string_view cext);
+
+// List nfr moved by (dx, dy) and the rotation th (radians): each object
+// from (I, J) to (I + [dx - th J], J + [dy + th I]), [x] rounded half away
+// from zero.
+void rotshiftlist(int nfr, float dx, float dy, float th);
+
+}  // namespace xov
