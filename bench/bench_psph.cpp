@@ -64,6 +64,7 @@ void BM_PsphBesideXovh(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     double xovh_ms = 0.0, xref_ms = 0.0;
     const int xruns = 2;
+    plain_copy(u.p);  // both once before timing, as versus does
     run_xovh(u.p);
     for (int k = 0; k < xruns; ++k) {
         const auto t0 = clock::now();
