@@ -18,26 +18,21 @@ namespace xov {
 
 namespace {
 
-// The initial window: magnitude across, C2 up.
-constexpr float kMagLo = -16.0f, kMagHi = -4.0f, kC2Lo = -1.2f, kC2Hi = 0.5f;
 constexpr std::size_t kTitleLen = 28;
 constexpr std::size_t kNameBase = 14;
 
-bool screen_device(std::string_view dev) {
+bool c2_screen_device(std::string_view dev) {
     const std::string_view d = trimr(dev.substr(0, std::min<std::size_t>(18, dev.size())));
     return d == "/tek" || d == "/sun" || d == "/xwin";
 }
 
-// The type part of a device text ("/ps" gives "ps").
-std::string device_type(std::string_view dev) {
+std::string c2_device_type(std::string_view dev) {
     const std::string_view d = trimr(dev.substr(0, std::min<std::size_t>(18, dev.size())));
     const std::size_t slash = d.rfind('/');
     return std::string(slash == std::string_view::npos ? d : d.substr(slash + 1));
 }
 
-// The plot-file name, with its messages; false when the plot ends (end of
-// input, or no file wanted).
-bool plotfile_name(std::string_view filoutt, int nsec, std::string& name) {
+bool c2_plotfile_name(std::string_view filoutt, int nsec, std::size_t base, bool announce, std::string& name) {
     static std::string lastname;
     const std::string title(trimr(filoutt.substr(0, std::min(kTitleLen, filoutt.size()))));
     if (title.empty() || title == "n") {
@@ -52,17 +47,86 @@ bool plotfile_name(std::string_view filoutt, int nsec, std::string& name) {
         }
         if (name == "n") return false;
     } else {
-        // The title up to its first "." (at most 14 characters), without
+        // The title up to its first "." (at most base characters), without
         // trailing blanks.
-        std::string_view base = filoutt.substr(0, std::min(kNameBase, filoutt.size()));
-        base = base.substr(0, std::min(base.find('.'), base.size()));
-        name = std::string(trimr(base)) + ".pc2";
-        outln(ff(" +++ pc2 output name ", name, title));
+        std::string_view b = filoutt.substr(0, std::min(base, filoutt.size()));
+        b = b.substr(0, std::min(b.find('.'), b.size()));
+        name = std::string(trimr(b)) + ".pc2";
+        if (announce) outln(ff(" +++ pc2 output name ", name, title));
     }
     if (nsec > 0) name += "." + std::to_string(nsec);
     outln("  Plot file is named " + fmt::A(name, 18) + " ...");
     return true;
 }
+
+}  // namespace
+
+void c2_class_limits(std::span<const float> clsc) {
+    std::array<float, 25> mags{}, lim2{}, lim3{};
+    for (int k = 1; k <= 25; ++k) {
+        const auto v = static_cast<std::size_t>(k - 1);
+        mags[v] = kC2MagLo + 0.45f * static_cast<float>(k);
+        lim2[v] = clsc[1];
+        lim3[v] = clsc[2];
+    }
+    pgpt(mags, lim2, 1);
+    pgpt(mags, lim3, 1);
+    const std::array<float, 2> lx{kC2MagLo, kC2MagLo + 1.0f}, ly{clsc[0], clsc[0]};
+    pgline(lx, ly);
+}
+
+void c2_session(const C2Session& s) {
+    std::string device = s.device;
+    int& ipinit = plotdev.ipinit;
+    float xmin = kC2MagLo, xmax = kC2MagHi, ymin = kC2Lo, ymax = kC2Hi;
+    float cx = (xmin + xmax) / 2.0f, cy = (ymin + ymax) / 2.0f;
+    for (;;) {
+        // The device, or the plot file on it.
+        std::string opendev = device;
+        if (!c2_screen_device(device)) {
+            std::string name;
+            if (!c2_plotfile_name(s.filoutt, s.nsec, s.base, s.announce, name)) return;
+            opendev = name + "/" + c2_device_type(device);
+        }
+        if ((s.wide ? openpg2(opendev, ipinit) : openpg(opendev, ipinit)) != 0) return;
+        bool again = false;
+        while (!again) {
+            s.draw(device, xmin, xmax, ymin, ymax);
+            int code = kCurPosition;
+            for (;;) {
+                code = itacur(xmin, xmax, ymin, ymax, cx, cy, device, ipinit);
+                if (code == kCurPosition) {
+                    outln(ff(cx, cy));
+                    continue;
+                }
+                if (code != kCurSpecial || !s.special) break;
+                // The caller's own keys: back to the menu, or the end of the
+                // plot with the window kept.
+                if (!s.special(cx, cy)) return;
+            }
+            switch (code) {
+                case kCurReplot:
+                case kCurOverplot:
+                case kCurStats:
+                    break;
+                case kCurOriginal:
+                    if (s.reset_original) xmin = kC2MagLo, xmax = kC2MagHi, ymin = kC2Lo, ymax = kC2Hi;
+                    break;
+                case kCurNewDevice:
+                    // The device chosen in the menu: a hard copy that the menu
+                    // opened is closed and opened again under the plot's file name.
+                    if (!keptscreen(device)) closepg(ipinit);
+                    again = true;
+                    break;
+                default:
+                    if (!keptscreen(device)) closepg(ipinit);
+                    return;
+            }
+        }
+    }
+}
+
+namespace {
 
 struct C2Plot {
     std::span<const float> tmag, sumdel, err;
@@ -99,17 +163,7 @@ struct C2Plot {
         }
         for (const int r : iref)
             if (r >= 1 && r <= nob) pgpt1(tmag[static_cast<std::size_t>(r - 1)], sumdel[static_cast<std::size_t>(r - 1)] - 0.04f, 30);
-        std::array<float, 25> mags{}, lim2{}, lim3{};
-        for (int k = 1; k <= 25; ++k) {
-            const auto v = static_cast<std::size_t>(k - 1);
-            mags[v] = kMagLo + 0.45f * static_cast<float>(k);
-            lim2[v] = clsc[1];
-            lim3[v] = clsc[2];
-        }
-        pgpt(mags, lim2, 1);
-        pgpt(mags, lim3, 1);
-        const std::array<float, 2> lx{kMagLo, kMagLo + 1.0f}, ly{clsc[0], clsc[0]};
-        pgline(lx, ly);
+        c2_class_limits(clsc);
         pgiden();
     }
 };
@@ -132,46 +186,15 @@ void pgltc2(std::span<const float> tmag, std::span<const float> sumdel, std::spa
     p.icl = icl;
     p.title = std::string(trimr(filoutt.substr(0, std::min(kTitleLen, filoutt.size()))));
 
-    std::string device = isblank_text(dev) ? plotdev.splot : std::string(dev);
-    int& ipinit = plotdev.ipinit;
-    float xmin = kMagLo, xmax = kMagHi, ymin = kC2Lo, ymax = kC2Hi;
-    float cx = (xmin + xmax) / 2.0f, cy = (ymin + ymax) / 2.0f;
-    for (;;) {
-        // The device, or the plot file on it.
-        std::string opendev = device;
-        if (!screen_device(device)) {
-            std::string name;
-            if (!plotfile_name(filoutt, nsec, name)) return;
-            opendev = name + "/" + device_type(device);
-        }
-        if (openpg2(opendev, ipinit) != 0) return;
-        bool again = false;
-        while (!again) {
-            p.draw(device, xmin, xmax, ymin, ymax);
-            int code = kCurPosition;
-            for (;;) {
-                code = itacur(xmin, xmax, ymin, ymax, cx, cy, device, ipinit);
-                if (code != kCurPosition) break;
-                outln(ff(cx, cy));
-            }
-            switch (code) {
-                case kCurReplot:
-                case kCurOverplot:
-                case kCurStats:
-                case kCurOriginal:
-                    break;
-                case kCurNewDevice:
-                    // The device chosen in the menu: a hard copy that the menu
-                    // opened is closed and opened again under the plot's file name.
-                    if (!keptscreen(device)) closepg(ipinit);
-                    again = true;
-                    break;
-                default:
-                    if (!keptscreen(device)) closepg(ipinit);
-                    return;
-            }
-        }
-    }
+    C2Session ses;
+    ses.device = isblank_text(dev) ? plotdev.splot : std::string(dev);
+    ses.filoutt = filoutt;
+    ses.nsec = nsec;
+    ses.base = kNameBase;
+    ses.announce = true;
+    ses.wide = true;
+    ses.draw = [&](std::string_view d, float xmin, float xmax, float ymin, float ymax) { p.draw(d, xmin, xmax, ymin, ymax); };
+    c2_session(ses);
 }
 
 }  // namespace display

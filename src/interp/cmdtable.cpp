@@ -6,6 +6,7 @@
 #include "common/xovarm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "display/hdrfix.h"
 #include "display/contour.h"
 #include "display/cuts.h"
 #include "display/pgdevice.h"
@@ -347,6 +348,7 @@ bool do_aucp(MainState& m, int) {
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
 bool do_aref(MainState& m, int mode) { return autoref(m.cmd.I(1), pics(m.kf), mode); }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
+bool do_fhdr(MainState& m, int mode) { return fixhdr(m.cmd.I(1), mode); }
 bool do_galf(MainState& m, int) { return galfitdri(m.cmd.I(1), pics(m.kf)); }
 bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
 bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
@@ -486,7 +488,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"see"}, {3}, do_auph, "apdri"},
         {K::words, {"mskf"}, {}, do_mskf, "nmaskfile"},
         {K::words, {"aref", "arf"}, {1, 0}, do_aref, "autoref"},
-        {K::words, {"fhdr", "hfhd"}, {1, -1}, nullptr, "fixhdr"},
+        {K::words, {"fhdr", "hfhd"}, {1, -1}, do_fhdr, "fixhdr"},
         {K::words, {"cent"}, {1}, do_cent, "dpcent"},
         {K::words, {"csli"}, {}, do_csli, "centslit"},
         {K::words, {"spho", "ssph"}, {0, 1}, do_spho, "surpho"},

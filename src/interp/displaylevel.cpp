@@ -2,6 +2,9 @@
 
 #include "common/store.h"
 #include "common/textfield.h"
+#include "display/compaper.h"
+#include "display/hdrfix.h"
+#include "display/phmoverlay.h"
 #include "display/regionlists.h"
 #include "display/viewerlaunch.h"
 #include "display/viewerlists.h"
@@ -21,6 +24,11 @@ bool do_scoo(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxes); }
 bool do_scor(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxesRange); }
 bool do_scon(MainState& m) { return saocoo(m.cmd.I(1), kSaoNumbers); }
 bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), pics(m.kf), 1); }
+template <int Part>
+bool do_rdap(MainState& m) { return readaper(m.cmd.I(1), m.cmd.T(2), Part); }
+template <int Mode>
+bool do_cpap(MainState& m) { return compaper(m.cmd.I(1), Mode); }
+bool do_ppc2(MainState& m) { return pc2hdrfix(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
 
 // The showing words: show mode, scale (1 logarithmic) and viewer family;
 // the frame, the two limits and the text of the first argument as typed.
@@ -43,13 +51,13 @@ const std::vector<DisplayRow>& display_table() {
         {"saod", do_show<kShowCopy, 0, kViewerSao>, "dsdriver"},
         {"saol", do_show<kShowFrame, 1, kViewerSao>, "dsdriver"},
         {"dsut", nullptr, "dsutil"},
-        {"e", do_e, "makecoo"},        {"x", do_x, "makecoo"},        {"rdap", nullptr, "readaper"},
-        {"rdhf", nullptr, "readaper"}, {"cpap", nullptr, "compaper"}, {"cpat", nullptr, "compaper"},
+        {"e", do_e, "makecoo"},        {"x", do_x, "makecoo"},        {"rdap", do_rdap<1>, "readaper"},
+        {"rdhf", do_rdap<-1>, "readaper"}, {"cpap", do_cpap<0>, "compaper"}, {"cpat", do_cpap<1>, "compaper"},
         {"coo", do_coo, "makereg"},    {"scoo", do_scoo, "saocoo"},   {"scor", do_scor, "saocoo"},
-        {"scon", do_scon, "saocoo"},   {"spos", do_spos, "saoposf"},  {"rdma", nullptr, "readaper"},
+        {"scon", do_scon, "saocoo"},   {"spos", do_spos, "saoposf"},  {"rdma", do_rdap<0>, "readaper"},
         {"dcoo", do_dcoo, "makereg"},  {"clea", do_clea, "makecoo"},  {"dssp", nullptr, "dispspec"},
         {"dssl", nullptr, "dispslit"}, {"dsob", nullptr, "dispobj"},  {"lcob", nullptr, "locaobj"},
-        {"ppc2", nullptr, "pc2hdrfix"},
+        {"ppc2", do_ppc2, "pc2hdrfix"},
     };
     return table;
 }

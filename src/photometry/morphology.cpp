@@ -210,25 +210,34 @@ std::string mph_default_comment(std::string_view c) {
 
 int list_capacity() { return objcat.nobmax >= 1 && objcat.nobmax <= kNobStore ? objcat.nobmax : kNobStore; }
 
-int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read) {
+void phm_to_list(int nfr, PhmLoaded& objs) {
+    objs.nob = std::min(objs.nob, kNobStore);  // what the list can hold
+    objcat.nob(nfr) = objs.nob;
+    for (int i = 1; i <= objs.nob; ++i) {
+        objcat.ijoi(i, nfr) = objs.ii[static_cast<std::size_t>(i - 1)];
+        objcat.ijoj(i, nfr) = objs.jj[static_cast<std::size_t>(i - 1)];
+    }
+}
+
+int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read,
+             std::string_view given, std::string* opened) {
+    std::string line(trimr(given));
     for (;;) {
-        out("  Enter .phm name (++posfil array will be over-written++): ");
-        std::string line;
-        if (read_raw(line, kNameRead) != ReadStatus::ok) return 1;
+        if (line.empty()) {
+            out("  Enter .phm name (++posfil array will be over-written++): ");
+            if (read_raw(line, kNameRead) != ReadStatus::ok) return 1;
+        }
         const std::string name = phm_input_name(line, pic.nsct(nfr));
+        line.clear();
         filroot = name.substr(0, name.find('.'));
         std::ifstream in(name);
         if (name.empty() || !in) {
             outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
             continue;
         }
+        if (opened != nullptr) *opened = name;
         read(in);
-        objs.nob = std::min(objs.nob, kNobStore);  // what the list can hold
-        objcat.nob(nfr) = objs.nob;
-        for (int i = 1; i <= objs.nob; ++i) {
-            objcat.ijoi(i, nfr) = objs.ii[static_cast<std::size_t>(i - 1)];
-            objcat.ijoj(i, nfr) = objs.jj[static_cast<std::size_t>(i - 1)];
-        }
+        phm_to_list(nfr, objs);
         return 0;
     }
 }

@@ -52,8 +52,16 @@ Morphology morphology(std::span<const double> pix, std::span<const double> rmask
 // Asks for a photometry file until one opens, reads it with `read` (which
 // fills objs) and puts the objects into the list of frame nfr (count and
 // positions ii, jj).  filroot receives the name up to its first ".".
-// Returns 0 when loaded, 1 at an end of input.
-int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read);
+// given: a name typed with the command, tried before the question is
+// asked (a name that does not open is forgotten); opened, when given,
+// receives the name of the file read.  Returns 0 when loaded, 1 at an end
+// of input.
+int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function<void(std::istream&)>& read,
+             std::string_view given = {}, std::string* opened = nullptr);
+
+// The list of frame nfr becomes the objects read (count and positions),
+// as many as the list store holds.
+void phm_to_list(int nfr, PhmLoaded& objs);
 
 // Asks for a photometry file and loads at most nmax of its objects into
 // the list of frame nfr (count and positions) and into objs (readrad2).

@@ -66,7 +66,8 @@ std::string phm_aper_line(const PhmHead& h) {
            "; max aperture number:" + fmt::I(h.nap, 3) + " #line:" + fmt::I(h.nline, 2);
 }
 
-void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags) {
+void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags,
+                      const PhmReadRule& rule) {
     out.nob = 0;
     out.ii.clear();
     out.jj.clear();
@@ -79,6 +80,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
     out.err.clear();
     out.sky.clear();
     out.zsig.clear();
+    out.c2.clear();
     std::optional<std::string> pending = h.object_line;
     auto next = [&](std::string& l) {
         if (pending) {
@@ -91,12 +93,15 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
     std::string a, b, c, d;
     for (int i = 1; i <= nmax; ++i) {
         if (!next(a)) break;
-        float x = 0.0f, y = 0.0f, rmag = 99.0f, err = 0.0f, sky = 0.0f, zsig = 0.0f;
+        float x = 0.0f, y = 0.0f, rmag = 99.0f, err = 0.0f, sky = 0.0f, zsig = 0.0f, c2 = 0.0f;
         int icl = 0, ids = 0;
         float rad = 0.0f;
-        bool ok = column_real(a, 6, 11, x) && column_real(a, 13, 18, y) && column_real(a, 27, 33, rmag) &&
-                  column_real(a, 41, 47, err) && column_real(a, 77, 86, sky) && column_real(a, 87, 94, zsig) &&
-                  column_int(a, 110, 111, icl);
+        bool ok = column_real(a, 6, rule.xlast, x) && column_real(a, 13, rule.ylast, y) && column_real(a, 27, 33, rmag);
+        if (ok && !rule.positions_only) {
+            ok = column_real(a, 41, 47, err) && column_int(a, 110, 111, icl) &&
+                 (!rule.sky || (column_real(a, 77, 86, sky) && column_real(a, 87, 94, zsig))) &&
+                 (!rule.c2 || column_real(a, 104, 109, c2));
+        }
         const char* what = "headerline";
         if (!next(b)) break;
         if (ok) {
@@ -113,24 +118,29 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         if (ok) {
             if (c.size() >= 12 && c.compare(10, 2, "BG") == 0) {
                 int diam = 0;
-                ok = column_int(c, 14, 16, diam);
-                rad = static_cast<float>(diam) / 2.0f;
+                ok = column_int(c, rule.bgfirst, 16, diam);
+                rad = rule.bg_whole_half ? static_cast<float>(diam / 2) : static_cast<float>(diam) / 2.0f;
                 if (!ok) what = "BG";
             } else {
                 rad = static_cast<float>(h.first + (ids - 1) * h.step) / 2.0f;
             }
         }
         // More than 20 apertures: the writers put a second continuation
-        // line (the growth curve takes three lines, or four and more in a
-        // file with more than 30).  A file that ends inside it still gave
-        // the object.
-        if (h.nline >= 3) next(d);
+        // line (the growth curve takes three lines), and a series of more
+        // than 30 takes one line more for every ten.  A file that ends
+        // inside them still gave the object.
+        for (int k = 3; k <= h.nline; ++k)
+            if (!next(d)) break;
+        if (!ok && rule.abort_on_damage) {
+            outln(" ** .phm file read error, reading aborted at line " + fmt::ffint(i));
+            break;
+        }
         out.nob = i;
         if (!ok) {
             outln(ff("  ** read error " + std::string(what) + ", obj#", i, " obj skipped"));
             x = y = 0.0f;
             rmag = 99.0f;
-            err = sky = zsig = rad = 0.0f;
+            err = sky = zsig = rad = c2 = 0.0f;
             icl = ids = 0;
         }
         out.ii.push_back(nint(x));
@@ -144,6 +154,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         out.icl.push_back(icl);
         out.ids.push_back(ids);
         out.rad.push_back(rad);
+        if (rule.c2) out.c2.push_back(c2);
     }
 }
 

@@ -41,6 +41,19 @@ struct PhmLoaded {
     std::vector<int> ii, jj, ids, icl;  // ii, jj: the position to the nearest pixel
     std::vector<float> ri, rj;          // the position as read (to one decimal)
     std::vector<float> rad, rmag, err, sky, zsig;
+    std::vector<float> c2;              // with PhmReadRule::c2 only
+};
+
+// What differs between the readers of the object blocks: the column
+// windows, the fields taken and what a block that does not read does.
+struct PhmReadRule {
+    int xlast = 11, ylast = 18;    // x from column 6, y from column 13, to these columns
+    bool positions_only = false;   // of the object line x, y and the magnitude alone
+    bool c2 = false;               // C2 from columns 104-109
+    bool sky = true;               // sky and sigma from columns 77-94
+    bool abort_on_damage = false;  // a block that does not read ends the list before it
+    int bgfirst = 14;              // the bright-galaxy diameter from this column to 16
+    bool bg_whole_half = false;    // its radius half the diameter in whole pixels
 };
 
 // Reads the object blocks that follow the header h, at most nmax, into
@@ -52,7 +65,11 @@ struct PhmLoaded {
 // three lines or more (more than 20 apertures), as the writers lay them
 // down.  With growth_mags the ten magnitudes of the growth line must read
 // too (in the 8-column fields, or the 9-column fields of the psph layout).
-void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags);
+// With rule.abort_on_damage a block that does not read prints
+// " ** .phm file read error, reading aborted at line" with its number and
+// ends the list before it.
+void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags,
+                      const PhmReadRule& rule = {});
 
 // Reads the objects of an open photometry file, at most nmax, with the
 // messages of the reader.  The isolation aperture number is taken where

@@ -26,6 +26,7 @@ const std::string kWritten = " ... posfil written out as: saoimage1.reg       ";
 // An empty frame has no source file to copy.
 const std::string kWriting = " -- writing temporary fitsfile..... ";
 const std::string kNoPic = "   *** file: pic.fits                 does not exist ***";
+const std::string kAperture = "  ... aperture file name: saoimage1.reg       ";
 
 struct Word {
     const char* line;
@@ -55,7 +56,8 @@ TEST_P(DisplayWord, ReachesItsRoutineOrIsDeclined) {
 }
 
 // In the order of the level's table; the routines of the declined words
-// are not built.
+// are not built.  The photometry words read "stop" as a file name that
+// does not exist and end at the end of input.
 INSTANTIATE_TEST_SUITE_P(
     Level, DisplayWord,
     ::testing::Values(Word{"ds 1", false, kWriting.c_str()}, Word{"dsd 1", false, kWriting.c_str()},
@@ -65,15 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Word{"dsut 1", true, ""},
                       // An empty list 1 and no hand-mark file: "e" writes the
                       // overlay (and finds nothing to write), "x" does nothing.
-                      Word{"e", false, kNoList.c_str()}, Word{"x", false, ""}, Word{"rdap 1", true, ""},
-                      Word{"rdhf 1", true, ""}, Word{"cpap 1", true, ""}, Word{"cpat 1", true, ""},
+                      Word{"e", false, kNoList.c_str()}, Word{"x", false, ""}, Word{"rdap 1", false, ""},
+                      Word{"rdhf 1", false, ""}, Word{"cpap 1", false, kAperture.c_str()}, Word{"cpat 1", false, kAperture.c_str()},
                       Word{"coo 1", false, kNoList.c_str()}, Word{"scoo 1", false, kWritten.c_str()},
                       Word{"scor 1", false, "  Enter object number range [     1     0]: "},
                       Word{"scon 1", false, kWritten.c_str()},
-                      Word{"spos 1", false, " ** saoimage1.reg        file does not exist"}, Word{"rdma 1", true, ""},
+                      Word{"spos 1", false, " ** saoimage1.reg        file does not exist"}, Word{"rdma 1", false, ""},
                       Word{"dcoo 1", false, ""}, Word{"clea 1", false, ""}, Word{"dssp 1", true, ""},
                       Word{"dssl 1", true, ""}, Word{"dsob 1 2", true, ""}, Word{"lcob 1 2", true, ""},
-                      Word{"ppc2 1", true, ""},
+                      Word{"ppc2 1", false, ""},
                       // Not a display word: the help's "dscmap".
                       Word{"dscm 1 2", true, ""}),
     [](const auto& info) {

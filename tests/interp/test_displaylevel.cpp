@@ -21,11 +21,11 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
     const std::vector<Row> want = {
         {"ds", "dsdriver", true},    {"dsd", "dsdriver", true},   {"dsl", "dsdriver", true},   {"dds", "dsdriver", true},
         {"ddsl", "dsdriver", true},  {"sao", "dsdriver", true},   {"saod", "dsdriver", true},  {"saol", "dsdriver", true},
-        {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", false},
-        {"rdhf", "readaper", false}, {"cpap", "compaper", false}, {"cpat", "compaper", false}, {"coo", "makereg", true},
+        {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", true},
+        {"rdhf", "readaper", true}, {"cpap", "compaper", true}, {"cpat", "compaper", true}, {"coo", "makereg", true},
         {"scoo", "saocoo", true},    {"scor", "saocoo", true},    {"scon", "saocoo", true},    {"spos", "saoposf", true},
-        {"rdma", "readaper", false}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", false},
-        {"dssl", "dispslit", false}, {"dsob", "dispobj", false},  {"lcob", "locaobj", false},  {"ppc2", "pc2hdrfix", false},
+        {"rdma", "readaper", true}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", false},
+        {"dssl", "dispslit", false}, {"dsob", "dispobj", false},  {"lcob", "locaobj", false},  {"ppc2", "pc2hdrfix", true},
     };
     const auto& table = display_table();
     ASSERT_EQ(table.size(), want.size());
