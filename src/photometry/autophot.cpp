@@ -148,19 +148,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const float pk = inside ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    std::span<float> m = t.mags(n);
-    for (int k = 1; k <= nap; ++k) m[static_cast<std::size_t>(k - 1)] = r(k) > 0.0f ? -2.5f * std::log10(r(k)) : kNoMag;
-    std::span<float> prof = t.prof(n);
-    prof[0] = pk;
-    prof[1] = a(1) > 1.0f ? (r(1) - pk) / (a(1) - 1.0f) : 0.0f;
-    for (int k = 2; k <= nap; ++k) {
-        const float da = a(k) - a(k - 1);
-        prof[static_cast<std::size_t>(k)] = da > 0.0f ? (r(k) - r(k - 1)) / da : 0.0f;
-    }
-
-    int nstop = 0;
-    const auto un = static_cast<std::size_t>(nap);
-    idsdet(nap, m.first(un), std::span<const float>(ri).first(un), s.pixn, zsig, xovarm.der1x, xovarm.derx, nstop);
+    const int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 

@@ -85,6 +85,24 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
     return true;
 }
 
+int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig) {
+    const auto r = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
+    const auto a = [&](int k) { return pixn[static_cast<std::size_t>(k - 1)]; };
+    std::span<float> m = t.mags(n);
+    for (int k = 1; k <= nap; ++k) m[static_cast<std::size_t>(k - 1)] = r(k) > 0.0f ? -2.5f * std::log10(r(k)) : kNoMag;
+    std::span<float> prof = t.prof(n);
+    prof[0] = pk;
+    prof[1] = a(1) > 1.0f ? (r(1) - pk) / (a(1) - 1.0f) : 0.0f;
+    for (int k = 2; k <= nap; ++k) {
+        const float da = a(k) - a(k - 1);
+        prof[static_cast<std::size_t>(k)] = da > 0.0f ? (r(k) - r(k - 1)) / da : 0.0f;
+    }
+    int nstop = 0;
+    const auto un = static_cast<std::size_t>(nap);
+    idsdet(nap, m.first(un), ri.first(un), pixn, zsig, xovarm.der1x, xovarm.derx, nstop);
+    return nstop;
+}
+
 void growth_end_note(bool& noted) {
     if (noted) return;
     noted = true;

@@ -48,6 +48,13 @@ struct GrowthClasses {
     std::array<float, 3> clsct{};
 };
 
+// The growth curve of object n from its aperture sums ri and the areas of
+// the series: magnitudes (99 where a sum is not positive), the profile row
+// (the net peak pk, then the mean per pixel of aperture 1 without its
+// centre and of every ring) and the last aperture before the curve stops
+// growing (idsdet with the object's sky sigma zsig), which is returned.
+int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig);
+
 // How a command chooses its reference stars: refstar's start (0 asks, 1
 // chooses automatically), the largest extrapolation aperture, the level
 // reference stars stay below and the diameter step of the FWHM estimate.
