@@ -189,7 +189,7 @@ void growth_line(Sink& out, const PhmObject& o, int nap, int w, int d, std::size
 }
 
 // Continuation lines of apertures 11 to nap: the first with its tag
-// columns (or 23 blanks), a second for apertures 21 to nap.
+// columns (or 23 blanks), then one line for every further ten.
 void continuation(Sink& out, const PhmObject& o, int nap, int w, int d, const std::string& tag, Line& s) {
     if (tag.empty()) {
         s.assign(23, ' ');
@@ -200,9 +200,11 @@ void continuation(Sink& out, const PhmObject& o, int nap, int w, int d, const st
     mags(s, o, 11, std::min(nap, 20), w, d);
     if (nap <= 10 && tag.empty()) s.clear();
     s.emit(out);
-    if (nap > 20) {
+    // Every further ten apertures take a line of their own, so a series of
+    // any length is written whole and read back line for line.
+    for (int from = 21; from <= nap; from += 10) {
         s.assign(23, ' ');
-        mags(s, o, 21, std::min(nap, 30), w, d);
+        mags(s, o, from, std::min(nap, from + 9), w, d);
         s.emit(out);
     }
 }

@@ -313,7 +313,7 @@ std::vector<std::vector<std::int32_t>> integer_samples() {
 void expect_same(const Sky& a, const Sky& b, std::size_t c) {
     EXPECT_EQ(a.nz3, b.nz3) << c;
     EXPECT_EQ(a.niter, b.niter) << c;
-    for (const auto [x, y] : {std::pair{a.mean, b.mean}, {a.med, b.med}, {a.mode, b.mode}, {a.sig, b.sig}, {a.skew, b.skew},
+    for (const auto& [x, y] : {std::pair{a.mean, b.mean}, {a.med, b.med}, {a.mode, b.mode}, {a.sig, b.sig}, {a.skew, b.skew},
                               {a.rej, b.rej}, {a.one, b.one}})
         EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " vs " << y << " (case " << c << ")";
 }

@@ -128,8 +128,8 @@ TEST(Readrad3, ApertureSeriesAndLinesPerObject) {
         std::string line;
     };
     // 19 apertures: growth curve on two lines, three lines an object; 29:
-    // three, four lines an object; 33: four growth-curve lines, and the
-    // writer still puts four lines an object.
+    // three, four lines an object; 33: four growth-curve lines, five lines
+    // an object.
     const std::vector<Case> cases = {
         {4, 40, 2, " 1st aper   4; last aper  40, deld: 2; max aperture number: 19 #line: 2"},
         {4, 60, 2, " 1st aper   4; last aper  60, deld: 2; max aperture number: 29 #line: 3"},
