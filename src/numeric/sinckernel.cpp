@@ -239,4 +239,11 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
     }
 }
 
+SincKernel sinc_pass_kernel(float shift, int nscale, bool print) {
+    SincKernel k;
+    k.len = xovarm.isincf;
+    sinckernel(-shift, nscale, xovarm.isincf, k.is2, k.ish, k.w, print);
+    return k;
+}
+
 }  // namespace xov

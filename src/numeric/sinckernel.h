@@ -7,6 +7,7 @@
 // picture's edges (the edge modes, or a sky value).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,18 @@ int sinc_whole(float s, int n);
 // normalised to sum 1.  print: the line "  Filter normalization: " with
 // the sum before normalising.
 void sinckernel(float s, int n, int l, int& is2, int& ish, std::span<float> sinc, bool print);
+
+// The kernel of one pass with its taps, centre tap and whole-pixel part.
+struct SincKernel {
+    std::array<float, kSincMax> w{};
+    int is2 = 0, ish = 0, len = 0;
+    std::span<const float> taps() const { return {w.data(), static_cast<std::size_t>(len)}; }
+};
+
+// The kernel of a pass with the parameter isincf's length, built for the
+// negated shift, so that the new pixel at p + shift carries the old value
+// at p.  print as for sinckernel.
+SincKernel sinc_pass_kernel(float shift, int nscale, bool print);
 
 // A picture laid out in rows: pixel (i, j), both from 1, at
 // base[(j - 1) * stride + (i - 1)].

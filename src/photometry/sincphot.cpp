@@ -35,20 +35,6 @@ constexpr int kSkyBuffer = 50'000;
 
 SincPlane plane_of(const Pics& p, int f) { return {&p.ix(1, 1, f), static_cast<std::size_t>(p.nu)}; }
 
-struct Kernel {
-    std::array<float, kSincMax> w{};
-    int is2 = 0, ish = 0;
-    std::span<const float> taps() const { return {w.data(), static_cast<std::size_t>(xovarm.isincf)}; }
-};
-
-// The kernel of a pass: built for the negated shift, so that the new pixel
-// at q + s carries the old value at q.
-Kernel pass_kernel(float shift, int nscale) {
-    Kernel k;
-    makesinc2(-shift, nscale, xovarm.isincf, k.is2, k.ish, k.w);
-    return k;
-}
-
 // Shifts the window i1..i2, j1..j2 of frame nfr (cut to its picture).
 void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, long long j1, long long j2, float sky, const Pics& p) {
     if (!sincparm_ok()) return;
@@ -60,7 +46,7 @@ void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, lon
     if (ia > ib || ja > jb) return;
     const SincPlane frame = plane_of(p, nfr), mid = plane_of(p, p.kf);
     const bool doi = std::fabs(xsh) >= kNoShift, doj = std::fabs(ysh) >= kNoShift;
-    const Kernel kj = doj ? pass_kernel(ysh, xovarm.jsincs) : Kernel{};
+    const SincKernel kj = doj ? sinc_pass_kernel(ysh, xovarm.jsincs, false) : SincKernel{};
     if (!doi) {
         move(nfr, p.kf, p);
     } else {
@@ -69,7 +55,7 @@ void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, lon
         const long long reach = static_cast<long long>((xovarm.isincf + 2) / 2) + std::min<long long>(std::llabs(kj.ish), nj);
         const int b1 = static_cast<int>(std::max<long long>(1, ja - reach));
         const int b2 = static_cast<int>(std::min<long long>(nj, jb + reach));
-        const Kernel ki = pass_kernel(xsh, xovarm.isincs);
+        const SincKernel ki = sinc_pass_kernel(xsh, xovarm.isincs, false);
         sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, ki.taps(), ki.is2, ki.ish, sky, sky);
     }
     if (!doj) {

@@ -42,20 +42,6 @@ void copy_window(const SincPlane& from, const SincPlane& to, int i1, int i2, int
     for (int j = j1; j <= j2; ++j) std::copy(from.row(j) + (i1 - 1), from.row(j) + i2, to.row(j) + (i1 - 1));
 }
 
-struct Kernel {
-    std::array<float, kSincMax> w{};
-    int is2 = 0, ish = 0;
-    std::span<const float> taps() const { return {w.data(), static_cast<std::size_t>(xovarm.isincf)}; }
-};
-
-// The kernel of a pass: built for the negated shift, so that the new pixel
-// at p + s carries the old value at p.
-Kernel pass_kernel(float shift, int nscale) {
-    Kernel k;
-    makesinc(-shift, nscale, xovarm.isincf, k.is2, k.ish, k.w);
-    return k;
-}
-
 // Both passes over the whole picture of frame nfr.
 void shift_frame(int nfr, float sx, float sy, const Pics& p) {
     const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
@@ -86,7 +72,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         else
             copy_window(frame, mid, 1, ni, 1, nj);
     } else {
-        const Kernel k = pass_kernel(sx, xovarm.isincs);
+        const SincKernel k = sinc_pass_kernel(sx, xovarm.isincs, true);
         sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, cnear, cfar);
         if (own) {
             pic.nii(p.kf) = ni;
@@ -99,7 +85,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         else
             copy_window(mid, frame, 1, ni, 1, nj);
     } else {
-        const Kernel k = pass_kernel(sy, xovarm.jsincs);
+        const SincKernel k = sinc_pass_kernel(sy, xovarm.jsincs, true);
         sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, rnear, rfar);
     }
 }
@@ -163,13 +149,13 @@ void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pic
         rfar = line_mode(p, nfr, nj, false);
     }
     if (doi) {
-        const Kernel k = pass_kernel(xsh, xovarm.isincs);
+        const SincKernel k = sinc_pass_kernel(xsh, xovarm.isincs, true);
         sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, k.taps(), k.is2, k.ish, cnear, cfar);
     } else {
         copy_window(frame, mid, ia, ib, b1, b2);
     }
     if (doj) {
-        const Kernel k = pass_kernel(ysh, xovarm.jsincs);
+        const SincKernel k = sinc_pass_kernel(ysh, xovarm.jsincs, true);
         sinc_pass_j(mid, frame, nj, ia, ib, ja, jb, k.taps(), k.is2, k.ish, rnear, rfar);
     } else {
         copy_window(mid, frame, ia, ib, ja, jb);
