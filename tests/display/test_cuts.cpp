@@ -4,6 +4,7 @@
 // drawn per row, and the combinations of the X/Y plot.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -13,10 +14,12 @@
 #include "common/frames.h"
 #include "display/cuts.h"
 #include "display/pgdevice.h"
+#include "display/slitspec.h"
 #include "display/twolevel.h"
 #include "display/xyplot.h"
 #include "plotfixture.h"
 #include "support/picture.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -232,6 +235,69 @@ TEST(XyPlot, OptionsCombineTheTwoLists) {
         EXPECT_EQ(ya, c.ya);
         EXPECT_EQ(xl, c.xl);
         EXPECT_EQ(yl, c.yl);
+    }
+}
+
+// A long-slit frame of 14 x 11 pixels whose values differ everywhere,
+// taken with the dispersion along I (kind 0: pixel (s, t)) or along J
+// (kind 1: pixel (t, s)).
+int slitpix(int i, int j) { return 7 * i * i - 3 * j * j + 5 * i * j - 400; }
+int slitat(int ipar, int s, int t) { return ipar == 0 ? slitpix(s, t) : slitpix(t, s); }
+
+TEST(SlitSpec, ExtractionAlongEitherAxis) {
+    for (int ipar : {0, 1}) {
+        SCOPED_TRACE(ipar);
+        Picture pict(14, 11, 1);
+        for (int j = 1; j <= 11; ++j)
+            for (int i = 1; i <= 14; ++i) pict.at(i, j) = slitpix(i, j);
+        // Slit positions t run to 11 for kind 0 and to 14 for kind 1; the
+        // windows below lie inside both.
+        xov::SlitLimits s;
+        s.iob1 = 5, s.iob2 = 7;
+        s.isk1 = 1, s.isk2 = 3;
+        s.isk3 = 9, s.isk4 = 11;
+        s.isp1 = 2, s.isp2 = 9;
+        std::vector<float> spec;
+        xov::extractspec(pict.p(), 1, ipar, s, spec);
+        ASSERT_EQ(spec.size(), 8u);
+        for (int sp = 2; sp <= 9; ++sp) {
+            double obj = 0, sky = 0;
+            for (int t = 5; t <= 7; ++t) obj += slitat(ipar, sp, t);
+            for (int t : {1, 2, 3, 9, 10, 11}) sky += slitat(ipar, sp, t);
+            EXPECT_FLOAT_EQ(spec[static_cast<std::size_t>(sp - 2)], static_cast<float>(obj - 0.5 * sky)) << sp;
+        }
+    }
+}
+
+TEST(SlitSpec, SkySubtractionAlongEitherAxis) {
+    for (int ipar : {0, 1}) {
+        SCOPED_TRACE(ipar);
+        Picture pict(14, 11, 1);
+        for (int j = 1; j <= 11; ++j)
+            for (int i = 1; i <= 14; ++i) pict.at(i, j) = slitpix(i, j);
+        xov::pic.nfl(6, 1) = 0;
+        xov::SlitLimits s;
+        s.isk1 = 2, s.isk2 = 3;
+        s.isk3 = 8, s.isk4 = 10;
+        s.isp1 = 4, s.isp2 = 6;
+        xovtest::ConsoleCapture c("");
+        xov::skysubtract(pict.p(), 1, ipar, s);
+        std::vector<std::string> want;
+        for (int sp = 1; sp <= 14; ++sp) {
+            const int ntop = ipar == 0 ? 11 : 14;
+            double sky = 0;
+            for (int t : {2, 3, 8, 9, 10}) sky += slitat(ipar, sp, t);
+            // Rounded half away from zero.
+            const int isky = static_cast<int>(std::lround(sky / 5.0));
+            const bool in = sp >= 4 && sp <= 6;
+            if (in) want.push_back(" " + std::to_string(sp - 3) + " " + std::to_string(sp) + " " + std::to_string(isky));
+            for (int t = 1; t <= ntop && sp <= (ipar == 0 ? 14 : 11); ++t) {
+                const int got = ipar == 0 ? pict.at(sp, t) : pict.at(t, sp);
+                EXPECT_EQ(got, slitat(ipar, sp, t) - (in && t >= 2 && t <= 10 ? isky : 0)) << sp << " " << t;
+            }
+        }
+        EXPECT_EQ(c.lines(), want);
+        EXPECT_EQ(xov::pic.nfl(6, 1), 1);
     }
 }
 
