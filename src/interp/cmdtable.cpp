@@ -82,6 +82,7 @@
 #include "pipeline/maskframe.h"
 #include "pipeline/satpix.h"
 #include "pipeline/settqspipe.h"
+#include "pipeline/tqspipe.h"
 #include "psf/galfitdri.h"
 #include "psf/psfadd.h"
 #include "psf/psfmatch.h"
@@ -253,6 +254,8 @@ bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), p
 bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, pics(m.kf)); }
 bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }
 bool do_cshi(MainState& m, int) { return mulshdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_pipe(MainState& m, int mode) { return tqspipe(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_pipa(MainState& m, int) { return tqspipeadd(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_kelv(MainState& m, int mode) { return kelvsdr(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
 bool do_pout(MainState&, int) { return polywrt(); }
 bool do_getstar(MainState& m, int) {
@@ -410,7 +413,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"medp"}, {}, do_medp, "smedian"},
         {K::level, {}, {}, do_xovcomtv, "xovcomtv"},
         {K::words, {"head"}, {}, do_head, "headout"},
-        {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, nullptr, "tqspipe"},
+        {K::words, {"pipe", "pipf", "piph"}, {3, 1, 2}, do_pipe, "tqspipe"},
         {K::words, {"pmk0"}, {0}, do_maskpipe, "maskpipe"},
         {K::words, {"pout"}, {}, do_pout, "polywrt"},
         {K::words, {"pmk1"}, {1}, do_maskpipe, "maskpipe"},
@@ -418,7 +421,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"pmf1"}, {1}, do_maskpipe, "maskpipe"},
         {K::words, {"pstm"}, {}, do_pstm, "frstdri"},
         {K::words, {"rdgh"}, {}, do_rdgh, "rdghostpoly"},
-        {K::words, {"pipa"}, {}, nullptr, "tqspipeadd"},
+        {K::words, {"pipa"}, {}, do_pipa, "tqspipeadd"},
         {K::words, {"cshi"}, {}, do_cshi, "mulshdri"},
         {K::words, {"galf"}, {}, do_galf, "galfitdri"},
         {K::words, {"get*"}, {}, do_getstar, "usnodri"},

@@ -246,16 +246,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const int ids = std::max(1, std::min(maxids, nstop));
     t.ids[x] = ids;
 
-    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(rr(ids), 8, 0) + "  mag:" +
-          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + "  npk:" + fmt::F(pk, 8, 2));
-    std::string line = "   m(rad):";
-    for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
-    outln(line);
-    if (nap > 10) {
-        line = blanks(10);
-        for (int k = 11; k <= nap; ++k) line += fmt::F(t.mag(k, n), 7, 2);
-        outln(line);
-    }
+    growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:");
 }
 
 // The classification of the list: reference curve, zero point, limits.

@@ -152,16 +152,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 
-    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(r(ids), 8, 0) + "  mag:" +
-          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + "  Npk:" + fmt::F(pk, 8, 2));
-    std::string line = "   m(rad):";
-    for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
-    outln(line);
-    if (nap > 10) {
-        line = blanks(10);
-        for (int k = 11; k <= nap; ++k) line += fmt::F(t.mag(k, n), 7, 2);
-        outln(line);
-    }
+    growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:");
 }
 
 // The FWHM of object n from its profile row.

@@ -9,6 +9,7 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/platform.h"
+#include "common/textfield.h"
 #include "common/plothooks.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
@@ -83,6 +84,20 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
         pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
     }
     return true;
+}
+
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel) {
+    const auto x = static_cast<std::size_t>(n - 1);
+    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(cts, 8, 0) + "  mag:" +
+          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::F(pk, 8, 2));
+    std::string line = "   m(rad):";
+    for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
+    outln(line);
+    if (nap > 10) {
+        line = blanks(10);
+        for (int k = 11; k <= nap; ++k) line += fmt::F(t.mag(k, n), 7, 2);
+        outln(line);
+    }
 }
 
 int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig) {

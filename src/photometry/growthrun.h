@@ -55,6 +55,11 @@ struct GrowthClasses {
 // growing (idsdet with the object's sky sigma zsig), which is returned.
 int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig);
 
+// The measured object's lines: centroid, counts and magnitude in aperture
+// ids, the S/N, the net peak (after the label pklabel, e.g. "  Npk:") and
+// the magnitudes of all nap apertures, ten on the first line.
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel);
+
 // How a command chooses its reference stars: refstar's start (0 asks, 1
 // chooses automatically), the largest extrapolation aperture, the level
 // reference stars stay below and the diameter step of the FWHM estimate.

@@ -17,6 +17,7 @@
 #include "photometry/autoref.h"
 #include "picfile/fitsread.h"
 #include "pipeline/chipchecks.h"
+#include "pipeline/chipstage.h"
 #include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
 #include "pipeline/maskframe.h"
@@ -62,24 +63,6 @@ bool read_chip(const std::string& name, const Pics& p) {
     return ir == 0;
 }
 
-// Every pixel of frame 1 below irplim becomes irprep.
-void replace_low(const Pics& p) {
-    const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
-    const std::int32_t limit = pipeparm.irplim, rep = pipeparm.irprep;
-    long long count = 0;
-    for (int j = 1; j <= nj; ++j) {
-        std::int32_t* row = &p.ix(1, j, 1);
-        for (int i = 0; i < ni; ++i) {
-            if (row[i] < limit) {
-                row[i] = rep;
-                ++count;
-            }
-        }
-    }
-    pic.nfl(6, 1) = 1;
-    outln(ff("  ... ", count, " Pixels replaced"));
-}
-
 // The chip in frame 1 made ready for finding and matching: its mask in
 // frame 2, and the pixels below -10 (saturated values wrapped round in
 // 16 bits) set to the chip's SATURATE.
@@ -89,7 +72,7 @@ void prepare_chip(const Pics& p) {
     outln(" ^^^^ created mask from image");
     pipeparm.irplim = kLowPixel;
     pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(1)));
-    replace_low(p);
+    rplepipe(1, p);
 }
 
 // The reference stars of the reference filter's chip in frame 1: the quick

@@ -11,8 +11,14 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
+#include "imageops/badpix.h"
+#include "imageops/connarea.h"
+#include "imageops/cosray.h"
 #include "objects/posfile.h"
 #include "picfile/fitsread.h"
+#include "pipeline/bleedmap.h"
+#include "pipeline/maskframe.h"
+#include "pipeline/outnames.h"
 
 namespace xov {
 
@@ -60,6 +66,39 @@ void rplepipe(int nfr, const Pics& p) {
     }
     pic.nfl(6, nfr) = 1;
     outln(ff("  ... ", count, " Pixels replaced"));
+}
+
+void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p,
+               std::string_view readmsg, std::string_view made) {
+    if (nmask >= 0) {
+        std::string mname;
+        getmasknam(f, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+        const std::string m = stageword(mname);
+        if (!m.empty()) {
+            outln(std::string(readmsg) + m);
+            readstagechip(2, m, p);
+            return;
+        }
+    }
+    createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
+    pic.nfl(6, 2) = 1;
+    outln(made);
+}
+
+void stagebleed(const Pics& p) {
+    const Vec1<float, 3> dsc = xovarm.dsc;
+    xovarm.dsc(1) = -999.0f;
+    xovarm.dsc(2) = 0.0f;
+    xovarm.dsc(3) = 0.0f;
+    bleedmap(1, 2, p, 0, 0, 0);
+    bpfix(1, 2, 0, p);
+    xovarm.dsc = dsc;
+}
+
+void stagecosray(const Pics& p) {
+    cosraymap(1, 2, xovarm.nscrit, 0, xovarm.rwd, p);
+    padmap(2, p, 0);
+    bpfix(1, 2, 0, p);
 }
 
 bool readstagechip(int nfr, std::string_view name, const Pics& p) {

@@ -47,6 +47,21 @@ std::string stagepointing(std::string_view image);
 // (the "rple" replacement inside the pipeline); prints the count.
 void rplepipe(int nfr, const Pics& p);
 
+// The photometry mask of filter f in frame 2: mask word f of the mask line
+// read (after the line readmsg + name), or, without mask files or a name
+// for the filter, built from the chip in frame 1 (then the line made).
+void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p,
+               std::string_view readmsg, std::string_view made);
+
+// The bleeding columns of the saturated stars of list 1 added to mask
+// frame 2 and frame 1 repaired across it (`dsc` set to -999, 0, 0 for the
+// call and put back).
+void stagebleed(const Pics& p);
+
+// The cosmic rays of frame 1 into mask frame 2, padded, and frame 1
+// repaired across it.
+void stagecosray(const Pics& p);
+
 // Reads the picture `name` into frame nfr without questions; false when
 // it could not be read (the reader has said why; the frame is unchanged).
 bool readstagechip(int nfr, std::string_view name, const Pics& p);

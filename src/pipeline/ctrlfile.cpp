@@ -144,6 +144,28 @@ void mkhdr(std::string_view pname, std::string_view chip) {
     if (!f) outln(" *** error writing " + fname + " ***");
 }
 
+bool chiphdrtables(std::string_view line, const PipeLine& words, std::string_view cext, const Pics& p) {
+    const std::string chip(trimr(cext));
+    for (int i = 1; i <= std::min(filinfo.nfilt, words.nwords); ++i) {
+        const std::string image = words.word(line, i);
+        const std::string chipname = image + "^" + chip;
+        outln("  ^^^^ reading image: " + chipname);
+        int ir = -1;
+        rdkfits(1, chipname, 0, p, ir, kReadHeaderOnly);
+        // A chip whose header is not read would carry the values of the
+        // chip read before.
+        if (ir != 0) {
+            outln(" *** header of " + chipname + " not read: no control file for chip " + chip);
+            return false;
+        }
+        headtst(1);
+        parsekeys(1);
+        mkoutname(pointingname(image), 1, chip, "ph");
+        smspars(i, pipeparm.poutname);
+    }
+    return true;
+}
+
 bool kelvsdr(int nch1, int nch2, int /*mode*/, const Pics& p) {
     filinfo.nfilref = 1;
     outln("  ++ warning: frame 1 will be overwritten");
@@ -155,26 +177,7 @@ bool kelvsdr(int nch1, int nch2, int /*mode*/, const Pics& p) {
     const std::string pname = pointingname(run.words.word(line, 1));
     for (int jj = jc1; jj <= jc2; ++jj) {
         const std::string cext = std::to_string(jj);
-        bool read = true;
-        for (int i = 1; i <= filinfo.nfilt && read; ++i) {
-            const std::string image = run.words.word(line, i);
-            const std::string chipname = image + "^" + cext;
-            outln("  ^^^^ reading image: " + chipname);
-            int ir = -1;
-            rdkfits(1, chipname, 0, p, ir, kReadHeaderOnly);
-            // A chip whose header is not read would carry the values of
-            // the chip read before.
-            if (ir != 0) {
-                outln(" *** header of " + chipname + " not read: no control file for chip " + cext);
-                read = false;
-                break;
-            }
-            headtst(1);
-            parsekeys(1);
-            mkoutname(pointingname(image), 1, cext, "ph");
-            smspars(i, pipeparm.poutname);
-        }
-        if (read) mkhdr(pname, cext);
+        if (chiphdrtables(line, run.words, cext, p)) mkhdr(pname, cext);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/store.h"
+#include "pipeline/pipefiles.h"
 
 namespace xov {
 
@@ -30,6 +31,12 @@ std::string hdrfilename(std::string_view pname, std::string_view chip);
 // per-filter tables for the `nfilt` images of the run (at most six; more
 // are refused with a message).  An existing file is moved aside.
 void mkhdr(std::string_view pname, std::string_view chip);
+
+// Reads the header of chip cext of every image of the line (its words in
+// `words`, `nfilt` of them) into frame 1 and records each in its filter
+// slot of the per-filter tables with its photometry name.  A header that
+// is not read ends it with a message; false then.
+bool chiphdrtables(std::string_view line, const PipeLine& words, std::string_view cext, const Pics& p);
 
 // "mkhd" (mode 0), "mkms" (1), "kelv" (2): asks for the image line and
 // writes the control files of chips nch1 to nch2 (0: every chip of the

@@ -21,11 +21,8 @@ bool askimages(ImageRun& run) {
         filinfo.pfiltstr = padto(line, kLineLen);
         run.words = splitpipeline(filinfo.pfiltstr);
         filinfo.nfilt = run.words.nwords;
-        if (run.words.nwords == 0) {
+        if (run.words.nwords == 0 || run.words.too_many) {
             outln(" **error in image name string ***");
-            ok = false;
-        } else if (run.words.too_many) {
-            outln(" *** more than" + fmt::I(kPipeWords, 2) + " image names, refused ***");
             ok = false;
         }
     }
@@ -35,9 +32,8 @@ bool askimages(ImageRun& run) {
         imageex(run.words.word(filinfo.pfiltstr, 1), found, iimex);
         ok = iimex != kExNone;
         if (ok) {
-            int st = 0;
-            run.nextend = readnextend(found, st);
-            outln(ff(" # of extension: ", run.nextend, st));
+            run.nextend = readnextend(found, run.status);
+            outln(ff(" # of extension: ", run.nextend, run.status));
         }
     }
     if (!ok) pipeparm.itqspipe = 0;

@@ -14,13 +14,14 @@ namespace xov {
 struct ImageRun {
     PipeLine words;     // the words of `pfiltstr`
     int nextend = 1;    // NEXTEND of the first image (1 when missing)
+    int status = 0;     // the library status of that read (0 when read)
 };
 
 // Prints "  Enter fits file names (.fits.*/fz implicit), max 6:", a line
 // end and ": ", reads a line of 60 characters straight from the command
 // input into `pfiltstr` and splits it into words, their count into
 // `nfilt`.  A line without a word prints " **error in image name string
-// ***"; a line of more than six names is refused (the name tables hold
+// ***", and so is a line of more than six names (the name tables hold
 // six).  Then looks up the first name in the image directory and prints
 // " # of extension: " with its NEXTEND and the library status.  False
 // when the command is to end there (end of input, a refused line, no

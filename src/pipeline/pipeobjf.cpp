@@ -166,7 +166,7 @@ void smooth_image(const Pics& p) {
 
 }  // namespace
 
-void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
               const PipeLine& mw, const Pics& p, std::string_view cext) {
     const StageParms saved;
     const std::string chip(trimr(cext));
@@ -175,17 +175,17 @@ void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     int ich = 0;
     if (!stagechipnum(chip, ich)) {
         outln(" *** ILLEGAL chip number string " + chip + " ABORTED");
-        return;
+        return false;
     }
     // The shift and statistics records hold 40 chips.
-    if (!chipsinrecord(ich, ich)) return;
+    if (!chipsinrecord(ich, ich)) return false;
     imagestats.ich_id = ich;
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
     const std::string pname = stagepointing(name1);
 
-    if (!readstagechip(kImage, chipname, p)) return;
+    if (!readstagechip(kImage, chipname, p)) return false;
     int flag = 0;
-    if (chzeros(kImage, p, flag) == kChipEmpty) return;
+    if (chzeros(kImage, p, flag) == kChipEmpty) return false;
     chkwcshead(kImage, name1, chip);
     smspars(filinfo.nfilref, chipname);
 
@@ -248,7 +248,7 @@ void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     keep_satstars();
 
     if (nfil2 >= 1) {
-        if (!add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p)) return;
+        if (!add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p)) return false;
     } else {
         move(kAsRead, kImage, p);
         outln("  ++ remaking mask for final object finding ");
@@ -279,6 +279,7 @@ void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, p);
     ptype(kImage, trimr(pipeparm.poutname), pipeparm.poutcomm, 0, 0, kPtypeSave, p);
+    return true;
 }
 
 }  // namespace xov

@@ -16,8 +16,9 @@ namespace xov {
 // one filter).  filestr, maskstr: the image and mask lines with their
 // words iw, mw; nmask the mask word count (-1: no mask files, the masks
 // are built from the images).  cext: the chip text.  Frames 1 to 4 are
-// used.  Failures end the stage with a message.
-void pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+// used.  Failures end the stage with a message and false (a chip that
+// could not be read or holds no data, an unreadable chip text).
+bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
               const PipeLine& mw, const Pics& p, std::string_view cext);
 
 }  // namespace xov

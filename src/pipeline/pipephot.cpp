@@ -15,9 +15,6 @@
 #include "common/textfmt.h"
 #include "common/transf.h"
 #include "common/xovarm.h"
-#include "imageops/badpix.h"
-#include "imageops/connarea.h"
-#include "imageops/cosray.h"
 #include "imageops/move.h"
 #include "objects/finder.h"
 #include "objects/listedit.h"
@@ -25,12 +22,10 @@
 #include "objects/transfit.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
-#include "pipeline/bleedmap.h"
 #include "pipeline/chipchecks.h"
 #include "pipeline/chipstage.h"
 #include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
-#include "pipeline/maskframe.h"
 #include "pipeline/outnames.h"
 #include "pipeline/pfshiftwcs.h"
 
@@ -46,25 +41,6 @@ constexpr int kKeepMask = 4;  // the mask while the reference chip occupies fram
 constexpr float kDegPerRad = 57.296f;
 constexpr float kSmallAngle = 0.01f;  // degrees below which a rotation is left out
 constexpr int kMaxAdulow = 5;         // filters with their own reference-star limit
-
-// The photometry mask of filter f in frame 2: its mask file, or built from
-// the chip when there are none or none is named for the filter.
-void filter_mask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p) {
-    if (nmask >= 0) {
-        std::string mname;
-        getmasknam(f, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
-        const std::string m = stageword(mname);
-        if (!m.empty()) {
-            outln("  ^^^^ reading mask: " + m);
-            readstagechip(kMask, m, p);
-            return;
-        }
-    }
-    createmask(p.frame(kImage).data(), p.frame(kMask).data(), p.nu, p.nv, pic.nii(kImage), pic.njj(kImage),
-               pic.nii(kMask), pic.njj(kMask), 0);
-    pic.nfl(6, kMask) = 1;
-    outln(" ^^^^ created mask from image");
-}
 
 // List 1 moved onto this filter's grid by the match in `transf` with match
 // status st: a shift, the shift with the rotation, or (a failed match) the
@@ -133,17 +109,17 @@ void rotshiftlist(int nfr, float dx, float dy, float th) {
     }
 }
 
-void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
+bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
               int ifilbeg, const Pics& p, std::string_view cext) {
     const StageParms saved;
     const std::string chip(trimr(cext));
     int ich = 0;
     if (!stagechipnum(chip, ich)) {
         outln(" ***chip number text read error " + chip + "  *** skipping to next chip");
-        return;
+        return false;
     }
     // The shift and statistics records hold 40 chips.
-    if (!chipsinrecord(ich, ich)) return;
+    if (!chipsinrecord(ich, ich)) return false;
     imagestats.ich_id = ich;
     pipeparm.imaskpipe = kMask;
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
@@ -157,7 +133,7 @@ void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         const std::string chipname = image + "^" + chip;
         if (f == nref) refchip = chipname;
         outln("  ^^^^ reading image: " + chipname);
-        if (!readstagechip(kImage, chipname, p)) return;
+        if (!readstagechip(kImage, chipname, p)) return false;
         chkwcshead(kImage, image, chip);
         smspars(f, chipname);
         const std::string pname = stagepointing(image);
@@ -169,9 +145,9 @@ void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             continue;
         }
         int flag = 0;
-        if (chzeros(kImage, p, flag) == kChipEmpty) return;
+        if (chzeros(kImage, p, flag) == kChipEmpty) return false;
         getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
-        filter_mask(f, maskstr, nmask, mw, p);
+        stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image");
         pipeparm.irplim = -10;
         pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(kImage)));
         rplepipe(kImage, p);
@@ -208,24 +184,14 @@ void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         }
 
         outln("  ^^^^ making bleeding mask, added to bp mask");
-        {
-            const Vec1<float, 3> dsc = xovarm.dsc;
-            xovarm.dsc(1) = -999.0f;
-            xovarm.dsc(2) = 0.0f;
-            xovarm.dsc(3) = 0.0f;
-            bleedmap(kImage, kMask, p, 0, 0, 0);
-            bpfix(kImage, kMask, 0, p);
-            xovarm.dsc = dsc;
-        }
+        stagebleed(p);
         if (f == nref) {
             outln(" ^^^ reading actual pos file " + ofname);
             readstagelist(kImage, ofname, p);
         }
 
         outln("  ^^^  creating cosmic ray map and fix ");
-        cosraymap(kImage, kMask, xovarm.nscrit, 0, xovarm.rwd, p);
-        padmap(kMask, p, 0);
-        bpfix(kImage, kMask, 0, p);
+        stagecosray(p);
 
         mkoutname(pname, kImage, chip, "rf");
         pipeparm.arefname = pipeparm.poutname;
@@ -241,6 +207,7 @@ void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         xovdri({kImage, 0, 0, 0}, pipeparm.poutname, pipeparm.poutcomm, kXovh, p);
         smspars(f, pipeparm.poutname);
     }
+    return true;
 }
 
 }  // namespace xov

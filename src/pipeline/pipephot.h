@@ -18,7 +18,10 @@ namespace xov {
 // are only read for their header values.  cext: the chip text.  Frames 1
 // and 2 are used (frame 4 holds the mask while a fitted transform reads
 // the reference chip).
-void pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
+// False when the stage ended early (a chip that could not be read or holds
+// no data, an unreadable chip text); a filter skipped after a failed match
+// does not end it.
+bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
               int ifilbeg, const Pics& p, std::string_view cext);
 
 // List nfr moved by (dx, dy) and the rotation th (radians): each object
