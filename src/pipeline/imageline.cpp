@@ -12,7 +12,7 @@ namespace {
 inline constexpr int kLineLen = 60;
 }
 
-bool askimages(ImageRun& run) {
+bool askimages(ImageRun& run, std::string_view toomany) {
     outln("  Enter fits file names (.fits.*/fz implicit), max 6:");
     out(": ");
     std::string line;
@@ -21,8 +21,14 @@ bool askimages(ImageRun& run) {
         filinfo.pfiltstr = padto(line, kLineLen);
         run.words = splitpipeline(filinfo.pfiltstr);
         filinfo.nfilt = run.words.nwords;
-        if (run.words.nwords == 0 || run.words.too_many) {
+        if (run.words.nwords == 0) {
             outln(" **error in image name string ***");
+            ok = false;
+        } else if (run.words.too_many) {
+            if (toomany.empty())
+                outln(" *** more than" + fmt::I(kPipeWords, 2) + " image names, refused ***");
+            else
+                outln(toomany);
             ok = false;
         }
     }

@@ -21,12 +21,13 @@ struct ImageRun {
 // end and ": ", reads a line of 60 characters straight from the command
 // input into `pfiltstr` and splits it into words, their count into
 // `nfilt`.  A line without a word prints " **error in image name string
-// ***", and so is a line of more than six names (the name tables hold
-// six).  Then looks up the first name in the image directory and prints
+// ***"; a line of more than six names is refused (the name tables hold
+// six) with the message `toomany`, or " *** more than 6 image names,
+// refused ***" when it is empty.  Then looks up the first name in the image directory and prints
 // " # of extension: " with its NEXTEND and the library status.  False
 // when the command is to end there (end of input, a refused line, no
 // first image); `itqspipe` is then cleared.
-bool askimages(ImageRun& run);
+bool askimages(ImageRun& run, std::string_view toomany = {});
 
 // The chip range of a command's two arguments: a first chip of 0 gives 1
 // to nextend, a last chip of 0 the first chip alone.  A range reaching

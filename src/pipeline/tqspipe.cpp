@@ -43,6 +43,7 @@ constexpr int kNameCol = 24;
 constexpr int kNoHeaderChips = 36;  // chips assumed when NEXTEND cannot be read
 constexpr int kPipeFrames = 5;      // frames 1 to 4 and the scratch frame
 constexpr int kNoteNameLen = 70;
+constexpr const char* kImageLineError = " **error in image name string ***";
 
 // The pipeline switch: on while a driver runs, off again on every way out.
 struct PipeSwitch {
@@ -80,7 +81,7 @@ bool ask_masks(std::string& maskstr, PipeLine& mw, int& nmask, std::string_view 
     mw = splitpipeline(maskstr);
     const int nimage = iw.nwords;
     if (mw.too_many) {
-        outln(" **error in image name string ***");
+        outln(kImageLineError);
         return false;
     }
     if (mw.nwords == 0) {
@@ -194,7 +195,7 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
     const PipeSwitch on;
     if (!start_run(p)) return true;
     ImageRun run;
-    if (!askimages(run)) return true;
+    if (!askimages(run, kImageLineError)) return true;
     if (run.status != 0) {
         outln(" *** possible fits header error, assume extension=36");
         run.nextend = kNoHeaderChips;
