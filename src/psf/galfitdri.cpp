@@ -18,6 +18,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "objects/liststore.h"
 #include "photometry/morphology.h"
 #include "psf/feedme.h"
 #include "psf/gfitres.h"
@@ -120,7 +121,7 @@ bool galfitdri(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (nfr > objcat.nposfil || nfr > kListStore) {
         outln(ff(nfr, objcat.nposfil));
-        outln(" *** FRAME NUMBER TOO LARGE FOR A POSITION FILE");
+        refuse_list(nfr);
         return true;
     }
 

@@ -23,7 +23,6 @@ namespace {
 
 using namespace xov;
 using xovtest::find_line;
-using xovtest::find_out;
 using xovtest::in_order;
 using xovtest::read_fits;
 using xovtest::run_xov;
@@ -313,15 +312,17 @@ TEST(GalfCommand, FilesOnlyAndLongFitterLine) {
         TempDir dir;
         write_field(dir);
         write_standin(dir, "fakegalfit", {});
-        const XovRun r = run_xov(dir, kStart + "gset irungalfit 0\ngalf 1\nD3^5\nstop\n");
+        // Object numbers n with 5 < n <= 9 only: object 9 alone.
+        const XovRun r = run_xov(dir, kStart + "gset irungalfit 0\ngset noo1 5\ngset noo2 9\ngalf 1\nD3^5\nstop\n");
         EXPECT_EQ(r.status, 0) << r.output;
-        for (const std::string f : {"D35_5.fits", "D35_5pf.fits", "D35_5.gfitin", "D35_9.fits", "D35_9.gfitin"})
-            EXPECT_TRUE(dir.exists(f)) << f;
+        for (const std::string f : {"D35_9.fits", "D35_9pf.fits", "D35_9.gfitin"}) EXPECT_TRUE(dir.exists(f)) << f;
+        for (const std::string f : {"D35_5.fits", "D35_5pf.fits", "D35_5.gfitin"}) EXPECT_FALSE(dir.exists(f)) << f;
         EXPECT_FALSE(dir.exists("D3^5.mph"));
         EXPECT_FALSE(dir.exists("fakegalfit.calls"));
         EXPECT_FALSE(dir.exists("fit.log"));
         EXPECT_GE(find_line(r.lines, " './fakegalfit' 'D35_9.gfitin'"), 0) << r.output;
-        EXPECT_EQ(find_out(r.lines, "  Total of  2  galaxies fitted..."), -1);
+        EXPECT_EQ(find_line(r.lines, " './fakegalfit' 'D35_5.gfitin'"), -1);
+        for (const std::string& l : r.lines) EXPECT_EQ(l.find("galaxies fitted"), std::string::npos) << l;
     }
     {
         TempDir dir;
@@ -341,15 +342,25 @@ TEST(GalfCommand, FilesOnlyAndLongFitterLine) {
 
 TEST(GalfCommand, RefusedStarts) {
     {
-        // A mask frame that is no user frame: nothing asked, nothing written.
+        // A mask frame that is no user frame (the scratch frame 5, or beyond
+        // the frames) and a frame without a position list: each run ends at
+        // once, nothing asked, nothing written.
         TempDir dir;
         write_field(dir);
-        const XovRun r = run_xov(dir, kStart + "gset nmaskfr 99\ngalf 1\nstop\n");
+        write_standin(dir, "fakegalfit", {});
+        const XovRun r = run_xov(dir, kStart + "gset nmaskfr 5\ngalf 1\ngset nmaskfr 99\ngalf 1\ngset nmaskfr 0\ngalf 3\nstop\n");
         EXPECT_EQ(r.status, 0) << r.output;
-        bool refused = false;
-        for (const std::string& l : r.lines) refused = refused || l.find(" *** mask frame 99 is not a picture frame") != std::string::npos;
-        EXPECT_TRUE(refused) << r.output;
+        EXPECT_TRUE(in_order(r.lines, {" *** mask frame 5 is not a picture frame (1 to 4), galf not started",
+                                       " *** mask frame 99 is not a picture frame (1 to 4), galf not started", " 3 2",
+                                       "   *** OBJECT FILE NUMBER MUST BE <=  2"}))
+            << r.output;
         EXPECT_EQ(r.output.find(".phm name"), std::string::npos);
+        EXPECT_FALSE(dir.exists("fit.log.B"));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string f = e.path().filename().string();
+            EXPECT_TRUE(f == "fld.fits" || f == "msk.fits" || f == "D3^5.phm" || f == "fakegalfit" || f.starts_with("xov"))
+                << f;
+        }
     }
     {
         // Every reference star too near the edge: no stamp, no fit.
