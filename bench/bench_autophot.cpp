@@ -20,6 +20,7 @@
 #include "photometry/aucp.h"
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"
+#include "support/growthsettings.h"
 #include "support/starfield.h"
 
 namespace {
@@ -44,30 +45,8 @@ struct Setup {
             objcat.ijoj(n, 1) = static_cast<int>(std::lround(stars[k].y));
             objcat.idob(n, 1) = 0;
         }
-        xovarm.iprt = 0;
-        xovarm.iskysec = 0;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        xovarm.iapis = 28;
-        xovarm.ideld = 2;
-        xovarm.iexap = 30;
-        xovarm.ise = 3;
-        xovarm.napcen = 5;
-        xovarm.npc = 3;
-        xovarm.der1x = 1.0f;
-        xovarm.derx = 0.5f;
-        xovarm.irefmin = 1;
-        xovarm.adusat = 29000.0f;
-        xovarm.isdap = 2;
-        xovarm.clpc(1) = 0.3f;
-        xovarm.clpc(2) = 0.2f;
-        xovarm.clpc(3) = -0.35f;
-        xovarm.clsc(1) = -0.175f;
-        xovarm.clsc(2) = -0.075f;
-        xovarm.clsc(3) = 0.1f;
+        xovtest::growth_settings();
         xovarm.idcor = 1;
-        apert.iapmin = 3;
-        pipeparm.itqspipe = 0;
         std::filesystem::create_directories(dir);
     }
 };

@@ -16,6 +16,7 @@
 #include "display/c2plot.h"
 #include "display/plotfixture.h"
 #include "photometry/autophot.h"
+#include "support/growthsettings.h"
 #include "support/lists.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -30,31 +31,9 @@ TEST(C2PlotPhotometry, AuphAnsweredPWritesThePlotFile) {
     const Pgltc2Hook old = pgltc2_hook;
     install_c2plot();
     xovtest::PlotDir d;
-    xovarm.iprt = 0;
-    xovarm.iskysec = 0;
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
-    xovarm.iapis = 28;
-    xovarm.ideld = 2;
-    xovarm.iexap = 30;
-    xovarm.ise = 3;
-    xovarm.napcen = 5;
-    xovarm.npc = 3;
-    xovarm.der1x = 1.0f;
-    xovarm.derx = 0.5f;
-    xovarm.irefmin = 1;
-    xovarm.adusat = 29000.0f;
-    xovarm.isdap = 2;
-    xovarm.clpc(1) = 0.3f;
-    xovarm.clpc(2) = 0.2f;
-    xovarm.clpc(3) = -0.35f;
-    xovarm.clsc(1) = -0.175f;
-    xovarm.clsc(2) = -0.075f;
-    xovarm.clsc(3) = 0.1f;
+    xovtest::growth_settings();
     xovarm.idcor = 0;
-    apert.iapmin = 3;
     objcat.nposfil = 2;
-    pipeparm.itqspipe = 0;
     plotdev.hplot = padto("/ps", 18);
     plotdev.splot = padto("/xwin", 18);
 

@@ -22,6 +22,7 @@
 #include "numeric/aperture.h"
 #include "photometry/aucp.h"
 #include "photometry/neighmask.h"
+#include "support/growthsettings.h"
 #include "support/lists.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -60,35 +61,13 @@ protected:
     std::string hplot = plotdev.hplot, splot = plotdev.splot;
 
     void SetUp() override {
-        xovarm.iprt = 0;
-        xovarm.iskysec = 0;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        xovarm.iapis = 28;
-        xovarm.ideld = 2;
-        xovarm.iexap = 30;
-        xovarm.ise = 3;
-        xovarm.napcen = 5;
-        xovarm.npc = 3;
-        xovarm.der1x = 1.0f;
-        xovarm.derx = 0.5f;
-        xovarm.irefmin = 1;
-        xovarm.adusat = 29000.0f;
-        xovarm.isdap = 2;
-        xovarm.clpc(1) = 0.3f;
-        xovarm.clpc(2) = 0.2f;
-        xovarm.clpc(3) = -0.35f;
-        xovarm.clsc(1) = -0.175f;
-        xovarm.clsc(2) = -0.075f;
-        xovarm.clsc(3) = 0.1f;
+        xovtest::growth_settings();
         xovarm.icradd = 2;
         xovarm.imrobj = 1;
         xovarm.rmaxids = 1.5f;
         xovarm.midsadd = 2;
-        apert.iapmin = 3;
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        pipeparm.itqspipe = 0;
         plotdev.hplot = "/null";
         plotdev.splot = "/null";
     }
