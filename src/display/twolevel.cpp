@@ -81,26 +81,36 @@ HardBand hardband(float rmode, float sig, float rmult) {
     return {trunc_int(rmode + rmult * sig), trunc_int(rmode + 8.0f * rmult * sig)};
 }
 
-std::string hardmapname(std::string_view title) {
+std::string hardmapword(std::string_view title) {
     const std::string_view t = title.substr(0, std::min<std::size_t>(12, title.size()));
     const std::size_t b = t.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "pgplot.map";
+    if (b == std::string_view::npos) return {};
     const std::size_t e = std::min(t.find_first_of(" .-+", b), t.size());
-    if (e == b) return "pgplot.map";
-    return std::string(t.substr(b, e - b)) + ".map";
+    return std::string(t.substr(b, e - b));
 }
 
-void hardmapdots(const Pics& p, int nfr, HardBand band) {
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+std::string hardmapname(std::string_view title) {
+    const std::string word = hardmapword(title);
+    return word.empty() ? "pgplot.map" : word + ".map";
+}
+
+void hardmapdots(const Pics& p, int nfr, HardBand band) { hardmapdots(p, nfr, band, 1, pic.nii(nfr), 1, pic.njj(nfr)); }
+
+void hardmapdots(const Pics& p, int nfr, HardBand band, int i1, int i2, int j1, int j2) {
+    i1 = std::max(i1, 1);
+    j1 = std::max(j1, 1);
+    i2 = std::min(i2, pic.nii(nfr));
+    j2 = std::min(j2, pic.njj(nfr));
+    if (i2 < i1 || j2 < j1) return;
     static std::vector<float> xs, ys;
-    xs.resize(static_cast<std::size_t>(std::max(ni, 0)));
-    ys.resize(static_cast<std::size_t>(std::max(ni, 0)));
+    xs.resize(static_cast<std::size_t>(i2 - i1 + 1));
+    ys.resize(static_cast<std::size_t>(i2 - i1 + 1));
     const std::int32_t lo = band.lo, hi = band.hi;
-    for (int j = 1; j <= nj; ++j) {
+    for (int j = j1; j <= j2; ++j) {
         const std::int32_t* row = p.row(j, nfr).data();
         const float x = static_cast<float>(j);
         std::size_t n = 0;
-        for (int i = 0; i < ni; ++i) {
+        for (int i = i1 - 1; i < i2; ++i) {
             const std::int32_t v = row[i];
             if (v < lo || v > hi) continue;
             xs[n] = x;

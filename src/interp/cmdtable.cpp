@@ -14,6 +14,8 @@
 #include "display/twolevel.h"
 #include "display/xyplot.h"
 #include "display/printz.h"
+#include "display/chckcn.h"
+#include "display/scrdis.h"
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
@@ -178,6 +180,14 @@ bool do_spskysub(MainState& m, int mode) { return spskysub(m.cmd.I(1), mode, pic
 bool do_hard(MainState& m, int mode) {
     return pghard({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), m.cmd.T(3), mode, xovarm.ipgdate,
                   pics(m.kf));
+}
+bool do_sdis(MainState& m, int) {
+    std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
+    return scrdis(nfra, m.cmd.T(2), pics(m.kf));
+}
+bool do_ccen(MainState& m, int mode) {
+    int nfr = m.cmd.I(1);
+    return chckcn(nfr, mode, pics(m.kf));
 }
 bool do_tty(MainState& m, int mode) {
     return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, pics(m.kf));
@@ -436,7 +446,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"nega", "posi", "rple", "rpge"}, {3, 4, 1, 2}, do_search, "searchpix"},
         {K::words, {"rpbd"}, {}, do_rpbd, "repborder"},
         {K::words, {"rpsa"}, {}, do_rpsa, "fixsatpix"},
-        {K::words, {"sdis"}, {}, nullptr, "scrdis"},
+        {K::words, {"sdis"}, {}, do_sdis, "scrdis"},
         {K::words, {"curp"}, {1}, do_curp, "curpos"},
         {K::words, {"hard", "nhar", "nplt"}, {0, 1, 2}, do_hard, "pghard"},
         {K::words, {"rand"}, {}, do_rand, "randomcheck"},
@@ -480,7 +490,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"npgi"}, {1}, nullptr, "pgshow"},
         {K::words, {"find", "qfin", "qfnd", "fins", "afin", "afim", "satf", "sfin", "cfin"},
          {0, 2, 7, 3, 1, -1, -2, 4, 6}, do_find, "finobd"},
-        {K::words, {"ccen"}, {1}, nullptr, "chckcn"},
+        {K::words, {"ccen"}, {1}, do_ccen, "chckcn"},
         {K::words, {"acen"}, {1}, do_acen, "ccenter"},
         {K::words, {"phot", "1pho", "lpho"}, {0, 1, 2}, do_phot, "phodri"},
         {K::words, {"auph", "1aup", "laup"}, {0, 1, 2}, do_auph, "apdri"},

@@ -1,5 +1,6 @@
 #include "common/apert.h"
 #include "common/boxes.h"
+#include "common/cmdhooks.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -15,8 +16,10 @@
 #include "display/c2plot.h"
 #include "display/simmap.h"
 #include "interp/geometry.h"
+#include "interp/help.h"
 #include "interp/mainprog.h"
 #include "interp/setparm.h"
+#include "interp/smallcmds.h"
 #include "picfile/picdir.h"
 #include "pipeline/settqspipe.h"
 #include "psf/setgalfit.h"
@@ -48,6 +51,9 @@ void startup(MainState& m) {
     plotdev.ipinit = 0;
     install_c2plot();
     install_simmap();
+    help_hook = &help;
+    savecur_hook = &savecur;
+    makebox_hook = &makebox;
     bstarxy.nbstar = 0;
     box.nbox = 0;
     apert.maxap = kMaxApDiam;
