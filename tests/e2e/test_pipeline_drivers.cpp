@@ -148,4 +148,211 @@ TEST(PipelineDrivers, PipeThenPipfAndPiph) {
     }
 }
 
+
+// Removes NEXTEND from the primary header of `file`.
+void drop_nextend(const TempDir& dir, const std::string& file) {
+    fitsfile* f = nullptr;
+    int st = 0;
+    fits_open_file(&f, dir.file(file).c_str(), READWRITE, &st);
+    fits_delete_key(f, "NEXTEND", &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0) << file;
+}
+
+// One script per case on a 3-chip pointing in g and r: what it must print
+// (in order), must not print, and which files it leaves.
+TEST(PipelineDrivers, PromptsAndRefusals) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(3, 2)), 0);
+    PipeRun pr(dir);
+    // after: a line that follows a prompt on the prompt's line; ended: the
+    // script ends inside the command (no "pset list" then).
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string after;
+        std::vector<std::string> want;
+        std::vector<std::string> absent;
+        std::vector<std::string> files;
+        std::vector<std::string> nofiles;
+        bool ended = false;
+    };
+    const std::vector<Case> cases = {
+        {"chip 2 alone; image line starting with blanks",
+         "pipe 2 0\n    D3_g D3_r\nauto\n1 2\n",
+         "]:    ++ object finding using filters  1 2",
+         {"  +++ doing chips  2  to  2", "    >>>>> Processing chip  2  <<<<<<<", "  photometry for chip  2"},
+         {"Processing chip  1 ", "Processing chip  3 "},
+         {"D3^2.pos", "D3^2gsat.pos", "D3^2g.phm", "D3^2r.phm", "D3_2.hdr"},
+         {"D3^1.pos", "D3^3.pos", "D3_1.hdr"}},
+        {"last chip beyond the file",
+         "pipf 2 40\nD3_g D3_r\nauto\n1 2\n",
+         "",
+         {"  +++ doing chips  2  to  3", "    >>>>> Processing chip  2  <<<<<<<",
+          "    >>>>> Processing chip  3  <<<<<<<"},
+         {"Processing chip  1 ", "Processing chip  4 "},
+         {"D3^3.pos"},
+         {"D3^1.pos", "D3^3g.phm"}},
+        {"blank mask line",
+         "pipe 1 0\nD3_g D3_r\n\n",
+         ":  ++ no mask file names, assuming no bad pix masks",
+         {" Images to be processed (no masks images):", " image  1 :  D3_g                    ",
+          " image  2 :  D3_r                    "},
+         {"Processing chip"},
+         {},
+         {"D3^1.pos"},
+         true},
+        {"mask names listed",
+         "pipe 1 0\nD3_g D3_r\nmk_g mk_r\n",
+         ":  Images to be processed (image/mask file names):",
+         {" image  1 :  D3_g                      mk_g                    ",
+          " image  2 :  D3_r                      mk_r                    "},
+         {"Processing chip"},
+         {},
+         {},
+         true},
+        {"three masks for two images",
+         "pipe 0\nD3_g D3_r\nm1 m2 m3\n",
+         ":  ** # of mask files not eq image file, aborted",
+         {},
+         {"Images to be processed", "Processing chip"},
+         {},
+         {"D3.sta"}},
+        {"seven image names",
+         "pipe 0\nD3_g D3_r a b c d e\n",
+         ":  **error in image name string ***",
+         {},
+         {"doing chips"},
+         {},
+         {}},
+        {"seven mask names",
+         "pipe 0\nD3_g D3_r\nm1 m2 m3 m4 m5 m6 m7\n",
+         ":  **error in image name string ***",
+         {},
+         {"Processing chip"},
+         {},
+         {}},
+        {"one image: filters 1 and 0, no shift step",
+         "pipe 1 0\nD3_g\nauto\n1 2\n1 0\n",
+         "]:  *** filter numbers must be 1 to 1 and 0 to 1 ***",
+         {"    >>>>> Processing chip  1  <<<<<<<"},
+         {"pos matching; total", "summing filter images"},
+         {"D3^1.pos", "D3^1g.phm", "D3_1.hdr"},
+         {"D3.shf", "D3^1r.phm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_products(dir);
+        const XovRun r = pr.run(c.script + (c.ended ? "" : "pset list\nstop\n"));
+        std::vector<std::string> want = c.want;
+        if (!c.ended) want.push_back(kSwitchOff);
+        EXPECT_TRUE(in_order(r.lines, want)) << r.output;
+        if (!c.after.empty()) EXPECT_GE(xovtest::find_end(r.lines, c.after), 0) << c.after << "\n" << r.output;
+        for (const std::string& a : c.absent) EXPECT_FALSE(has(r, a)) << a << "\n" << r.output;
+        for (const std::string& f : c.files) EXPECT_TRUE(dir.exists(f)) << f;
+        for (const std::string& f : c.nofiles) EXPECT_FALSE(dir.exists(f)) << f;
+    }
+}
+
+// Without NEXTEND: 36 chips assumed for "pipe" (chips 4 to 36 end at
+// their read messages and leave nothing), one chip for "pipa".
+TEST(PipelineDrivers, MissingExtensionCount) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(3, 2)), 0);
+    drop_nextend(dir, "D3_g.fits");
+    PipeRun pr(dir);
+    XovRun r = pr.run("pipe 0\nD3_g\nauto\n1 0\npset list\nstop\n");
+    EXPECT_TRUE(in_order(r.lines, {" *** possible fits header error, assume extension=36",
+                                   "  +++ doing chips  1  to  36", "    >>>>> Processing chip  3  <<<<<<<",
+                                   "    >>>>> Processing chip  4  <<<<<<<", "READIMAGE failed to read the NAXISn keywords.",
+                                   "    >>>>> Processing chip  36  <<<<<<<", kSwitchOff}))
+        << r.output;
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(dir.exists("D3_" + std::to_string(c) + ".hdr")) << c;
+    for (int c = 4; c <= 36; ++c) {
+        const std::string s = std::to_string(c);
+        for (const std::string& f : {"D3^" + s + ".pos", "D3^" + s + "gsat.pos", "D3^" + s + "g.phm", "D3_" + s + ".hdr",
+                                     "D3g_" + s + "mk.fits", "D3g_" + s + "mk.fits.gz"})
+            EXPECT_FALSE(dir.exists(f)) << f;
+    }
+    r = pr.run("pipa 0\nD3_g\nD3_r\n2 1\n2 1\nauto\npset list\nstop\n");
+    EXPECT_TRUE(in_order(r.lines, {"  +++ doing chips  1  to  1", "    >>>>> Doing chip  1  <<<<<<<", kSwitchOff}))
+        << r.output;
+    EXPECT_GE(xovtest::find_end(r.lines, " # of extension, read status:  1 202"), 0) << r.output;
+    EXPECT_FALSE(has(r, "Doing chip  2 ")) << r.output;
+    EXPECT_TRUE(dir.exists("D3^1r.phm"));
+    EXPECT_FALSE(dir.exists("D3^2r.phm"));
+}
+
+// "pipa": g and r measured, i added.
+TEST(PipelineDrivers, AddedFilter) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(3, 3)), 0);
+    PipeRun pr(dir);
+    const std::string pipa = "pipa 0\nD3_g D3_r\nD3_i\n2 1 3\n2 1 2\nauto\n";
+    XovRun r = pr.run("pipe 0\nD3_g D3_r\nauto\n1 2\n" + pipa + "pset list\nstop\n");
+    EXPECT_GE(xovtest::find_end(r.lines, "then new image:  ++ichipsh (parameter for shifting) set to 1 "), 0) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {"   +++ matching, starting filter  3",
+                                   "   *ccdgap  72 72", "  nfil  3 3",
+                                   " -- Area shift check -- filter  3 n_chip:  3",
+                                   "   Average lost in pixel in I beyond gap: 0.0000",
+                                   "   Average lost in pixel in J beyond gap: 0.0000",
+                                   "   area lost (pix^2):       0. % lost:  0.00",
+                                   "    >>>>> Doing chip  1  <<<<<<<", "  photometry for chip  1",
+                                   "  +++reading header for chip  1  filter  1",
+                                   "  +++reading header for chip  1  filter  2",
+                                   "  @@@@ Photometry for chip  1  filter  3", "   ^^^^ running xovhot D3^1i",
+                                   "    >>>>> Doing chip  3  <<<<<<<", kSwitchOff}))
+        << r.output;
+    EXPECT_GE(xovtest::find_end(r.lines, "   .. number of old, new, and total filter:  2 1 3"), 0) << r.output;
+    EXPECT_EQ(count(r, "@@@@ Photometry for chip  2  filter  1"), 1) << r.output;  // "pipe" only
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(dir.exists("D3^" + std::to_string(c) + "i.phm")) << c;
+    EXPECT_FALSE(dir.exists("D3.RESAMPLE"));
+    // The control file in the order given: r, g, i.
+    const std::vector<std::string> hdr = xovtest::split_lines(dir.read("D3_1.hdr"));
+    ASSERT_GE(hdr.size(), 6u);
+    EXPECT_EQ(hdr[2].substr(0, 8), " 3  r g ") << hdr[2];
+    EXPECT_EQ(hdr[5].substr(0, 6), " D3^1i") << hdr[5];
+
+    // Order words that do not read.
+    r = pr.run("pipa 0\nD3_g D3_r\nD3_i\n2 x 3\n2 1 2\npset list\nstop\n");
+    EXPECT_GE(xovtest::find_end(r.lines, "   *** error in header filter order ** aborted  2 2 x 3"), 0) << r.output;
+    EXPECT_GE(find_out(r.lines, kSwitchOff), 0) << r.output;
+    EXPECT_FALSE(has(r, "doing chips"));
+
+    // No gaps: every shift loses area, 2.0 % of the chip; with a larger
+    // limit the photometry runs.
+    dir.write("D3.RESAMPLE", "older note\n");
+    for (int c = 1; c <= 3; ++c) std::filesystem::remove(dir.file("D3^" + std::to_string(c) + "i.phm"));
+    r = pr.run("pset iccdgap 0\npset jccdgap 0\n" + pipa + "pset list\nstop\n");
+    // The shifts (5, 3) lose 5 x 400 + 3 x 400 pixels.
+    const int at = find_out(r.lines, " -- Area shift check -- filter  3 n_chip:  3");
+    ASSERT_GE(at, 0) << r.output;
+    ASSERT_GT(r.lines.size(), static_cast<std::size_t>(at + 3));
+    const std::string area = r.lines[static_cast<std::size_t>(at + 3)];
+    EXPECT_EQ(area.substr(0, 22), "   area lost (pix^2): ") << area;
+    EXPECT_NEAR(std::stod(area.substr(22, 8)), 3200.0, 5.0) << area;
+    EXPECT_EQ(area.substr(30), " % lost:  2.00") << area;
+    EXPECT_TRUE(in_order(r.lines, {"  *** area lost greater than gappercent=   1.00",
+                                   "  Resampling required, photometry aborted...", kSwitchOff}))
+        << r.output;
+    EXPECT_FALSE(has(r, "Doing chip")) << r.output;
+    EXPECT_FALSE(dir.exists("D3^1i.phm"));
+    EXPECT_EQ(dir.read("D3.RESAMPLE.B"), "older note\n");
+    const std::vector<std::string> note = xovtest::split_lines(dir.read("D3.RESAMPLE"));
+    ASSERT_EQ(note.size(), 11u) << dir.read("D3.RESAMPLE");
+    EXPECT_EQ(note[0], "  Pointing D3                   shift too large; resampling chips recommended");
+    EXPECT_EQ(note[1].substr(0, 19), "  chip  1  shifts ;");
+    EXPECT_EQ(note[4], " -- Area shift check -- filter  3 n_chip:  3");
+    EXPECT_EQ(note[7], area);
+    EXPECT_EQ(note[8], "  *** area lost greater than gappercent=   1.00");
+    EXPECT_EQ(note[9], "  Resampling required, photometry aborted...");
+    EXPECT_EQ(note[10], "  (To over-ride the abort, pset gappercent to a larger value)");
+
+    r = pr.run("pset iccdgap 0\npset jccdgap 0\npset gappercent 5\n" + pipa + "stop\n");
+    EXPECT_TRUE(in_order(r.lines, {area, "    >>>>> Doing chip  1  <<<<<<<"}))
+        << r.output;
+    EXPECT_FALSE(has(r, "Resampling required")) << r.output;
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(dir.exists("D3^" + std::to_string(c) + "i.phm")) << c;
+}
+
 }  // namespace
