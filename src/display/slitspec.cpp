@@ -22,19 +22,36 @@ namespace {
 // The limits last answered, per routine and axis, offered as defaults.
 std::array<SlitLimits, 2> last_sub{}, last_ext{};
 
-// Pixel s along the dispersion and t along the slit.
-struct SlitAxes {
-    const Pics& p;
-    int nfr, ipar;
-    std::int32_t& at(int s, int t) const { return ipar == 0 ? p.ix(s, t, nfr) : p.ix(t, s, nfr); }
-};
-
-// Sum of the slit pixels t1..t2 at spectral pixel s.
-std::int64_t slitsum(const SlitAxes& a, int s, int t1, int t2) {
-    std::int64_t sum = 0;
-    for (int t = t1; t <= t2; ++t) sum += a.at(s, t);
-    return sum;
+// Sums over the slit positions t1..t2 for every spectral pixel s1..s2,
+// added into sum (one entry per spectral pixel).  With the dispersion
+// along I the slit positions are rows, added one after the other; along J
+// each spectral pixel is a row and its slit positions lie side by side.
+void slitsums(const Pics& p, int nfr, int ipar, int s1, int s2, int t1, int t2, std::vector<std::int64_t>& sum) {
+    std::int64_t* acc = sum.data();
+    const int ns = s2 - s1 + 1;
+    if (ipar == 0) {
+        for (int t = t1; t <= t2; ++t) {
+            const std::int32_t* row = p.row(t, nfr).data() + (s1 - 1);
+            for (int k = 0; k < ns; ++k) acc[k] += row[k];
+        }
+    } else {
+        for (int k = 0; k < ns; ++k) {
+            const std::int32_t* row = p.row(s1 + k, nfr).data();
+            std::int64_t a = 0;
+            for (int t = t1 - 1; t < t2; ++t) a += row[t];
+            acc[k] += a;
+        }
+    }
 }
+
+// The difference is kept inside the pixel range rather than wrapped.
+std::int32_t minus(std::int32_t v, int d) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - d, INT32_MIN, INT32_MAX));
+}
+
+// Work sums of the spectral pixels, kept for reuse between commands.
+std::vector<std::int64_t> objsum, skysum;
+std::vector<int> skyint;
 
 // Asks for one pair with the current values in two fields of 5; a pair
 // outside 1..n or in the wrong order is refused like an input error.
@@ -83,32 +100,47 @@ int spec_extent(int nfr, int ipar) { return ipar == 0 ? pic.nii(nfr) : pic.njj(n
 }  // namespace
 
 void skysubtract(const Pics& p, int nfr, int ipar, const SlitLimits& s) {
-    const SlitAxes a{p, nfr, ipar};
     const double n = nsky(s);
-    int k = 0;
-    for (int sp = s.isp1; sp <= s.isp2; ++sp) {
-        ++k;
-        const std::int64_t sum = slitsum(a, sp, s.isk1, s.isk2) + slitsum(a, sp, s.isk3, s.isk4);
-        const int isky = nint(static_cast<double>(sum) / n);
-        outln(ff(k, sp, isky));
-        // The difference is kept inside the pixel range rather than wrapped.
+    const int ns = s.isp2 - s.isp1 + 1;
+    if (ns <= 0) return;
+    skysum.assign(static_cast<std::size_t>(ns), 0);
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk1, s.isk2, skysum);
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk3, s.isk4, skysum);
+    skyint.resize(static_cast<std::size_t>(ns));
+    for (int k = 0; k < ns; ++k) {
+        const int isky = nint(static_cast<double>(skysum[static_cast<std::size_t>(k)]) / n);
+        skyint[static_cast<std::size_t>(k)] = isky;
+        outln(ff(k + 1, s.isp1 + k, isky));
+    }
+    // Every slit position from the first sky window to the second loses
+    // its spectral pixel's sky.
+    const int* sky = skyint.data();
+    if (ipar == 0) {
         for (int t = s.isk1; t <= s.isk4; ++t) {
-            std::int32_t& v = a.at(sp, t);
-            v = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - isky, INT32_MIN, INT32_MAX));
+            std::int32_t* row = p.row(t, nfr).data() + (s.isp1 - 1);
+            for (int k = 0; k < ns; ++k) row[k] = minus(row[k], sky[k]);
+        }
+    } else {
+        for (int k = 0; k < ns; ++k) {
+            std::int32_t* row = p.row(s.isp1 + k, nfr).data();
+            for (int t = s.isk1 - 1; t < s.isk4; ++t) row[t] = minus(row[t], sky[k]);
         }
     }
     pic.nfl(6, nfr) = 1;
 }
 
 void extractspec(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vector<float>& spec) {
-    const SlitAxes a{p, nfr, ipar};
     const float ratio = static_cast<float>(s.iob2 - s.iob1 + 1) / static_cast<float>(nsky(s));
-    spec.clear();
-    for (int sp = s.isp1; sp <= s.isp2; ++sp) {
-        const std::int64_t obj = slitsum(a, sp, s.iob1, s.iob2);
-        const std::int64_t sky = slitsum(a, sp, s.isk1, s.isk2) + slitsum(a, sp, s.isk3, s.isk4);
-        spec.push_back(static_cast<float>(static_cast<double>(obj) - static_cast<double>(ratio) * static_cast<double>(sky)));
-    }
+    const int ns = std::max(s.isp2 - s.isp1 + 1, 0);
+    objsum.assign(static_cast<std::size_t>(ns), 0);
+    skysum.assign(static_cast<std::size_t>(ns), 0);
+    spec.resize(static_cast<std::size_t>(ns));
+    if (ns == 0) return;
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.iob1, s.iob2, objsum);
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk1, s.isk2, skysum);
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk3, s.isk4, skysum);
+    for (std::size_t k = 0; k < spec.size(); ++k)
+        spec[k] = static_cast<float>(static_cast<double>(objsum[k]) - static_cast<double>(ratio) * static_cast<double>(skysum[k]));
 }
 
 bool spskysub(int nfr, int ipar, const Pics& p) {

@@ -17,6 +17,7 @@
 #include "display/chckcn.h"
 #include "display/scrdis.h"
 #include "imageops/arith.h"
+#include "display/saocrbp.h"
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
 #include "imageops/convolve.h"
@@ -265,6 +266,7 @@ bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2
 bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }
 bool do_cshi(MainState& m, int) { return mulshdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_pipe(MainState& m, int mode) { return tqspipe(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_saoc(MainState& m, int mode) { return saocrbp(m.cmd.I(1), xovarm.iorient, mode); }
 bool do_pipa(MainState& m, int) { return tqspipeadd(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_kelv(MainState& m, int mode) { return kelvsdr(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
 bool do_pout(MainState&, int) { return polywrt(); }
@@ -411,7 +413,7 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"cmas"}, {}, do_cmas, "mkmask"},
         {K::words, {"mkhd", "mkms", "kelv"}, {0, 1, 2}, do_kelv, "kelvsdr"},
         {K::words, {"bldm", "+bld"}, {1, 0}, do_bldm, "bleedmap"},
-        {K::words, {"saoc", "saop"}, {0, 1}, nullptr, "saocrbp"},
+        {K::words, {"saoc", "saop"}, {0, 1}, do_saoc, "saocrbp"},
         {K::words, {"mbdi", "mbdo"}, {0, 1}, do_border, "bpborder"},
         {K::words, {"dir", "dirp"}, {0, 1}, do_dir, "wdirec"},
         {K::words, {"del"}, {}, do_del, "deldir"},

@@ -3,9 +3,11 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "display/compaper.h"
+#include "display/cutouts.h"
 #include "display/hdrfix.h"
 #include "display/phmoverlay.h"
 #include "display/regionlists.h"
+#include "display/slitregions.h"
 #include "display/viewerlaunch.h"
 #include "display/viewerlists.h"
 
@@ -24,6 +26,11 @@ bool do_scoo(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxes); }
 bool do_scor(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxesRange); }
 bool do_scon(MainState& m) { return saocoo(m.cmd.I(1), kSaoNumbers); }
 bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), pics(m.kf), 1); }
+bool do_dssp(MainState& m) { return dispspec(m.cmd.I(1), pics(m.kf)); }
+bool do_dssl(MainState& m) { return dispslit(m.cmd.I(1), pics(m.kf)); }
+// The last object cut-out lives in the command loop between commands.
+bool do_dsob(MainState& m) { return dispobj(m.cmd.I(1), m.cmd.I(2), m.iisp, pics(m.kf)); }
+bool do_lcob(MainState& m) { return locaobj(m.cmd.I(1), m.cmd.I(2), m.kf); }
 template <int Part>
 bool do_rdap(MainState& m) { return readaper(m.cmd.I(1), m.cmd.T(2), Part); }
 template <int Mode>
@@ -55,8 +62,8 @@ const std::vector<DisplayRow>& display_table() {
         {"rdhf", do_rdap<-1>, "readaper"}, {"cpap", do_cpap<0>, "compaper"}, {"cpat", do_cpap<1>, "compaper"},
         {"coo", do_coo, "makereg"},    {"scoo", do_scoo, "saocoo"},   {"scor", do_scor, "saocoo"},
         {"scon", do_scon, "saocoo"},   {"spos", do_spos, "saoposf"},  {"rdma", do_rdap<0>, "readaper"},
-        {"dcoo", do_dcoo, "makereg"},  {"clea", do_clea, "makecoo"},  {"dssp", nullptr, "dispspec"},
-        {"dssl", nullptr, "dispslit"}, {"dsob", nullptr, "dispobj"},  {"lcob", nullptr, "locaobj"},
+        {"dcoo", do_dcoo, "makereg"},  {"clea", do_clea, "makecoo"},  {"dssp", do_dssp, "dispspec"},
+        {"dssl", do_dssl, "dispslit"}, {"dsob", do_dsob, "dispobj"},  {"lcob", do_lcob, "locaobj"},
         {"ppc2", do_ppc2, "pc2hdrfix"},
     };
     return table;
