@@ -355,4 +355,81 @@ TEST(PipelineDrivers, AddedFilter) {
     for (int c = 1; c <= 3; ++c) EXPECT_TRUE(dir.exists("D3^" + std::to_string(c) + "i.phm")) << c;
 }
 
+
+// Shifts found as needed, with the repair pass: chip 2 of r has world
+// coordinates (40, -35) pixels off, its first match fails and the pass
+// measures it again from the average of chips 1 and 3.
+TEST(PipelineDrivers, RepairPass) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing(3, 2);
+    m.wrong_wcs = {{2, 2, 40.0, -35.0}};
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    PipeRun pr(dir);
+    XovRun r = pr.run("pset ichipsh 3\npset adulow2 0.25\npipe 0\nD3_g D3_r\nauto\n1 2\npset list\nstop\n");
+    EXPECT_TRUE(in_order(r.lines, {"   ***** WCS matching problem for Chip  2 filter  2 skipped, to be re done",
+                                   "  +++ checking/redoing bad WCS chips ++++", "  RRRR: rephotometry; checking chips 1 3",
+                                   " filter  2 av x/y shifts    7.00  -3.00 N =  2",
+                                   "  #### repeating photometry for chip  2  filter  2",
+                                   "     +++ first: find pos ref from filter  1", "  #### reading image: D3_g^2",
+                                   "   ### now photometry for the bad filter +++   chip  2  filter  2",
+                                   "  ### reading image: D3_r^2", "  ### pos matching for filter 2",
+                                   "  ### shifts estimated from average:     7   -3",
+                                   " ### reading saturated pos file D3^2gsat", " ### reading actual pos file D3^2",
+                                   "  ###  aref: finding psfs", "   adulow:  0.25", "   ###  running xovhot D3^2r",
+                                   kSwitchOff}))
+        << r.output;
+    EXPECT_FALSE(has(r, "STILL matching problem")) << r.output;
+    EXPECT_FALSE(has(r, "no bad WCS shift")) << r.output;
+    EXPECT_TRUE(dir.exists("D3^2r.phm"));
+    EXPECT_TRUE(dir.exists("D3^2r.ref"));
+    // The control file names the repaired photometry; the one written in
+    // the chip loop, naming the chip, is kept aside.
+    const std::vector<std::string> hdr = xovtest::split_lines(dir.read("D3_2.hdr"));
+    const std::vector<std::string> old = xovtest::split_lines(dir.read("D3_2.hdr.B"));
+    ASSERT_GE(hdr.size(), 5u);
+    ASSERT_GE(old.size(), 5u);
+    EXPECT_EQ(hdr[3].substr(0, 7), " D3^2r ") << hdr[3];
+    EXPECT_EQ(old[3].substr(0, 8), " D3_r^2 ") << old[3];
+    EXPECT_EQ(hdr[4], old[4]);
+    // Only the repaired chip is measured again.
+    EXPECT_EQ(count(r, "running xovhot D3^1r"), 1);
+    EXPECT_EQ(count(r, "running xovhot D3^2r"), 1);
+
+    // All chips matched: only the averages.
+    TempDir good;
+    ASSERT_EQ(xovtest::write_mosaic(good.path().string(), pointing(3, 2)), 0);
+    PipeRun pg(good);
+    r = pg.run("pset ichipsh 3\npipe 0\nD3_g D3_r\nauto\n1 2\nstop\n");
+    EXPECT_TRUE(in_order(r.lines, {"  RRRR: rephotometry; checking chips 1 3", " filter  2 av x/y shifts    7.00  -3.00 N =  3",
+                                   "   --  no bad WCS shift; photometry done!"}))
+        << r.output;
+    EXPECT_FALSE(has(r, "####")) << r.output;
+    // Two chips: no pass.
+    r = pg.run("pset ichipsh 3\npiph 1 2\nD3_g D3_r\nauto\nstop\n");
+    EXPECT_GE(find_out(r.lines, "  +++ fewer than 3 chips, no checking for redoing bad WCS chips "), 0) << r.output;
+    EXPECT_FALSE(has(r, "RRRR")) << r.output;
+}
+
+// The frames the pipeline needs, and the ghost-image data installed once.
+TEST(PipelineDrivers, StartChecks) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(3, 1)), 0);
+    PipeRun pr(dir);
+    XovRun r = pr.run("pipf 1 0\nD3_g\nauto\n1 0\npipf 1 0\nD3_g\nauto\n1 0\nstop\n");
+    EXPECT_EQ(count(r, " +++ WARNING: no ghost-image offset file"), 1) << r.output;
+    EXPECT_EQ(count(r, "    >>>>> Processing chip  1  <<<<<<<"), 2) << r.output;
+
+    TempDir small;
+    // 4000 x 6000 pixels: two frames.
+    xovtest::write_parmfile(small, {{78, " 4000    /  nu"}, {79, " 6000    /  nv"}});
+    PipeRun ps(small);
+    for (const char* cmd : {"pipe 0", "pipa 0"}) {
+        r = ps.run(std::string(cmd) + "\npset list\nstop\n");
+        EXPECT_GE(find_out(r.lines, " *** the pipeline needs 5 frames; only 2 in the picture store, command refused ***"), 0)
+            << r.output;
+        EXPECT_FALSE(has(r, "Enter fits")) << r.output;
+        EXPECT_GE(find_out(r.lines, kSwitchOff), 0) << r.output;
+    }
+}
+
 }  // namespace
