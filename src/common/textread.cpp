@@ -142,6 +142,20 @@ bool column_real(std::string_view line, int c1, int c2, float& value) {
     return read_real(f, value);
 }
 
+bool column_real_implied(std::string_view line, int c1, int c2, int d, float& value) {
+    float v = 0.0f;
+    if (!column_real(line, c1, c2, v)) return false;
+    if (columns(line, c1, c2).find('.') == std::string_view::npos) {
+        // Scaling the whole value equals scaling the mantissa before an
+        // exponent, as the implied decimals of a fixed field do.
+        double scale = 1.0;
+        for (int k = 0; k < d; ++k) scale *= 10.0;
+        v = static_cast<float>(static_cast<double>(v) / scale);
+    }
+    value = v;
+    return true;
+}
+
 bool column_int(std::string_view line, int c1, int c2, int& value) {
     const std::string_view f = columns(line, c1, c2);
     if (f.find_first_not_of(' ') == std::string_view::npos) {

@@ -27,6 +27,9 @@ float real_or_zero(std::string_view word);
 // field is 0; false (value unchanged) when the field holds anything else.
 bool column_real(std::string_view line, int c1, int c2, float& value);
 bool column_int(std::string_view line, int c1, int c2, int& value);
+// As column_real, but a field without a decimal point has its last d
+// digits as decimals (a field holding 800 with d = 2 reads 8.00).
+bool column_real_implied(std::string_view line, int c1, int c2, int d, float& value);
 
 // The values of a list-directed record: separated by blanks or commas, a "/"
 // ends the record (the rest of the line is ignored).  Two commas in a row

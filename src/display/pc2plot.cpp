@@ -10,6 +10,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "display/c2plot.h"
+#include "display/cutouts.h"
 #include "display/pgcursor.h"
 #include "display/pgdevice.h"
 
@@ -136,6 +137,7 @@ struct Pc2 {
             pgsci(2);
             pgsch(1.5f);
             if (ch == 't' || ch == 'd') object_line(k);
+            if (ch == 'd') show_cutout(k);
             if (ch >= '0' && ch <= '4' && room()) {
                 const int cls = ch - '0';
                 add(k, cls, -99);
@@ -155,7 +157,17 @@ struct Pc2 {
             pgsch(1.0f);
         }
     }
+
+    void show_cutout(int k) const;
 };
+
+// The cut-out of object k in the viewer; the one shown before in this plot
+// is deleted first.
+void Pc2::show_cutout(int k) const {
+    int kold = edits->lastcut;
+    dispobj(nfr, k, kold, *pics);
+    edits->lastcut = kold;
+}
 
 }  // namespace
 

@@ -47,16 +47,16 @@ void no_temp_file() { outln(" *** error opening temp file for output ****"); }
 
 // Writes the temporary file with the given type and scale: the result of
 // the data records; opened is false when the file could not be created.
-FitsDataResult write_temp(const std::string& name, int ni, int nj, const std::int32_t* picture, const Pics& p,
-                          const FitsScaling& sc, bool machine_order, bool& opened) {
+FitsDataResult write_temp(const std::string& name, int ni, int nj, const std::int32_t* picture, int nu, int nv,
+                          std::string_view objnam, const FitsScaling& sc, bool machine_order, bool& opened) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     opened = static_cast<bool>(out);
     if (!opened) return FitsDataResult{false, 0};
     std::string block;
-    makefhd1(ni, nj, kTempObject, block, sc.bzero, sc.bscale, sc.bitpix);
+    makefhd1(ni, nj, objnam, block, sc.bzero, sc.bscale, sc.bitpix);
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
     FitsDataResult r =
-        fitsdataout(out, 1, picture, p.nu, p.nv, ni, nj, machine_order ? 0 : 1, sc.bscale, sc.bzero, sc.bitpix);
+        fitsdataout(out, 1, picture, nu, nv, ni, nj, machine_order ? 0 : 1, sc.bscale, sc.bzero, sc.bitpix);
     out.close();
     r.ok = r.ok && static_cast<bool>(out);
     return r;
@@ -113,10 +113,11 @@ std::string saostring(int ilow, int iup, int /*icolor*/, std::string_view name, 
                    : " -v -linear -ll -geometry " + geometry + " -min " + lo + " -max " + hi + " " + n;
 }
 
-void dslimits(float sky, float sig, float dsup, int& ilow, int& iup) {
+void dslimits(float sky, float sig, float dsup, int& ilow, int& iup, bool show) {
     ilow = trunc_int(sky - 2.5f * sig);
     iup = trunc_int(sky + dsup * sig);
-    outln(" default lower and upper limits (-2.5, +" + fmt::F(dsup, 5, 1) + " sig):" + fmt::I(ilow, 6) +
+    if (show)
+        outln(" default lower and upper limits (-2.5, +" + fmt::F(dsup, 5, 1) + " sig):" + fmt::I(ilow, 6) +
           fmt::I(iup, 6));
 }
 
@@ -134,8 +135,11 @@ std::string viewer_command(std::string_view program, std::string_view options) {
 }
 
 bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_order) {
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    const std::int32_t* picture = p.frame(nfr).data();
+    return dsfitsfile(name, p.frame(nfr).data(), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr), kTempObject, machine_order);
+}
+
+bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, int nv, int ni, int nj,
+                std::string_view objnam, bool machine_order) {
     FitsScaling sc;
     sc.bscale = header.bscale;
     sc.bzero = header.bzero;
@@ -143,7 +147,7 @@ bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_or
     bool opened = false;
     FitsDataResult r;
     if (scale_ok) {
-        r = write_temp(name, ni, nj, picture, p, sc, machine_order, opened);
+        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, opened);
         if (!opened) {
             no_temp_file();
             return false;
@@ -153,10 +157,10 @@ bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_or
     // (or a scale that cannot be used) are never cut: the file is written
     // again with the type and scale that hold them.
     if (!scale_ok || r.clipped > 0) {
-        sc = fitsscaling(picture, p.nu, ni, nj, sc.bscale, sc.bzero);
+        sc = fitsscaling(picture, nu, ni, nj, sc.bscale, sc.bzero);
         if (sc.unscaled && scale_ok) outln("  +++ values do not fit 32 bits under BSCALE and BZERO: written unscaled");
         if (sc.bitpix == 32) outln("  +++ values do not fit 16 bits: picture written with 32-bit integers");
-        r = write_temp(name, ni, nj, picture, p, sc, machine_order, opened);
+        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, opened);
     }
     if (!opened || !r.ok) {
         no_temp_file();

@@ -7,6 +7,7 @@
 // background.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ std::string dsstring(int ilow, int iup, int icolor, std::string_view name, int i
 std::string saostring(int ilow, int iup, int icolor, std::string_view name, int iparlog, int isize, int jsize);
 
 // The default display limits from sky and sigma: sky - 2.5 sig and
-// sky + dsup sig, each truncated toward zero; prints the limits line.
-void dslimits(float sky, float sig, float dsup, int& ilow, int& iup);
+// sky + dsup sig, each truncated toward zero; prints the limits line
+// unless show is false.
+void dslimits(float sky, float sig, float dsup, int& ilow, int& iup, bool show = true);
 
 // The shell command that runs `program` (as the user gave it) with the
 // words of `options` as its arguments, each quoted for the shell.
@@ -62,5 +64,11 @@ bool saoimage_display();
 // do not fit 16 bits under that scale go into 32-bit values (or unscaled)
 // with a note.  False after " *** error opening temp file for output ****".
 bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_order);
+
+// Writes the ni x nj corner of a picture (rows of nu words, nv rows) as the
+// FITS file `name` in the same way, with OBJECT objnam (36 characters):
+// the cut-outs of single objects and spectra.  False after the message.
+bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, int nv, int ni, int nj,
+                std::string_view objnam, bool machine_order);
 
 }  // namespace xov

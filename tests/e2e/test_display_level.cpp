@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Word{"scor 1", false, "  Enter object number range [     1     0]: "},
                       Word{"scon 1", false, kWritten.c_str()},
                       Word{"spos 1", false, " ** saoimage1.reg        file does not exist"}, Word{"rdma 1", false, ""},
-                      Word{"dcoo 1", false, ""}, Word{"clea 1", false, ""}, Word{"dssp 1", true, ""},
-                      Word{"dssl 1", true, ""}, Word{"dsob 1 2", true, ""}, Word{"lcob 1 2", true, ""},
+                      Word{"dcoo 1", false, ""}, Word{"clea 1", false, ""}, Word{"dssp 1", false, ""},
+                      Word{"dssl 1", false, ""}, Word{"dsob 1 2", false, "  +++ object number too large +++ "},
+                      Word{"lcob 1 2", false, "  +++ object number too large +++ "},
                       Word{"ppc2 1", false, ""},
                       // Not a display word: the help's "dscmap".
                       Word{"dscm 1 2", true, ""}),

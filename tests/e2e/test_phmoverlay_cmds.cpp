@@ -6,8 +6,8 @@
 // logging stand-in for saoimage first on PATH.
 #include <fitsio.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,11 +58,6 @@ void write_run(const TempDir& dir, const std::string& name, int ids7) {
     }
     std::ofstream f(dir.file(name));
     write_xovh(f, h, objs, 0);
-}
-
-void executable(const TempDir& dir, const std::string& name, const std::string& text) {
-    dir.write(name, text);
-    ::chmod(dir.file(name).c_str(), 0755);
 }
 
 std::vector<std::string> lines_of(const TempDir& dir, const std::string& name) {
@@ -116,11 +111,8 @@ TEST(PhmOverlayCommands, C2PlotEditing) {
     TempDir dir;
     write_run(dir, "run.phm", 3);
     std::filesystem::create_directory(dir.path() / "bin");
-    executable(dir, "bin/saoimage", "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\necho \"$last\" >> sao.log\n");
-    executable(dir, "wait.sh",
-               "#!/bin/sh\ni=0\nwhile [ $i -lt 300 ]; do\n"
-               "  if [ -f \"$1\" ] && [ \"$(wc -l < \"$1\")\" -ge \"$2\" ]; then exit 0; fi\n"
-               "  sleep 0.1; i=$((i+1))\ndone\nexit 1\n");
+    dir.write_executable("bin/saoimage", "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\necho \"$last\" >> sao.log\n");
+    xovtest::write_wait_script(dir);
     ASSERT_EQ(xovtest::write_fits(dir.file("fld.fits"), {{200, 150, SHORT_IMG, {}, [](int i, int j) { return 1000 + i + j; }}}), 0);
     dir.write("xovobj99.fits", "the user's own file\n");
     // Object 7 at magnitude -7, C2 -0.4; object 3 at -11, 0.02.
@@ -137,6 +129,7 @@ TEST(PhmOverlayCommands, C2PlotEditing) {
                            "ppc2 1 run\n"
                            "5\n"
                            "fix1\n"
+                           "%sh wait.sh sao.log 2\n"
                            "stop\n",
                            {"PATH=" + dir.file("bin"), "XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"),
                             "XOV_PLOT_LOG=" + dir.file("plot.log")});
@@ -153,6 +146,11 @@ TEST(PhmOverlayCommands, C2PlotEditing) {
     EXPECT_EQ(lines_of(dir, "fix1.fix"), (std::vector<std::string>{"# hdr fix file for           fix1",
                                                                    "    7  3 -99       140   105",
                                                                    "    7  1   5       140   105"}));
+    // The two starts run in the background: their lines may come in either
+    // order.
+    std::vector<std::string> shown = lines_of(dir, "sao.log");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"xovobj3.fits", "xovobj7.fits"}));
     EXPECT_FALSE(dir.exists("xovobj3.fits"));
     EXPECT_FALSE(dir.exists("xovobj7.fits"));
     EXPECT_EQ(dir.read("xovobj99.fits"), "the user's own file\n");

@@ -24,8 +24,8 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
         {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", true},
         {"rdhf", "readaper", true}, {"cpap", "compaper", true}, {"cpat", "compaper", true}, {"coo", "makereg", true},
         {"scoo", "saocoo", true},    {"scor", "saocoo", true},    {"scon", "saocoo", true},    {"spos", "saoposf", true},
-        {"rdma", "readaper", true}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", false},
-        {"dssl", "dispslit", false}, {"dsob", "dispobj", false},  {"lcob", "locaobj", false},  {"ppc2", "pc2hdrfix", true},
+        {"rdma", "readaper", true}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", true},
+        {"dssl", "dispslit", true}, {"dsob", "dispobj", true},  {"lcob", "locaobj", true},  {"ppc2", "pc2hdrfix", true},
     };
     const auto& table = display_table();
     ASSERT_EQ(table.size(), want.size());

@@ -124,6 +124,21 @@ void TempDir::write(const std::string& name, const std::string& text) const {
     f << text;
 }
 
+void TempDir::write_executable(const std::string& name, const std::string& text) const {
+    write(name, text);
+    std::filesystem::permissions(path_ / name, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+}
+
+void write_wait_script(const TempDir& dir) {
+    dir.write_executable("wait.sh",
+                         "#!/bin/sh\ni=0\nwhile [ $i -lt 300 ]; do\n"
+                         "  if [ -f \"$1\" ] && [ \"$(wc -l < \"$1\")\" -ge \"$2\" ]; then exit 0; fi\n"
+                         "  sleep 0.1; i=$((i+1))\ndone\nexit 1\n");
+}
+
 std::string TempDir::read(const std::string& name) const {
     std::ifstream f(path_ / name, std::ios::binary);
     std::ostringstream s;

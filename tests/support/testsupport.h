@@ -36,6 +36,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     void write(const std::string& name, const std::string& text) const;
+    // Writes the file and makes it executable (stand-in programs, scripts).
+    void write_executable(const std::string& name, const std::string& text) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
@@ -63,6 +65,11 @@ struct XovRun {
     std::vector<std::string> lines;  // output split into lines
     int status = -1;                 // exit status (-1 when killed)
 };
+
+// Writes the script wait.sh into dir: "wait.sh FILE N" waits until FILE
+// holds N lines (the log of a program started in the background), giving up
+// after 30 s with status 1.
+void write_wait_script(const TempDir& dir);
 
 // Runs the real xov binary in `dir` under setsid (no controlling terminal)
 // with `script` on standard input.  Extra environment entries "NAME=value"

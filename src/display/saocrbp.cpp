@@ -1,0 +1,167 @@
+#include "display/saocrbp.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <string>
+
+#include "common/console.h"
+#include "common/frames.h"
+#include "common/inputs.h"
+#include "common/outfiles.h"
+#include "common/regionbox.h"
+#include "common/store.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
+#include "display/viewerfiles.h"
+
+namespace xov {
+
+namespace {
+
+constexpr std::string_view kDefaultRegion = "saoimage.reg";
+constexpr int kNameLen = 20;     // characters of the region file name
+constexpr int kEntryLen = 40;    // characters of a region file line
+constexpr int kCommentLen = 60;  // characters of a macro's comment
+constexpr int kMaxComments = 10; // leading comment lines skipped
+
+// Defaults of the questions: the last answers in this run.
+int last_mask = 0;
+int last_ni = 0, last_nj = 0;
+
+// One of the two macro files.
+struct MacroOut {
+    const char* name;
+    const char* question;
+    std::ofstream file;
+    bool begun = false;  // its first four lines are written
+};
+
+// The next line of the region file, cut to 40 characters; false at its end.
+bool next_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (line.size() > static_cast<std::size_t>(kEntryLen)) line.resize(static_cast<std::size_t>(kEntryLen));
+    return true;
+}
+
+// The picture size of the macros: frame f's, or asked.  False at an end of
+// input.
+bool picture_size(int f, int& ni, int& nj) {
+    if (f > 0 && f <= kMaxFrames && pic.nii(f) > 0) {
+        ni = pic.nii(f);
+        nj = pic.njj(f);
+        outln(" ... size assumed to be " + fmt::I(ni, 5) + fmt::I(nj, 5));
+        return true;
+    }
+    const std::string lead = f > 0 ? "  No size associated, enter I,J size [" : "  Enter I,J size [";
+    for (;;) {
+        out(lead + fmt::I(last_ni, 5) + fmt::I(last_nj, 5) + "]: ");
+        const int st = read2i(last_ni, last_nj);
+        if (st == kReadEof) return false;
+        if (st == kReadDone) break;
+    }
+    ni = last_ni;
+    nj = last_nj;
+    return true;
+}
+
+// Ends every macro begun with the blank line and "end" that close a mask
+// definition and a macro.
+void close_macros(std::array<MacroOut, 2>& macros) {
+    for (MacroOut& m : macros) {
+        if (!m.begun) continue;
+        m.file << '\n' << "end" << '\n';
+        m.file.close();
+    }
+}
+
+}  // namespace
+
+bool saocrbp(int f, int iorient, int mode) {
+    std::ifstream in;
+    for (;;) {
+        out("  Enter sao region file name [" + fmt::A(kDefaultRegion, kNameLen) + "]: ");
+        std::string typed;
+        if (read_raw(typed, kNameLen) != ReadStatus::ok) return true;
+        const std::string name = isblank_text(typed) ? std::string(kDefaultRegion) : std::string(trimr(typed));
+        in.open(name);
+        if (in) break;
+        in.clear();
+    }
+    for (;;) {
+        out("  Enter frame # for creating badpix map [" + fmt::I(last_mask, 2) + "]: ");
+        const int st = read1i(last_mask);
+        if (st == kReadEof) return true;
+        if (st == kReadDone) break;
+    }
+    const int mask = last_mask;
+    int ni = 0, nj = 0;
+    if (!picture_size(f, ni, nj)) return true;
+
+    std::string line;
+    bool have = false;
+    for (int k = 0; k <= kMaxComments; ++k) {
+        have = next_line(in, line);
+        if (!have || k == kMaxComments || line.empty() || line[0] != '#') break;
+    }
+
+    std::array<MacroOut, 2> macros{{{"saocrbp1.macro", "  Enter comment for saocrbp1.macro (yellow marks): ", {}, false},
+                                    {"saocrbp2.macro", "  Enter comment for saocrbp2.macro (red marks): ", {}, false}}};
+    bool orient_told = false;  // the point reader's orientation message is shown once
+    for (; have; have = next_line(in, line)) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        const bool red = !line.empty() && line[0] == '-';
+        if (mode == kSaoBoxEntries) {
+            if (rdcoobox(line, x1, y1, x2, y2, iorient, ni, nj) != 0) {
+                outln("  *** incorrect format ***");
+                close_macros(macros);
+                return true;
+            }
+        } else {
+            std::string second;
+            if (!next_line(in, second)) break;
+            // Points are only read for orientation 1: any other gives no
+            // box, and the reader says so once.
+            if (iorient != 1 && orient_told) continue;
+            const int st = rdcoopt(line, second, x1, y1, x2, y2, iorient, ni, nj);
+            if (iorient != 1) {
+                orient_told = orient_told || st != 0;
+                continue;
+            }
+            if (st != 0) {
+                outln("  *** incorrect format ***");
+                close_macros(macros);
+                return true;
+            }
+            if (x1 == -999) continue;  // not two point entries
+            // The box line carries the smallest corner first.
+            if (x1 > x2) std::swap(x1, x2);
+            if (y1 > y2) std::swap(y1, y2);
+        }
+        MacroOut& m = macros[red ? 1 : 0];
+        if (!m.begun) {
+            if (opennew(m.file, kOpennewMoveAside, kNameLen, m.name) != 0) {
+                close_macros(macros);
+                return true;
+            }
+            std::string comment;
+            if (askstr(m.question, kCommentLen, comment) != 0) {
+                m.file.close();
+                close_macros(macros);
+                return true;
+            }
+            m.file << "# " << trimr(comment) << '\n';
+            m.file << " crbp " << '\n';
+            m.file << fmt::I(mask, 2) << '\n';
+            m.file << ' ' << fmt::I(ni, 5) << fmt::I(nj, 5) << '\n';
+            m.begun = true;
+        }
+        m.file << 'b' << fmt::I(x1, 5) << fmt::I(y1, 5) << fmt::I(x2, 5) << fmt::I(y2, 5) << '\n';
+    }
+    close_macros(macros);
+    for (const MacroOut& m : macros)
+        if (m.begun) outln(std::string("  .. badpixel map saved in ") + m.name + " ");
+    return true;
+}
+
+}  // namespace xov
