@@ -80,6 +80,15 @@ struct Recentre {
         jcur = j;
     }
 
+    // Start j at (a, b): its centroid (x, y) and the offsets di, dj.
+    void ring_trial(int j, int a, int b, float& x, float& y) {
+        ii[static_cast<std::size_t>(j)] = a;
+        ij[static_cast<std::size_t>(j)] = b;
+        centroid(j, x, y);
+        di = x - static_cast<float>(a);
+        dj = y - static_cast<float>(b);
+    }
+
     void trial_line(int j, float x, float y, float ddi, float ddj) const {
         const std::size_t u = static_cast<std::size_t>(j);
         outln(" ITN#" + fmt::I(j, 2) + "  " + fmt::I(ii[u], 4) + fmt::I(ij[u], 4) + "  " + fmt::F(x, 9, 2) + fmt::F(y, 9, 2) + "  " +
@@ -228,13 +237,8 @@ Outcome Recentre::rings() {
     for (int a = std::max(i0 - 1, 1); a <= std::min(i0 + 1, ni); ++a)
         for (int b = std::max(j0 - 1, 1); b <= std::min(j0 + 1, nj); ++b) {
             if (a == i0 && b == j0) continue;
-            const std::size_t u = static_cast<std::size_t>(js);
-            ii[u] = a;
-            ij[u] = b;
             float x = 0.0f, y = 0.0f;
-            centroid(js, x, y);
-            di = x - static_cast<float>(a);
-            dj = y - static_cast<float>(b);
+            ring_trial(js, a, b, x, y);
             ring1.push_back(js);
             dii.push_back(di);
             djj.push_back(dj);
@@ -269,12 +273,8 @@ Outcome Recentre::outer() {
         for (int b = b1; b <= b2; ++b) {
             if (a > a1 && a < a2 && b > b1 && b < b2) continue;
             const std::size_t u = static_cast<std::size_t>(js);
-            ii[u] = a;
-            ij[u] = b;
             float x = 0.0f, y = 0.0f;
-            centroid(js, x, y);
-            di = x - static_cast<float>(a);
-            dj = y - static_cast<float>(b);
+            ring_trial(js, a, b, x, y);
             const float ad = std::fabs(di), bd = std::fabs(dj);
             if ((ad <= 2.0f && bd <= 2.0f && rrmag[u] < rmag0 + 0.15f) || (ad <= 1.0f && bd <= 1.0f)) trial_line(js, x, y, di, dj);
             if (good(js, di, dj)) jrg.push_back(js);

@@ -175,11 +175,8 @@ void Display::add_brightest(int i, int j) {
 
 // Key "d": the numbers of the objects to remove; false at an end of input.
 bool Display::delete_objects() {
-    outln(" Enter obj #s to be deleted ");
     std::string text;
-    int st = kReadError;
-    while (st == kReadError) st = readstr(kDeleteText, text);
-    if (st == kReadEof) return false;
+    if (askstr(" Enter obj #s to be deleted \n", kDeleteText, text) == kReadEof) return false;
     const std::string_view t = text;
     const std::size_t b = t.find_first_not_of(' ');
     if (b == std::string_view::npos) return true;
@@ -215,22 +212,14 @@ bool Display::ask_box(int i, int j) {
 // Key "p": a title and a device for the next drawing; false at an end of
 // input.
 bool Display::hardcopy_device() {
-    outln("  Enter title,    20 characters maximum:");
     std::string title;
-    int st = kReadError;
-    while (st == kReadError) st = readstr(kTitleLen, title);
-    if (st == kReadEof) return false;
+    if (askstr("  Enter title,    20 characters maximum:\n", kTitleLen, title) == kReadEof) return false;
     const std::string word = hardmapword(title);
     std::string file = word.empty() ? "gplot.map" : word + ".map";
     if (file.size() > 16) file.resize(16);
     outln("   Enter plot device name (/xwin,/tek,/sun,");
     std::string ans;
-    st = kReadError;
-    while (st == kReadError) {
-        out("       default=/ps : ");
-        st = readstr(kDevLen, ans);
-    }
-    if (st == kReadEof) return false;
+    if (askstr("       default=/ps : ", kDevLen, ans) == kReadEof) return false;
     const std::string a(trimr(ans));
     if (cursor_device(a)) {
         dev = screen = a;
