@@ -10,6 +10,7 @@
 #include "display/slitregions.h"
 #include "display/viewerlaunch.h"
 #include "display/viewerlists.h"
+#include "interp/dsutlevel.h"
 
 namespace xov {
 
@@ -26,6 +27,7 @@ bool do_scoo(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxes); }
 bool do_scor(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxesRange); }
 bool do_scon(MainState& m) { return saocoo(m.cmd.I(1), kSaoNumbers); }
 bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), pics(m.kf), 1); }
+bool do_dsut(MainState& m) { return dsutil(m.cmd.I(1), pics(m.kf)); }
 bool do_dssp(MainState& m) { return dispspec(m.cmd.I(1), pics(m.kf)); }
 bool do_dssl(MainState& m) { return dispslit(m.cmd.I(1), pics(m.kf)); }
 // The last object cut-out lives in the command loop between commands.
@@ -57,7 +59,7 @@ const std::vector<DisplayRow>& display_table() {
         {"sao", do_show<kShowFrame, 0, kViewerSao>, "dsdriver"},
         {"saod", do_show<kShowCopy, 0, kViewerSao>, "dsdriver"},
         {"saol", do_show<kShowFrame, 1, kViewerSao>, "dsdriver"},
-        {"dsut", nullptr, "dsutil"},
+        {"dsut", do_dsut, "dsutil"},
         {"e", do_e, "makecoo"},        {"x", do_x, "makecoo"},        {"rdap", do_rdap<1>, "readaper"},
         {"rdhf", do_rdap<-1>, "readaper"}, {"cpap", do_cpap<0>, "compaper"}, {"cpat", do_cpap<1>, "compaper"},
         {"coo", do_coo, "makereg"},    {"scoo", do_scoo, "saocoo"},   {"scor", do_scor, "saocoo"},

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Word{"dsl 1", false, kWriting.c_str()}, Word{"dds pic", false, kNoPic.c_str()},
                       Word{"ddsl pic", false, kNoPic.c_str()}, Word{"sao 1", false, kWriting.c_str()},
                       Word{"saod 1", false, kWriting.c_str()}, Word{"saol 1", false, kWriting.c_str()},
-                      Word{"dsut 1", true, ""},
+                      Word{"dsut 1", false, "  ds utility commands: +,*,w,d,t,con,bp,st,ref,rfe,pen,h(elp),q"},
                       // An empty list 1 and no hand-mark file: "e" writes the
                       // overlay (and finds nothing to write), "x" does nothing.
                       Word{"e", false, kNoList.c_str()}, Word{"x", false, ""}, Word{"rdap 1", false, ""},

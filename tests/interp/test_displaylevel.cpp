@@ -1,6 +1,5 @@
 // The display level's word table: the 28 words in their order with the
-// routine each runs, the words whose routines are not built declined, and
-// a word that is none of them declined.
+// routine each runs, and words that are none of them declined.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +20,7 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
     const std::vector<Row> want = {
         {"ds", "dsdriver", true},    {"dsd", "dsdriver", true},   {"dsl", "dsdriver", true},   {"dds", "dsdriver", true},
         {"ddsl", "dsdriver", true},  {"sao", "dsdriver", true},   {"saod", "dsdriver", true},  {"saol", "dsdriver", true},
-        {"dsut", "dsutil", false},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", true},
+        {"dsut", "dsutil", true},   {"e", "makecoo", true},      {"x", "makecoo", true},      {"rdap", "readaper", true},
         {"rdhf", "readaper", true}, {"cpap", "compaper", true}, {"cpat", "compaper", true}, {"coo", "makereg", true},
         {"scoo", "saocoo", true},    {"scor", "saocoo", true},    {"scon", "saocoo", true},    {"spos", "saoposf", true},
         {"rdma", "readaper", true}, {"dcoo", "makereg", true},   {"clea", "makecoo", true},   {"dssp", "dispspec", true},
@@ -37,7 +36,7 @@ TEST(DisplayLevel, WordsInOrderWithTheirRoutines) {
 }
 
 TEST(DisplayLevel, DeclinedWords) {
-    for (const char* word : {"dsut", "dscm", "head", "sc  ", "e1  "}) {
+    for (const char* word : {"dscm", "head", "sc  ", "e1  "}) {
         MainState m;
         m.kf = 3;
         m.cmd.mnd = word;
