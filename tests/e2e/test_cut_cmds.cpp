@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fitsfixture.h"
+#include "support/plotrun.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -23,38 +24,12 @@ using xovtest::run_xov;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
-using Pixel = std::function<int(int, int)>;
+using Dump = xovtest::PlotDump;
+using xovtest::plot_env;
+using xovtest::plot_log_of;
+using xovtest::read_plot_dump;
 
-void write_pic(const TempDir& dir, const std::string& name, int ni, int nj, const Pixel& f) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name), {{ni, nj, LONG_IMG, {}, f}}), 0);
-}
-
-std::vector<std::string> plot_env(const TempDir& dir) {
-    return {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")};
-}
-
-// The points of a file written by the menu key "w": x and y per line.
-struct Dump {
-    std::vector<float> x, y;
-};
-Dump read_dump(const TempDir& dir, const std::string& name) {
-    Dump d;
-    std::istringstream in(dir.read(name));
-    int k = 0;
-    float x = 0, y = 0;
-    while (in >> k >> x >> y) {
-        d.x.push_back(x);
-        d.y.push_back(y);
-    }
-    return d;
-}
-
-std::vector<std::string> log_of(const TempDir& dir, const std::string& prefix) {
-    std::vector<std::string> v;
-    for (const std::string& l : xovtest::split_lines(dir.read("plot.log")))
-        if (l.rfind(prefix, 0) == 0) v.push_back(l);
-    return v;
-}
+using xovtest::write_picture;
 
 constexpr int kNi = 8, kNj = 6;
 int a(int i, int j) { return 3 * i + 17 * j + (i * j) % 5 - 40; }
@@ -74,7 +49,7 @@ std::vector<float> band(int lo, int hi, bool rows) {
 
 TEST(CutCmds, RowAndColumnBandsAveragedAndDumped) {
     TempDir dir;
-    write_pic(dir, "a.fits", kNi, kNj, a);
+    write_picture(dir, "a.fits", kNi, kNj, a);
     std::string keys;
     for (int k = 0; k < 5; ++k) keys += "4 20 w\n4 20 q\n";
     dir.write("keys.txt", keys);
@@ -96,7 +71,7 @@ TEST(CutCmds, RowAndColumnBandsAveragedAndDumped) {
     for (const Case& c : {Case{"r1", 3, 3, true}, Case{"r2", 2, 5, true}, Case{"r3", 4, kNj, true}, Case{"c1", 7, 7, false},
                           Case{"c2", 6, kNi, false}}) {
         SCOPED_TRACE(c.file);
-        const Dump d = read_dump(dir, c.file);
+        const Dump d = read_plot_dump(dir, c.file);
         const std::vector<float> want = band(c.lo, c.hi, c.rows);
         ASSERT_EQ(d.y.size(), want.size());
         for (std::size_t k = 0; k < want.size(); ++k) {
@@ -107,7 +82,7 @@ TEST(CutCmds, RowAndColumnBandsAveragedAndDumped) {
     EXPECT_TRUE(in_order(r.lines, {"  ...Cross-sectional plot:",
                                    "   [enter command m (while in graphic mode) for cursor command menu]"}));
     // The titles with the bands as used: ordered and clipped.
-    const std::vector<std::string> lab = log_of(dir, "pglab");
+    const std::vector<std::string> lab = plot_log_of(dir, "pglab");
     ASSERT_EQ(lab.size(), 5u);
     EXPECT_EQ(lab[0], "pglab \" pixel\" \"ADU\" \"Row(s) 0003 to 0003\"");
     EXPECT_EQ(lab[1], "pglab \" pixel\" \"ADU\" \"Row(s) 0002 to 0005\"");
@@ -118,7 +93,7 @@ TEST(CutCmds, RowAndColumnBandsAveragedAndDumped) {
 
 TEST(CutCmds, BandsOutsideThePictureAreAskedAgain) {
     TempDir dir;
-    write_pic(dir, "a.fits", kNi, kNj, a);
+    write_picture(dir, "a.fits", kNi, kNj, a);
     dir.write("keys.txt", "1 1 q\n");
     // Rows 7..9 lie beyond the 6 rows; 0 0 is refused; then rows 1..2.
     const XovRun r = run_xov(dir, "rdis 1 a\nrowp 1 7 9\n0 0\n-3 -1\n1 2\nstop\n", plot_env(dir));
@@ -127,30 +102,30 @@ TEST(CutCmds, BandsOutsideThePictureAreAskedAgain) {
                                    "   Enter limits of rows to be averaged (deflt:   0   0):  **** ILLEGAL ENTRY **** try again",
                                    "   Enter limits of rows to be averaged (deflt:   0   0):  **** ILLEGAL ENTRY **** try again"}))
         << r.output;
-    EXPECT_EQ(log_of(dir, "pglab"), std::vector<std::string>{"pglab \" pixel\" \"ADU\" \"Row(s) 0001 to 0002\""});
+    EXPECT_EQ(plot_log_of(dir, "pglab"), std::vector<std::string>{"pglab \" pixel\" \"ADU\" \"Row(s) 0001 to 0002\""});
 }
 
 TEST(CutCmds, YRangeFromTheValuesAndTheHardCopy) {
     TempDir dir;
     // Values 10..20 in the first picture, -250..150 in the second; 130 rows.
-    write_pic(dir, "p.fits", 5, 130, [](int i, int j) { return 10 + (i + j) % 11; });
-    write_pic(dir, "n.fits", 5, 130, [](int i, int) { return -250 + 100 * (i - 1); });
+    write_picture(dir, "p.fits", 5, 130, [](int i, int j) { return 10 + (i + j) % 11; });
+    write_picture(dir, "n.fits", 5, 130, [](int i, int) { return -250 + 100 * (i - 1); });
     dir.write("keys.txt", "1 1 q\n1 1 q\n");
     const XovRun r = run_xov(dir, "rdis 1 p\nrdis 2 n\nrowp 1 100 120\nrowp 2 1 130\nrowp 1 100 120 /ps\nstop\n", plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
-    const std::vector<std::string> env = log_of(dir, "pgenv");
+    const std::vector<std::string> env = plot_log_of(dir, "pgenv");
     ASSERT_EQ(env.size(), 3u);
     EXPECT_EQ(env[0], "pgenv 1.0 5.0 0.0 100.0 0 0");
     EXPECT_EQ(env[1], "pgenv 1.0 5.0 -200.0 200.0 0 0");
-    EXPECT_EQ(log_of(dir, "pgbeg").back(), "pgbeg \"/ps\"");
-    EXPECT_EQ(log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Row(s) 0100 to 0120\"");
+    EXPECT_EQ(plot_log_of(dir, "pgbeg").back(), "pgbeg \"/ps\"");
+    EXPECT_EQ(plot_log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Row(s) 0100 to 0120\"");
     ASSERT_TRUE(dir.exists("pgplot.ps"));
     EXPECT_EQ(dir.read("pgplot.ps").substr(0, 4), "%!PS");
 }
 
 TEST(CutCmds, PointToPointCutOfAtMostAThousandPixels) {
     TempDir dir;
-    write_pic(dir, "t.fits", 3, 1003, [](int, int j) { return j; });
+    write_picture(dir, "t.fits", 3, 1003, [](int, int j) { return j; });
     dir.write("keys.txt", "1 1 w\n1 1 q\n");
     // 1001 pixels refused; then exactly 1000, dumped; a point outside the
     // picture refused; equal points give the sampler's message and no plot.
@@ -164,28 +139,28 @@ TEST(CutCmds, PointToPointCutOfAtMostAThousandPixels) {
     EXPECT_NE(r.output.find("  Enter 1st point (2 int., default:   4   1):  **** ERROR: END POINTS FOR CUT ARE IDENTICAL **"),
               std::string::npos)
         << r.output;
-    const Dump d = read_dump(dir, "pts");
+    const Dump d = read_plot_dump(dir, "pts");
     ASSERT_EQ(d.y.size(), 1000u);
     EXPECT_EQ(d.y.front(), 2.0f);
     EXPECT_EQ(d.y.back(), 1001.0f);
-    EXPECT_EQ(log_of(dir, "pgbeg").size(), 1u);
-    EXPECT_EQ(log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"cut from pt. 0002 0001\"");
+    EXPECT_EQ(plot_log_of(dir, "pgbeg").size(), 1u);
+    EXPECT_EQ(plot_log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"cut from pt. 0002 0001\"");
 }
 
 TEST(CutCmds, NodAndShuffleDifference) {
     TempDir dir;
-    write_pic(dir, "s.fits", kNi, kNj, a);
+    write_picture(dir, "s.fits", kNi, kNj, a);
     dir.write("keys.txt", "1 1 w\n1 1 q\n");
     // Negative rows 1..2, positive rows 4..6 (typed reversed and past the edge).
     const XovRun r = run_xov(dir, "rdis 1 s\nnass 1\n1 2\n9 4\nns\nstop\n", plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
-    const Dump d = read_dump(dir, "ns");
+    const Dump d = read_plot_dump(dir, "ns");
     ASSERT_EQ(d.y.size(), static_cast<std::size_t>(kNi));
     for (int i = 1; i <= kNi; ++i) {
         const double s = a(i, 4) + a(i, 5) + a(i, 6) - a(i, 1) - a(i, 2);
         EXPECT_NEAR(d.y[static_cast<std::size_t>(i - 1)], s / 5.0, 2e-5) << i;
     }
-    EXPECT_EQ(log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Row(s) 0001 to 0002\"");
+    EXPECT_EQ(plot_log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Row(s) 0001 to 0002\"");
 }
 
 // The pixels of a FITS picture, row after row.
@@ -206,7 +181,7 @@ TEST(CutCmds, SkySubtractionAlongTheSlit) {
         return 1;
     };
     const auto pix = [&](int i, int j) { return 1000 * (j >= 25 && j <= 35 ? 1 : 0) + sky(i, j) + 3 * (j == 30 ? i : 0); };
-    write_pic(dir, "l.fits", ni, nj, pix);
+    write_picture(dir, "l.fits", ni, nj, pix);
     // Out of order and out of the picture first: refused and asked again.
     const XovRun r = run_xov(dir, "rdis 1 l\nsksx 1\n20 10\n10 20\n40 70\n40 50\n100 102\nwdis 1 out\nsubtracted\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -242,11 +217,11 @@ TEST(CutCmds, SpectrumExtractedAcrossColumns) {
         const int skyv = 10 + j + (i % 3);
         return i >= 18 && i <= 22 ? skyv + 100 * j : skyv;
     };
-    write_pic(dir, "x.fits", ni, nj, pix);
+    write_picture(dir, "x.fits", ni, nj, pix);
     dir.write("keys.txt", "1 1 w\n1 1 q\n");
     const XovRun r = run_xov(dir, "rdis 1 x\nxspy 1\n18 22\n5 14\n26 35\n11 20\nsp\nstop\n", plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
-    const Dump d = read_dump(dir, "sp");
+    const Dump d = read_plot_dump(dir, "sp");
     ASSERT_EQ(d.y.size(), 10u);
     for (int j = 11; j <= 20; ++j) {
         double obj = 0, sky = 0;
@@ -265,8 +240,8 @@ TEST(CutCmds, SpectrumExtractedAcrossColumns) {
     // The x range runs over the spectral pixels; the y range in hundreds.
     const float lo = *std::min_element(d.y.begin(), d.y.end()), hi = *std::max_element(d.y.begin(), d.y.end());
     const int y0 = 100 * static_cast<int>(lo / 100.0f), y1 = 100 * (static_cast<int>(hi / 100.0f) + 1);
-    EXPECT_EQ(log_of(dir, "pgenv").back(), "pgenv 11.0 20.0 " + std::to_string(y0) + ".0 " + std::to_string(y1) + ".0 0 0");
-    EXPECT_EQ(log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Column(s) 0011 to 0020\"");
+    EXPECT_EQ(plot_log_of(dir, "pgenv").back(), "pgenv 11.0 20.0 " + std::to_string(y0) + ".0 " + std::to_string(y1) + ".0 0 0");
+    EXPECT_EQ(plot_log_of(dir, "pglab").back(), "pglab \" pixel\" \"ADU\" \"Column(s) 0011 to 0020\"");
 }
 
 }  // namespace

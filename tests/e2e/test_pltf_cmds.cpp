@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/plotrun.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -19,31 +19,11 @@ using xovtest::run_xov;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
-std::vector<std::string> plot_env(const TempDir& dir) {
-    return {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")};
-}
+using Dump = xovtest::PlotDump;
+using xovtest::plot_env;
+using xovtest::plot_log_of;
+using xovtest::read_plot_dump;
 
-struct Dump {
-    std::vector<float> x, y;
-};
-Dump read_dump(const TempDir& dir, const std::string& name) {
-    Dump d;
-    std::istringstream in(dir.read(name));
-    int k = 0;
-    float x = 0, y = 0;
-    while (in >> k >> x >> y) {
-        d.x.push_back(x);
-        d.y.push_back(y);
-    }
-    return d;
-}
-
-std::vector<std::string> log_of(const TempDir& dir, const std::string& prefix) {
-    std::vector<std::string> v;
-    for (const std::string& l : xovtest::split_lines(dir.read("plot.log")))
-        if (l.rfind(prefix, 0) == 0) v.push_back(l);
-    return v;
-}
 
 // Values of file line L (from 1; lines 1 and 2 are headers): X is 0 on
 // every seventh line, Y never; the toggle is 1 on every third line.
@@ -106,7 +86,7 @@ TEST(PltfCmds, EveryOtherLineInEachCombination) {
     }
     for (int o : opts) {
         SCOPED_TRACE(o);
-        const Dump d = read_dump(dir, "o" + std::to_string(o));
+        const Dump d = read_plot_dump(dir, "o" + std::to_string(o));
         ASSERT_EQ(d.x.size(), x.size());
         for (std::size_t k = 0; k < x.size(); ++k) {
             const float a = x[k], b = y[k];
@@ -126,18 +106,18 @@ TEST(PltfCmds, EveryOtherLineInEachCombination) {
         }
     }
     // Option 7 meets X = 0 on lines 7, 21 and 35 (points 3, 10, 17).
-    const Dump d7 = read_dump(dir, "o7");
+    const Dump d7 = read_plot_dump(dir, "o7");
     ASSERT_EQ(d7.y.size(), 20u);
     EXPECT_EQ(d7.y[2], 0.0f);
     EXPECT_EQ(d7.y[9], 0.0f);
     EXPECT_EQ(d7.y[16], 0.0f);
     // Eight point plots (marker 3), then the line of option -3.
-    EXPECT_EQ(log_of(dir, "pgpt ").size(), 8u);
-    for (const std::string& l : log_of(dir, "pgpt ")) EXPECT_EQ(l.substr(l.size() - 2), " 3") << l;
-    const std::vector<std::string> line = log_of(dir, "pgline ");
+    EXPECT_EQ(plot_log_of(dir, "pgpt ").size(), 8u);
+    for (const std::string& l : plot_log_of(dir, "pgpt ")) EXPECT_EQ(l.substr(l.size() - 2), " 3") << l;
+    const std::vector<std::string> line = plot_log_of(dir, "pgline ");
     ASSERT_EQ(line.size(), 1u);
     EXPECT_EQ(line[0].rfind("pgline 20 ", 0), 0u) << line[0];
-    const std::vector<std::string> lab = log_of(dir, "pglab");
+    const std::vector<std::string> lab = plot_log_of(dir, "pglab");
     ASSERT_EQ(lab.size(), 9u);
     const std::string title = "\"y.dat              vs x.dat             \"";
     EXPECT_EQ(lab[0], "pglab \"file 1\" \"file 2\" " + title);
@@ -157,7 +137,7 @@ TEST(PltfCmds, ToggleColumnSelectsTheLines) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("  Enter column for toggling (on), 0 for no toggle dflt:  0): "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("  Enter toggle value (integer) (dflt:   0) "), std::string::npos) << r.output;
-    const Dump d = read_dump(dir, "t1");
+    const Dump d = read_plot_dump(dir, "t1");
     std::vector<float> wx, wy;
     for (int l = 3; l <= 30; ++l)
         if (toggle(l) == 1) {
@@ -182,7 +162,7 @@ TEST(PltfCmds, MissingFileLongFileAndBlankOption) {
     EXPECT_EQ(points_line(r), 5000) << r.output;
     // The blank answer at the options ends the command without a plot: the
     // next command word is read at the command prompt.
-    EXPECT_FALSE(dir.exists("plot.log") && !log_of(dir, "pgenv").empty());
+    EXPECT_FALSE(dir.exists("plot.log") && !plot_log_of(dir, "pgenv").empty());
     EXPECT_NE(r.output.find("Enter choice (#): \nxov  2>> "), std::string::npos) << r.output;
 }
 

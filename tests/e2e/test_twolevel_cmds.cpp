@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fitsfixture.h"
+#include "support/plotrun.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -24,30 +24,17 @@ using xovtest::TempDir;
 using xovtest::XovRun;
 
 using Pixel = std::function<int(int, int)>;
+using xovtest::plot_env;
+using xovtest::plot_log;
+using xovtest::plot_log_of;
 
-void write_pic(const TempDir& dir, const std::string& name, int ni, int nj, const Pixel& f) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name), {{ni, nj, LONG_IMG, {}, f}}), 0);
-}
-
-std::vector<std::string> plot_env(const TempDir& dir) {
-    return {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")};
-}
-
-std::vector<std::string> log_lines(const TempDir& dir) {
-    return dir.exists("plot.log") ? xovtest::split_lines(dir.read("plot.log")) : std::vector<std::string>{};
-}
-std::vector<std::string> log_of(const TempDir& dir, const std::string& prefix) {
-    std::vector<std::string> v;
-    for (const std::string& l : log_lines(dir))
-        if (l.rfind(prefix, 0) == 0) v.push_back(l);
-    return v;
-}
+using xovtest::write_picture;
 
 // The plots of the log, one per "pgbeg" or "pgenv" line that starts it:
 // the lines up to the next such start.
 std::vector<std::vector<std::string>> plots_of(const TempDir& dir, const std::string& start) {
     std::vector<std::vector<std::string>> v;
-    for (const std::string& l : log_lines(dir)) {
+    for (const std::string& l : plot_log(dir)) {
         if (l.rfind(start, 0) == 0) v.emplace_back();
         if (!v.empty()) v.back().push_back(l);
     }
@@ -109,7 +96,7 @@ constexpr int kNi = 60, kNj = 70;
 
 TEST(TwoLevelCmds, HardCopyNamedAfterTheTitle) {
     TempDir dir;
-    write_pic(dir, "f.fits", kNi, kNj, sky);
+    write_picture(dir, "f.fits", kNi, kNj, sky);
     dir.write("keys.txt", "");
     // A blank level and device; level 0; a level word that is no number;
     // a level of 1 on PNG; a title from the prompt without a word.
@@ -136,7 +123,7 @@ TEST(TwoLevelCmds, HardCopyNamedAfterTheTitle) {
     ASSERT_TRUE(dir.exists("one.map"));
     EXPECT_EQ(dir.read("one.map").substr(1, 3), "PNG");
     for (const char* name : {"m51.map.ps", "pgplot.ps", "one.map.png", "pgplot.png"}) EXPECT_FALSE(dir.exists(name)) << name;
-    EXPECT_EQ(log_of(dir, "pgbeg"), (std::vector<std::string>{"pgbeg \"m51.map/ps\"", "pgbeg \"zero.map/ps\"", "pgbeg \"word.map/ps\"",
+    EXPECT_EQ(plot_log_of(dir, "pgbeg"), (std::vector<std::string>{"pgbeg \"m51.map/ps\"", "pgbeg \"zero.map/ps\"", "pgbeg \"word.map/ps\"",
                                                               "pgbeg \"one.map/png\"", "pgbeg \"pgplot.map/ps\""}));
 
     const std::vector<std::vector<std::string>> plots = plots_of(dir, "pgbeg");
@@ -159,14 +146,14 @@ TEST(TwoLevelCmds, FrameSmallerThanTheSkyBox) {
     TempDir dir;
     // 20 x 30 pixels: the sky box of I -9..21, J -5..25 is cut to the picture.
     const auto small = [](int i, int j) { return sky(i + 3, j + 5); };
-    write_pic(dir, "s.fits", 20, 30, small);
+    write_picture(dir, "s.fits", 20, 30, small);
     dir.write("keys.txt", "");
     const XovRun r = run_xov(dir, "rdis 2 s\nhard 2 small 2\n\nstop\n", plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(dir.exists("small.map")) << r.output;
     const Sky s = sky_line(r);
-    EXPECT_EQ(got_dots(log_lines(dir)), want_dots(20, 30, s, 2.0f, small));
-    EXPECT_EQ(log_of(dir, "pgenv"), std::vector<std::string>{"pgenv 30.0 0.0 20.0 0.0 1 0"});
+    EXPECT_EQ(got_dots(plot_log(dir)), want_dots(20, 30, s, 2.0f, small));
+    EXPECT_EQ(plot_log_of(dir, "pgenv"), std::vector<std::string>{"pgenv 30.0 0.0 20.0 0.0 1 0"});
 }
 
 TEST(TwoLevelCmds, FramesAboveSixRefused) {
@@ -178,7 +165,7 @@ TEST(TwoLevelCmds, FramesAboveSixRefused) {
     int n = 0;
     for (const std::string& l : r.lines) n += l.find(" *** OBJECT FILE NUMBER MUST BE <=6 ****") != std::string::npos;
     EXPECT_EQ(n, 3) << r.output;
-    EXPECT_TRUE(log_lines(dir).empty());
+    EXPECT_TRUE(plot_log(dir).empty());
     EXPECT_EQ(r.output.find("Enter plot device"), std::string::npos);
 }
 
@@ -233,7 +220,7 @@ std::vector<std::string> want_marks(float dy) {
 
 TEST(TwoLevelCmds, NumberedObjectsOfTheList) {
     TempDir dir;
-    write_pic(dir, "f.fits", kNi, kNj, sky);
+    write_picture(dir, "f.fits", kNi, kNj, sky);
     write_list(dir, "f.pos");
     dir.write("keys.txt", "");
     const XovRun r = run_xov(dir, "rdis 1 f\nrdis 3 f\nrpof 1 f\nnhar 1 m51 2\n\nnhar 3 m53 2\n\nstop\n", plot_env(dir));
@@ -252,7 +239,7 @@ TEST(TwoLevelCmds, NumberedObjectsOfTheList) {
 
 TEST(TwoLevelCmds, MarksOnTheScreenWithTheCursorMenu) {
     TempDir dir;
-    write_pic(dir, "f.fits", kNi, kNj, sky);
+    write_picture(dir, "f.fits", kNi, kNj, sky);
     write_list(dir, "f.pos");
     // A position, a replot in the same window, then leave.
     dir.write("keys.txt", "30 20 c\n30 20 s\n30 20 q\n");
@@ -262,13 +249,13 @@ TEST(TwoLevelCmds, MarksOnTheScreenWithTheCursorMenu) {
     EXPECT_EQ(r.output.find("MODE:"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("       default = hplot default:  30.0 20.0\n"), std::string::npos) << r.output;
     EXPECT_FALSE(dir.exists("m51.map"));
-    const std::vector<std::string> all = log_lines(dir);
+    const std::vector<std::string> all = plot_log(dir);
     EXPECT_TRUE(in_order(all, {"pgscr 0 0.3 1.0 0.0", "pgshls 0 140.0 0.2 1.0", "pgsci 8"})) << dir.read("plot.log");
-    EXPECT_TRUE(log_of(dir, "pgpt ").empty());
+    EXPECT_TRUE(plot_log_of(dir, "pgpt ").empty());
     const std::vector<std::vector<std::string>> plots = plots_of(dir, "pgenv");
     ASSERT_EQ(plots.size(), 2u);
     for (const auto& p : plots) EXPECT_EQ(marks(p), want_marks(kNi));
-    EXPECT_TRUE(log_of(dir, "pgiden").empty());
+    EXPECT_TRUE(plot_log_of(dir, "pgiden").empty());
 }
 
 }  // namespace
