@@ -9,7 +9,6 @@
 #include "common/clevel.h"
 #include "common/console.h"
 #include "common/devices.h"
-#include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
@@ -19,6 +18,7 @@
 #include "common/xovarm.h"
 #include "display/pgdevice.h"
 #include "display/plabels.h"
+#include "display/plotsection.h"
 #include "display/printz.h"
 #include "numeric/regionsky.h"
 #include "objects/centroid.h"
@@ -33,12 +33,7 @@ namespace {
 constexpr int kNoListFrame = 6;  // frames above this have no position list
 constexpr float kFracMin = 0.01f;
 
-struct Section {
-    int ibeg = 0, jbeg = 0, iend = 0, jend = 0;
-    int iex() const { return iend - ibeg + 1; }
-    int jex() const { return jend - jbeg + 1; }
-    bool empty() const { return iend < ibeg || jend < jbeg; }
-};
+using Section = PlotSection;
 
 // What the device word "*" reuses (the previous plot's section, level kind
 // and fraction), and the values last entered at the prompts.
@@ -57,9 +52,7 @@ ContourState cstate;
 // The section as reals, I fastest; sized to the section, kept for reuse.
 std::vector<float> work;
 
-struct Window {
-    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
-};
+using Window = PlotWindow;
 
 struct ContourPlot {
     int nfr = 0;
@@ -77,21 +70,9 @@ struct ContourPlot {
     }
 };
 
-bool screen_device(std::string_view dev) {
-    const std::string_view d = trimr(dev.substr(0, std::min<std::size_t>(18, dev.size())));
-    return d == "/tek" || d == "/sun" || d == "/xwin";
-}
-
-int frame_ni(int nfr, const Pics& p) { return std::min(pic.nii(nfr), p.nu); }
-int frame_nj(int nfr, const Pics& p) { return std::min(pic.njj(nfr), p.nv); }
-
-bool on_frame(int nfr, int i, int j, const Pics& p) {
-    return i >= 1 && j >= 1 && i <= frame_ni(nfr, p) && j <= frame_nj(nfr, p);
-}
-
 // The section by its centre and extents; false at an end of input.
 bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
-    const int ni = frame_ni(nfr, p), nj = frame_nj(nfr, p);
+    const int ni = section_ni(nfr, p), nj = section_nj(nfr, p);
     int ic = icent, jc = jcent;
     bool ask = !(icent >= 1 && jcent >= 1);
     for (;;) {
@@ -135,7 +116,7 @@ bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
 
 // The section by its corners; false at an end of input.
 bool corner_section(int nfr, const Pics& p, Section& s) {
-    const int ni = frame_ni(nfr, p), nj = frame_nj(nfr, p);
+    const int ni = section_ni(nfr, p), nj = section_nj(nfr, p);
     Section c = cstate.section;
     for (;;) {
         if (!ask2i("  Enter upper right co-ord (small IJ) (dflt:" + fmt::I(c.ibeg, 5) + fmt::I(c.jbeg, 5) + "): ", c.ibeg,
@@ -369,7 +350,7 @@ std::string plotfile_name(std::string_view title, std::string_view dev) {
 // The line of key "c": plot position, pixel and its value (no value for a
 // pixel off the frame).
 std::string cursor_line(const ContourPlot& pl, float x, float y, int i, int j, const Pics& p) {
-    std::string s = " " + fmt::F(y, 8, 2) + fmt::F(x, 8, 2) + "   " + fmt::I(i, 5) + fmt::I(j, 5);
+    std::string s = cursor_readout(x, y, i, j);
     if (on_frame(pl.nfr, i, j, p)) s += fmt::I(p.ix(i, j, pl.nfr), 6);
     return s;
 }
@@ -447,7 +428,7 @@ void cursor_menu(ContourPlot& pl, std::string& dev, const Pics& p) {
                 std::string name;
                 if (askstr("    ( /xwin,/tek,/sun,/ps,/vps): ", 18, name) == kReadEof) return;
                 const std::string nd(trimr(name));
-                if (screen_device(nd)) {
+                if (cursordevice(nd)) {
                     // A screen device: the plot is drawn again there.
                     if (nd != trimr(dev)) closepg(plotdev.ipinit);
                     dev = nd;
@@ -628,8 +609,8 @@ bool contourpg(int nfr, std::string_view device, int icent, int jcent, int input
     if (star) {
         // The previous section, cut to this frame.
         pl.s = cstate.section;
-        pl.s.iend = std::min(pl.s.iend, frame_ni(nfr, p));
-        pl.s.jend = std::min(pl.s.jend, frame_nj(nfr, p));
+        pl.s.iend = std::min(pl.s.iend, section_ni(nfr, p));
+        pl.s.jend = std::min(pl.s.jend, section_nj(nfr, p));
         have = !pl.s.empty();
     }
     if (!have) {
@@ -649,15 +630,7 @@ bool contourpg(int nfr, std::string_view device, int icent, int jcent, int input
 
     // The peak, and the section into the work array as reals.
     work.resize(static_cast<std::size_t>(iex) * static_cast<std::size_t>(jex));
-    int peak = p.ix(pl.s.ibeg, pl.s.jbeg, nfr);
-    for (int j = pl.s.jbeg; j <= pl.s.jend; ++j) {
-        const std::int32_t* row = &p.ix(pl.s.ibeg, j, nfr);
-        float* dst = work.data() + static_cast<std::size_t>(j - pl.s.jbeg) * static_cast<std::size_t>(iex);
-        for (int k = 0; k < iex; ++k) {
-            peak = std::max(peak, row[k]);
-            dst[k] = static_cast<float>(row[k]);
-        }
-    }
+    const int peak = section_to_reals(p, nfr, pl.s, work);
 
     if (!ask_levels(star, peak, sky, sig, pl.nlev)) return true;
 
@@ -668,7 +641,7 @@ bool contourpg(int nfr, std::string_view device, int icent, int jcent, int input
         if (!keptscreen(dev)) closepg(plotdev.ipinit);
         return true;
     }
-    if (!screen_device(dev)) {
+    if (!cursordevice(dev)) {
         finish_hardcopy();
         return true;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -224,6 +225,11 @@ bool keptscreen(std::string_view dev) {
     return d == "/xwin" || d == "/sun";
 }
 
+bool cursordevice(std::string_view dev) {
+    const std::string_view d = devtext(dev, 18);
+    return d == "/tek" || d == "/sun" || d == "/xwin";
+}
+
 // ---- The adapter ---------------------------------------------------------
 
 std::string pgdevice_translate(std::string_view device) {
@@ -368,6 +374,40 @@ void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     for (const float v : tr) entry += " " + num(v);
     drawn(entry);
 }
+
+void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1, float a2,
+            const std::array<float, 6>& tr) {
+    // The array must hold idim x jdim values and the ranges lie inside it.
+    if (idim < 1 || jdim < 1 || a.size() < static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim)) return;
+    i1 = std::max(i1, 1);
+    j1 = std::max(j1, 1);
+    i2 = std::min(i2, idim);
+    j2 = std::min(j2, jdim);
+    if (i1 > i2 || j1 > j2) return;
+    // Equal limits would divide by zero in the library's shading: values
+    // up to a1 take the first colour and larger ones the last.
+    const float b = a2 != a1 ? a2 : std::nextafter(a1, a1 + 1.0f);
+    cpgimag(a.data(), idim, jdim, i1, i2, j1, j2, a1, b, tr.data());
+    std::string entry = "pgimag " + std::to_string(idim) + " " + std::to_string(jdim) + " " + std::to_string(i1) + " " +
+                        std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2) + " " + num(a1) + " " +
+                        num(a2) + " /";
+    for (const float v : tr) entry += " " + num(v);
+    drawn(entry);
+}
+
+void pgctab(std::span<const float> l, std::span<const float> r, std::span<const float> g, std::span<const float> b,
+            float contra, float bright) {
+    const int n = static_cast<int>(std::min({l.size(), r.size(), g.size(), b.size()}));
+    cpgctab(l.data(), r.data(), g.data(), b.data(), n, contra, bright);
+    std::string entry = "pgctab " + std::to_string(n);
+    for (int k = 0; k < n; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        entry += " " + num(l[u]) + " " + num(r[u]) + " " + num(g[u]) + " " + num(b[u]);
+    }
+    logged(entry + " / " + num(contra) + " " + num(bright));
+}
+
+void pgqcr(int ci, float& cr, float& cg, float& cb) { cpgqcr(ci, &cr, &cg, &cb); }
 
 bool pgcurse(float& x, float& y, char& ch) {
     std::fflush(nullptr);

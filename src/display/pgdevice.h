@@ -47,6 +47,10 @@ bool pgclose();
 // (the first 18 characters compared).
 bool keptscreen(std::string_view dev);
 
+// True for the devices that end a plot in a cursor menu: "/tek", "/sun"
+// and "/xwin" (the first 18 characters compared).
+bool cursordevice(std::string_view dev);
+
 // ---- The adapter -------------------------------------------------------
 
 // The library's device text for a device name, or an empty text when the
@@ -81,6 +85,19 @@ void pgiden();
 // line holds every level.
 void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
             const std::array<float, 6>& tr);
+// Image of the array a (idim x jdim, first index fastest) over the
+// elements i1..i2, j1..j2 (1-based): the value a1 in the first colour of
+// the table set by pgctab, a2 in the last, linear between; element (i, j)
+// drawn at x = tr[0] + tr[1] i + tr[2] j, y = tr[3] + tr[4] i + tr[5] j.
+// The log line holds a1 and a2.
+void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1, float a2,
+            const std::array<float, 6>& tr);
+// The colour table of images: colours r, g, b (0..1) at the locations l
+// (0..1, increasing), with contrast and brightness.
+void pgctab(std::span<const float> l, std::span<const float> r, std::span<const float> g, std::span<const float> b,
+            float contra, float bright);
+// The colour of index ci.
+void pgqcr(int ci, float& cr, float& cg, float& cb);
 void pgscr(int ci, float cr, float cg, float cb);
 void pgshls(int ci, float ch, float cl, float cs);
 void pgtext(float x, float y, std::string_view text);

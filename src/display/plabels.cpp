@@ -1,5 +1,6 @@
 #include "display/plabels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -59,13 +60,13 @@ void plot_position(float horiz, float vert, int itrans, int iend, int jend, cons
     }
 }
 
-// The labels typed at the terminal; false at an end of input.
-bool typed_labels(int& thick, float& size, std::vector<PlotLabel>& labels) {
+// The labels typed at the terminal, after the thickness question that
+// begins with head; false at an end of input.
+bool typed_labels(std::string_view head, int& thick, float& size, std::vector<PlotLabel>& labels) {
     if (typed.thick < 0.99f) typed.thick = 1.0f;
     if (typed.size <= 0.1f) typed.size = 1.0f;
-    if (!ask2r("  Enter label plot thickness and char. siz:(dflt:" + fmt::F(typed.thick, 4, 0) + fmt::F(typed.size, 6, 2) +
-                   "): ",
-               typed.thick, typed.size))
+    if (!ask2r(std::string(head) + "(dflt:" + fmt::F(typed.thick, 4, 0) + fmt::F(typed.size, 6, 2) + "): ", typed.thick,
+               typed.size))
         return false;
     thick = nint(typed.thick);
     size = typed.size;
@@ -87,21 +88,71 @@ bool typed_labels(int& thick, float& size, std::vector<PlotLabel>& labels) {
     return true;
 }
 
+// How a plot asks for its labels: the name question, the thickness
+// question of typed labels, the label file's limit and scale, and the
+// number shown with a file error (the label count, or the number of the
+// label being read and 0 for a bad first line).
+struct LabelAsk {
+    std::string_view name_prompt;
+    std::string_view typed_head;
+    int maxlabels = kMaxLabels;
+    bool scaled = false;
+    bool number_read = false;
+};
+
+// Asks for the label file (or "t") until labels are had; false at an end
+// of input.  Ends with the count line and the line width and character
+// height set.
+bool get_labels(const LabelAsk& ask, LabelFile& lf) {
+    for (;;) {
+        out(ask.name_prompt);
+        std::string name;
+        const ReadStatus st = read_raw(name, 20);
+        if (st == ReadStatus::eof) return false;
+        if (st != ReadStatus::ok) continue;
+        const std::string fname(trimr(name));
+        if (fname == "t") {
+            lf = LabelFile{};
+            if (!typed_labels(ask.typed_head, lf.thick, lf.size, lf.labels)) return false;
+            break;
+        }
+        const LabelRead r = read_labelfile(fname, ask.maxlabels, ask.scaled, lf);
+        if (r == LabelRead::ok) break;
+        if (r == LabelRead::error) {
+            int n = static_cast<int>(lf.labels.size());
+            if (ask.number_read) n = lf.header_bad ? 0 : n + 1;
+            outln("  ***ERROR in input file *** " + ff(n));
+        }
+    }
+    outln(ff(static_cast<int>(lf.labels.size())) + " strings will be labelled..");
+    if (lf.thick < 1) lf.thick = 1;
+    if (lf.size <= 0.1f) lf.size = 1.0f;
+    pgslw(lf.thick);
+    pgsch(lf.size);
+    return true;
+}
+
 }  // namespace
 
-LabelRead read_labelfile(const std::string& path, int& thick, float& size, std::vector<PlotLabel>& labels) {
-    labels.clear();
+LabelRead read_labelfile(const std::string& path, int maxlabels, bool scaled, LabelFile& lf) {
+    lf.labels.clear();
+    lf.header_bad = false;
+    lf.shscale = 1.0f;
     std::ifstream in(path);
     if (!in) return LabelRead::missing;
     std::string line;
     {
-        std::array<float, 1> s{};
-        if (!std::getline(in, line)) return LabelRead::error;
-        const std::vector<std::string> w = list_values(line);
-        if (w.size() < 2 || !read_int(w[0], thick) || !read_real(w[1], s[0])) return LabelRead::error;
-        size = s[0];
+        const std::vector<std::string> w = std::getline(in, line) ? list_values(line) : std::vector<std::string>{};
+        float sz = 0.0f;
+        if (w.size() < 2 || !read_int(w[0], lf.thick) || !read_real(w[1], sz)) {
+            lf.header_bad = true;
+            return LabelRead::error;
+        }
+        lf.size = sz;
+        float sc = 0.0f;
+        if (scaled && w.size() >= 3 && read_real(w[2], sc) && std::fabs(sc) > 0.001f) lf.shscale = sc;
     }
-    while (static_cast<int>(labels.size()) < kMaxLabels) {
+    while (static_cast<int>(lf.labels.size()) < maxlabels) {
         if (!std::getline(in, line)) break;
         std::array<float, 4> v{};
         if (!line_reals(line, v)) return LabelRead::error;
@@ -109,37 +160,30 @@ LabelRead read_labelfile(const std::string& path, int& thick, float& size, std::
         if (!std::getline(in, line)) break;
         std::string text = line.substr(0, std::min(kLabelText, line.size()));
         if (trimr(text) == "end") break;
-        labels.push_back({v[0], v[1], v[2], v[3], std::string(trimr(text))});
+        lf.labels.push_back({v[0] * lf.shscale, v[1] * lf.shscale, v[2], v[3], std::string(trimr(text))});
     }
     return LabelRead::ok;
 }
 
+LabelRead read_labelfile(const std::string& path, int& thick, float& size, std::vector<PlotLabel>& labels) {
+    LabelFile lf;
+    const LabelRead r = read_labelfile(path, kMaxLabels, false, lf);
+    if (!lf.header_bad) {
+        thick = lf.thick;
+        size = lf.size;
+    }
+    labels = std::move(lf.labels);
+    return r;
+}
+
 int plabels(float xmin, float xmax, float ymin, float ymax, int ia, int ib, const PlotTr& tr, int iend, int jend,
             int itrans, int ilabel) {
-    int thick = 1;
-    float size = 1.0f;
-    std::vector<PlotLabel> labels;
-    for (;;) {
-        out("  Labelling: enter filename or t for terminal input: ");
-        std::string name;
-        const ReadStatus st = read_raw(name, 20);
-        if (st == ReadStatus::eof) return 1;
-        if (st != ReadStatus::ok) continue;
-        const std::string fname(trimr(name));
-        if (fname == "t") {
-            if (!typed_labels(thick, size, labels)) return 1;
-            break;
-        }
-        const LabelRead r = read_labelfile(fname, thick, size, labels);
-        if (r == LabelRead::ok) break;
-        if (r == LabelRead::error) outln("  ***ERROR in input file *** " + ff(static_cast<int>(labels.size())));
-    }
-
-    outln(ff(static_cast<int>(labels.size())) + " strings will be labelled..");
-    if (thick < 1) thick = 1;
-    if (size <= 0.1f) size = 1.0f;
-    pgslw(thick);
-    pgsch(size);
+    LabelFile lf;
+    if (!get_labels({"  Labelling: enter filename or t for terminal input: ", "  Enter label plot thickness and char. siz:",
+                     kMaxLabels, false, false},
+                    lf))
+        return 1;
+    const std::vector<PlotLabel>& labels = lf.labels;
     pgenv(xmin, xmax, ymin, ymax, ia, ib);
     for (const PlotLabel& l : labels) {
         float x = 0.0f, y = 0.0f;
@@ -148,6 +192,30 @@ int plabels(float xmin, float xmax, float ymin, float ymax, int ia, int ib, cons
         pgptxt(x, y, l.angle, l.fjust, l.text);
     }
     // The bar: a direction bar for ilabel 2, a scale bar for 3.
+    if (ilabel >= 2 && drawscale(itrans, iend, jend, tr, ilabel) != 0) return 1;
+    pgslw(1);
+    pgsch(1.0f);
+    return 0;
+}
+
+int plabelsb(float, float, float, float, int, int, const PlotTr& tr, int ibeg, int jbeg, int iend, int jend, int itrans,
+             int ilabel) {
+    LabelFile lf;
+    if (!get_labels({" Labelling: enter filename or t for terminal input: ", "  Enter string plot thickness and char. siz:",
+                     kMaxGrayLabels, true, true},
+                    lf))
+        return 1;
+    for (const PlotLabel& l : lf.labels) {
+        float x = l.horiz, y = l.vert;
+        if (itrans != 0) {
+            const float du = l.horiz - static_cast<float>(ibeg), dv = l.vert - static_cast<float>(jbeg);
+            x = tr[0] + tr[1] * du + tr[2] * dv;
+            y = tr[3] + tr[4] * du + tr[5] * dv;
+        }
+        outln(ff(l.horiz, x, l.vert, y));
+        pgptxt(x, y, l.angle, l.fjust, l.text);
+    }
+    pgslw(std::max(lf.thick, 3));
     if (ilabel >= 2 && drawscale(itrans, iend, jend, tr, ilabel) != 0) return 1;
     pgslw(1);
     pgsch(1.0f);

@@ -9,6 +9,7 @@
 #include "display/hdrfix.h"
 #include "display/contour.h"
 #include "display/cuts.h"
+#include "display/grayplot.h"
 #include "display/pgdevice.h"
 #include "display/slitspec.h"
 #include "display/twolevel.h"
@@ -198,6 +199,10 @@ bool do_tty(MainState& m, int mode) {
 bool do_cplt(MainState& m, int mode) {
     return contourpg(m.cmd.I(1), m.cmd.T(2), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf));
 }
+// The device word is argument 2; "pgsh" plots frame 1 on the hard-copy
+// device whatever the command line holds.
+bool do_pgim(MainState& m, int mode) { return pgshow(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
+bool do_pgsh(MainState& m, int mode) { return pgshow2(mode, pics(m.kf)); }
 // "make": the frame and its size, then the test picture.
 bool do_make(MainState& m, int) {
     int nfr = m.cmd.I(1);
@@ -487,9 +492,9 @@ const std::vector<CmdRow>& cmdtable() {
         {K::words, {"cplt"}, {0}, do_cplt, "contourpg"},
         {K::words, {"pend"}, {}, do_pend, "pgclose"},
         {K::words, {"cpl"}, {1}, do_cplt, "contourpg"},
-        {K::words, {"pgim"}, {0}, nullptr, "pgshow"},
-        {K::words, {"pgsh"}, {0}, nullptr, "pgshow2"},
-        {K::words, {"npgi"}, {1}, nullptr, "pgshow"},
+        {K::words, {"pgim"}, {0}, do_pgim, "pgshow"},
+        {K::words, {"pgsh"}, {0}, do_pgsh, "pgshow2"},
+        {K::words, {"npgi"}, {1}, do_pgim, "pgshow"},
         {K::words, {"find", "qfin", "qfnd", "fins", "afin", "afim", "satf", "sfin", "cfin"},
          {0, 2, 7, 3, 1, -1, -2, 4, 6}, do_find, "finobd"},
         {K::words, {"ccen"}, {1}, do_ccen, "chckcn"},

@@ -1,0 +1,44 @@
+// Rectangular sections of a frame as the section plots (contour maps and
+// gray-scale pictures) use them: the corners, the frame's limits, the copy
+// of the section into a work array of reals and the cursor readout line.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "common/store.h"
+
+namespace xov {
+
+// Corners (ibeg, jbeg) and (iend, jend) of a section, in pixels.
+struct PlotSection {
+    int ibeg = 0, jbeg = 0, iend = 0, jend = 0;
+    int iex() const { return iend - ibeg + 1; }
+    int jex() const { return jend - jbeg + 1; }
+    bool empty() const { return iend < ibeg || jend < jbeg; }
+    std::size_t words() const { return empty() ? 0 : static_cast<std::size_t>(iex()) * static_cast<std::size_t>(jex()); }
+};
+
+// A plot window in plot coordinates.
+struct PlotWindow {
+    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
+};
+
+// The picture size of frame nfr, bounded by the store's geometry.
+int section_ni(int nfr, const Pics& p);
+int section_nj(int nfr, const Pics& p);
+
+// True when pixel (i, j) lies inside the picture of frame nfr.
+bool on_frame(int nfr, int i, int j, const Pics& p);
+
+// Copies the section s of frame nfr (inside the picture, not empty) into
+// work as reals, I fastest: element (k, l), 1-based, is pixel
+// (ibeg + k - 1, jbeg + l - 1).  work holds at least s.words() values.
+// Returns the largest pixel value of the section.
+int section_to_reals(const Pics& p, int nfr, const PlotSection& s, std::span<float> work);
+
+// The readout of a cursor key: a blank, y and x (8 columns, 2 decimals),
+// three blanks, I and J (5 columns each); the caller adds the pixel value.
+std::string cursor_readout(float x, float y, int i, int j);
+
+}  // namespace xov
