@@ -113,7 +113,8 @@ int ref_read_old(RefList& r, DsutVisit& v) {
         ii.push_back(i);
         jj.push_back(j);
     }
-    if (!write_marks(r.marks, ii, jj)) return kRefPrompt;
+    r.marks_ok = write_marks(r.marks, ii, jj);
+    if (!r.marks_ok) return kRefPrompt;
     outln(" .. new .COO file created from ref file ");
     ref_resolve(r);
     return kRefPrompt;
@@ -133,13 +134,16 @@ void ref_help() {
         outln(l);
 }
 
-bool ref_write_marks(const RefList& r) {
+bool ref_write_marks(RefList& r) {
     std::vector<int> ii(r.num.size()), jj(r.num.size());
     for (std::size_t k = 0; k < r.num.size(); ++k) position(r, r.num[k], ii[k], jj[k]);
-    return write_marks(r.marks, ii, jj);
+    r.marks_ok = write_marks(r.marks, ii, jj);
+    return r.marks_ok;
 }
 
 void ref_resolve(RefList& r) {
+    // A hand-mark file that could not be written does not hold the list.
+    if (!r.marks_ok) return;
     int n = r.count();
     std::vector<int> list = r.num;
     updateref(r.nfr, n, list, kMaxRefList);

@@ -19,12 +19,15 @@ namespace xov {
 
 inline constexpr int kMaxRefList = 3000;
 
-// The list of one visit of the sub-level: frame, its hand-mark file, and
-// the object numbers (entry k at num[k - 1]).
+// The list of one visit of the sub-level: frame, its hand-mark file, the
+// object numbers (entry k at num[k - 1]), and whether the hand-mark file
+// holds the list (false after it could not be written: the list is then
+// kept as it is in memory, so that it can still be saved).
 struct RefList {
     int nfr = 0;
     std::string marks;
     std::vector<int> num;
+    bool marks_ok = true;
     int count() const { return static_cast<int>(num.size()); }
 };
 
@@ -44,9 +47,10 @@ void ref_help();
 
 // The hand-mark file rewritten from the list, one line per entry; false
 // (with the failure shown) when it cannot be created.
-bool ref_write_marks(const RefList& r);
+bool ref_write_marks(RefList& r);
 
-// The list rebuilt from the hand-mark file.
+// The list rebuilt from the hand-mark file (kept as it is while the file
+// does not hold it).
 void ref_resolve(RefList& r);
 
 // "t n" (pausing every 25 lines) and "T n" (no pause, then the region
