@@ -3,6 +3,7 @@
 // script, hard copies named from a title, object marks, and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -193,6 +194,235 @@ TEST(PgimCmd, HardCopiesNamedFromTheTitle) {
             EXPECT_EQ(count(r.output, "  Enter printer device name: /(v)ps,/(v)imp,/gplot: "), 2);
         }
     }
+}
+
+// The readout of key "c" at the star's pixel (I 200, J 300), value 1004.
+const std::string kReadout = "   200.00  300.00     200  300  1004";
+
+// The index of the line ending with text from `from` on, checking the
+// empty lines in front of it: exactly n.
+::testing::AssertionResult readout_after(const std::vector<std::string>& lines, const std::string& text, int& from, int n) {
+    const int k = find_end(lines, text, from);
+    if (k < 0) return ::testing::AssertionFailure() << "no readout after line " << from;
+    int empty = 0;
+    while (k - empty - 1 >= 0 && lines[static_cast<std::size_t>(k - empty - 1)].empty()) ++empty;
+    from = k + 1;
+    if (empty != n) return ::testing::AssertionFailure() << empty << " empty lines before line " << k << ", not " << n;
+    return ::testing::AssertionSuccess();
+}
+
+// a1 and a2 of an image call.
+std::pair<double, double> limits_of(const std::string& imag) {
+    std::istringstream is(imag);
+    std::string w;
+    for (int k = 0; k < 7; ++k) is >> w;
+    double a1 = 0, a2 = 0;
+    is >> a1 >> a2;
+    return {a1, a2};
+}
+
+// Sky and sigma as the limits line prints them.
+std::pair<double, double> sky_of(const std::vector<std::string>& lines) {
+    const std::string l = line_with(lines, " sky=");
+    std::istringstream is(l.substr(5));
+    double rm = 0, sig = 0;
+    std::string w;
+    is >> rm >> w >> sig;
+    return {rm, sig};
+}
+
+TEST(PgimCmd, CursorLoopReadoutsContrastAndZoom) {
+    TempDir dir;
+    write_star(dir);
+    dir.write("keys.txt",
+              "300 200 c\n300 200 c\n300 200 c\n300 200 g\n300 200 c\n300 200 g\n290 190 l\n310 210 x\n310 210 r\n"
+              "300 200 c\n0 0 c\n300 200 h\n");
+    const XovRun r = run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1\n" + kCentred + "-1 5\n\nstop\n", plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    int from = 0;
+    // 1, 2 and 3 empty lines; after "g" 1 again; after the zoom 1 and 2.
+    for (int n : {1, 2, 3, 1, 1}) EXPECT_TRUE(readout_after(r.lines, kReadout, from, n)) << r.output;
+    // Off the frame: the position, I and J, and a blank pixel field.
+    EXPECT_TRUE(readout_after(r.lines, "     0.00    0.00       0    0      ", from, 2)) << r.output;
+    EXPECT_EQ(count(r.output, "  Enter lower and upper bound in sig (dflt=-2,+8 sig): "), 3);
+
+    const auto [rm, sig] = sky_of(r.lines);
+    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    ASSERT_EQ(imag.size(), 4u);
+    // -2 and +8; -1 and +5 at the first "g", kept by the blank answer at
+    // the second and by the zoom, which draws the same work array.
+    const double want[4][2] = {{-2, 8}, {-1, 5}, {-1, 5}, {-1, 5}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(imag[k].rfind("pgimag 51 51 1 51 1 51 ", 0), 0u) << imag[k];
+        EXPECT_NEAR(limits_of(imag[k]).first, rm + want[k][0] * sig, 0.01) << imag[k];
+        EXPECT_NEAR(limits_of(imag[k]).second, rm + want[k][1] * sig, 0.02) << imag[k];
+    }
+    EXPECT_EQ(imag[3].substr(imag[3].find('/')), imag[0].substr(imag[0].find('/')));
+    const std::vector<std::string> env = log_of(dir, "pgenv ");
+    ASSERT_EQ(env.size(), 4u);
+    EXPECT_EQ(env[3], "pgenv 290.0 310.0 190.0 210.0 1 0");
+    // "h" leaves the window open.
+    EXPECT_EQ(log_of(dir, "pgbeg").size(), 1u);
+    EXPECT_TRUE(log_of(dir, "pgend").empty());
+}
+
+TEST(PgimCmd, OrientationOneReadout) {
+    TempDir dir;
+    write_star(dir);
+    // Pixel (I, J) at x = I + 1, y = J + 1.
+    dir.write("keys.txt", "201 301 c\n300 200 h\n");
+    const XovRun r = run_xov(dir, "rdis 1 star\nset iorient 1\npgim 1\n" + kCentred + "stop\n", plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(find_out(r.lines, "   301.00  201.00     200  300  1004"), 0) << r.output;
+    EXPECT_EQ(log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 175.0 226.0 275.0 326.0 1 0"}));
+}
+
+TEST(PgimCmd, HardCopyFromTheCursorLoop) {
+    TempDir dir;
+    write_star(dir);
+    dir.write("keys.txt", "300 200 p\n300 200 p\n300 200 h\n");
+    // "/sun" draws the plot again on the screen; "/ps" opens the hard copy
+    // beside the window, and its close ends both.
+    const XovRun r =
+        run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1\n" + kCentred + "/sun\n/ps\nm51\nstop\n", plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count(r.output, "  Enter new plot device: /ps,/sun,/tek,/xwin: "), 2);
+    EXPECT_EQ(count(r.output, "  pgim subcommands:  h = exit, return to xov;"), 2);
+    EXPECT_GE(find_end(r.lines, "*** plotfile is named: m51.gray     "), 0) << r.output;
+    EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
+    const std::vector<std::string> log = split_lines(dir.read("plot.log"));
+    const auto at = std::find(log.begin(), log.end(), "pgbeg \"m51.gray/ps\"");
+    ASSERT_NE(at, log.end()) << dir.read("plot.log");
+    // No close between the screen plots and the hard copy.
+    EXPECT_EQ(std::count(log.begin(), at, "pgend"), 0);
+    EXPECT_EQ(log_of(dir, "pgimag ").size(), 3u);
+    EXPECT_NE(std::find(at, log.end(), "pglab \"\" \"\" \"m51\""), log.end());
+    EXPECT_EQ(log.back(), "pgend");
+    EXPECT_EQ(log_of(dir, "pgend").size(), 1u);
+}
+
+TEST(PgimCmd, DevicesThatDoNotOpen) {
+    struct Case {
+        std::string device, answers;
+        bool warned, illegal;
+    };
+    const Case cases[] = {
+        {"/tek", "y\n", true, true},
+        {"/tek", "n\n", true, false},
+        {"/imp", "m51\n", false, true},
+        {"print", "/gplot\nm51\n", false, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_star(dir);
+        dir.write("keys.txt", "");
+        const XovRun r =
+            run_xov(dir, "rdis 1 star\npgim 1 " + c.device + "\n" + kCentred + c.answers + "stop\n", plot_env(dir));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(find_out(r.lines, " +++Warning, pgim on /tek is VERY slow") >= 0, c.warned) << r.output;
+        if (c.warned) {
+            EXPECT_NE(r.output.find("    Do you want to continue? (y=dflt/n): "), std::string::npos);
+        }
+        EXPECT_EQ(r.output.find(" **Illegal device name, cannot open plot file **") != std::string::npos, c.illegal)
+            << c.device << c.answers << r.output;
+        EXPECT_TRUE(log_of(dir, "pgimag").empty());
+    }
+}
+
+TEST(PgimCmd, PngHardCopyWithTheLimitsOfTheSky) {
+    TempDir dir;
+    write_star(dir);
+    dir.write("keys.txt", "");
+    const XovRun r =
+        run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1 print\n" + kCentred + "/png\nstar\nstop\n", plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(find_end(r.lines, "*** plotfile is named: pgplot.gray  "), 0) << r.output;
+    const std::string png = dir.read("pgplot.gray");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 800u);
+    EXPECT_EQ(be32(20), 600u);
+    const auto [rm, sig] = sky_of(r.lines);
+    EXPECT_GT(sig, 1.0);
+    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    ASSERT_EQ(imag.size(), 1u);
+    EXPECT_NEAR(limits_of(imag[0]).first, rm - 2 * sig, 0.01);
+    EXPECT_NEAR(limits_of(imag[0]).second, rm + 8 * sig, 0.02);
+    // The ramp runs from the background colour to the foreground colour.
+    const std::vector<std::string> ctab = log_of(dir, "pgctab ");
+    ASSERT_EQ(ctab.size(), 1u);
+    EXPECT_EQ(ctab[0], "pgctab 2 0.0 1.0 1.0 1.0 1.0 0.0 0.0 0.0 / 1.0 0.5");
+}
+
+// 40 objects on a picture of 300 x 400 in list 2, and frames enough for
+// frame 7.
+void write_objects(const TempDir& dir) {
+    std::string cat;
+    for (int k = 1; k <= 40; ++k) cat += "s" + std::to_string(k) + " " + std::to_string(180 + k) + " " + std::to_string(280 + k) + "\n";
+    dir.write("cat.txt", cat);
+    xovtest::write_parmfile(dir, {{78, " 500    /  nu"}, {79, " 500    /  nv"}});
+}
+
+TEST(NpgiCmd, MarksOfTheFramesList) {
+    struct Case {
+        int frame;
+        std::size_t marks;
+        bool refused;
+    };
+    const Case cases[] = {{2, 40, false}, {3, 0, false}, {7, 0, true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_star(dir);
+        write_objects(dir);
+        dir.write("keys.txt", "300 200 c\n300 200 h\n");
+        const std::string f = std::to_string(c.frame);
+        const XovRun r = run_xov(dir,
+                                 "rdis " + f + " star\nset iorient 0\nposf\nfrpo 2\ncat.txt\n1 1\n2 3\nq\nnpgi " + f + "\n" +
+                                     kCentred + "stop\n",
+                                 plot_env(dir));
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_EQ(log_of(dir, "pgimag ").size(), 1u) << r.output;
+        const std::vector<std::string> marks = log_of(dir, "pgpt1 ");
+        EXPECT_EQ(marks.size(), c.marks) << c.frame;
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            // Object k + 1 at I 181 + k, J 281 + k: x = J, y = I.
+            const int i = 181 + static_cast<int>(k), j = 281 + static_cast<int>(k);
+            EXPECT_EQ(marks[k], "pgpt1 " + std::to_string(j) + ".0 " + std::to_string(i) + ".0 10");
+        }
+        EXPECT_EQ(find_out(r.lines, " *** OBJECT FILE NUMBER MUST BE <=6 ****") >= 0, c.refused) << r.output;
+        // Frame 7: no cursor loop (no readout).
+        EXPECT_EQ(r.output.find("  1004") != std::string::npos, !c.refused) << r.output;
+    }
+}
+
+TEST(PgimCmd, LabelsAndTheDirectionBar) {
+    TempDir dir;
+    write_star(dir);
+    dir.write("keys.txt", "");
+    dir.write("m51.lab", " 2  1.20  10\n3 4 0 0.5\nM51\n");
+    const XovRun r = run_xov(dir,
+                             "rdis 1 star\nset iorient 0\nset ilabel 2\npgim 1 /ps\n" + kCentred + "m51\n2 1.5\nm51.lab\n"
+                             "0\n10\n50 50\nstop\n",
+                             plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("  Enter label plot thickness and char. siz:(dflt:  0.  0.00): "), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(" Labelling: enter filename or t for terminal input: "), std::string::npos);
+    const std::vector<std::string> t = log_of(dir, "pgptxt ");
+    ASSERT_EQ(t.size(), 3u) << r.output;
+    EXPECT_EQ(t[0], "pgptxt 30.0 40.0 0.0 0.5 \"M51\"");
+    EXPECT_EQ(log_of(dir, "pgline ").size(), 2u);
+    // The frame drawn at the thickness and size entered, then 1 and 1.0.
+    const std::vector<std::string> log = split_lines(dir.read("plot.log"));
+    const auto env = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("pgenv", 0) == 0; });
+    ASSERT_NE(env, log.end());
+    EXPECT_EQ(*(env - 2), "pgslw 2");
+    EXPECT_EQ(*(env - 1), "pgsch 1.5");
+    EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
 }
 
 }  // namespace
