@@ -82,6 +82,10 @@ struct HardCopy {
 };
 std::vector<HardCopy> hardcopies;
 bool device_open = false;
+// The open device is the library's null device (also the screen's stand-in
+// under a cursor script): it shows and writes nothing, so points and lines
+// are not handed to the library, which would still render them.
+bool null_device = false;
 int starts = 0;
 
 // The file the library writes for its file name and extension: the name
@@ -247,6 +251,7 @@ bool pgstart(std::string_view device) {
     if (cpgbeg(0, giza.c_str(), 1, 1) <= 0) return false;
     ++starts;
     device_open = true;
+    null_device = giza.size() >= 5 && giza.compare(giza.size() - 5, 5, "/null") == 0;
     plotlog.line("pgbeg " + qtext(giza));
     if (!p.type->ext.empty()) {
         // The library's own name for the file; ask it while the device is open.
@@ -264,6 +269,7 @@ void pgstop() {
         plotlog.line("pgend");
     }
     device_open = false;
+    null_device = false;
     for (const HardCopy& h : hardcopies) {
         std::error_code ec;
         if (!h.drawn) {
@@ -312,20 +318,20 @@ void pgslw(int lw) {
 }
 
 void pgpt1(float x, float y, int symbol) {
-    cpgpt1(x, y, symbol);
+    if (!null_device) cpgpt1(x, y, symbol);
     drawn("pgpt1 " + num(x) + " " + num(y) + " " + std::to_string(symbol));
 }
 
 void pgpt(std::span<const float> x, std::span<const float> y, int symbol) {
     const int n = static_cast<int>(std::min(x.size(), y.size()));
-    cpgpt(n, x.data(), y.data(), symbol);
+    if (!null_device) cpgpt(n, x.data(), y.data(), symbol);
     drawn("pgpt " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))) + " " +
           std::to_string(symbol));
 }
 
 void pgline(std::span<const float> x, std::span<const float> y) {
     const int n = static_cast<int>(std::min(x.size(), y.size()));
-    cpgline(n, x.data(), y.data());
+    if (!null_device) cpgline(n, x.data(), y.data());
     drawn("pgline " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))));
 }
 
