@@ -452,15 +452,10 @@ void cursor_menu(ContourPlot& pl, std::string& dev, const Pics& p) {
                 return;
             }
             case 'l': {
-                const float x1 = cx, y1 = cy;
-                char k = 0;
-                do {
-                    if (!pgcurse(cx, cy, k)) {
-                        leave();
-                        return;
-                    }
-                } while (k != 'r');
-                w = {x1, cx, y1, cy};
+                if (!zoom_window(cx, cy, w)) {
+                    leave();
+                    return;
+                }
                 if (openpg(dev, plotdev.ipinit) != 0) return;
                 if (!draw(pl, dev, w)) return;
                 continue;

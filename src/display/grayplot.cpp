@@ -320,15 +320,10 @@ LoopEnd cursor_loop(const GrayPlot& g, const GrayCmd& c, GrayKept& k, const std:
                     break;
                 }
                 case 'l': {
-                    const float x1 = cx, y1 = cy;
-                    char key = 0;
-                    do {
-                        if (!pgcurse(cx, cy, key)) {
-                            if (!keptscreen(dev)) closepg(plotdev.ipinit);
-                            return LoopEnd::done;
-                        }
-                    } while (key != 'r');
-                    w = {x1, cx, y1, cy};
+                    if (!zoom_window(cx, cy, w)) {
+                        if (!keptscreen(dev)) closepg(plotdev.ipinit);
+                        return LoopEnd::done;
+                    }
                     if (openpg(dev, plotdev.ipinit) != 0) return LoopEnd::done;
                     if (!draw(g, k, dev, w, false, "")) return LoopEnd::done;
                     redraw = true;

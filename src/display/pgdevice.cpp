@@ -362,19 +362,33 @@ void pgtext(float x, float y, std::string_view text) {
     drawn("pgtext " + num(x) + " " + num(y) + " " + qtext(t));
 }
 
-void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
-            const std::array<float, 6>& tr) {
-    // The array must hold idim x jdim values and the ranges lie inside it.
-    if (idim < 1 || jdim < 1 || a.size() < static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim)) return;
+namespace {
+
+// The array calls: a must hold idim x jdim values, and the element ranges
+// are cut to it.  False when the array is too small.
+bool array_ranges(std::span<const float> a, int idim, int jdim, int& i1, int& i2, int& j1, int& j2) {
+    if (idim < 1 || jdim < 1 || a.size() < static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim)) return false;
     i1 = std::max(i1, 1);
     j1 = std::max(j1, 1);
     i2 = std::min(i2, idim);
     j2 = std::min(j2, jdim);
+    return true;
+}
+
+// The log line of an array call up to its ranges.
+std::string array_entry(std::string_view call, int idim, int jdim, int i1, int i2, int j1, int j2) {
+    return std::string(call) + " " + std::to_string(idim) + " " + std::to_string(jdim) + " " + std::to_string(i1) + " " +
+           std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2);
+}
+
+}  // namespace
+
+void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
+            const std::array<float, 6>& tr) {
+    if (!array_ranges(a, idim, jdim, i1, i2, j1, j2)) return;
     const int nc = static_cast<int>(c.size());
     cpgcons(a.data(), idim, jdim, i1, i2, j1, j2, c.data(), nc, tr.data());
-    std::string entry = "pgcons " + std::to_string(idim) + " " + std::to_string(jdim) + " " + std::to_string(i1) + " " +
-                        std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2) + " " +
-                        std::to_string(nc);
+    std::string entry = array_entry("pgcons", idim, jdim, i1, i2, j1, j2) + " " + std::to_string(nc);
     for (const float v : c) entry += " " + num(v);
     entry += " /";
     for (const float v : tr) entry += " " + num(v);
@@ -383,20 +397,12 @@ void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
 
 void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1, float a2,
             const std::array<float, 6>& tr) {
-    // The array must hold idim x jdim values and the ranges lie inside it.
-    if (idim < 1 || jdim < 1 || a.size() < static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim)) return;
-    i1 = std::max(i1, 1);
-    j1 = std::max(j1, 1);
-    i2 = std::min(i2, idim);
-    j2 = std::min(j2, jdim);
-    if (i1 > i2 || j1 > j2) return;
+    if (!array_ranges(a, idim, jdim, i1, i2, j1, j2) || i1 > i2 || j1 > j2) return;
     // Equal limits would divide by zero in the library's shading: values
     // up to a1 take the first colour and larger ones the last.
     const float b = a2 != a1 ? a2 : std::nextafter(a1, a1 + 1.0f);
     cpgimag(a.data(), idim, jdim, i1, i2, j1, j2, a1, b, tr.data());
-    std::string entry = "pgimag " + std::to_string(idim) + " " + std::to_string(jdim) + " " + std::to_string(i1) + " " +
-                        std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2) + " " + num(a1) + " " +
-                        num(a2) + " /";
+    std::string entry = array_entry("pgimag", idim, jdim, i1, i2, j1, j2) + " " + num(a1) + " " + num(a2) + " /";
     for (const float v : tr) entry += " " + num(v);
     drawn(entry);
 }

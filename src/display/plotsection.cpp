@@ -5,6 +5,7 @@
 
 #include "common/frames.h"
 #include "common/textfmt.h"
+#include "display/pgdevice.h"
 
 namespace xov {
 
@@ -27,6 +28,16 @@ int section_to_reals(const Pics& p, int nfr, const PlotSection& s, std::span<flo
         }
     }
     return peak;
+}
+
+bool zoom_window(float& cx, float& cy, PlotWindow& w) {
+    const float x1 = cx, y1 = cy;
+    char key = 0;
+    do {
+        if (!pgcurse(cx, cy, key)) return false;
+    } while (key != 'r');
+    w = {x1, cx, y1, cy};
+    return true;
 }
 
 std::string cursor_readout(float x, float y, int i, int j) {

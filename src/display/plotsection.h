@@ -37,6 +37,12 @@ bool on_frame(int nfr, int i, int j, const Pics& p);
 // Returns the largest pixel value of the section.
 int section_to_reals(const Pics& p, int nfr, const PlotSection& s, std::span<float> work);
 
+// Key "l" of the section plots: the cursor position (cx, cy) is the new
+// lower left corner; keys are read until "r", whose position is the upper
+// right corner.  The window is set then; false at an end of input (the
+// window unchanged).
+bool zoom_window(float& cx, float& cy, PlotWindow& w);
+
 // The readout of a cursor key: a blank, y and x (8 columns, 2 decimals),
 // three blanks, I and J (5 columns each); the caller adds the pixel value.
 std::string cursor_readout(float x, float y, int i, int j);

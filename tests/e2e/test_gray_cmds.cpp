@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fitsfixture.h"
+#include "support/plotrun.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -17,8 +18,10 @@ namespace {
 using xovtest::find_end;
 using xovtest::find_out;
 using xovtest::in_order;
+using xovtest::plot_env;
+using xovtest::plot_log;
+using xovtest::plot_log_of;
 using xovtest::run_xov;
-using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
@@ -29,18 +32,7 @@ void write_star(const TempDir& dir) {
         const double r2 = (i - 200.0) * (i - 200.0) + (j - 300.0) * (j - 300.0);
         return static_cast<int>(std::lround(95.0 + (i * 7 + j * 13) % 11 + 900.0 * std::exp(-r2 / 18.0)));
     };
-    ASSERT_EQ(xovtest::write_fits(dir.file("star.fits"), {{300, 400, LONG_IMG, {}, pixel}}), 0);
-}
-
-std::vector<std::string> plot_env(const TempDir& dir) {
-    return {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")};
-}
-
-std::vector<std::string> log_of(const TempDir& dir, const std::string& prefix) {
-    std::vector<std::string> v;
-    for (const std::string& l : split_lines(dir.read("plot.log")))
-        if (l.rfind(prefix, 0) == 0) v.push_back(l);
-    return v;
+    xovtest::write_picture(dir, "star.fits", 300, 400, pixel);
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -76,15 +68,21 @@ std::string line_with(const std::vector<std::string>& lines, const std::string& 
 // A centred section of 51 x 51 round the star, sky kept, bounds kept.
 const std::string kCentred = "0 0\n200 300\n51 51\n\n\n";
 
+// Runs the script (after the star is read into frame 1) with the cursor
+// keys given; the orientation parameter is set first (a setting line).
+XovRun run_star(const TempDir& dir, const std::string& keys, const std::string& script,
+                const std::string& orient = "set iorient 0\n") {
+    write_star(dir);
+    dir.write("keys.txt", keys);
+    return run_xov(dir, "rdis 1 star\n" + orient + script + "stop\n", plot_env(dir));
+}
+
 TEST(PgimCmd, SectionPromptsAndTheKeptSection) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt", "20 10 h\n20 10 h\n390 295 h\n");
-    const XovRun r = run_xov(dir,
-                             "rdis 1 star\nset iorient 0\npgim 1 5\n0 0\n10 0\n0 10\n700 400\n51 51\n\n\n"
-                             "pgim 1 *\n\n"
-                             "pgim 1\n300 395\n310 410\n290 380\n310 410\n\n\nstop\n",
-                             plot_env(dir));
+    const XovRun r = run_star(dir, "20 10 h\n20 10 h\n390 295 h\n",
+                              "pgim 1 5\n0 0\n10 0\n0 10\n700 400\n51 51\n\n\n"
+                              "pgim 1 *\n\n"
+                              "pgim 1\n300 395\n310 410\n290 380\n310 410\n\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ---default device assigned--- ", "    (Enter 0 0 for input of center+extend): "
                                                                          "  Enter center of plot in I,J [    0    0]: "
@@ -117,28 +115,25 @@ TEST(PgimCmd, SectionPromptsAndTheKeptSection) {
     // The sky question is left out with "*".
     EXPECT_EQ(count(r.output, "   Current default sky"), 2);
 
-    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    const std::vector<std::string> imag = plot_log_of(dir, "pgimag ");
     ASSERT_EQ(imag.size(), 3u);
     EXPECT_EQ(imag[0].rfind("pgimag 25 35 1 25 1 35 ", 0), 0u) << imag[0];
     EXPECT_EQ(imag[1].rfind("pgimag 25 35 1 25 1 35 ", 0), 0u) << imag[1];
     EXPECT_EQ(imag[2].rfind("pgimag 11 21 1 11 1 21 ", 0), 0u) << imag[2];
-    EXPECT_EQ(log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 35.0 0.0 25.0 0.0 1 0", "pgenv 35.0 0.0 25.0 0.0 1 0",
+    EXPECT_EQ(plot_log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 35.0 0.0 25.0 0.0 1 0", "pgenv 35.0 0.0 25.0 0.0 1 0",
                                                                "pgenv 400.0 379.0 300.0 289.0 1 0"}));
     // "h" keeps the window: one start for the three plots.
-    EXPECT_EQ(log_of(dir, "pgbeg").size(), 1u);
-    EXPECT_TRUE(log_of(dir, "pgend").empty());
+    EXPECT_EQ(plot_log_of(dir, "pgbeg").size(), 1u);
+    EXPECT_TRUE(plot_log_of(dir, "pgend").empty());
 }
 
 TEST(PgshCmd, EqualCornersAndTheLargeLimits) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt", "");
     // pgsh: the warning answered blank, extents above 1050 x 2100 refused,
     // then corners with equal largest and smallest taken; hard copy on hplot.
-    const XovRun r = run_xov(dir,
-                             "rdis 1 star\nset iorient 0\npgsh 1 /png\n\n0 0\n100 100\n1100 50\n11 11\n\n\nfirst\n"
-                             "pgsh\n\n200 300\n200 300\n\n\nsingle\nstop\n",
-                             plot_env(dir));
+    const XovRun r = run_star(dir, "",
+                              "pgsh 1 /png\n\n0 0\n100 100\n1100 50\n11 11\n\n\nfirst\n"
+                              "pgsh\n\n200 300\n200 300\n\n\nsingle\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ---Warning: pgsh works on frame 1 only",
                                    "    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:"
@@ -148,7 +143,7 @@ TEST(PgshCmd, EqualCornersAndTheLargeLimits) {
     EXPECT_EQ(r.output.find("TR1-6"), std::string::npos);
     EXPECT_EQ(r.output.find("incorrect range"), std::string::npos);
     // The second plot drew the single pixel.
-    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    const std::vector<std::string> imag = plot_log_of(dir, "pgimag ");
     ASSERT_EQ(imag.size(), 2u) << r.output;
     EXPECT_EQ(imag[0].rfind("pgimag 11 11 1 11 1 11 ", 0), 0u) << imag[0];
     EXPECT_EQ(imag[1].rfind("pgimag 1 1 1 1 1 1 ", 0), 0u) << imag[1];
@@ -177,19 +172,16 @@ TEST(PgimCmd, HardCopiesNamedFromTheTitle) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_star(dir);
-        dir.write("keys.txt", "");
         const bool large = c.cmd.rfind("pgsh", 0) == 0;
-        const XovRun r =
-            run_xov(dir, "rdis 1 star\nset iorient 0\n" + c.cmd + "\n" + (large ? "y\n" : "") + kCentred + c.answers + "stop\n", plot_env(dir));
+        const XovRun r = run_star(dir, "", c.cmd + "\n" + (large ? "y\n" : "") + kCentred + c.answers);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_GE(find_end(r.lines, "*** plotfile is named: " + c.named), 0) << c.cmd << "\n" << r.output;
         ASSERT_TRUE(dir.exists(c.file)) << c.cmd << "\n" << r.output;
         EXPECT_EQ(dir.read(c.file).substr(0, 4), "%!PS");
         EXPECT_EQ(r.output.find("pgim subcommands"), std::string::npos);
         // The title above the box, no axis labels; no cursor loop.
-        EXPECT_EQ(log_of(dir, "pglab ").size(), 1u);
-        EXPECT_EQ(log_of(dir, "pgend").size(), 1u);
+        EXPECT_EQ(plot_log_of(dir, "pglab ").size(), 1u);
+        EXPECT_EQ(plot_log_of(dir, "pgend").size(), 1u);
         if (c.cmd.find("print") != std::string::npos) {
             EXPECT_EQ(count(r.output, "  Enter printer device name: /(v)ps,/(v)imp,/gplot: "), 2);
         }
@@ -233,11 +225,10 @@ std::pair<double, double> sky_of(const std::vector<std::string>& lines) {
 
 TEST(PgimCmd, CursorLoopReadoutsContrastAndZoom) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt",
-              "300 200 c\n300 200 c\n300 200 c\n300 200 g\n300 200 c\n300 200 g\n290 190 l\n310 210 x\n310 210 r\n"
-              "300 200 c\n0 0 c\n300 200 h\n");
-    const XovRun r = run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1\n" + kCentred + "-1 5\n\nstop\n", plot_env(dir));
+    const XovRun r = run_star(dir,
+                              "300 200 c\n300 200 c\n300 200 c\n300 200 g\n300 200 c\n300 200 g\n290 190 l\n310 210 x\n"
+                              "310 210 r\n300 200 c\n0 0 c\n300 200 h\n",
+                              "pgim 1\n" + kCentred + "-1 5\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
     int from = 0;
     // 1, 2 and 3 empty lines; after "g" 1 again; after the zoom 1 and 2.
@@ -247,7 +238,7 @@ TEST(PgimCmd, CursorLoopReadoutsContrastAndZoom) {
     EXPECT_EQ(count(r.output, "  Enter lower and upper bound in sig (dflt=-2,+8 sig): "), 3);
 
     const auto [rm, sig] = sky_of(r.lines);
-    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    const std::vector<std::string> imag = plot_log_of(dir, "pgimag ");
     ASSERT_EQ(imag.size(), 4u);
     // -2 and +8; -1 and +5 at the first "g", kept by the blank answer at
     // the second and by the zoom, which draws the same work array.
@@ -258,47 +249,42 @@ TEST(PgimCmd, CursorLoopReadoutsContrastAndZoom) {
         EXPECT_NEAR(limits_of(imag[k]).second, rm + want[k][1] * sig, 0.02) << imag[k];
     }
     EXPECT_EQ(imag[3].substr(imag[3].find('/')), imag[0].substr(imag[0].find('/')));
-    const std::vector<std::string> env = log_of(dir, "pgenv ");
+    const std::vector<std::string> env = plot_log_of(dir, "pgenv ");
     ASSERT_EQ(env.size(), 4u);
     EXPECT_EQ(env[3], "pgenv 290.0 310.0 190.0 210.0 1 0");
     // "h" leaves the window open.
-    EXPECT_EQ(log_of(dir, "pgbeg").size(), 1u);
-    EXPECT_TRUE(log_of(dir, "pgend").empty());
+    EXPECT_EQ(plot_log_of(dir, "pgbeg").size(), 1u);
+    EXPECT_TRUE(plot_log_of(dir, "pgend").empty());
 }
 
 TEST(PgimCmd, OrientationOneReadout) {
     TempDir dir;
-    write_star(dir);
     // Pixel (I, J) at x = I + 1, y = J + 1.
-    dir.write("keys.txt", "201 301 c\n300 200 h\n");
-    const XovRun r = run_xov(dir, "rdis 1 star\nset iorient 1\npgim 1\n" + kCentred + "stop\n", plot_env(dir));
+    const XovRun r = run_star(dir, "201 301 c\n300 200 h\n", "pgim 1\n" + kCentred, "set iorient 1\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_GE(find_out(r.lines, "   301.00  201.00     200  300  1004"), 0) << r.output;
-    EXPECT_EQ(log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 175.0 226.0 275.0 326.0 1 0"}));
+    EXPECT_EQ(plot_log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 175.0 226.0 275.0 326.0 1 0"}));
 }
 
 TEST(PgimCmd, HardCopyFromTheCursorLoop) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt", "300 200 p\n300 200 p\n300 200 h\n");
     // "/sun" draws the plot again on the screen; "/ps" opens the hard copy
     // beside the window, and its close ends both.
-    const XovRun r =
-        run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1\n" + kCentred + "/sun\n/ps\nm51\nstop\n", plot_env(dir));
+    const XovRun r = run_star(dir, "300 200 p\n300 200 p\n300 200 h\n", "pgim 1\n" + kCentred + "/sun\n/ps\nm51\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(count(r.output, "  Enter new plot device: /ps,/sun,/tek,/xwin: "), 2);
     EXPECT_EQ(count(r.output, "  pgim subcommands:  h = exit, return to xov;"), 2);
     EXPECT_GE(find_end(r.lines, "*** plotfile is named: m51.gray     "), 0) << r.output;
     EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
-    const std::vector<std::string> log = split_lines(dir.read("plot.log"));
+    const std::vector<std::string> log = plot_log(dir);
     const auto at = std::find(log.begin(), log.end(), "pgbeg \"m51.gray/ps\"");
     ASSERT_NE(at, log.end()) << dir.read("plot.log");
     // No close between the screen plots and the hard copy.
     EXPECT_EQ(std::count(log.begin(), at, "pgend"), 0);
-    EXPECT_EQ(log_of(dir, "pgimag ").size(), 3u);
+    EXPECT_EQ(plot_log_of(dir, "pgimag ").size(), 3u);
     EXPECT_NE(std::find(at, log.end(), "pglab \"\" \"\" \"m51\""), log.end());
     EXPECT_EQ(log.back(), "pgend");
-    EXPECT_EQ(log_of(dir, "pgend").size(), 1u);
+    EXPECT_EQ(plot_log_of(dir, "pgend").size(), 1u);
 }
 
 TEST(PgimCmd, DevicesThatDoNotOpen) {
@@ -314,10 +300,7 @@ TEST(PgimCmd, DevicesThatDoNotOpen) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        write_star(dir);
-        dir.write("keys.txt", "");
-        const XovRun r =
-            run_xov(dir, "rdis 1 star\npgim 1 " + c.device + "\n" + kCentred + c.answers + "stop\n", plot_env(dir));
+        const XovRun r = run_star(dir, "", "pgim 1 " + c.device + "\n" + kCentred + c.answers);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(find_out(r.lines, " +++Warning, pgim on /tek is VERY slow") >= 0, c.warned) << r.output;
         if (c.warned) {
@@ -325,16 +308,13 @@ TEST(PgimCmd, DevicesThatDoNotOpen) {
         }
         EXPECT_EQ(r.output.find(" **Illegal device name, cannot open plot file **") != std::string::npos, c.illegal)
             << c.device << c.answers << r.output;
-        EXPECT_TRUE(log_of(dir, "pgimag").empty());
+        EXPECT_TRUE(plot_log_of(dir, "pgimag").empty());
     }
 }
 
 TEST(PgimCmd, PngHardCopyWithTheLimitsOfTheSky) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt", "");
-    const XovRun r =
-        run_xov(dir, "rdis 1 star\nset iorient 0\npgim 1 print\n" + kCentred + "/png\nstar\nstop\n", plot_env(dir));
+    const XovRun r = run_star(dir, "", "pgim 1 print\n" + kCentred + "/png\nstar\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_GE(find_end(r.lines, "*** plotfile is named: pgplot.gray  "), 0) << r.output;
     const std::string png = dir.read("pgplot.gray");
@@ -348,12 +328,12 @@ TEST(PgimCmd, PngHardCopyWithTheLimitsOfTheSky) {
     EXPECT_EQ(be32(20), 600u);
     const auto [rm, sig] = sky_of(r.lines);
     EXPECT_GT(sig, 1.0);
-    const std::vector<std::string> imag = log_of(dir, "pgimag ");
+    const std::vector<std::string> imag = plot_log_of(dir, "pgimag ");
     ASSERT_EQ(imag.size(), 1u);
     EXPECT_NEAR(limits_of(imag[0]).first, rm - 2 * sig, 0.01);
     EXPECT_NEAR(limits_of(imag[0]).second, rm + 8 * sig, 0.02);
     // The ramp runs from the background colour to the foreground colour.
-    const std::vector<std::string> ctab = log_of(dir, "pgctab ");
+    const std::vector<std::string> ctab = plot_log_of(dir, "pgctab ");
     ASSERT_EQ(ctab.size(), 1u);
     EXPECT_EQ(ctab[0], "pgctab 2 0.0 1.0 1.0 1.0 1.0 0.0 0.0 0.0 / 1.0 0.5");
 }
@@ -385,8 +365,8 @@ TEST(NpgiCmd, MarksOfTheFramesList) {
                                      kCentred + "stop\n",
                                  plot_env(dir));
         ASSERT_EQ(r.status, 0) << r.output;
-        ASSERT_EQ(log_of(dir, "pgimag ").size(), 1u) << r.output;
-        const std::vector<std::string> marks = log_of(dir, "pgpt1 ");
+        ASSERT_EQ(plot_log_of(dir, "pgimag ").size(), 1u) << r.output;
+        const std::vector<std::string> marks = plot_log_of(dir, "pgpt1 ");
         EXPECT_EQ(marks.size(), c.marks) << c.frame;
         for (std::size_t k = 0; k < marks.size(); ++k) {
             // Object k + 1 at I 181 + k, J 281 + k: x = J, y = I.
@@ -401,23 +381,19 @@ TEST(NpgiCmd, MarksOfTheFramesList) {
 
 TEST(PgimCmd, LabelsAndTheDirectionBar) {
     TempDir dir;
-    write_star(dir);
-    dir.write("keys.txt", "");
     dir.write("m51.lab", " 2  1.20  10\n3 4 0 0.5\nM51\n");
-    const XovRun r = run_xov(dir,
-                             "rdis 1 star\nset iorient 0\nset ilabel 2\npgim 1 /ps\n" + kCentred + "m51\n2 1.5\nm51.lab\n"
-                             "0\n10\n50 50\nstop\n",
-                             plot_env(dir));
+    const XovRun r =
+        run_star(dir, "", "set ilabel 2\npgim 1 /ps\n" + kCentred + "m51\n2 1.5\nm51.lab\n0\n10\n50 50\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("  Enter label plot thickness and char. siz:(dflt:  0.  0.00): "), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(" Labelling: enter filename or t for terminal input: "), std::string::npos);
-    const std::vector<std::string> t = log_of(dir, "pgptxt ");
+    const std::vector<std::string> t = plot_log_of(dir, "pgptxt ");
     ASSERT_EQ(t.size(), 3u) << r.output;
     EXPECT_EQ(t[0], "pgptxt 30.0 40.0 0.0 0.5 \"M51\"");
-    EXPECT_EQ(log_of(dir, "pgline ").size(), 2u);
+    EXPECT_EQ(plot_log_of(dir, "pgline ").size(), 2u);
     // The frame drawn at the thickness and size entered, then 1 and 1.0.
-    const std::vector<std::string> log = split_lines(dir.read("plot.log"));
+    const std::vector<std::string> log = plot_log(dir);
     const auto env = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("pgenv", 0) == 0; });
     ASSERT_NE(env, log.end());
     EXPECT_EQ(*(env - 2), "pgslw 2");
