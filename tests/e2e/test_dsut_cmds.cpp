@@ -184,4 +184,17 @@ TEST(DsutCmds, ViewerMarksJoinTheReferenceList) {
     EXPECT_FALSE(dir.exists("xovtemp1.COO"));
 }
 
+TEST(DsutCmds, CheckedListComesBackToTheMarks) {
+    TempDir dir;
+    star_field(dir);
+    dir.write("cursor", "");
+    // The C2 test marks the one star of a flat sky as fuzzy; the default
+    // answer deletes it, and the hand-mark file follows the list.
+    const auto r = run_xov(dir, "rdis 1 star\nrpof 1 star\ndsut 1\nref\ni 2\nc\n15\n\nt\nq\nq\nstop\n",
+                           {"XOV_CURSOR_SCRIPT=" + dir.file("cursor")});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(ends_in_order(r.lines, {"  ..Options: y=df=delete /s=set cut /e=exit /x=delete entered #s:   ...interation:  1  objects deleted ...",
+                                        "  ...updating psf file, last update:  0 new   0"}));
+}
+
 }  // namespace

@@ -97,6 +97,16 @@ TEST_F(Dsut, QuitClearsTheMarksAndLeaves) {
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.find("ds>>") != std::string::npos; }), 1);
 }
 
+TEST(DsutFrames, QuitOnAFrameWithoutAListAsksNothing) {
+    xovtest::ViewerRecords rec;
+    xovtest::Picture pict(20, 20, 5);
+    rec.dir().write("xovtemp4.COO", "  10  20\n");
+    ConsoleCapture cap("q\n4\n");
+    dsutil(4, pict.p());
+    EXPECT_EQ(cap.lines().back(), "    ds>>   ... .COO file cleared");
+    EXPECT_FALSE(rec.dir().exists("xovtemp4.COO"));
+}
+
 TEST_F(Dsut, ChangeFrameReadsTheNewFramesMarks) {
     dir().write("xovtemp1.COO", "  10  20\n");
     dir().write("xovtemp2.COO", "  30  40\n");
@@ -197,6 +207,15 @@ TEST_F(RefEditor, SavedListReadsBack) {
                                "   1      4      8     31     831", "   2      2     15     22    1522",
                                "   3      5     25     38    2538"}));
     EXPECT_EQ(marks(), (Lines{"   8   31", "  15   22", "  25   38"}));
+}
+
+TEST_F(RefEditor, CirclesOfTheRegionFileJoinTheList) {
+    // Excluded circles 1 pixel from object 3 and 2 from object 5, and an
+    // included one, which is passed over.
+    dir().write("saoimage1.reg", "# a\n# b\n# c\n-CIRCLE(31,24,4)\n CIRCLE(10,20,4)\n-CIRCLE(27,40,4)\n");
+    const Lines out = run("ref\ni 1\nR\n");
+    EXPECT_TRUE(ends_in_order(out, {"... psf#  2 xov#    3  @    31   24 added...", "... psf#  3 xov#    5  @    27   40 added..."}));
+    EXPECT_EQ(marks(), (Lines{"  10   20", "  30   25", "  25   38"}));
 }
 
 TEST_F(RefEditor, SectionSuffixAndUnknownCommand) {
