@@ -32,40 +32,25 @@ void label_floors(DsutVisit& v) {
     if (v.thick < 1.0f) v.thick = 1.0f;
 }
 
-// Asks a question until it reads: false at an end of input.
-bool ask_two_reals(const std::string& prompt, float& a, float& b) {
-    for (;;) {
-        out(prompt);
-        const int st = read2r(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadDone) return true;
-    }
-}
-
 // The label file's questions: thickness and size, angle and justification,
 // scaling.  False at an end of input.
 bool label_settings(DsutVisit& v) {
     label_floors(v);
     float t = v.thick, s = v.size;
-    if (!ask_two_reals("  Enter label plot thickness and char. siz:(dflt:" + fmt::F(t, 4, 0) + fmt::F(s, 6, 2) + "): ", t, s))
+    if (!ask2r("  Enter label plot thickness and char. siz:(dflt:" + fmt::F(t, 4, 0) + fmt::F(s, 6, 2) + "): ", t, s))
         return false;
     v.thick = static_cast<float>(nint(static_cast<double>(t)));
     v.size = s;
     float a = v.angle, fj = v.fjust;
-    if (!ask_two_reals("   Enter angle(horiz=0) and Fjust(0.0-1.0) (dflt:" + fmt::F(a, 6, 1) + fmt::F(fj, 4, 2) + "): ", a, fj))
+    if (!ask2r("   Enter angle(horiz=0) and Fjust(0.0-1.0) (dflt:" + fmt::F(a, 6, 1) + fmt::F(fj, 4, 2) + "): ", a, fj))
         return false;
     v.angle = a;
     v.fjust = fj;
     if (v.scale <= 0.00001f) v.scale = 1.0f;
-    for (;;) {
-        float sc = v.scale;
-        out("  Enter multiplicative pixel scaling: [" + fmt::F(sc, 8, 4) + "]: ");
-        const int st = read1r(sc);
-        if (st == kReadEof) return false;
-        if (st != kReadDone) continue;
-        v.scale = sc;
-        return true;
-    }
+    float sc = v.scale;
+    if (!ask1r("  Enter multiplicative pixel scaling: [" + fmt::F(sc, 8, 4) + "]: ", sc)) return false;
+    v.scale = sc;
+    return true;
 }
 
 // An answer of up to width characters after the prompt, asked again after
@@ -193,15 +178,9 @@ int dsut_badpix(const std::string& name, int nfr, DsutVisit& v) {
     out("  Enter comment: ");
     std::string comment = blanks(kCommentLen);
     if (readstr(kCommentLen, comment) != kReadDone) return kDsutBack;
-    for (;;) {
-        int f = v.maskfr;
-        out("   Enter frame number for mask [" + fmt::I(f, 2) + "]: ");
-        const int st = read1i(f);
-        if (st == kReadEof) return kDsutBack;
-        if (st != kReadDone) continue;
-        v.maskfr = f;
-        break;
-    }
+    int f = v.maskfr;
+    if (!ask1i("   Enter frame number for mask [" + fmt::I(f, 2) + "]: ", f)) return kDsutBack;
+    v.maskfr = f;
 
     std::ofstream file;
     if (opennew(file, kOpennewMoveAside, static_cast<int>(std::string(kDscrbpMacro).size()), kDscrbpMacro) != 0)

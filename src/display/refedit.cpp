@@ -33,15 +33,6 @@ constexpr int kPauseEvery = 25;
 constexpr int kMaxDeleted = 10;
 constexpr int kDeleteListLen = 60;
 
-// The position of object num of the frame's list; (0, 0) for a number
-// outside the list.
-void position(const RefList& r, int num, int& i, int& j) {
-    i = j = 0;
-    if (num < 1 || num > objcat.nob(r.nfr) || num > objcat.nobmax) return;
-    i = objcat.ijoi(num, r.nfr);
-    j = objcat.ijoj(num, r.nfr);
-}
-
 // Asks a reference file name: a typed name gives name.ref (and the section
 // digit), a blank answer the name formed last in the visit (asked again
 // when there is none).  False at an end of input or a read error.
@@ -136,7 +127,7 @@ void ref_help() {
 
 bool ref_write_marks(RefList& r) {
     std::vector<int> ii(r.num.size()), jj(r.num.size());
-    for (std::size_t k = 0; k < r.num.size(); ++k) position(r, r.num[k], ii[k], jj[k]);
+    for (std::size_t k = 0; k < r.num.size(); ++k) list_position(r.nfr, r.num[k], ii[k], jj[k]);
     r.marks_ok = write_marks(r.marks, ii, jj);
     return r.marks_ok;
 }
@@ -159,7 +150,7 @@ void ref_type(RefList& r, int n, bool regions, const Pics& p) {
     for (int k = start; k <= r.count(); ++k) {
         const int num = r.num[static_cast<std::size_t>(k - 1)];
         int i = 0, j = 0;
-        position(r, num, i, j);
+        list_position(r.nfr, num, i, j);
         outln(fmt::I(k, 4) + "  " + fmt::I(num, 5) + "  " + fmt::I(i, 5) + "  " + fmt::I(j, 5) + "  " + fmt::I(peak(r, i, j, p), 6));
         ++printed;
         if (!regions && printed % kPauseEvery == 0) {
@@ -182,7 +173,7 @@ void ref_type(RefList& r, int n, bool regions, const Pics& p) {
     const float radius = static_cast<float>(xovarm.iir) / 2.0f;
     for (int num : r.num) {
         int i = 0, j = 0;
-        position(r, num, i, j);
+        list_position(r.nfr, num, i, j);
         f << " TEXT(" << fmt::I(i - d, 5) << ',' << fmt::I(j - d, 5) << ", 4,\"" << fmt::I(num, 4) << "\")" << '\n';
         f << " CIR(" << fmt::I(i, 5) << ',' << fmt::I(j, 5) << ',' << fmt::F(radius, 5, 1) << ')' << '\n';
     }
@@ -228,7 +219,7 @@ void ref_delete(RefList& r, int n, const Pics& p) {
         if (k < 1 || k > r.count()) continue;
         const int num = r.num[static_cast<std::size_t>(k - 1)];
         int i = 0, j = 0;
-        position(r, num, i, j);
+        list_position(r.nfr, num, i, j);
         outln("  xov#" + fmt::I(num, 5) + " @ " + fmt::I(i, 5) + fmt::I(j, 5) + "  peak:" + fmt::I(peak(r, i, j, p), 7));
         gone[static_cast<std::size_t>(k - 1)] = 1;
     }
@@ -262,7 +253,7 @@ void ref_peaks(RefList& r, char itok, const Pics& p) {
 void ref_check(RefList& r, const Pics& p) {
     int count = r.count();
     std::vector<int> ii(r.num.size()), jj(r.num.size());
-    for (std::size_t k = 0; k < r.num.size(); ++k) position(r, r.num[k], ii[k], jj[k]);
+    for (std::size_t k = 0; k < r.num.size(); ++k) list_position(r.nfr, r.num[k], ii[k], jj[k]);
     std::vector<int> list = r.num;
     psfc2(r.nfr, ii, jj, list, count, 0, 0, p);
     list.resize(static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(list.size()))));
@@ -285,7 +276,7 @@ int ref_save(RefList& r, DsutVisit& v) {
     for (int k = 1; k <= r.count(); ++k) {
         const int num = r.num[static_cast<std::size_t>(k - 1)];
         int i = 0, j = 0;
-        position(r, num, i, j);
+        list_position(r.nfr, num, i, j);
         outln("  Ref#" + fmt::I(k, 4) + " xov #:" + fmt::I(num, 5) + " @ " + fmt::I(i, 5) + fmt::I(j, 5));
         f << refline(num, i, j) << '\n';
     }

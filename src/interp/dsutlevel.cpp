@@ -145,15 +145,10 @@ const std::vector<DsutRow>& mark_words() {
         {"pen", [](Dsut&) { pgclose(); return Next::stay; }},
         {"cfr",
          [](Dsut& d) {
-             for (;;) {
-                 int f = d.nfr;
-                 out("  Enter new frame number [" + fmt::I(f, 2) + "]: ");
-                 const int st = read1i(f);
-                 if (st == kReadEof) return Next::leave;
-                 if (st != kReadDone) continue;
-                 d.nfr = f;
-                 return Next::restart;
-             }
+             int f = d.nfr;
+             if (!ask1i("  Enter new frame number [" + fmt::I(f, 2) + "]: ", f)) return Next::leave;
+             d.nfr = f;
+             return Next::restart;
          }},
         {"h  ", [](Dsut&) { dsut_help(); return Next::stay; }},
         {"w  ",

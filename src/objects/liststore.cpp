@@ -121,6 +121,13 @@ void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> 
     std::copy(tc.begin(), tc.end(), idob.begin());
 }
 
+void list_position(int nfr, int num, int& ii, int& jj) {
+    ii = jj = 0;
+    if (nfr < 1 || nfr > kListStore || num < 1 || num > objcat.nob(nfr) || num > objcat.nobmax) return;
+    ii = objcat.ijoi(num, nfr);
+    jj = objcat.ijoj(num, nfr);
+}
+
 bool on_picture(int nfr, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(nfr) && j <= pic.njj(nfr); }
 
 int picture_value(int nfr, int i, int j, const Pics& p) {

@@ -47,6 +47,10 @@ void delobj(std::span<const int> ndo, int nfr);
 // and its position in (iir, jjr) when one was deleted, else idel 0.
 void zapobj(int nfr, int ii, int jj, int& iir, int& jjr, int& idel);
 
+// The position of object num of list nfr into (ii, jj); (0, 0) for a
+// number outside the list.
+void list_position(int nfr, int num, int& ii, int& jj);
+
 // Whether (i, j) lies on the picture of frame nfr.
 bool on_picture(int nfr, int i, int j);
 // The pixel of frame nfr at (i, j), 0 off its picture: list positions can

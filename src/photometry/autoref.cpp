@@ -57,14 +57,6 @@ bool output_name(std::string& name) {
     }
 }
 
-// The position of object num of list nfr, or (0, 0) for a number outside it.
-void list_position(int nfr, int num, int& ii, int& jj) {
-    ii = jj = 0;
-    if (num < 1 || num > objcat.nob(nfr) || num > objcat.nobmax) return;
-    ii = objcat.ijoi(num, nfr);
-    jj = objcat.ijoj(num, nfr);
-}
-
 }  // namespace
 
 bool autoref(int nfr, const Pics& p, int mode) {
