@@ -137,9 +137,10 @@ int dsut_labels(const std::string& name, DsutVisit& v) {
     std::string fn;
     for (;;) {
         if (!ask_text("  Text string file for cplt/pgim: Enter output file name: ", kNameLen, fn)) return kDsutBack;
-        // A blank answer takes the name last typed in this visit.
-        if (!isblank_text(fn)) v.fname = std::string(trimr(fn));
-        if (!v.fname.empty()) break;
+        // A blank answer names no file: asked again.
+        if (isblank_text(fn)) continue;
+        v.fname = std::string(trimr(fn));
+        break;
     }
     if (!label_settings(v)) return kDsutBack;
 
