@@ -235,4 +235,31 @@ TEST_F(Plabelsb, DirectionBarAndEndOfInput) {
     EXPECT_EQ(run("t\n\n1 1\n0 0\n", 0, 1, unit), 1);
 }
 
+TEST(GrayImage, EqualLimitsOfAFlatSky) {
+    // A flat section gives a sigma of 0 and so equal limits: drawn, and the
+    // log keeps the limits as given.
+    PlotDir d;
+    ASSERT_EQ(xov::openpg("/null", xov::plotdev.ipinit), 0);
+    xovtest::Picture pict(10, 10, 2);
+    pict.fill(100);
+    const xov::PlotSection s{1, 1, 10, 10};
+    xov::gray_image(xov::gray_section(pict.p(), 1, s), xov::gray_mapping(s, 0, false, 0, 0, 0, 0), 100.0f, 100.0f);
+    const std::vector<std::string> imag = d.log_of("pgimag ");
+    ASSERT_EQ(imag.size(), 1u);
+    EXPECT_EQ(imag[0].rfind("pgimag 10 10 1 10 1 10 100.0 100.0 /", 0), 0u) << imag[0];
+}
+
+TEST(Plabels, TypedLabelsAfterAFileWithAnErrorStandAlone) {
+    // The labels read before the error are dropped, also for the contour
+    // plot's labels.
+    PlotDir d;
+    d.dir().write("bad.lab", " 2 1.5\n1 2 0 0\nfirst\n1 x 0 0\nsecond\n");
+    ASSERT_EQ(xov::openpg("/null", xov::plotdev.ipinit), 0);
+    ConsoleCapture cap("bad.lab\nt\n\n5 6\n0 0\ntyped\n\n\nend\n");
+    const xov::PlotTr tr{0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(xov::plabels(0.0f, 100.0f, 0.0f, 100.0f, 1, 0, tr, 100, 100, 0, 1), 0);
+    EXPECT_NE(cap.output().find(" 1 strings will be labelled..\n"), std::string::npos) << cap.output();
+    EXPECT_EQ(d.log_of("pgptxt"), (std::vector<std::string>{"pgptxt 5.0 6.0 0.0 0.0 \"typed\""}));
+}
+
 }  // namespace

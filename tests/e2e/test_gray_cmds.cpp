@@ -401,4 +401,32 @@ TEST(PgimCmd, LabelsAndTheDirectionBar) {
     EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
 }
 
+TEST(PgimCmd, SectionWithNoPixelOnTheFrameAskedAgain) {
+    TempDir dir;
+    // Centre I 0 with extents 1: no row of the frame; then 3 x 3.
+    const XovRun r = run_star(dir, "1 10 h\n", "pgim 1\n0 0\n0 10\n1 1\n3 3\n\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(find_end(r.lines, " *** incorrect range input, try again...."), 0) << r.output;
+    const std::vector<std::string> imag = plot_log_of(dir, "pgimag ");
+    ASSERT_EQ(imag.size(), 1u);
+    EXPECT_EQ(imag[0].rfind("pgimag 1 3 1 1 1 3 ", 0), 0u) << imag[0];
+}
+
+TEST(PgshCmd, OtherFramesKept) {
+    TempDir dir;
+    // Frame 2 holds the picture too; a large section of frame 1 leaves it,
+    // also where a work array laid after frame 1 would have begun.
+    const XovRun r = run_star(dir, "",
+                              "rdis 2 star\ntty 2 150 20 3 3\n\npgsh\ny\n1 1\n300 400\n\n\nbig\n"
+                              "tty 2 150 20 3 3\n\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(plot_log_of(dir, "pgimag ").size(), 1u) << r.output;
+    std::vector<std::string> rows;
+    for (const std::string& l : r.lines)
+        if (l.find(" # 150:") != std::string::npos) rows.push_back(l.substr(l.find(" # 150:")));
+    ASSERT_EQ(rows.size(), 2u) << r.output;
+    EXPECT_EQ(rows[0], rows[1]);
+    EXPECT_EQ(rows[0].find("     0     0     0"), std::string::npos) << rows[0];
+}
+
 }  // namespace
