@@ -10,6 +10,7 @@
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "framebench.h"
+#include "pointingbench.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
 #include "objects/refmatch.h"
@@ -29,28 +30,7 @@ constexpr int kChips = 4;
 struct Setup {
     Pics p = full_store();
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "xov_bench_chipshift";
-    Setup() {
-        answered("", [] {
-            parmdefaults();
-            settqspipe("", "", 0, 0.0f, 0);
-        });
-        apert.maxap = kMaxApDiam;  // as the program sets it at start-up
-        pipeparm.itqspipe = 0;
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        xovtest::Mosaic m;
-        m.pointing = "D3";
-        m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
-        m.filters[1].name = "r";
-        m.filters[1].dx = 12.4;
-        m.filters[1].dy = -7.3;
-        m.nchips = kChips;
-        m.ni = 2048;
-        m.nj = 4612;
-        // 20 x 40 isolated stars on every chip.
-        xovtest::add_star_grid(m, 20, 40, 100.0, 112.0);
-        xovtest::write_mosaic(dir.string(), m);
-    }
+    Setup() { pipeline_bench_start(dir, kChips); }
 };
 
 Setup& setup() {

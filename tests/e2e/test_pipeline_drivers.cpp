@@ -94,7 +94,7 @@ std::vector<std::string> chip_files(int c, bool finding, bool phot) {
 void remove_products(const TempDir& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
-        if (n.rfind("D3^", 0) == 0 || n.rfind("D3_", 0) == 0 && n.find(".hdr") != std::string::npos ||
+        if (n.rfind("D3^", 0) == 0 || (n.rfind("D3_", 0) == 0 && n.find(".hdr") != std::string::npos) ||
             n.find("mk.fits") != std::string::npos || n.rfind("D3.", 0) == 0)
             std::filesystem::remove(e.path());
     }
@@ -247,7 +247,9 @@ TEST(PipelineDrivers, PromptsAndRefusals) {
         std::vector<std::string> want = c.want;
         if (!c.ended) want.push_back(kSwitchOff);
         EXPECT_TRUE(in_order(r.lines, want)) << r.output;
-        if (!c.after.empty()) EXPECT_GE(xovtest::find_end(r.lines, c.after), 0) << c.after << "\n" << r.output;
+        if (!c.after.empty()) {
+            EXPECT_GE(xovtest::find_end(r.lines, c.after), 0) << c.after << "\n" << r.output;
+        }
         for (const std::string& a : c.absent) EXPECT_FALSE(has(r, a)) << a << "\n" << r.output;
         for (const std::string& f : c.files) EXPECT_TRUE(dir.exists(f)) << f;
         for (const std::string& f : c.nofiles) EXPECT_FALSE(dir.exists(f)) << f;

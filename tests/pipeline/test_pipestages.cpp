@@ -53,14 +53,7 @@ struct Pointing {
 class PipeStages : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_match_ = std::make_unique<matchinfo_t>(matchinfo);
-        saved_fil_ = std::make_unique<filinfo_t>(filinfo);
-        saved_stats_ = std::make_unique<imagestats_t>(imagestats);
-        saved_sat_ = std::make_unique<satstars_t>(satstars);
-        saved_ref_ = refobj;
-        saved_transf_ = transf;
-        saved_plot_ = plotdev;
-        saved_bs_ = bstarxy;
+        saved_ = std::make_unique<xovtest::SavedPipeRecords>();
         ConsoleCapture cap("");
         parmdefaults();
         settqspipe("", "", 0, 0.0f, 0);
@@ -75,16 +68,7 @@ protected:
         pipeparm.jchip = 1;
         filinfo.nfilref = 1;
     }
-    void TearDown() override {
-        matchinfo = *saved_match_;
-        filinfo = *saved_fil_;
-        imagestats = *saved_stats_;
-        satstars = *saved_sat_;
-        refobj = saved_ref_;
-        transf = saved_transf_;
-        plotdev = saved_plot_;
-        bstarxy = saved_bs_;
-    }
+    void TearDown() override { saved_.reset(); }
 
     // Two filters, r shifted by (6, -4) pixels (with `third` a filter i
     // shifted by (-5, 3)); chip 1 with a grid of stars, two saturated stars
@@ -180,14 +164,7 @@ protected:
     const PipeLine none = splitpipeline("");
 
 private:
-    std::unique_ptr<matchinfo_t> saved_match_;
-    std::unique_ptr<filinfo_t> saved_fil_;
-    std::unique_ptr<imagestats_t> saved_stats_;
-    std::unique_ptr<satstars_t> saved_sat_;
-    refobj_t saved_ref_;
-    transf_t saved_transf_;
-    plotdev_t saved_plot_;
-    bstarxy_t saved_bs_;
+    std::unique_ptr<xovtest::SavedPipeRecords> saved_;
 };
 
 

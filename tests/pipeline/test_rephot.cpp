@@ -47,16 +47,6 @@ protected:
         pipeparm.igetstar = 0;
         filinfo.nfilref = 1;
     }
-    void TearDown() override {
-        matchinfo = *match_;
-        filinfo = *fil_;
-        imagestats = *stats_;
-        satstars = *sat_;
-        refobj = ref_;
-        transf = transf_;
-        plotdev = plot_;
-        bstarxy = bs_;
-    }
     // Filter f's chip m: status and world-coordinate estimate.
     static void chip(int f, int m, int st, float x, float y) {
         matchinfo.imatch(f, m) = st;
@@ -68,16 +58,7 @@ protected:
     }
 
     xovtest::SavedRecords saved;
-
-private:
-    std::unique_ptr<matchinfo_t> match_ = std::make_unique<matchinfo_t>(matchinfo);
-    std::unique_ptr<filinfo_t> fil_ = std::make_unique<filinfo_t>(filinfo);
-    std::unique_ptr<imagestats_t> stats_ = std::make_unique<imagestats_t>(imagestats);
-    std::unique_ptr<satstars_t> sat_ = std::make_unique<satstars_t>(satstars);
-    refobj_t ref_ = refobj;
-    transf_t transf_ = transf;
-    plotdev_t plot_ = plotdev;
-    bstarxy_t bs_ = bstarxy;
+    xovtest::SavedPipeRecords pipe_saved;
 };
 
 TEST_F(Rephot, Averages) {
@@ -177,7 +158,9 @@ TEST_F(Rephot, RepairOfOneChip) {
         EXPECT_EQ(xovarm.iastrom, 3);
         EXPECT_EQ(xovarm.iir, 11);
         EXPECT_EQ(xovarm.thresky, 5.0f);
-        if (!c.start.empty()) EXPECT_TRUE(has(lines, c.start)) << cap.output();
+        if (!c.start.empty()) {
+            EXPECT_TRUE(has(lines, c.start)) << cap.output();
+        }
         EXPECT_EQ(has(lines, "running xovhot D3^1r"), c.measured) << cap.output();
         EXPECT_EQ(here.dir().exists("D3^1r.phm"), c.measured);
         if (std::string(c.chip) == "1") {

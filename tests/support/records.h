@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "common/apert.h"
+#include "common/devices.h"
+#include "common/marks.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
+#include "common/refobj.h"
+#include "common/transf.h"
 #include "common/xovarm.h"
 #include "support/testsupport.h"
 
@@ -31,6 +35,35 @@ private:
     const xov::pipeparm_t pipeparm_ = xov::pipeparm;
     const std::unique_ptr<xov::apert_t> apert_ = std::make_unique<xov::apert_t>(xov::apert);
     const std::unique_ptr<xov::objcat_t> objcat_ = std::make_unique<xov::objcat_t>(xov::objcat);
+};
+
+// The pipeline's records and those its stages change besides, saved when
+// made and put back when it goes.
+class SavedPipeRecords {
+public:
+    SavedPipeRecords() = default;
+    ~SavedPipeRecords() {
+        xov::matchinfo = *match_;
+        xov::filinfo = *fil_;
+        xov::imagestats = *stats_;
+        xov::satstars = *sat_;
+        xov::refobj = ref_;
+        xov::transf = transf_;
+        xov::plotdev = plot_;
+        xov::bstarxy = bs_;
+    }
+    SavedPipeRecords(const SavedPipeRecords&) = delete;
+    SavedPipeRecords& operator=(const SavedPipeRecords&) = delete;
+
+private:
+    const std::unique_ptr<xov::matchinfo_t> match_ = std::make_unique<xov::matchinfo_t>(xov::matchinfo);
+    const std::unique_ptr<xov::filinfo_t> fil_ = std::make_unique<xov::filinfo_t>(xov::filinfo);
+    const std::unique_ptr<xov::imagestats_t> stats_ = std::make_unique<xov::imagestats_t>(xov::imagestats);
+    const std::unique_ptr<xov::satstars_t> sat_ = std::make_unique<xov::satstars_t>(xov::satstars);
+    const xov::refobj_t ref_ = xov::refobj;
+    const xov::transf_t transf_ = xov::transf;
+    const xov::plotdev_t plot_ = xov::plotdev;
+    const xov::bstarxy_t bs_ = xov::bstarxy;
 };
 
 }  // namespace xovtest
