@@ -33,6 +33,7 @@
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/picture.h"
+#include "support/pipestart.h"
 #include "support/records.h"
 #include "support/testsupport.h"
 
@@ -54,19 +55,9 @@ class PipeStages : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = std::make_unique<xovtest::SavedPipeRecords>();
-        ConsoleCapture cap("");
-        parmdefaults();
-        settqspipe("", "", 0, 0.0f, 0);
-        apert.maxap = kMaxApDiam;
-        plotdev.hplot = "/null";
-        initghost();
-        matchinfo = matchinfo_t{};
+        xovtest::pipe_stage_start();
         matchinfo.ichipsh = 1;
-        imagestats = imagestats_t{};
-        pipeparm.itqspipe = 1;
-        pipeparm.igetstar = 0;
         pipeparm.jchip = 1;
-        filinfo.nfilref = 1;
     }
     void TearDown() override { saved_.reset(); }
 

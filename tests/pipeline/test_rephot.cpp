@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "common/apert.h"
-#include "common/devices.h"
-#include "common/marks.h"
 #include "common/pipeparm.h"
-#include "common/refobj.h"
-#include "common/transf.h"
 #include "common/xovarm.h"
-#include "interp/setparm.h"
-#include "pipeline/ghostmask.h"
 #include "pipeline/pipefiles.h"
 #include "pipeline/pipeobjf.h"
 #include "pipeline/rephot.h"
-#include "pipeline/settqspipe.h"
 #include "support/mosaicfixture.h"
 #include "support/picture.h"
+#include "support/pipestart.h"
 #include "support/records.h"
 #include "support/testsupport.h"
 
@@ -34,19 +27,7 @@ using xovtest::ConsoleCapture;
 
 class Rephot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ConsoleCapture cap("");
-        parmdefaults();
-        settqspipe("", "", 0, 0.0f, 0);
-        apert.maxap = kMaxApDiam;
-        plotdev.hplot = "/null";
-        initghost();
-        matchinfo = matchinfo_t{};
-        imagestats = imagestats_t{};
-        pipeparm.itqspipe = 1;
-        pipeparm.igetstar = 0;
-        filinfo.nfilref = 1;
-    }
+    void SetUp() override { xovtest::pipe_stage_start(); }
     // Filter f's chip m: status and world-coordinate estimate.
     static void chip(int f, int m, int st, float x, float y) {
         matchinfo.imatch(f, m) = st;
