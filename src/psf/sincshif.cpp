@@ -42,6 +42,25 @@ void copy_window(const SincPlane& from, const SincPlane& to, int i1, int i2, int
     for (int j = j1; j <= j2; ++j) std::copy(from.row(j) + (i1 - 1), from.row(j) + i2, to.row(j) + (i1 - 1));
 }
 
+// The values that stand for pixels beyond the edges: the modes of the
+// first and last columns (for a pass along I) and rows (along J).
+struct Edges {
+    float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
+};
+
+Edges edge_modes(int nfr, int ni, int nj, bool doi, bool doj, const Pics& p) {
+    Edges e;
+    if (doi) {
+        e.cnear = line_mode(p, nfr, 1, true);
+        e.cfar = line_mode(p, nfr, ni, true);
+    }
+    if (doj) {
+        e.rnear = line_mode(p, nfr, 1, false);
+        e.rfar = line_mode(p, nfr, nj, false);
+    }
+    return e;
+}
+
 // Both passes over the whole picture of frame nfr.
 void shift_frame(int nfr, float sx, float sy, const Pics& p) {
     const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
@@ -57,15 +76,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         return;
     }
     // Edge values, all measured on the frame before any pass writes.
-    float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
-    if (doi) {
-        cnear = line_mode(p, nfr, 1, true);
-        cfar = line_mode(p, nfr, ni, true);
-    }
-    if (doj) {
-        rnear = line_mode(p, nfr, 1, false);
-        rfar = line_mode(p, nfr, nj, false);
-    }
+    const Edges e = edge_modes(nfr, ni, nj, doi, doj, p);
     if (!doi) {
         if (own)
             move(nfr, p.kf, p);
@@ -73,7 +84,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
             copy_window(frame, mid, 1, ni, 1, nj);
     } else {
         const SincKernel k = sinc_pass_kernel(sx, xovarm.isincs, true);
-        sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, cnear, cfar);
+        sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.cnear, e.cfar);
         if (own) {
             pic.nii(p.kf) = ni;
             pic.njj(p.kf) = nj;
@@ -86,7 +97,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
             copy_window(mid, frame, 1, ni, 1, nj);
     } else {
         const SincKernel k = sinc_pass_kernel(sy, xovarm.jsincs, true);
-        sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, rnear, rfar);
+        sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.rnear, e.rfar);
     }
 }
 
@@ -139,24 +150,17 @@ void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pic
     const SincPlane mid = middle_plane(nfr, p);
     if (mid.base == nullptr) return;
     const int ia = static_cast<int>(i1), ib = static_cast<int>(i2), ja = static_cast<int>(j1), jb = static_cast<int>(j2);
-    float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
-    if (doi) {
-        cnear = line_mode(p, nfr, 1, true);
-        cfar = line_mode(p, nfr, ni, true);
-    }
-    if (doj) {
-        rnear = line_mode(p, nfr, 1, false);
-        rfar = line_mode(p, nfr, nj, false);
-    }
+    // Edge values, all measured on the frame before any pass writes.
+    const Edges e = edge_modes(nfr, ni, nj, doi, doj, p);
     if (doi) {
         const SincKernel k = sinc_pass_kernel(xsh, xovarm.isincs, true);
-        sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, k.taps(), k.is2, k.ish, cnear, cfar);
+        sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, k.taps(), k.is2, k.ish, e.cnear, e.cfar);
     } else {
         copy_window(frame, mid, ia, ib, b1, b2);
     }
     if (doj) {
         const SincKernel k = sinc_pass_kernel(ysh, xovarm.jsincs, true);
-        sinc_pass_j(mid, frame, nj, ia, ib, ja, jb, k.taps(), k.is2, k.ish, rnear, rfar);
+        sinc_pass_j(mid, frame, nj, ia, ib, ja, jb, k.taps(), k.is2, k.ish, e.rnear, e.rfar);
     } else {
         copy_window(mid, frame, ia, ib, ja, jb);
     }
