@@ -5,9 +5,10 @@
 // the direct runs' (3 or less meets the target).
 //
 // The pipeline finds on the smoothed mean of both filters and so lists
-// many more objects than "afim" on one raw chip at the same threshold;
-// the direct photometry therefore measures the list the pipeline wrote for
-// the chip (<pointing>^<chip>.pos, from the run before), so that both
+// many more objects than "afim" on one raw chip at the same threshold.
+// Two comparisons: the direct photometry measures afim's own list
+// (pipe_list:0), or the list the pipeline wrote for the chip
+// (<pointing>^<chip>.pos, from the run before; pipe_list:1), so that both
 // sides measure the same objects.  "direct_objects" is the list afim
 // found, "pipe_objects" the pipeline's.
 #include <filesystem>
@@ -52,11 +53,11 @@ Setup& setup() {
 }
 
 // The finder and the photometry run directly, chip by chip: "afim" on the
-// first filter's chip with its bad-pixel mask, then "xovh" of the chip's
-// pipeline list on the chip of each filter.
+// first filter's chip with its bad-pixel mask, then "xovh" of afim's list
+// or of the chip's pipeline list on the chip of each filter.
 int direct_objects = 0;
 
-void direct(const Pics& p) {
+void direct(const Pics& p, bool pipeline_list) {
     pipeparm.itqspipe = 1;
     pipeparm.imaskpipe = 3;
     for (int c = 1; c <= kChips; ++c) {
@@ -66,7 +67,7 @@ void direct(const Pics& p) {
         createmask(p.frame(1).data(), p.frame(3).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(3), pic.njj(3), 0);
         finobd(nfr, "direct" + cext, "direct", 0.0f, kFindRingMasked, p);
         direct_objects = objcat.nob(1);
-        readstagelist(1, "D3^" + cext, p);
+        if (pipeline_list) readstagelist(1, "D3^" + cext, p);
         for (const char* f : {"g", "r"}) {
             rdkfits(1, std::string("D3_") + f + "^" + cext, 0, p, ir, 0);
             xovdri({1, 0, 0, 0}, "direct" + cext + f, "direct", kXovh, p);
@@ -80,12 +81,12 @@ void BM_PipeTwoChips(benchmark::State& state) {
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(u.dir);
     versus(
-        state, [&] { answered("", [&] { direct(u.p); }); },
+        state, [&] { answered("", [&] { direct(u.p, state.range(0) != 0); }); },
         [&] { answered("D3_g D3_r\nauto\n1 2\n", [&] { tqspipe(0, 0, kPipeAll, u.p); }); });
     std::filesystem::current_path(here);
     state.counters["direct_objects"] = direct_objects;
     state.counters["pipe_objects"] = objcat.nob(1);
 }
-BENCHMARK(BM_PipeTwoChips)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PipeTwoChips)->ArgName("pipe_list")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
