@@ -62,6 +62,9 @@ void direct(const Pics& p, bool pipeline_list) {
     pipeparm.imaskpipe = 3;
     for (int c = 1; c <= kChips; ++c) {
         const std::string cext = std::to_string(c);
+        // The chip's own sky and sigma from the statistics the pipeline
+        // run measured, as its stages take them.
+        imagestats.ich_id = c;
         int ir = 0, nfr = 1;
         rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
         createmask(p.frame(1).data(), p.frame(3).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(3), pic.njj(3), 0);
@@ -73,6 +76,7 @@ void direct(const Pics& p, bool pipeline_list) {
             xovdri({1, 0, 0, 0}, "direct" + cext + f, "direct", kXovh, p);
         }
     }
+    imagestats.ich_id = 0;
     pipeparm.itqspipe = 0;
 }
 
