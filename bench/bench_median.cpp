@@ -1,5 +1,6 @@
 // "medf" with 5 x 5 and 15 x 15 windows over a whole 2150 x 4650 frame of
-// sky with noise and stars, against a plain copy of one frame.
+// sky with noise and stars, against a plain copy of one frame, and the
+// 15 x 15 against the 5 x 5.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -41,5 +42,15 @@ void BM_MedfSquare(benchmark::State& state) {
     versus_copy(state, p, [&] { median_section(p, 1, whole, s, s, MedianMethod::histogram, &p.ix(1, 1, 2), kNu); });
 }
 BENCHMARK(BM_MedfSquare)->Arg(5)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 15 x 15 against 5 x 5 in the same iterations: "ratio" is how many times
+// the 5 x 5 filter's time the 15 x 15 takes.
+void BM_Medf15Over5(benchmark::State& state) {
+    const Pics p = sky_store();
+    const MedSection whole{1, 1, kNu, kNv};
+    auto square = [&](int s) { median_section(p, 1, whole, s, s, MedianMethod::histogram, &p.ix(1, 1, 2), kNu); };
+    versus(state, [&] { square(5); }, [&] { square(15); });
+}
+BENCHMARK(BM_Medf15Over5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/workbuf.h"
 #include "imageops/frameops.h"
 #include "imageops/median5.h"
+#include "imageops/mediancols.h"
 #include "imageops/medianhist.h"
 
 namespace xov {
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kMaxSide = 499;    // the largest window side
 constexpr int kMaxSquare = 50;   // the largest square window of "medf"
+constexpr int kColumnsFrom = 9;  // the fewest window pixels filtered by column histograms
 
 // The section with a margin of half a window on each side, taken from the
 // picture with the nearest pixel inside it beyond its edges: W x H values,
@@ -285,7 +287,9 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
         median5x5(pd.v, s.ei, s.ej, out, ostride);
         return true;
     }
-    if (method == MedianMethod::histogram) {
+    if (method == MedianMethod::histogram && si * sj >= kColumnsFrom && median_by_columns(pd.v, s.ei, s.ej, si, sj, out, ostride))
+        return true;
+    if (method != MedianMethod::sort) {
         std::int32_t lo = pd.v[0], hi = pd.v[0];
         for (std::size_t k = 0; k < n; ++k) {
             lo = std::min(lo, pd.v[k]);

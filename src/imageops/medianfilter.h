@@ -1,8 +1,9 @@
 // Median filters: every pixel of a rectangular section replaced by the
 // median of the window around it, stored as a picture of its own ("medf"
-// square window, "mdfi" rectangular, both by a running histogram along a
-// serpentine path, 5 x 5 windows by sorting networks on eight pixels at a
-// time; "mfbf" by sorting every window).
+// square window, "mdfi" rectangular: 5 x 5 windows by sorting networks on
+// eight pixels at a time, other windows by column histograms of the
+// values' ranks, or where there are too many distinct values by a running
+// histogram along a serpentine path; "mfbf" by sorting every window).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,11 @@ struct MedSection {
     int ib = 1, jb = 1, ei = 0, ej = 0;
 };
 
-enum class MedianMethod { histogram, sort };
+// histogram: the fastest exact method for the window (sorting networks for
+// 5 x 5, column histograms of ranks for larger windows over few distinct
+// values, else the running histogram); walk: the running histogram alone;
+// sort: every window sorted.  All give the same medians.
+enum class MedianMethod { histogram, walk, sort };
 
 // The median of the si x sj window (odd sizes) centred on every pixel of
 // the section of frame f, into out: ej rows of ei values, rows ostride

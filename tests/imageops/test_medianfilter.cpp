@@ -1,8 +1,9 @@
-// Median filters: the histogram walk and the sorting of every window
-// against a per-pixel median computed here (windows reaching beyond the
-// picture take its nearest pixel), over window shapes, sections at the
-// picture's corners and edges, sections wider than one strip and data of
-// wide, 16-bit, narrow and too-wide range; the commands "medf", "mdfi" and
+// Median filters: the chosen method, the histogram walk and the sorting of
+// every window against a per-pixel median computed here (windows reaching
+// beyond the picture take its nearest pixel), over window shapes, sections
+// at the picture's corners and edges, sections wider than one strip and
+// data of wide, 16-bit, narrow and too-wide range; the column histograms
+// of ranks against the histogram walk, with the cases they decline; the commands "medf", "mdfi" and
 // "mfbf" with their questions, defaults, refusals and messages; the result
 // frame's size and changed flag, its words beyond the result, a result
 // frame equal to the source, and end of input at every question.
@@ -18,6 +19,7 @@
 
 #include "common/frames.h"
 #include "common/store.h"
+#include "imageops/mediancols.h"
 #include "imageops/medianfilter.h"
 #include "support/picture.h"
 #include "support/testsupport.h"
@@ -60,6 +62,15 @@ Rows random_rows(int ni, int nj, int lo, int hi, unsigned seed) {
     return r;
 }
 
+// A case of a picture's size and value range, a section and a window.
+template <class Case>
+std::string describe(const Case& c) {
+    return std::to_string(c.ni) + " x " + std::to_string(c.nj) + " in " + std::to_string(c.lo) + ".." +
+           std::to_string(c.hi) + ", section " + std::to_string(c.s.ib) + "," + std::to_string(c.s.jb) + " " +
+           std::to_string(c.s.ei) + " x " + std::to_string(c.s.ej) + ", window " + std::to_string(c.si) + " x " +
+           std::to_string(c.sj);
+}
+
 enum class Cmd { medf, mdfi, mfbf };
 
 const char* name(Cmd c) { return c == Cmd::medf ? "medf" : c == Cmd::mdfi ? "mdfi" : "mfbf"; }
@@ -94,6 +105,18 @@ protected:
         pic.njj(f) = nj;
     }
     Rows get(int f, int ni, int nj) { return xovtest::get_rows(p, f, ni, nj); }
+    // Every word kOutside, then frame 1 a picture of the case's size of
+    // random values in its range, both ends of the range present.
+    template <class Case>
+    Rows load_case(const Case& c, unsigned seed) {
+        std::fill(words.begin(), words.end(), kOutside);
+        size(1, c.ni, c.nj);
+        Rows pix = random_rows(c.ni, c.nj, c.lo, c.hi, seed);
+        pix[0][0] = c.lo;
+        pix.back().back() = c.hi;
+        xovtest::set_rows(p, 1, pix);
+        return pix;
+    }
     std::vector<std::int32_t> frame(int f) {
         const auto s = p.frame(f);
         return {s.begin(), s.end()};
@@ -172,17 +195,11 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
     constexpr std::int32_t kUnset = 123456789;
     unsigned seed = 21;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.ni) + " x " + std::to_string(c.nj) + " in " + std::to_string(c.lo) + ".." +
-                     std::to_string(c.hi) + ", section " + std::to_string(c.s.ib) + "," + std::to_string(c.s.jb) + " " +
-                     std::to_string(c.s.ei) + " x " + std::to_string(c.s.ej) + ", window " + std::to_string(c.si) +
-                     " x " + std::to_string(c.sj));
-        std::fill(words.begin(), words.end(), kOutside);
-        size(1, c.ni, c.nj);
-        const Rows pix = random_rows(c.ni, c.nj, c.lo, c.hi, seed++);
-        xovtest::set_rows(p, 1, pix);
+        SCOPED_TRACE(describe(c));
+        const Rows pix = load_case(c, seed++);
         const Rows want = reference(pix, c.s.ib, c.s.jb, c.s.ei, c.s.ej, c.si, c.sj);
-        for (const MedianMethod m : {MedianMethod::histogram, MedianMethod::sort}) {
-            SCOPED_TRACE(m == MedianMethod::histogram ? "histogram" : "sort");
+        for (const MedianMethod m : {MedianMethod::histogram, MedianMethod::walk, MedianMethod::sort}) {
+            SCOPED_TRACE(m == MedianMethod::histogram ? "histogram" : m == MedianMethod::walk ? "walk" : "sort");
             // Rows of the output two values apart more than the section
             // is wide: the gaps stay as they were.
             const std::size_t stride = static_cast<std::size_t>(c.s.ei) + 2;
@@ -198,6 +215,104 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
             }
             EXPECT_EQ(got, want);
         }
+    }
+}
+
+TEST_F(MedianFilter, ColumnHistogramsMatchTheRunningHistogram) {
+    // The column histograms of ranks against the running histogram on the
+    // same padded section: whether they take the section (they refuse more
+    // distinct values than they rank, a range beyond their table, windows
+    // too tall or too large), and where they do, the same medians; then
+    // "medf"'s own choice of method against the running histogram alone.
+    // Wide ranges, ties, negative values, windows taller than sixteen rows
+    // (more than one vector per column), sections wider than one strip of
+    // columns, pictures narrower and lower than the window, and counts
+    // near the limit of the 16-bit lanes.
+    struct Case {
+        int ni, nj, lo, hi;
+        MedSection s;
+        int si, sj;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {40, 30, -70000, 70000, {1, 1, 40, 30}, 15, 15, true},
+        {40, 30, -300, 300, {1, 1, 40, 30}, 7, 7, true},
+        {40, 30, 0, 3, {1, 1, 40, 30}, 9, 9, true},  // mostly ties
+        {40, 30, 5, 5, {1, 1, 40, 30}, 15, 15, true},  // one value
+        {40, 30, -524288, 524287, {1, 1, 40, 30}, 3, 3, true},  // the widest range ranked
+        {40, 30, -524288, 524288, {1, 1, 40, 30}, 3, 3, false},  // one more value of range
+        {40, 30, INT_MIN, INT_MAX, {1, 1, 40, 30}, 15, 15, false},
+        {6, 4, -70000, 70000, {1, 1, 6, 4}, 15, 15, true},  // picture smaller than the window
+        {3, 20, 0, 65535, {1, 1, 3, 20}, 9, 33, true},      // narrower, window taller than 16 rows
+        {30, 2, 0, 65535, {1, 1, 30, 2}, 49, 49, true},
+        {40, 30, 0, 65535, {-5, -5, 50, 40}, 1, 63, true},  // four vectors per column
+        {40, 30, 0, 65535, {1, 1, 40, 30}, 1, 65, false},   // too tall
+        {20, 12, -1000, 1000, {1, 1, 20, 12}, 499, 63, true},  // 31437 pixels a window
+        {20, 12, -1000, 1000, {1, 1, 20, 12}, 499, 67, false},
+        {300, 40, -70000, 70000, {1, 1, 300, 40}, 15, 15, true},  // more than one strip
+        {301, 20, 0, 200, {2, 3, 299, 17}, 31, 3, true},
+        {300, 30, 0, 65535, {5, 1, 290, 30}, 11, 17, true},
+    };
+    constexpr std::int32_t kUnset = 123456789;
+    unsigned seed = 61;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const Rows pix = load_case(c, seed++);
+        const std::size_t n = static_cast<std::size_t>(c.s.ei) * static_cast<std::size_t>(c.s.ej);
+        std::vector<std::int32_t> walk(n, kUnset), chosen(n, kUnset), cols(n, kUnset);
+        ASSERT_TRUE(median_section(p, 1, c.s, c.si, c.sj, MedianMethod::walk, walk.data(), static_cast<std::size_t>(c.s.ei)));
+        ASSERT_TRUE(median_section(p, 1, c.s, c.si, c.sj, MedianMethod::histogram, chosen.data(), static_cast<std::size_t>(c.s.ei)));
+        EXPECT_EQ(chosen, walk);
+        // The padded section, built here: pixels beyond the picture take
+        // the nearest inside it.
+        const int pw = c.s.ei + c.si - 1, ph = c.s.ej + c.sj - 1;
+        std::vector<std::int32_t> pad(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const int i = std::clamp(c.s.ib - c.si / 2 + x, 1, c.ni), j = std::clamp(c.s.jb - c.sj / 2 + y, 1, c.nj);
+                pad[static_cast<std::size_t>(y) * static_cast<std::size_t>(pw) + static_cast<std::size_t>(x)] =
+                    pix[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
+            }
+        ASSERT_EQ(median_by_columns(pad.data(), c.s.ei, c.s.ej, c.si, c.sj, cols.data(), static_cast<std::size_t>(c.s.ei)),
+                  c.taken);
+        if (c.taken) {
+            EXPECT_EQ(cols, walk);
+        } else {
+            EXPECT_EQ(cols, std::vector<std::int32_t>(n, kUnset));  // nothing written
+        }
+    }
+}
+
+TEST_F(MedianFilter, ColumnHistogramsRankUpToTheirLimitOfDistinctValues) {
+    // A section of kColsMaxRanks distinct values is ranked; one value more
+    // and the method declines without writing.  Medians against every
+    // window sorted.
+    const int pw = 200, ph = 180, si = 13, sj = 11, ei = pw - si + 1, ej = ph - sj + 1;
+    for (const int distinct : {kColsMaxRanks, kColsMaxRanks + 1}) {
+        SCOPED_TRACE(distinct);
+        std::vector<std::int32_t> pad(static_cast<std::size_t>(pw) * ph);
+        std::mt19937 gen(static_cast<unsigned>(distinct));
+        for (std::size_t k = 0; k < pad.size(); ++k)
+            pad[k] = static_cast<std::int32_t>(k < static_cast<std::size_t>(distinct) ? 3 * k : 3 * (gen() % 100)) - 40000;
+        std::shuffle(pad.begin(), pad.end(), gen);
+        std::vector<std::int32_t> out(static_cast<std::size_t>(ei) * ej, kOutside);
+        const bool taken = median_by_columns(pad.data(), ei, ej, si, sj, out.data(), static_cast<std::size_t>(ei));
+        ASSERT_EQ(taken, distinct <= kColsMaxRanks);
+        if (!taken) {
+            EXPECT_EQ(out, std::vector<std::int32_t>(out.size(), kOutside));
+            continue;
+        }
+        std::vector<std::int32_t> win;
+        int wrong = 0;
+        for (int y = 0; y < ej; ++y)
+            for (int x = 0; x < ei; ++x) {
+                win.clear();
+                for (int dy = 0; dy < sj; ++dy)
+                    for (int dx = 0; dx < si; ++dx) win.push_back(pad[static_cast<std::size_t>(y + dy) * pw + static_cast<std::size_t>(x + dx)]);
+                std::nth_element(win.begin(), win.begin() + static_cast<std::ptrdiff_t>(win.size() / 2), win.end());
+                wrong += out[static_cast<std::size_t>(y) * ei + static_cast<std::size_t>(x)] != win[win.size() / 2];
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
