@@ -14,6 +14,7 @@
 #include "common/xovarm.h"
 #include "simtest.h"
 #include "simulation/simdriver.h"
+#include "support/simdefaults.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -30,22 +31,7 @@ protected:
         xovtest::reset_picture_records();
         buffsize.nu = kNu;
         buffsize.nv = kNv;
-        xovarm.modgal = 2;
-        xovarm.bbd = 0.33f;
-        xovarm.ncosray = 0;
-        xovarm.genlim = 1.0f;
-        xovarm.sigfac = 0.0f;
-        xovarm.tef = 0.6f;
-        xovarm.zmct = 9.0e6f;
-        xovarm.ck = 0.5f;
-        xovarm.nfgrid = 9;
-        xovarm.ireadbk = 0;
-        xovarm.isavebk = 0;
-        xovarm.bemags = 17.0f;
-        xovarm.bemagg = 18.5f;
-        xovarm.ipreview = 0;
-        xovarm.dmormag = 2.0f;
-        xovarm.inoise = 0;
+        xovtest::sim_defaults();
         p = pics(kKf);
         for (int f = 1; f <= kKf; ++f) {
             const std::span<std::int32_t> w = p.frame(f);
