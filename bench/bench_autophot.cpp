@@ -6,11 +6,8 @@
 // writes its .phm file.  "phot" (D 10, S 30) over the same list beside it,
 // and "aucp" (Dmax 21, ten apertures, the neighbours of every star masked
 // out of its rings): its target is twice the ratio of "auph" at most.
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "common/apert.h"
 #include "common/objcat.h"
@@ -21,7 +18,7 @@
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"
 #include "support/growthsettings.h"
-#include "support/starfield.h"
+#include "starlistbench.h"
 
 namespace {
 
@@ -33,18 +30,7 @@ struct Setup {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "xov_bench_autophot";
     Setup() {
         draw_star_frame(p, 1);
-        // The stars of the frame, at their nearest pixels, in J order.
-        auto stars = xovtest::random_stars(5000, kNu, kNv, 20, 2000.0, 200000.0, 9);
-        std::sort(stars.begin(), stars.end(), [](const xovtest::Star& a, const xovtest::Star& b) { return a.y < b.y; });
-        objcat.nposfil = 2;
-        objcat.nobmax = kNobStore;
-        objcat.nob(1) = static_cast<int>(stars.size());
-        for (std::size_t k = 0; k < stars.size(); ++k) {
-            const int n = static_cast<int>(k) + 1;
-            objcat.ijoi(n, 1) = static_cast<int>(std::lround(stars[k].x));
-            objcat.ijoj(n, 1) = static_cast<int>(std::lround(stars[k].y));
-            objcat.idob(n, 1) = 0;
-        }
+        star_frame_list();
         xovtest::growth_settings();
         xovarm.idcor = 1;
         std::filesystem::create_directories(dir);
@@ -59,14 +45,10 @@ Setup& setup() {
 template <class Run>
 void run(benchmark::State& state, Run&& op) {
     Setup& u = setup();
-    const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(u.dir);
-    versus_copy(state, u.p, [&] {
+    versus_copy_in(state, u.dir, u.p, [&] {
         std::filesystem::remove("bench.phm");
         op(u.p);
     });
-    std::filesystem::current_path(here);
-    state.counters["objects"] = objcat.nob(1);
 }
 
 void BM_AuphRun(benchmark::State& state) {

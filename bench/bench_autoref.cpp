@@ -4,10 +4,7 @@
 // run's time over the copy's.  Beside it the crowded-field photometry
 // ("xovh", diameter 21, no file, no re-centring) of the same list, the
 // mark "aref" should not pass.
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "common/apert.h"
 #include "common/objcat.h"
@@ -18,7 +15,7 @@
 #include "interp/setparm.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
-#include "support/starfield.h"
+#include "starlistbench.h"
 
 namespace {
 
@@ -33,18 +30,7 @@ struct Setup {
         apert.maxap = kMaxApDiam;
         pipeparm.itqspipe = 0;
         draw_star_frame(p, 1);
-        // The stars of the frame, at their nearest pixels, in J order.
-        auto stars = xovtest::random_stars(5000, kNu, kNv, 20, 2000.0, 200000.0, 9);
-        std::sort(stars.begin(), stars.end(), [](const xovtest::Star& a, const xovtest::Star& b) { return a.y < b.y; });
-        objcat.nposfil = 2;
-        objcat.nobmax = kNobStore;
-        objcat.nob(1) = static_cast<int>(stars.size());
-        for (std::size_t k = 0; k < stars.size(); ++k) {
-            const int n = static_cast<int>(k) + 1;
-            objcat.ijoi(n, 1) = static_cast<int>(std::lround(stars[k].x));
-            objcat.ijoj(n, 1) = static_cast<int>(std::lround(stars[k].y));
-            objcat.idob(n, 1) = 0;
-        }
+        star_frame_list();
         std::filesystem::create_directories(dir);
     }
 };
@@ -57,11 +43,7 @@ Setup& setup() {
 template <class Run>
 void run(benchmark::State& state, Run&& op) {
     Setup& u = setup();
-    const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(u.dir);
-    versus_copy(state, u.p, [&] { op(u.p); });
-    std::filesystem::current_path(here);
-    state.counters["objects"] = objcat.nob(1);
+    versus_copy_in(state, u.dir, u.p, [&] { op(u.p); });
 }
 
 void BM_ArefRun(benchmark::State& state) {
