@@ -32,10 +32,8 @@ using xovtest::set_list;
 
 const std::string kHeader3 = "# type  x y (circle=afin, box=hand edited)";
 
-class RegionLists : public ::testing::Test {
+class RegionLists : public xovtest::ViewerTest {
 protected:
-    xovtest::ViewerRecords rec;
-    const xovtest::TempDir& dir() const { return rec.dir(); }
     // A region file as the viewer saves it: three header lines, then the entries.
     void region(const std::vector<std::string>& entries, const std::string& name = "saoimage1.reg") const {
         std::string s = "# sao region file for: \n# ...\n" + kHeader3 + "\n";

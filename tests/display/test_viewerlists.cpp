@@ -24,11 +24,7 @@ using xovtest::set_list;
 
 const std::string kDummy = "    1 dummy ";
 
-class HandMarks : public ::testing::Test {
-protected:
-    xovtest::ViewerRecords rec;
-    const xovtest::TempDir& dir() const { return rec.dir(); }
-};
+using HandMarks = xovtest::ViewerTest;
 
 TEST_F(HandMarks, AddThreeMarks) {
     set_list(1, {{40, 8, 0}, {12, 30, 0}});

@@ -3,6 +3,8 @@
 // fresh temporary directory (the exchange files are named without a path).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ private:
     SavedRecords saved_;
     const xov::tvparm_t tvparm_ = xov::tvparm;
     InTempDir here_;
+};
+
+// A test with the viewer records of its own, in its directory.
+class ViewerTest : public ::testing::Test {
+protected:
+    ViewerRecords rec;
+    const TempDir& dir() const { return rec.dir(); }
 };
 
 // The lines of a text file (empty when it does not exist).
