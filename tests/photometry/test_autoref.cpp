@@ -49,12 +49,7 @@ using xovtest::in_order;
     return ::testing::AssertionSuccess();
 }
 
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
+using xovtest::occurrences;
 
 class AutoRef : public ::testing::Test {
 protected:
@@ -184,7 +179,7 @@ TEST_F(AutoRef, CandidateSearchCapAddAndEndOfInput) {
 
     std::vector<std::string> out;
     EXPECT_EQ(search(f, "0.1\n", &out, 3), (std::vector<int>{2, 6}));
-    EXPECT_EQ(count(out, "  ++Max psf number (  3) reached, not added ++"), 3);
+    EXPECT_EQ(occurrences(out, "  ++Max psf number (  3) reached, not added ++"), 3);
 
     // "a" keeps the list and adds what is not in it.
     EXPECT_EQ(search(f, "0.1\n", nullptr, 1000, 'a', {14, 7}), (std::vector<int>{14, 7, 2, 6, 10, 18}));
@@ -210,7 +205,7 @@ TEST_F(AutoRef, HandMarksReplaceTheFirstEntries) {
     const auto out = cap.lines();
     EXPECT_EQ(n, 3);
     EXPECT_EQ(npsf, (std::vector<int>{1, 2, 3, 9, 9}));
-    EXPECT_EQ(count(out, "\a"), 1);
+    EXPECT_EQ(occurrences(out, "\a"), 1);
     EXPECT_TRUE(in_order(out, {"   ++++ NO object at  170 170  +++", "  ...updating psf file, last update:  5 new   3"}));
 
     // Four pixels off is too far.
@@ -266,7 +261,7 @@ TEST_F(AutoRef, ArefKeepsOnlyIsolatedUnsaturatedStars) {
     EXPECT_EQ(got, sf.stars);
     // The galaxies pass the search and are removed by the test.
     EXPECT_TRUE(in_order(out, {" -- The following objs are set for deletion --", "  N  xov#    I     J    peak     C2"}));
-    EXPECT_EQ(count(out, "  ...interation:  5  objects deleted ..."), 1);
+    EXPECT_EQ(occurrences(out, "  ...interation:  5  objects deleted ..."), 1);
     EXPECT_TRUE(in_order(out, {" ... no fuzzy objects in list ...", " ... computing fractional pos, and exit aref "}));
     // Each galaxy has its row in a deletion table: N, xov#, I, J, peak, C2.
     for (const int g : sf.galaxies) {
@@ -319,7 +314,7 @@ TEST_F(AutoRef, SectionNameHandMarksAndNoSurvivors) {
         ConsoleCapture cap("0.1\n15\nsect\n");
         autoref(1, sf.pict.p(), 1);
         const auto out = cap.lines();
-        EXPECT_EQ(count(out, "\a"), 1);
+        EXPECT_EQ(occurrences(out, "\a"), 1);
         EXPECT_TRUE(in_order(out, {"   ++++ NO object at  250 20  +++"}));
         EXPECT_EQ(refobj.nobref, static_cast<int>(sf.stars.size()));
         EXPECT_EQ(refobj.nxovref(1), sf.galaxies[0]);
@@ -384,9 +379,9 @@ TEST_F(AutoRef, PipelineAsksNothing) {
     ConsoleCapture cap("");
     autoref(1, sf.pict.p(), 1);
     const auto out = cap.lines();
-    EXPECT_EQ(count(out, "Enter"), 0);
+    EXPECT_EQ(occurrences(out, "Enter"), 0);
     EXPECT_TRUE(in_order(out, {"   adulow:  0.12", "  II  itqspipe  1  iapmaxt  0  iapmaxpipe  15", "   Back-up sky from imstat:  1001.5 31.5"}));
-    EXPECT_EQ(count(out, "  Ref#"), 0);
+    EXPECT_EQ(occurrences(out, "  Ref#"), 0);
     EXPECT_EQ(refobj.nobref, static_cast<int>(sf.stars.size()));
     EXPECT_TRUE(tmp.dir().exists("piperef.ref"));
     imagestats.ich_id = 0;
@@ -508,8 +503,8 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
         EXPECT_EQ(psfc2(1, cd.i, cd.j, cd.n, nob, 0, 1, sf.pict.p()), kRefEof);
         const auto out = cap.lines();
         EXPECT_EQ(nob, static_cast<int>(cd.n.size()));
-        EXPECT_EQ(count(out, "Enter MAX obj DIAMETER in integer pixels ["), 3);
-        EXPECT_EQ(count(out, "  **** Diameter too large ******"), 1);
+        EXPECT_EQ(occurrences(out, "Enter MAX obj DIAMETER in integer pixels ["), 3);
+        EXPECT_EQ(occurrences(out, "  **** Diameter too large ******"), 1);
         EXPECT_TRUE(in_order(out, {"  itqspipe  0  iapmaxt  0  iapmaxpipe  41", " Initial obj diameter: 3, Max sky diam=(max obj diam)+28"}));
     }
     // A candidate off the picture is reported and deleted with the fuzzy

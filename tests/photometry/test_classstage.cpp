@@ -20,6 +20,7 @@
 #include "common/xovarm.h"
 #include "photometry/classstage.h"
 #include "photometry/phottable.h"
+#include "support/growthsettings.h"
 #include "support/records.h"
 #include "support/testsupport.h"
 
@@ -110,12 +111,7 @@ std::vector<double> numbers(const std::string& line) {
 
 // How often text appears in the output (a question without line end
 // shares its line with what follows).
-int count_in(const std::vector<std::string>& lines, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : lines)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
+using xovtest::occurrences;
 
 class ClassStage : public ::testing::Test {
 protected:
@@ -128,20 +124,9 @@ protected:
     int p1 = 0, p2 = 0, p3 = 0, star = 0, gal = 0, sat = 0, outside = 0;
 
     void SetUp() override {
-        pipeparm.itqspipe = 0;
-        apert.iapmin = 3;
-        xovarm.ideld = 2;
-        xovarm.adusat = 29000.0f;
-        xovarm.irefmin = 1;
-        xovarm.isdap = 2;
+        xovtest::growth_settings();
         xovarm.rrefmax = 0.5f;
         xovarm.raduclas = 1.0f;
-        xovarm.clpc(1) = 0.3f;
-        xovarm.clpc(2) = 0.2f;
-        xovarm.clpc(3) = -0.35f;
-        xovarm.clsc(1) = -0.175f;
-        xovarm.clsc(2) = -0.075f;
-        xovarm.clsc(3) = 0.1f;
         xovarm.sseqmag = -99.0f;
         xovarm.bgmag = -11.0f;
         xovarm.nvpsf = 1;
@@ -248,7 +233,7 @@ TEST_F(SectorStage, NineSectorsAndTheCentralHeader) {
             headings.push_back("  Boundry: I:" + b(m - 1) + b(m) + " J:" + b(l - 1) + b(l));
         }
     EXPECT_TRUE(in_order(out, headings));
-    EXPECT_EQ(count_in(out, "  Estimated FWHM from object"), 9);
+    EXPECT_EQ(occurrences(out, "  Estimated FWHM from object"), 9);
 
     // Each sector took its three stars, the brightest first; the header
     // shows the central sector's, the last chosen first.
@@ -284,7 +269,7 @@ TEST_F(SectorStage, NineSectorsAndTheCentralHeader) {
     EXPECT_EQ(plots[0].dev, "/hard");
     EXPECT_EQ(plots[0].nref, 27);
     EXPECT_EQ(plots[0].title, "field.phm");
-    EXPECT_EQ(count_in(out, "  Do you want PLOT of classifier vs mag?"), 0);
+    EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag?"), 0);
 }
 
 TEST_F(SectorStage, AnEmptyCentralSector) {
@@ -295,7 +280,7 @@ TEST_F(SectorStage, AnEmptyCentralSector) {
     int ipart = 1;
     ClassOutcome res;
     const auto out = stage("", ipart, res);
-    EXPECT_EQ(count_in(out, "  Estimated FWHM from object"), 8);
+    EXPECT_EQ(occurrences(out, "  Estimated FWHM from object"), 8);
     ASSERT_EQ(res.sectors.size(), 9u);
     EXPECT_TRUE(res.sectors[4].refs.empty());
     EXPECT_EQ(res.sectors[4].fwhm, 0.0f);
@@ -311,10 +296,10 @@ TEST_F(SectorStage, NoSectorHasStars) {
     ClassOutcome res;
     const auto out = stage("", ipart, res);
     EXPECT_FALSE(res.end);
-    EXPECT_EQ(count_in(out, "   Setting Nref to 0 for this sector"), 9);
-    EXPECT_EQ(count_in(out, "  +++ no reference star: isolation magnitudes kept as extrapolated, no classes +++"), 1);
-    EXPECT_EQ(count_in(out, "  Estimated FWHM from object"), 0);
-    EXPECT_EQ(count_in(out, "error in interpolating psf"), 0);
+    EXPECT_EQ(occurrences(out, "   Setting Nref to 0 for this sector"), 9);
+    EXPECT_EQ(occurrences(out, "  +++ no reference star: isolation magnitudes kept as extrapolated, no classes +++"), 1);
+    EXPECT_EQ(occurrences(out, "  Estimated FWHM from object"), 0);
+    EXPECT_EQ(occurrences(out, "error in interpolating psf"), 0);
     EXPECT_TRUE(res.refs.empty());
     EXPECT_EQ(res.fwhm, 0.0f);
     ASSERT_EQ(res.sectors.size(), 9u);
@@ -340,10 +325,10 @@ TEST_F(SectorStage, TwoAndSevenSectorsPerAxis) {
         const auto out = stage("", ipart, res);
         EXPECT_EQ(find_end(out, "  +++ npsfsec " + std::to_string(c.npsfsec) + " taken as 5 +++") >= 0, c.note);
         EXPECT_EQ(res.sectors.size(), static_cast<std::size_t>(c.used * c.used));
-        EXPECT_EQ(count_in(out, "  Boundry: I:"), c.used * c.used);
+        EXPECT_EQ(occurrences(out, "  Boundry: I:"), c.used * c.used);
         // The sectors' positions are set from their stars and every object
         // inside the picture gets a curve: the stars are stars.
-        EXPECT_EQ(count_in(out, "  max dist sq 22500.0"), 1);
+        EXPECT_EQ(occurrences(out, "  max dist sq 22500.0"), 1);
         for (const auto& s : stars)
             for (const int n : s) EXPECT_EQ(t.icls[t.at(n)], 3) << n;
         EXPECT_EQ(t.icls[t.at(star)], 3);
@@ -363,8 +348,8 @@ TEST_F(ClassStage, OneSectorForTheWholePicture) {
     EXPECT_NEAR(res.fwhm, 2.3548 * 1.5, 0.2);
     expect_classes("1 x 1");
     // The sector's curve is used as it is: no blend, no grid.
-    EXPECT_EQ(count_in(out, " max dist sq"), 0);
-    EXPECT_EQ(count_in(out, "  interpolated from sector"), 0);
+    EXPECT_EQ(occurrences(out, " max dist sq"), 0);
+    EXPECT_EQ(occurrences(out, "  interpolated from sector"), 0);
     // The classification line of the faint star.
     const std::size_t v = t.at(star);
     char line[120];
@@ -372,7 +357,7 @@ TEST_F(ClassStage, OneSectorForTheWholePicture) {
                   t.icls[v]);
     EXPECT_GE(xovtest::find_line(out, line), 0) << line;
     // The object outside the picture has no line.
-    EXPECT_EQ(count_in(out, "   Cl: 0"), 0);
+    EXPECT_EQ(occurrences(out, "   Cl: 0"), 0);
 }
 
 TEST_F(ClassStage, TheReferenceCurveEndsAtTheExtrapolationAperture) {
@@ -415,7 +400,7 @@ TEST_F(ClassStage, AReferenceFileWithoutSectors) {
     EXPECT_TRUE(in_order(out, {"   coming out of inrefst, # of ref  3", "   Classification:", "  max dist sq 10000.0"}));
     // Nearest the centre (100, 100) first.
     EXPECT_EQ(res.refs, (std::vector<int>{p2, p3, p1}));
-    EXPECT_EQ(count_in(out, "  Estimated FWHM from object    " + std::to_string(p2) + ":"), 1);
+    EXPECT_EQ(occurrences(out, "  Estimated FWHM from object    " + std::to_string(p2) + ":"), 1);
     EXPECT_NEAR(res.fwhm, 2.3548 * 1.5, 0.2);
     // The zero point: the mean over the stars of their magnitude at
     // aperture 12 plus 2.5 log10 of their peak: the same for every star.
@@ -505,9 +490,9 @@ TEST_F(ClassStage, TheDialogue) {
         ClassOutcome res;
         const auto out = stage(c.input, ipart, res);
         EXPECT_FALSE(res.end);
-        EXPECT_EQ(count_in(out, plotq), c.plotqs);
-        EXPECT_EQ(count_in(out, changeq), c.changeqs);
-        EXPECT_EQ(count_in(out, refq), c.refqs);
+        EXPECT_EQ(occurrences(out, plotq), c.plotqs);
+        EXPECT_EQ(occurrences(out, changeq), c.changeqs);
+        EXPECT_EQ(occurrences(out, refq), c.refqs);
         // Each classification prints the faint star's line.
         int lines = 0;
         for (const auto& l : out)
@@ -532,8 +517,8 @@ TEST_F(ClassStage, TheClassLimitsPrompt) {
     ClassOutcome res;
     // An unreadable answer asks again.
     const auto out = stage("auto\nn\nc\n0.2 x\n0.2 0.05 -0.1\nn\nn\n", ipart, res);
-    EXPECT_EQ(count_in(out, "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 2);
-    EXPECT_EQ(count_in(out, "   Enter 3 (temporary) values: "), 2);
+    EXPECT_EQ(occurrences(out, "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 2);
+    EXPECT_EQ(occurrences(out, "   Enter 3 (temporary) values: "), 2);
     EXPECT_EQ(res.clsct, (std::array<float, 3>{-0.1f, 0.05f, 0.2f}));
 }
 
@@ -582,8 +567,8 @@ TEST_F(ClassStage, ThePipelineAsksNothingAfterTheStars) {
     ClassOutcome res;
     // The sector's reference-star question is still asked.
     const auto out = stage("auto\n", ipart, res);
-    EXPECT_EQ(count_in(out, "  Do you want PLOT of classifier vs mag?"), 0);
-    EXPECT_EQ(count_in(out, "   Cl:"), 0);
+    EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag?"), 0);
+    EXPECT_EQ(occurrences(out, "   Cl:"), 0);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(plots[0].dev, "/hard");
     expect_classes("pipeline");
@@ -599,9 +584,9 @@ TEST_F(ClassStage, TheSincPhotometrysOptions) {
     int ipart = 0;
     ClassOutcome res;
     const auto out = stage(std::to_string(p1) + " " + std::to_string(p2) + " " + std::to_string(p3) + "\n", ipart, res, ClassOptions::sinc());
-    EXPECT_EQ(count_in(out, "  Enter reference star numbers (max:300) MFO format, or file name:"), 1);
-    EXPECT_EQ(count_in(out, "coming out of inrefst"), 0);
-    EXPECT_EQ(count_in(out, "  Do you want PLOT of classifier vs mag?"), 0);
+    EXPECT_EQ(occurrences(out, "  Enter reference star numbers (max:300) MFO format, or file name:"), 1);
+    EXPECT_EQ(occurrences(out, "coming out of inrefst"), 0);
+    EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag?"), 0);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(plots[0].dev, "/hard");
     const std::size_t v = t.at(outside);

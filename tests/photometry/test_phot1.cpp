@@ -93,13 +93,7 @@ struct PhotLine {
     return ::testing::AssertionSuccess();
 }
 
-// How often text appears in the output.
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
+using xovtest::occurrences;
 
 // The phot lines of an output: the lines that start as one, the first
 // after the diameter question when that was asked.
@@ -118,7 +112,7 @@ std::vector<std::string> phot_lines(const std::vector<std::string>& out) {
 TEST_F(Phot1, ListLinesOnTheTerminalAndInTheFileColumnByColumn) {
     const auto out = run({1, 0, 0, 10, 30}, "stars", "three stars", kPhotList, "");
     // Nothing asked: the name, the comment and the diameters were given.
-    EXPECT_EQ(count(out, "Enter") + count(out, "ENTER"), 0) << xovtest::joined(out);
+    EXPECT_EQ(occurrences(out, "Enter") + occurrences(out, "ENTER"), 0) << xovtest::joined(out);
     const auto lines = phot_lines(out);
     ASSERT_EQ(lines.size(), 3u) << xovtest::joined(out);
     EXPECT_EQ(xovtest::split_lines(here.dir().read("stars.phm")), lines);
@@ -168,7 +162,7 @@ TEST_F(Phot1, DiametersGivenAreTheNextDefaults) {
     EXPECT_EQ(apert.iap1(2), 24);
     const auto out = run({1, 0, 0, 0, 0}, "second", "again", kPhotList, "\n");
     EXPECT_TRUE(in_order(out, {"   Default inner and outer diameter:   10   30"})) << xovtest::joined(out);
-    EXPECT_EQ(count(out, "   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: "), 1);
+    EXPECT_EQ(occurrences(out, "   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: "), 1);
     EXPECT_EQ(phot_lines(out).size(), 3u);
     EXPECT_TRUE(here.dir().exists("second.phm"));
 }
@@ -249,8 +243,8 @@ TEST_F(Phot1, NoFileAndAnEmptyList) {
 
 TEST_F(Phot1, NameAndCommentAskedWithTheirDefaults) {
     const auto out = run({1, 0, 0, 10, 30}, "", "", kPhotList, "asked\nmy comment\n");
-    EXPECT_EQ(count(out, "  Enter output .phm file name, n=no save (dflt: "), 1) << xovtest::joined(out);
-    EXPECT_EQ(count(out, "):  ENTER comment, <=60 characters, default:"), 1);
+    EXPECT_EQ(occurrences(out, "  Enter output .phm file name, n=no save (dflt: "), 1) << xovtest::joined(out);
+    EXPECT_EQ(occurrences(out, "):  ENTER comment, <=60 characters, default:"), 1);
     EXPECT_TRUE(here.dir().exists("asked.phm"));
     const auto again = run({1, 0, 0, 10, 30}, "", "", kPhotList, "\n\n");
     EXPECT_TRUE(in_order(again, {" (my comment" + std::string(50, ' ') + ")"})) << xovtest::joined(again);
@@ -308,7 +302,7 @@ std::vector<Report> reports(const std::vector<std::string>& out) {
 TEST_F(Phot1, OneObjectGivenAsksNothingAndSetsTheCounts) {
     photdata.counts = -1.0f;
     const auto out = run({1, 101, 70, 10, 30}, "", "", kPhotOne, "");
-    EXPECT_EQ(count(out, "Enter") + count(out, "ENTER"), 0) << xovtest::joined(out);
+    EXPECT_EQ(occurrences(out, "Enter") + occurrences(out, "ENTER"), 0) << xovtest::joined(out);
     const auto r = reports(out);
     ASSERT_EQ(r.size(), 1u) << xovtest::joined(out);
     EXPECT_NEAR(r[0].xm, 100.7, 0.3);
@@ -355,10 +349,10 @@ TEST_F(Phot1, LphoLoop) {
             EXPECT_EQ(r[k].npix, c.npix[k]) << k;
             EXPECT_NEAR(r[k].xm, c.xm[k], 0.3) << k;
         }
-        EXPECT_EQ(count(out, pos), c.asked_pos);
-        EXPECT_EQ(count(out, diam), c.asked_diam);
+        EXPECT_EQ(occurrences(out, pos), c.asked_pos);
+        EXPECT_EQ(occurrences(out, diam), c.asked_diam);
         // The loop's question after every report.
-        EXPECT_EQ(count(out, loop), static_cast<int>(r.size()));
+        EXPECT_EQ(occurrences(out, loop), static_cast<int>(r.size()));
     }
     // One 10 pixels beyond is measured, and auphot reports it outside.
     const auto out = run({1, 0, 0, 10, 30}, "", "", kPhotOne, "170 31\n");

@@ -88,6 +88,13 @@ int find_out(const std::vector<std::string>& lines, const std::string& text, int
     return -1;
 }
 
+int occurrences(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : lines)
+        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+}
+
 int find_end(const std::vector<std::string>& lines, const std::string& text, int from) {
     for (auto k = static_cast<std::size_t>(std::max(from, 0)); k < lines.size(); ++k)
         if (lines[k].size() >= text.size() && lines[k].compare(lines[k].size() - text.size(), text.size(), text) == 0)

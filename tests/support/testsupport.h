@@ -98,6 +98,9 @@ int find_out(const std::vector<std::string>& lines, const std::string& text, int
 // (a question without line end stands in front of the next output).
 int find_end(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 
+// How often `text` appears in the lines, every place it starts counted.
+int occurrences(const std::vector<std::string>& lines, const std::string& text);
+
 // Success when every line of `want` appears among `lines` in that order,
 // each alone or after a command prompt; a failure names the first line
 // missing and shows all of `lines`.
