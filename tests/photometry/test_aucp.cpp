@@ -22,6 +22,7 @@
 #include "numeric/aperture.h"
 #include "photometry/aucp.h"
 #include "photometry/neighmask.h"
+#include "growthfixture.h"
 #include "support/growthsettings.h"
 #include "support/lists.h"
 #include "support/picture.h"
@@ -35,61 +36,22 @@ using namespace xov;
 using xovtest::ConsoleCapture;
 using xovtest::in_order;
 using xovtest::joined;
+using xovtest::occurrences;
+using namespace growthtest;
 
-constexpr double kSky = 1000.0;
-
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
-
-double col(const std::string& l, std::size_t a, std::size_t b) { return std::stod(l.substr(a - 1, b - a + 1)); }
 std::string cols(const std::string& l, std::size_t a, std::size_t b) { return l.substr(a - 1, b - a + 1); }
 
-std::vector<double> fields(const std::string& l, std::size_t from, std::size_t w, std::size_t n) {
-    std::vector<double> v;
-    for (std::size_t k = 0; k < n; ++k) v.push_back(std::stod(l.substr(from - 1 + k * w, w)));
-    return v;
-}
-
-class Aucp : public ::testing::Test {
+class Aucp : public GrowthTest {
 protected:
-    xovtest::SavedRecords saved;
-    xovtest::InTempDir here;
-    std::string hplot = plotdev.hplot, splot = plotdev.splot;
-
     void SetUp() override {
-        xovtest::growth_settings();
+        GrowthTest::SetUp();
         xovarm.icradd = 2;
         xovarm.imrobj = 1;
         xovarm.rmaxids = 1.5f;
         xovarm.midsadd = 2;
-        objcat.nposfil = 2;
-        objcat.nobmax = kNobStore;
-        plotdev.hplot = "/null";
-        plotdev.splot = "/null";
-    }
-    void TearDown() override {
-        plotdev.hplot = hplot;
-        plotdev.splot = splot;
     }
 };
 
-// Gaussian stars (sigma 1.5) on a noisy sky of 1000 in frame 1 of n x m.
-struct Field {
-    xovtest::Picture pict;
-    Field(int n, int m, const std::vector<xovtest::Star>& stars, std::uint32_t seed = 11) : pict(n, m, 3) {
-        xovtest::Field fd;
-        fd.ni = n;
-        fd.nj = m;
-        fd.sky = kSky;
-        fd.noise = true;
-        fd.seed = seed;
-        xovtest::draw_field(pict.p(), 1, fd, stars);
-    }
-};
 
 std::vector<std::string> run(std::array<int, 5> nfra, const std::string& name, const std::string& comment, const Pics& p,
                              const std::string& input) {
@@ -103,7 +65,7 @@ std::vector<std::string> file_lines(const xovtest::InTempDir& h, const std::stri
 // ------------------------------------------------------------ the series
 
 TEST_F(Aucp, SeriesInStepsOfTwoWhateverIdeldIs) {
-    Field f(120, 120, {{60.2, 59.7, 50000.0}});
+    StarPicture f(120, 120, {{60.2, 59.7, 50000.0}});
     xovtest::set_list(1, {{60, 60, 0}});
     struct Case {
         int ideld, dmax, nap;
@@ -113,8 +75,8 @@ TEST_F(Aucp, SeriesInStepsOfTwoWhateverIdeldIs) {
         xovarm.ideld = c.ideld;
         std::filesystem::remove("ser.phm");
         const auto out = run({1, 0, 0, c.dmax, 0}, "ser", "series", f.pict.p(), "\nn\nn\n");
-        EXPECT_EQ(count(out, "Enter MAX"), 0);
-        EXPECT_EQ(count(out, "IDELD"), 0);
+        EXPECT_EQ(occurrences(out, "Enter MAX"), 0);
+        EXPECT_EQ(occurrences(out, "IDELD"), 0);
         EXPECT_EQ(xovarm.ideld, c.ideld);  // not raised, not used
         EXPECT_EQ(apert.nap, c.nap);
         EXPECT_EQ(apert.iap2, 28 + c.dmax);  // no margin
@@ -127,7 +89,7 @@ TEST_F(Aucp, SeriesInStepsOfTwoWhateverIdeldIs) {
 }
 
 TEST_F(Aucp, LargestDiameterAsked) {
-    Field f(120, 120, {{60.2, 59.7, 50000.0}});
+    StarPicture f(120, 120, {{60.2, 59.7, 50000.0}});
     xovtest::set_list(1, {{60, 60, 0}});
     run({1, 0, 25, 0, 0}, "n", "", f.pict.p(), "\nn\nn\n");
     // iapmin + 4 on the line is not taken; iapmin or less is asked again
@@ -145,7 +107,7 @@ TEST_F(Aucp, LargestDiameterAsked) {
     // The next default is the diameter used; end of input ends the command.
     const auto ended = run({1, 0, 0, 0, 0}, "n", "", f.pict.p(), "");
     EXPECT_TRUE(in_order(ended, {" Initial obj diameter: 3, Max sky diam=(max obj diam)+28 dflt max obj diam=427"})) << joined(ended);
-    EXPECT_EQ(count(ended, "Object #"), 0);
+    EXPECT_EQ(occurrences(ended, "Object #"), 0);
 }
 
 // ------------------------------------------------------------ the map
@@ -201,7 +163,7 @@ TEST_F(Aucp, IsolatedStarRingsArePlainSumsScaledForThePartOffThePicture) {
     const ApertureMap map = series21();
     // A star 4 pixels from the left edge and 6 from the top: the outer
     // rings lie partly off the picture.
-    Field f(60, 50, {{4.3, 44.2, 80000.0}});
+    StarPicture f(60, 50, {{4.3, 44.2, 80000.0}});
     const Pics p = f.pict.p();
     const int io = 4, jo = 44;
     const float sky = 1000.0f;
@@ -255,7 +217,7 @@ TEST_F(Aucp, IsolatedStarRingsArePlainSumsScaledForThePartOffThePicture) {
 
 TEST_F(Aucp, MaskedPixelsAreLeftOutAndAWholeMaskedRingAddsNothing) {
     const ApertureMap map = series21();
-    Field f(80, 80, {{40.0, 40.0, 80000.0}});
+    StarPicture f(80, 80, {{40.0, 40.0, 80000.0}});
     const Pics p = f.pict.p();
     float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 0, deljn = 0;
     NeighbourMask mask;
@@ -313,15 +275,15 @@ TEST_F(Aucp, StarBesideABrighterOneKeepsItsIsolatedGrowthCurve) {
         SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " x" + std::to_string(c.ratio));
         const xovtest::Star star{70.3, 69.8, 60000.0};
         const xovtest::Star bright{70.3 + c.dx, 69.8 + c.dy, 60000.0 * c.ratio};
-        Field crowded(140, 140, {star, bright}, 21);
-        Field alone(140, 140, {star}, 21);
+        StarPicture crowded(140, 140, {star, bright}, 21);
+        StarPicture alone(140, 140, {star}, 21);
         const xovtest::Obj s{70, 70, 0}, b{static_cast<int>(std::lround(bright.x)), static_cast<int>(std::lround(bright.y)), 0};
         // The list in J order.
         xovtest::set_list(1, b.j < s.j ? xovtest::Objs{b, s} : xovtest::Objs{s, b});
         const int n = b.j < s.j ? 2 : 1;
         std::filesystem::remove("crowd.phm");
         const auto out = run({1, 0, 0, 21, 0}, "crowd", "crowded", crowded.pict.p(), "\nn\nn\n");
-        EXPECT_EQ(count(out, "  Number of neighbours:  1"), 2) << joined(out);
+        EXPECT_EQ(occurrences(out, "  Number of neighbours:  1"), 2) << joined(out);
         const auto cf = file_object(file_lines(here, "crowd.phm"), n, 10);
         xovtest::set_list(1, {s});
         std::filesystem::remove("alone.phm");
@@ -349,7 +311,7 @@ TEST_F(Aucp, StarBesideABrighterOneKeepsItsIsolatedGrowthCurve) {
 struct PairField {
     std::vector<xovtest::Star> stars;
     xovtest::Objs list;
-    Field f;
+    StarPicture f;
     PairField() : stars(make()), f(260, 200, stars, 5) {
         std::vector<std::size_t> order(stars.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -497,7 +459,7 @@ TEST_F(Aucp, TheFileColumnByColumn) {
 }
 
 TEST_F(Aucp, ASecondRunMovesTheFirstFileAside) {
-    Field f(120, 120, {{60.2, 59.7, 50000.0}});
+    StarPicture f(120, 120, {{60.2, 59.7, 50000.0}});
     xovtest::set_list(1, {{60, 60, 0}});
     run({1, 0, 0, 21, 0}, "twice", "first", f.pict.p(), "\nn\nn\n");
     const std::string first = here.dir().read("twice.phm");
@@ -511,8 +473,8 @@ TEST_F(Aucp, Dmax61MasksANeighbourBeyondAHundredPixelSquare) {
     // D(nap) = 61: the mask is 123 cells wide.  A brighter neighbour 24
     // pixels away is masked out of the outer rings.
     const xovtest::Star star{100.2, 100.3, 60000.0}, bright{124.0, 100.0, 600000.0};
-    Field crowded(220, 200, {star, bright}, 8);
-    Field alone(220, 200, {star}, 8);
+    StarPicture crowded(220, 200, {star, bright}, 8);
+    StarPicture alone(220, 200, {star}, 8);
     xovtest::set_list(1, {{100, 100, 0}, {124, 100, 0}});
     const auto out = run({1, 0, 0, 61, 0}, "wide", "wide", crowded.pict.p(), "\nn\nn\n");
     EXPECT_EQ(apert.nap, 30);
@@ -562,7 +524,7 @@ TEST_F(Aucp, EndOfInputAtTheClosingQuestionsStillWritesTheFile) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove("eof.phm");
         const auto out = run({1, 0, 0, 21, 0}, "eof", "end of input", pf.f.pict.p(), c.input);
-        EXPECT_EQ(count(out, c.note), 1) << joined(out);
+        EXPECT_EQ(occurrences(out, c.note), 1) << joined(out);
         ASSERT_TRUE(here.dir().exists("eof.phm")) << joined(out);
         const auto file = file_lines(here, "eof.phm");
         ASSERT_EQ(file.size(), 2u + 3u * static_cast<std::size_t>(nob));
@@ -577,21 +539,21 @@ TEST_F(Aucp, PlotAndChangeDialogue) {
     // galaxy, then "p", then a title for the printer plot.
     const auto out = run({1, 0, 0, 21, 0}, "dlg", "dialogue", pf.f.pict.p(), "\ny\nx\nc\n0.2 0.1 -5\np\ny\ntitle\n");
     const std::string change = "  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ";
-    EXPECT_EQ(count(out, change), 2);
-    EXPECT_EQ(count(out, change + "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 1) << joined(out);
-    EXPECT_EQ(count(out, "  Do you want PLOT of classifier vs mag? y=dflt/n/p: "), 2);
-    EXPECT_EQ(count(out, "  Enter title (<=8 characters): "), 1);
+    EXPECT_EQ(occurrences(out, change), 2);
+    EXPECT_EQ(occurrences(out, change + "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 1) << joined(out);
+    EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag? y=dflt/n/p: "), 2);
+    EXPECT_EQ(occurrences(out, "  Enter title (<=8 characters): "), 1);
     const auto file = file_lines(here, "dlg.phm");
     ASSERT_GE(file.size(), 1u);
     EXPECT_EQ(file[0].substr(97), " C2 0.200 0.100-5.000");
     // "s" chooses again, by hand: star 3.
     const auto again = run({1, 0, 0, 21, 0}, "dlg", "again", pf.f.pict.p(), "\n\ns\n3\nn\nn\n");
-    EXPECT_EQ(count(again, "  Estimated FWHM from object"), 2) << joined(again);
+    EXPECT_EQ(occurrences(again, "  Estimated FWHM from object"), 2) << joined(again);
     EXPECT_EQ(file_lines(here, "dlg.phm")[0].substr(68, 4), "   3");
 }
 
 TEST_F(Aucp, QuestionsNoFileAndTheFrameRefused) {
-    Field f(120, 120, {{60.2, 59.7, 50000.0}});
+    StarPicture f(120, 120, {{60.2, 59.7, 50000.0}});
     xovtest::set_list(1, {{60, 60, 0}});
     // Name and comment asked.
     const auto out = run({1, 0, 0, 21, 0}, "", "", f.pict.p(), "asked\nnew comment\n\nn\nn\n");
@@ -606,8 +568,8 @@ TEST_F(Aucp, QuestionsNoFileAndTheFrameRefused) {
     // "n": Dmax from word 4 (entry 3), nothing written.
     std::filesystem::remove("asked.phm");
     const auto none = run({1, 0, 21, 0, 0}, "n", "", f.pict.p(), "\nn\nn\n");
-    EXPECT_EQ(count(none, "Enter MAX"), 0) << joined(none);
-    EXPECT_EQ(count(none, " Object #   1  Number of neighbours:  0"), 1);
+    EXPECT_EQ(occurrences(none, "Enter MAX"), 0) << joined(none);
+    EXPECT_EQ(occurrences(none, " Object #   1  Number of neighbours:  0"), 1);
     EXPECT_TRUE(std::filesystem::is_empty(here.dir().path()));
     xovtest::Picture many(20, 20, 9);
     EXPECT_EQ(run({3, 0, 0, 21, 0}, "x", "y", many.p(), ""), std::vector<std::string>{"  *** FRAME NUMBER MUST <= 2  FOR POSITION FILE"});
@@ -615,11 +577,11 @@ TEST_F(Aucp, QuestionsNoFileAndTheFrameRefused) {
 }
 
 TEST_F(Aucp, AnObjectWhoseSkyFailsGoesOnWithoutCounts) {
-    Field f(120, 120, {{60.2, 59.7, 50000.0}});
+    StarPicture f(120, 120, {{60.2, 59.7, 50000.0}});
     // The second object lies far off the picture: its sky ring has no pixel.
     xovtest::set_list(1, {{60, 60, 0}, {400, 500, 1}});
     const auto out = run({1, 0, 0, 21, 0}, "off", "off", f.pict.p(), "\nn\nn\n");
-    EXPECT_EQ(count(out, "  ****  photometry not done *****"), 1) << joined(out);
+    EXPECT_EQ(occurrences(out, "  ****  photometry not done *****"), 1) << joined(out);
     const auto file = file_lines(here, "off.phm");
     ASSERT_EQ(file.size(), 2u + 6u);
     const auto fo = file_object(file, 2, 10);

@@ -22,6 +22,7 @@
 #include "common/plothooks.h"
 #include "common/xovarm.h"
 #include "photometry/autophot.h"
+#include "growthfixture.h"
 #include "support/growthsettings.h"
 #include "support/lists.h"
 #include "support/disc.h"
@@ -37,58 +38,16 @@ using xovtest::ConsoleCapture;
 using xovtest::find_end;
 using xovtest::in_order;
 using xovtest::joined;
-
-constexpr double kSky = 1000.0;
-
-// How often text appears in the output.
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
-
-// The numbers of the fixed-width fields of width w from column `from`
-// (1-based) of a line.
-std::vector<double> fields(const std::string& l, std::size_t from, std::size_t w, std::size_t n) {
-    std::vector<double> v;
-    for (std::size_t k = 0; k < n; ++k) v.push_back(std::stod(l.substr(from - 1 + k * w, w)));
-    return v;
-}
-double col(const std::string& l, std::size_t a, std::size_t b) { return std::stod(l.substr(a - 1, b - a + 1)); }
+using xovtest::occurrences;
+using namespace growthtest;
 
 using xovtest::add_disc;
 
-class AutoPhot : public ::testing::Test {
+class AutoPhot : public GrowthTest {
 protected:
-    xovtest::SavedRecords saved;
-    xovtest::InTempDir here;
-    const plotdev_t devices = plotdev;
-    void TearDown() override { plotdev = devices; }
-
     void SetUp() override {
-        xovtest::growth_settings();
+        GrowthTest::SetUp();
         xovarm.idcor = 1;
-        objcat.nposfil = 2;
-        objcat.nobmax = kNobStore;
-        // No plot device opens, should a plot be drawn.
-        plotdev.hplot = "/null";
-        plotdev.splot = "/null";
-    }
-};
-
-// A picture of n x n with Gaussian stars (sigma) on a noisy sky.
-struct StarPicture {
-    xovtest::Picture pict;
-    StarPicture(int n, const std::vector<xovtest::Star>& stars, double sigma = 1.5, bool noise = true) : pict(n, n, 3) {
-        xovtest::Field fd;
-        fd.ni = n;
-        fd.nj = n;
-        fd.sky = kSky;
-        fd.sigma = sigma;
-        fd.noise = noise;
-        fd.seed = 11;
-        xovtest::draw_field(pict.p(), 1, fd, stars);
     }
 };
 
@@ -100,14 +59,14 @@ std::vector<std::string> run(std::array<int, 5> nfra, const std::string& name, c
 }
 
 TEST_F(AutoPhot, ApertureSeriesFromTheLargestDiameter) {
-    StarPicture sp(100, {{50.2, 49.7, 50000.0}});
+    StarPicture sp(100, 100, {{50.2, 49.7, 50000.0}});
     struct Case {
         int dmax, nap;
     };
     for (const Case& c : std::vector<Case>{{21, 10}, {22, 10}, {23, 11}, {25, 12}}) {
         SCOPED_TRACE(c.dmax);
         const auto out = run({1, 50, 50, c.dmax, 0}, "", "", kAuphOne, sp.pict.p(), "");
-        EXPECT_EQ(count(out, "Enter"), 0) << joined(out);
+        EXPECT_EQ(occurrences(out, "Enter"), 0) << joined(out);
         EXPECT_EQ(apert.nap, c.nap);
         EXPECT_EQ(apert.iap2, 28 + c.dmax + 3);
         for (int k = 1; k <= c.nap; ++k) EXPECT_EQ(apert.iap1(k), 3 + 2 * (k - 1)) << k;
@@ -135,7 +94,7 @@ TEST_F(AutoPhot, ApertureSeriesFromTheLargestDiameter) {
 }
 
 TEST_F(AutoPhot, LargestDiameterAsked) {
-    StarPicture sp(100, {{50.2, 49.7, 50000.0}});
+    StarPicture sp(100, 100, {{50.2, 49.7, 50000.0}});
     run({1, 50, 50, 25, 0}, "", "", kAuphOne, sp.pict.p(), "");
     // iapmin + 4 on the line is not taken; iapmin or less is asked again
     // without a message; 461 for the sky is too large.
@@ -148,7 +107,7 @@ TEST_F(AutoPhot, LargestDiameterAsked) {
     EXPECT_EQ(out[2], enter + "   **** Diameter too large ******");
     EXPECT_EQ(out[3], ask);
     EXPECT_EQ(out[4].rfind(enter, 0), 0u);
-    EXPECT_EQ(count(out, enter), 3);
+    EXPECT_EQ(occurrences(out, enter), 3);
     EXPECT_EQ(apert.nap, 10);
     // The next default is the diameter used.
     const auto again = run({1, 50, 50, 0, 0}, "", "", kAuphOne, sp.pict.p(), "\n");
@@ -162,7 +121,7 @@ TEST_F(AutoPhot, LargestDiameterAsked) {
     EXPECT_EQ(apert.nap, 10);
     // End of input at the question ends the command.
     const auto ended = run({1, 50, 50, 0, 0}, "", "", kAuphOne, sp.pict.p(), "");
-    EXPECT_EQ(count(ended, "centroid:"), 0);
+    EXPECT_EQ(occurrences(ended, "centroid:"), 0);
 }
 
 // The FWHM that "see" prints.
@@ -177,7 +136,7 @@ double fwhm_of(const std::vector<std::string>& out) {
 TEST_F(AutoPhot, SeeGivesTheFwhmOfAGaussianStar) {
     for (const double sigma : {1.5, 2.0, 2.5}) {
         SCOPED_TRACE(sigma);
-        StarPicture sp(120, {{60.0, 60.0, 200000.0}}, sigma);
+        StarPicture sp(120, 120, {{60.0, 60.0, 200000.0}}, 11, sigma);
         const auto out = run({1, 60, 60, 21, 0}, "", "", kAuphSeeing, sp.pict.p(), "");
         const double fwhm = fwhm_of(out);
         EXPECT_NEAR(fwhm / (2.3548 * sigma), 1.0, 0.10) << joined(out);
@@ -306,7 +265,7 @@ TEST_F(AutoPhotField, StarsClass3GalaxiesClass1AndTheFileColumnByColumn) {
     ASSERT_GT(last, 0) << joined(out);
     EXPECT_FALSE(f.galaxy[static_cast<std::size_t>(last - 1)]);
     EXPECT_NEAR(fwhm, 3.53, 0.5);
-    EXPECT_EQ(count(out, "   ___ default ref star #  " + std::to_string(last) + "  used"), 1);
+    EXPECT_EQ(occurrences(out, "   ___ default ref star #  " + std::to_string(last) + "  used"), 1);
     // The reference curve printed: the star's own magnitudes.
     std::vector<double> refst;
     for (std::size_t k = 0; k < out.size(); ++k)
@@ -410,9 +369,9 @@ TEST_F(AutoPhotField, ChangedLimitsClassifyAgainAndGoToTheFile) {
     // limits that make every star a galaxy, then no more plots.
     const auto out = run({1, 0, 0, 21, 0}, "field", "limits", kAuphList, p, "\ny\nx\nc\n0.2 0.1 0.05\nn\nn\n");
     const std::string change = "  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ";
-    EXPECT_EQ(count(out, change), 2);
-    EXPECT_EQ(count(out, change + "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 1) << joined(out);
-    EXPECT_EQ(count(out, "  Do you want PLOT of classifier vs mag? y=dflt/n/p: "), 2);
+    EXPECT_EQ(occurrences(out, change), 2);
+    EXPECT_EQ(occurrences(out, change + "   C2 default values:  0.100 -0.075 -0.175 for division of class 0,3,2,1"), 1) << joined(out);
+    EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag? y=dflt/n/p: "), 2);
     const auto s = shown(out, 16, 10);
     // The classes of the new limits: C2 up to 0.05 a galaxy (with more than
     // three apertures), above 0.2 none, above 0.1 a star, else undecided.
@@ -429,7 +388,7 @@ TEST_F(AutoPhotField, ChangedLimitsClassifyAgainAndGoToTheFile) {
 TEST_F(AutoPhotField, ReferenceStarsChosenAgain) {
     // "s" chooses again: by hand now, star 1 alone.
     const auto out = run({1, 0, 0, 21, 0}, "field", "again", kAuphList, p, "\n\ns\n1\nn\nn\n");
-    EXPECT_EQ(count(out, "  Estimated FWHM from object"), 2) << joined(out);
+    EXPECT_EQ(occurrences(out, "  Estimated FWHM from object"), 2) << joined(out);
     int last = 0;
     for (const std::string& l : out)
         if (l.rfind("  Estimated FWHM from object", 0) == 0) last = std::stoi(l.substr(28, 5));
@@ -456,7 +415,7 @@ TEST_F(AutoPhotField, EndOfInputAfterTheMeasurementKeepsTheRun) {
         std::filesystem::remove("eof.phm");
         const auto out = run({1, 0, 0, 21, 0}, "eof", "end of input", kAuphList, p, c.input);
         if (!c.note.empty()) {
-            EXPECT_EQ(count(out, c.note), 1) << joined(out);
+            EXPECT_EQ(occurrences(out, c.note), 1) << joined(out);
         }
         ASSERT_TRUE(here.dir().exists("eof.phm"));
         const auto file = xovtest::split_lines(here.dir().read("eof.phm"));
@@ -476,9 +435,9 @@ TEST_F(AutoPhotField, EndOfInputAfterTheMeasurementKeepsTheRun) {
 TEST_F(AutoPhotField, NoFileAndAFrameWithoutAList) {
     // "n": Dmax from word 4 (entry 3), nothing written.
     const auto out = run({1, 0, 21, 0, 0}, "n", "", kAuphList, p, "\nn\nn\n");
-    EXPECT_EQ(count(out, "Enter MAX obj"), 0) << joined(out);
+    EXPECT_EQ(occurrences(out, "Enter MAX obj"), 0) << joined(out);
     EXPECT_EQ(apert.nap, 10);
-    EXPECT_EQ(count(out, "  Object #"), 16);
+    EXPECT_EQ(occurrences(out, "  Object #"), 16);
     EXPECT_TRUE(std::filesystem::is_empty(here.dir().path()));
     xovtest::Picture many(20, 20, 9);
     for (const auto& [nfr, line] : std::vector<std::pair<int, std::string>>{{7, " ***FRAME NUMBER MUST >=6 FOR PHOTOMETRY***"},
@@ -490,7 +449,7 @@ TEST_F(AutoPhotField, NoFileAndAFrameWithoutAList) {
 
 TEST_F(AutoPhot, NoReferenceStarAtAll) {
     // Faint stars only: no candidate; a blank answer leaves none.
-    StarPicture sp(160, {{40.0, 40.0, 3000.0}, {120.0, 40.0, 2500.0}, {40.0, 120.0, 2000.0}, {120.0, 120.0, 3500.0}});
+    StarPicture sp(160, 160, {{40.0, 40.0, 3000.0}, {120.0, 40.0, 2500.0}, {40.0, 120.0, 2000.0}, {120.0, 120.0, 3500.0}});
     xovtest::set_list(1, {{40, 40, 0}, {120, 40, 0}, {40, 120, 0}, {120, 120, 0}});
     const auto out = run({1, 0, 0, 21, 0}, "faint", "faint", kAuphList, sp.pict.p(), "\nn\nn\n");
     const int at = find_end(out, "   Setting Nref to 0 for this sector");
@@ -517,7 +476,7 @@ TEST_F(AutoPhot, NoReferenceStarAtAll) {
 }
 
 TEST_F(AutoPhot, LaupLoop) {
-    StarPicture sp(120, {{40.2, 40.3, 50000.0}, {80.1, 80.4, 40000.0}});
+    StarPicture sp(120, 120, {{40.2, 40.3, 50000.0}, {80.1, 80.4, 40000.0}});
     const std::string pos = "   Enter pixel co-ordinate of object (INTEGERS): ";
     const std::string dmax = "   Enter MAX obj DIAMETER in integer pixels: ";
     const std::string loop = " ENTER: a - change aper., c - co-ord, cr - OUT";
@@ -537,9 +496,9 @@ TEST_F(AutoPhot, LaupLoop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto out = run({1, 40, 40, 21, 0}, "", "", kAuphLoop, sp.pict.p(), c.input);
-        EXPECT_EQ(count(out, pos), c.npos) << joined(out);
-        EXPECT_EQ(count(out, dmax), c.ndmax);
-        EXPECT_EQ(count(out, loop), static_cast<int>(c.x.size()));
+        EXPECT_EQ(occurrences(out, pos), c.npos) << joined(out);
+        EXPECT_EQ(occurrences(out, dmax), c.ndmax);
+        EXPECT_EQ(occurrences(out, loop), static_cast<int>(c.x.size()));
         std::vector<double> x;
         std::vector<int> nap;
         for (std::size_t k = 0; k < out.size(); ++k) {
