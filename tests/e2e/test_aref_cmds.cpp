@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/reffield.h"
 #include "support/testsupport.h"
@@ -31,19 +32,7 @@ int count(const std::vector<std::string>& lines, const std::string& text) {
 
 // Writes the field as name.fits and its list as name.pos.
 void write_field(const TempDir& dir, const std::string& name, xovtest::SimField& sf) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"),
-                                  {{sf.pict.nu, sf.pict.nv, LONG_IMG, {}, [&](int i, int j) { return sf.pict.at(i, j); }}}),
-              0);
-    char head[16];
-    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(sf.list.size()));
-    std::string text = head + std::string("reference field") + std::string(45, ' ') + "\n";
-    int n = 0;
-    for (const xovtest::Obj& o : sf.list) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o.i, o.j, 0, sf.pict.at(o.i, o.j), ++n);
-        text += line;
-    }
-    dir.write(name + ".pos", text);
+    xovtest::write_field(dir, name, sf.pict, "reference field", sf.list);
 }
 
 TEST(ArefE2E, ArefWritesTheStarsAndArfNothing) {

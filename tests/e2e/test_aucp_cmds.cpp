@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/picture.h"
 #include "support/starfield.h"
@@ -22,42 +23,14 @@ using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
+using xovtest::occurrences;
+
 struct Obj {
     int i, j;
 };
 
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
-
-// The picture as name.fits and the list as name.pos, in the list's order.
-void write_field(const TempDir& dir, const std::string& name, xovtest::Picture& pict, const std::vector<Obj>& list) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {{pict.nu, pict.nv, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}),
-              0);
-    char head[16];
-    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(list.size()));
-    std::string text = head + std::string("pairs list") + std::string(50, ' ') + "\n";
-    int n = 0;
-    for (const Obj& o : list) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o.i, o.j, 0, pict.at(o.i, o.j), ++n);
-        text += line;
-    }
-    dir.write(name + ".pos", text);
-}
-
 TEST(AucpE2E, NeighboursMaskedAndTheFileWrittenAtTheEndOfInput) {
     TempDir dir;
-    xovtest::Picture pict(200, 140, 1);
-    xovtest::Field fd;
-    fd.ni = 200;
-    fd.nj = 140;
-    fd.sky = 1000.0;
-    fd.noise = true;
-    fd.seed = 9;
     // Three stars with a fainter companion 10 pixels to the right, one
     // alone; rows 40 and 100.
     std::vector<xovtest::Star> stars;
@@ -71,15 +44,14 @@ TEST(AucpE2E, NeighboursMaskedAndTheFileWrittenAtTheEndOfInput) {
             list.push_back({static_cast<int>(std::lround(x + 10.0)), static_cast<int>(std::lround(y))});
         }
     }
-    xovtest::draw_field(pict.p(), 1, fd, stars);
-    xovtest::reset_picture_records();
-    write_field(dir, "pairs", pict, list);
+    xovtest::Picture pict = xovtest::noisy_field(200, 140, 9, stars);
+    xovtest::write_field(dir, "pairs", pict, "pairs list", list);
     const XovRun r = run_xov(dir, "rdis 1 pairs\nrpof 1 pairs\naucp 1 crowd \"close pairs\" 21\n\n");
     ASSERT_TRUE(dir.exists("crowd.phm")) << r.output;
-    EXPECT_EQ(count(r.lines, "  Do you want PLOT of classifier vs mag? y=dflt/n/p:   +++ end of input: no more questions, the results are kept +++"), 1)
+    EXPECT_EQ(occurrences(r.lines, "  Do you want PLOT of classifier vs mag? y=dflt/n/p:   +++ end of input: no more questions, the results are kept +++"), 1)
         << r.output;
-    EXPECT_EQ(count(r.lines, "  Number of neighbours:  1"), 6) << r.output;
-    EXPECT_EQ(count(r.lines, "  Number of neighbours:  0"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Number of neighbours:  1"), 6) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Number of neighbours:  0"), 1) << r.output;
     const auto file = split_lines(dir.read("crowd.phm"));
     ASSERT_EQ(file.size(), 2u + 3u * 7u) << dir.read("crowd.phm");
     EXPECT_EQ(file[0].substr(0, 13), " close pairs ");

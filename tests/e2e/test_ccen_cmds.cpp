@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
@@ -46,16 +47,9 @@ void write_frame(const TempDir& dir, const std::vector<Star>& stars) {
 
 // The list: positions and codes, in the order given.
 void write_list(const TempDir& dir, const std::vector<std::array<int, 3>>& objs) {
-    char head[16];
-    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(objs.size()));
-    std::string text = head + std::string("offset stars\n");
-    int n = 0;
-    for (const auto& o : objs) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o[0], o[1], o[2], 100, ++n);
-        text += line;
-    }
-    dir.write("stars.pos", text);
+    std::vector<xovtest::PosEntry> entries;
+    for (const auto& o : objs) entries.push_back({o[0], o[1], o[2], 100});
+    dir.write("stars.pos", xovtest::pos_text("offset stars", entries));
 }
 
 const std::string kLoad = "rdis 1 stars\nrpof 1 stars\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/picture.h"
 #include "support/starfield.h"
@@ -44,14 +45,9 @@ void write_field(const TempDir& dir, std::vector<int>& pixels) {
     for (const Obj& s : kSpikes) store.at(s.i, s.j) = 1000;
     pixels.assign(store.w.begin(), store.w.end());
     ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kN, kN, LONG_IMG, {}, [&](int i, int j) { return store.at(i, j); }}}), 0);
-    std::string text = "     7 " + std::string("stars and spikes") + std::string(44, ' ') + "\n";
-    int n = 0;
-    for (const Obj& o : kList) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o.i, o.j, 0, store.at(o.i, o.j), ++n);
-        text += line;
-    }
-    dir.write("field.pos", text);
+    std::vector<xovtest::PosEntry> entries;
+    for (const Obj& o : kList) entries.push_back({o.i, o.j, 0, store.at(o.i, o.j)});
+    dir.write("field.pos", xovtest::pos_text("stars and spikes" + std::string(44, ' '), entries));
 }
 
 std::string reject_line(int i, int j, int value, int num) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/disc.h"
 #include "support/picture.h"
@@ -34,43 +35,17 @@ struct Obj {
     int i, j;
 };
 
-// How often text appears in the output.
-int count(const std::vector<std::string>& out, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : out)
-        for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-    return n;
-}
-
 using xovtest::add_disc;
+using xovtest::occurrences;
 
-// Writes the picture as name.fits and the list as name.pos.
+// The picture as name.fits and the list as name.pos, in the list's order.
 void write_field(const TempDir& dir, const std::string& name, xovtest::Picture& pict, const std::vector<Obj>& list) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {{pict.nu, pict.nv, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}),
-              0);
-    char head[16];
-    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(list.size()));
-    std::string text = head + std::string("test list") + std::string(51, ' ') + "\n";
-    int n = 0;
-    for (const Obj& o : list) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o.i, o.j, 0, pict.at(o.i, o.j), ++n);
-        text += line;
-    }
-    dir.write(name + ".pos", text);
+    xovtest::write_field(dir, name, pict, "test list", list);
 }
 
 // Three stars on a noisy sky of 1000.
 void star_field(const TempDir& dir) {
-    xovtest::Picture pict(160, 120, 1);
-    xovtest::Field fd;
-    fd.ni = 160;
-    fd.nj = 120;
-    fd.sky = 1000.0;
-    fd.noise = true;
-    fd.seed = 7;
-    xovtest::draw_field(pict.p(), 1, fd, {{40.3, 30.6, 60000.0}, {100.7, 70.2, 30000.0}, {120.4, 95.5, 15000.0}});
-    xovtest::reset_picture_records();
+    xovtest::Picture pict = xovtest::noisy_field(160, 120, 7, {{40.3, 30.6, 60000.0}, {100.7, 70.2, 30000.0}, {120.4, 95.5, 15000.0}});
     write_field(dir, "stars", pict, {{40, 31}, {101, 70}, {120, 96}});
 }
 
@@ -126,14 +101,14 @@ TEST(PhotE2E, PhotOnAListAndOneObject) {
     EXPECT_NEAR(std::stod(first[0].substr(5, 6)), 40.3, 0.35);
     EXPECT_NEAR(std::stod(first[0].substr(12, 6)), 30.6, 0.35);
     // The diameters of the first run offered by the next ones.
-    EXPECT_EQ(count(r.lines, "   Default inner and outer diameter:   10   30"), 4) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "   Default inner and outer diameter:   10   30"), 4) << r.output;
     // "1pho": the picture's centre first; "lpho" asks for both after "ac".
-    EXPECT_EQ(count(r.lines, "   Enter pixel co-ord (int) of object (default   80   60): "), 1) << r.output;
-    EXPECT_EQ(count(r.lines, "   Enter pixel co-ord (int) of object (default  101   70): "), 1) << r.output;
-    EXPECT_EQ(count(r.lines, "   centroid:"), 3);
-    EXPECT_EQ(count(r.lines, "     No. of pix.:    81   e:"), 2);
-    EXPECT_EQ(count(r.lines, "     No. of pix.:   113   e:"), 1);
-    EXPECT_EQ(count(r.lines, "   ENTER: a=change aper., c=co-ord, ac=both, <cr>=out: "), 2);
+    EXPECT_EQ(occurrences(r.lines, "   Enter pixel co-ord (int) of object (default   80   60): "), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "   Enter pixel co-ord (int) of object (default  101   70): "), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "   centroid:"), 3);
+    EXPECT_EQ(occurrences(r.lines, "     No. of pix.:    81   e:"), 2);
+    EXPECT_EQ(occurrences(r.lines, "     No. of pix.:   113   e:"), 1);
+    EXPECT_EQ(occurrences(r.lines, "   ENTER: a=change aper., c=co-ord, ac=both, <cr>=out: "), 2);
 }
 
 TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
@@ -154,7 +129,7 @@ TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(dir.exists("empty.phm"));
     EXPECT_EQ(dir.read("empty.phm"), "");
-    EXPECT_EQ(count(r.lines, "  **** ILLEGAL APERTURE SIZE **** "), 4) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  **** ILLEGAL APERTURE SIZE **** "), 4) << r.output;
     EXPECT_EQ(phot_lines(r.lines).size(), 3u);
 }
 
@@ -162,13 +137,6 @@ TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
 
 TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
     TempDir dir;
-    xovtest::Picture pict(200, 140, 1);
-    xovtest::Field fd;
-    fd.ni = 200;
-    fd.nj = 140;
-    fd.sky = 1000.0;
-    fd.noise = true;
-    fd.seed = 3;
     // Five stars and two galaxies, 50 pixels apart.
     std::vector<xovtest::Star> stars;
     std::vector<Obj> list;
@@ -177,15 +145,14 @@ TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
         list.push_back({static_cast<int>(x), static_cast<int>(y)});
         if (k != 1 && k != 5) stars.push_back({x, y, 80000.0 + 10000.0 * k});
     }
-    xovtest::draw_field(pict.p(), 1, fd, stars);
-    xovtest::reset_picture_records();
+    xovtest::Picture pict = xovtest::noisy_field(200, 140, 3, stars);
     add_disc(pict, 80.0, 40.0, 150000.0, 3.0);
     add_disc(pict, 80.0, 100.0, 150000.0, 3.0);
     write_field(dir, "field", pict, list);
     // The reference star: the brightest; then the input ends.
     const XovRun r = run_xov(dir, "rdis 1 field\nrpof 1 field\nauph 1 gal \"stars and galaxies\" 23\n\n");
     ASSERT_TRUE(dir.exists("gal.phm")) << r.output;
-    EXPECT_EQ(count(r.lines, "  Do you want PLOT of classifier vs mag? y=dflt/n/p:   +++ end of input: no more questions, the results are kept +++"), 1)
+    EXPECT_EQ(occurrences(r.lines, "  Do you want PLOT of classifier vs mag? y=dflt/n/p:   +++ end of input: no more questions, the results are kept +++"), 1)
         << r.output;
     const auto file = split_lines(dir.read("gal.phm"));
     ASSERT_EQ(file.size(), 2u + 3u * 7u) << dir.read("gal.phm");
@@ -210,16 +177,7 @@ TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
 
 TEST(PhotE2E, SeeOnAStar) {
     TempDir dir;
-    xovtest::Picture pict(100, 100, 1);
-    xovtest::Field fd;
-    fd.ni = 100;
-    fd.nj = 100;
-    fd.sky = 1000.0;
-    fd.sigma = 2.0;
-    fd.noise = true;
-    fd.seed = 4;
-    xovtest::draw_field(pict.p(), 1, fd, {{50.0, 50.0, 200000.0}});
-    xovtest::reset_picture_records();
+    xovtest::Picture pict = xovtest::noisy_field(100, 100, 4, {{50.0, 50.0, 200000.0}}, 2.0);
     write_field(dir, "star", pict, {{50, 50}});
     const XovRun r = run_xov(dir, "rdis 1 star\nsee 1 50 50 21\nsee 1\n\n\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -232,8 +190,8 @@ TEST(PhotE2E, SeeOnAStar) {
     EXPECT_NEAR(fwhm[0] / (2.3548 * 2.0), 1.0, 0.1);
     EXPECT_EQ(fwhm[1], fwhm[0]);
     // The second "see" offers the position and the diameter used.
-    EXPECT_EQ(count(r.lines, "   Default co-ord:   50   50"), 1) << r.output;
-    EXPECT_EQ(count(r.lines, " dflt max obj diam= 21"), 1);
+    EXPECT_EQ(occurrences(r.lines, "   Default co-ord:   50   50"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, " dflt max obj diam= 21"), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/picture.h"
 #include "support/starfield.h"
@@ -33,16 +34,9 @@ TEST(PlotCmds, PendWithNothingOpenDoesNothing) {
 // A 200 x 200 picture of nine stars on a sky of 1000 with a little noise.
 void write_field(const TempDir& dir) {
     constexpr int kN = 200;
-    xovtest::Picture pict(kN, kN, 3);
     std::vector<xovtest::Star> stars;
     for (int k = 0; k < 9; ++k) stars.push_back({40.0 + 60.0 * (k % 3), 40.0 + 60.0 * (k / 3), 40000.0 + 10000.0 * k});
-    xovtest::Field fd;
-    fd.ni = kN;
-    fd.nj = kN;
-    fd.sky = 1000.0;
-    fd.noise = true;
-    fd.seed = 3;
-    xovtest::draw_field(pict.p(), 1, fd, stars);
+    xovtest::Picture pict = xovtest::noisy_field(kN, kN, 3, stars);
     ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kN, kN, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}), 0);
 }
 

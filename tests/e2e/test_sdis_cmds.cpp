@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
@@ -43,14 +44,9 @@ const int kObjects[][2] = {{250, 210}, {200, 300}, {140, 350}, {130, 360}, {120,
 
 void write_fixture(const TempDir& dir) {
     ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kNi, kNj, LONG_IMG, {}, pixel}}), 0);
-    std::string text = "     5 five objects\n";
-    int n = 0;
-    for (const auto& o : kObjects) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", o[0], o[1], 0, pixel(o[0], o[1]), ++n);
-        text += line;
-    }
-    dir.write("field.pos", text);
+    std::vector<xovtest::PosEntry> entries;
+    for (const auto& o : kObjects) entries.push_back({o[0], o[1], 0, pixel(o[0], o[1])});
+    dir.write("field.pos", xovtest::pos_text("five objects", entries));
 }
 
 std::vector<std::string> plot_env(const TempDir& dir) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/plotrun.h"
 #include "support/testsupport.h"
 
@@ -173,16 +174,9 @@ TEST(TwoLevelCmds, FramesAboveSixRefused) {
 const std::vector<std::pair<int, int>> kObjects{{10, 12}, {40, 25}, {22, 61}};
 
 void write_list(const TempDir& dir, const std::string& name) {
-    char head[16];
-    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(kObjects.size()));
-    std::string text = head + std::string("map list") + std::string(52, ' ') + "\n";
-    int n = 0;
-    for (const auto& [i, j] : kObjects) {
-        char line[64];
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", i, j, 0, sky(i, j), ++n);
-        text += line;
-    }
-    dir.write(name, text);
+    std::vector<xovtest::PosEntry> entries;
+    for (const auto& [i, j] : kObjects) entries.push_back({i, j, 0, sky(i, j)});
+    dir.write(name, xovtest::pos_text("map list" + std::string(52, ' '), entries));
 }
 
 // The marks and numbers of one plot: "pgpt1" and "pgtext" lines.

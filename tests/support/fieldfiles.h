@@ -1,0 +1,69 @@
+// Fields of stars and their position lists as the files the program reads
+// ("rdis", "rpof"), for the end-to-end tests.
+#pragma once
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/picture.h"
+#include "support/starfield.h"
+#include "support/testsupport.h"
+
+namespace xovtest {
+
+// Gaussian stars of the given sigma on a noisy sky of 1000 in a picture of
+// ni x nj (one frame), from the seed; the picture records put back after
+// the drawing.
+inline Picture noisy_field(int ni, int nj, std::uint32_t seed, const std::vector<Star>& stars, double sigma = 1.5) {
+    Picture pict(ni, nj, 1);
+    Field fd;
+    fd.ni = ni;
+    fd.nj = nj;
+    fd.sky = 1000.0;
+    fd.sigma = sigma;
+    fd.noise = true;
+    fd.seed = seed;
+    draw_field(pict.p(), 1, fd, stars);
+    reset_picture_records();
+    return pict;
+}
+
+// One entry of a position list: pixel I and J, code and pixel value.
+struct PosEntry {
+    int i, j, code, value;
+};
+
+// The text of a position-list file: the number of entries and the heading
+// on the first line, then one line an entry, numbered from 1 in the order
+// given.
+inline std::string pos_text(const std::string& heading, const std::vector<PosEntry>& entries) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%6d ", static_cast<int>(entries.size()));
+    std::string text = head + heading + "\n";
+    int n = 0;
+    for (const PosEntry& e : entries) {
+        char line[64];
+        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", e.i, e.j, e.code, e.value, ++n);
+        text += line;
+    }
+    return text;
+}
+
+// Frame 1 of pict as name.fits and the objects of `list` (anything with
+// pixel members i and j) as name.pos, in the list's order, code 0, with
+// their pixel values; the heading padded to 60 columns.
+template <class List>
+void write_field(const TempDir& dir, const std::string& name, Picture& pict, const std::string& heading, const List& list) {
+    ASSERT_EQ(write_fits(dir.file(name + ".fits"), {{pict.nu, pict.nv, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}), 0);
+    std::vector<PosEntry> entries;
+    for (const auto& o : list) entries.push_back({o.i, o.j, 0, pict.at(o.i, o.j)});
+    dir.write(name + ".pos", pos_text(heading + std::string(heading.size() < 60 ? 60 - heading.size() : 0, ' '), entries));
+}
+
+}  // namespace xovtest
