@@ -130,11 +130,7 @@ TEST(CrowdPhot, AccuracyOnTheCrowdedFrame) {
     xovtest::TempDir dir;
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    parmdefaults();
-    apert.maxap = kMaxApDiam;
-    objcat.nposfil = 2;
-    objcat.nobmax = kNobStore;
-    pipeparm.itqspipe = 0;
+    xovtest::photometry_defaults();
     xovarm.adusat = 60000.0f;
     xovarm.thresky = 1.5f;  // detection at 1.5 sigma, as Source Extractor's default
     const int rows = 700;

@@ -20,6 +20,7 @@
 #include "photometry/crowdphot.h"
 #include "photometry/phmfile.h"
 #include "psf/gfphm.h"
+#include "support/photrun.h"
 #include "support/picture.h"
 #include "support/records.h"
 #include "support/testsupport.h"
@@ -298,11 +299,7 @@ TEST_F(Mordaper2, NamesRootsAndMissingFiles) {
 // The crowded-field photometry of a small frame writes the file; the
 // reader gives back what the run measured.
 TEST_F(Mordaper2, ReadsWhatThePhotometryWrote) {
-    parmdefaults();
-    apert.maxap = kMaxApDiam;
-    objcat.nposfil = 2;
-    objcat.nobmax = kNobStore;
-    pipeparm.itqspipe = 0;
+    xovtest::photometry_defaults();
     xovarm.adusat = 60000.0f;
     xovtest::Picture store(160, 160, 3);
     store.noise(1000.0, 5.0, 7);

@@ -1,7 +1,8 @@
 // A list photometry run in the process: the records saved and put back, a
 // temporary working directory, a 400 x 400 store of three frames, the
 // parameters at their defaults with lists of full length, outside the
-// pipeline and with one PSF sector.
+// pipeline (photometry_defaults, for other tests too) and with one PSF
+// sector.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,19 @@
 
 namespace xovtest {
 
+// The parameters at their defaults, the largest aperture as the program
+// sets it at start-up, lists of full length, outside the pipeline.
+inline void photometry_defaults() {
+    {
+        ConsoleCapture quiet("");
+        xov::parmdefaults();
+    }
+    xov::apert.maxap = xov::kMaxApDiam;
+    xov::objcat.nposfil = 2;
+    xov::objcat.nobmax = xov::kNobStore;
+    xov::pipeparm.itqspipe = 0;
+}
+
 struct PhotRunFixture : ::testing::Test {
     SavedRecords saved;
     TempDir dir;
@@ -26,14 +40,7 @@ struct PhotRunFixture : ::testing::Test {
     Picture st{400, 400, 3};
     PhotRunFixture() {
         std::filesystem::current_path(dir.path());
-        {
-            ConsoleCapture quiet("");
-            xov::parmdefaults();
-        }
-        xov::apert.maxap = xov::kMaxApDiam;
-        xov::objcat.nposfil = 2;
-        xov::objcat.nobmax = xov::kNobStore;
-        xov::pipeparm.itqspipe = 0;
+        photometry_defaults();
         xov::xovarm.npsfsec = 1;
     }
     ~PhotRunFixture() override { std::filesystem::current_path(here); }
