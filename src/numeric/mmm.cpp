@@ -158,7 +158,40 @@ const std::array<float, kClipTableSize>& clip_table() {
     return table;
 }
 
+// mmm's clip factor for nzl kept values at scale rkluge: fixed above 1,
+// else growing with the logarithm of the sample size; never below 2.  With
+// the usual scale 1 the factors of small samples come from a table of the
+// same expression.
+float clip_factor(float rkluge, int nzl) {
+    if (rkluge > 1.0f) return rkluge >= 2.0f ? rkluge : 2.0f;
+    if (rkluge == 1.0f && nzl >= 0 && nzl < kClipTableSize) return clip_table()[static_cast<std::size_t>(nzl)];
+    return auto_clip(static_cast<float>(nzl) * rkluge);
+}
+
+template <class T, class Sum>
+void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, float& zmedian, float& zmode,
+                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
 }  // namespace
+
+bool mmm_sorted_whole(std::span<const std::int32_t> v, int n, int& nz3, float& zmean, float& zmedian, float& zmode,
+                      float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+    if (n <= 0) {
+        mmm({}, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return true;
+    }
+    detail::need("mmm_sorted_whole", n, v.size());
+    const std::size_t un = static_cast<std::size_t>(n);
+    if (!exact_sample(v[0], v[un - 1], n)) return false;
+    std::int64_t s1 = 0, s2 = 0;
+    for (std::size_t k = 0; k < un; ++k) {
+        const std::int64_t x = v[k];
+        s1 += x;
+        s2 += x * x;
+    }
+    mmm_passes(v.data(), n, s1, s2, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+    return true;
+}
 
 bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean,
                        float& zmedian, float& zmode, float& zsigma, float& zskew, float& zreject, int& niter,
@@ -169,17 +202,8 @@ bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> 
     }
     detail::need("mmm_sorted_pixels", n, v.size());
     detail::need("mmm_sorted_pixels", n, zray.size());
-    const std::size_t un = static_cast<std::size_t>(n);
-    if (!exact_sample(v[0], v[un - 1], n)) return false;
-    std::int64_t s1 = 0, s2 = 0;
-    for (std::size_t k = 0; k < un; ++k) {
-        const std::int64_t x = v[k];
-        s1 += x;
-        s2 += x * x;
-        zray[k] = static_cast<float>(x);
-    }
-    const MmmSorted sums{static_cast<double>(s1), static_cast<double>(s2)};
-    mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean, &sums);
+    if (!mmm_sorted_whole(v, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean)) return false;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) zray[k] = static_cast<float>(v[k]);
     return true;
 }
 
@@ -225,33 +249,20 @@ void slow1(int n, std::span<float> kkk) {
             if (a[j] > a[i]) std::swap(a[i], a[j]);
 }
 
-void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
-         float& zskew, float& zreject, int& niter, float rkluge, float& onemean, const MmmSorted* sorted) {
-    if (nz1 <= 0) {
-        nz3 = 0;
-        niter = 0;
-        zmean = zmedian = zmode = zsigma = zskew = zreject = kNoSky;
-        return;
-    }
-    detail::need("mmm", nz1, zray.size());
-    float* const z0 = zray.data();
-    // Sorted place k (1-based) of the sample.
-    auto Z = [z0](int k) { return z0[k - 1]; };
+namespace {
 
-    double s = 0.0;
-    double ss = 0.0;
-    if (sorted != nullptr) {
-        s = sorted->s;
-        ss = sorted->ss;
-    } else {
-        for (int k = 0; k < nz1; ++k) {
-            const double v = z0[k];
-            s += v;
-            ss += v * v;
-        }
-        NoRows none;
-        quicksort(z0, nz1, none);
-    }
+// mmm's passes over the sorted sample z0[0 .. nz1 - 1] (nz1 > 0) with its
+// sum s and sum of squares ss.  T is float, with sums in double as mmm
+// forms them, or a whole number, with exact 64-bit sums: for whole numbers
+// within the exact bounds both give the same doubles at every step, and the
+// reals of the values order and compare as the values do, so the results
+// are the same bit for bit.  Every single-precision step takes the values
+// as reals.
+template <class T, class Sum>
+void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, float& zmedian, float& zmode,
+                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+    // Sorted place k (1-based) of the sample, as a real.
+    auto Z = [z0](int k) { return static_cast<float>(z0[k - 1]); };
     // Kept values: places j1+1 .. j2.
     int j1 = 0;
     int j2 = nz1;
@@ -270,10 +281,10 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         // the double-precision mean, since the square of a rounded mean of
         // a bright sky would swamp a small variance.  A negative variance
         // can come only from rounding and counts as 0.
-        const double mean = s / dn;
+        const double mean = static_cast<double>(s) / dn;
         zbar = static_cast<float>(mean);
         if (nit == 1) onemean = zbar;
-        double var = ss / dn - mean * mean;
+        double var = static_cast<double>(ss) / dn - mean * mean;
         if (var < 0.0) var = 0.0;
         zsig = static_cast<float>(std::sqrt(var));
 
@@ -282,21 +293,21 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         const int first = j1l + 1;   // first kept place
         const int last = j1l + nzl;  // last kept place
         const int j = (nzl + 1) / 2 + j1l;
-        float* const kb = z0 + (first - 1);
-        float* const ke = z0 + last;
+        const T* const kb = z0 + (first - 1);
+        const T* const ke = z0 + last;
         bool have_med = false;
-        if (nzl % 2 == 0 && Z(j) != Z(j + 1)) {
+        if (nzl % 2 == 0 && z0[j - 1] != z0[j]) {
             // Runs equal to z(j+1) upward and to z(j) downward.
-            const long kh = std::upper_bound(z0 + j, ke, Z(j + 1)) - (z0 + j);
-            const long kl = (z0 + j) - std::lower_bound(kb, z0 + j, Z(j));
+            const long kh = std::upper_bound(z0 + j, ke, z0[j]) - (z0 + j);
+            const long kl = (z0 + j) - std::lower_bound(kb, z0 + j, z0[j - 1]);
             if (kh == kl) {
                 zmed = (Z(j) + Z(j + 1)) / 2.0f;
                 have_med = true;
             }
         }
         if (!have_med) {
-            const int kl = static_cast<int>(std::lower_bound(kb, z0 + j, Z(j)) - z0) + 1;
-            const int kh = static_cast<int>(std::upper_bound(z0 + j, ke, Z(j)) - z0);
+            const int kl = static_cast<int>(std::lower_bound(kb, z0 + j, z0[j - 1]) - z0) + 1;
+            const int kh = static_cast<int>(std::upper_bound(z0 + j, ke, z0[j - 1]) - z0);
             const float rktot = static_cast<float>(kh - kl + 1);
             const float rjjm = static_cast<float>(j - kl) + (nzl % 2 == 1 ? 0.5f : 1.0f);
             zmed = Z(j);
@@ -306,17 +317,7 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
 
         if (nit > 10) break;
 
-        // Clip factor: fixed, or growing with the logarithm of the sample
-        // size; never below 2.  With the usual scale 1 the factors of
-        // small samples come from a table of the same expression.
-        if (rkluge > 1.0f) {
-            r = rkluge;
-            if (!(r >= 2.0f)) r = 2.0f;
-        } else if (rkluge == 1.0f && nzl < kClipTableSize) {
-            r = clip_table()[static_cast<std::size_t>(nzl)];
-        } else {
-            r = auto_clip(static_cast<float>(nzl) * rkluge);
-        }
+        r = clip_factor(rkluge, nzl);
 
         const float cut = r * zsig + 0.5f * std::fabs(zbar - zmod);
         const float cut1 = zmod - cut;
@@ -325,14 +326,14 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         // Low end: cut, or re-admit what lies at or above the cut.
         if (j1 < nz1 && Z(j1 + 1) < cut1) {
             do {
-                const double v = Z(j1 + 1);
+                const Sum v = static_cast<Sum>(z0[j1]);
                 s -= v;
                 ss -= v * v;
                 ++j1;
             } while (j1 < nz1 && Z(j1 + 1) < cut1);
         } else {
             while (j1 > 0 && Z(j1) >= cut1) {
-                const double v = Z(j1);
+                const Sum v = static_cast<Sum>(z0[j1 - 1]);
                 s += v;
                 ss += v * v;
                 --j1;
@@ -341,14 +342,14 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         // High end likewise.
         if (j2 > 0 && Z(j2) > cut2) {
             do {
-                const double v = Z(j2);
+                const Sum v = static_cast<Sum>(z0[j2 - 1]);
                 s -= v;
                 ss -= v * v;
                 --j2;
             } while (j2 > 0 && Z(j2) > cut2);
         } else {
             while (j2 < nz1 && Z(j2 + 1) <= cut2) {
-                const double v = Z(j2 + 1);
+                const Sum v = static_cast<Sum>(z0[j2]);
                 s += v;
                 ss += v * v;
                 ++j2;
@@ -367,6 +368,37 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
     zskew = zsig > 0.00001f ? (zbar - zmod) / zsig : kNoSkew;
     zreject = r;
     niter = nit;
+}
+
+}  // namespace
+
+void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian, float& zmode, float& zsigma,
+         float& zskew, float& zreject, int& niter, float rkluge, float& onemean, const MmmSorted* sorted) {
+    if (nz1 <= 0) {
+        nz3 = 0;
+        niter = 0;
+        zmean = zmedian = zmode = zsigma = zskew = zreject = kNoSky;
+        return;
+    }
+    detail::need("mmm", nz1, zray.size());
+    float* const z0 = zray.data();
+
+    double s = 0.0;
+    double ss = 0.0;
+    if (sorted != nullptr) {
+        s = sorted->s;
+        ss = sorted->ss;
+    } else {
+        for (int k = 0; k < nz1; ++k) {
+            const double v = z0[k];
+            s += v;
+            ss += v * v;
+        }
+        NoRows none;
+        quicksort(z0, nz1, none);
+    }
+    mmm_passes(static_cast<const float*>(z0), nz1, s, ss, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter,
+               rkluge, onemean);
 }
 
 }  // namespace xov

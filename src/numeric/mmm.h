@@ -59,6 +59,12 @@ bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> 
                        float& zmedian, float& zmode, float& zsigma, float& zskew, float& zreject, int& niter,
                        float rkluge, float& onemean);
 
+// The same without zray: the sorted sample is v itself, and mmm's passes
+// run on the whole numbers, with exact 64-bit sums and every
+// single-precision step on their reals, giving the same results.
+bool mmm_sorted_whole(std::span<const std::int32_t> v, int n, int& nz3, float& zmean, float& zmedian, float& zmode,
+                      float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;
 

@@ -162,8 +162,8 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
 // The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
 // columns are cols, as patch_mode gives them.  Eight patches at a time are
 // sorted side by side as whole numbers, and the estimator takes each sorted
-// sample as it stands; a patch of values too large for that goes the plain
-// way.
+// sample as it stands, in whole numbers; a patch of values too large for
+// that goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
@@ -185,12 +185,11 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
         for (int l = 0; l < m; ++l) {
             std::array<std::int32_t, 25> v{};
             for (int q = 0; q < 25; ++q) v[static_cast<std::size_t>(q)] = lanes.v[q][l];
-            std::array<float, 25> z{};
             int nz3 = 0, niter = 0;
             float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
             const std::size_t u = b + static_cast<std::size_t>(l);
             bool f = false;
-            if (mmm_sorted_pixels(v, 25, z, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
+            if (mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
                 f = skew > kFlatSkew;
                 level[u] = f ? one : mode;
             } else {
@@ -310,6 +309,9 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
     std::vector<int> cand, cols;
     std::vector<float> level;
     std::vector<unsigned char> flat;
+    // The row's distinct patch columns, the place of each column among them
+    // (slot, -1 between rows) and of each candidate's patches (use).
+    std::vector<int> uniq, use, slot(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
     for (int j = 4; j <= s.nj - 3; ++j) {
         peak_flags(s, j, i1, i2, false, flag);
@@ -325,13 +327,28 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
             cols.push_back(rc);
             return true;
         });
-        patch_modes(s, j, cols, level, flat);
+        use.resize(cols.size());
+        // A patch shared by two candidates (the right one of a candidate
+        // and the left one of another 12 columns on, or both of one near
+        // an edge) is estimated once.
+        uniq.clear();
+        for (std::size_t q = 0; q < cols.size(); ++q) {
+            int& u = slot[static_cast<std::size_t>(cols[q])];
+            if (u < 0) {
+                u = static_cast<int>(uniq.size());
+                uniq.push_back(cols[q]);
+            }
+            use[q] = u;
+        }
+        for (const int c : uniq) slot[static_cast<std::size_t>(c)] = -1;
+        patch_modes(s, j, uniq, level, flat);
         for (std::size_t c = 0; c < cand.size(); ++c) {
             const int i = cand[c];
             float b = 0.0f, sout = 0.0f;
             core_levels(s, i, j, b, sout);
-            const bool lflat = flat[2 * c] != 0, rflat = flat[2 * c + 1] != 0;
-            const float gl = level[2 * c], gr = level[2 * c + 1];
+            const std::size_t ul = static_cast<std::size_t>(use[2 * c]), ur = static_cast<std::size_t>(use[2 * c + 1]);
+            const bool lflat = flat[ul] != 0, rflat = flat[ur] != 0;
+            const float gl = level[ul], gr = level[ur];
             float g = (gl + gr) / 2.0f;
             if (lflat && rflat) {
                 if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;

@@ -385,3 +385,66 @@ TEST(MmmPixels, LaneSortEqualsStdSort) {
         }
     }
 }
+
+namespace {
+
+// Samples of n whole numbers: the kinds of integer_samples
+// cut to n, small random integers, a few values with long runs of ties, a
+// sky with one star, negative values, a flat patch, and one beyond 2^24.
+std::vector<std::vector<std::int32_t>> lane_samples(int n, std::mt19937& rng) {
+    std::normal_distribution<double> sky(1000.0, 32.0);
+    std::vector<std::vector<std::int32_t>> out;
+    for (int kind = 0; kind < 9; ++kind) {
+        std::vector<std::int32_t> v;
+        for (int k = 0; k < n; ++k) {
+            std::int32_t x = 0;
+            switch (kind) {
+                case 0: x = static_cast<std::int32_t>(rng() % 20); break;
+                case 1: x = static_cast<std::int32_t>(rng() % 3) * 7 - 5; break;
+                case 2: x = static_cast<std::int32_t>(sky(rng)) + (k == 3 ? 30000 : 0); break;
+                case 3: x = static_cast<std::int32_t>(sky(rng)) - 1100 - (rng() % 7 == 0 ? 40000 : 0); break;
+                case 4: x = 977; break;
+                case 5: x = static_cast<std::int32_t>(sky(rng)); break;
+                case 6: x = k == 0 ? 16777217 : 5; break;
+                case 7: x = static_cast<std::int32_t>(rng() % 2) + 1000; break;
+                default: x = static_cast<std::int32_t>(rng() % 16777216) - (rng() % 2 ? 16777216 : 0); break;
+            }
+            v.push_back(x);
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MmmPixels, WholeNumberPassesGiveTheResultsOfMmmOnTheReals) {
+    std::mt19937 rng(2024);
+    int compared = 0, refused = 0;
+    for (const float rkluge : {1.0f, 0.5f, 3.0f})
+        for (const int n : {1, 2, 3, 4, 5, 9, 24, 25, 31, 32, 101})
+            for (int round = 0; round < 40; ++round)
+                for (const std::vector<std::int32_t>& v : lane_samples(n, rng)) {
+                    std::vector<std::int32_t> sorted = v;
+                    std::sort(sorted.begin(), sorted.end());
+                    Sky got;
+                    const bool took = mmm_sorted_whole(sorted, n, got.nz3, got.mean, got.med, got.mode, got.sig, got.skew,
+                                                       got.rej, got.niter, rkluge, got.one);
+                    // Refused exactly when a value lies beyond 2^24 or the
+                    // sums of squares could reach 2^53.
+                    const double m = std::max(std::fabs(static_cast<double>(sorted.front())), std::fabs(static_cast<double>(sorted.back())));
+                    const bool rounds = m > 16777216.0 || m * m * static_cast<double>(n) >= 9007199254740992.0;
+                    EXPECT_EQ(took, !rounds) << "n " << n;
+                    if (!took) {
+                        ++refused;
+                        continue;
+                    }
+                    std::vector<float> plain(v.begin(), v.end());
+                    const Sky want = run_mmm(plain, rkluge);
+                    expect_same(got, want, static_cast<std::size_t>(n));
+                    ++compared;
+                }
+    // Both the samples taken and the samples refused were met.
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(refused, 10);
+}
