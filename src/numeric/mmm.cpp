@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "common/arrays.h"
 #include "numeric/numlib.h"
@@ -258,11 +259,31 @@ namespace {
 // reals of the values order and compare as the values do, so the results
 // are the same bit for bit.  Every single-precision step takes the values
 // as reals.
+// Samples of whole numbers up to this size step through the median's runs.
+constexpr int kShortRuns = 64;
+
 template <class T, class Sum>
 void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, float& zmedian, float& zmode,
                 float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
     // Sorted place k (1-based) of the sample, as a real.
     auto Z = [z0](int k) { return static_cast<float>(z0[k - 1]); };
+    // The median's runs of equal values: in the sorted range [b, e) whose
+    // last value is x, the first place of x's run (std::lower_bound); in
+    // [b, e) whose values are all x or above, the first place above x
+    // (std::upper_bound).  A small sample of whole numbers has short runs,
+    // so a step from the middle finds the same place sooner; reals (which
+    // may hold values that do not order) and large samples search.
+    const bool small = std::is_integral_v<T> && nz1 <= kShortRuns;
+    auto run_start = [](const T* b, const T* e, T x, bool step) {
+        if (!step) return std::lower_bound(b, e, x);
+        while (e > b && e[-1] == x) --e;
+        return e;
+    };
+    auto run_end = [](const T* b, const T* e, T x, bool step) {
+        if (!step) return std::upper_bound(b, e, x);
+        while (b < e && *b == x) ++b;
+        return b;
+    };
     // Kept values: places j1+1 .. j2.
     int j1 = 0;
     int j2 = nz1;
@@ -298,16 +319,16 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
         bool have_med = false;
         if (nzl % 2 == 0 && z0[j - 1] != z0[j]) {
             // Runs equal to z(j+1) upward and to z(j) downward.
-            const long kh = std::upper_bound(z0 + j, ke, z0[j]) - (z0 + j);
-            const long kl = (z0 + j) - std::lower_bound(kb, z0 + j, z0[j - 1]);
+            const long kh = run_end(z0 + j, ke, z0[j], small) - (z0 + j);
+            const long kl = (z0 + j) - run_start(kb, z0 + j, z0[j - 1], small);
             if (kh == kl) {
                 zmed = (Z(j) + Z(j + 1)) / 2.0f;
                 have_med = true;
             }
         }
         if (!have_med) {
-            const int kl = static_cast<int>(std::lower_bound(kb, z0 + j, z0[j - 1]) - z0) + 1;
-            const int kh = static_cast<int>(std::upper_bound(z0 + j, ke, z0[j - 1]) - z0);
+            const int kl = static_cast<int>(run_start(kb, z0 + j, z0[j - 1], small) - z0) + 1;
+            const int kh = static_cast<int>(run_end(z0 + j, ke, z0[j - 1], small) - z0);
             const float rktot = static_cast<float>(kh - kl + 1);
             const float rjjm = static_cast<float>(j - kl) + (nzl % 2 == 1 ? 0.5f : 1.0f);
             zmed = Z(j);
