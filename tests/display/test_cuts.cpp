@@ -14,7 +14,7 @@
 #include "common/frames.h"
 #include "display/cuts.h"
 #include "display/pgdevice.h"
-#include "display/slitspec.h"
+#include "display/longslit.h"
 #include "display/twolevel.h"
 #include "display/xyplot.h"
 #include "plotfixture.h"

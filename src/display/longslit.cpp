@@ -1,4 +1,4 @@
-#include "display/slitspec.h"
+#include "display/longslit.h"
 
 #include <algorithm>
 #include <array>

@@ -23,7 +23,7 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/store.h"
-#include "imageops/specmask.h"
+#include "imageops/slitmasks.h"
 #include "support/testsupport.h"
 
 namespace {

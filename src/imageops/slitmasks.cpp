@@ -1,4 +1,4 @@
-#include "imageops/specmask.h"
+#include "imageops/slitmasks.h"
 
 #include <algorithm>
 #include <cmath>
