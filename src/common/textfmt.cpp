@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace xov::fmt {
@@ -21,8 +21,8 @@ struct Decimal {
 };
 
 // The exact decimal expansion of |v| (v finite).  A double m * 2^q with m
-// odd has exactly -q decimals when q < 0, and glibc prints every requested
-// digit exactly, so "%.*f" with that many decimals loses nothing.
+// odd has exactly -q decimals when q < 0, and to_chars writes every
+// requested digit exactly, so that many decimals lose nothing.
 Decimal exact(double v) {
     Decimal r;
     v = std::fabs(v);
@@ -32,14 +32,18 @@ Decimal exact(double v) {
     const int q = e - 64 + std::countr_zero(m);
     const int prec = q < 0 ? -q : 0;
     char buf[1400];  // at most 309 integer digits, the point and 1074 decimals
-    std::snprintf(buf, sizeof buf, "%.*f", prec, v);
-    std::string s(buf);
+    const std::to_chars_result res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
+    const std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t point = s.find('.');
-    const int intdigits = static_cast<int>(point == std::string::npos ? s.size() : point);
-    if (point != std::string::npos) s.erase(point, 1);
-    const std::size_t first = s.find_first_not_of('0');
-    r.dig = s.substr(first, s.find_last_not_of('0') + 1 - first);
-    r.exp = intdigits - static_cast<int>(first);
+    const int intdigits = static_cast<int>(point == std::string_view::npos ? s.size() : point);
+    // The digits without the point, from the first nonzero to the last.
+    r.dig.reserve(s.size());
+    for (const char c : s)
+        if (c != '.' && (c != '0' || !r.dig.empty())) r.dig += c;
+    const std::size_t last = r.dig.find_last_not_of('0');
+    r.dig.resize(last + 1);
+    const std::size_t first = s.find_first_not_of("0.");
+    r.exp = intdigits - static_cast<int>(first) + (point != std::string_view::npos && first > point ? 1 : 0);
     return r;
 }
 
