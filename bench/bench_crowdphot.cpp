@@ -1,7 +1,9 @@
 // "find" then "xovh" on the crowded 2150 x 4650 frame of 5,004 stars, with
 // the accuracy check's settings (re-centring, diameter 21, adusat 60000,
 // answers given, the .phm file written), against a plain copy of one frame
-// timed in the same run: "ratio" is the run's time in frame copies.
+// timed in the same run: "ratio" is the run's time in frame copies.  The
+// search and the measuring run on the machine's threads, and once more on
+// one thread.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "common/apert.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
+#include "common/workers.h"
 #include "common/xovarm.h"
 #include "framebench.h"
 #include "interp/setparm.h"
@@ -49,6 +52,14 @@ Setup& setup() {
 
 double find_ms = 0.0, xovh_ms = 0.0;  // the two commands' shares, summed over the runs
 
+// The threads a run with the setting `threads` uses.
+int worker_count_used(int threads) {
+    set_worker_count(threads);
+    const int n = worker_count();
+    set_worker_count(0);
+    return n;
+}
+
 void run_once(const Pics& p) {
     const auto t0 = std::chrono::steady_clock::now();
     std::filesystem::remove("bench.pos");
@@ -63,11 +74,17 @@ void run_once(const Pics& p) {
     xovh_ms += elapsed_ms(t1, t2);
 }
 
-void BM_FindThenXovh(benchmark::State& state) {
+// threads: the threads of the search and the measuring (0: the machine's).
+void find_then_xovh(benchmark::State& state, int threads) {
     Setup& u = setup();
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(u.dir);
+    find_ms = 0.0;
+    xovh_ms = 0.0;
+    set_worker_count(threads);
     versus_copy(state, u.p, [&] { run_once(u.p); });
+    set_worker_count(0);
+    state.counters["threads"] = worker_count_used(threads);
     const double runs = static_cast<double>(state.iterations()) + 1.0;
     state.counters["find_ms"] = find_ms / runs;
     state.counters["xovh_ms"] = xovh_ms / runs;
@@ -109,6 +126,9 @@ void BM_FindThenXovh(benchmark::State& state) {
     state.counters["dmag"] = median(dmag);
     std::filesystem::current_path(here);
 }
+void BM_FindThenXovh(benchmark::State& state) { find_then_xovh(state, 0); }
+void BM_FindThenXovhOneThread(benchmark::State& state) { find_then_xovh(state, 1); }
 BENCHMARK(BM_FindThenXovh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindThenXovhOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -48,12 +48,28 @@ ReadStatus getline_file(std::FILE* f, std::string& line) {
     return line.empty() ? ReadStatus::eof : ReadStatus::ok;
 }
 
+// The hold of this thread, if any.
+thread_local OutputHold* held = nullptr;
+
 }  // namespace
 
-void out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), con().outf); }
+OutputHold::OutputHold() : text(), prev_(held) { held = this; }
+OutputHold::~OutputHold() { held = prev_; }
+
+void out(std::string_view text) {
+    if (held) {
+        held->text += text;
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), con().outf);
+}
 
 void outln(std::string_view text) {
     out(text);
+    if (held) {
+        held->text += '\n';
+        return;
+    }
     std::fputc('\n', con().outf);
 }
 

@@ -19,6 +19,20 @@ void out(std::string_view text);
 // Writes text and a line end.
 void outln(std::string_view text = {});
 
+// While a hold lives, what its thread writes with out and outln is kept in
+// its text instead of going to the output.  Work done on several threads
+// holds its lines, so that none of them reaches the output out of order.
+struct OutputHold {
+    std::string text;
+    OutputHold();
+    ~OutputHold();
+    OutputHold(const OutputHold&) = delete;
+    OutputHold& operator=(const OutputHold&) = delete;
+
+private:
+    OutputHold* prev_;  // the hold this one stands inside of
+};
+
 // Reads one line from the current input source, cut or blank-padded to width
 // characters.  Nothing goes to the history file.
 ReadStatus read_raw(std::string& line, int width);

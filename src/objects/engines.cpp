@@ -15,6 +15,7 @@
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/workers.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
@@ -300,9 +301,17 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
 
 }  // namespace
 
-bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
-    out.nob = 0;
-    if (refuse_rwd(xovarm.rwd)) return false;
+namespace {
+
+// A candidate of finobj that passed the level and sharpness tests: its
+// place on the full picture, background and core level.
+struct Hit {
+    int ic = 0, jc = 0;
+    float g = 0.0f, b = 0.0f;
+};
+
+// The work arrays of one row of finobj.
+struct RowScratch {
     std::vector<unsigned char> flag;
     // The row's candidates, the first columns of their two side patches
     // (left, right) and the patches' levels.
@@ -311,69 +320,100 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
     std::vector<unsigned char> flat;
     // The row's distinct patch columns, the place of each column among them
     // (slot, -1 between rows) and of each candidate's patches (use).
-    std::vector<int> uniq, use, slot(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
-    const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
-    for (int j = 4; j <= s.nj - 3; ++j) {
-        peak_flags(s, j, i1, i2, false, flag);
-        cand.clear();
-        cols.clear();
-        for_flags(flag, w, [&](int k) {
-            const int i = i1 + k;
-            if (s.at(i, j) >= iadu) return true;
-            int lc = 0, rc = 0;
-            if (!patch_columns(s, i, lc, rc)) return true;
-            cand.push_back(i);
-            cols.push_back(lc);
-            cols.push_back(rc);
-            return true;
-        });
-        use.resize(cols.size());
-        // A patch shared by two candidates (the right one of a candidate
-        // and the left one of another 12 columns on, or both of one near
-        // an edge) is estimated once.
-        uniq.clear();
-        for (std::size_t q = 0; q < cols.size(); ++q) {
-            int& u = slot[static_cast<std::size_t>(cols[q])];
-            if (u < 0) {
-                u = static_cast<int>(uniq.size());
-                uniq.push_back(cols[q]);
-            }
-            use[q] = u;
+    std::vector<int> uniq, use, slot;
+};
+
+// The hits of row j, in column order.
+void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, float th, int ipar, int iadu, RowScratch& w, std::vector<Hit>& hits) {
+    hits.clear();
+    if (w.slot.size() < static_cast<std::size_t>(std::max(s.ni, 0)) + 1) w.slot.resize(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
+    const int i1 = 4, i2 = s.ni - 3, wd = i2 - i1 + 1;
+    peak_flags(s, j, i1, i2, false, w.flag);
+    w.cand.clear();
+    w.cols.clear();
+    for_flags(w.flag, wd, [&](int k) {
+        const int i = i1 + k;
+        if (s.at(i, j) >= iadu) return true;
+        int lc = 0, rc = 0;
+        if (!patch_columns(s, i, lc, rc)) return true;
+        w.cand.push_back(i);
+        w.cols.push_back(lc);
+        w.cols.push_back(rc);
+        return true;
+    });
+    w.use.resize(w.cols.size());
+    // A patch shared by two candidates (the right one of a candidate and
+    // the left one of another 12 columns on, or both of one near an edge)
+    // is estimated once.
+    w.uniq.clear();
+    for (std::size_t q = 0; q < w.cols.size(); ++q) {
+        int& u = w.slot[static_cast<std::size_t>(w.cols[q])];
+        if (u < 0) {
+            u = static_cast<int>(w.uniq.size());
+            w.uniq.push_back(w.cols[q]);
         }
-        for (const int c : uniq) slot[static_cast<std::size_t>(c)] = -1;
-        patch_modes(s, j, uniq, level, flat);
-        for (std::size_t c = 0; c < cand.size(); ++c) {
-            const int i = cand[c];
-            float b = 0.0f, sout = 0.0f;
-            core_levels(s, i, j, b, sout);
-            const std::size_t ul = static_cast<std::size_t>(use[2 * c]), ur = static_cast<std::size_t>(use[2 * c + 1]);
-            const bool lflat = flat[ul] != 0, rflat = flat[ur] != 0;
-            const float gl = level[ul], gr = level[ur];
-            float g = (gl + gr) / 2.0f;
-            if (lflat && rflat) {
-                if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;
-            } else if (lflat) {
-                g = gr;
-            } else if (rflat) {
-                g = gl;
-            }
-            // Without a background there is no ratio to judge.
-            if (g == 0.0f || !(b / g >= 1.0f + th)) continue;
-            int ic = i, jc = j;
-            if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
-            int side = 0, diag = 0;
-            sharpness(p, nfr, ic, jc, g, xovarm.rwd, side, diag);
-            if (side >= 1 && diag >= 1) continue;
+        w.use[q] = u;
+    }
+    for (const int c : w.uniq) w.slot[static_cast<std::size_t>(c)] = -1;
+    patch_modes(s, j, w.uniq, w.level, w.flat);
+    for (std::size_t c = 0; c < w.cand.size(); ++c) {
+        const int i = w.cand[c];
+        float b = 0.0f, sout = 0.0f;
+        core_levels(s, i, j, b, sout);
+        const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
+        const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
+        const float gl = w.level[ul], gr = w.level[ur];
+        float g = (gl + gr) / 2.0f;
+        if (lflat && rflat) {
+            if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;
+        } else if (lflat) {
+            g = gr;
+        } else if (rflat) {
+            g = gl;
+        }
+        // Without a background there is no ratio to judge.
+        if (g == 0.0f || !(b / g >= 1.0f + th)) continue;
+        int ic = i, jc = j;
+        if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
+        int side = 0, diag = 0;
+        sharpness(p, nfr, ic, jc, g, xovarm.rwd, side, diag);
+        if (side >= 1 && diag >= 1) continue;
+        hits.push_back(Hit{ic, jc, g, b});
+    }
+}
+
+}  // namespace
+
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
+    out.nob = 0;
+    if (refuse_rwd(xovarm.rwd)) return false;
+    // The rows are searched side by side; their hits then join the list
+    // row by row, in order, as one search would list them.  A row whose
+    // search wrote anything is searched again here, in its turn.
+    const int j1 = 4, nrows = std::max(s.nj - 3 - j1 + 1, 0);
+    std::vector<std::vector<Hit>> rows(static_cast<std::size_t>(nrows));
+    std::vector<unsigned char> again(static_cast<std::size_t>(nrows), 0);
+    std::vector<RowScratch> scratch(static_cast<std::size_t>(worker_count()));
+    parallel_for(nrows, 16, [&](int k, int w) {
+        const OutputHold hold;
+        row_hits(p, nfr, s, j1 + k, th, ipar, iadu, scratch[static_cast<std::size_t>(w)], rows[static_cast<std::size_t>(k)]);
+        if (!hold.text.empty()) again[static_cast<std::size_t>(k)] = 1;
+    });
+    for (int k = 0; k < nrows; ++k) {
+        std::vector<Hit>& hits = rows[static_cast<std::size_t>(k)];
+        if (again[static_cast<std::size_t>(k)] != 0) row_hits(p, nfr, s, j1 + k, th, ipar, iadu, scratch[0], hits);
+        for (const Hit& h : hits) {
             if (out.nob + 1 > maxnob) {
                 outln(" ****** OBJECT CATALOGUE FULL *********");
                 return true;
             }
-            out.iji[static_cast<std::size_t>(out.nob)] = ic;
-            out.ijj[static_cast<std::size_t>(out.nob)] = jc;
+            out.iji[static_cast<std::size_t>(out.nob)] = h.ic;
+            out.ijj[static_cast<std::size_t>(out.nob)] = h.jc;
             ++out.nob;
-            outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
-                  fmt::I(full(p, nfr, ic, jc), 6) + "  bk,fl:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + " % " + fmt::F(b / g, 9, 4));
+            outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(h.ic, 5) + fmt::I(h.jc, 5) + " " + " pk:" +
+                  fmt::I(full(p, nfr, h.ic, h.jc), 6) + "  bk,fl:" + fmt::F(h.g, 8, 1) + fmt::F(h.b, 8, 1) + " % " + fmt::F(h.b / h.g, 9, 4));
         }
+        std::vector<Hit>().swap(hits);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/workers.h"
 #include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
@@ -312,9 +313,18 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     if (nob >= 1) {
         float sky = 0.0f;
         pcentr(nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
-        if (nob >= 2)
-            pcentr(nfr, 0, p, std::span<float>(first_i).subspan(1), std::span<float>(first_j).subspan(1), std::span<float>(first_m).subspan(1),
-                   sky, ci.subspan(1), cj.subspan(1), nob - 1, 0.0f, 0, 0, xovarm.itercen);
+        // The first object set the aperture tables; the others only read
+        // them, each on its own, side by side, their lines written in order.
+        std::vector<std::string> text(n);
+        parallel_for(nob - 1, 32, [&](int q, int) {
+            const std::size_t k = static_cast<std::size_t>(q) + 1;
+            OutputHold hold;
+            float s = 0.0f;
+            pcentr(nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1), std::span<float>(first_m).subspan(k, 1),
+                   s, ci.subspan(k, 1), cj.subspan(k, 1), 1, 0.0f, 0, 0, xovarm.itercen);
+            text[k] = std::move(hold.text);
+        });
+        for (const std::string& t : text) out(t);
     }
 
     const bool talk = !pipeline_runs();
@@ -333,18 +343,40 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     Iteration it{p, nfr, 1, bright_level(), talk, false};
     if (!shift_limit(it.ishmax)) return true;
 
-    std::array<int, kStarts> ii{}, ij{};
-    for (std::size_t k = 0; k < n; ++k) {
+    // Each object iterates on its own (it reads only the picture and its
+    // own entries), side by side; the lines and the new positions follow in
+    // the list's order.
+    struct Outcome {
+        bool ran = false;
+        int js = 0, ni = 0, nj = 0;
+        std::string text;
+    };
+    std::vector<Outcome> res(n);
+    parallel_for(nob, 16, [&](int q, int) {
+        const std::size_t k = static_cast<std::size_t>(q);
         const int i0 = ci[k], j0 = cj[k];
-        if (!on_picture(nfr, i0, j0)) continue;
+        if (!on_picture(nfr, i0, j0)) return;
         // No net counts: the centroid gave the listed position back.
-        if (first_m[k] >= kNoChange) continue;
+        if (first_m[k] >= kNoChange) return;
         const float di = first_i[k] - static_cast<float>(i0), dj = first_j[k] - static_cast<float>(j0);
-        if (std::fabs(di) <= kHalf && std::fabs(dj) <= kHalf) continue;
-        const int num = static_cast<int>(k) + 1;
-        const int js = it.run(num, i0, j0, first_i[k], first_j[k], first_m[k], cc[k], ii, ij);
+        if (std::fabs(di) <= kHalf && std::fabs(dj) <= kHalf) return;
+        OutputHold hold;
+        std::array<int, kStarts> ii{}, ij{};
+        Outcome& o = res[k];
+        o.ran = true;
+        o.js = it.run(q + 1, i0, j0, first_i[k], first_j[k], first_m[k], cc[k], ii, ij);
+        o.ni = ii[static_cast<std::size_t>(o.js)];
+        o.nj = ij[static_cast<std::size_t>(o.js)];
+        o.text = std::move(hold.text);
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+        const Outcome& o = res[k];
+        if (!o.ran) continue;
+        out(o.text);
+        const int i0 = ci[k], j0 = cj[k], js = o.js;
         if (js == 0) continue;
-        const int ni = ii[static_cast<std::size_t>(js)], nj = ij[static_cast<std::size_t>(js)];
+        const int num = static_cast<int>(k) + 1;
+        const int ni = o.ni, nj = o.nj;
         it.say("/New Co-ord accptd/ Obj#" + fmt::I(num, 4) + " Old" + fmt::I(i0, 5) + fmt::I(j0, 5) + " " + fmt::I(it.value(i0, j0), 6) + " " +
                " New: j=" + fmt::I(js, 2) + " " + fmt::I(ni, 5) + fmt::I(nj, 5));
         // A start that is the listed pixel itself moves nothing.

@@ -196,7 +196,7 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     t.resize(nob);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
-    for (int i = 1; i <= nob; ++i) measure_object(r, first, idx, dl, i, pipe() ? 0 : xovarm.iprt);
+    measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
 
     bright_neighbours(r, idx, first.irmax, 5);
 

@@ -15,6 +15,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/workers.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
@@ -42,11 +43,16 @@ Defaults& defaults() {
     return d;
 }
 
+// How the sky of an object came out.
+enum class SkyOutcome { good, none, given_up };
+
 // The sky of object i: the ring, then a smaller ring when the sky is below
-// bkg, then the backup sky.  False when the ring gives no sky.
-bool object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
-    if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw)) return false;
-    if (sky >= r.bkg) return true;
+// bkg, then the backup sky.  none: the ring gives no sky; given_up: the
+// smaller ring was needed while measuring ahead.
+SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
+    if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw)) return SkyOutcome::none;
+    if (sky >= r.bkg) return SkyOutcome::good;
+    if (r.ahead) return SkyOutcome::given_up;
     apert.iap2 = r.iapmax;
     aparay_sky(apert.iap2, 0);
     outln("  ... sky too low, reduced sky aperture used ");
@@ -60,7 +66,7 @@ bool object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, f
         zsig = 3.0f * r.bsig;
     }
     outln(ff("    +++ sky problem, recomputed: ", sky));
-    return true;
+    return SkyOutcome::good;
 }
 
 // The sky of a halo: the plain median of a wider ring.
@@ -162,7 +168,7 @@ std::array<float, kSeries> dlograd_of(int nap, int ideld) {
     return d;
 }
 
-void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
+bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
     CrowdTables& t = r.t;
     const bool sinc = r.sinc != nullptr;
     const std::size_t x = at(i);
@@ -186,7 +192,7 @@ void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.pk[x] = 0.0f;
         t.skyerr[x] = 0.0f;
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
-        return;
+        return true;
     }
     nneigh(r.nng, ii, jj, r.ijoi, r.ijoj, idx, i, s.irmax, s.irmax * s.irmax);
     t.nnei[x] = static_cast<int>(r.nng.size());
@@ -200,7 +206,9 @@ void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     std::array<float, kSeries> ri{}, pixn{};
     int maxids = nap;
     float sky = 0.0f, zsig = 0.0f;
-    const bool good = object_sky(r, s, ii, jj, sky, zsig, iw);
+    const SkyOutcome so = object_sky(r, s, ii, jj, sky, zsig, iw);
+    if (so == SkyOutcome::given_up) return false;
+    const bool good = so == SkyOutcome::good;
     t.sky[x] = sky;
     t.zsig[x] = zsig;
     if (!good) {
@@ -240,11 +248,46 @@ void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         int iskypar = 0;
         chkslope(mags.first(static_cast<std::size_t>(nap)), t.ids[x], dlograd, iskypar);
         if (iskypar != 1) break;
+        if (r.ahead) return false;
         sent_back = true;
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
         if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
     }
     if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true);
+    return true;
+}
+
+void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw) {
+    const int nw = worker_count();
+    if (r.sinc != nullptr || nw <= 1) {
+        for (int i = 1; i <= r.nob; ++i) measure_object(r, s, idx, dlograd, i, iw);
+        return;
+    }
+    // Each thread measures with buffers of its own; the aperture tables and
+    // the picture are only read meanwhile.  Between blocks, objects given
+    // up change and restore the tables in their turn.
+    std::vector<CrowdRun> runs;
+    runs.reserve(static_cast<std::size_t>(nw));
+    for (int w = 0; w < nw; ++w) {
+        runs.emplace_back(r);
+        runs.back().ahead = true;
+    }
+    std::vector<std::string> text(static_cast<std::size_t>(std::min(kAheadBlock, r.nob)));
+    std::vector<unsigned char> done(text.size(), 0);
+    for (int first = 1; first <= r.nob; first += kAheadBlock) {
+        const int m = std::min(kAheadBlock, r.nob - first + 1);
+        parallel_for(m, 8, [&](int k, int w) {
+            OutputHold hold;
+            done[static_cast<std::size_t>(k)] = measure_object(runs[static_cast<std::size_t>(w)], s, idx, dlograd, first + k, iw) ? 1 : 0;
+            text[static_cast<std::size_t>(k)] = std::move(hold.text);
+        });
+        for (int k = 0; k < m; ++k) {
+            if (done[static_cast<std::size_t>(k)] != 0)
+                out(text[static_cast<std::size_t>(k)]);
+            else
+                measure_object(r, s, idx, dlograd, first + k, iw);
+        }
+    }
 }
 
 void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {

@@ -65,6 +65,10 @@ struct CrowdRun {
     NeighbourMask mask;
     std::vector<int> nng;
     const SincPath* sinc = nullptr;  // "psph": its bright-object path and its line layouts
+    // Measured ahead, on one of several threads: a step that would change
+    // the shared aperture tables (a sky fall-back, the halo ring) gives the
+    // object up instead, to be measured again in its turn.
+    bool ahead = false;
     bool quiet() const;              // inside the pipeline: the per-object lines are not printed
 
     // Sets the picture and list of frame nfr.
@@ -91,8 +95,16 @@ void magnitudes(std::span<const float> ri, std::span<float> mag, int nap);
 void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines);
 
 // The first measuring pass over object i.  iw: the print switch of its
-// ring sky.
-void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw);
+// ring sky.  False only when r.ahead gave the object up.
+bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw);
+
+// Objects measured ahead at a time, whose lines wait to be written.
+inline constexpr int kAheadBlock = 4096;
+
+// The first measuring pass over every object of the list, in order: the
+// objects are measured ahead on several threads, block by block, and their
+// lines are written in order; an object given up is measured in its turn.
+void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw);
 
 // Shortens the isolation aperture of objects that lie close to a much
 // brighter one, up to the valley of the light between the two.  nw: the

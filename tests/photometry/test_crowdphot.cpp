@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <array>
 #include <random>
@@ -18,11 +19,13 @@
 #include "common/objcat.h"
 #include "common/pipeparm.h"
 #include "common/textfmt.h"
+#include "common/workers.h"
 #include "common/xovarm.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
 #include "common/header.h"
 #include "photometry/crowdphot.h"
+#include "photometry/crowdsteps.h"
 #include "photometry/phmread.h"
 #include "support/crowdframe.h"
 #include "support/photrun.h"
@@ -405,6 +408,89 @@ TEST_F(CrowdRun, AMuchBrighterNeighbourShortensTheIsolationAperture) {
     const int old_ids = std::stoi(l.substr(l.find(" old ids:") + 9, 3)), new_ids = std::stoi(l.substr(l.find("  new ids:") + 10, 3));
     EXPECT_LT(new_ids, old_ids);
     EXPECT_EQ(t.ids[static_cast<std::size_t>(faint - 1)], new_ids);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xov;
+
+// What one "find" then "xovh" leaves: its lines, its list file and the
+// measured tables.
+struct RunOutcome {
+    std::string find_lines, xovh_lines, pos;
+    CrowdTables t;
+};
+
+RunOutcome find_then_xovh(const Pics& p, int threads) {
+    std::filesystem::remove("thr.pos");
+    objcat.ilpos(1) = 0;  // the whole picture each time
+    set_worker_count(threads);
+    RunOutcome o;
+    {
+        xovtest::ConsoleCapture cap("0\n");
+        int nfr = 1;
+        finobd(nfr, "thr", "threads", 0.0f, kFindLocal, p);
+        o.find_lines = cap.output();
+    }
+    {
+        xovtest::ConsoleCapture cap("y\n\n\n\n");
+        xovdri({1, 0, 0, 21}, "n", "", kApph, p);
+        o.xovh_lines = cap.output();
+    }
+    set_worker_count(0);
+    std::ifstream in("thr.pos", std::ios::binary);
+    o.pos.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    o.t = crowdtables();
+    return o;
+}
+
+void expect_same(const RunOutcome& a, const RunOutcome& b, int threads) {
+    EXPECT_EQ(a.find_lines, b.find_lines) << threads << " threads";
+    EXPECT_EQ(a.pos, b.pos) << threads << " threads";
+    EXPECT_EQ(a.xovh_lines, b.xovh_lines) << threads << " threads";
+    ASSERT_EQ(a.t.nob, b.t.nob);
+    EXPECT_EQ(a.t.ids, b.t.ids);
+    EXPECT_EQ(a.t.icls, b.t.icls);
+    EXPECT_EQ(a.t.reali, b.t.reali);
+    EXPECT_EQ(a.t.realj, b.t.realj);
+    EXPECT_EQ(a.t.sky, b.t.sky);
+    EXPECT_EQ(a.t.zsig, b.t.zsig);
+    EXPECT_EQ(a.t.exmag, b.t.exmag);
+    EXPECT_EQ(a.t.rmag, b.t.rmag);
+    EXPECT_EQ(a.t.sp, b.t.sp);
+    EXPECT_EQ(std::vector<int>(a.t.nhalo.begin(), a.t.nhalo.begin() + a.t.mh), std::vector<int>(b.t.nhalo.begin(), b.t.nhalo.begin() + b.t.mh));
+}
+
+// The search and the first pass run on several threads; lines, files and
+// tables are those of one thread, also where objects take the sky
+// fall-backs or the halo ring in their turn.
+TEST_F(CrowdRun, TheOutcomeDoesNotDependOnTheThreads) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    for (int j = 300; j <= 399; ++j)
+        for (int i = 300; i <= 399; ++i) st.at(i, j) -= 800;
+    // A star on a plateau wider than its apertures: its growth curve keeps
+    // rising, and it is measured again with the halo ring.
+    for (int j = 37; j <= 63; ++j)
+        for (int i = 337; i <= 363; ++i)
+            if ((i - 350) * (i - 350) + (j - 50) * (j - 50) <= 169) st.at(i, j) += 2000;
+    const RunOutcome one = find_then_xovh(st.p(), 1);
+    EXPECT_NE(one.xovh_lines.find(" OBJ#"), std::string::npos);  // objects iterated in the re-centring
+    EXPECT_NE(one.xovh_lines.find("  ... sky too low, reduced sky aperture used "), std::string::npos);
+    EXPECT_GT(one.t.mh, 0);
+    EXPECT_GT(one.t.nob, kAheadBlock);  // more than one block measured ahead
+    for (const int threads : {3, 8}) expect_same(one, find_then_xovh(st.p(), threads), threads);
+}
+
+TEST_F(CrowdRun, TheCrowdedFramesOutcomeDoesNotDependOnTheThreads) {
+    xovarm.adusat = 60000.0f;
+    xovarm.thresky = 1.5f;
+    xovtest::Picture store(xovtest::CrowdFrame::kNi, 400, 3);
+    xovtest::draw_crowd_frame(store.p(), 1, 400);
+    const RunOutcome one = find_then_xovh(store.p(), 1);
+    EXPECT_GT(one.t.nob, 200);
+    expect_same(one, find_then_xovh(store.p(), 6), 6);
 }
 
 }  // namespace
