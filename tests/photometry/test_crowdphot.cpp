@@ -18,6 +18,7 @@
 #include "common/frames.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
+#include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/workers.h"
 #include "common/xovarm.h"
@@ -28,6 +29,7 @@
 #include "photometry/crowdsteps.h"
 #include "photometry/phmread.h"
 #include "support/crowdframe.h"
+#include "support/lists.h"
 #include "support/photrun.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -491,6 +493,76 @@ TEST_F(CrowdRun, TheCrowdedFramesOutcomeDoesNotDependOnTheThreads) {
     const RunOutcome one = find_then_xovh(store.p(), 1);
     EXPECT_GT(one.t.nob, 200);
     expect_same(one, find_then_xovh(store.p(), 6), 6);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xov;
+
+// The check asks for a neighbour more than 2 magnitudes brighter: a
+// difference of exactly 2.0 leaves the isolation aperture alone.
+TEST_F(CrowdRun, OnlyANeighbourMoreThanTwoMagnitudesBrighterShortensTheAperture) {
+    draw_sources(st, {{200.0, 200.0, 4.0e5, 0.0}, {210.0, 200.0, 2.5e4, 0.0}});
+    xovtest::set_list(1, {{200, 200, 0}, {210, 200, 0}});
+    xovarm.bgmag = -11.0f;
+    struct Case {
+        float faint;  // the fainter object's magnitude; the bright one has -14
+        bool shortened;
+    };
+    for (const Case c : {Case{-12.0f, false}, Case{-11.99f, true}, Case{-11.0f, true}}) {
+        SCOPED_TRACE(c.faint);
+        CrowdTables t;
+        t.resize(2);
+        t.ids = {12, 12};
+        t.sky = {1000.0f, 1000.0f};
+        t.rmag[11] = -14.0f;
+        t.rmag[30 + 11] = c.faint;
+        const Pics pics = st.p();
+        xov::CrowdRun r(pics, t);
+        r.bind(1, 2);
+        const JIndex idx(r.ijoj, 2);
+        xovtest::ConsoleCapture cap("");
+        bright_neighbours(r, idx, 21, 5);
+        const std::string out = cap.output();
+        EXPECT_EQ(out.find(" #    2@  210  200 N#    1@  200  200") != std::string::npos, c.shortened) << out;
+        EXPECT_EQ(out.find(" old ids: 12") != std::string::npos, c.shortened) << out;
+        if (c.shortened)
+            EXPECT_LT(t.ids[1], 12);
+        else
+            EXPECT_EQ(t.ids[1], 12);
+        EXPECT_EQ(t.ids[0], 12);  // the bright one has no brighter neighbour
+    }
+}
+
+// Above 100,000 objects the run is warned about, and every object is still
+// measured and written: here 100,000 objects off the picture and a star
+// as object 100,001.
+TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
+    draw_sources(st, {{200.3, 199.8, 1.0e5, 0.0}});
+    const int n = 100'001;
+    objcat.nobmax = std::max(objcat.nobmax, n);
+    xovtest::Objs list;
+    for (int k = 1; k < n; ++k) list.push_back({-5, 1 + k % 4000, 0});
+    list.push_back({200, 200, 0});
+    xovtest::set_list(1, list);
+    const auto lines = run(kApph, {1, 0, 0, 21}, "big", "n\n");
+    EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 100000)), 0);
+    EXPECT_GE(xovtest::find_line(lines, ff("    photometry for object# >", 100000, " may be incorrect")), 0);
+    const CrowdTables& t = crowdtables();
+    ASSERT_EQ(t.nob, n);
+    EXPECT_NEAR(t.reali[n - 1], 200.3f, 0.1f);
+    EXPECT_NEAR(t.exmag[n - 1], -2.5 * std::log10(1.0e5), 0.05);
+    std::ifstream in(dir.file("big.phm"));
+    PhmLoaded l;
+    {
+        xovtest::ConsoleCapture cap("");
+        readrad2(in, l, n, 0);
+        EXPECT_EQ(cap.output().find("read error"), std::string::npos) << cap.output().substr(0, 300);
+    }
+    ASSERT_EQ(l.nob, n);
+    EXPECT_NEAR(l.rmag[static_cast<std::size_t>(n - 1)], t.exmag[n - 1], 0.006f);
 }
 
 }  // namespace
