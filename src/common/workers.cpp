@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "common/console.h"
 
 namespace xov {
 
@@ -70,6 +73,16 @@ void parallel_for(int n, int chunk, const std::function<void(int k, int w)>& fn)
     work(0);
     for (std::thread& t : threads) t.join();
     if (first) std::rethrow_exception(first);
+}
+
+std::vector<std::string> parallel_held(int n, int chunk, const std::function<void(int k, int w)>& fn) {
+    std::vector<std::string> text(static_cast<std::size_t>(std::max(n, 0)));
+    parallel_for(n, chunk, [&](int k, int w) {
+        OutputHold hold;
+        fn(k, w);
+        text[static_cast<std::size_t>(k)] = std::move(hold.text);
+    });
+    return text;
 }
 
 }  // namespace xov

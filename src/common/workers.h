@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace xov {
 
@@ -24,5 +26,9 @@ void set_worker_count(int n);
 // by a call is thrown again here once all threads have stopped (the first
 // one caught).
 void parallel_for(int n, int chunk, const std::function<void(int k, int w)>& fn);
+
+// parallel_for with the lines of each call held (OutputHold): returns, for
+// every k, what call k wrote, for the caller to write in order.
+std::vector<std::string> parallel_held(int n, int chunk, const std::function<void(int k, int w)>& fn);
 
 }  // namespace xov

@@ -299,10 +299,6 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
 }
 
 
-}  // namespace
-
-namespace {
-
 // A candidate of finobj that passed the level and sharpness tests: its
 // place on the full picture, background and core level.
 struct Hit {
@@ -387,21 +383,16 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, float th, i
 bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
     out.nob = 0;
     if (refuse_rwd(xovarm.rwd)) return false;
-    // The rows are searched side by side; their hits then join the list
-    // row by row, in order, as one search would list them.  A row whose
-    // search wrote anything is searched again here, in its turn.
+    // The rows are searched side by side (a row's search writes nothing);
+    // their hits then join the list row by row, in order, as one search
+    // would list them.
     const int j1 = 4, nrows = std::max(s.nj - 3 - j1 + 1, 0);
     std::vector<std::vector<Hit>> rows(static_cast<std::size_t>(nrows));
-    std::vector<unsigned char> again(static_cast<std::size_t>(nrows), 0);
     std::vector<RowScratch> scratch(static_cast<std::size_t>(worker_count()));
     parallel_for(nrows, 16, [&](int k, int w) {
-        const OutputHold hold;
         row_hits(p, nfr, s, j1 + k, th, ipar, iadu, scratch[static_cast<std::size_t>(w)], rows[static_cast<std::size_t>(k)]);
-        if (!hold.text.empty()) again[static_cast<std::size_t>(k)] = 1;
     });
-    for (int k = 0; k < nrows; ++k) {
-        std::vector<Hit>& hits = rows[static_cast<std::size_t>(k)];
-        if (again[static_cast<std::size_t>(k)] != 0) row_hits(p, nfr, s, j1 + k, th, ipar, iadu, scratch[0], hits);
+    for (const std::vector<Hit>& hits : rows) {
         for (const Hit& h : hits) {
             if (out.nob + 1 > maxnob) {
                 outln(" ****** OBJECT CATALOGUE FULL *********");
@@ -413,7 +404,6 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
             outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(h.ic, 5) + fmt::I(h.jc, 5) + " " + " pk:" +
                   fmt::I(full(p, nfr, h.ic, h.jc), 6) + "  bk,fl:" + fmt::F(h.g, 8, 1) + fmt::F(h.b, 8, 1) + " % " + fmt::F(h.b / h.g, 9, 4));
         }
-        std::vector<Hit>().swap(hits);
     }
     return true;
 }

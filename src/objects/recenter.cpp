@@ -315,14 +315,11 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         pcentr(nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
         // The first object set the aperture tables; the others only read
         // them, each on its own, side by side, their lines written in order.
-        std::vector<std::string> text(n);
-        parallel_for(nob - 1, 32, [&](int q, int) {
+        const std::vector<std::string> text = parallel_held(nob - 1, 32, [&](int q, int) {
             const std::size_t k = static_cast<std::size_t>(q) + 1;
-            OutputHold hold;
             float s = 0.0f;
             pcentr(nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1), std::span<float>(first_m).subspan(k, 1),
                    s, ci.subspan(k, 1), cj.subspan(k, 1), 1, 0.0f, 0, 0, xovarm.itercen);
-            text[k] = std::move(hold.text);
         });
         for (const std::string& t : text) out(t);
     }
@@ -349,10 +346,9 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     struct Outcome {
         bool ran = false;
         int js = 0, ni = 0, nj = 0;
-        std::string text;
     };
     std::vector<Outcome> res(n);
-    parallel_for(nob, 16, [&](int q, int) {
+    const std::vector<std::string> text = parallel_held(nob, 16, [&](int q, int) {
         const std::size_t k = static_cast<std::size_t>(q);
         const int i0 = ci[k], j0 = cj[k];
         if (!on_picture(nfr, i0, j0)) return;
@@ -360,19 +356,17 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         if (first_m[k] >= kNoChange) return;
         const float di = first_i[k] - static_cast<float>(i0), dj = first_j[k] - static_cast<float>(j0);
         if (std::fabs(di) <= kHalf && std::fabs(dj) <= kHalf) return;
-        OutputHold hold;
         std::array<int, kStarts> ii{}, ij{};
         Outcome& o = res[k];
         o.ran = true;
         o.js = it.run(q + 1, i0, j0, first_i[k], first_j[k], first_m[k], cc[k], ii, ij);
         o.ni = ii[static_cast<std::size_t>(o.js)];
         o.nj = ij[static_cast<std::size_t>(o.js)];
-        o.text = std::move(hold.text);
     });
     for (std::size_t k = 0; k < n; ++k) {
         const Outcome& o = res[k];
         if (!o.ran) continue;
-        out(o.text);
+        out(text[k]);
         const int i0 = ci[k], j0 = cj[k], js = o.js;
         if (js == 0) continue;
         const int num = static_cast<int>(k) + 1;

@@ -272,14 +272,11 @@ void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         runs.emplace_back(r);
         runs.back().ahead = true;
     }
-    std::vector<std::string> text(static_cast<std::size_t>(std::min(kAheadBlock, r.nob)));
-    std::vector<unsigned char> done(text.size(), 0);
+    std::vector<unsigned char> done(static_cast<std::size_t>(std::min(kAheadBlock, r.nob)), 0);
     for (int first = 1; first <= r.nob; first += kAheadBlock) {
         const int m = std::min(kAheadBlock, r.nob - first + 1);
-        parallel_for(m, 8, [&](int k, int w) {
-            OutputHold hold;
+        const std::vector<std::string> text = parallel_held(m, 8, [&](int k, int w) {
             done[static_cast<std::size_t>(k)] = measure_object(runs[static_cast<std::size_t>(w)], s, idx, dlograd, first + k, iw) ? 1 : 0;
-            text[static_cast<std::size_t>(k)] = std::move(hold.text);
         });
         for (int k = 0; k < m; ++k) {
             if (done[static_cast<std::size_t>(k)] != 0)

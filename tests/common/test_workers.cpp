@@ -78,12 +78,8 @@ TEST(OutputHoldTest, LinesOfAHoldingThreadAreKeptAndOthersWritten) {
 TEST(OutputHoldTest, EachThreadHoldsItsOwnLines) {
     xovtest::ConsoleCapture cap("");
     set_worker_count(4);
-    std::vector<std::string> text(64);
-    parallel_for(64, 1, [&](int k, int) {
-        OutputHold hold;
-        outln("line " + std::to_string(k));
-        text[static_cast<std::size_t>(k)] = hold.text;
-    });
+    const std::vector<std::string> text = parallel_held(64, 1, [&](int k, int) { outln("line " + std::to_string(k)); });
+    ASSERT_EQ(text.size(), 64u);
     set_worker_count(0);
     for (int k = 0; k < 64; ++k) EXPECT_EQ(text[static_cast<std::size_t>(k)], "line " + std::to_string(k) + "\n");
     EXPECT_EQ(cap.output(), "");
