@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "common/apert.h"
@@ -13,6 +14,7 @@
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/workbuf.h"
 #include "common/xovarm.h"
 #include "imageops/frameops.h"
 #include "numeric/aperture.h"
@@ -28,6 +30,8 @@ constexpr int kStrips = 7;        // rows of the background strip sky
 
 // The values last used, offered as the defaults of the questions.
 int last_seed = 0, last_limit = 0, last_min = 0, last_smap = 0;
+
+FillTally tally;
 
 // One open level of the fill: the pixel it expands (as a word of the
 // frame), the next place k (0..8) of its 3 x 3 box, row by row, and which
@@ -131,7 +135,11 @@ void connect(int pf, int m, int limit, int i, int j, const Pics& p, std::vector<
         --conn.iturn;
         if (!stack.empty()) conn.ipix1 -= added;  // the finished level's pixels leave the list
     }
+    ++tally.fills;
+    tally.pixels += conn.ipt + 1;
 }
+
+FillTally fill_tally() { return tally; }
 
 bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     int& pf = args[0];
@@ -193,18 +201,36 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
     int numbered = 0;
     const std::int32_t sv = seed;
     const int last = r.i2;
+    // Pixels of a removed area go back to 0 in the map but are not seeds
+    // again: each of its seed pixels would grow the same area once more, and
+    // the work would grow with the square of the area.  A later fill may
+    // still take them in.  The table is set up at the first removal.
+    std::span<std::uint8_t> removed;
+    bool table_tried = false;
+    const std::size_t width = static_cast<std::size_t>(last);
     for (int j = r.j1; j <= r.j2; ++j) {
         const std::int32_t* prow = &p.ix(1, j, pf);
         const std::int32_t* mrow = &p.ix(1, j, m);
         for (int i = 1; i <= last; ++i) {
             if (prow[i - 1] < sv || mrow[i - 1] == 1) continue;
+            const std::size_t at = static_cast<std::size_t>(j - 1) * width + static_cast<std::size_t>(i - 1);
+            if (!removed.empty() && removed[at] != 0) continue;
             p.ix(i, j, m) = 1;
             start_fill(pf, i, j, kConaNesting, p);
             area.assign(1, AreaPixel{i, j});
             connect(pf, m, limit, i, j, p, &area);
             const int size = conn.ipt + 1;
             if (size < minpix) {
-                for (const AreaPixel& a2 : area) p.ix(a2.i, a2.j, m) = 0;
+                if (!table_tried) {
+                    // Without the memory for it the areas are only slower.
+                    table_tried = true;
+                    removed = workbuf<std::uint8_t>(WorkSlot::table, width * static_cast<std::size_t>(r.j2));
+                    std::fill(removed.begin(), removed.end(), std::uint8_t{0});
+                }
+                for (const AreaPixel& a2 : area) {
+                    p.ix(a2.i, a2.j, m) = 0;
+                    if (!removed.empty()) removed[static_cast<std::size_t>(a2.j - 1) * width + static_cast<std::size_t>(a2.i - 1)] = 1;
+                }
                 continue;
             }
             if (mode == 0) {

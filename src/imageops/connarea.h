@@ -28,6 +28,14 @@ struct AreaPixel {
 // conn and, when `area` is given, appended to it.
 void connect(int pf, int m, int limit, int i, int j, const Pics& p, std::vector<AreaPixel>* area = nullptr);
 
+// The work of the fills since the program started: the fills run and the
+// pixels they joined, seeds included.
+struct FillTally {
+    long long fills = 0;
+    long long pixels = 0;
+};
+FillTally fill_tally();
+
 // "cona" (mode 0) and the finder's storing form (mode 1): args are the
 // picture frame, the map frame, the seed value, the limit and the minimum
 // pixel count (0: asked).  Mode 1 appends every area to the picture's

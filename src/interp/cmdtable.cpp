@@ -250,11 +250,11 @@ bool do_medp(MainState& m, int) { return smedian(m.cmd.T(1), m.cmd.I(2), m.cmd.I
 bool do_border(MainState& m, int mode) { return bpborder(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_padm(MainState& m, int mode) { return padmap(m.cmd.I(1), pics(m.kf), mode); }
 bool do_cona(MainState& m, int mode) {
-    std::array<int, 5> args{m.cmd.I(1), 0, 0, 0, 0};
+    std::array<int, 5> args{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
     conarea(args, mode, pics(m.kf));
     return true;
 }
-bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), 0, 0}, pics(m.kf)); }
+bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3)}, pics(m.kf)); }
 
 bool do_crbp(MainState& m, int mode) { return crbpix(mode, pics(m.kf)); }
 bool do_bpfix(MainState& m, int mode) { return bpfix(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }

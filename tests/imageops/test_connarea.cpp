@@ -227,15 +227,17 @@ TEST_F(Areas, HundredsOfThousandsOfPixelsInOneArea) {
 
 // The areas of an independent breadth-first labelling: every 8-connected
 // set of pixels at or above the limit that holds a pixel at or above the
-// seed value; the sizes in the order of their first seed pixel.
-std::vector<int> reference_areas(const std::vector<int>& v, int w, int h, int seed, int limit, std::vector<int>& map) {
-    map.assign(v.size(), 0);
+// seed value; the sizes in the order of their first seed pixel, and in
+// `label` the number (1, 2, ...) of the area of each pixel, 0 outside.
+std::vector<int> reference_areas(const std::vector<int>& v, int w, int h, int seed, int limit, std::vector<int>& label) {
+    label.assign(v.size(), 0);
     std::vector<int> sizes;
     for (int s = 0; s < w * h; ++s) {
-        if (map[static_cast<std::size_t>(s)] != 0 || v[static_cast<std::size_t>(s)] < seed) continue;
+        if (label[static_cast<std::size_t>(s)] != 0 || v[static_cast<std::size_t>(s)] < seed) continue;
+        const int number = static_cast<int>(sizes.size()) + 1;
         std::queue<int> q;
         q.push(s);
-        map[static_cast<std::size_t>(s)] = 1;
+        label[static_cast<std::size_t>(s)] = number;
         int n = 0;
         while (!q.empty()) {
             const int c = q.front();
@@ -246,8 +248,8 @@ std::vector<int> reference_areas(const std::vector<int>& v, int w, int h, int se
                     const int i = c % w + di, j = c / w + dj;
                     if (i < 0 || j < 0 || i >= w || j >= h) continue;
                     const auto k = static_cast<std::size_t>(j * w + i);
-                    if (map[k] == 0 && v[k] >= limit) {
-                        map[k] = 1;
+                    if (label[k] == 0 && v[k] >= limit) {
+                        label[k] = number;
                         q.push(static_cast<int>(k));
                     }
                 }
@@ -258,23 +260,62 @@ std::vector<int> reference_areas(const std::vector<int>& v, int w, int h, int se
 }
 
 TEST_F(Areas, AgreesWithAnIndependentLabelling) {
+    // With a minimum count the areas below it leave the map and the report.
     std::mt19937 rng(12345);
     for (int trial = 0; trial < 20; ++trial) {
-        SCOPED_TRACE(trial);
-        make(37, 29);
-        std::vector<int> v(37 * 29);
-        // A low background with bright pixels scattered over it.
-        for (int& x : v) x = rng() % 5 == 0 ? 12 + static_cast<int>(rng() % 150) : 10 + static_cast<int>(rng() % 4);
-        for (int j = 1; j <= 29; ++j)
-            for (int i = 1; i <= 37; ++i) p.ix(i, j, 1) = v[static_cast<std::size_t>((j - 1) * 37 + i - 1)];
-        std::vector<int> ref;
-        const std::vector<int> sizes = reference_areas(v, 37, 29, 100, 60, ref);
-        const auto lines = cona(100, 60, 1);
-        ASSERT_EQ(lines.size(), sizes.size());
-        for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(std::stoi(lines[k].substr(lines[k].size() - 5)), sizes[k]);
-        for (int j = 1; j <= 29; ++j)
-            for (int i = 1; i <= 37; ++i) ASSERT_EQ(p.ix(i, j, 2), ref[static_cast<std::size_t>((j - 1) * 37 + i - 1)]) << i << "," << j;
+        for (const int minpix : {1, 4}) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + " minimum " + std::to_string(minpix));
+            make(37, 29);
+            std::vector<int> v(37 * 29);
+            // A low background with bright pixels scattered over it.
+            std::mt19937 draw(static_cast<unsigned>(rng() + static_cast<unsigned>(trial)));
+            for (int& x : v) x = draw() % 5 == 0 ? 12 + static_cast<int>(draw() % 150) : 10 + static_cast<int>(draw() % 4);
+            for (int j = 1; j <= 29; ++j)
+                for (int i = 1; i <= 37; ++i) p.ix(i, j, 1) = v[static_cast<std::size_t>((j - 1) * 37 + i - 1)];
+            std::vector<int> label;
+            std::vector<int> sizes = reference_areas(v, 37, 29, 100, 60, label);
+            std::vector<int> kept;
+            for (int n : sizes)
+                if (n >= minpix) kept.push_back(n);
+            const auto lines = cona(100, 60, minpix);
+            ASSERT_EQ(lines.size(), kept.size());
+            for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(std::stoi(lines[k].substr(lines[k].size() - 5)), kept[k]);
+            for (int j = 1; j <= 29; ++j)
+                for (int i = 1; i <= 37; ++i) {
+                    const int l = label[static_cast<std::size_t>((j - 1) * 37 + i - 1)];
+                    const int want = l > 0 && sizes[static_cast<std::size_t>(l - 1)] >= minpix ? 1 : 0;
+                    ASSERT_EQ(p.ix(i, j, 2), want) << i << "," << j;
+                }
+        }
     }
+}
+
+TEST_F(Areas, RemovedAreaIsGrownOnce) {
+    // The pixels of an area below the minimum count are not seeds again: one
+    // 400 x 400 block removed costs no more fills and pixels than 1,600
+    // separate blocks of 10 x 10 holding as many pixels.
+    auto run = [&](int block) {
+        make(1000, 1000);
+        if (block == 400) {
+            for (int j = 301; j <= 700; ++j)
+                for (int i = 301; i <= 700; ++i) p.ix(i, j, 1) = 500;
+        } else {  // 40 x 40 blocks of 10 x 10, 10 pixels apart
+            for (int j = 101; j <= 900; ++j)
+                for (int i = 101; i <= 900; ++i)
+                    if ((i - 101) % 20 < 10 && (j - 101) % 20 < 10) p.ix(i, j, 1) = 500;
+        }
+        const FillTally before = fill_tally();
+        EXPECT_TRUE(cona(400, 300, 200'000).empty());
+        EXPECT_EQ(map_count(), 0);
+        const FillTally after = fill_tally();
+        return FillTally{after.fills - before.fills, after.pixels - before.pixels};
+    };
+    const FillTally one = run(400), many = run(10);
+    EXPECT_EQ(one.fills, 1);
+    EXPECT_EQ(one.pixels, 400 * 400);
+    EXPECT_EQ(many.fills, 1600);
+    EXPECT_EQ(many.pixels, 1600 * 100);
+    EXPECT_LE(one.pixels, 3 * many.pixels);
 }
 
 TEST_F(Areas, SeededAreas) {
