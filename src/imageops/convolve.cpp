@@ -215,8 +215,13 @@ bool addnoise(int f, const Pics& p) {
         if (st == kReadDone) break;
     }
     last_fraction = x;
-    float g = last_gain > 0.0f ? last_gain : (xovarm.ccdgain > 0.0f ? xovarm.ccdgain : 1.0f), rn = last_readnoise;
+    // The prompt offers the last accepted pair: a refused answer is not
+    // offered again, so a blank answer after it takes the good values.
+    const float g0 = last_gain > 0.0f ? last_gain : (xovarm.ccdgain > 0.0f ? xovarm.ccdgain : 1.0f), rn0 = last_readnoise;
+    float g = g0, rn = rn0;
     for (;;) {
+        g = g0;
+        rn = rn0;
         out("  Enter gain and readnoise (ADU) [" + fmt::F(g, 6, 3) + fmt::F(rn, 6, 2) + "]: ");
         const int st = read2r(g, rn);
         if (st == kReadEof) return true;

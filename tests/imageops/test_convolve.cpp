@@ -657,6 +657,33 @@ TEST_F(Addn, PromptsShowTheAnswersLastGiven) {
     EXPECT_NE(out.find("  Enter gain and readnoise (ADU) [ 3.500  7.25]: "), std::string::npos) << out;
 }
 
+TEST_F(Addn, RefusedAnswerIsNotOfferedAgain) {
+    // After a refused gain the prompt offers the last accepted pair again,
+    // and a blank answer takes it.
+    fill(1, [](int, int) { return 500; });
+    {
+        ConsoleCapture cap("0.125\n3.5 7.25\n");
+        EXPECT_TRUE(addnoise(1, p));
+    }
+    fill(1, [](int i, int j) { return 1000 + (i * 7 + j * 3) % 11; });
+    const auto before = frame(1);
+    ConsoleCapture cap("\n0 5\n\n");
+    EXPECT_TRUE(addnoise(1, p));
+    const std::string out = cap.output();
+    const std::string ask = "  Enter gain and readnoise (ADU) [ 3.500  7.25]: ";
+    const std::size_t first = out.find(ask);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(kInputError, first), std::string::npos) << out;
+    EXPECT_NE(out.find(ask, first + ask.size()), std::string::npos) << out;
+    EXPECT_EQ(out.find("[ 0.000  5.00]"), std::string::npos) << out;
+    EXPECT_NE(out.find("  noise added -- threshold: "), std::string::npos) << out;
+    EXPECT_NE(frame(1), before);
+    // The accepted pair stays the default of the next run.
+    ConsoleCapture next("\n\n");
+    EXPECT_TRUE(addnoise(1, p));
+    EXPECT_NE(next.output().find(ask), std::string::npos) << next.output();
+}
+
 // ---------------------------------------------------------------- words
 
 // The program's own store with a small frame geometry for the life of the
