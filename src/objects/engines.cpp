@@ -585,8 +585,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     // The sky ring in the shared aperture record.
     apert.iap1(1) = xovarm.iir;
     apert.iap2 = xovarm.ior;
-    aparay_ap(1, xovarm.iir, 1);
     aparay_sky(xovarm.ior, 1);
+    aparay_ap(1, xovarm.iir, 1);
 
     // The back-up sky: full circles at three places.
     std::vector<float> work(static_cast<std::size_t>(xovarm.ior) * static_cast<std::size_t>(xovarm.ior) + 64);

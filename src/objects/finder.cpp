@@ -256,6 +256,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
                 th = tht;
             } else if (!pipe && !quick) {
                 if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
+                last_th = th;
             }
         }
         if (ipar == kFindRingMasked) {
@@ -277,7 +278,6 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
             th = std::fabs(xovarm.thresky) * sig / sky;
             outln("  ..adopted (average) threshold:" + fmt::F(th, 7, 4) + " X sky");
         }
-        last_th = th;
     }
 
     int iadu = trunc_int(xovarm.adusat);

@@ -491,31 +491,36 @@ TEST(FindE2E, FrameThreeHoldsNoListAndBothListsStay) {
 
 TEST(FindE2E, ThresholdAskedWithThreskyZeroKeptAndGivenAsArgument) {
     FieldDir fd;
-    // 0.2 answered; then a blank answer takes the 0.2 shown; then 0.15 as
-    // the fourth argument, not asked.
-    const XovRun r = run_xov(fd.dir, "set thresky 0\nrdis 1 field\nfind 1 a c\n0.2\n0\nfind 1 b c\n\n0\nfind 1 d c 0.15\n0\nstop\n");
+    // A first run computes its threshold from thresky 3; with thresky 0 the
+    // question then offers 0, not that threshold.  0.2 answered; then a
+    // blank answer takes the 0.2 shown; then 0.15 as the fourth argument,
+    // not asked; then the question offers the 0.2 last answered to it.
+    const XovRun r = run_xov(fd.dir,
+                             "set thresky 3\nrdis 1 field\nfind 1 z c\n0\nset thresky 0\n"
+                             "find 1 a c\n0.2\n0\nfind 1 b c\n\n0\nfind 1 d c 0.15\n0\nfind 1 e c\n\n0\nstop\n");
     EXPECT_EQ(r.status, 0);
     const std::string ask = "  Enter detection threshold in fraction of sky (default:";
     std::vector<int> runs;  // the line of each run's " pos name"
     for (std::size_t k = 0; k < r.lines.size(); ++k)
         if (r.lines[k].rfind("  pos name  ", 0) == 0) runs.push_back(static_cast<int>(k));
-    ASSERT_EQ(runs.size(), 3u) << r.output;
+    ASSERT_EQ(runs.size(), 5u) << r.output;
     runs.push_back(static_cast<int>(r.lines.size()));
-    EXPECT_EQ(r.lines[runs[0] + 1].rfind(ask + " 0.0000): ", 0), 0u) << r.lines[runs[0] + 1];
-    EXPECT_EQ(r.lines[runs[1] + 1].rfind(ask + " 0.2000): ", 0), 0u) << r.lines[runs[1] + 1];
+    EXPECT_EQ(xovtest::occurrences(r.lines, "  ..adopted (average) threshold:"), 1);  // the first run only
+    EXPECT_EQ(r.lines[runs[1] + 1].rfind(ask + " 0.0000): ", 0), 0u) << r.lines[runs[1] + 1];
+    EXPECT_EQ(r.lines[runs[2] + 1].rfind(ask + " 0.2000): ", 0), 0u) << r.lines[runs[2] + 1];
+    EXPECT_EQ(r.lines[runs[4] + 1].rfind(ask + " 0.2000): ", 0), 0u) << r.lines[runs[4] + 1];
     std::size_t asked = 0;
     for (std::size_t at = r.output.find(ask); at != std::string::npos; at = r.output.find(ask, at + 1)) ++asked;
-    EXPECT_EQ(asked, 2u);
-    EXPECT_EQ(r.output.find("adopted"), std::string::npos);  // no threshold computed
-    const std::vector<std::pair<std::string, double>> files = {{"a.pos", 0.2}, {"b.pos", 0.2}, {"d.pos", 0.15}};
+    EXPECT_EQ(asked, 3u);
+    const std::vector<std::pair<std::string, double>> files = {{"a.pos", 0.2}, {"b.pos", 0.2}, {"d.pos", 0.15}, {"e.pos", 0.2}};
     for (std::size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k].first);
         FinderFile f;
         ASSERT_TRUE(read_finder_file(fd.dir, files[k].first, f));
         EXPECT_EQ(std::stod(f.th), files[k].second);
-        // Every detection at or above 1 + th; the last run finds some
+        // Every detection at or above 1 + th; the run with 0.15 finds some
         // below 1.2, so it did not keep the 0.2 shown before.
-        const auto q = finder_ratios(r.lines, runs[k], runs[k + 1]);
+        const auto q = finder_ratios(r.lines, runs[k + 1], runs[k + 2]);
         ASSERT_FALSE(q.empty());
         for (double x : q) EXPECT_GE(x, 1.0 + files[k].second - 0.0001);
         if (k == 2) {

@@ -597,8 +597,9 @@ TEST_F(Engines, AfinobSetUpKernelsPatchSizeAndApertureLines) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    // The sky ring: circles of 11 (97 pixels) and 15 (177 pixels).
-    const std::vector<std::string> ring = {" 11 97", " 15 177"};
+    // The sky ring: the outer circle of 15 (177 pixels), then the inner of
+    // 11 (97 pixels).
+    const std::vector<std::string> ring = {" 15 177", " 11 97"};
     struct Case {
         const char* what;
         int iobjsm;
