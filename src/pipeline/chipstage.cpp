@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/header.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
@@ -76,7 +77,7 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
         const std::string m = stageword(mname);
         if (!m.empty()) {
             outln(std::string(readmsg) + m);
-            readstagechip(2, m, p);
+            readstagemask(2, m, p);
             return;
         }
     }
@@ -105,6 +106,13 @@ bool readstagechip(int nfr, std::string_view name, const Pics& p) {
     int ir = -1;
     rdkfits(nfr, name, 0, p, ir, 0);
     return ir == 0;
+}
+
+bool readstagemask(int nfr, std::string_view name, const Pics& p) {
+    const int iwcs = wcspar.iwcs;
+    const bool ok = readstagechip(nfr, name, p);
+    wcspar.iwcs = iwcs;
+    return ok;
 }
 
 void readstagelist(int nfr, std::string_view name, const Pics& p) {

@@ -66,6 +66,12 @@ void stagecosray(const Pics& p);
 // it could not be read (the reader has said why; the frame is unchanged).
 bool readstagechip(int nfr, std::string_view name, const Pics& p);
 
+// Reads the mask picture `name` into frame nfr as readstagechip does.  The
+// world-coordinate flag stays that of the chip measured: a mask file
+// describes the chip's pixels, not the sky, and usually has no world
+// coordinates of its own.
+bool readstagemask(int nfr, std::string_view name, const Pics& p);
+
 // Reads the position file `name` (".pos" added) into list nfr; a file
 // that cannot be read leaves the list empty rather than holding the
 // previous chip's or filter's objects.

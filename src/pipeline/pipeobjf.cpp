@@ -141,7 +141,7 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
         // No mask named for this filter: nothing to read (the reader would
         // ask for a name) and nothing to add.
         if (m.empty()) return true;
-        readstagechip(kSecond, m, p);
+        readstagemask(kSecond, m, p);
         shiftp(kSecond, 0.0f, 0.0f, p, 2);
         sumpic(kSecond, kMask, kMask, 0, p);
     } else {
@@ -212,7 +212,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         getmasknam(nfil1, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
         const std::string m = stageword(mname);
         if (!m.empty()) {
-            readstagechip(kMask, m, p);
+            readstagemask(kMask, m, p);
             outln("  ^^^ read in mask for primary image");
         }
     } else {

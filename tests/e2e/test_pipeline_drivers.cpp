@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/catstandin.h"
+#include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/testsupport.h"
 
@@ -357,6 +358,27 @@ TEST(PipelineDrivers, AddedFilter) {
     for (int c = 1; c <= 3; ++c) EXPECT_TRUE(dir.exists("D3^" + std::to_string(c) + "i.phm")) << c;
 }
 
+
+// Mask files, which carry no world coordinates, beside the chips: the
+// reference filter's photometry writes its astrometry file as without
+// them; the other filter writes none.
+TEST(PipelineDrivers, MaskFilesAndAstrometry) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(1, 2)), 0);
+    xovtest::FitsUnit u;
+    u.w = u.h = 400;
+    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
+    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_fits(dir.file(f), {u}), 0);
+    PipeRun pr(dir);
+    for (const std::string masks : {"auto", "mk_g mk_r"}) {
+        SCOPED_TRACE(masks);
+        remove_products(dir);
+        const XovRun r = pr.run("pset imaskout -1\npipe 1 0\nD3_g D3_r\n" + masks + "\n1 2\npset list\nstop\n");
+        EXPECT_TRUE(in_order(r.lines, {"   ^^^^ running xovhot D3^1g", "   ^^^^ running xovhot D3^1r", kSwitchOff})) << r.output;
+        for (const char* f : {"D3^1g.phm", "D3^1r.phm", "D3^1g.asm"}) EXPECT_TRUE(dir.exists(f)) << f;
+        EXPECT_FALSE(dir.exists("D3^1r.asm"));
+    }
+}
 
 // Shifts found as needed, with the repair pass: chip 2 of r has world
 // coordinates (40, -35) pixels off, its first match fails and the pass

@@ -365,6 +365,38 @@ TEST_F(PipeStages, PhotometryOfTwoFilters) {
     EXPECT_EQ(grid_found(6, -4), 16);
 }
 
+// Photometry with mask files: the masks carry no world coordinates, and
+// reading them must not hide those of the chip being measured.  The
+// reference filter writes its astrometry file, the other filter none; a
+// match as needed starts from the chips' world coordinates.
+TEST_F(PipeStages, PhotometryWithMaskFiles) {
+    Pointing pt(mosaic());
+    const xovtest::InTempDir& here = pt.here;
+    xovtest::Picture& pc = pt.pc;
+    xovtest::FitsUnit u;
+    u.w = u.h = 400;
+    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
+    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_fits(here.dir().file(f), {u}), 0);
+    set_run("D3_g D3_r");
+    const std::string maskline = "mk_g mk_r";
+    const PipeLine masks = splitpipeline(maskline);
+    stored(2, 6.0f, -4.0f, 0.0f, 1);
+    mark_parms();
+    run([&] { pipeobjf(1, 0, "D3_g D3_r", "", -1, words, none, pc.p(), "1"); });
+    for (int ichipsh : {1, 3}) {
+        SCOPED_TRACE(ichipsh);
+        matchinfo.ichipsh = ichipsh;
+        for (const char* f : {"D3^1g.asm", "D3^1r.asm"}) std::filesystem::remove(here.dir().file(f));
+        const auto lines = run([&] { pipephot("D3_g D3_r", maskline, 2, words, masks, 1, pc.p(), "1"); });
+        parms_kept();
+        EXPECT_TRUE(in_order(lines, {"  ^^^^ reading mask: mk_g", "   ^^^^ running xovhot D3^1g", "  ^^^^ reading mask: mk_r",
+                                     "   ^^^^ running xovhot D3^1r"}));
+        for (const char* f : {"D3^1g.phm", "D3^1r.phm", "D3^1g.asm"}) EXPECT_TRUE(here.dir().exists(f)) << f;
+        EXPECT_FALSE(here.dir().exists("D3^1r.asm"));
+        EXPECT_EQ(has(lines, "  ^^^ estimated shifts from wcs: "), ichipsh == 3);
+    }
+}
+
 // How a filter's list is brought onto its chip: the stored shift, the
 // shift with the rotation, the fitted transform; and shifts found as
 // needed, and through the world coordinates.

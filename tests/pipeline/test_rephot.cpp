@@ -14,6 +14,7 @@
 #include "pipeline/pipefiles.h"
 #include "pipeline/pipeobjf.h"
 #include "pipeline/rephot.h"
+#include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/picture.h"
 #include "support/pipestart.h"
@@ -150,6 +151,51 @@ TEST_F(Rephot, RepairOfOneChip) {
         }
         for (const auto& l : lines) EXPECT_EQ(l.find("Enter"), std::string::npos) << l;
     }
+}
+
+// The repair with mask files, which carry no world coordinates: the
+// reference filter measured again writes its astrometry file, a repaired
+// other filter none.
+TEST_F(Rephot, MaskFilesKeepWorldCoordinates) {
+    xovtest::InTempDir here;
+    xovtest::Mosaic m;
+    m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
+    m.filters[1].name = "r";
+    m.filters[1].dx = 6.0;
+    m.filters[1].dy = -4.0;
+    m.nchips = 1;
+    m.ni = m.nj = 400;
+    xovtest::add_star_grid(m, 4, 4, 80.0, 80.0);
+    ASSERT_EQ(xovtest::write_mosaic(here.dir().path().string(), m), 0);
+    xovtest::FitsUnit u;
+    u.w = u.h = 400;
+    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
+    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_fits(here.dir().file(f), {u}), 0);
+    xovtest::Picture pc(420, 420, 5);
+    const std::string line = "D3_g D3_r", maskline = "mk_g mk_r";
+    const PipeLine iw = splitpipeline(line), mw = splitpipeline(maskline), none = splitpipeline("");
+    filinfo.nfilt = 2;
+    {
+        ConsoleCapture cap("");
+        pipeobjf(1, 0, line, "", -1, iw, none, pc.p(), "1");
+    }
+    ASSERT_TRUE(here.dir().exists("D3^1.pos"));
+    for (int f : {2, 1}) {
+        SCOPED_TRACE(f);
+        AvShifts av;
+        av.avx(2) = 6.0f;
+        av.avy(2) = -4.0f;
+        xovarm.iastrom = 0;
+        pipeparm.jchip = 1;
+        matchinfo.imatch(f, 1) = -1;
+        ConsoleCapture cap("");
+        fixphotpipe(av, f, line, maskline, 2, pc.p(), iw, mw, "1");
+        const auto lines = cap.lines();
+        EXPECT_TRUE(has(lines, "  ###  reading mask: " + std::string(f == 1 ? "mk_g" : "mk_r"))) << cap.output();
+        EXPECT_EQ(xovarm.iastrom, 0);
+    }
+    for (const char* f : {"D3^1g.phm", "D3^1r.phm", "D3^1g.asm"}) EXPECT_TRUE(here.dir().exists(f)) << f;
+    EXPECT_FALSE(here.dir().exists("D3^1r.asm"));
 }
 
 }  // namespace
