@@ -23,9 +23,17 @@ using fmt::F;
 using fmt::I;
 
 constexpr int kTypeLen = 20;   // gftype texts
-constexpr int kNameCol = 20;   // stamp names in the A) to F) rows
+constexpr int kNameCol = 20;   // least width of the file names in the A) to F) rows
 constexpr const char* kFixed5 = " 5) 0.000        0     #     ----- ";
 constexpr const char* kZTail = "#  Output option (0 = residual, 1 = Don't subtract";
+
+// A file name of the A) to F) rows: blank-padded to its column width, a
+// longer name written whole (the fitter must find exactly the files
+// written).
+std::string name_col(std::string_view name) {
+    const std::string_view s = trimr(name);
+    return A(s, std::max(kNameCol, static_cast<int>(s.size())));
+}
 
 bool is_type(std::string_view t, std::string_view name) { return padto(t, kTypeLen) == padto(name, kTypeLen); }
 
@@ -81,15 +89,15 @@ void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, st
     const float scale = fitspar.pixscale(1);
     const auto row = [&](const std::string& s) { f << s << '\n'; };
     row("# IMAGE PARMATERS");
-    row("A) " + A(gname, kNameCol) + " # Input Data Image (FITS file)");
-    row("B) " + A(outname, kNameCol) + " # Output Data Image (FITS file)");
+    row("A) " + name_col(gname) + " # Input Data Image (FITS file)");
+    row("B) " + name_col(outname) + " # Output Data Image (FITS file)");
     row("C) none" + blanks(17) + "# Noise image name (made from data if blank or \"none\")");
-    row("D) " + A(trimr(psfname), kNameCol) + " # Input PSF image for convolution (FITS file)");
+    row("D) " + name_col(psfname) + " # Input PSF image for convolution (FITS file)");
     row("E) 1" + blanks(19) + "# PSF oversampling factor relative to data");
     if (gp.nmaskfr == 0)
         row("F) none" + blanks(17) + "# Bad pixel mask (FITS image or ASCII coord list)");
     else
-        row("F) " + A(trimr(maskname), kNameCol) + " # Bad pixel mask (FITS image or ASCII coord list)");
+        row("F) " + name_col(maskname) + " # Bad pixel mask (FITS image or ASCII coord list)");
     row("G) none" + blanks(17) + "# File with parameter constraints (ASCII file)");
     row("H) " + I(1, 5) + I(igals, 5) + I(1, 5) + I(jgals, 5) + " # Image region to fit (xmin xmax ymin ymax)");
     row("I) " + I(igsit, 5) + I(jgsjt, 5) + blanks(10) + " # Size of the convolution area (x y)");

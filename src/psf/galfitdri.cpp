@@ -145,7 +145,8 @@ bool galfitdri(int nfr, const Pics& p) {
     }
 
     const std::string outname = root + ".mph";
-    outln("  ...Output file name: " + fmt::A(outname, 20));
+    // The name fills 20 columns; a longer one is shown whole.
+    outln("  ...Output file name: " + fmt::A(outname, std::max(20, static_cast<int>(outname.size()))));
     const std::string title = galftitle(comstr);
     outln(fmt::A(title, kTitleLen));
 

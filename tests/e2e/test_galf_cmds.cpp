@@ -340,6 +340,39 @@ TEST(GalfCommand, FilesOnlyAndLongFitterLine) {
     }
 }
 
+// A photometry file with a long root: the stamp names pass 24 characters
+// and the control files name them whole, so the fitter finds every stamp
+// and the table holds its values; the table's name is shown whole.
+TEST(GalfCommand, LongStampNames) {
+    TempDir dir;
+    write_field(dir);
+    std::filesystem::rename(dir.file("D3^5.phm"), dir.file("alongerpointing14^5.phm"));
+    write_standin(dir, "fakegalfit", {});
+    const XovRun r = run_xov(dir, kStart + "gset nmaskfr 2\ngalf 1\nalongerpointing14^5\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(find_line(r.lines, "  ...Output file name: alongerpointing14^5.mph"), 0) << r.output;
+    for (int n : {5, 9}) {
+        SCOPED_TRACE(n);
+        const std::string base = "alongerpointing145_" + std::to_string(n);
+        const auto ctl = split_lines(dir.read(base + ".gfitin"));
+        ASSERT_GT(ctl.size(), 6u);
+        // Each name row: the name as written, then the comment.
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {ctl[1], base + ".fits"}, {ctl[4], base + "pf.fits"}, {ctl[6], base + "mk.fits"}};
+        for (const auto& [row, name] : rows) {
+            EXPECT_EQ(row.substr(3, name.size() + 3), name + " # ") << row;
+            EXPECT_TRUE(dir.exists(name)) << name;
+        }
+    }
+    EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")),
+              (std::vector<std::string>{"1 alongerpointing145_5.gfitin", "1 alongerpointing145_9.gfitin"}));
+    const auto mph = split_lines(dir.read("alongerpointing14^5.mph"));
+    ASSERT_EQ(mph.size(), 6u) << dir.read("alongerpointing14^5.mph");
+    EXPECT_TRUE(mph[2].starts_with("    5   Ser    26.50")) << mph[2];
+    EXPECT_TRUE(mph[4].starts_with("    9   Ser")) << mph[4];
+    for (const std::string& l : mph) EXPECT_EQ(l.find("failed"), std::string::npos) << l;
+}
+
 TEST(GalfCommand, RefusedStarts) {
     {
         // A mask frame that is no user frame (the scratch frame 5, or beyond

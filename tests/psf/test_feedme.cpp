@@ -61,9 +61,10 @@ protected:
     }
     // Writes the control file of object n with a nx x ny stamp centred on
     // its middle pixel; returns the file's lines and keeps the terminal's.
-    std::vector<std::string> make(int n, int nx, int ny, const std::vector<int>& nng = {}) {
+    // The stamps are named from `root`, "_" and n.
+    std::vector<std::string> make(int n, int nx, int ny, const std::vector<int>& nng = {}, const std::string& root = "field") {
         ConsoleCapture cap("");
-        const std::string stamp = "field_" + std::to_string(n);
+        const std::string stamp = root + "_" + std::to_string(n);
         name_.clear();
         mkfeedme(n, name_, stamp + ".fits", stamp + "pf.fits", stamp + "mk.fits", nx, ny,
                  static_cast<float>(nx / 2 + 1), static_cast<float>(ny / 2 + 1), objs_, nng);
@@ -227,6 +228,26 @@ TEST_F(Feedme, NamesRadiusAndMask) {
     EXPECT_EQ(f[23], " 3)  43.500      1     #  total magnitude");
     EXPECT_EQ(f[24], " 4)   1.500      1     #      R_e");
     EXPECT_EQ(terminal_, (std::vector<std::string>{"  conv xyi area size, psf kernel  41 41 41"}));
+}
+
+// Names longer than their 20 columns are written whole, the field widened
+// to the name; shorter ones fill the 20 columns as before.
+TEST_F(Feedme, LongNamesWrittenWhole) {
+    galfitsetparm.nmaskfr = 4;
+    const auto row = [](const std::string& key, const std::string& name, const char* tail) {
+        return key + ") " + name + sp(std::max(0, 20 - static_cast<int>(name.size()))) + " # " + tail;
+    };
+    for (const std::string root : {"abcdefghijkl", "abcdefghijklm", "longpointing145", "averylongpointing12"}) {
+        SCOPED_TRACE(root);
+        const std::string base = root + "_17";
+        const std::vector<std::string> f = make(17, 51, 51, {}, root);
+        EXPECT_EQ(name_, base + ".gfitin");
+        ASSERT_GT(f.size(), 6u);
+        EXPECT_EQ(f[1], row("A", base + ".fits", "Input Data Image (FITS file)"));
+        EXPECT_EQ(f[2], "B) gal_out17.fits       # Output Data Image (FITS file)");
+        EXPECT_EQ(f[4], row("D", base + "pf.fits", "Input PSF image for convolution (FITS file)"));
+        EXPECT_EQ(f[6], row("F", base + "mk.fits", "Bad pixel mask (FITS image or ASCII coord list)"));
+    }
 }
 
 TEST_F(Feedme, NeighboursAsComponents) {
