@@ -111,12 +111,12 @@ void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky
 
 }  // namespace
 
-void rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p) {
+int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p) {
     const int nfr = std::abs(nfrw);
     const int nfm = std::abs(nfmt);
     if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) {
         outln(" *** rowskyval: frame " + fmt::ffint(nfr) + " outside the store ***");
-        return;
+        return 0;
     }
     const bool usemask = nfm > 0 && nfm < p.kf;
     if (nfrw > 0) outln("   ++ running rowskyval, no output --");
@@ -230,6 +230,14 @@ void rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, flo
         ++nav;
     }
     outln(msg(nrow, iy, " last row npt,mode,sig: ", npt, lastmode, lastsig, lastn3));
+    if (nav == 0) {
+        // Nothing to reduce: the no-value of mmm is the result, and the
+        // caller decides what stands in for it.
+        avsky = kNoSky;
+        avsig = kNoSky;
+        outln(" ++ no row kept, no sky from rows");
+        return 0;
+    }
 
     int nkm = 0, nks = 0, niter = 0;
     float avmean = 0, avmed = 0, avmod = 0, zs = 0, zskew = 0, zrej = 0, onemean = 0;
@@ -251,6 +259,32 @@ void rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, flo
     avsig = sigmod;
     outln("  average sky (mode) and sigma from" + fmt::I(nav, 5) + " rows: " + fmt::F(avsky, 9, 3) +
           fmt::F(avsig, 9, 3) + " rows used " + fmt::I(nkm, 5) + fmt::I(nks, 5));
+    return nav;
+}
+
+int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return 0;
+    const int nii = std::min(pic.nii(nfr), p.nu);
+    const int njj = std::min(pic.njj(nfr), p.nv);
+    if (nii < 1 || njj < 1) return 0;
+    const int cstep = (nii + kRowSkyMaxSample - 1) / kRowSkyMaxSample;
+    const int per_row = (nii + cstep - 1) / cstep;
+    const int rows_fit = kRowSkyMaxSample / per_row;
+    const int rstep = (njj + rows_fit - 1) / rows_fit;
+    thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kRowSkyMaxSample));
+    thread_local std::vector<float> sample(static_cast<std::size_t>(kRowSkyMaxSample));
+    int n = 0;
+    // The rows sampled lie centred in their steps.
+    for (int j = (rstep + 1) / 2; j <= njj; j += rstep) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        for (int i = 0; i < nii; i += cstep) pixels[static_cast<std::size_t>(n++)] = row[i];
+    }
+    int nz3 = 0, niter = 0;
+    float zmean = 0, zmed = 0, zmode = 0, zsig = 0, zskew = 0, zrej = 0, onemean = 0;
+    mmm_pixels(pixels, n, sample, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kAutoClip, onemean);
+    avsky = zmode;
+    avsig = zsig;
+    return n;
 }
 
 bool bstarlis() {

@@ -38,8 +38,18 @@ void stripsky(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, floa
 // leaves out the listed bright stars.  At most 200 row results are kept
 // (later rows are not sampled) and at most 20,000 pixels of a row: a row
 // with more candidates takes every s-th of them, s the smallest step that
-// fits.
-void rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p);
+// fits.  Returns the number of row results kept; with none, avsky and
+// avsig are the no-value -99999 (kNoSky) and a line says so.
+int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p);
+
+// Sky and sigma of frame nfr from whole rows spread evenly over its
+// picture, for a picture whose rows rowskyval cannot use: the rows are
+// pooled into one sample of at most kRowSkyMaxSample pixels (every s-th
+// row, s the smallest step that fits; in a row wider than the sample every
+// t-th pixel) and reduced by mmm, whose mode and sigma are the result.
+// Prints nothing.  Returns the number of pixels pooled; 0, with avsky and
+// avsig unchanged, when the frame holds no picture.
+int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p);
 
 // "rbst": enters up to 5 bright stars into `bstarxy`.  Always done.
 bool bstarlis();

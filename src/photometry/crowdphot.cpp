@@ -25,6 +25,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "numeric/stripsky.h"
@@ -117,6 +118,23 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     }
 }
 
+// The backup sky of the picture from the row sky over its middle.  A
+// picture too narrow for that (rows of 199 pixels or fewer between the
+// margins), or whose rows were all rejected, takes the sky of whole rows
+// spread over the picture instead.  False, with a message, when the frame
+// holds no picture at all.
+bool computed_backup(CrowdRun& r) {
+    if (rowskyval(r.nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, r.p) == 0) {
+        outln("  ++ no row sky; back-up sky from whole rows");
+        if (wholerowsky(r.nfr, r.bsky, r.bsig, r.p) == 0) {
+            outln("  *** no pixel in frame " + std::to_string(r.nfr) + " for a back-up sky, photometry not done");
+            return false;
+        }
+    }
+    outln(ff("  Computed Back-up sky value: ", r.bsky, r.bsig));
+    return true;
+}
+
 // The .phm file; false when it cannot be opened.
 bool write_phm(const CrowdRun& r, const std::string& name, const std::string& comment, const ClassOutcome& c, const CrowdSeries& s) {
     std::ofstream out;
@@ -179,15 +197,15 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     apert.nap = nap;
     const int iexap1 = std::min(xovarm.iexap, nap);
 
-    // The backup sky.
+    // The backup sky: the chip's statistics in the pipeline (when they
+    // hold a sky), else computed from the picture.
     const int ich = imagestats.ich_id;
-    if (pipe() && ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
+    if (pipe() && ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1 && imagestats.ch_sky(ich) > kNoSky) {
         r.bsky = imagestats.ch_sky(ich);
         r.bsig = imagestats.ch_rms(ich);
         outln(ff(" Back-up sky value from imagestats: ", r.bsky, r.bsig));
-    } else {
-        rowskyval(nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, p);
-        outln(ff("  Computed Back-up sky value: ", r.bsky, r.bsig));
+    } else if (!computed_backup(r)) {
+        return;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
     r.bkg = 0.5f * r.bsky;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "photometry/phmread.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
@@ -138,6 +140,63 @@ TEST(CrowdPhotE2E, EndOfInputAfterTheMeasurementWritesTheFiles) {
         const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 field\nfind 1 fld c\n0\n" + c.script);
         EXPECT_TRUE(dir.exists(c.file)) << r.output;
     }
+}
+
+// A 200 x 200 picture is too narrow for the row sky between its margins
+// (rows of 199 pixels or fewer are not measured): the back-up sky comes
+// from whole rows, near the picture's sky of 1000.  A star in a dark patch
+// (sky 400, below half the back-up sky) takes the smaller ring, then the
+// back-up sky; no failure value shows anywhere.
+TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
+    TempDir dir;
+    Image im(200, 200, 1000.0);
+    for (int j = 75; j <= 125; ++j)
+        for (int i = 75; i <= 125; ++i) im.at(i, j) = 400.0;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {30.2, 30.4}, {30.3, 170.1}, {170.4, 30.2}, {169.8, 170.3}, {30.1, 100.2}, {170.2, 99.7}, {100.3, 30.1}, {99.6, 170.4}, {100.2, 99.8}})
+        add_star(im, {x, y, 5.0e4, false}, 1.5);
+    add_noise(im, 5.0, 3);
+    im.write(dir.file("narrow.fits"));
+    const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 narrow\nfind 1 nar c\n0\nxovh 1 nar c 15\nn\n\n");
+    ASSERT_TRUE(dir.exists("nar.phm")) << r.output;
+    EXPECT_EQ(r.output.find("-99999"), std::string::npos) << r.output;
+    const std::string phm = dir.read("nar.phm");
+    EXPECT_EQ(phm.find("-99999"), std::string::npos) << phm;
+
+    const int b = find_out(r.lines, "  ++ no row sky; back-up sky from whole rows");
+    ASSERT_GE(b, 0) << r.output;
+    const std::string head = "   Computed Back-up sky value: ";
+    int v = -1;
+    for (int q = b; q < static_cast<int>(r.lines.size()) && v < 0; ++q)
+        if (r.lines[static_cast<std::size_t>(q)].rfind(head, 0) == 0) v = q;
+    ASSERT_GT(v, b) << r.output;
+    const float backup = std::stof(r.lines[static_cast<std::size_t>(v)].substr(head.size()));
+    EXPECT_NEAR(backup, 1000.0f, 15.0f);
+
+    // The star in the patch: the smaller ring, then the back-up sky.
+    const int low = find_out(r.lines, "  ... sky too low, reduced sky aperture used ", v);
+    ASSERT_GT(low, v) << r.output;
+    const std::string again = "     +++ sky problem, recomputed: ";
+    int s = -1;
+    for (int q = low; q < static_cast<int>(r.lines.size()) && s < 0; ++q)
+        if (r.lines[static_cast<std::size_t>(q)].rfind(again, 0) == 0) s = q;
+    ASSERT_GT(s, low) << r.output;
+    EXPECT_FLOAT_EQ(std::stof(r.lines[static_cast<std::size_t>(s)].substr(again.size())), backup);
+
+    // In the file: that star with the back-up sky, every other with its own.
+    std::ifstream in(dir.file("nar.phm"));
+    xov::PhmLoaded o;
+    xov::readrad2(in, o, 100, 0);
+    int patch = 0;
+    for (int n = 0; n < o.nob; ++n) {
+        const auto k = static_cast<std::size_t>(n);
+        EXPECT_GT(o.sky[k], 300.0f) << n;
+        if (std::abs(o.ri[k] - 100.0f) < 2.0f && std::abs(o.rj[k] - 100.0f) < 2.0f) {
+            ++patch;
+            EXPECT_NEAR(o.sky[k], backup, 0.05f);
+        }
+    }
+    EXPECT_EQ(patch, 1) << phm;
 }
 
 }  // namespace

@@ -220,12 +220,13 @@ std::vector<RowLine> row_lines(const std::vector<std::string>& lines) {
 
 struct RowSky {
     float sky = -1, sig = -1;
+    int kept = -1;  // row results kept
     std::vector<std::string> lines;
 };
 RowSky run_rowsky(Picture& pc, int nfrw, int nfmt, int nrow, int ni1, int ni2) {
     RowSky r;
     xovtest::ConsoleCapture cap("");
-    rowskyval(nfrw, nfmt, nrow, ni1, ni2, r.sky, r.sig, pc.p());
+    r.kept = rowskyval(nfrw, nfmt, nrow, ni1, ni2, r.sky, r.sig, pc.p());
     r.lines = cap.lines();
     return r;
 }
@@ -328,11 +329,16 @@ TEST_F(StripSky, RowSkyColumnLimits) {
         if (c.npt > 199) {
             ASSERT_EQ(rows.size(), 5u);
             EXPECT_EQ(rows[0].npt, c.npt);
+            EXPECT_EQ(r.kept, 5);
         } else {
-            // Rows of 199 pixels or fewer are skipped silently: no result.
+            // Rows of 199 pixels or fewer are skipped silently: no result,
+            // the no-value returned but not printed.
             EXPECT_TRUE(rows.empty());
+            EXPECT_EQ(r.kept, 0);
             EXPECT_EQ(r.sky, -99999.0f);
             EXPECT_EQ(r.sig, -99999.0f);
+            EXPECT_EQ(r.lines.back(), " ++ no row kept, no sky from rows");
+            for (const std::string& l : r.lines) EXPECT_EQ(l.find("99999"), std::string::npos) << l;
         }
     }
 }
@@ -374,6 +380,47 @@ TEST_F(StripSky, RowSkyNeverOverrunsItsTables) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].npt, 15000);
     }
+}
+
+// The sky of whole rows pooled: rows spread over the picture, at most
+// 20,000 pixels, the mode and sigma of mmm; nothing for an empty frame.
+TEST_F(StripSky, WholeRowSky) {
+    struct Case {
+        const char* what;
+        int ni, nj;
+        int pooled;  // pixels pooled
+    };
+    const std::vector<Case> cases = {
+        {"200 x 200: every second row", 200, 200, 100 * 200},
+        {"150 x 2000: every 16th row from row 8", 150, 2000, 125 * 150},
+        {"100 x 60: every row", 100, 60, 6000},
+        {"one row", 250, 1, 250},
+        {"one column", 1, 300, 300},
+        {"30,000 x 3: every second pixel of one row", 30000, 3, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pc(c.ni, c.nj, 2);
+        pc.noise(700, 9, -21);
+        // A dark patch and a star: the mode stays with the sky.
+        for (int j = 1; j <= c.nj / 5; ++j)
+            for (int i = 1; i <= c.ni / 5; ++i) pc.at(i, j) -= 500;
+        pc.star(c.ni / 2.0, c.nj / 2.0, 20000, 1.5);
+        float sky = -1, sig = -1;
+        xovtest::ConsoleCapture cap("");
+        EXPECT_EQ(wholerowsky(1, sky, sig, pc.p()), c.pooled);
+        EXPECT_TRUE(cap.lines().empty());
+        EXPECT_NEAR(sky, 700.0f, 3.0f);
+        EXPECT_NEAR(sig, 9.0f, 2.0f);
+    }
+    // A frame without a picture, or outside the store.
+    Picture pc(50, 50, 2);
+    pic.nii(1) = 0;
+    float sky = -1, sig = -2;
+    EXPECT_EQ(wholerowsky(1, sky, sig, pc.p()), 0);
+    EXPECT_EQ(wholerowsky(3, sky, sig, pc.p()), 0);
+    EXPECT_EQ(sky, -1.0f);
+    EXPECT_EQ(sig, -2.0f);
 }
 
 // "rbst": the count (at most 5), then x, y, radius per star read in free

@@ -282,6 +282,40 @@ TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
     EXPECT_FLOAT_EQ(std::stof(lines[static_cast<std::size_t>(r)].substr(35)), backup);
 }
 
+// The back-up sky is never the no-value: chip statistics that hold none
+// are passed over for the computed sky, and a frame without any pixel
+// ends the command before it measures.
+TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    pipeparm.itqspipe = 1;
+    pipeparm.poutname = "pipe";
+    pipeparm.poutcomm = "pipeline run";
+    pipeparm.iapmaxpipe = 21;
+    pipeparm.cdiampipe = 5.0f;
+    pipeparm.ishmaxpipe = 1;
+    imagestats.ich_id = 1;
+    imagestats.imstatspar(1) = 1;
+    for (const float chsky : {980.0f, -99999.0f}) {
+        SCOPED_TRACE(chsky);
+        imagestats.ch_sky(1) = chsky;
+        imagestats.ch_rms(1) = chsky > 0.0f ? 30.0f : -99999.0f;
+        const auto lines = run(kXovh, {0, 0, 0, 0}, "", "");
+        EXPECT_EQ(count_with(lines, " Back-up sky value from imagestats:  980.0 30.0"), chsky > 0.0f ? 1 : 0);
+        EXPECT_EQ(count_with(lines, "   Computed Back-up sky value: "), chsky > 0.0f ? 0 : 1);
+        for (const std::string& l : lines) EXPECT_EQ(l.find("-99999"), std::string::npos) << l;
+    }
+    pipeparm.itqspipe = 0;
+    imagestats.ich_id = 0;
+
+    pic.nii(1) = 0;
+    const auto lines = run(kXovh, {1, 0, 0, 21}, "empty", "n\n\n");
+    EXPECT_TRUE(xovtest::in_order(lines, {"  ++ no row sky; back-up sky from whole rows",
+                                          "  *** no pixel in frame 1 for a back-up sky, photometry not done"}));
+    EXPECT_EQ(count_with(lines, " Obj#"), 0);
+    EXPECT_FALSE(dir.exists("empty.phm"));
+}
+
 TEST_F(CrowdRun, BrightGalaxiesAreMeasuredAgainWithTheWiderSeries) {
     draw_sources(st, galaxy_field(3e6, 6.0));
     find();
