@@ -287,26 +287,17 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
 void imagext(std::string& name, int& iext, std::string& cext) {
     cext = "0 ";
     iext = 0;
-    // A name typed as the packed file is called (dss.fits.gz, dss.fits.Z,
-    // dss.fz) loses that whole ending, so that the search finds the file as
-    // it finds "dss"; removing only ".fits" would leave "dss.gz".
-    {
-        const std::size_t end = std::min(name.find('^'), name.size());
-        const std::string_view base = std::string_view(name).substr(0, end);
-        for (std::string_view packed : {".fits.gz", ".fits.Z", ".fz"}) {
-            if (base.size() > packed.size() && base.substr(base.size() - packed.size()) == packed) {
-                name.erase(end - packed.size(), packed.size());
-                break;
-            }
-        }
-    }
-    const std::size_t dot = name.find('.');
-    if (dot != std::string::npos) {
-        if (name.compare(dot + 1, 4, "fits") == 0) {
-            name.erase(dot, 5);
-        } else {
-            const std::size_t dot2 = name.find('.', dot + 1);
-            if (dot2 != std::string::npos && name.compare(dot2 + 1, 4, "fits") == 0) name.erase(dot2, 5);
+    // The ending of the name before any "^" is what goes: ".fits", or the
+    // whole ending of a name typed as the packed file is called
+    // (dss.fits.gz, dss.fits.Z, dss.fz), so that the search finds the file
+    // as it finds "dss".  Other dots of the name stay wherever they stand
+    // (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
+    const std::size_t end = std::min(name.find('^'), name.size());
+    const std::string_view base = std::string_view(name).substr(0, end);
+    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fz", ".fits"}) {
+        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
+            name.erase(end - ending.size(), ending.size());
+            break;
         }
     }
     const std::size_t caret = name.find('^');

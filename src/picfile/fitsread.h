@@ -20,7 +20,8 @@ inline constexpr int kReadHeaderOnly = -1;
 // is not used.  A failed read changes nothing of the frame.  Always done.
 bool rdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir, int ihead);
 
-// Splits "name^n": name loses "^n" and a typed ".fits"; iext is n (0
+// Splits "name^n": name loses "^n" and an ending ".fits" (or ".fits.gz",
+// ".fits.Z", ".fz") typed before it; iext is n (0
 // without "^", -999 when n does not read, with a message); cext is n as
 // two characters ("0 " without "^").
 void imagext(std::string& name, int& iext, std::string& cext);

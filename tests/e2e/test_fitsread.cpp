@@ -133,6 +133,40 @@ TEST(FitsReadE2E, NameTypedWithItsPackedEnding) {
     EXPECT_TRUE(dir.exists("zz.fits"));
 }
 
+// Archive names with several dots, typed with and without ".fits"; the
+// longer name is read without a directory entry.
+TEST(FitsReadE2E, NamesWithSeveralDots) {
+    TempDir dir;
+    const auto grad = [](const std::string& path) {
+        ASSERT_EQ(xovtest::write_fits(path, {{60, 50, LONG_IMG, {}, [](int i, int j) { return i + 100 * j; }}}), 0);
+    };
+    grad(dir.file("dss.14.29.56-62.41.05.fits"));
+    grad(dir.file("m31.v.2.fits"));
+    auto r = run_xov(dir,
+                     "rdis 1 dss.14.29.56-62.41.05.fits\npsta 1\n"
+                     "rdis 2 m31.v.2.fits\npsta 2\n"
+                     "rdis 3 dss.14.29.56-62.41.05\npsta 3\n"
+                     "rdis 4 m31.v.2\npsta 4\n"
+                     "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("does not exist\n"), std::string::npos) << r.output;
+    const std::string stats = "     AVERAGE:   2530.00  SIGMA:  894.938   MAX:   4045 MIN:   1015";
+    std::vector<std::string> want;
+    for (const char* opened : {"dss.14.29.56-62.41.05.fits", "m31.v.2.fits", "dss.14.29.56-62.41.05.fits", "m31.v.2.fits"}) {
+        want.push_back(std::string("  ..Opening  ") + opened);
+        want.push_back(" Image size: 60 50");
+        want.push_back(stats);
+    }
+    EXPECT_TRUE(in_order(r.lines, want));
+    EXPECT_GE(find_out(r.lines, " Name longer than 24 (26), not listed in directory"), 0) << r.output;
+    // Entries for the names as typed (12 characters kept in the file), none
+    // for the longer name.
+    const auto d = split_lines(dir.read("xovdir.dat"));
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < d.size(); k += 2) names.push_back(d[k].substr(1, 12));
+    EXPECT_EQ(names, (std::vector<std::string>{"m31.v.2.fits", "dss.14.29.56", "m31.v.2     "}));
+}
+
 TEST(FitsReadE2E, PictureLargerThanTheFrameChangesNothing) {
     TempDir dir;
     write_fits(dir.file("small.fits"), {Unit{3, 4, {"EXPTIME = 5"}}});

@@ -112,6 +112,15 @@ TEST(ImageExt, NameForms) {
         {"dss.fits.gz^2", "dss", 2, "2 ", false},
         {"a.b.fz^1", "a.b", 1, "1 ", false},
         {".fz", ".fz", 0, "0 ", false},  // nothing before the ending: the name stays
+        // Names with several dots lose only the ending ".fits".
+        {"dss.14.29.56-62.41.05.fits", "dss.14.29.56-62.41.05", 0, "0 ", false},
+        {"dss.14.29.56-62.41.05", "dss.14.29.56-62.41.05", 0, "0 ", false},
+        {"m31.v.2.fits", "m31.v.2", 0, "0 ", false},
+        {"m31.v.2.fits^1", "m31.v.2", 1, "1 ", false},
+        {"m31.v.2.fits.gz", "m31.v.2", 0, "0 ", false},
+        {"obj.fits.old", "obj.fits.old", 0, "0 ", false},  // ".fits" inside the name stays
+        {"a.fitsb", "a.fitsb", 0, "0 ", false},
+        {".fits", ".fits", 0, "0 ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
