@@ -51,6 +51,16 @@ struct Measured {
     int npix = 0;
 };
 
+// A fitted centre is taken when it lies on the picture (pixel l covering
+// l - 0.5 .. l + 0.5) and within the object aperture's radius of the start.
+bool fit_taken(float x, float y, int io, int jo, int ni, int nj) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (x < 0.5f || y < 0.5f || x > static_cast<float>(ni) + 0.5f || y > static_cast<float>(nj) + 0.5f) return false;
+    const double dx = static_cast<double>(x) - io, dy = static_cast<double>(y) - jo;
+    const double r = 0.5 * static_cast<double>(apert.iap1(1));
+    return dx * dx + dy * dy <= r * r;
+}
+
 Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     std::array<float, kMaxFitApertures> ri{};
     Measured m;
@@ -60,6 +70,15 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     m.counts = ri[0];
     m.xf = static_cast<float>(io) + deli;
     m.yf = static_cast<float>(jo) + delj;
+    if ((deli != 0.0f || delj != 0.0f) && !fit_taken(m.xf, m.yf, io, jo, ni, nj)) {
+        // The surface fitted to an aperture cut at the picture's edge (or
+        // bent by a neighbour) can put its extremum anywhere: such a centre
+        // is not taken, and its shape values go with it.
+        outln("  ++ fitted centre" + fmt::F(m.xf, 8, 2) + fmt::F(m.yf, 8, 2) + " not taken, start position kept");
+        m.xf = static_cast<float>(io);
+        m.yf = static_cast<float>(jo);
+        m.ell = m.ang = m.rad = 0.0f;
+    }
     m.xm = static_cast<float>(io) + delin;
     m.ym = static_cast<float>(jo) + deljn;
     m.mag = m.counts > 0.0f ? -2.5f * std::log10(m.counts) : 99.0f;

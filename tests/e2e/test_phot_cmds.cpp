@@ -133,6 +133,45 @@ TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
     EXPECT_EQ(phot_lines(r.lines).size(), 3u);
 }
 
+// An object 4 pixels from the picture's last column with a bright star
+// just beyond it: the moment fit's surface has its stationary point far off
+// the picture.  That centre is not taken: the object keeps its position and
+// the shape values of no fit, a line says so, and the counts stand.
+TEST(PhotE2E, FittedCentreOffThePictureIsNotTaken) {
+    TempDir dir;
+    xovtest::Picture pict(100, 100, 1);
+    pict.noise(1000.0, 10.0, -7);
+    pict.star(96.0, 50.0, 3000.0, 1.5);
+    pict.star(103.0, 44.0, 20000.0, 2.5);
+    xovtest::reset_picture_records();
+    write_field(dir, "edge", pict, {{96, 50}});
+    const XovRun r = run_xov(dir, "rdis 1 edge\nrpof 1 edge\nphot 1 edge x 21 52\n1pho 1 96 50 21 52\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The note names the centre refused: off the picture's 100 columns or
+    // farther than 10.5 pixels from the start.
+    static const std::regex note(R"(  \+\+ fitted centre([ 0-9.*-]{8})([ 0-9.*-]{8}) not taken, start position kept$)");
+    int notes = 0;
+    for (const std::string& l : r.lines) {
+        std::smatch m;
+        if (!std::regex_search(l, m, note)) continue;
+        ++notes;
+        const double x = std::stod(m[1]), y = std::stod(m[2]);
+        EXPECT_TRUE(x > 100.5 || std::hypot(x - 96.0, y - 50.0) > 10.5) << l;
+    }
+    EXPECT_EQ(notes, 2) << r.output;
+    const auto file = split_lines(dir.read("edge.phm"));
+    ASSERT_EQ(file.size(), 1u) << dir.read("edge.phm");
+    const std::string& l = file[0];
+    EXPECT_EQ(phot_lines(r.lines), file);
+    // The start position, inside the picture and the aperture; no shape.
+    EXPECT_EQ(l.substr(5, 13), " 96.00  50.00");
+    const double counts = std::stod(l.substr(19, 10)), mag = std::stod(l.substr(30, 7));
+    EXPECT_GT(counts, 0.0);
+    EXPECT_NEAR(mag, -2.5 * std::log10(counts), 0.002) << l;
+    EXPECT_EQ(l.substr(45, 30), "     0.000     0.000     0.000") << l;
+    EXPECT_EQ(occurrences(r.lines, "   e: 0.00  ang:  0.00  rad:  0.00 fc:   96.00   50.00"), 1) << r.output;
+}
+
 // ---------------------------------------------------------------- auph
 
 TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
