@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -455,6 +456,7 @@ bool chckcn(int& nfr, int /*ipo*/, const Pics& p) {
         outln(ff(" *** OBJECT FILE NUMBER MUST BE <= ", objcat.nposfil, "  ****"));
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     outln(" " + std::string(trimr(objcat.pcomment(nfr))));
 
     // First centroids of the whole list: object 1 sets the aperture tables

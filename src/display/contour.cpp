@@ -9,6 +9,7 @@
 #include "common/clevel.h"
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
@@ -586,6 +587,7 @@ int contour_levels(char kind, int count, float frac, float peak, float backgroun
 
 bool contourpg(int nfr, std::string_view device, int icent, int jcent, int inputpar, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
 
     // The device word: a number stands for the default device; "*" before
     // any plot is a blank word.

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/dirtable.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
@@ -179,7 +180,7 @@ bool locaobj(int f, int iobj, int kf) {
 }
 
 bool dispobj(int f, int iobj, int& koldobj, const Pics& p) {
-    if (!object_list(f, p.kf)) return true;
+    if (!object_list(f, p.kf) || !frame_loaded(f)) return true;
     int ilow = 0, iup = 0;
     sky_limits(f, p, ilow, iup, false);
     std::string name;
@@ -253,6 +254,7 @@ bool spectrum_cutout(int f, int k, int x1, int x2, int y1, int y2, const Pics& p
 
 bool dispspec(int f, const Pics& p) {
     if (querynfr(f, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f)) return true;
     SlitList s;
     // Without a slit list (end of input at the name, an empty file) every
     // spectrum number is too large.

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -146,6 +147,7 @@ void graphcut(std::string& device, int& ipinit, int k1, int k2, float rmin1, flo
 
 bool cscut(int nfr, int ka, int kb, std::string_view str1, std::string_view str2, int ipar, int igraph, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (igraph == 1) {
         outln("  ...Cross-sectional plot:");
         outln(std::string("   [enter command m") + " (while in graphic mode) for cursor command menu]");
@@ -208,6 +210,7 @@ bool cscut(int nfr, int ka, int kb, std::string_view str1, std::string_view str2
 
 bool nodshuf(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int nj = pic.njj(nfr), ni = pic.nii(nfr);
     const auto band = [&](const char* q, std::array<int, 2>& last) {
         for (;;) {
@@ -239,6 +242,7 @@ bool nodshuf(int nfr, const Pics& p) {
 bool p2ptcut(std::array<int, 5> nfra, const Pics& p) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const auto point = [&](const char* q, std::array<int, 2>& pt, int gi, int gj, bool given) {
         if (given) {
             pt = {gi, gj};

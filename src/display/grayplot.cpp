@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
@@ -501,6 +502,7 @@ std::string gray_plotfile(std::string_view title, std::string_view dev, int maxl
 
 bool pgshow(int nfr, std::string_view device, int numpar, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     std::string word = device18(device);
     float number = 0.0f;
     if (!word.empty() && word != "*" && read_real(word.substr(0, std::min<std::size_t>(10, word.size())), number)) {
@@ -512,6 +514,7 @@ bool pgshow(int nfr, std::string_view device, int numpar, const Pics& p) {
 }
 
 bool pgshow2(int numpar, const Pics& p) {
+    if (!frame_loaded(1)) return true;
     outln("  ---Warning: pgsh works on frame 1 only");
     out("    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:");
     std::string a;

@@ -9,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -145,6 +146,7 @@ void extractspec(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vec
 
 bool spskysub(int nfr, int ipar, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const std::string letter = ipar == 0 ? "J" : "I";
     const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
     SlitLimits& s = last_sub[ipar == 0 ? 0 : 1];
@@ -156,6 +158,7 @@ bool spskysub(int nfr, int ipar, const Pics& p) {
 
 bool specext(int nfr, int ipar, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const std::string letter = ipar == 0 ? "J" : "I";
     const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
     SlitLimits& s = last_ext[ipar == 0 ? 0 : 1];

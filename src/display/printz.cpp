@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/printfile.h"
@@ -120,6 +121,7 @@ void lskip(int& ils) {
 bool printz(const std::array<int, 5>& nfra, std::string_view scom, int ipar, const Pics& p) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (trimr(scom) != "*") kept = Block{nfra[1], nfra[2], nfra[3], nfra[4]};
     if (pinp(kept.ix0, kept.iy0, kept.idx, kept.idy) != kPinpDone) return true;
     while (kept.idx > kConfirmI || kept.idy > kConfirmJ) {

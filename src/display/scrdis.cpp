@@ -10,6 +10,7 @@
 #include "common/cmdhooks.h"
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -423,6 +424,7 @@ HardBand sdisband(float rmode, float sig, float rmult) {
 bool scrdis(std::array<int, 5>& nfra, std::string_view scom, const Pics& p) {
     int f = nfra[0];
     if (querynfr(f, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f)) return true;
     // A digit or a blank first (a window on the command line, or nothing):
     // the screen device.
     const char c0 = scom.empty() ? ' ' : scom.front();

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -128,6 +129,7 @@ bool pghard(std::array<int, 5> nfr, std::string_view str1, std::string_view str2
         outln(" *** OBJECT FILE NUMBER MUST BE <=6 ****");
         return true;
     }
+    if (!frame_loaded(f)) return true;
     MapPlot map{p, f, ipnum, {}, {}};
     if (isblank_text(str1)) {
         outln("  Enter title,    30 characters maximum:");

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
@@ -198,6 +199,7 @@ bool dsdriver(std::span<const int, 5> nfra, std::string_view dfname, int ipart, 
         jsize = static_cast<int>(std::clamp<long>(n2, 0, 100000));
     } else {
         if (querynfr(f, p.kf, 0) != kQnfrDone) return true;
+        if (!frame_loaded(f)) return true;
         name = "xovtemp" + std::to_string(f) + ".fits";
         file_delete(name);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -75,6 +76,7 @@ bool read_operation(std::string_view text, char& op, float& cons) {
 bool carith(int nfr, char& op, float& cons, std::string_view optext, std::string_view boxtext, int ifl,
             const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (ifl == 0) {
         const std::string text = padto(optext, kOpTextLen);
         if (isblank_text(text) || !read_operation(text, op, cons)) {
@@ -100,6 +102,7 @@ bool carith(int nfr, char& op, float& cons, std::string_view optext, std::string
 
 bool sumpic(int f1, int f2, int fres, int mode, const Pics& p) {
     if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 2) != kQnfrDone) return true;
     const auto no_sum = [] { outln("  **** INPUT ERROR ***, NO SUM TAKEN"); };
     if (fres < 1 || fres > p.kf) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/platform.h"
@@ -73,6 +74,7 @@ bool mask_like(int m, const Pics& p) {
 
 bool bpfix(int nfr, int mask, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (mask == 0) {
         mask = last_mask;
         for (;;) {

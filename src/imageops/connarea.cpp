@@ -9,6 +9,7 @@
 #include "common/apert.h"
 #include "common/conn.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -153,6 +154,7 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
         return false;
     }
     if (querynfr(pf, p.kf, 0) != kQnfrDone) return false;
+    if (!frame_loaded(pf)) return false;
     if (querynfr(m, p.kf, 4) != kQnfrDone) return false;
     if (m == pf) {
         refuse_map_on_picture();
@@ -264,6 +266,7 @@ bool conseed(std::array<int, 3> args, const Pics& p) {
     int& r = args[1];
     int& sm = args[2];
     if (querynfr(pf, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(pf)) return true;
     if (querynfr(r, p.kf, 4) != kQnfrDone) return true;
     if (sm <= 0) {
         sm = last_smap;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/platform.h"
@@ -182,6 +183,7 @@ float last_fraction = 0.02f, last_gain = 0.0f, last_readnoise = 0.0f;
 
 bool convolve(int pf, int kf_, int rf, const Pics& p) {
     if (querynfr(pf, p.kf, 1) != kQnfrDone) return true;
+    if (!frame_loaded(pf)) return true;
     if (querynfr(kf_, p.kf, 2) != kQnfrDone) return true;
     if (querynfr(rf, p.kf, 3) != kQnfrDone) return true;
     // The kernel is read whole before any result is written, so the result
@@ -207,6 +209,7 @@ bool convolve(int pf, int kf_, int rf, const Pics& p) {
 
 bool addnoise(int f, const Pics& p) {
     if (querynfr(f, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f)) return true;
     float x = last_fraction;
     for (;;) {
         out("  Enter threshold for adding noise (fraction of sky) [" + fmt::F(x, 6, 3) + "]: ");

@@ -11,6 +11,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -279,6 +280,7 @@ void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode
 
 bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 4) != kQnfrDone) return true;
     if (f2 == f1) return refuse_map_on_picture();
     if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));

@@ -10,6 +10,7 @@
 
 #include "common/boxes.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -58,6 +59,7 @@ void whole_strips(int f, const Pics& q, float& level, float& sigma) {
 // the halved band.
 bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     if (querynfr(f1, p.kf, 1) != kQnfrDone) return false;
+    if (!frame_loaded(f1)) return false;
     if (querynfr(f2, p.kf, 2) != kQnfrDone) return false;
     outln("  Creating cosmic ray map for frame " + fmt::I(f1, 2) + " based on" + " comparison with frame " + fmt::I(f2, 2) +
           ".");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -94,6 +95,7 @@ void running_median(const std::int32_t* row, int n, int count, std::int32_t* out
 
 bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region pr = picture_of(nfr, p);
     if (j1 == 0 || j2 == 0) {
         j1 = last_j1;

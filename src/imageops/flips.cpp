@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -48,6 +49,7 @@ struct At {
 
 bool mirror(int nfr, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int ni = picture_of(nfr, p).i2, nj = picture_of(nfr, p).j2;
     if (mode == 1) {
         remap(nfr, p, ni, nj, [&](int i, int j) { return At{i, nj - j + 1}; });
@@ -59,6 +61,7 @@ bool mirror(int nfr, int mode, const Pics& p) {
 
 bool rot90(int nfr, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int ni = picture_of(nfr, p).i2, nj = picture_of(nfr, p).j2;
     switch (mode) {
         case 2:

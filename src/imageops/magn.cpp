@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -20,6 +21,7 @@ float last_zp = 0.0f;  // the zero point last answered, offered as the default
 
 bool magn(int nfr, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     outln(mode == 1 ? "   Final pixel value = negative 100th mag" : "  Input pixel values assumed to be in -'ve 100th mag");
     float zp = last_zp;
     for (;;) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -24,6 +25,7 @@ int last_corners = 0;  // the padding choice last answered, offered as the defau
 
 bool padmap(int nfr, const Pics& p, int corners) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     int c = corners;
     if (corners < 0) {
         c = last_corners;
@@ -63,6 +65,7 @@ bool padmap(int nfr, const Pics& p, int corners) {
 
 bool bpborder(int nfr, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region r = picture_of(nfr, p);
     const int ni = r.i2, nj = r.j2;
     // A box reaching beyond the picture's edge takes the nearest pixel

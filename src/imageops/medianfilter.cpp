@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -191,6 +192,7 @@ int last_ic = 0, last_jc = 0, last_ei = 0, last_ej = 0, last_res = 0, last_squar
 bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answers& a) {
     a.f = args[0];
     if (querynfr(a.f, p.kf, 0) != kQnfrDone) return false;
+    if (!frame_loaded(a.f)) return false;
     const Region pr = picture_of(a.f, p);
     int ic = args[1], jc = args[2], ei = args[3], ej = args[4];
     if (!(ic > 0 && ic <= pr.i2 && jc > 0 && jc <= pr.j2)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -25,6 +26,7 @@ void no_change() { outln("  ....NO CHANGE MADE"); }
 
 bool fudge(int nfr, int i, int j, int value, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region r = picture_of(nfr, p);
     auto inside = [&] { return i >= 1 && i <= r.i2 && j >= 1 && j <= r.j2; };
     if (i != 0 || j != 0 || value != 0) {
@@ -83,6 +85,7 @@ bool fudge(int nfr, int i, int j, int value, const Pics& p) {
 
 bool repborder(int nfr, int value, std::string_view valuetext, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (isblank_text(valuetext)) {
         value = last_border;
         for (;;) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -57,6 +58,7 @@ float strip_sky(int f, int i1, int j1, int i2, int j2, int strips, const Pics& p
 
 bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (mode == 1) {
         if (f1 > kListStore) {
             outln("   ***** NO POSITION FILE ALLOWED FOR FRAME " + ff(f1));

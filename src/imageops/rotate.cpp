@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -16,6 +17,7 @@ namespace xov {
 
 bool rotate(int nfr, float x0, float y0, float angle, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (x0 == 0.0f && y0 == 0.0f && angle == 0.0f) {
         for (;;) {
             out("   Enter center of rotation, (X,Y, REAL): ");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
@@ -42,6 +43,7 @@ const char* list_question(int mode) {
 bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mode, float& medsig, float& medmode,
           const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     std::vector<int> nums(list.begin(), list.end());
     if (nums.empty()) {
         const std::string text = padto(listtext, kListText);

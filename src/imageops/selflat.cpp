@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -168,6 +169,7 @@ private:
 // Rows (or columns) flattened by their running mean of line modes.
 bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region pr = picture_of(nfr, p);
     const int nlines = rows ? pr.j2 : pr.i2, along = rows ? pr.i2 : pr.j2;
     LastRanges& last = rows ? last_rows : last_cols;
@@ -249,6 +251,7 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
 
 bool selflat(int nfr, std::string_view boxtext, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     int b = last_block;
     for (;;) {
         for (;;) {

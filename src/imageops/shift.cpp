@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -55,6 +56,7 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
         if (mode == 0) no_shift();
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     if (mode == 0) {
         if (std::fabs(sx) < 0.00001f && std::fabs(sy) < 0.00001f) {
             sx = last_sx;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -24,6 +25,7 @@ float shr_factor = 0.0f;
 
 bool shrinki(int nfr, int factor, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     int f = factor;
     float scale = 1.0f;  // a factor from the command line: the block mean
     // A factor below 1 cannot shrink: it is asked for like a missing one.
@@ -69,6 +71,7 @@ bool shrinki(int nfr, int factor, const Pics& p) {
 
 bool shrink(int nfr, float factor, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     float s = factor;
     // A factor of 0 or below has no picture to give: it is asked for.
     while (!(s > 0.0f)) {

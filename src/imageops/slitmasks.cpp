@@ -9,6 +9,7 @@
 #include "common/axffile.h"
 #include "common/boxes.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -126,6 +127,7 @@ constexpr int kRun = 9;           // boxes in a run
 
 bool pickspecbox(int f1, int f2, const Pics& p) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 6) != kQnfrDone) return true;
     const Region m = picture_of(f2, p);
     int ic = m.i2 / 2, jc = m.j2 / 2;

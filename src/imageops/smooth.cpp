@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -150,6 +151,7 @@ bool size_ok(int n, int kind) {
 
 bool smooth(int nfr, int n, int kind, const Pics& p, SmoothTo to) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     // A size given but unusable is reported and asked for; 0 is asked
     // without a word.
     bool ask = n == 0 || !size_ok(n, kind);

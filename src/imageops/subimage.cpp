@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -56,6 +57,7 @@ void far_default(Corners& c, const Region& pic1) {
 
 bool ssscale(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region pic1 = picture_of(nfr, p);
     Corners& c = ssca_last;
     outln("  Enter upper right corner (smallest I,J; -'ve to change input to center+extend)");
@@ -94,6 +96,7 @@ bool ssscale(int nfr, const Pics& p) {
 
 bool cutpic(int nfr, int nfres, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     int res = nfres;
     for (;;) {
         if (nfres == 0) {
@@ -149,6 +152,7 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
 
 bool paste(int nfp, int nfh, const Pics& p) {
     if (querynfr(nfp, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfp)) return true;
     outln("  Frame " + fmt::I(nfp, 2) + " is the donor.");
     int host = nfh;
     if (host <= 0 || host > p.kf || host == nfp) {
@@ -263,6 +267,7 @@ namespace {
 // "lmap" (plane times the pixel) and "lsub" (pixel less the plane).
 bool plane(int nfr, bool times, float& a, float& b, float& c, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (times) {
         outln("  Simple linear re-mapping of pixel value:");
         outln("       IX(I,J)_new= (A*I+B*J+C)*IX(I,J)_old ");
@@ -299,6 +304,7 @@ bool linsub(int nfr, const Pics& p) { return plane(nfr, false, lsub_a, lsub_b, l
 
 bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
     if (querynfr(nfr1, p.kf, 1) != kQnfrDone) return true;
+    if (!frame_loaded(nfr1)) return true;
     if (querynfr(nfr2, p.kf, 2) != kQnfrDone) return true;
     if (querynfr(nfr3, p.kf, 4) != kQnfrDone) return true;
     const bool add = ipar >= 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -38,6 +39,7 @@ bool ask_limits(const char* axis, int size, int& a, int& b) {
 
 bool trimp(int nfr, int& i1, int& i2, int& j1, int& j2, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region r = picture_of(nfr, p);
     if (mode == 0) {
         outln("   Trimming frame " + frame_text(nfr, 1) + "  SIZE " + fmt::I(pic.nii(nfr), 5) + " X " +

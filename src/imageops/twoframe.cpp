@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/pipeparm.h"
@@ -68,6 +69,7 @@ private:
 
 bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 2) != kQnfrDone) return true;
     int di = last_di, dj = last_dj;
     outln("  Enter INT shift (IN I,J) of frame" + fmt::I(f1, 2) + " from frame" + fmt::I(f2, 2) + " (deflt:" +
@@ -180,6 +182,7 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
 
 bool combine2(int f1, int f2, int res, const Pics& p) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 0) != kQnfrDone) return true;
     if (res < 1 || res > p.kf - 1) {
         res = last_res;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/regionbox.h"
@@ -83,6 +84,7 @@ bool read_file(std::string_view name, const Region& pic1, std::vector<ZeroOrder>
 
 bool fixzerord(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const Region pic1 = picture_of(nfr, p);
     outln(std::string("  Spectral Zero order interpolation: Enter 2 bpfi ") + "boxes (b n1 n2 n3 n4)");
     outln("  for each zero order, or file name");

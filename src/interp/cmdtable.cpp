@@ -1,6 +1,7 @@
 #include "interp/cmdtable.h"
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
@@ -386,6 +387,7 @@ bool do_crm2(MainState& m, int mode) {
 bool do_copy(MainState& m, int) {
     int from = m.cmd.I(1);
     if (querynfr(from, m.kf, 1) != kQnfrDone) return true;
+    if (!frame_loaded(from)) return true;
     int to = m.cmd.I(2);
     if (querynfr(to, m.kf, 2) != kQnfrDone) return true;
     move(from, to, pics(m.kf));

@@ -9,6 +9,7 @@
 
 #include "common/boxes.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
@@ -148,13 +149,10 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
     if (code > 9) return true;
 
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     // The picture, limited to the frame it lies in.
     const int nii = std::min(pic.nii(nfr), p.nu);
     const int njj = std::min(pic.njj(nfr), p.nv);
-    if (nii <= 0 || njj <= 0) {
-        outln("     ***** FRAME " + fmt::I(nfr, 1) + " NOT LOADED ******");
-        return true;
-    }
 
     Region r{};
     bool line = true;  // a single row or column: its number leads the line

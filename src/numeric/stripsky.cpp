@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/marks.h"
 #include "common/rounding.h"
@@ -49,12 +50,9 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
     int f = nfr[0];
     if (querynfr(f, p.kf, 0) != kQnfrDone) return true;
     nfr[0] = f;
+    if (!frame_loaded(f)) return true;
     const int nii = std::min(pic.nii(f), p.nu);
     const int njj = std::min(pic.njj(f), p.nv);
-    if (nii <= 0 || njj <= 0) {
-        outln("     ***** FRAME " + fmt::I(f, 1) + " NOT LOADED ******");
-        return true;
-    }
     if (nfr[1] == 0 && nfr[2] == 0) {
         nfr[1] = 1;
         nfr[2] = nii;

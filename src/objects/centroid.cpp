@@ -6,6 +6,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -183,6 +184,7 @@ bool ask_diameters(const std::string& head, float& dobj, int& dsky) {
 bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     nfra[0] = nfr;
     for (;;) {
         int i = nfra[1], j = nfra[2];
@@ -244,6 +246,7 @@ bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar) {
 
 bool centslit(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     float x = last_sx, y = last_sy;
     if (!ask2r("   Enter real pixel center of slit [" + fmt::F(x, 10, 4) + fmt::F(y, 10, 4) + "]: ", x, y)) return true;
     last_sx = x;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -232,6 +233,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     const bool quick = ipar == kFindQuickMatch || ipar == kFindQuickFit;
     const bool pipe = pipeline_runs();

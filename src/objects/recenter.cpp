@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -293,10 +294,7 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         outln(ff("  ***Position file number must be <= ", objcat.nposfil));
         return true;
     }
-    if (pic.nii(nfr) <= 0 || pic.njj(nfr) <= 0) {
-        outln(ff(" *** no image in frame ", nfr));
-        return true;
-    }
+    if (!frame_loaded(nfr)) return true;
     outln(" " + padto(objcat.pcomment(nfr), kPcommentLen));
     float cdiam = 0.0f;
     if (!centroid_diameter(cdiam)) return true;

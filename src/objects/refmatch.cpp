@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/dirtable.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
@@ -200,6 +201,7 @@ struct Star {
 bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p) {
     const int iadusat = nint(xovarm.adusat);
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     int is = 0, js = 0;
     if (pipeparm.itqspipe == 1) {
         is = pipeparm.iinitpipe;

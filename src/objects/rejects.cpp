@@ -11,6 +11,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/linebuf.h"
@@ -55,11 +56,7 @@ bool usable_list(int& nfr, const Pics& p) {
         outln(ff(" *** Frame number must be <=", objcat.nposfil, " for Position File"));
         return false;
     }
-    if (pic.nii(nfr) <= 0 || pic.njj(nfr) <= 0) {
-        outln(ff(" *** no image in frame ", nfr));
-        return false;
-    }
-    return true;
+    return frame_loaded(nfr);
 }
 
 // The sharp test divides by rwd.

@@ -15,6 +15,7 @@
 #include "common/apert.h"
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -325,6 +326,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
         outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     nfra[0] = nfr;
     Defaults& d = defaults();
     std::string fnout, comment;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -62,6 +63,7 @@ bool output_name(std::string& name) {
 bool autoref(int nfr, const Pics& p, int mode) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (refuse_list(nfr)) return true;
+    if (!frame_loaded(nfr)) return true;
 
     int nc = 0;
     std::vector<int> npsf;

@@ -13,6 +13,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
@@ -247,7 +248,7 @@ bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     }
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!list_ok(nfr, kWarnObjects)) return true;
+    if (!list_number_ok(nfr) || !frame_loaded(nfr) || !list_ok(nfr, kWarnObjects)) return true;
     CrowdSetup s;
     s.nfr = nfr;
     s.checked = true;

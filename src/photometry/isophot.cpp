@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -104,6 +105,7 @@ bool set_levels(char type, int nc, int peak, float sky, float skysig, int& nl) {
 bool isophot(std::array<int, 2> nfra, const Pics& p) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
     int mf = nfra[1];
     for (;;) {

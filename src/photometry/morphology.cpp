@@ -11,6 +11,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -255,6 +256,7 @@ bool morphdri(int nfr, const Pics& p) {
         outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     PhmLoaded objs;
     std::string comstr, root;
     if (mordaper(nfr, objs, list_capacity(), comstr, root) != 0) return true;

@@ -9,6 +9,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -255,6 +256,7 @@ int last_mi = 0, last_mj = 0, last_mr = 0;
 bool nmaskfile(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (refuse_list(nfr)) return true;
+    if (!frame_loaded(nfr)) return true;
     int i = last_mi, j = last_mj, rad = last_mr;
     for (;;) {
         if (!ask2i("  Enter integer IJ co-ord of obj [" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;

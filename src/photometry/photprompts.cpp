@@ -1,6 +1,7 @@
 #include "photometry/photprompts.h"
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/textfield.h"
@@ -26,7 +27,7 @@ bool phot_frame(int& nfr, bool list, const Pics& p) {
         outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
         return false;
     }
-    return true;
+    return frame_loaded(nfr);
 }
 
 bool phot_name(std::string& deflt, std::string_view given, std::string& fnout) {

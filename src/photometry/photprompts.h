@@ -12,9 +12,10 @@ namespace xov {
 // Frames the aperture photometry measures: 1 to 6.
 inline constexpr int kMaxPhotFrame = 6;
 
-// Makes nfr a usable frame (asked when 0): frames above 6 are refused, and
-// with `list` a frame that holds no position list.  False when the command
-// ends (end of input or a refused frame, with its message).
+// Makes nfr a usable frame (asked when 0): frames above 6 are refused, with
+// `list` a frame that holds no position list, and a frame without picture.
+// False when the command ends (end of input or a refused frame, with its
+// message).
 bool phot_frame(int& nfr, bool list, const Pics& p);
 
 // The output name of a .phm file, given (the first 18 characters of

@@ -12,6 +12,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -106,6 +107,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!list_number_ok(nfr)) return true;
+    if (!frame_loaded(nfr)) return true;
     // Frame 2 receives the interim copies: its own list would be measured
     // on a picture that the copies overwrite.
     if (nfr == kInterimFrame) {

@@ -7,6 +7,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -41,6 +42,7 @@ bool skymask(int nfr, const Pics& p) {
         outln(" *** FRAME NUMBER MUST <=2 FOR POSITION FILE");
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     PhmLoaded objs;
     std::string comstr, root;
     if (mordaper(nfr, objs, list_capacity(), comstr, root) != 0) return true;

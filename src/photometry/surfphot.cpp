@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -168,6 +169,7 @@ void aparayb(int ia, std::span<int> it, int& irow, int& n, int iw, int nmax) {
 
 bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
     const bool sector = ipar == 1;
     const int mf = p.kf - 1;

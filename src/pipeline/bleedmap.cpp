@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -126,6 +127,7 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", kListStore));
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
     const int nob = objcat.nob(nfr);
     if (nob <= 0) {
         outln("  *** no object in position file, aborted  ***");

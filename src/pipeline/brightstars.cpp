@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
@@ -44,6 +45,7 @@ bool usnodri(int nfrt, int kf, float bsmag1, float bsmag2, int igetstar) {
     int nfr = std::abs(nfrt);
     outln(ff(nfr, nfrt));
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     const int nii = pic.nii(nfr), njj = pic.njj(nfr);
     float r = 0.0f;
     if (nfrt < 0) {

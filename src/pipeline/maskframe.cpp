@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/marks.h"
@@ -115,6 +116,7 @@ void qkbsmask(int ni, int nj, int nfr, std::string_view cext, const Pics& p, int
 
 bool mkmask(int nfr1, int nfr2, const Pics& p) {
     if (querynfr(nfr1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr1)) return true;
     if (querynfr(nfr2, p.kf, 4) != kQnfrDone) return true;
     const int niip = pic.nii(nfr1), njjp = pic.njj(nfr1);
     createmask(p.frame(nfr1).data(), p.frame(nfr2).data(), p.nu, p.nv, niip, njjp, pic.nii(nfr2), pic.njj(nfr2), 0);

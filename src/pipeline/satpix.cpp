@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -20,6 +21,7 @@ inline constexpr float kAmplitude = 10.0f;
 
 bool fixsatpix(int& nfr, int& top, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (top <= 0) {
         const std::string prompt = "  Enter top pixel value that needs to be replaced [" + fmt::I(top, 6) + "]: ";
         if (!ask1i(prompt, top)) return true;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/galfitparm.h"
 #include "common/header.h"
@@ -124,6 +125,7 @@ bool galfitdri(int nfr, const Pics& p) {
         refuse_list(nfr);
         return true;
     }
+    if (!frame_loaded(nfr)) return true;
 
     PhmLoaded objs;
     std::vector<int> nmrefst;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -34,6 +35,7 @@ PsfaDefaults psfa_last;
 bool psfadd(int nfr, int kpsf, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (kpsf == 0 && !ask1i("  Enter frame number of PSF (created from cpsf): ", kpsf)) return true;
     if (querynfr(kpsf, kf, 0) != kQnfrDone) return true;
     if (!sincparm_ok()) return true;

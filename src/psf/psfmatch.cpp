@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -171,6 +172,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
 bool matpsf(int nfr, int nfr2, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (kf <= 2) {
         outln(kNotEnoughFrames);
         return true;
@@ -275,6 +277,7 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
 
 bool cenpsf(int nfr, int kf1, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (querynfr(kf1, p.kf, 4) != kQnfrDone) return true;
     if (!sincparm_ok()) return true;
     if (kf1 == nfr) outln(ff("  +++ Warning: CPSF will overwrite input frame "));

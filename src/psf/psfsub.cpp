@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -243,6 +244,7 @@ int setder(int i1, int j1, int i2, int j2, int& itg, int nfr, const Pics& p) {
 bool psfsub(int nfr, std::string_view str, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (!sincparm_ok()) return true;
     PsfsDefaults& d = psfs_last;
     const bool star = is_star(str);
@@ -361,6 +363,7 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
 bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (!sincparm_ok()) return true;
     MpsfDefaults& d = mpsf_last;
     const bool star = is_star(str);

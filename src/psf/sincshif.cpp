@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
@@ -109,6 +110,7 @@ void makesinc(float shift, int nscale, int isincf, int& is2, int& ish, std::span
 
 bool sincshif(int nfr, float xsht, float ysht, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     if (!sincparm_ok()) return true;
     float sx = xsht, sy = ysht;
     if (std::fabs(xsht) < 1e-7f && std::fabs(ysht) <= 1e-7f) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/console.h"
+#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
@@ -448,6 +449,7 @@ void smopsf(int nfr, const Pics& p) {
 
 bool smopsfd(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
     smopsf(nfr, p);
     return true;
 }

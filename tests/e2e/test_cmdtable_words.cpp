@@ -27,16 +27,17 @@ TEST(CommandWords, RetiredWordsAndNearMisses) {
 
 TEST(CommandWords, CopyAsksForFramesTheGuardCleared) {
     TempDir dir;
-    // "copy 5 1": 5 is the scratch frame, so the guard clears both numbers and
-    // both are asked; 7 is refused at the question.
-    auto r = run_xov(dir, "copy 5 1\n7\n2\n3\ncopy 1 2\nstop\n");
+    // Frames 1 and 2 hold pictures.  "copy 5 1": 5 is the scratch frame, so
+    // the guard clears both numbers and both are asked; 7 is refused at the
+    // question.
+    auto r = run_xov(dir, "size 1\n30 20\nsize 2\n30 20\ncopy 5 1\n7\n2\n3\ncopy 1 2\nstop\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(find_line(r.lines, "xov  1>>   ....Enter FIRST frame number...:    **** FRAME NUMBER MUST <= 5 *******"), 0)
+    EXPECT_GE(find_line(r.lines, "xov  3>>   ....Enter FIRST frame number...:    **** FRAME NUMBER MUST <= 5 *******"), 0)
         << r.output;
     EXPECT_GE(find_line(r.lines, "  ....Enter FIRST frame number...:   ....Enter SECOND frame number...: "), 0) << r.output;
     // With user frames given nothing is asked.
-    EXPECT_GE(find_line(r.lines, "xov  2>> "), 0) << r.output;
-    EXPECT_EQ(r.output.find("Enter", r.output.find("xov  2>> ")), std::string::npos) << r.output;
+    EXPECT_GE(find_line(r.lines, "xov  4>> "), 0) << r.output;
+    EXPECT_EQ(r.output.find("Enter", r.output.find("xov  4>> ")), std::string::npos) << r.output;
 }
 
 }  // namespace

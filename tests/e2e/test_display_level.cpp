@@ -23,8 +23,8 @@ using xovtest::TempDir;
 const std::string kInvalid = " **** Invalid command ****";
 const std::string kNoList = "  No position file attached ";
 const std::string kWritten = " ... posfil written out as: saoimage1.reg       ";
-// An empty frame has no source file to copy.
-const std::string kWriting = " -- writing temporary fitsfile..... ";
+// An empty frame is not shown.
+const std::string kNotLoaded = "     ***** FRAME 1 NOT LOADED ******";
 const std::string kNoPic = "   *** file: pic.fits                 does not exist ***";
 const std::string kAperture = "  ... aperture file name: saoimage1.reg       ";
 
@@ -60,10 +60,10 @@ TEST_P(DisplayWord, ReachesItsRoutineOrIsDeclined) {
 // does not exist and end at the end of input.
 INSTANTIATE_TEST_SUITE_P(
     Level, DisplayWord,
-    ::testing::Values(Word{"ds 1", false, kWriting.c_str()}, Word{"dsd 1", false, kWriting.c_str()},
-                      Word{"dsl 1", false, kWriting.c_str()}, Word{"dds pic", false, kNoPic.c_str()},
-                      Word{"ddsl pic", false, kNoPic.c_str()}, Word{"sao 1", false, kWriting.c_str()},
-                      Word{"saod 1", false, kWriting.c_str()}, Word{"saol 1", false, kWriting.c_str()},
+    ::testing::Values(Word{"ds 1", false, kNotLoaded.c_str()}, Word{"dsd 1", false, kNotLoaded.c_str()},
+                      Word{"dsl 1", false, kNotLoaded.c_str()}, Word{"dds pic", false, kNoPic.c_str()},
+                      Word{"ddsl pic", false, kNoPic.c_str()}, Word{"sao 1", false, kNotLoaded.c_str()},
+                      Word{"saod 1", false, kNotLoaded.c_str()}, Word{"saol 1", false, kNotLoaded.c_str()},
                       Word{"dsut 1", false, "  ds utility commands: +,*,w,d,t,con,bp,st,ref,rfe,pen,h(elp),q"},
                       // An empty list 1 and no hand-mark file: "e" writes the
                       // overlay (and finds nothing to write), "x" does nothing.
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Word{"scon 1", false, kWritten.c_str()},
                       Word{"spos 1", false, " ** saoimage1.reg        file does not exist"}, Word{"rdma 1", false, ""},
                       Word{"dcoo 1", false, ""}, Word{"clea 1", false, ""}, Word{"dssp 1", false, ""},
-                      Word{"dssl 1", false, ""}, Word{"dsob 1 2", false, "  +++ object number too large +++ "},
+                      Word{"dssl 1", false, ""}, Word{"dsob 1 2", false, kNotLoaded.c_str()},
                       Word{"lcob 1 2", false, "  +++ object number too large +++ "},
                       Word{"ppc2 1", false, ""},
                       // Not a display word: the help's "dscmap".

@@ -195,7 +195,7 @@ TEST_F(Recentre, RefusedLists) {
         void (*setup)();
         const char* message;
     };
-    for (const Case& c : {Case{3, [] {}, "   ***Position file number must be <=  2"}, Case{1, [] { pic.nii(1) = 0; }, "  *** no image in frame  1"}}) {
+    for (const Case& c : {Case{3, [] {}, "   ***Position file number must be <=  2"}, Case{1, [] { pic.nii(1) = 0; }, "     ***** FRAME 1 NOT LOADED ******"}}) {
         SCOPED_TRACE(c.message);
         c.setup();
         ConsoleCapture cap("");

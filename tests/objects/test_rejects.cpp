@@ -198,7 +198,7 @@ TEST_F(ListCleaning, RefusalsLeaveTheListAlone) {
         {"zapc, sky diameter 22", 1, [] { xovarm.ior = 22; }, "  ***** SKY DIAMETER TOO LARGE ****", true},
         {"rejp, rwd 0", 1, [] { xovarm.rwd = 0.0f; }, "  *** RWD (sharpness divisor) is 0: no sharpness test, list unchanged ***", false},
         {"zapc, rwd 0", 1, [] { xovarm.rwd = 0.0f; }, "  *** RWD (sharpness divisor) is 0: no sharpness test, list unchanged ***", true},
-        {"rejp, no picture", 1, [] { pic.nii(1) = 0; }, "  *** no image in frame  1", false},
+        {"rejp, no picture", 1, [] { pic.nii(1) = 0; }, "     ***** FRAME 1 NOT LOADED ******", false},
         {"zapc, list 2 of 1", 2, [] { objcat.nposfil = 1; }, "  *** Frame number must be <= 1  for Position File", true},
     };
     for (const Case& c : cases) {
