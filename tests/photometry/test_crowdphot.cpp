@@ -284,7 +284,7 @@ TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
 
 // The back-up sky is never the no-value: chip statistics that hold none
 // are passed over for the computed sky, and a frame without any pixel
-// ends the command before it measures.
+// ends the command before it asks or measures.
 TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
     draw_sources(st, galaxy_field(3e5, 2.0));
     find();
@@ -310,8 +310,9 @@ TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
 
     pic.nii(1) = 0;
     const auto lines = run(kXovh, {1, 0, 0, 21}, "empty", "n\n\n");
-    EXPECT_TRUE(xovtest::in_order(lines, {"  ++ no row sky; back-up sky from whole rows",
-                                          "  *** no pixel in frame 1 for a back-up sky, photometry not done"}));
+    // A frame without any pixel is refused before anything is asked.
+    EXPECT_TRUE(xovtest::in_order(lines, {"     ***** FRAME 1 NOT LOADED ******"}));
+    EXPECT_EQ(count_with(lines, "ack-up sky"), 0);  // neither the computed nor the fall-back line
     EXPECT_EQ(count_with(lines, " Obj#"), 0);
     EXPECT_FALSE(dir.exists("empty.phm"));
 }
