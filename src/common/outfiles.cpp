@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -50,9 +51,8 @@ bool move_aside(const std::string& name) {
     return true;
 }
 
-int opennew(std::ofstream& file, int ipar, int len, std::string_view inname) {
+int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     if (file.is_open()) file.close();
-    file.clear();
     int n = len < kMaxName ? len : kMaxName;
     if (n < 0) n = 0;
     std::string name(inname.substr(0, static_cast<std::size_t>(n)));
@@ -62,9 +62,11 @@ int opennew(std::ofstream& file, int ipar, int len, std::string_view inname) {
         return 1;
     }
 
+    std::string older;
     if (present(name)) {
         bool gone = false;
         if (ipar == kOpennewMoveAside) {
+            older = backupname(name);
             gone = move_aside(name);
         } else if (ipar == kOpennewDelete) {
             std::error_code ec;
@@ -78,12 +80,13 @@ int opennew(std::ofstream& file, int ipar, int len, std::string_view inname) {
         }
     }
 
-    file.open(name, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
-        file.clear();
+    if (!file.open(name)) {
+        // The older file keeps its name when no new one takes it.
+        if (!older.empty()) file_rename(older, name);
         fatal_open();
         return 1;
     }
+    file.set_older(older);
     return 0;
 }
 

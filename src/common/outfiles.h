@@ -2,10 +2,11 @@
 // file numbers such as "2 5 8-11 18".
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/textout.h"
 
 namespace xov {
 
@@ -15,8 +16,9 @@ enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
 // characters).  An existing file of that name is moved aside to name.B ...
 // name.BBBBBB (mode 1; when all six exist the sixth is replaced) or deleted
 // (mode 2).  Returns 0 when the file is open for writing, 1 when it is not
-// (with a message).
-int opennew(std::ofstream& file, int ipar, int len, std::string_view inname);
+// (with a message).  A file moved aside gets its name back when the new file
+// fails on close (see OutFile).
+int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 
 // The name under which opennew would keep an existing file (mode 1).
 std::string backupname(const std::string& name);

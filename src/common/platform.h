@@ -26,9 +26,4 @@ bool file_delete(const std::string& path);
 bool file_rename(const std::string& from, const std::string& to);
 bool file_copy(const std::string& from, const std::string& to);
 
-// Writes a file whole: the text goes to a temporary file in the same folder,
-// which is then renamed over the old file, so that a failure never leaves a
-// half-written or missing file.  False (and the old file untouched) on failure.
-bool write_file_atomic(const std::string& path, std::string_view text);
-
 }  // namespace xov

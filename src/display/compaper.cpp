@@ -108,7 +108,7 @@ bool compaper(int nfr, int /*ipar*/) {
     const int ifor = fix_form(fixes);
     const std::vector<int> dif = changed_apertures(run1.rad, run2.rad);
 
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewDelete, 35, name) != 0) return true;
     float delx = 0.0f, dely = 0.0f;
     fixsaocor(delx, dely, xovarm.iorient, pic.nii(nfr), pic.njj(nfr));

@@ -173,7 +173,7 @@ bool locaobj(int f, int iobj, int kf) {
         located.push_back(k);
     }
     makecoo(f, 2);
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewDelete, kListLine, handmarkname(f)) != 0) return true;
     for (int k : located) file << fmt::I(objcat.ijoi(k, f), 4) << ' ' << fmt::I(objcat.ijoj(k, f), 4) << '\n';
     return true;

@@ -65,12 +65,11 @@ struct Macro {
     int pi = -12, pj = -12;
 };
 
-void macro_end(std::ofstream& f, const Macro& m) {
-    outln(std::string(" ..MACRO creation ended, stored in ") + kDscrbpMacro);
+void macro_end(OutFile& f, const Macro& m) {
     for (const std::string& l : m.lines) f << l << '\n';
     f << ' ' << '\n';
     f << "end" << '\n';
-    f.close();
+    if (f.close()) outln(std::string(" ..MACRO creation ended, stored in ") + kDscrbpMacro);
 }
 
 // The number of the second word of a shape answer: true with no second
@@ -144,7 +143,7 @@ int dsut_labels(const std::string& name, DsutVisit& v) {
     }
     if (!label_settings(v)) return kDsutBack;
 
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(v.fname.size()), v.fname) != 0) return kDsutLeave;
     const int thick = nint(static_cast<double>(v.thick));
     f << ' ' << fmt::I(thick, 2) << ' ' << fmt::F(v.size, 6, 2) << '\n';
@@ -183,7 +182,7 @@ int dsut_badpix(const std::string& name, int nfr, DsutVisit& v) {
     if (!ask1i("   Enter frame number for mask [" + fmt::I(f, 2) + "]: ", f)) return kDsutBack;
     v.maskfr = f;
 
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, static_cast<int>(std::string(kDscrbpMacro).size()), kDscrbpMacro) != 0)
         return kDsutBack;
     file << "## " << fmt::A(comment, kCommentLen) << '\n';

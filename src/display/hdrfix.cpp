@@ -86,7 +86,7 @@ bool fixhdr(int nfr, int ipar) {
     }
     const std::string name = "hdr.fix" + section_suffix(nfr);
     outln("  .. hdr fix file is saved as: " + fmt::A(name, 18));
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, 35, name) != 0) return true;
     if (ipar == -1) outln("  ... old .hdr format (use fhdr for new format)");
 
@@ -157,7 +157,7 @@ bool pc2hdrfix(int nfr, std::string_view comstr, const Pics& p) {
     std::string ans;
     const std::string typed = readstr(kFixNameRead, ans) == kReadDone ? answer_text(ans) : std::string();
     if (!typed.empty()) {
-        std::ofstream f;
+        OutFile f;
         if (opennew(f, kOpennewMoveAside, 35, typed + ".fix" + section_suffix(nfr)) == 0) {
             f << "# hdr fix file for " << (typed.size() < 14 ? std::string(14 - typed.size(), ' ') : std::string()) << typed
               << '\n';

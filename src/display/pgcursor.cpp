@@ -137,7 +137,7 @@ void write_points(std::span<const float> xp, std::span<const float> yp) {
         out(" Enter file names for saving X,Y values: ");
         std::string name;
         if (read_raw(name, 20) != ReadStatus::ok) return;
-        std::ofstream f;
+        OutFile f;
         if (opennew(f, kOpennewMoveAside, 20, trimr(name)) != 0) continue;
         const std::size_t np = std::min(xp.size(), yp.size());
         std::string line;

@@ -271,7 +271,7 @@ bool readaper(int nfr, std::string_view comstr, int ipart) {
         outln("  ....# of hdr fixes: " + fmt::ffint(static_cast<long long>(fixes.size())));
     }
 
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewDelete, 35, outname) != 0) return true;
     if (pf == Platform::ds) {
         write_ap(f, o);

@@ -55,14 +55,13 @@ bool ask_refname(const std::string& question, const RefList& r, DsutVisit& v, st
 
 // Writes the hand-mark file: one line per position.
 bool write_marks(const std::string& name, std::span<const int> ii, std::span<const int> jj) {
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewDelete, static_cast<int>(name.size()), name) != 0) {
         outln("  *** " + name + " could not be written, list kept in memory ***");
         return false;
     }
     for (std::size_t k = 0; k < ii.size(); ++k) f << fmt::I(ii[k], 4) << ' ' << fmt::I(jj[k], 4) << '\n';
-    f.close();
-    return static_cast<bool>(f);
+    return f.close();
 }
 
 int peak(const RefList& r, int i, int j, const Pics& p) { return picture_value(r.nfr, i, j, p); }
@@ -164,8 +163,8 @@ void ref_type(RefList& r, int n, bool regions, const Pics& p) {
     saocoo(r.nfr, kSaoBoxesQuiet);
     const std::string name = regionname(r.nfr);
     if (!std::filesystem::exists(name)) return;
-    std::ofstream f(name, std::ios::app);
-    if (!f) {
+    OutFile f;
+    if (!f.open(name, true)) {
         outln("  *** " + name + " could not be extended ***");
         return;
     }
@@ -264,7 +263,7 @@ void ref_check(RefList& r, const Pics& p) {
 int ref_save(RefList& r, DsutVisit& v) {
     std::string file;
     if (!ask_refname("   Enter output file name (.ref appended)[", r, v, file)) return kRefToDsut;
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(file.size()), file) != 0) {
         outln("  *** " + file + " could not be created, list kept ***");
         return kRefPrompt;
@@ -281,7 +280,6 @@ int ref_save(RefList& r, DsutVisit& v) {
         f << refline(num, i, j) << '\n';
     }
     f.close();
-    if (!f) outln(" *** error writing " + file + " ***");
     return kRefToDsut;
 }
 

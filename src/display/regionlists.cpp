@@ -134,12 +134,11 @@ bool saocoo(int nfr, int ipart) {
         k1 = std::max(first, 1);
         k2 = std::min(last, nob);
     }
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, 35, name) != 0) return true;
     f << "# sao region file for: " << '\n';
     f << "# ..." << fmt::A(objcat.pcomment(nfr), kPcommentLen) << '\n';
     f << "# type  x y (circle=afin, box=hand edited)" << '\n';
-    outln(" ... posfil written out as: " + fmt::A(name, 20));
     const int W = pic.nii(nfr), H = pic.njj(nfr);
     write_grid(f, W, H, xovarm.iorient);
     float dx = 0.0f, dy = 0.0f;
@@ -158,6 +157,8 @@ bool saocoo(int nfr, int ipart) {
               << ")" << '\n';
         }
     }
+    if (!f.close()) return true;
+    outln(" ... posfil written out as: " + fmt::A(name, 20));
     if (ipart == kSaoBoxes) {
         outln("  SAO image posfil display: BOX=original objects,");
         outln("    add obj: CIRCLE(e); delete obj: CIRCLE(s) or d");

@@ -33,8 +33,9 @@ int last_ni = 0, last_nj = 0;
 struct MacroOut {
     const char* name;
     const char* question;
-    std::ofstream file;
+    OutFile file;
     bool begun = false;  // its first four lines are written
+    bool saved = false;  // closed whole
 };
 
 // The next line of the region file, cut to 40 characters; false at its end.
@@ -71,7 +72,7 @@ void close_macros(std::array<MacroOut, 2>& macros) {
     for (MacroOut& m : macros) {
         if (!m.begun) continue;
         m.file << '\n' << "end" << '\n';
-        m.file.close();
+        m.saved = m.file.close();
     }
 }
 
@@ -160,7 +161,7 @@ bool saocrbp(int f, int iorient, int mode) {
     }
     close_macros(macros);
     for (const MacroOut& m : macros)
-        if (m.begun) outln(std::string("  .. badpixel map saved in ") + m.name + " ");
+        if (m.saved) outln(std::string("  .. badpixel map saved in ") + m.name + " ");
     return true;
 }
 

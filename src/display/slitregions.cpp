@@ -92,7 +92,7 @@ int rdvorn(VornSlits& slits, int nmax) {
 
 void saoslit(int f, const VornSlits& slits, float specl, float specsh) {
     const std::string name = regionname(f);
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, kShownName, name) != 0) return;
     outln(" ... slit file written out as: " + fmt::A(name, kShownName));
     float dx = 0.0f, dy = 0.0f;

@@ -12,6 +12,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 
 namespace xov {
@@ -102,8 +103,8 @@ void wdspos(int nfr, int ipar) {
     const std::string name = overlayname(nfr);
     outln(" ... writing temp posfile to disk: " + fmt::A(name, 20));
     if (file_exists(name)) file_delete(name);
-    std::ofstream f(name);
-    if (!f) {
+    OutFile f;
+    if (!f.open(name)) {
         outln("  +++ FATAL open error, NO file written  +++");
         return;
     }
@@ -111,6 +112,7 @@ void wdspos(int nfr, int ipar) {
         for (int k = 0; k < 3; ++k) f << ff("   1 dummy ") << '\n';
     for (int k = 1; k <= nob; ++k)
         f << ff(k, static_cast<float>(objcat.ijoi(k, nfr)), static_cast<float>(objcat.ijoj(k, nfr))) << '\n';
+    f.close();
 }
 
 void negative_warning(int i, int j) {

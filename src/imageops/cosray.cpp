@@ -124,7 +124,7 @@ void mask_sky(int f1, int mask, const Pics& p, float& sky, float& sig) {
 void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, float sig, int nscrit, float rwd, int mode,
            const Pics& p) {
     const Region pic1 = picture_of(f1, p);
-    std::ofstream macro;
+    OutFile macro;
     if (s.macro) {
         outln("   Search begins... A file of crbp positions cosray.macro will be created.");
         if (opennew(macro, kOpennewMoveAside, 60, kMacroFile) != 0) return;
@@ -240,7 +240,10 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
             }
         }
     }
-    if (s.macro) macro << "  \n" << "end\n";
+    if (s.macro) {
+        macro << "  \n" << "end\n";
+        macro.close();
+    }
 }
 
 // Inside the pipeline: the map form with the pipeline's filter box,

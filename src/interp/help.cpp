@@ -71,7 +71,7 @@ void help_terminal(std::string_view topic) {
 
 void help_manual() {
     outln(ff("  +++ Menu written to file xovmenu.doc +++ "));
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, 35, kManualFile) != 0) return;
     const LineSink to_file = [&file](std::string_view line) { file << line << '\n'; };
     for (const HelpPage& p : manual_pages()) write_page(p, to_file);

@@ -148,7 +148,7 @@ bool mkbatch() {
     in.close();
 
     const std::string prefix = batch_prefix(tname);
-    std::ofstream batch;
+    OutFile batch;
     if (opennew(batch, kOpennewMoveAside, kNameLen, cut(prefix + ".batch")) != 0) return true;
 
     for (const std::string& fl : fields) {
@@ -157,10 +157,11 @@ bool mkbatch() {
         outln(fmt::A(im->image, kNameLen) + fmt::I(nint(im->xs), 6) + fmt::I(nint(im->ys), 6));
         const std::string cmdname = cut(prefix + im->image + ".xovin");
         const std::string logname = cut(prefix + im->image + ".xovout");
-        std::ofstream cmdf;
+        OutFile cmdf;
         if (opennew(cmdf, kOpennewMoveAside, kNameLen, cmdname) != 0) break;
         for (const std::string& l : fill_template(tmpl, *im)) cmdf << l << '\n';
-        cmdf.close();
+        // A command file that failed gets no line in the batch file.
+        if (!cmdf.close()) break;
         batch << "nice " << fmt::A(xovname.xovpath, 48) << " < " << fmt::A(cmdname, kNameLen) << " > "
               << fmt::A(logname, kNameLen) << '\n';
     }

@@ -14,6 +14,7 @@
 #include "common/platform.h"
 #include "common/store.h"
 #include "common/textfield.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
@@ -186,7 +187,7 @@ std::string parmfiletext() {
 }
 
 bool parmsave() {
-    if (write_file_atomic(kParmFile, parmfiletext())) return true;
+    if (write_whole(kParmFile, parmfiletext()) == 0) return true;
     outln(" *** cannot write xovarm.dat: the parameters are not saved ***");
     return false;
 }

@@ -142,7 +142,7 @@ bool comfil(std::string_view name, const History& h) {
         outln(ff("+++ file", fname, "exists, nothing written +++"));
         return true;
     }
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, 0, static_cast<int>(fname.size()), fname) != 0) return true;
     for (int k = 1; k <= kHistSlots - 1; ++k) {
         const std::string& line = h.cstr(k);

@@ -354,16 +354,19 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
                              std::span<const int>(gj).first(static_cast<std::size_t>(ngh)), ngh);
 
     if (naming.save) {
-        std::ofstream file;
+        OutFile file;
         // A file that cannot be opened ends the run with the list as it is.
         if (opennew(file, kOpennewMoveAside, static_cast<int>(naming.file.size()), naming.file) != 0) return true;
         if (ipar == kFindAreas)
             write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
         else
             write_pos_finder(file, nfr, th, naming.comment, p);
-        file.close();
-        objcat.pcomment(nfr) = naming.comment;
-        outln("  .....Position file saved");
+        if (file.close()) {
+            objcat.pcomment(nfr) = naming.comment;
+            outln("  .....Position file saved");
+        } else {
+            objcat.pcomment(nfr) = padto(" Positions not saved", kPcommentLen);
+        }
     } else {
         objcat.pcomment(nfr) = padto(" Positions not saved", kPcommentLen);
     }

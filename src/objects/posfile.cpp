@@ -105,14 +105,16 @@ bool save(int nfp, std::string_view strf, std::string_view strf2, int js1, const
             if (st == kReadDone) break;
         }
     }
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, 1, static_cast<int>(name.size()), name) != 0) return true;
     std::string c = std::string(trimr(comment)) + " ";
     if (c.size() > 40) c.resize(40);
+    const std::string before = objcat.pcomment(nfp);
     objcat.pcomment(nfp) = padto(c + datestr(), kPcommentLen);
     heading(nfp);
     write_pos(file, nfp, p, !pipe);
-    file.close();
+    // A list that did not reach its file keeps the comment it had.
+    if (!file.close()) objcat.pcomment(nfp) = before;
     return true;
 }
 

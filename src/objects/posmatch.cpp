@@ -71,15 +71,15 @@ bool script_path(std::string& path) {
 
 // a.temp or b.temp: one line per position.
 bool write_table(const char* name, const std::vector<Point>& v) {
-    std::ofstream f(name, std::ios::out | std::ios::trunc);
-    if (!f) return false;
+    OutFile f;
+    if (!f.open(name)) return false;
     std::string line;
     for (std::size_t k = 0; k < v.size(); ++k) {
         line = fmt::I(static_cast<int>(k) + 1, 6) + fmt::F(static_cast<float>(v[k].i), 9, 3) + fmt::F(static_cast<float>(v[k].j), 9, 3) +
                fmt::F(21.0f, 9, 3) + fmt::F(0.1f, 9, 4) + fmt::F(1.0f, 8, 3) + fmt::F(1.0f, 8, 3) + "\n";
         f << line;
     }
-    return static_cast<bool>(f);
+    return f.close();
 }
 
 std::string mch_line(const char* name, const Coeffs& c) {
@@ -90,10 +90,10 @@ std::string mch_line(const char* name, const Coeffs& c) {
 // The three exchange files: both tables and the starting transforms (the
 // identity for a.temp, `start` for b.temp).
 bool write_exchange(const std::vector<Point>& master, const std::vector<Point>& slave, const Coeffs& start) {
-    std::ofstream f(kStart, std::ios::out | std::ios::trunc);
+    OutFile f;
+    if (!f.open(kStart)) return false;
     f << mch_line(kMaster, Coeffs{}) << "\n" << mch_line(kSlave, start) << "\n";
-    f.close();
-    return static_cast<bool>(f) && write_table(kMaster, master) && write_table(kSlave, slave);
+    return f.close() && write_table(kMaster, master) && write_table(kSlave, slave);
 }
 
 // Removes every *.temp of the working directory and a.mch, and coeff.dat

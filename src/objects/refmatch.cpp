@@ -209,7 +209,7 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     } else if (!ask_start(nfr, is, js)) {
         return true;
     }
-    std::ofstream logf;
+    OutFile logf;
     std::string logname;
     MatchReport dev;
     if (ipipe == 1) {
@@ -364,7 +364,8 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     }
     iret = outcome;
     if (dev.log != nullptr) {
-        logf.close();
+        // A log that failed is gone: nothing to rename.
+        if (!logf.close()) return true;
         if (outcome == kMatchFailed) file_rename(logname, logname + ".FAILED");
         if (outcome == kMatchCheck) file_rename(logname, logname + ".CHECK");
     }

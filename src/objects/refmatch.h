@@ -4,7 +4,7 @@
 // small rotation between the frames go to `transf`, checked star by star.
 #pragma once
 
-#include <fstream>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ enum : int { kMatchGood = 1, kMatchCheck = 0, kMatchFailed = -1 };
 // Where the report lines of a match go: the log file when one is open,
 // else the terminal.
 struct MatchReport {
-    std::ofstream* log = nullptr;
+    std::ostream* log = nullptr;
     void line(const std::string& s) const;
     // To the report and, in log mode, also to the terminal.
     void both(const std::string& s) const;

@@ -182,7 +182,7 @@ void adjposf(int& nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> 
     outln(" ....original # of obj:" + fmt::I(old, 6) + ", rejected:" + fmt::I(nrej, 5) + ", current: " + fmt::I(o, 5));
     outln(" ...writing reject.pos");
     const std::string name = "reject" + std::to_string(std::abs(iadd)) + ".pos";
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, static_cast<int>(name.size()), name) != 0) return;
     {
         Sink out(file);

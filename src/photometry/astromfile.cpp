@@ -55,7 +55,7 @@ void astromout(int nfr, int nob, std::span<const float> reali, std::span<const f
         return;
     }
     const std::string fname = asmname(name);
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fname.size()), fname) != 0) return;
     f << "# astrometry file for " << fmt::A(std::string(trimr(name)) + " " + datestr(), 44) << '\n';
     for (int n = 1; n <= nob; ++n) {

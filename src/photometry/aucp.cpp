@@ -305,7 +305,7 @@ void mag_plot_question(Tables& t, int nap, bool& ended) {
         for (float& v : t.prof(n).first(static_cast<std::size_t>(nap) + 1)) v = v > 0.0001f ? -2.5f * std::log10(v) : kNoProfile;
 }
 
-void write_file(std::ofstream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
+void write_file(std::ostream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
     const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
@@ -348,7 +348,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     if (!ended) dialogue(t, s, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended);
     if (!ended) mag_plot_question(t, s.nap, ended);
     if (fnout == "n") return true;
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return true;
     write_file(f, t, s, c, nfr, ni, nj, comment);
     return true;

@@ -202,7 +202,7 @@ void mag_plot_question() {
     }
 }
 
-void write_file(std::ofstream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
+void write_file(std::ostream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
     const PhmHeader h = growth_header(c, s.diam, xovarm.ideld, nfr, ni, nj, comment);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
@@ -248,7 +248,7 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     dialogue(t, s, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted);
     mag_plot_question();
     if (fnout == "n") return;
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return;
     write_file(f, t, s, c, nfr, ni, nj, comment);
 }

@@ -76,7 +76,7 @@ bool autoref(int nfr, const Pics& p, int mode) {
     if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p) != kRefDone) return true;
 
     std::string shown = "no output file          ";
-    std::ofstream file;
+    OutFile file;
     if (mode == 1) {
         std::string name;
         if (!output_name(name)) return true;
@@ -100,10 +100,7 @@ bool autoref(int nfr, const Pics& p, int mode) {
         if (mode == 1) file << refline(s.num, s.i, s.j) << "\n";
         stars.push_back(s);
     }
-    if (mode == 1) {
-        file.close();
-        if (!file) outln(" *** error writing " + shown + " ***");
-    }
+    if (mode == 1) file.close();
 
     fill_refobj(stars);
     outln(" ... computing fractional pos, and exit aref ");
@@ -140,7 +137,7 @@ void fracpos(int nfr, const Pics& p, int ipar) {
     if (askstr(" Enter output ref pos file name: ", 20, name) != 0) return;
     if (askstr(" Enter comment: ", 60, comment) != 0) return;
     const std::string fname = std::string(trimr(name)) + ".pos";
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, 1, static_cast<int>(fname.size()), fname) != 0) return;
     f << fmt::I(n, 5) << "  " << padto(comment, 60) << " : " << datestr() << "\n#\n";
     for (int k = 1; k <= n; ++k) f << fmt::F(refobj.refx(k), 11, 4) << fmt::F(refobj.refy(k), 11, 4) << "  " << fmt::I(k, 4) << "\n";

@@ -138,13 +138,13 @@ bool computed_backup(CrowdRun& r) {
 
 // The .phm file; false when it cannot be opened.
 bool write_phm(const CrowdRun& r, const std::string& name, const std::string& comment, const ClassOutcome& c, const CrowdSeries& s) {
-    std::ofstream out;
+    OutFile out;
     if (opennew(out, kOpennewMoveAside, static_cast<int>(name.size()), name) != 0) return false;
     PhmHeader h;
     std::vector<PhmObject> objs;
     phm_records(r, comment, c, s, h, objs);
     write_xovh(out, h, objs, xovarm.icflag);
-    return true;
+    return out.close();
 }
 
 }  // namespace

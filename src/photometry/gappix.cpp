@@ -65,7 +65,7 @@ void savegappix(int nfr, const Pics& p, std::string_view name, std::span<const f
         return;
     }
     const std::string fname = gpxname(name);
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fname.size()), fname) != 0) return;
     f << " Transformation gap pixel file (in ids apert, in max apert)\n";
     f << fmt::A(comment, 60) << datestr() << '\n';

@@ -183,7 +183,7 @@ bool isophot(std::array<int, 2> nfra, const Pics& p) {
         if (ok.empty() || ok[0] != 'n') break;
     }
 
-    std::ofstream file;
+    OutFile file;
     std::string comment;
     if (!open_sfp("   Enter profile output file name, n for NO save: ", "", file, comment)) return true;
     const std::string head = "  #  ADU  mag/sq pix  area wt. centroid   radius  angle      a      b      e";

@@ -119,7 +119,7 @@ bool ask_comment(std::string& comment) {
     }
 }
 
-void write_mph(std::ofstream& f, int nfr, const std::string& comment, const PhmLoaded& objs,
+void write_mph(std::ostream& f, int nfr, const std::string& comment, const PhmLoaded& objs,
                const std::vector<Morphology>& res) {
     f << ' ' << padto(std::string(trimr(comment)) + ":: " + padto(datestr(), 24) + ":morp", kCommentLen) << '\n';
     f << "#secinfo" << fmt::I(objcat.nsecpos(nfr), 2) << blanks(10) << fmt::I(objcat.isecpos1(nfr), 6)
@@ -339,7 +339,7 @@ bool morphdri(int nfr, const Pics& p) {
               fmt::F(r.cts, 10, 3) + fmt::F(r.area, 10, 3));
     }
 
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(outname.size()), outname) != 0) return true;
     write_mph(f, nfr, comment, objs, res);
     return true;

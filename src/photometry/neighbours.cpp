@@ -299,7 +299,7 @@ bool nmaskfile(int nfr, const Pics& p) {
     outln(ff(" sky value: ", sky));
     std::vector<int> radii;
     makemask2(nng, ci, cj, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], sky, f, radii);
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, 20, name) != 0) return true;
     for (std::size_t q = 0; q < nng.size(); ++q) {
         const std::size_t e = static_cast<std::size_t>(nng[q] - 1);

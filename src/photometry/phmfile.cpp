@@ -227,7 +227,7 @@ std::string phmname(std::string_view name, int nsct) {
     return f;
 }
 
-int phmopen(std::ofstream& out, std::string_view name, int nsct) {
+int phmopen(OutFile& out, std::string_view name, int nsct) {
     const std::string f = phmname(name, nsct);
     return opennew(out, 1, static_cast<int>(f.size()), f);
 }

@@ -10,12 +10,13 @@
 #pragma once
 
 #include <array>
-#include <fstream>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/textout.h"
 
 namespace xov {
 
@@ -75,7 +76,7 @@ struct PhmObject {
 std::string phmname(std::string_view name, int nsct);
 
 // Opens the file (an existing one moved aside).  0 open, 1 not.
-int phmopen(std::ofstream& out, std::string_view name, int nsct);
+int phmopen(OutFile& out, std::string_view name, int nsct);
 
 // The writers.  icflag (xovh): magnitudes of the growth line with 4
 // decimals when not 0.

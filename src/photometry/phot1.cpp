@@ -212,7 +212,7 @@ bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view st
         if (ask_position && !position(nfra, ni, nj, io, jo)) return true;
         if (!apertures(nfra, ni, nj)) return true;
 
-        std::ofstream file;
+        OutFile file;
         if (ikkkk == kPhotList && fnout != "n" && opennew(file, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0)
             return true;
         for (int k = 1; k <= count; ++k) {

@@ -207,7 +207,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     if (c.end || fnout == "n") return true;
 
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
-    std::ofstream out;
+    OutFile out;
     if (opennew(out, kOpennewMoveAside, static_cast<int>(phmfile.size()), phmfile) != 0) return true;
     PhmHeader h;
     std::vector<PhmObject> objs;

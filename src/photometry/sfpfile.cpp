@@ -22,7 +22,7 @@ float last_skyerr = 0.0f;
 
 }  // namespace
 
-bool open_sfp(std::string_view prompt, std::string_view given, std::ofstream& file, std::string& comment) {
+bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, std::string& comment) {
     std::string name(trimr(given.substr(0, std::min<std::size_t>(given.size(), kNameLen))));
     for (;;) {
         if (name.empty()) {

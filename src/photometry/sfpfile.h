@@ -2,11 +2,11 @@
 // question with its comment, and the sky with its uncertainty.
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "common/store.h"
+#include "common/textout.h"
 
 namespace xov {
 
@@ -15,7 +15,7 @@ namespace xov {
 // ".sfp" when they have no extension and are opened with an older file
 // moved aside; then the comment is asked.  file is open when a file is to
 // be written.  False: abandoned (end of input or "q").
-bool open_sfp(std::string_view prompt, std::string_view given, std::ofstream& file, std::string& comment);
+bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, std::string& comment);
 
 // The sky around (ic, jc) of frame nfr by the sky command's methods, and
 // its uncertainty asked with the rms of the mean as default (the last

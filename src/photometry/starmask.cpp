@@ -61,7 +61,7 @@ bool skymask(int nfr, const Pics& p) {
     const std::string name = root + "bp.macro";
     outln("  ...Output macro file name: " + fmt::A(name, 20));
     outln("   ... macro automatically created for mask in frame 2");
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(name.size()), name) != 0) return true;
     f << "# star mask pixel map macro created from " << fmt::A(root + ".phm", 22) << '\n';
     f << "crbp\n";

@@ -180,7 +180,7 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         }
         outln(ff("  +++++ WARNING: SSPHO WILL OVERWRITE FRAME", mf));
     }
-    std::ofstream file;
+    OutFile file;
     std::string comment;
     if (!open_sfp("   Enter output file name, n for NO save: ", strf, file, comment)) return true;
 

@@ -15,6 +15,7 @@
 #include "picfile/picdir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/inputs.h"
 
@@ -46,6 +48,15 @@ constexpr int kFlagMin = 0, kFlagMax = 9;          // I1, counters are never neg
 bool fits(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 void open_error() { outln(ff(" ** xov directory open error, no such directory", " or no write privilege **")); }
+
+// The message of a directory file that could not be written: the open
+// error when its folder is missing or refuses new files, else the reason.
+void write_error(const std::string& path, int err) {
+    if (err == ENOENT || err == ENOTDIR || err == EACCES || err == EPERM || err == EROFS)
+        open_error();
+    else
+        report_write_failure(path, err);
+}
 
 // Columns c1..c2 (1-based) of a line; columns past its end read as blanks.
 std::string_view cols(std::string_view line, int c1, int c2) {
@@ -150,8 +161,8 @@ void read_dir_file() {
     const std::string path = imdir_path(kDirFile);
     if (!file_exists(path)) {
         // A missing file is created empty: the directory starts empty.
-        if (!write_file_atomic(path, "")) {
-            open_error();
+        if (const int err = write_whole(path, ""); err != 0) {
+            write_error(path, err);
             return;
         }
         dir.nof = 0;
@@ -195,7 +206,8 @@ void write_dir_file(const char* name) {
     std::string text;
     for (int n = 1; n <= dir.nof && n <= kDirSlots; ++n) text += format_entry(n);
     // The old file stays as it was when the new one cannot be written.
-    if (!write_file_atomic(imdir_path(name), text)) open_error();
+    const std::string path = imdir_path(name);
+    if (const int err = write_whole(path, text); err != 0) write_error(path, err);
 }
 
 // Entry number of name among entries 1..nof (all 24 characters compared),

@@ -226,7 +226,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
     ShiftAverages av;
     avshifts2(av, jc1, jc2, nextendt);
 
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, kShfNameLen, pointingname(last) + ".shf") != 0) return;
     const std::string pointing = pointingname(last);
     f << "   --- Position Matching Results for " << std::string(20 - std::min<std::size_t>(pointing.size(), 20), ' ')
@@ -246,10 +246,9 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
     }
     fixshift(f, jc1, jc2, nextendt, av, filestr, words, p);
     f.close();
-    if (!f) outln(" *** error writing " + pointingname(last) + ".shf ***");
 }
 
-void fixshift(std::ofstream& idev, int jc1, int jc2, int nextendt, const ShiftAverages& av,
+void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAverages& av,
               std::string_view filestr, const PipeLine& words, const Pics& p) {
     if (!chipsinrecord(jc1, jc2) || !filters_ok(words)) return;
     const int nref = filinfo.nfilref, nfilt = filinfo.nfilt;

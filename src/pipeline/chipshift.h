@@ -7,7 +7,7 @@
 #pragma once
 
 #include <array>
-#include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -44,7 +44,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
 
 // Matches again, from the averages av, every chip of the range whose
 // outcome is -1 or less, and appends a line for each to the report idev.
-void fixshift(std::ofstream& idev, int jc1, int jc2, int nextendt, const ShiftAverages& av,
+void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAverages& av,
               std::string_view filestr, const PipeLine& words, const Pics& p);
 
 // The report's lines (without line end).

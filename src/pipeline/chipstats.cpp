@@ -187,7 +187,7 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
     if (rm.n > 0 && kClip * rm.sigma >= rm.mean) flagged = true;
 
     const std::string fname = report + (strong ? ".sta.CHECK" : flagged ? ".sta.check" : ".sta");
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, kReportNameLen, fname) != 0) return;
     for (const std::string& l : lines) file << l << '\n';
     file << " chips with outlying stats, or rms too scattered" << '\n';

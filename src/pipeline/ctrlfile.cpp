@@ -88,7 +88,7 @@ void mkhdr(std::string_view pname, std::string_view chip) {
     hdrorder(n);
     const std::string object = hdrobject(pname, chip), fname = hdrfilename(pname, chip);
     outln("  ++ making .hdr file: " + fname);
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewMoveAside, kFileNameLen, fname) != 0) return;
 
     float alpha = fwcspar.fcrval1(1) / 15.0f, delta = fwcspar.fcrval2(1), gl = 0.0f, gb = 0.0f;
@@ -141,7 +141,6 @@ void mkhdr(std::string_view pname, std::string_view chip) {
     out.push_back(line(I(kRefObject, 6), "// reference object number"));
     for (const std::string& l : out) f << l << '\n';
     f.close();
-    if (!f) outln(" *** error writing " + fname + " ***");
 }
 
 bool chiphdrtables(std::string_view line, const PipeLine& words, std::string_view cext, const Pics& p) {

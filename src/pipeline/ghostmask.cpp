@@ -197,7 +197,7 @@ bool rdghostpoly() {
 }
 
 bool polywrt() {
-    std::ofstream out;
+    OutFile out;
     if (opennew(out, kOpennewMoveAside, 35, kPolyOut) != 0) return true;
     auto table = [&](const char* head, const ghostpoly_t& t) {
         out << head << '\n';
@@ -211,7 +211,6 @@ bool polywrt() {
     table("       data ghostplx/", bsmaskdata.ghostplx);
     table("       data ghostply/", bsmaskdata.ghostply);
     out.close();
-    if (!out) outln(" *** write error on polyfortran.out");
     return true;
 }
 

@@ -106,7 +106,7 @@ void close_fits(fitsfile* f) {
 
 // The text list of masked pixels of one pointing.
 struct PixelList {
-    std::ofstream file;
+    OutFile file;
     bool header = false;  // the two header lines are written
 };
 

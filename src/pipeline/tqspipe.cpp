@@ -399,7 +399,7 @@ void checkshift(int nfil1, int jc1, int jc2, int& iresult, std::string_view pnam
         if (iresult >= 1) continue;
 
         const std::string name = std::string(trimr(pname)) + ".RESAMPLE";
-        std::ofstream note;
+        OutFile note;
         if (opennew(note, kOpennewMoveAside, kNoteNameLen, name) != 0) continue;
         const std::string pn = A(padto(pname, kLineLen), 20);
         if (iresult < 0)
@@ -415,7 +415,6 @@ void checkshift(int nfil1, int jc1, int jc2, int& iresult, std::string_view pnam
             note << "  (To over-ride the abort, pset gappercent to a larger value)" << '\n';
         }
         note.close();
-        if (!note) outln(" *** error writing " + name + " ***");
     }
 }
 

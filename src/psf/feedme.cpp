@@ -77,7 +77,7 @@ void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, st
     const auto at = [](int n) { return static_cast<std::size_t>(n - 1); };
 
     if (gp.igfitsave == 1) outln(" making galfit feedme file for xov# " + fmt::ffint(numxov));
-    std::ofstream f;
+    OutFile f;
     if (opennew(f, kOpennewDelete, static_cast<int>(feedmename.size()), feedmename) != 0) return;
 
     const bool explicit_area = gp.igsi > 0 && gp.jgsj > 0;

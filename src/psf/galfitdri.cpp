@@ -165,7 +165,7 @@ bool galfitdri(int nfr, const Pics& p) {
 
     // The fitter starts a new log: an old one is moved aside.
     {
-        std::ofstream log;
+        OutFile log;
         if (opennew(log, kOpennewMoveAside, 7, "fit.log") != 0) return true;
         log.close();
         file_delete("fit.log");
@@ -251,7 +251,7 @@ bool galfitdri(int nfr, const Pics& p) {
     if (gp.irungalfit != 1) return true;
     rdgfitres();
     outln(ff(" Total of ", galfitres.ngftot, " galaxies fitted..."));
-    std::ofstream table;
+    OutFile table;
     if (opennew(table, kOpennewMoveAside, static_cast<int>(outname.size()), outname) != 0) return true;
     gfresout(table, gp.ngftype, title);
     return true;

@@ -165,11 +165,10 @@ bool make(int nfr, const Pics& p) {
         if (askstr(std::string(" Do you want to add Guassian noise ? (sigma=root(bkg)") + " (y/n): ", 1, yn) == kReadDone)
             noise = yn[0] == 'y';
     }
-    std::ofstream lis;
+    OutFile lis;
     if (opennew(lis, kOpennewMoveAside, static_cast<int>(std::string_view(kListFile).size()), kListFile) == 0) {
         for (const std::string& l : makelis_lines(make_bk, make_fwhm, objs)) lis << l << '\n';
-        lis.close();
-        outln(std::string("  ...File <makelis.dat> containing position and flux") + " of objects is created");
+        if (lis.close()) outln(std::string("  ...File <makelis.dat> containing position and flux") + " of objects is created");
     }
     makepic(nfr, make_bk, roff, make_fwhm, objs, noise, p);
     return true;

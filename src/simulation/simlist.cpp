@@ -75,14 +75,10 @@ void write_sim(std::ostream& out, const SimHeader& h, const SimTable& t, const S
 bool save_sim(std::string_view name, const SimHeader& h, const SimTable& t, const SimQuasar& q) {
     const std::string_view nm = trimr(name);
     if (nm == "n") return true;
-    std::ofstream file;
+    OutFile file;
     if (opennew(file, kOpennewMoveAside, static_cast<int>(nm.size()), nm) != 0) return false;
     write_sim(file, h, t, q);
-    file.close();
-    if (!file) {
-        outln("  +++ FATAL open error, NO file written  +++");
-        return false;
-    }
+    if (!file.close()) return false;
     outln("   .... .sim file saved.");
     return true;
 }

@@ -25,7 +25,7 @@ using xovtest::InTempDir;
 // what the console showed.
 int write_through(const std::string& name, int mode, const std::string& text, std::string& shown, int len = 35) {
     ConsoleCapture cap("");
-    std::ofstream f;
+    OutFile f;
     const int rc = opennew(f, mode, len, name);
     if (rc == 0) {
         EXPECT_TRUE(f.is_open());

@@ -177,7 +177,7 @@ TEST(PhmOpen, LongNameWithSectionDigitWrittenWholeAndOldFileMovedAside) {
     std::ostringstream want;
     write_xovh(want, header(), objs, 0);
     {
-        std::ofstream out;
+        OutFile out;
         ASSERT_EQ(phmopen(out, name, 1), 0);
         write_xovh(out, header(), objs, 0);
     }
@@ -191,7 +191,7 @@ TEST(PhmOpen, LongNameWithSectionDigitWrittenWholeAndOldFileMovedAside) {
     std::ostringstream want2;
     write_xovh(want2, h2, objs, 0);
     {
-        std::ofstream out;
+        OutFile out;
         ASSERT_EQ(phmopen(out, name + "  ", 1), 0);
         write_xovh(out, h2, objs, 0);
     }
@@ -202,7 +202,7 @@ TEST(PhmOpen, LongNameWithSectionDigitWrittenWholeAndOldFileMovedAside) {
 
     // Without a section no digit follows.
     {
-        std::ofstream out;
+        OutFile out;
         ASSERT_EQ(phmopen(out, "field", 0), 0);
     }
     EXPECT_TRUE(tmp.dir().exists("field.phm"));

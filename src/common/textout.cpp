@@ -1,0 +1,163 @@
+#include "common/textout.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/console.h"
+
+namespace xov {
+
+namespace {
+
+// The error number the tests ask every write to fail with, or 0.
+int injected_errno() {
+    const char* e = std::getenv("XOV_TEST_WRITE_ERRNO");
+    return e ? std::atoi(e) : 0;
+}
+
+// Writes n bytes to fd; 0 when all were written, else the error number.
+int write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        if (const int e = injected_errno(); e > 0) return e;
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (w == 0) return EIO;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string write_failure_reason(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT: return "disk full";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case 0: return "write error";
+        default: break;
+    }
+    std::string s = std::strerror(err);
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+void report_write_failure(const std::string& name, int err) {
+    outln(" *** cannot write " + name + ": " + write_failure_reason(err) + ", NO file written ***");
+}
+
+bool OutFile::Buf::drain() {
+    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    // After a failure nothing more goes to the file.
+    if (err == 0 && n > 0) err = fd >= 0 ? write_all(fd, pbase(), n) : EBADF;
+    setp(data.data(), data.data() + data.size());
+    return err == 0;
+}
+
+OutFile::Buf::int_type OutFile::Buf::overflow(int_type c) {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize OutFile::Buf::xsputn(const char* s, std::streamsize n) {
+    const auto room = static_cast<std::streamsize>(epptr() - pptr());
+    if (n <= room) {
+        traits_type::copy(pptr(), s, static_cast<std::size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    // A large piece goes to the file at once, after what is held.
+    if (!drain()) return 0;
+    if (n < static_cast<std::streamsize>(data.size())) return xsputn(s, n);
+    err = write_all(fd, s, static_cast<std::size_t>(n));
+    return err == 0 ? n : 0;
+}
+
+OutFile::OutFile() : std::ostream(nullptr) {
+    rdbuf(&buf_);
+    setstate(badbit);
+}
+
+OutFile::~OutFile() {
+    if (is_open()) close();
+}
+
+bool OutFile::open(const std::string& path, bool append) {
+    if (is_open()) close();
+    name_ = path;
+    older_.clear();
+    oldsize_ = -1;
+    ok_ = true;
+    buf_.err = 0;
+    setstate(badbit);
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return false;
+    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // An appended file is cut back to this length when the writing fails.
+    if (append && existed && regular_) oldsize_ = static_cast<long long>(st.st_size);
+    buf_.fd = fd;
+    clear();
+    return true;
+}
+
+bool OutFile::close() {
+    if (!is_open()) return ok_;
+    bool good = buf_.drain() && !bad();
+    int err = buf_.err;
+    if (::close(buf_.fd) != 0 && errno != EINTR && good) {
+        good = false;
+        err = errno;
+    }
+    buf_.fd = -1;
+    setstate(badbit);
+    if (!good) {
+        report_write_failure(name_, err);
+        if (!regular_) {
+            // A device or pipe: nothing to remove or cut back.
+        } else if (oldsize_ >= 0) {
+            // What the file held before stays; the part added goes.
+            if (::truncate(name_.c_str(), static_cast<off_t>(oldsize_)) != 0) {}
+        } else {
+            ::unlink(name_.c_str());
+            if (!older_.empty()) ::rename(older_.c_str(), name_.c_str());
+        }
+    }
+    ok_ = good;
+    return good;
+}
+
+int write_whole(const std::string& path, std::string_view text) {
+    std::string tmpl = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return errno;
+    // The file gets the permissions a newly created file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    int err = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (err == 0) err = write_all(fd, text.data(), text.size());
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tmpl.c_str());
+    return err;
+}
+
+}  // namespace xov

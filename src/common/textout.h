@@ -1,0 +1,84 @@
+// Text files written and checked: every text file the system writes goes
+// through OutFile (a new file, a file appended to) or write_whole (a file
+// that replaces an older one in one step).
+//
+// A write that fails (a full disk, a file system that refuses it) is found
+// after the last line and on close.  The file then does not stay behind half
+// written: a new file is removed and an older file that was moved aside gets
+// its name back; an appended file is cut back to what it held.  One line
+// names the file and the reason:
+//   " *** cannot write NAME: REASON, NO file written ***"
+//
+// For the tests, the environment variable XOV_TEST_WRITE_ERRNO set to an
+// error number makes every write of these files fail with that error, as
+// on a full disk (ENOSPC) or a file system that refuses writes.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+// The reason a file could not be written, for the error number err:
+// "disk full", "permission denied", else the system's text in lower case.
+std::string write_failure_reason(int err);
+
+// Prints the one line of a file that could not be written.
+void report_write_failure(const std::string& name, int err);
+
+class OutFile : public std::ostream {
+public:
+    OutFile();
+    // A file still open is ended as by close().
+    ~OutFile() override;
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Opens path for writing, empty, or at its end when append is true
+    // (created when missing).  False, with errno set, when it cannot be
+    // opened; nothing is printed.
+    bool open(const std::string& path, bool append = false);
+    bool is_open() const { return buf_.fd >= 0; }
+    // The name under which the older file of this name was moved aside (by
+    // opennew): it is given its name back when this file fails.
+    void set_older(std::string older) { older_ = std::move(older); }
+
+    // Ends the file: writes what is held, checks it and closes it.  True
+    // when every line reached the file.  Otherwise prints the failure line,
+    // removes the file (an appended file is cut back to its old length) and
+    // gives a file moved aside its name back.  Closing a file that is not
+    // open gives the outcome of its last close (true when never opened).
+    bool close();
+    const std::string& name() const { return name_; }
+
+private:
+    // Writes through to the file; keeps the error number of the first
+    // failing write.
+    struct Buf : std::streambuf {
+        int fd = -1;
+        int err = 0;
+        std::array<char, 1 << 16> data{};
+        Buf() { setp(data.data(), data.data() + data.size()); }
+        bool drain();
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        int sync() override { return drain() ? 0 : -1; }
+    };
+    Buf buf_;
+    std::string name_, older_;
+    long long oldsize_ = -1;  // length of an appended file when opened
+    bool regular_ = false;    // a plain file (a device is never removed)
+    bool ok_ = true;
+};
+
+// Writes a file whole: the text goes to a temporary file in the same folder
+// which is then renamed over the old file, so that a failure never leaves a
+// half-written or missing file.  Returns 0 when done, else the error number
+// of the failure (the old file is untouched, the temporary removed).
+// Nothing is printed.
+int write_whole(const std::string& path, std::string_view text);
+
+}  // namespace xov

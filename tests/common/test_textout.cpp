@@ -1,0 +1,167 @@
+// The checked text writer: a write that fails (the device /dev/full, or the
+// test hook XOV_TEST_WRITE_ERRNO standing in for a full disk or a refusing
+// file system) gives one line naming the file and the reason, leaves no
+// partial file, gives an older file moved aside its name back and cuts an
+// appended file back to what it held; the whole-file writer leaves the old
+// file untouched.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/outfiles.h"
+#include "common/textout.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace xov;
+using xovtest::ConsoleCapture;
+using xovtest::InTempDir;
+
+// Every checked write fails with err while the object lives.
+class FailingWrites {
+public:
+    explicit FailingWrites(int err) { setenv("XOV_TEST_WRITE_ERRNO", std::to_string(err).c_str(), 1); }
+    ~FailingWrites() { unsetenv("XOV_TEST_WRITE_ERRNO"); }
+    FailingWrites(const FailingWrites&) = delete;
+    FailingWrites& operator=(const FailingWrites&) = delete;
+};
+
+std::string failure(const std::string& name, const std::string& reason) {
+    return " *** cannot write " + name + ": " + reason + ", NO file written ***\n";
+}
+
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteFailureReason, NamesTheCause) {
+    EXPECT_EQ(write_failure_reason(ENOSPC), "disk full");
+    EXPECT_EQ(write_failure_reason(EDQUOT), "disk full");
+    EXPECT_EQ(write_failure_reason(EACCES), "permission denied");
+    EXPECT_EQ(write_failure_reason(EPERM), "permission denied");
+    EXPECT_EQ(write_failure_reason(EROFS), "read-only file system");
+    EXPECT_EQ(write_failure_reason(EIO), "input/output error");
+    EXPECT_EQ(write_failure_reason(0), "write error");
+}
+
+TEST(OutFile, AFullDeviceFailsOnCloseAndStaysWhereItIs) {
+    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+    ConsoleCapture cap("");
+    OutFile f;
+    ASSERT_TRUE(f.open("/dev/full"));
+    f << "a line\n";
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(cap.output(), failure("/dev/full", "disk full"));
+    EXPECT_FALSE(f.is_open());
+    EXPECT_FALSE(f.close());  // the outcome stays
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST(OutFile, AGoodFileIsWholeAndSaysNothing) {
+    InTempDir t;
+    // More than the writer holds at once, in small and large pieces.
+    std::string big;
+    for (int k = 0; big.size() < 200000; ++k) big += "line " + std::to_string(k) + "\n";
+    ConsoleCapture cap("");
+    OutFile f;
+    ASSERT_TRUE(f.open("big.txt"));
+    f << "head\n";
+    f.write(big.data(), static_cast<std::streamsize>(big.size()));
+    for (int k = 0; k < 20000; ++k) f << 'x';
+    f << '\n';
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(cap.output(), "");
+    EXPECT_EQ(t.dir().read("big.txt"), "head\n" + big + std::string(20000, 'x') + "\n");
+}
+
+TEST(OutFile, AFailedNewFileGivesTheOlderOneItsNameBack) {
+    InTempDir t;
+    const std::string older = "12 objects\n   1  2  3\n";
+    t.dir().write("abc.pos", older);
+    t.dir().write("abc.pos.B", "oldest\n");
+    ConsoleCapture cap("");
+    {
+        FailingWrites full(ENOSPC);
+        OutFile f;
+        ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "abc.pos"), 0);
+        f << "new contents\n";
+        EXPECT_FALSE(f.close());
+    }
+    EXPECT_EQ(cap.output(), " +++ file already exists, original moved to abc.pos.BB\n" + failure("abc.pos", "disk full"));
+    EXPECT_EQ(t.dir().read("abc.pos"), older);
+    EXPECT_EQ(t.dir().read("abc.pos.B"), "oldest\n");
+    EXPECT_EQ(listing(t.dir().path()), (std::vector<std::string>{"abc.pos", "abc.pos.B"}));
+}
+
+TEST(OutFile, AFileLeftOpenIsCheckedWhenItGoes) {
+    InTempDir t;
+    t.dir().write("r.ref", "older\n");
+    ConsoleCapture cap("");
+    {
+        FailingWrites refused(EACCES);
+        OutFile f;
+        ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "r.ref"), 0);
+        f << "lines\n";
+    }
+    EXPECT_EQ(cap.output(), " +++ file already exists, original moved to r.ref.B\n" + failure("r.ref", "permission denied"));
+    EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"r.ref"});
+    EXPECT_EQ(t.dir().read("r.ref"), "older\n");
+}
+
+TEST(OutFile, AFailedNewFileWithoutOlderLeavesNothing) {
+    InTempDir t;
+    ConsoleCapture cap("");
+    FailingWrites full(ENOSPC);
+    for (int mode : {kOpennewMoveAside, kOpennewDelete}) {
+        OutFile f;
+        ASSERT_EQ(opennew(f, mode, 35, "n.phm"), 0);
+        f << "x\n";
+        EXPECT_FALSE(f.close()) << mode;
+        EXPECT_TRUE(listing(t.dir().path()).empty()) << mode;
+    }
+}
+
+TEST(OutFile, AFailedAppendCutsTheFileBack) {
+    InTempDir t;
+    t.dir().write("s.reg", "# region\n BOX(1,2)\n");
+    ConsoleCapture cap("");
+    {
+        FailingWrites full(ENOSPC);
+        OutFile f;
+        ASSERT_TRUE(f.open("s.reg", true));
+        f << " TEXT(3,4)\n";
+        EXPECT_FALSE(f.close());
+    }
+    EXPECT_EQ(cap.output(), failure("s.reg", "disk full"));
+    EXPECT_EQ(t.dir().read("s.reg"), "# region\n BOX(1,2)\n");
+    // Without the failure the lines are added.
+    OutFile g;
+    ASSERT_TRUE(g.open("s.reg", true));
+    g << " TEXT(3,4)\n";
+    EXPECT_TRUE(g.close());
+    EXPECT_EQ(t.dir().read("s.reg"), "# region\n BOX(1,2)\n TEXT(3,4)\n");
+}
+
+TEST(WriteWhole, AFailureKeepsTheOldFileAndLeavesNoTemporary) {
+    InTempDir t;
+    t.dir().write("xovdir.dat", "old entries\n");
+    {
+        FailingWrites full(ENOSPC);
+        EXPECT_EQ(write_whole("xovdir.dat", "new entries\n"), ENOSPC);
+    }
+    EXPECT_EQ(t.dir().read("xovdir.dat"), "old entries\n");
+    EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"xovdir.dat"});
+    EXPECT_EQ(write_whole("xovdir.dat", "new entries\n"), 0);
+    EXPECT_EQ(t.dir().read("xovdir.dat"), "new entries\n");
+    EXPECT_EQ(write_whole("nosuchdir/xovdir.dat", "x\n"), ENOENT);
+}
+
+}  // namespace
