@@ -10,8 +10,10 @@ namespace xov {
 namespace {
 
 struct Source {
-    std::FILE* f;  // null: the source has ended for good (no terminal)
-    bool owned;    // opened by us, closed when it is left
+    std::FILE* f;         // null: the source has ended for good (no terminal)
+    bool owned;           // opened by us, closed when it is left
+    bool macro = false;   // a macro file
+    bool failed = false;  // a macro file that could not be read on
 };
 
 struct Console {
@@ -57,6 +59,7 @@ OutputHold::OutputHold() : text(), prev_(held) { held = this; }
 OutputHold::~OutputHold() { held = prev_; }
 
 void out(std::string_view text) {
+    if (text.empty()) return;
     if (held) {
         held->text += text;
         return;
@@ -76,7 +79,14 @@ void outln(std::string_view text) {
 ReadStatus read_raw(std::string& line, int width) {
     std::fflush(con().outf);
     std::string raw;
-    ReadStatus st = getline_file(con().stack.back().f, raw);
+    Source& top = con().stack.back();
+    ReadStatus st = getline_file(top.f, raw);
+    if (st == ReadStatus::error && top.macro && errno != EINTR) {
+        // A macro file that fails to read (a folder, a damaged disk) would
+        // fail again at every later read: it reads as ended from now on.
+        close_source(top);
+        top.failed = true;
+    }
     if (st != ReadStatus::ok) {
         line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
         return st;
@@ -127,9 +137,21 @@ void input_reopen_tty() {
 bool input_push_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return false;
-    con().stack.push_back(Source{f, true});
+    // A file that opens but cannot be read (a folder) counts as not opened.
+    const int c = std::fgetc(f);
+    if (c == EOF && std::ferror(f)) {
+        std::fclose(f);
+        return false;
+    }
+    if (c == EOF)
+        std::clearerr(f);
+    else
+        std::ungetc(c, f);
+    con().stack.push_back(Source{f, true, true});
     return true;
 }
+
+bool input_failed() { return con().stack.back().failed; }
 
 void input_pop() {
     Console& c = con();

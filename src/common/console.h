@@ -51,8 +51,12 @@ void hist_close();
 // Replaces the current source by the terminal /dev/tty; when it cannot be
 // opened, the source reads as ended.
 void input_reopen_tty();
-// Puts a file on top of the input stack; false when it cannot be opened.
+// Puts a macro file on top of the input stack; false when it cannot be
+// opened or read (a folder).
 bool input_push_file(const std::string& path);
+// True when the top source is a macro file that failed to read: it reads as
+// ended, and its macro level is to end.
+bool input_failed();
 // Ends the top source and returns to the one below it.  The bottom source
 // stays (it is reopened on the terminal instead).
 void input_pop();

@@ -165,6 +165,14 @@ int command(MainState& m) {
             case Step::prompt: {
                 prompt(h);
                 const ReadStatus st = read_raw(line, kLineLen);
+                if (st != ReadStatus::ok && m.imacrun > 0 && input_failed()) {
+                    // The macro file cannot be read on: its level ends.
+                    h.cstr(kHistSlots) = blanks(kLineLen);
+                    outln(ff("  ++++ Abnormal termination of Marco +++"));
+                    eofs = 0;
+                    endmacro(m);
+                    break;
+                }
                 if (st == ReadStatus::error) break;
                 if (st == ReadStatus::eof) {
                     h.cstr(kHistSlots) = blanks(kLineLen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/textfield.h"
 #include "support/testsupport.h"
@@ -181,6 +182,32 @@ TEST(CommandReader, MacroNameRules) {
     EXPECT_NE(r.output.find("  Enter Macro file name (dflt extension .macro): "), std::string::npos);
     EXPECT_NE(r.output.find("  **** ERROR OPENING macro file: " + padded("xov.macro3", 20) + " ***"), std::string::npos)
         << r.output;
+}
+
+// A macro name that is a folder ("..", name.macro, xov.macro1) ends at once
+// with the error line of a file that cannot be opened, and the next line of
+// the command file runs.
+TEST(CommandReader, MacroThatIsAFolder) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub.macro");
+    std::filesystem::create_directory(dir.path() / "xov.macro1");
+    auto r = run_xov(dir, "macr ..\nmacr sub\nmac1\nafter\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    auto got = session(r);
+    const std::vector<std::string> expect = {
+        "xov  1>>   **** ERROR OPENING macro file: " + padded("..", 20) + " ***",
+        "",
+        "xov  2>>   **** ERROR OPENING macro file: " + padded("sub.macro", 20) + " ***",
+        "",
+        "xov  3>>   **** ERROR OPENING macro file: " + padded("xov.macro1", 20) + " ***",
+        "",
+        "xov  4>> " + kInvalid,
+        "",
+        "xov  5>>   ...Exit xov: ",
+    };
+    ASSERT_EQ(got.size(), expect.size()) << r.output.substr(0, 4000);
+    for (std::size_t k = 0; k + 1 < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k << "\n" << r.output;
+    EXPECT_EQ(got.back().rfind(expect.back(), 0), 0u) << r.output;
 }
 
 TEST(CommandReader, ShellAndCommentLines) {
