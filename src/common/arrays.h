@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace xov {
 
@@ -44,6 +45,37 @@ struct Mat1 {
     static constexpr int rows() { return N; }
     static constexpr int cols() { return M; }
     void fill(const T& v) { a.fill(v); }
+};
+
+// A two-index array of N values for each of L lists, the list (second index)
+// kept apart: a list's values are allocated and zero-filled when the list is
+// first touched through the changing accessor, so a table sized for the
+// largest list costs nothing at start-up and nothing for a list never used.
+// Reading through the constant accessor a list never touched gives zero.
+template <class T, int N, int L>
+struct ListCols {
+    std::array<std::vector<T>, L> col;
+    T& operator()(int k, int l) {
+        check(k, l);
+        std::vector<T>& c = col[static_cast<std::size_t>(l - 1)];
+        if (c.empty()) [[unlikely]]
+            c.resize(N);
+        return c[static_cast<std::size_t>(k - 1)];
+    }
+    const T& operator()(int k, int l) const {
+        check(k, l);
+        static const T zero{};
+        const std::vector<T>& c = col[static_cast<std::size_t>(l - 1)];
+        return c.empty() ? zero : c[static_cast<std::size_t>(k - 1)];
+    }
+    static constexpr int rows() { return N; }
+    static constexpr int cols() { return L; }
+
+private:
+    static void check(int k, int l) {
+        if (k < 1 || k > N) index_fault("ListCols first index", k, N);
+        if (l < 1 || l > L) index_fault("ListCols second index", l, L);
+    }
 };
 
 }  // namespace xov

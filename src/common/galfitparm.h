@@ -1,6 +1,6 @@
 // The galaxy-fitting records: the settings `galfitsetparm`, the initial
 // values of the model components `galfitinit` and the results of the last
-// run `galfitres`.
+// run `galfitres` (built when first used).
 #pragma once
 
 #include <string>
@@ -49,7 +49,9 @@ extern galfitinit_t galfitinit;
 inline constexpr int kGfResComponents = 2;  // components kept per fitted object
 
 // The results of the last fitting run.  The two-index members hold
-// (component, position of the object in nxovg).
+// (component, position of the object in nxovg).  The record (some 2.7 MB and
+// 30,000 texts) is built on the first call of galfitres(), when a fitting run
+// or its table first needs it, not at start-up.
 struct galfitres_t {
     int ngftot = 0;                          // objects given to the fitter, at most 15,000
     Vec1<int, kMaxGfObjects> nxovg;          // their object numbers, in the order of fitting
@@ -63,6 +65,6 @@ struct galfitres_t {
     Mat1<float, kGfResComponents, kMaxGfObjects> gfcxe, gfcye, gfmage, gfre, gfabe, gfpae, gfpwre;  // uncertainties
     Mat1<std::string, kGfResComponents, kMaxGfObjects> fgtype;  // "Ser ", "deV ", "exp ", blank, or "fail" (component 1)
 };
-extern galfitres_t galfitres;
+galfitres_t& galfitres();
 
 }  // namespace xov

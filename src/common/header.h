@@ -28,10 +28,11 @@ struct header_t {
 extern header_t header;
 
 struct headerst_t {
-    headerst_t();
     Vec1<float, kMaxFrames> bzest;
     Vec1<float, kMaxFrames> bscst;
-    Vec1<std::string, kMaxFrames> headbst;  // the 20 blocks of frame f as one text
+    // The 20 blocks of frame f as one text; empty until a header is stored
+    // (readers pad it to its full length of blanks).
+    Vec1<std::string, kMaxFrames> headbst;
     Vec1<int, kMaxFrames> nhbst;            // stored blocks of frame f; 0 = no header
 };
 extern headerst_t headerst;

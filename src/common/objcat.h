@@ -24,9 +24,10 @@ enum : int {
 struct objcat_t {
     objcat_t();
     Vec1<int, kListStore> nob;
-    Mat1<int, kNobStore, kListStore> ijoi;  // pixel I of object k of list l
-    Mat1<int, kNobStore, kListStore> ijoj;  // pixel J
-    Mat1<int, kNobStore, kListStore> idob;  // object code
+    // Allocated list by list when first used (see ListCols).
+    ListCols<int, kNobStore, kListStore> ijoi;  // pixel I of object k of list l
+    ListCols<int, kNobStore, kListStore> ijoj;  // pixel J
+    ListCols<int, kNobStore, kListStore> idob;  // object code
     int nposfil = 0;                        // number of lists (parameter file)
     int nobmax = 0;                         // capacity of a list (parameter file)
     Vec1<std::string, kListStore> pcomment; // 60 characters

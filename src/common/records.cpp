@@ -57,7 +57,6 @@ matchinfo_t matchinfo;
 bsmaskdata_t bsmaskdata;
 galfitsetparm_t galfitsetparm;
 galfitinit_t galfitinit;
-galfitres_t galfitres;
 mosaic_t mosaic;
 cpar_t cpar;
 transf_t transf;
@@ -86,8 +85,6 @@ std::string_view header_t::hdr(int k) const {
     return std::string_view(headblk).substr(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen);
 }
 
-headerst_t::headerst_t() { headbst.fill(blanks(kBlockLen * kMaxBlocks)); }
-
 pipeparm_t::pipeparm_t() : poutname(blanks(24)), poutcomm(blanks(60)), arefname(blanks(24)) {}
 
 filinfo_t::filinfo_t() : pfiltstr(blanks(60)), frastr(blanks(20)), fdecstr(blanks(20)) {
@@ -96,6 +93,11 @@ filinfo_t::filinfo_t() : pfiltstr(blanks(60)), frastr(blanks(20)), fdecstr(blank
     fobstime.fill(blanks(20));
     fobser.fill(blanks(4));
     ffiltn.fill(' ');
+}
+
+galfitres_t& galfitres() {
+    static galfitres_t r;
+    return r;
 }
 
 galfitsetparm_t::galfitsetparm_t() : galfitpath(blanks(48)) { gftype.fill(blanks(20)); }

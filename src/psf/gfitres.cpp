@@ -23,8 +23,6 @@ constexpr int kInputSearch = 10;  // lines searched for a block's "Input" line
 constexpr int kBlockLines = 9;    // lines of a block acted upon
 constexpr int kTitleLen = 60;
 
-galfitres_t& gr = galfitres;
-
 // Columns c1..c2 (from 1) of a line, blank beyond its end.
 std::string cols(std::string_view l, int c1, int c2) {
     if (c1 > static_cast<int>(l.size())) return {};
@@ -66,6 +64,7 @@ Free read_component_line(std::string_view l, float* x, float* y, std::span<float
 // Empties component c of the object at k before the log fills it, so that
 // nothing of an earlier fit shows where the log gives no value.
 void clear_component(int c, int k) {
+    galfitres_t& gr = galfitres();
     for (auto* m : {&gr.gfcx, &gr.gfcy, &gr.gfmag, &gr.gfr, &gr.gfab, &gr.gfpa, &gr.gfpwr, &gr.gfcxe, &gr.gfcye,
                     &gr.gfmage, &gr.gfre, &gr.gfabe, &gr.gfpae, &gr.gfpwre})
         (*m)(c, k) = 0.0f;
@@ -91,6 +90,7 @@ bool input_number(const std::string& l, int& num, int& ju, int& jf) {
 
 // One line of the table: a component's values from column 9 on.
 std::string component_cols(int c, int k) {
+    galfitres_t& gr = galfitres();
     const std::string& t = gr.fgtype(c, k);
     std::string s = padto(t, 3) + fmt::F(gr.gfcx(c, k), 9, 2) + fmt::F(gr.gfcxe(c, k), 5, 2) +
                     fmt::F(gr.gfcy(c, k), 9, 2) + fmt::F(gr.gfcye(c, k), 5, 2) + fmt::F(gr.gfmag(c, k), 6, 2) +
@@ -104,6 +104,7 @@ std::string component_cols(int c, int k) {
 }  // namespace
 
 int rdgflog(std::string_view line1, std::string_view line2, int k, int ity) {
+    galfitres_t& gr = galfitres();
     const std::string l1(padto(line1, kLineLen)), l2(padto(line2, kLineLen));
     const std::string& t = gr.fgtype(ity, k);
     std::vector<float*> p, e;
@@ -128,6 +129,7 @@ int rdgflog(std::string_view line1, std::string_view line2, int k, int ity) {
 }
 
 void rdgfitres() {
+    galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     for (int k = 1; k <= ntot; ++k) gr.fgtype(1, k) = "fail";
     std::ifstream log("fit.log");
@@ -206,6 +208,7 @@ void rdgfitres() {
 }
 
 void gfitform(int k) {
+    galfitres_t& gr = galfitres();
     for (int c = 1; c <= kGfResComponents; ++c) {
         for (float* v : {&gr.gfcxe(c, k), &gr.gfcye(c, k), &gr.gfmage(c, k), &gr.gfabe(c, k), &gr.gfpae(c, k)})
             cap(*v, 9.99f);
@@ -215,6 +218,7 @@ void gfitform(int k) {
 }
 
 void gfresout(std::ostream& out, int ngftype, std::string_view title) {
+    galfitres_t& gr = galfitres();
     out << ' ' << padto(std::string(trimr(title)) + ":: " + padto(datestr(), 24) + ":morp", kTitleLen) << '\n';
     out << " xov#   Type     Xc   +/-     Yc    +/-  mag  +/-    rad   +/-  b/a  +/-     PA   +/-" << '\n';
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);

@@ -98,6 +98,16 @@ TEST_F(HeaderStore, StoreAndRestoreCarryTheWholeHeader) {
     EXPECT_EQ(header.hdr(720), card("C720"));
 }
 
+TEST_F(HeaderStore, AFrameNeverStoredRestoresABlankHeader) {
+    header.headblk = card("LEFT OVER");
+    header.nhb = 1;
+    stthead(4);
+    EXPECT_EQ(header.nhb, 0);
+    EXPECT_EQ(header.headblk, blanks(kBlockLen * kMaxBlocks));
+    EXPECT_EQ(header.hdr(1), blanks(kCardLen));
+    EXPECT_EQ(header.hdr(kMaxCards), blanks(kCardLen));
+}
+
 struct KeyCase {
     const char* what;
     std::vector<std::string> cards;

@@ -55,8 +55,8 @@ protected:
     // Reads the log text (none: no fit.log) for the objects nums, and
     // writes the table of ngftype components.
     void run(const std::vector<int>& nums, const std::string* log, int ngftype = 1) {
-        galfitres.ngftot = static_cast<int>(nums.size());
-        for (std::size_t k = 0; k < nums.size(); ++k) galfitres.nxovg(static_cast<int>(k) + 1) = nums[k];
+        galfitres().ngftot = static_cast<int>(nums.size());
+        for (std::size_t k = 0; k < nums.size(); ++k) galfitres().nxovg(static_cast<int>(k) + 1) = nums[k];
         if (log) dir_.dir().write("fit.log", *log);
         {
             ConsoleCapture cap("");
@@ -77,10 +77,10 @@ protected:
     std::vector<std::string> out_, table_;
 
 private:
-    std::unique_ptr<galfitres_t> saved_ = std::make_unique<galfitres_t>(galfitres);
+    std::unique_ptr<galfitres_t> saved_ = std::make_unique<galfitres_t>(galfitres());
 
 public:
-    ~GfitRes() override { galfitres = *saved_; }
+    ~GfitRes() override { galfitres() = *saved_; }
 };
 
 std::string xov_num(int n) {
@@ -156,15 +156,15 @@ TEST_F(GfitRes, TwoComponentsColumnByColumn) {
     // Columns 1-7 the chi-square, 9-11 "exp", then its values; an
     // exponential disk has no Sersic columns.
     EXPECT_EQ(table_[1], "  12.35 exp    25.50 0.10    26.25 0.20 20.75 0.03  12.50  1.25 0.40 0.02  -33.30 1.50");
-    EXPECT_EQ(galfitres.fgtype(2, 1), "exp ");
-    EXPECT_FLOAT_EQ(galfitres.gfpwr(2, 1), 0.5f);  // the fifth number
-    EXPECT_FLOAT_EQ(galfitres.gfab(2, 1), 0.4f);
+    EXPECT_EQ(galfitres().fgtype(2, 1), "exp ");
+    EXPECT_FLOAT_EQ(galfitres().gfpwr(2, 1), 0.5f);  // the fifth number
+    EXPECT_FLOAT_EQ(galfitres().gfab(2, 1), 0.4f);
 
     d.type = "devauc";
     run({7}, {block(7, {d})});
-    EXPECT_EQ(galfitres.fgtype(1, 1), "deV ");
-    EXPECT_FLOAT_EQ(galfitres.gfpa(1, 1), -33.3f);
-    EXPECT_FLOAT_EQ(galfitres.gfpwr(1, 1), 0.5f);
+    EXPECT_EQ(galfitres().fgtype(1, 1), "deV ");
+    EXPECT_FLOAT_EQ(galfitres().gfpa(1, 1), -33.3f);
+    EXPECT_FLOAT_EQ(galfitres().gfpwr(1, 1), 0.5f);
     EXPECT_EQ(table_[0].substr(8, 3), "deV");
 }
 
@@ -193,13 +193,13 @@ TEST_F(GfitRes, ComponentsTheTableDoesNotHold) {
     GfLogComponent third = sersic();
     third.mag = 18.0;
     run({3}, {block(3, {sersic(), psf, second, third})}, 2);
-    EXPECT_EQ(galfitres.fgtype(1, 1), "Ser ");
-    EXPECT_EQ(galfitres.fgtype(2, 1), "Ser ");
-    EXPECT_FLOAT_EQ(galfitres.gfmag(1, 1), 19.53f);
-    EXPECT_FLOAT_EQ(galfitres.gfcx(1, 1), 26.12f);  // not the psf's 40
-    EXPECT_FLOAT_EQ(galfitres.gfmag(2, 1), 21.0f);  // not the third's 18
-    EXPECT_FLOAT_EQ(galfitres.gfpwr(2, 1), 4.5f);
-    EXPECT_FLOAT_EQ(galfitres.chi_nu(1), 1.23f);
+    EXPECT_EQ(galfitres().fgtype(1, 1), "Ser ");
+    EXPECT_EQ(galfitres().fgtype(2, 1), "Ser ");
+    EXPECT_FLOAT_EQ(galfitres().gfmag(1, 1), 19.53f);
+    EXPECT_FLOAT_EQ(galfitres().gfcx(1, 1), 26.12f);  // not the psf's 40
+    EXPECT_FLOAT_EQ(galfitres().gfmag(2, 1), 21.0f);  // not the third's 18
+    EXPECT_FLOAT_EQ(galfitres().gfpwr(2, 1), 4.5f);
+    EXPECT_FLOAT_EQ(galfitres().chi_nu(1), 1.23f);
 }
 
 TEST_F(GfitRes, NoLog) {
@@ -271,13 +271,13 @@ TEST_F(GfitRes, DamagedParameterLines) {
         const int e = find_line(out_, c.message);
         ASSERT_GE(e, 0);
         EXPECT_EQ(out_[static_cast<std::size_t>(e) + 1], "  last read error for obj 12");
-        EXPECT_FLOAT_EQ(galfitres.gfcx(1, 1), 26.12f);  // read before the failure
-        EXPECT_FLOAT_EQ(galfitres.chi_nu(1), 1.23f);    // the block goes on
+        EXPECT_FLOAT_EQ(galfitres().gfcx(1, 1), 26.12f);  // read before the failure
+        EXPECT_FLOAT_EQ(galfitres().chi_nu(1), 1.23f);    // the block goes on
     }
 }
 
 TEST_F(GfitRes, TitleAndHeading) {
-    galfitres.ngftot = 0;
+    galfitres().ngftot = 0;
     std::ostringstream t;
     gfresout(t, 1, "fitting title   ");
     std::vector<std::string> l = split_lines(t.str());
