@@ -144,7 +144,34 @@ bool OutFile::close() {
     return good;
 }
 
+namespace {
+
+// True when path is a regular file holding exactly text.
+bool file_holds(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == text.size();
+    std::string old(same ? text.size() : 0, '\0');
+    for (std::size_t done = 0; same && done < old.size();) {
+        const ssize_t n = ::read(fd, old.data() + done, old.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            same = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return same && old == text;
+}
+
+}  // namespace
+
 int write_whole(const std::string& path, std::string_view text) {
+    // Nothing to change: the file is left as it stands, and no time goes to
+    // waiting for the disk (the directory files are written at every start
+    // and exit).
+    if (file_holds(path, text)) return 0;
     std::string tmpl = path + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return errno;

@@ -78,6 +78,7 @@ private:
 // which is then renamed over the old file, so that a failure never leaves a
 // half-written or missing file.  Returns 0 when done, else the error number
 // of the failure (the old file is untouched, the temporary removed).
+// A file that already holds exactly the text is left as it stands.
 // Nothing is printed.
 int write_whole(const std::string& path, std::string_view text);
 

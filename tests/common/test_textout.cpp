@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "common/outfiles.h"
 #include "common/textout.h"
 #include "support/testsupport.h"
@@ -162,6 +164,42 @@ TEST(WriteWhole, AFailureKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(write_whole("xovdir.dat", "new entries\n"), 0);
     EXPECT_EQ(t.dir().read("xovdir.dat"), "new entries\n");
     EXPECT_EQ(write_whole("nosuchdir/xovdir.dat", "x\n"), ENOENT);
+}
+
+// The file's inode: a rewrite renames a new file over the old one, so the
+// inode changes only when the file was written again.
+ino_t inode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+TEST(WriteWhole, LeavesAFileHoldingTheSameText) {
+    struct Case {
+        const char* what;
+        std::string old, text;
+        bool rewritten;
+    };
+    const std::vector<Case> cases = {
+        {"the same text", "line 1\nline 2\n", "line 1\nline 2\n", false},
+        {"both empty", "", "", false},
+        {"a text of the same length", "line 1\nline 2\n", "line 1\nline 3\n", true},
+        {"a longer text starting alike", "line 1\n", "line 1\nline 2\n", true},
+        {"a shorter text", "line 1\nline 2\n", "line 1\n", true},
+        {"an empty text", "line 1\n", "", true},
+    };
+    for (const Case& c : cases) {
+        xovtest::TempDir dir;
+        dir.write("state.dat", c.old);
+        const ino_t before = inode(dir.file("state.dat"));
+        EXPECT_EQ(write_whole(dir.file("state.dat"), c.text), 0) << c.what;
+        EXPECT_EQ(dir.read("state.dat"), c.text) << c.what;
+        EXPECT_EQ(inode(dir.file("state.dat")) != before, c.rewritten) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.what;  // no temporary left
+    }
+    xovtest::TempDir dir;
+    EXPECT_EQ(write_whole(dir.file("new.dat"), "text\n"), 0);
+    EXPECT_EQ(dir.read("new.dat"), "text\n");
 }
 
 }  // namespace
