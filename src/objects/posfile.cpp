@@ -23,8 +23,8 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "objects/liststore.h"
+#include "objects/phmhead.h"
 #include "objects/poslines.h"
-#include "photometry/phmread.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {
