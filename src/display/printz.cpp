@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 
 #include "common/console.h"
@@ -9,6 +10,7 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/printfile.h"
+#include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -35,11 +37,31 @@ int last_i = 0, last_j = 0, last_di = 0, last_dj = 0;
 // The table of frame nfr for the block; ipar 0 copies it to the print file.
 // Positions beyond the frame's picture print as blanks: nothing outside the
 // frame is read.
+// The rows and columns of a block, in 64 bits.
+struct Range {
+    long long i1, i2, j1, j2;
+};
+Range range_of(const Block& b) {
+    Range r{};
+    r.j1 = std::max<long long>(static_cast<long long>(b.iy0) - b.idy / 2, 1);
+    r.j2 = std::min(r.j1 + b.idy - 1, r.j1 + kMaxColumns - 1);
+    r.i1 = std::max<long long>(static_cast<long long>(b.ix0) - b.idx / 2, 1);
+    r.i2 = r.i1 + b.idx - 1;
+    return r;
+}
+
+// Whether the block can be printed: its rows and columns are integers, and
+// it has no more rows than the largest picture the store can hold has
+// columns.  Otherwise the block-size message.
+bool printable(const Block& b) {
+    const Range r = range_of(b);
+    if (r.i2 <= INT_MAX && r.j2 <= INT_MAX && b.idx <= kStoreWords) return true;
+    outln(" **** BLOCK TOO LARGE, OUTPUT OVERFLOW ****");
+    return false;
+}
+
 void table(int nfr, const Block& b, int ipar, const Pics& p) {
-    const int j1 = std::max(b.iy0 - b.idy / 2, 1);
-    const int j2 = std::min(j1 + b.idy - 1, j1 + kMaxColumns - 1);
-    const int i1 = std::max(b.ix0 - b.idx / 2, 1);
-    const int i2 = i1 + b.idx - 1;
+    const auto [i1, i2, j1, j2] = range_of(b);
     const int ni = std::min(pic.nii(nfr), p.nu);
     const int nj = std::min(pic.njj(nfr), p.nv);
 
@@ -49,15 +71,15 @@ void table(int nfr, const Block& b, int ipar, const Pics& p) {
     };
     emit("");
     std::string head = " F" + fmt::I(nfr, 2) + "<--J ";
-    for (int j = j2; j >= j1; --j) head += " #" + fmt::I(j, 4);
+    for (long long j = j2; j >= j1; --j) head += " #" + fmt::I(j, 4);
     emit(head);
     emit("");
     std::string line;
-    for (int i = i1; i <= i2; ++i) {
+    for (long long i = i1; i <= i2; ++i) {
         line = " #" + fmt::I(i, 4) + ":  ";
-        for (int j = j2; j >= j1; --j) {
+        for (long long j = j2; j >= j1; --j) {
             if (i <= ni && j <= nj)
-                line += fmt::I(p.ix(i, j, nfr), 6);
+                line += fmt::I(p.ix(static_cast<int>(i), static_cast<int>(j), nfr), 6);
             else
                 line += blanks(6);
         }
@@ -86,11 +108,15 @@ int move_word(std::string_view word, int pos, int& nfr, Block& b, const Pics& p)
         }
         case 'i': b.ix0 = n; break;
         case 'j': b.iy0 = n; break;
-        case 'u': b.ix0 -= n; break;
-        case 'd': b.ix0 += n; break;
-        case 'l': b.iy0 += n; break;
-        case 'r': b.iy0 -= n; break;
-        default: break;
+        default: {
+            // A move past the integer range counts as a word whose number
+            // cannot be read.
+            const bool alongi = c == 'u' || c == 'd';
+            int& centre = alongi ? b.ix0 : b.iy0;
+            const long long moved = centre + (c == 'd' || c == 'l' ? 1LL : -1LL) * n;
+            if (moved < INT_MIN || moved > INT_MAX) return 1;
+            centre = static_cast<int>(moved);
+        }
     }
     return 0;
 }
@@ -137,6 +163,7 @@ bool printz(const std::array<int, 5>& nfra, std::string_view scom, int ipar, con
         outln(" **** BLOCK TOO LARGE, OUTPUT OVERFLOW ****");
         return true;
     }
+    if (!printable(kept)) return true;
     table(nfr, kept, ipar, p);
 
     for (;;) {
@@ -156,7 +183,7 @@ bool printz(const std::array<int, 5>& nfra, std::string_view scom, int ipar, con
             if (r == 2) return true;
             again = r == 1;
         }
-        if (!again) table(nfr, kept, ipar, p);
+        if (!again && printable(kept)) table(nfr, kept, ipar, p);
     }
 }
 

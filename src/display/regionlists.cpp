@@ -227,10 +227,14 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
         const std::string shape = s.substr(1, 2);
         const bool mark = shape == "PO" || shape == "EL" || shape == "CI";
         if (mark && s[0] == '-') {
-            if (i > 0 && j >= 0) {
-                if (append(nfr, i, j, kObjAdded, room)) ++nadd;
-            } else {
+            if (i <= 0 || j < 0) {
                 negative_warning(i, j);
+            } else if (i > pic.nii(nfr) || j > pic.njj(nfr)) {
+                // Past the picture's far edges (a mark beyond the 32-bit
+                // range is held at its limit, so it lands here too).
+                outln("  +++ warning, co-ordinate outside the picture at" + I(i, 7) + I(j, 7) + " object not added +++");
+            } else if (append(nfr, i, j, kObjAdded, room)) {
+                ++nadd;
             }
         } else if (mark && s[0] == ' ') {
             int iir = 0, jjr = 0, idel = 0;
@@ -328,9 +332,15 @@ void localmax(const Pics& p, int nfr, int ni, int nj, int& i, int& j, int irad) 
     bool have = i >= 1 && j >= 1 && i <= ni && j <= nj;
     std::int32_t best = have ? p.ix(i, j, nfr) : 0;
     int bi = i, bj = j;
-    for (int jj = std::max(j - irad, 1); jj <= std::min(j + irad, nj); ++jj) {
+    // The window's edges in 64 bits: a start near the integer limits
+    // gives an empty window, not a wrapped one.
+    const int j1 = static_cast<int>(std::max<long long>(static_cast<long long>(j) - irad, 1));
+    const int j2 = static_cast<int>(std::min<long long>(static_cast<long long>(j) + irad, nj));
+    const int i1 = static_cast<int>(std::max<long long>(static_cast<long long>(i) - irad, 1));
+    const int i2 = static_cast<int>(std::min<long long>(static_cast<long long>(i) + irad, ni));
+    for (int jj = j1; jj <= j2; ++jj) {
         const std::int32_t* row = p.ixb + p.word(1, jj, nfr) - 1;
-        for (int ii = std::max(i - irad, 1); ii <= std::min(i + irad, ni); ++ii)
+        for (int ii = i1; ii <= i2; ++ii)
             if (!have || row[ii] > best) {
                 best = row[ii];
                 bi = ii;

@@ -59,29 +59,33 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
     const bool repair = mode != 0 && mode != 2;
     const bool rows = mode == 2 || mode == 3 || mode == -3;
     const int n = static_cast<int>(nums.size());
+    // The numbers with the reference lines, in 64 bits: a line next to the
+    // largest or smallest integer does not wrap past the picture test.
+    std::vector<long long> wide(nums.begin(), nums.end());
     if (repair) {
         // Factors and offsets go by place along one run b1..bn: a list of
         // any other shape would repair the wrong lines.
         for (int k = 1; k < n; ++k) {
-            if (nums[static_cast<std::size_t>(k)] != nums[0] + k) {
+            if (wide[static_cast<std::size_t>(k)] != wide[0] + k) {
                 outln("  +++ bad columns/rows must be one ascending run, as 500-502 +++");
                 return true;
             }
         }
-        const int b1 = nums.front(), bn = nums.back();
-        for (int r : {b1 - 4, b1 - 3, b1 - 2, bn + 2, bn + 3, bn + 4}) nums.push_back(r);
+        const long long b1 = wide.front(), bn = wide.back();
+        for (long long r : {b1 - 4, b1 - 3, b1 - 2, bn + 2, bn + 3, bn + 4}) wide.push_back(r);
     }
     std::string line = " ";
-    for (int v : nums) line += fmt::I(v, 4);
+    for (long long v : wide) line += fmt::I(v, 4);
     outln(line);
     const Region pr = picture_of(nfr, p);
     const int size = rows ? pr.j2 : pr.i2;
-    for (int v : nums) {
+    for (long long v : wide) {
         if (v < 1 || v > size) {
             outln(ff(rows ? " ***** ROW NUMBER PASS PICTURE LIMIT ***" : " ***** COLUMN NUMBER PASS PICTURE LIMIT ***"));
             return true;
         }
     }
+    nums.assign(wide.begin(), wide.end());
     // One statistics line per column (row); the scratch frame was
     // confirmed already.
     const Pics q = checked_frame_pics(p, nfr);

@@ -48,6 +48,12 @@ bool shrinki(int nfr, int factor, const Pics& p) {
     }
     const Region whole = picture_of(nfr, p);
     const int ni = whole.i2 / f, nj = whole.j2 / f;
+    // A factor above the picture's width or height leaves no pixel: the
+    // frame keeps its picture.
+    if (ni < 1 || nj < 1) {
+        outln(ff("  *** input error ***"));
+        return true;
+    }
     const float q = scale / static_cast<float>(f * f);
     // Written in place in increasing order: pixel (i, j) lies at or before
     // the first pixel of its block and after every block already read.

@@ -547,9 +547,14 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         last_ircon = ircon;
         if (iobjsm <= 1) {
             if (pipe) {
-                nsmooth = pipeparm.nsmthlenp;
-            } else if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) {
-                return false;
+                nsmooth = std::max(pipeparm.nsmthlenp, 0);
+            } else {
+                for (;;) {
+                    if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) return false;
+                    if (nsmooth >= 0) break;
+                    outln(kInputError);  // no box of negative size: asked again, offering the last good size
+                    nsmooth = last_nsmooth;
+                }
             }
             nsmooth = std::min(nsmooth, 5);
             last_nsmooth = nsmooth;

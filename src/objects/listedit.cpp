@@ -1,6 +1,7 @@
 #include "objects/listedit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -66,6 +67,26 @@ bool refuse_above(int nfp, const char* message) {
     return true;
 }
 
+// Moves every object of list l by (di, dj), the sums taken in 64 bits.
+// A move that would carry a position past the 32-bit range moves nothing
+// and says so; false then.
+bool move_all(int l, long long di, long long dj) {
+    const Cols c(l);
+    const int n = objcat.nob(l);
+    const auto fits = [](long long v) { return v >= INT_MIN && v <= INT_MAX; };
+    for (int k = 1; k <= n; ++k) {
+        if (!fits(c.I(k) + di) || !fits(c.J(k) + dj)) {
+            outln(ff(" *** shift beyond the integer range: list not shifted ***"));
+            return false;
+        }
+    }
+    for (int k = 1; k <= n; ++k) {
+        c.I(k) = static_cast<int>(c.I(k) + di);
+        c.J(k) = static_cast<int>(c.J(k) + dj);
+    }
+    return true;
+}
+
 constexpr const char* kNotListLe = "  *** OBJECT FILE NUMBER MUST BE <= ***";
 constexpr const char* kNotListLt = "  *** OBJECT FILE NUMBER MUST BE < ***";
 constexpr const char* kNotFrame = " *** FRAME NUMBER MUST <= FOR POSITION FILE";
@@ -95,10 +116,7 @@ bool ptrim(int nfp, const Pics&) {
         if (st == kReadDone) break;
     }
     if (ans[0] != 'y') return true;
-    for (int k = 1; k <= objcat.nob(nfp); ++k) {
-        c.I(k) += 1 - i1;
-        c.J(k) += 1 - j1;
-    }
+    if (!move_all(nfp, 1LL - i1, 1LL - j1)) return true;
     outln(" ... Position file shifted so that old(" + fmt::I(i1, 4) + "," + fmt::I(j1, 3) + ") = (1,1)");
     return true;
 }
@@ -230,11 +248,7 @@ bool pfshift(int nfp, int idt, int jdt, std::string_view scdum, int ipar, const 
         last_di = di;
         last_dj = dj;
     }
-    const Cols c(nfp);
-    for (int k = 1; k <= objcat.nob(nfp); ++k) {
-        c.I(k) += di;
-        c.J(k) += dj;
-    }
+    move_all(nfp, di, dj);
     return true;
 }
 

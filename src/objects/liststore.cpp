@@ -56,7 +56,8 @@ void addobj(int ii, int ij, int& inn, int nfr) {
 int locobj(int ii, int jj, int idd, int nob, std::span<const int> ijoi, std::span<const int> ijoj) {
     const int n = std::min<int>(nob, static_cast<int>(std::min(ijoi.size(), ijoj.size())));
     for (int k = 0; k < n; ++k)
-        if (std::abs(ijoi[static_cast<std::size_t>(k)] - ii) <= idd && std::abs(ijoj[static_cast<std::size_t>(k)] - jj) <= idd)
+        if (std::llabs(static_cast<long long>(ijoi[static_cast<std::size_t>(k)]) - ii) <= idd &&
+            std::llabs(static_cast<long long>(ijoj[static_cast<std::size_t>(k)]) - jj) <= idd)
             return k + 1;
     return 0;
 }

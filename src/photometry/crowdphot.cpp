@@ -69,10 +69,13 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     outln(ff("  .... Re-doing bright galaxies"));
     int iapmaxb = 0, iap2 = 0;
     for (;;) {
-        iapmaxb = static_cast<int>(static_cast<float>(r.iapmax) * xovarm.bgfac);
+        iapmaxb = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
         if (iapmaxb % 2 == 0) iapmaxb -= 1;
-        iap2 = xovarm.iapis + iapmaxb + 5;
-        if (iap2 <= apert.maxap) break;
+        const long long wide = static_cast<long long>(xovarm.iapis) + iapmaxb + 5;
+        if (wide <= apert.maxap) {
+            iap2 = static_cast<int>(wide);
+            break;
+        }
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
         xovarm.bgfac = (xovarm.bgfac - 1.0f) * 0.8f + 1.0f;
     }
@@ -179,7 +182,7 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (s.recentre) ccenter(nfr, 0, p);
     const int iapmin = apert.iapmin;
     if (s.iapmax <= iapmin) return;
-    if (xovarm.iapis + s.iapmax + 3 > apert.maxap) {
+    if (static_cast<long long>(xovarm.iapis) + s.iapmax + 3 > apert.maxap) {
         outln(ff("  **** Diameter too large ******"));
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "common/apert.h"
 #include "common/console.h"
@@ -523,14 +524,16 @@ bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend) {
             if (st == kReadError) continue;
         }
         ipsfextend = extend && v < 0 ? 1 : 0;
-        if (extend) v = std::abs(v);
-        if (v <= iapmin) continue;
-        if (xovarm.iapis + v + 3 > apert.maxap) {
+        // Sizes in 64 bits: no diameter wraps past the limit test.
+        long long dia = v;
+        if (extend) dia = std::llabs(dia);
+        if (dia <= iapmin) continue;
+        if (xovarm.iapis + dia + 3 > apert.maxap) {
             outln(ff("  **** Diameter too large ******"));
             continue;
         }
-        iapmax = v;
-        d.iapmax = v;
+        iapmax = static_cast<int>(dia);
+        d.iapmax = iapmax;
         return true;
     }
 }

@@ -108,7 +108,7 @@ bool largest_diameter(int iapmaxt, int& dmax) {
         const bool asked = ask;
         ask = true;
         if (dmax <= iapmin) continue;
-        if (xovarm.iapis + dmax + 3 > apert.maxap) {
+        if (static_cast<long long>(xovarm.iapis) + dmax + 3 > apert.maxap) {
             outln("  **** Diameter too large ******");
             continue;
         }

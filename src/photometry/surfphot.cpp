@@ -1,6 +1,7 @@
 #include "photometry/surfphot.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -81,9 +82,12 @@ std::vector<int> diameters(const std::vector<std::pair<int, int>>& series, int d
     // an increment of 0 repeats its start until the list is full.
     for (std::size_t s = 0; s < series.size(); ++s) {
         const int until = s + 1 < series.size() ? series[s + 1].first : dmax + 1;
-        for (int v = series[s].first; v < until && static_cast<int>(d.size()) < kMaxAps; v += series[s].second) {
-            d.push_back(v);
-            next = v + series[s].second;
+        // In 64 bits: a step that would pass the largest integer ends the pair.
+        for (long long v = series[s].first; v < until && static_cast<int>(d.size()) < kMaxAps; v += series[s].second) {
+            if (v < INT_MIN) break;
+            d.push_back(static_cast<int>(v));
+            const long long after = v + series[s].second;
+            next = static_cast<int>(std::clamp<long long>(after, INT_MIN, INT_MAX));
         }
     }
     return d;
@@ -190,10 +194,19 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         centred = true;
     }
     float xc = last_xc, yc = last_yc;
-    if (!ask2r("   Enter centroid X,Y, (Default=" + fmt::F(xc, 8, 3) + fmt::F(yc, 8, 3) + "): ", xc, yc)) return true;
+    int ixc = 0, iyc = 0;
+    // A centre off the picture has nothing to measure around it: asked again.
+    for (;;) {
+        if (!ask2r("   Enter centroid X,Y, (Default=" + fmt::F(xc, 8, 3) + fmt::F(yc, 8, 3) + "): ", xc, yc)) return true;
+        ixc = nint(xc);
+        iyc = nint(yc);
+        if (ixc >= 1 && iyc >= 1 && ixc <= ni && iyc <= nj) break;
+        outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
+        xc = last_xc;
+        yc = last_yc;
+    }
     last_xc = xc;
     last_yc = yc;
-    const int ixc = nint(xc), iyc = nint(yc);
     int dmax = last_dmax;
     for (;;) {
         if (!ask1i("   Enter max diameter (odd int pixel, defualt=" + fmt::I(dmax, 4) + "): ", dmax)) return true;
