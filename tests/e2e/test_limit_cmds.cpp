@@ -45,10 +45,19 @@ XovRun run_on_field(const TempDir& dir, const std::string& script) {
 // Whether some output line holds `text`.
 bool holds(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 
-// Frame 1 written to out.fits after the script: its size and pixels.
-xovtest::FitsRead frame_after(const TempDir& dir, const std::string& script, XovRun& r) {
-    r = run_on_field(dir, script + "wdis 1 out\nout\n");
-    return xovtest::read_fits(dir.file("out.fits"));
+// The script run on the field in a folder of its own, and frame 1 as
+// written to out.fits after it.
+struct FrameRun {
+    XovRun r;
+    xovtest::FitsRead f;
+};
+FrameRun frame_after(const std::string& script) {
+    TempDir dir;
+    write_field(dir);
+    FrameRun fr;
+    fr.r = run_on_field(dir, script + "wdis 1 out\nout\n");
+    fr.f = xovtest::read_fits(dir.file("out.fits"));
+    return fr;
 }
 
 // Every pixel of the field as written by write_field, row by row.
@@ -132,10 +141,7 @@ TEST(LimitCmds, ShrinkFactor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        TempDir dir;
-        write_field(dir);
-        XovRun r;
-        const xovtest::FitsRead f = frame_after(dir, c.script, r);
+        const auto [r, f] = frame_after(c.script);
         EXPECT_EQ(holds(r, "   *** input error ***"), c.refused) << r.output;
         EXPECT_EQ(holds(r, " ... Array shrunk by factor"), !c.refused) << r.output;
         ASSERT_EQ(f.status, 0) << r.output;
@@ -162,10 +168,7 @@ TEST(LimitCmds, BadColumnAndRowNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        TempDir dir;
-        write_field(dir);
-        XovRun r;
-        const xovtest::FitsRead f = frame_after(dir, c.script, r);
+        const auto [r, f] = frame_after(c.script);
         EXPECT_GE(find_out(r.lines, c.message), 0) << r.output;
         ASSERT_EQ(f.status, 0) << r.output;
         EXPECT_EQ(f.pix, field_pixels());
