@@ -334,6 +334,7 @@ xovtest::XovRun run_without_wget(const TempDir& dir, const std::string& script) 
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.output = dir.read("output");
     r.lines = xovtest::split_lines(r.output);
+    xovtest::expect_no_sanitizer_report(r.output);
     return r;
 }
 

@@ -192,7 +192,9 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
     EXPECT_EQ(split_lines(dir.read("photF1_05.xovin")),
               (std::vector<std::string>{"rdis 1                  ", "F1_05                   ", "set adusat 1250         ",
                                         "stop                    "}));
-    EXPECT_EQ(split_lines(dir.read("photF2_11.xovin"))[2], "set adusat 41000        ");
+    const auto second = split_lines(dir.read("photF2_11.xovin"));
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(second[2], "set adusat 41000        ");
 
     // The program path is the running program's (the parameter file's
     // default), padded to 48 characters.

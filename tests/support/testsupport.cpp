@@ -80,6 +80,11 @@ int find_line(const std::vector<std::string>& lines, const std::string& line) {
     return -1;
 }
 
+void expect_no_sanitizer_report(const std::string& output) {
+    for (const char* mark : {": runtime error: ", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"})
+        EXPECT_EQ(output.find(mark), std::string::npos) << output;
+}
+
 int find_out(const std::vector<std::string>& lines, const std::string& text, int from) {
     static const std::regex prompt("^xov +[0-9]+>> ");
     for (auto k = static_cast<std::size_t>(std::max(from, 0)); k < lines.size(); ++k)
@@ -209,6 +214,7 @@ XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vect
     s << f.rdbuf();
     r.output = s.str();
     r.lines = split_lines(r.output);
+    expect_no_sanitizer_report(r.output);
     std::filesystem::remove(in);
     std::filesystem::remove(outp);
     return r;

@@ -82,6 +82,10 @@ XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
 
 std::vector<std::string> split_lines(const std::string& text);
 
+// Fails the test when the output of a run of the program holds a report
+// of a sanitized build (undefined behaviour, a memory error or a leak).
+void expect_no_sanitizer_report(const std::string& output);
+
 // Writes the parameter file xovarm.dat in dir: the defaults (from a first
 // run of the program when there is no file yet) with the given records
 // (1-based record number, line) replaced.  Returns the text written.

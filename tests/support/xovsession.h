@@ -105,6 +105,7 @@ public:
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         r.output = out_;
         r.lines = split_lines(out_);
+        expect_no_sanitizer_report(out_);
         return r;
     }
 
