@@ -75,7 +75,9 @@ TEST(AucpE2E, NeighboursMaskedAndTheFileWrittenAtTheEndOfInput) {
     const XovRun again = run_xov(dir, "rdis 1 pairs\nrpof 1 pairs\naucp 1 crowd c 21\n\nn\nn\nstop\n");
     EXPECT_EQ(again.status, 0) << again.output;
     ASSERT_TRUE(dir.exists("crowd.phm.B")) << again.output;
-    EXPECT_EQ(split_lines(dir.read("crowd.phm.B"))[0], file[0]);
+    const auto moved = split_lines(dir.read("crowd.phm.B"));
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved[0], file[0]);
     EXPECT_EQ(dir.read("crowd.phm").substr(0, 12), " pairs list ");
 }
 
