@@ -109,6 +109,15 @@ struct CrowdRun : xovtest::PhotRunFixture {
         return cap.lines();
     }
     std::vector<std::string> file(const std::string& name) { return xovtest::split_lines(dir.read(name)); }
+    // The run as the survey pipeline makes it, with its output name.
+    static void pipeline_on() {
+        pipeparm.itqspipe = 1;
+        pipeparm.poutname = "pipe";
+        pipeparm.poutcomm = "pipeline run";
+        pipeparm.iapmaxpipe = 21;
+        pipeparm.cdiampipe = 5.0f;
+        pipeparm.ishmaxpipe = 1;
+    }
 };
 
 // Stars of 2e4 .. 3e5 on a 50 px grid around a bright exponential galaxy
@@ -288,12 +297,7 @@ TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
 TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
     draw_sources(st, galaxy_field(3e5, 2.0));
     find();
-    pipeparm.itqspipe = 1;
-    pipeparm.poutname = "pipe";
-    pipeparm.poutcomm = "pipeline run";
-    pipeparm.iapmaxpipe = 21;
-    pipeparm.cdiampipe = 5.0f;
-    pipeparm.ishmaxpipe = 1;
+    pipeline_on();
     imagestats.ich_id = 1;
     imagestats.imstatspar(1) = 1;
     for (const float chsky : {980.0f, -99999.0f}) {
@@ -395,12 +399,7 @@ TEST_F(CrowdRun, EndOfInputAtThePlotQuestionStillWritesTheFiles) {
 TEST_F(CrowdRun, ThePipelineAsksNothing) {
     draw_sources(st, galaxy_field(3e5, 2.0));
     find();
-    pipeparm.itqspipe = 1;
-    pipeparm.poutname = "pipe";
-    pipeparm.poutcomm = "pipeline run";
-    pipeparm.iapmaxpipe = 21;
-    pipeparm.cdiampipe = 5.0f;
-    pipeparm.ishmaxpipe = 1;
+    pipeline_on();
     const auto lines = run(kXovh, {0, 0, 0, 0}, "", "");
     // None of the driver's own questions, and none of the first pass's
     // object lines; the reference-star question of the sectors stays.

@@ -294,10 +294,7 @@ TEST_F(PipeStages, TwoFiltersWithMaskFiles) {
     Pointing pt(mosaic());
     const xovtest::InTempDir& here = pt.here;
     xovtest::Picture& pc = pt.pc;
-    xovtest::FitsUnit u;
-    u.w = u.h = 400;
-    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
-    ASSERT_EQ(xovtest::write_fits(here.dir().file("mkr.fits"), {u}), 0);
+    ASSERT_EQ(xovtest::write_block_mask(here.dir().file("mkr.fits")), 0);
     set_run("D3_g D3_r");
     const std::string maskline = "\" \" mkr";
     const PipeLine masks = splitpipeline(maskline);
@@ -373,10 +370,7 @@ TEST_F(PipeStages, PhotometryWithMaskFiles) {
     Pointing pt(mosaic());
     const xovtest::InTempDir& here = pt.here;
     xovtest::Picture& pc = pt.pc;
-    xovtest::FitsUnit u;
-    u.w = u.h = 400;
-    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
-    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_fits(here.dir().file(f), {u}), 0);
+    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_block_mask(here.dir().file(f)), 0);
     set_run("D3_g D3_r");
     const std::string maskline = "mk_g mk_r";
     const PipeLine masks = splitpipeline(maskline);

@@ -39,6 +39,16 @@ protected:
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
     }
 
+    // A pointing in filters g and r, r shifted by (6, -4).
+    static xovtest::Mosaic shifted_pair() {
+        xovtest::Mosaic m;
+        m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
+        m.filters[1].name = "r";
+        m.filters[1].dx = 6.0;
+        m.filters[1].dy = -4.0;
+        return m;
+    }
+
     xovtest::SavedRecords saved;
     xovtest::SavedPipeRecords pipe_saved;
 };
@@ -90,11 +100,7 @@ TEST_F(Rephot, Averages) {
 // and the stage parameters come back on every way out.
 TEST_F(Rephot, RepairOfOneChip) {
     xovtest::InTempDir here;
-    xovtest::Mosaic m;
-    m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
-    m.filters[1].name = "r";
-    m.filters[1].dx = 6.0;
-    m.filters[1].dy = -4.0;
+    xovtest::Mosaic m = shifted_pair();
     m.nchips = 2;
     m.ni = m.nj = 400;
     m.zero_filter_chips = {{1, 2}};
@@ -158,19 +164,12 @@ TEST_F(Rephot, RepairOfOneChip) {
 // other filter none.
 TEST_F(Rephot, MaskFilesKeepWorldCoordinates) {
     xovtest::InTempDir here;
-    xovtest::Mosaic m;
-    m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
-    m.filters[1].name = "r";
-    m.filters[1].dx = 6.0;
-    m.filters[1].dy = -4.0;
+    xovtest::Mosaic m = shifted_pair();
     m.nchips = 1;
     m.ni = m.nj = 400;
     xovtest::add_star_grid(m, 4, 4, 80.0, 80.0);
     ASSERT_EQ(xovtest::write_mosaic(here.dir().path().string(), m), 0);
-    xovtest::FitsUnit u;
-    u.w = u.h = 400;
-    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
-    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_fits(here.dir().file(f), {u}), 0);
+    for (const char* f : {"mk_g.fits", "mk_r.fits"}) ASSERT_EQ(xovtest::write_block_mask(here.dir().file(f)), 0);
     xovtest::Picture pc(420, 420, 5);
     const std::string line = "D3_g D3_r", maskline = "mk_g mk_r";
     const PipeLine iw = splitpipeline(line), mw = splitpipeline(maskline), none = splitpipeline("");

@@ -208,4 +208,11 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
     return 0;
 }
 
+int write_block_mask(const std::string& path) {
+    FitsUnit u;
+    u.w = u.h = 400;
+    u.pixel = [](int i, int j) { return i >= 300 && i <= 305 && j >= 50 && j <= 55 ? 1 : 0; };
+    return write_fits(path, {u});
+}
+
 }  // namespace xovtest

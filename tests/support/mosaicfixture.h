@@ -101,4 +101,9 @@ void add_star_grid(Mosaic& m, int na, int nb, double di, double dj);
 // Returns the FITS library's status, 0 when all went well.
 int write_mosaic(const std::string& dir, const Mosaic& m);
 
+// Writes a 400 x 400 bad-pixel mask file to `path`: 1 over the block of
+// columns 300..305 and rows 50..55, 0 elsewhere.  Returns the FITS
+// library's status.
+int write_block_mask(const std::string& path);
+
 }  // namespace xovtest
