@@ -165,18 +165,13 @@ int command(MainState& m) {
             case Step::prompt: {
                 prompt(h);
                 const ReadStatus st = read_raw(line, kLineLen);
-                if (st != ReadStatus::ok && m.imacrun > 0 && input_failed()) {
-                    // The macro file cannot be read on: its level ends.
+                // A macro file that cannot be read on ends its level at
+                // once, as the third end of input in a row does.
+                const bool unreadable = st != ReadStatus::ok && m.imacrun > 0 && input_failed();
+                if (st == ReadStatus::error && !unreadable) break;
+                if (st == ReadStatus::eof || unreadable) {
                     h.cstr(kHistSlots) = blanks(kLineLen);
-                    outln(ff("  ++++ Abnormal termination of Marco +++"));
-                    eofs = 0;
-                    endmacro(m);
-                    break;
-                }
-                if (st == ReadStatus::error) break;
-                if (st == ReadStatus::eof) {
-                    h.cstr(kHistSlots) = blanks(kLineLen);
-                    if (++eofs < kMaxEofInRow) {
+                    if (!unreadable && ++eofs < kMaxEofInRow) {
                         input_reopen_tty();
                         break;
                     }

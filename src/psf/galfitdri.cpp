@@ -159,7 +159,8 @@ bool galfitdri(int nfr, const Pics& p) {
     const int il = objcat.ilpos(nfr), iu = objcat.iupos(nfr), jl = objcat.jlpos(nfr), ju = objcat.jupos(nfr);
 
     const long long satcut = static_cast<long long>(nint(xovarm.adusat)) - 1000;
-    galfitres().ngftot = 0;
+    galfitres_t& res = galfitres();
+    res.ngftot = 0;
     outln(ff(" Galfit file generation begins, S/N cut ", gp.snlim));
     outln(ff("                         saturation cut ", satcut));
 
@@ -207,13 +208,13 @@ bool galfitdri(int nfr, const Pics& p) {
             outln(ff("  +++ no stamp within the picture around xov#", n, " obj skipped"));
             continue;
         }
-        if (galfitres().ngftot >= kMaxGfObjects) {
+        if (res.ngftot >= kMaxGfObjects) {
             outln(ff("  *** more than", kMaxGfObjects, "objects, the rest not fitted"));
             break;
         }
         const auto gfx = static_cast<float>(nxh + 1), gfy = static_cast<float>(nyh + 1);
-        ++galfitres().ngftot;
-        galfitres().nxovg(galfitres().ngftot) = n;
+        ++res.ngftot;
+        res.nxovg(res.ngftot) = n;
 
         cut(p, nfr, i1, j1, nx, ny, pix);
         if (gp.nmaskfr > 0) cut(p, gp.nmaskfr, i1, j1, nx, ny, pixmask);
@@ -250,7 +251,7 @@ bool galfitdri(int nfr, const Pics& p) {
 
     if (gp.irungalfit != 1) return true;
     rdgfitres();
-    outln(ff(" Total of ", galfitres().ngftot, " galaxies fitted..."));
+    outln(ff(" Total of ", res.ngftot, " galaxies fitted..."));
     OutFile table;
     if (opennew(table, kOpennewMoveAside, static_cast<int>(outname.size()), outname) != 0) return true;
     gfresout(table, gp.ngftype, title);
