@@ -1,12 +1,15 @@
 #include "common/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace xov {
 
@@ -54,6 +57,39 @@ void shell_background(const std::string& cmd) {
     // output is kept away from ours.
     const std::string line = "( " + cmd + " ) </dev/null >/dev/null 2>&1 &";
     (void)std::system(line.c_str());
+}
+
+namespace {
+
+// A regular file (links followed) that this process may execute.
+bool executable_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string home_folder() {
+    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+bool program_runnable(std::string_view prog) {
+    if (prog.empty()) return false;
+    if (prog.starts_with("~/")) return executable_file(home_folder() + std::string(prog.substr(1)));
+    if (prog.find('/') != std::string_view::npos) return executable_file(std::string(prog));
+    // A bare name: each folder of PATH in turn, an empty entry meaning the
+    // working folder.
+    const char* path = std::getenv("PATH");
+    const std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t b = 0;;) {
+        const std::size_t e = std::min(dirs.find(':', b), dirs.size());
+        const std::string dir(dirs.substr(b, e - b));
+        if (executable_file((dir.empty() ? std::string(".") : dir) + "/" + std::string(prog))) return true;
+        if (e == dirs.size()) return false;
+        b = e + 1;
+    }
 }
 
 bool file_exists(const std::string& path) {

@@ -19,6 +19,11 @@ std::string shquote(std::string_view s);
 int shell_run(const std::string& cmd);
 // Runs a command line through the shell without waiting for it.
 void shell_background(const std::string& cmd);
+// True when the shell, given prog as one quoted word (a leading "~/" left
+// to it, as for the home folder), would find a program it may run: a
+// regular file with execute permission, looked up on PATH when prog names
+// no folder.
+bool program_runnable(std::string_view prog);
 
 // Files (through the C++ library; failures are reported by the result only).
 bool file_exists(const std::string& path);

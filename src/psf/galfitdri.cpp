@@ -172,6 +172,15 @@ bool galfitdri(int nfr, const Pics& p) {
         file_delete("fit.log");
     }
 
+    // Without a fitter to start, the stamps and control files are still
+    // written, so that the fits can be run later; nothing is run or read.
+    bool run = gp.irungalfit == 1;
+    if (run && !program_runnable(trimr(gp.galfitpath))) {
+        outln(" *** GALFIT not found at " + std::string(trimr(gp.galfitpath)) +
+              " (set its path with \"gset galfitpath\"): stamps and control files are written, nothing is fitted ***");
+        run = false;
+    }
+
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
     const float height = xovarm.rrefmax * static_cast<float>(nj);
     const float dismaxsq = height * height;
@@ -246,12 +255,17 @@ bool galfitdri(int nfr, const Pics& p) {
         outln(" " + cmd);
         // The fitter's exit status tells nothing the log does not: an
         // object without a log block is listed as failed.
-        if (gp.irungalfit == 1) (void)shell_run(cmd);
+        if (run) (void)shell_run(cmd);
     }
 
-    if (gp.irungalfit != 1) return true;
+    if (!run) return true;
     rdgfitres();
-    outln(ff(" Total of ", res.ngftot, " galaxies fitted..."));
+    // Fitted are the objects whose results the log gave back; an object
+    // the fitter failed on was prepared but not fitted.
+    const int nfit = ngfitted();
+    std::string total = ff(" Total of ", nfit, " galaxies fitted...");
+    if (nfit != res.ngftot) total += ff(" of ", res.ngftot, " prepared");
+    outln(total);
     OutFile table;
     if (opennew(table, kOpennewMoveAside, static_cast<int>(outname.size()), outname) != 0) return true;
     gfresout(table, gp.ngftype, title);

@@ -207,6 +207,14 @@ void rdgfitres() {
     }
 }
 
+int ngfitted() {
+    const galfitres_t& gr = galfitres();
+    const int ntot = std::min(gr.ngftot, kMaxGfObjects);
+    int n = 0;
+    for (int k = 1; k <= ntot; ++k) n += gr.fgtype(1, k) != "fail" ? 1 : 0;
+    return n;
+}
+
 void gfitform(int k) {
     galfitres_t& gr = galfitres();
     for (int c = 1; c <= kGfResComponents; ++c) {

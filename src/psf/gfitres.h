@@ -14,6 +14,10 @@ namespace xov {
 // chi-square.  A missing log leaves every object failed.
 void rdgfitres();
 
+// The objects of galfitres with a result read back (component 1 not
+// "fail").
+int ngfitted();
+
 // Parses a component's parameter line line1 and uncertainty line line2
 // into component ity of the object at position k of nxovg, in the order
 // of its type code.  Returns 0 when read, -1 when a line did not read

@@ -3,7 +3,8 @@
 // reference stars and objects that the selection leaves out, its
 // photometry file "D3^5.phm"; the stamps, control files, log and table of
 // a run, a second run that moves the log and the table aside, a run that
-// only writes files, a fitter path with blanks on a long line, and the
+// only writes files, a fitter path with blanks on a long line, the closing
+// count of fits read back, a fitter path that names no program, and the
 // runs that refuse to start.
 #include <fitsio.h>
 #include <gtest/gtest.h>
@@ -31,9 +32,11 @@ using xovtest::TempDir;
 using xovtest::verified;
 using xovtest::XovRun;
 
-// The stand-in fitter: reads the control file named by its one argument,
-// checks that the stamps of rows A), D) and F) exist, copies the galaxy
-// stamp to the output name of row B) and appends one block to fit.log in
+// The stand-in fitter (started by the system's /usr/bin/python3 itself, as
+// a version shim on PATH costs a second a run): reads the control file
+// named by its one argument, checks that the stamps of rows A), D) and F)
+// exist, copies the galaxy stamp to the output name of row B) and appends
+// one block to fit.log in
 // the fitter's layout: the object's own components (not the neighbours)
 // with x + 0.5, y - 0.25, magnitude - 0.1, radius x 1.5, index 2.5, axis
 // ratio 0.8, angle 45, and the reduced chi-square 1.07.  Objects of FAIL
@@ -41,7 +44,7 @@ using xovtest::XovRun;
 std::string standin(const std::set<int>& fail) {
     std::string f;
     for (int n : fail) f += std::to_string(n) + ",";
-    return R"(#!/usr/bin/env python3
+    return R"(#!/usr/bin/python3
 import os, shutil, sys
 FAIL = {)" + f + R"(}
 with open('fakegalfit.calls', 'a') as c:
@@ -251,7 +254,7 @@ TEST(GalfCommand, RunWithMaskNeighboursAndFailure) {
                                    " './fakegalfit' 'D35_5.gfitin'",
                                    " xov#    9  250  160  14.000  250.0 201 201   101.0  101.0    150.00   5.00",
                                    "  summing the psf stars #:    2   4   2", " './fakegalfit' 'D35_9.gfitin'",
-                                   "  Total of  2  galaxies fitted..."}));
+                                   "  Total of  1  galaxies fitted...  of  2  prepared"}));
     EXPECT_EQ(find_line(r.lines, "    neigh#   3     7   120.0   173.0   3.50     23.0"), -1);
     EXPECT_GE(find_line(r.lines, "  possible neigh, xov#  7 120.0 173.0 21.5 10.0"), 0) << r.output;
 
@@ -371,6 +374,99 @@ TEST(GalfCommand, LongStampNames) {
     EXPECT_TRUE(mph[2].starts_with("    5   Ser    26.50")) << mph[2];
     EXPECT_TRUE(mph[4].starts_with("    9   Ser")) << mph[4];
     for (const std::string& l : mph) EXPECT_EQ(l.find("failed"), std::string::npos) << l;
+}
+
+// The closing count is of the fits read back from the log: with five
+// objects prepared (S/N cut 10 lets objects 6, 7 and 11 in beside 5 and 9)
+// and a fitter that fails on object 9, four; with every fit read back the
+// line names no prepared count.
+TEST(GalfCommand, ClosingCountIsOfFitsReadBack) {
+    struct Case {
+        std::set<int> fail;
+        std::string total;
+    };
+    const Case cases[] = {
+        {{9}, "  Total of  4  galaxies fitted...  of  5  prepared"},
+        {{}, "  Total of  5  galaxies fitted..."},
+        {{5, 6, 7, 9, 11}, "  Total of  0  galaxies fitted...  of  5  prepared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", c.fail);
+        const XovRun r = run_xov(dir, kStart + "gset snlim 10\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (int n : {5, 6, 7, 9, 11}) EXPECT_TRUE(dir.exists("D35_" + std::to_string(n) + ".gfitin")) << n;
+        EXPECT_GE(find_line(r.lines, c.total), 0) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, "galaxies fitted"), 1) << r.output;
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        int failed = 0;
+        for (const std::string& l : mph) failed += l.ends_with(" failed") ? 1 : 0;
+        EXPECT_EQ(failed, static_cast<int>(c.fail.size())) << dir.read("D3^5.mph");
+    }
+}
+
+// A fitter path that names no program that can be run (the default
+// ~/galfit/galfit under an empty home, a file without execute permission,
+// a folder, a bare name on no folder of PATH): one line says so with the
+// path and the "gset" word that sets it; the stamps, PSF stamps and control
+// files are written as ever, the shell is never asked to run the fitter, no
+// log is read, no table written, no fit counted.  Paths that do name a
+// program (under the home folder, or a bare name found on PATH) run it.
+TEST(GalfCommand, FitterThatCannotBeRun) {
+    struct Case {
+        std::string set;   // the gset line, or nothing for the default
+        std::string path;  // the path named by the message
+    };
+    const Case missing[] = {
+        {"", "~/galfit/galfit"},
+        {"gset galfitpath ./noexec\n", "./noexec"},
+        {"gset galfitpath ./folder\n", "./folder"},
+        {"gset galfitpath nosuchgalfit\n", "nosuchgalfit"},
+    };
+    for (const Case& c : missing) {
+        SCOPED_TRACE(c.path);
+        TempDir dir;
+        write_field(dir);
+        dir.write("noexec", standin({}));
+        std::filesystem::create_directory(dir.path() / "folder");
+        const XovRun r = run_xov(dir, "rdis 1 fld\nrdis 2 msk\n" + c.set + "gset noo2 13\ngalf 1\nD3^5\nstop\n",
+                                 {"HOME=" + dir.path().string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string say = " *** GALFIT not found at " + c.path +
+                                " (set its path with \"gset galfitpath\"): stamps and control files are written, "
+                                "nothing is fitted ***";
+        EXPECT_TRUE(in_order(r.lines, {"  Galfit file generation begins, S/N cut  30.0", say, " xov#    5  120  150  18.000   50.0  51  51    26.0   26.0    150.00   5.00"}));
+        EXPECT_EQ(xovtest::occurrences(r.lines, "GALFIT not found"), 1) << r.output;
+        for (const std::string& l : r.lines) {
+            EXPECT_EQ(l.find("not found:"), std::string::npos) << l;
+            EXPECT_EQ(l.find("ermission denied"), std::string::npos) << l;
+            EXPECT_EQ(l.find("galaxies fitted"), std::string::npos) << l;
+            EXPECT_EQ(l.find("fit.log"), std::string::npos) << l;
+        }
+        for (int n : {5, 9})
+            for (const std::string suffix : {".fits", "pf.fits", ".gfitin"})
+                EXPECT_TRUE(dir.exists("D35_" + std::to_string(n) + suffix)) << n << suffix;
+        EXPECT_FALSE(dir.exists("D3^5.mph"));
+        EXPECT_FALSE(dir.exists("fakegalfit.calls"));
+    }
+
+    const Case runnable[] = {{"gset galfitpath ~/bin/fakegalfit\n", "~/bin/fakegalfit"},
+                             {"gset galfitpath fakegalfit\n", "fakegalfit"}};
+    for (const Case& c : runnable) {
+        SCOPED_TRACE(c.path);
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "bin/fakegalfit", {});
+        const XovRun r =
+            run_xov(dir, "rdis 1 fld\nrdis 2 msk\n" + c.set + "gset noo2 13\ngalf 1\nD3^5\nstop\n",
+                    {"HOME=" + dir.path().string(), "PATH=" + (dir.path() / "bin").string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, "GALFIT not found"), 0) << r.output;
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")), (std::vector<std::string>{"1 D35_5.gfitin", "1 D35_9.gfitin"}));
+        EXPECT_GE(find_line(r.lines, "  Total of  2  galaxies fitted..."), 0) << r.output;
+    }
 }
 
 TEST(GalfCommand, RefusedStarts) {
