@@ -11,6 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "simulation/simdriver.h"
 #include "simulation/simread.h"
 #include "simulation/simrun.h"
 #include "simulation/simtext.h"
@@ -175,15 +176,29 @@ bool sim_source(SimRun& r, int nu, int nv) {
 bool sim_sizescale(SimRun& r, int nu, int nv) {
     SimMemory& m = simmemory();
     r.modg = xovarm.modgal;
+    // The work picture and frame 1 bound a picture, and the question names
+    // that bound; a list has no bound.
+    const int bi = r.picture ? r.limi : nu, bj = r.picture ? r.limj : nv;
     for (;;) {
         int ni = r.ni, nj = r.nj;
-        out("   Enter frame size (I,J) (<=" + fmt::I(nu, 4) + "X" + fmt::I(nv, 4) + ") (df:" + fmt::I(r.ni, 5) +
+        out("   Enter frame size (I,J) (<=" + fmt::I(bi, 4) + "X" + fmt::I(bj, 4) + ") (df:" + fmt::I(r.ni, 5) +
             fmt::I(r.nj, 5) + "): ");
         const int st = read2i(ni, nj);
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
-        // The work picture and frame 1 bound a picture; a list has no bound.
-        if (r.picture && (ni < 1 || nj < 1 || ni > r.limi || nj > r.limj)) continue;
+        // A refused size says why before the question comes again.
+        if (r.picture && (ni < 1 || nj < 1)) {
+            outln("  *** size must be at least 1 X 1 **");
+            continue;
+        }
+        if (r.picture && (ni > r.limi || nj > r.limj)) {
+            // The work picture's side, or the smaller frames' sizes.
+            if (r.limi == kSimSide && r.limj == kSimSide)
+                outln(textnum("  *** max size must be <=", kSimSide) + " for simulation **");
+            else
+                outln(textnum("  *** max size must be <=", r.limi) + " X" + ff(r.limj) + " for simulation **");
+            continue;
+        }
         r.ni = ni;
         r.nj = nj;
         break;

@@ -306,6 +306,52 @@ TEST(SimDriverCmds, FrameFourKeepsItsPictureUnderTheDefaultGeometry) {
     }
 }
 
+// The frame-size question of a picture names the bound that applies: the
+// work picture's 2048 x 2048, held to smaller frames.  A refused size gets a
+// line saying why before the question comes again, so that the answers
+// after it keep their places: the picture is made at the size answered
+// next, from the scale, seeing, time and list name that follow.
+TEST(SimDriverCmds, RefusedFrameSizeSaysWhy) {
+    struct Case {
+        std::string geometry;  // a msiz line, or nothing for the default frames
+        std::string answer;    // the size refused
+        std::string bound;     // the bound the question names
+        std::string why;       // the line after the refused answer
+    };
+    const std::string over = "  *** max size must be <= 2048 for simulation **";
+    const Case cases[] = {
+        {"", "2049 100", "2048X2048", over},
+        {"", "100 3000", "2048X2048", over},
+        {"msiz\n1000 800\n", "1001 10", "1000X 800", "  *** max size must be <= 1000 X 800 for simulation **"},
+        {"msiz\n1000 800\n", "3000 10", "1000X 800", "  *** max size must be <= 1000 X 800 for simulation **"},
+        {"msiz\n1000 3000\n", "100 2049", "1000X2048", "  *** max size must be <= 1000 X 2048 for simulation **"},
+        {"", "0 100", "2048X2048", "  *** size must be at least 1 X 1 **"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry + c.answer);
+        TempDir dir;
+        const auto r = run_xov(dir,
+                               c.geometry + "makd\n\n\nt\n" + c.answer + "\n200 100\n0.3\n1.0\n60\nsized\n\n1 0\n100 50 18\nstop\n",
+                               kSeed);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string ask = "   Enter frame size (I,J) (<=" + c.bound + ") (df:";
+        // The question, then (on its line, the answer not being echoed) the reason.
+        const auto refused = std::find_if(r.lines.begin(), r.lines.end(), [&](const std::string& l) {
+            return l.find(ask) != std::string::npos && l.ends_with("): " + c.why);
+        });
+        EXPECT_NE(refused, r.lines.end()) << r.output;
+        // Asked once more, and answered.
+        EXPECT_EQ(count_text(r.output, ask), 2) << r.output;
+        EXPECT_EQ(count_text(r.output, c.why), c.why == over && c.geometry.empty() ? 2 : 1) << r.output;
+        ASSERT_TRUE(dir.exists("sized.sim")) << r.output;
+        const SimFile f = read_sim(dir, "sized.sim");
+        EXPECT_EQ(f.head[0].substr(42, 16), " Size:  200  100");
+        ASSERT_EQ(f.obj.size(), 1u);
+        EXPECT_FLOAT_EQ(f.obj[0].x, 100.0f);
+        EXPECT_NE(r.output.find("   .... .sim file saved."), std::string::npos);
+    }
+}
+
 TEST(SimDriverCmds, EvenGridOutOfBoundStarAndCosmicRays) {
     TempDir dir;
     const auto r = run_xov(dir,
