@@ -239,6 +239,12 @@ bool simposf(int nfr, int kf) {
         }
         have = static_cast<bool>(std::getline(in, line));
     }
+    // Lines beyond those read are objects left out: the user is told.
+    int left = 0;
+    for (; have; have = static_cast<bool>(std::getline(in, line)))
+        if (!isblank_text(line)) ++left;
+    if (left > 0)
+        outln(textnum("  +++ only the first", kRpsmMax) + " objects of the file read," + ff(left) + " more left out +++");
     return true;
 }
 

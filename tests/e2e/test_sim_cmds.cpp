@@ -1,6 +1,6 @@
 // "make" and "rpsm" through the real program: a Gaussian test picture
 // written out and read back, and a simulation list loaded into a position
-// list.
+// list, with the objects beyond what it reads named.
 #include <gtest/gtest.h>
 
 #include <fitsio.h>
@@ -116,6 +116,54 @@ TEST(SimCmds, RpsmLoadsTheBrighterObjectsInFileOrder) {
          p = r.output.find("  **** File not .sim format ****", p + 1))
         ++bad;
     EXPECT_EQ(bad, 2) << r.output;
+}
+
+// "rpsm" reads at most 3000 object lines: a file with more says how many
+// were read and how many were left out; a file of exactly 3000 says
+// nothing of it.  Every object is brighter than the limit, so the list
+// holds the first 3000 of the file.
+TEST(SimCmds, RpsmSaysWhenObjectsAreLeftOut) {
+    struct Case {
+        int objects;
+        std::string said;  // the line after the reading, or nothing
+    };
+    const Case cases[] = {
+        {5938, "  +++ only the first 3000 objects of the file read, 2938 more left out +++"},
+        {3000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objects);
+        TempDir dir;
+        xov::SimHeader h;
+        h.date = "Mon Jan  1 12:00:00 2024";
+        h.ni = 2000;
+        h.nj = 2000;
+        h.scale = 0.3f;
+        h.time = 10.0f;
+        auto t = std::make_unique<xov::SimTable>();
+        for (int k = 0; k < c.objects; ++k) {
+            const auto e = static_cast<std::size_t>(k);
+            t->xs[e] = 1.0f + static_cast<float>(k % 1000);
+            t->ys[e] = 1.0f + static_cast<float>(k) / 3.0f;
+            t->smag[e] = 20.0f;
+            t->ic[e] = 3;
+        }
+        t->nstar = c.objects;
+        std::ostringstream s;
+        xov::write_sim(s, h, *t, xov::SimQuasar{});
+        dir.write("many.sim", s.str());
+
+        const auto r = run_xov(dir, "rpsm 1\nmany\n30\nposf\nt 1\nxov\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const int reading = xovtest::find_out(r.lines, "   ..... reading file ");
+        ASSERT_GE(reading, 0) << r.output;
+        if (c.said.empty()) {
+            EXPECT_EQ(r.output.find("left out"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.lines[static_cast<std::size_t>(reading) + 1], c.said);
+        }
+        EXPECT_NE(r.output.find("\n    3000 objects -- \n"), std::string::npos);
+    }
 }
 
 }  // namespace
