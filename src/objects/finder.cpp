@@ -344,6 +344,9 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
 
     satstar(nfr, p, iadu, sky, xovarm.ibflag);
     mergeobj(nfr, p, nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr));
+    // Detections along a bleeding column, and the wing centres its column
+    // pulls away from the star, are one star with it, at its core.
+    satcores(nfr, p, iadu);
     if (ipar == kFindSaturated) {
         keep_saturated(nfr, p);
         add_catalogue_stars(nfr);

@@ -57,8 +57,14 @@ struct Sums {
     long long n = 0, si = 0, sj = 0;
 };
 
-Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
-    static std::vector<int> iseg(kFirstArea), jseg(kFirstArea);
+// The pixels of that area into the kept lists iseg, jseg (grown as
+// needed); returns their number.
+int area_pixels(const Pics& p, int nfr, const Area& a, int i, int j, int level, std::vector<int>& iseg,
+                std::vector<int>& jseg) {
+    if (iseg.size() < kFirstArea) {
+        iseg.resize(kFirstArea);
+        jseg.resize(kFirstArea);
+    }
     const std::size_t whole = static_cast<std::size_t>(a.ni) * static_cast<std::size_t>(a.nj);
     int npx = 0;
     for (;;) {
@@ -69,6 +75,12 @@ Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
         iseg.resize(grown);
         jseg.resize(grown);
     }
+    return npx;
+}
+
+Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
+    static std::vector<int> iseg, jseg;
+    const int npx = area_pixels(p, nfr, a, i, j, level, iseg, jseg);
     Sums s;
     s.n = npx;
     for (int k = 0; k < npx; ++k) {
@@ -76,6 +88,94 @@ Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
         s.sj += jseg[static_cast<std::size_t>(k)];
     }
     return s;
+}
+
+// The cores of one saturated area (its pixels iseg, jseg, npx of them):
+// the width of the area in each of its rows, and the runs of rows wider
+// than the area's median width (a bleeding column is as wide as itself all
+// along; a star's plateau stands out of it).  Each run whose excess width
+// summed over its rows reaches a quarter of the largest run's (a cosmic ray
+// touching a column adds little) is a star, placed at the mean of its rows
+// of greatest width and the mean column of their pixels.  Without such a
+// run (an area as wide along all its rows: a plateau without a column, or
+// a column as wide as its star's plateau) the star sits at the area's
+// middle row.  The area has a column (is trailed) when it spans more rows
+// than columns, by more than 2.
+struct Core {
+    int i = 0, j = 0;
+};
+struct Cores {
+    std::vector<Core> at;
+    bool trailed = false;
+};
+
+Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int npx) {
+    int jlo = jseg[0], jhi = jseg[0], ilo = iseg[0], ihi = iseg[0];
+    for (int k = 1; k < npx; ++k) {
+        jlo = std::min(jlo, jseg[static_cast<std::size_t>(k)]);
+        jhi = std::max(jhi, jseg[static_cast<std::size_t>(k)]);
+        ilo = std::min(ilo, iseg[static_cast<std::size_t>(k)]);
+        ihi = std::max(ihi, iseg[static_cast<std::size_t>(k)]);
+    }
+    const std::size_t nrow = static_cast<std::size_t>(jhi - jlo + 1);
+    std::vector<int> w(nrow, 0);
+    std::vector<long long> si(nrow, 0);
+    for (int k = 0; k < npx; ++k) {
+        const std::size_t r = static_cast<std::size_t>(jseg[static_cast<std::size_t>(k)] - jlo);
+        ++w[r];
+        si[r] += iseg[static_cast<std::size_t>(k)];
+    }
+    std::vector<int> sorted = w;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>((nrow - 1) / 2), sorted.end());
+    const int med = sorted[(nrow - 1) / 2];
+
+    struct Run {
+        std::size_t r1, r2;
+        long long excess;
+    };
+    std::vector<Run> runs;
+    long long most = 0;
+    for (std::size_t r = 0; r < nrow;) {
+        if (w[r] <= med) {
+            ++r;
+            continue;
+        }
+        Run run{r, r, 0};
+        for (; r < nrow && w[r] > med; ++r) {
+            run.r2 = r;
+            run.excess += w[r] - med;
+        }
+        most = std::max(most, run.excess);
+        runs.push_back(run);
+    }
+
+    // The mean row and column of rows r1..r2 that are wide (w above wlim).
+    auto place = [&](std::size_t r1, std::size_t r2, int wlim) {
+        long long n = 0, sr = 0, sc = 0, sw = 0;
+        for (std::size_t r = r1; r <= r2; ++r) {
+            if (w[r] < wlim) continue;
+            ++n;
+            sr += static_cast<long long>(r);
+            sc += si[r];
+            sw += w[r];
+        }
+        return Core{nint(static_cast<double>(sc) / static_cast<double>(sw)),
+                    jlo + nint(static_cast<double>(sr) / static_cast<double>(n))};
+    };
+    Cores cores;
+    cores.trailed = jhi - jlo > ihi - ilo + 2;
+    for (const Run& run : runs) {
+        if (4 * run.excess < most) continue;
+        int wmax = 0;
+        for (std::size_t r = run.r1; r <= run.r2; ++r) wmax = std::max(wmax, w[r]);
+        cores.at.push_back(place(run.r1, run.r2, wmax));
+    }
+    if (cores.at.empty()) {
+        const std::size_t mid = (nrow - 1) / 2;
+        // An even number of rows: the two middle rows.
+        cores.at.push_back(place(mid, nrow % 2 == 0 ? mid + 1 : mid, 1));
+    }
+    return cores;
 }
 
 }  // namespace
@@ -173,6 +273,78 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     }
     // A move can change an object's row: the list is left sorted by J.
     if (moved) arranpos(nob, ci, cj, cc);
+}
+
+void satcores(int nfr, const Pics& p, int level) {
+    if (!list_ok(nfr)) return;
+    const Area a = picture_of(p, nfr);
+    int& nob = objcat.nob(nfr);
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    const std::size_t n = static_cast<std::size_t>(std::max(nob, 0));
+
+    // The objects on saturated pixels; the others stay as they are.
+    std::vector<std::size_t> sat;
+    for (std::size_t k = 0; k < n; ++k)
+        if (above(p, nfr, a, ci[k], cj[k], static_cast<long long>(level) - 1)) sat.push_back(k);
+    if (sat.empty()) return;
+
+    static std::vector<int> iseg, jseg;
+    std::vector<char> done(n, 0);
+    std::vector<int> oi, oj, oc;  // the list as it becomes
+    int merged = 0, stars = 0;
+    for (std::size_t s = 0; s < sat.size(); ++s) {
+        const std::size_t k = sat[s];
+        if (done[k] != 0) continue;
+        done[k] = 1;
+        const int npx = area_pixels(p, nfr, a, ci[k], cj[k], level, iseg, jseg);
+        // The other objects on this area: their pixels are in its lists.
+        std::vector<long long> keys(static_cast<std::size_t>(npx));
+        for (std::size_t q = 0; q < keys.size(); ++q)
+            keys[q] = static_cast<long long>(jseg[q]) * (a.ni + 1LL) + iseg[q];
+        std::sort(keys.begin(), keys.end());
+        int on = 1;
+        for (std::size_t t = s + 1; t < sat.size(); ++t) {
+            const std::size_t m = sat[t];
+            if (done[m] != 0) continue;
+            if (!std::binary_search(keys.begin(), keys.end(), static_cast<long long>(cj[m]) * (a.ni + 1LL) + ci[m])) continue;
+            done[m] = 1;
+            ++on;
+        }
+        const Cores cores = area_cores(iseg, jseg, npx);
+        // A star alone on a plateau without a column keeps the place its
+        // wings gave it.
+        if (on == 1 && !cores.trailed && cores.at.size() == 1) {
+            oi.push_back(ci[k]);
+            oj.push_back(cj[k]);
+            oc.push_back(cc[k]);
+            continue;
+        }
+        for (const Core& c : cores.at) {
+            oi.push_back(c.i);
+            oj.push_back(c.j);
+            oc.push_back(kObjFound);
+        }
+        merged += on;
+        stars += static_cast<int>(cores.at.size());
+    }
+    // The objects off saturated pixels, in their order.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (done[k] != 0) continue;
+        oi.push_back(ci[k]);
+        oj.push_back(cj[k]);
+        oc.push_back(cc[k]);
+    }
+    if (merged == 0) return;
+    // An area may give more stars than it had objects: a list at its
+    // capacity keeps its first entries.
+    const std::size_t out = std::min(oi.size(), static_cast<std::size_t>(objcat.nobmax));
+    std::copy_n(oi.begin(), out, ci.begin());
+    std::copy_n(oj.begin(), out, cj.begin());
+    std::copy_n(oc.begin(), out, cc.begin());
+    nob = static_cast<int>(out);
+    arranpos(nob, ci, cj, cc);
+    outln("  ++ " + fmt::I(merged, 4) + " saturated objects on plateaus and bleeding columns listed as " +
+          fmt::I(stars, 4) + " stars at their cores");
 }
 
 void addsatstars(int nfr, const Pics& p) {

@@ -1,7 +1,8 @@
 // Saturated stars of a position list: the several detections one
 // saturated star gives are made into one object centred on the star's wings
-// (satstar), and the pipeline's saturated stars that a list lacks are added
-// to it (addsatstars).
+// (satstar), the detections along a star's bleeding column into one object
+// at its core (satcores), and the pipeline's saturated stars that a list
+// lacks are added to it (addsatstars).
 #pragma once
 
 #include "common/store.h"
@@ -16,6 +17,18 @@ namespace xov {
 // it, otherwise 70 % of iadu and 9 % of the way from the sky bkg up to
 // that.  The list is left sorted by J.
 void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
+
+// Saturated stars with their bleeding columns as one object each (the
+// finder's step after the merging): the objects of list nfr that stand on a
+// connected area of pixels at or above level are replaced, area by area, by
+// one object of code 0 per star of the area, at the star's core: the rows
+// where the area is widest (a star's plateau is wider than its column), or
+// the area's middle row where no rows stand out.  A single object on a
+// plateau without a column (an area spanning no more rows than columns,
+// give or take 2) keeps the place its wings gave it.  Objects below
+// level stay as they are; the list is left sorted by J, with one line
+// saying how many objects became how many stars when any did.
+void satcores(int nfr, const Pics& p, int level);
 
 // Adds to list nfr, with code 1, each saturated star of the pipeline
 // (`satstars`) inside the picture of frame nfr that no object of the list

@@ -44,6 +44,17 @@ bool have_wget() { return shell_run("wget --version >/dev/null 2>&1") == 0; }
 // trailing blanks.
 std::string word8(std::string_view line) { return std::string(trimr(padto(line, 8))); }
 
+// The Tycho-2 header ends at the line whose first word (after any blanks
+// or tabs) is made of dashes, whatever follows it: "----", or a group of
+// dashes per column, separated by blanks or tabs ("---- ---- ---",
+// "--------- ----").  A lone dash is not taken for it.
+bool dash_line(std::string_view line) {
+    const std::size_t b = line.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return false;
+    const std::size_t e = std::min(line.find_first_of(" \t", b), line.size());
+    return e - b >= 2 && line.substr(b, e - b).find_first_not_of('-') == std::string_view::npos;
+}
+
 // A host that cannot answer puts three asterisks in characters 2 to 4 of
 // its first word.
 bool host_error(std::string_view line) { return padto(line, 8).substr(1, 3) == "***"; }
@@ -70,6 +81,20 @@ bool field(std::string_view text, T& v) {
         return read_real(w[0], v);
 }
 
+// The lines of a Tycho-2 answer file that read as stars: something in the
+// first five columns, and a position (columns 51-62 and 64-75) that reads.
+int tycho_data_lines(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    int n = 0;
+    while (next_line(in, line)) {
+        double ra = 0.0, dec = 0.0;
+        n += !isblank_text(line.substr(0, 5)) && !isblank_text(line.substr(50, 12)) && !isblank_text(line.substr(63, 12)) &&
+             field(line.substr(50, 12), ra) && field(line.substr(63, 12), dec);
+    }
+    return n;
+}
+
 // Appends a star, keeping the first kMaxCatStars with one notice.
 void keep(CatStars& st, double ra, double dec, float m) {
     if (st.nstars >= kMaxCatStars) {
@@ -88,9 +113,10 @@ void keep(CatStars& st, double ra, double dec, float m) {
 enum class Answer { data, down, eof };
 
 // Runs wget for one query into `file`, opens the answer and reads its
-// header up to the line whose first word is `headend`.  A failed wget or
-// an error line of the host counts as the host being down.
-Answer ask(const std::string& query, const std::string& file, std::string_view headend, std::ifstream& in) {
+// header up to the line that `headend` takes for its end.  A failed wget
+// or an error line of the host counts as the host being down.
+template <class HeadEnd>
+Answer ask(const std::string& query, const std::string& file, HeadEnd headend, std::ifstream& in) {
     outln(query);
     if (in.is_open()) in.close();
     in.clear();
@@ -101,7 +127,7 @@ Answer ask(const std::string& query, const std::string& file, std::string_view h
     std::string line;
     while (next_line(in, line)) {
         if (host_error(line)) return Answer::down;
-        if (word8(line) == headend) return Answer::data;
+        if (headend(line)) return Answer::data;
     }
     return Answer::eof;
 }
@@ -110,8 +136,8 @@ Answer ask(const std::string& query, const std::string& file, std::string_view h
 // empties the answer file before each query, so that a failed download
 // never reads as an earlier answer.  False when no answer is to be read
 // (the messages given).
-template <class Fresh>
-bool ask_hosts(const char* const paths[2], const std::string& tail, const std::string& file, std::string_view headend,
+template <class HeadEnd, class Fresh>
+bool ask_hosts(const char* const paths[2], const std::string& tail, const std::string& file, HeadEnd headend,
                const char* bothdown, Fresh fresh, std::ifstream& in) {
     for (int k = 0; k < 2; ++k) {
         fresh();
@@ -161,7 +187,15 @@ void querytycho(float ra, float dec, float radius, float m1, float m2, CatStars&
         std::error_code ec;
         fs::remove(file, ec);
     };
-    if (!ask_hosts(paths, tail, file, "----", " *** Both Tycho servers down, should abort!!", fresh, in)) return;
+    if (!ask_hosts(paths, tail, file, dash_line, " *** Both Tycho servers down, should abort!!", fresh, in)) {
+        // An answer whose header never ended: its stars would be lost
+        // without a word.
+        const int n = tycho_data_lines(file);
+        if (n > 0)
+            outln("  *** catalogue answer without a line of dashes before its " + std::to_string(n) +
+                  " data lines: no stars read");
+        return;
+    }
 
     std::vector<float> kbt, kvt;
     std::string line;
@@ -229,7 +263,8 @@ void queryusnob1(float ra, float dec, float radius, float m1, float m2, CatStars
     } remove_at_end{file};
     std::ifstream in;
     auto fresh = [&] { std::ofstream(file, std::ios::trunc).close(); };
-    if (!ask_hosts(paths, tail, file, "--------", "  **** Both USNO servers down, should abort!!", fresh, in)) return;
+    auto headend = [](std::string_view line) { return word8(line) == "--------"; };
+    if (!ask_hosts(paths, tail, file, headend, "  **** Both USNO servers down, should abort!!", fresh, in)) return;
 
     std::string line;
     for (int nline = 1;; ++nline) {

@@ -10,6 +10,7 @@
 #include "common/header.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
+#include "common/refobj.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -64,10 +65,14 @@ void move_by_match(int st, std::string_view ofname, std::string_view refchip, co
     }
 }
 
-// Shifts found as needed: the reference filter's quick reference stars, or
-// the match of another filter's chip against them.  False when the match
-// failed and the filter is to be skipped.
-bool match_filter(int f, int nch, int ich, const Pics& p) {
+// Shifts found as needed: the reference filter's quick reference stars,
+// kept in posref, or the match of another filter's chip against them.  The
+// reference-star choice of every filter's photometry replaces `refobj`, so
+// each match starts from the kept stars (none when the reference filter was
+// not measured on this chip: the match then fails rather than use another
+// chip's or filter's stars).  False when the match failed and the filter is
+// to be skipped.
+bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     if (f == filinfo.nfilref) {
         outln(" ^^^ qfnd for primary filter");
         int nfr = kImage;
@@ -75,8 +80,10 @@ bool match_filter(int f, int nch, int ich, const Pics& p) {
         outln(" ^^^ arf for position reference ");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
         autoref(kImage, p, 0);
+        posref = refobj;
         return true;
     }
+    refobj = posref;
     outln(ff(" ^^^ pos matching for filter", f));
     int is = 0, js = 0;
     if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
@@ -126,6 +133,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     const int nref = filinfo.nfilref;
     const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
     std::string refchip;
+    refobj_t posref;  // the position reference's stars of this chip
 
     for (int f = 1; f <= nfilt; ++f) {
         outln(ff(f < ifilbeg ? " +++reading header for chip " : " @@@@ Photometry for chip ", chip, " filter ", f));
@@ -159,7 +167,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
 
         const int ichipsh = matchinfo.ichipsh;
         if (ichipsh == 3) {
-            if (!match_filter(f, nch, ich, p)) continue;
+            if (!match_filter(f, nch, ich, posref, p)) continue;
         } else if (f == nref) {
             transf.dxmean = 0.0f;
             transf.dymean = 0.0f;

@@ -180,6 +180,18 @@ void phot_chip(std::string_view filestr, std::string_view maskstr, int nmask, co
     if (pipephot(filestr, maskstr, nmask, iw, mw, ifilbeg, p, chip)) mkhdr(pname, chip);
 }
 
+// With shifts found as needed, a filter whose match with the position
+// reference failed on a chip (and was not repaired) has no photometry
+// there: one line for each such chip and filter.
+void say_unmeasured(int jc1, int jc2) {
+    const int nf = std::min(filinfo.nfilt, kMaxFilters);
+    for (int m = std::max(jc1, 1); m <= std::min(jc2, kMaxMatchChips); ++m)
+        for (int f = 1; f <= nf; ++f)
+            if (f != filinfo.nfilref && matchinfo.imatch(f, m) < 0)
+                outln("  **** chip " + I(m, 2) + " filter " + I(f, 2) +
+                      " not measured: no match with the position reference");
+}
+
 // The lines of the area check of one filter: its chips' shifts.
 std::vector<std::string> shift_lines(int f, int jc1, int jc2) {
     std::vector<std::string> l;
@@ -240,6 +252,7 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
         } else {
             outln("  +++ fewer than 3 chips, no checking for redoing bad WCS chips ");
         }
+        say_unmeasured(jc1, jc2);
     }
     return true;
 }

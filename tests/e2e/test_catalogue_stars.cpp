@@ -57,11 +57,12 @@ struct TycStar {
     double bt, vt;
 };
 
-// A Tycho-2 answer in the service's columns: header, "----", the data
-// lines, a blank line.
-std::string tycho_answer(const std::vector<TycStar>& stars) {
+// A Tycho-2 answer in the service's columns: header, the separator line
+// ("----" unless given; none when empty), the data lines, a blank line.
+std::string tycho_answer(const std::vector<TycStar>& stars, const std::string& separator = "----") {
     const xovtest::ChipWcs w = chip().wcs(1, 1);
-    std::string s = "#RESOURCE=yCat_1259\n#Name: I/259\n#Title: The Tycho-2 Catalogue\nTYC\tBTmag\tVTmag\tRAmdeg\n----\n";
+    std::string s = "#RESOURCE=yCat_1259\n#Name: I/259\n#Title: The Tycho-2 Catalogue\nTYC\tBTmag\tVTmag\tRAmdeg\n";
+    if (!separator.empty()) s += separator + "\n";
     int n = 0;
     for (const TycStar& t : stars) {
         double ra = 0, dec = 0;
@@ -311,6 +312,41 @@ TEST_F(CatalogueStars, UsnoAnswerCutShort) {
     const auto r = run("set bsmag2 10\npset igetstar 2\nrdis 1 D3_g^1\nget* 1\nstop\n", cat.url(), "http://127.0.0.1:1");
     EXPECT_TRUE(in_order(r.lines, {"  --- end of file reached --", "   1 bright stars between mags   3.00 and  10.00",
                                    "  1  10.097461  -0.087695  8.25      50.2   60.2    350."}));
+}
+
+// The header ends at the line whose first word is made of dashes, however
+// many groups of dashes follow; an answer with star lines but no such line
+// says so.
+TEST_F(CatalogueStars, SeparatorLines) {
+    struct Case {
+        const char* what;
+        std::string separator;
+        int stars;
+        std::vector<std::string> want;
+    };
+    const std::string none = "  *** catalogue answer without a line of dashes before its 2 data lines: no stars read";
+    const std::vector<Case> cases = {
+        {"groups", "---- ---- --- ----------- ------------", 2, {}},
+        {"groups between tabs", "----\t----\t---\t-----------", 2, {}},
+        {"long first group", "--------- ----", 2, {}},
+        {"after a blank", " ---- ----", 2, {}},
+        {"no separator", "", 0, {"  --- end of file reached --", none, "   0 bright stars between mags   3.00 and  10.00"}},
+        {"a word that is not all dashes", "----x ---", 0, {"  --- end of file reached --", none}},
+    };
+    CatStandIn cat(dir, "sep", {"", "", false});
+    ASSERT_TRUE(cat.running());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The answer the stand-in serves from now on.
+        dir.write("sep.tycho", tycho_answer({{100.2, 110.2, 8.4, 8.4}, {200.2, 210.2, 9.0, 9.0}}, c.separator));
+        const auto r = run("set bsmag2 10\nrdis 1 D3_g^1\nget* 1\nstop\n", cat.url(), "http://127.0.0.1:1");
+        std::vector<std::string> want = c.want;
+        if (c.stars == 2)
+            want = {"   2 bright stars between mags   3.00 and  10.00", "  1  10.048633  -0.038867  8.54     100.2  110.2    350.",
+                    "  2   9.950977   0.058789  9.14     200.2  210.2    200."};
+        EXPECT_TRUE(in_order(r.lines, want)) << r.output;
+        EXPECT_EQ(r.output.find("without a line of dashes") == std::string::npos, c.stars > 0) << r.output;
+    }
 }
 
 // Runs the program with a PATH on which only setsid is found.

@@ -9,6 +9,11 @@
 // wing (areas of one size) leaving it where it was, and a wing of more
 // than 200,000 pixels counted whole.
 //
+// satcores: the objects on a saturated star and its bleeding column become
+// one object at the star's core, two stars on one column two objects, a
+// column as wide as its star its middle row; a plateau alone keeps its
+// object, and objects off saturated pixels stay.
+//
 // addsatstars: stars near a listed object are not added, the others are
 // with code 1 and their lines, in J order behind equal rows; nearness is
 // judged against the list as it was on entry; stars outside the picture
@@ -226,6 +231,68 @@ TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
     EXPECT_EQ(wi, 301);
     EXPECT_EQ(wj, 201);
     EXPECT_EQ(get_list(1), (Objs{{wi, wj, 0}}));
+}
+
+// ---------------------------------------------------------------- satcores
+
+// Saturated plateaus (discs) and bleeding columns painted on a sky of
+// 1000, with the objects a finder left on them: each star with its column
+// becomes one object at its core.
+TEST_F(SatStar, StarsWithTheirColumnsBecomeOneObjectAtTheCore) {
+    struct Disc {
+        int i, j, r;
+    };
+    struct Block {
+        int i1, i2, j1, j2;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Disc> discs;
+        std::vector<Block> blocks;  // columns and other saturated pixels
+        Objs in, out;
+        std::string line;  // the count line, none when empty
+    };
+    const std::vector<Case> cases = {
+        {"a column longer above the star than below",
+         {{60, 40, 3}},
+         {{60, 60, 20, 100}},
+         {{10, 10, 0}, {60, 25, 0}, {60, 70, 0}, {60, 95, 1}},
+         {{10, 10, 0}, {60, 40, 0}},
+         "  ++    3 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        {"one object on the column, far from the star", {{60, 40, 3}}, {{60, 60, 20, 100}}, {{60, 90, 0}}, {{60, 40, 0}},
+         "  ++    1 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        {"two stars joined by their columns",
+         {{60, 30, 3}, {60, 90, 3}},
+         {{60, 60, 10, 110}},
+         {{60, 50, 0}, {60, 100, 0}},
+         {{60, 30, 0}, {60, 90, 0}},
+         "  ++    2 saturated objects on plateaus and bleeding columns listed as    2 stars at their cores"},
+        {"a column as wide as its star: the middle row", {}, {{59, 61, 20, 80}}, {{60, 25, 0}, {60, 70, 0}}, {{60, 50, 0}},
+         "  ++    2 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        {"a cosmic ray beside the column", {{60, 40, 3}}, {{60, 60, 20, 100}, {61, 62, 80, 81}}, {{60, 90, 0}}, {{60, 40, 0}},
+         "  ++    1 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        {"a column cut by the picture's edge", {{60, 4, 3}}, {{60, 60, 1, 100}}, {{60, 60, 0}}, {{60, 4, 0}},
+         "  ++    1 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        {"a plateau without a column keeps its object", {{60, 60, 4}}, {}, {{61, 59, 0}}, {{61, 59, 0}}, ""},
+        {"nothing saturated", {}, {}, {{30, 30, 0}, {60, 60, 1}}, {{30, 30, 0}, {60, 60, 1}}, ""},
+    };
+    const int level = 18000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pict.fill(1000);
+        for (const Disc& d : c.discs)
+            for (int j = d.j - d.r; j <= d.j + d.r; ++j)
+                for (int i = d.i - d.r; i <= d.i + d.r; ++i)
+                    if (j >= 1 && (i - d.i) * (i - d.i) + (j - d.j) * (j - d.j) <= d.r * d.r) pict.at(i, j) = kSat;
+        for (const Block& b : c.blocks)
+            for (int j = b.j1; j <= b.j2; ++j)
+                for (int i = b.i1; i <= b.i2; ++i) pict.at(i, j) = kSat;
+        set_list(1, c.in);
+        ConsoleCapture cap("");
+        satcores(1, p, level);
+        EXPECT_EQ(get_list(1), c.out);
+        EXPECT_EQ(cap.lines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+    }
 }
 
 // ---------------------------------------------------------------- addsatstars

@@ -29,7 +29,8 @@ struct CatAnswers {
 
 class CatStandIn {
 public:
-    // Serves `a`; its files are kept in `dir` under names starting with tag.
+    // Serves `a`; its files are kept in `dir` under names starting with tag
+    // (tag.tycho and tag.usno, read afresh for every request).
     CatStandIn(const TempDir& dir, const std::string& tag, const CatAnswers& a) {
         const std::string base = dir.file(tag);
         portfile_ = base + ".port";

@@ -5,7 +5,8 @@ Listens on 127.0.0.1 on a port of the system's choosing and writes that
 port to --portfile once it listens.  Every request line is appended to
 --log, decoded ("%20" back to a blank).  Answers by the request's
 "-source=": Tycho-2 ("I/259/TYC2") with the text of --tycho, USNO-B1.0
-("USNO-B1...") with the text of --usno.  With --fail every request gets an
+("USNO-B1...") with the text of --usno, each file read afresh for every
+request (a test may change the answer between two runs).  With --fail every request gets an
 error answer whose first word holds "***" in its characters 2 to 4.
 Stopped by a signal to its process.
 """
@@ -32,9 +33,6 @@ def main():
         with open(path, "rb") as f:
             return f.read()
 
-    tycho = read(args.tycho)
-    usno = read(args.usno)
-
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
             with open(args.log, "a") as log:
@@ -46,9 +44,9 @@ def main():
             if args.fail:
                 body = b" ***  service unavailable\n"
             elif source.startswith("I/259/TYC2"):
-                body = tycho
+                body = read(args.tycho)
             elif source.startswith("USNO-B1"):
-                body = usno
+                body = read(args.usno)
             else:
                 self.send_error(404)
                 return

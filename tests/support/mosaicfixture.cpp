@@ -146,9 +146,19 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
         const int i0 = static_cast<int>(std::lround(x)), j0 = static_cast<int>(std::lround(y));
-        if (i0 < 1 || i0 > m.ni) continue;
-        for (int j = std::max(1, j0 - s.bleed); j <= std::min(m.nj, j0 + s.bleed); ++j)
-            v[static_cast<std::size_t>(j - 1) * m.ni + (i0 - 1)] = top;
+        const int down = s.bleed_down >= 0 ? s.bleed_down : s.bleed;
+        const int tw = std::max(s.trail_width, 1);
+        for (int i = std::max(1, i0 - (tw - 1) / 2); i <= std::min(m.ni, i0 + tw / 2); ++i)
+            for (int j = std::max(1, j0 - down); j <= std::min(m.nj, j0 + s.bleed); ++j) {
+                double& p = v[static_cast<std::size_t>(j - 1) * m.ni + (i - 1)];
+                // Rows from the end of the column on this side of the star:
+                // the last trail_taper of them (at most the side's rows)
+                // rise linearly from what lies below.
+                const int side = j < j0 ? down : s.bleed;
+                const int e = j < j0 ? j - (j0 - down) : j0 + s.bleed - j;
+                const int t = std::min(s.trail_taper, side);
+                p = e >= t ? top : std::max(p, p + (top - p) * (e + 1) / (t + 1));
+            }
     }
     for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<int>(std::lround(v[k]));
     for (const auto& [chip, col] : m.dead_columns) {

@@ -34,7 +34,10 @@ struct SkyStar {
 struct SaturatedStar {
     double ra = 0.0, dec = 0.0;  // degrees
     double flux = 0.0;           // total counts; the top is cut at the saturation level
-    int bleed = 15;              // rows of the bleeding column on either side of the centre
+    int bleed = 15;              // rows of the bleeding column above the centre (and below, unless bleed_down is set)
+    int bleed_down = -1;         // rows of the bleeding column below the centre; -1: as bleed
+    int trail_width = 1;         // columns of the bleeding column, centred on the star's column
+    int trail_taper = 0;         // rows at either end of the column over which it fades to what lies below
 };
 
 struct MosaicFilter {

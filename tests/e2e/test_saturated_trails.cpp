@@ -1,0 +1,121 @@
+// Saturated stars with bleeding columns through the pipeline's finding:
+// a star with its trail is one object of the saturated-star list, listed at
+// the star's core, and the chip's final list holds the star there and
+// nothing on its trail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/mosaicfixture.h"
+#include "support/piperun.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::PipeRun;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+struct Trailed {
+    double x, y;     // the star's centre on the chip
+    double flux;
+    int up, down;    // rows of the trail above and below the centre (cut at the chip's edges)
+    int width;       // columns of the trail
+};
+
+// Ten saturated stars of 3e6 to 3e7 counts on a 400 x 400 chip, with
+// trails of 20 to 150 rows, most longer on one side than on the other,
+// fading over their last 30 rows; one trail runs off the chip's bottom.
+const std::vector<Trailed> kStars = {
+    {30.3, 200.4, 3e6, 40, 40, 1},    {70.6, 150.2, 6e6, 80, 60, 1},   {110.2, 250.7, 1e7, 120, 150, 2},
+    {150.8, 200.1, 3e7, 150, 150, 3}, {190.4, 120.6, 4e6, 60, 20, 1},  {230.1, 280.3, 2e7, 100, 150, 2},
+    {270.7, 200.8, 8e6, 150, 90, 1},  {310.3, 160.2, 1.5e7, 130, 130, 2}, {350.5, 240.5, 5e6, 70, 70, 1},
+    {256.7, 48.1, 1.2e7, 150, 150, 2},
+};
+
+xovtest::Mosaic pointing() {
+    xovtest::Mosaic m;
+    m.nchips = 1;
+    m.ni = m.nj = 400;
+    xovtest::add_star_grid(m, 3, 3, 120.0, 120.0);
+    for (const Trailed& t : kStars) {
+        xovtest::SaturatedStar s;
+        m.wcs(1, 1).sky(t.x, t.y, s.ra, s.dec);
+        s.flux = t.flux;
+        s.bleed = t.up;
+        s.bleed_down = t.down;
+        s.trail_width = t.width;
+        s.trail_taper = 30;
+        m.saturated.push_back(s);
+    }
+    return m;
+}
+
+struct Entry {
+    int i, j, value;
+};
+
+// The objects of a position file written by the finder or the list writer.
+std::vector<Entry> entries(const TempDir& dir, const std::string& name) {
+    std::vector<Entry> v;
+    const std::vector<std::string> lines = xovtest::split_lines(dir.read(name));
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        if (lines[k].empty() || lines[k][0] == '#') continue;
+        std::istringstream s(lines[k]);
+        Entry e{};
+        int code = 0;
+        if (s >> e.i >> e.j >> code >> e.value) v.push_back(e);
+    }
+    return v;
+}
+
+bool near_core(const Entry& e, const Trailed& t) { return std::hypot(e.i - t.x, e.j - t.y) <= 3.0; }
+
+// On star t's footprint (its plateau and its trail, a few pixels around).
+bool on_footprint(const Entry& e, const Trailed& t) {
+    const int i0 = static_cast<int>(std::lround(t.x)), j0 = static_cast<int>(std::lround(t.y));
+    return std::abs(e.i - i0) <= t.width / 2 + 4 && e.j >= j0 - t.down - 3 && e.j <= j0 + t.up + 3;
+}
+
+TEST(SaturatedTrails, OneObjectAtEachCore) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    PipeRun pr(dir);
+    const XovRun r = pr.run("pipf 0\nD3_g\nauto\n1 0\nstop\n");
+    ASSERT_TRUE(dir.exists("D3^1gsat.pos")) << r.output;
+    ASSERT_TRUE(dir.exists("D3^1.pos")) << r.output;
+
+    // The saturated-star list: each star once, at its core.
+    const std::vector<Entry> sat = entries(dir, "D3^1gsat.pos");
+    int cores = 0;
+    for (const Trailed& t : kStars) {
+        int on = 0;
+        for (const Entry& e : sat) on += on_footprint(e, t);
+        EXPECT_EQ(on, 1) << "star at " << t.x << ", " << t.y << "\n" << dir.read("D3^1gsat.pos");
+        for (const Entry& e : sat) cores += on_footprint(e, t) && near_core(e, t);
+    }
+    EXPECT_GE(cores, 8) << dir.read("D3^1gsat.pos");
+
+    // The final list: an object within 3 pixels of at least 8 of the 10
+    // cores, and none on a saturated pixel of a trail away from its core.
+    const std::vector<Entry> fin = entries(dir, "D3^1.pos");
+    int found = 0;
+    for (const Trailed& t : kStars) {
+        bool hit = false;
+        for (const Entry& e : fin) {
+            hit = hit || near_core(e, t);
+            if (on_footprint(e, t) && std::abs(e.j - t.y) > 6.0) {
+                EXPECT_LT(e.value, 50000) << "on the trail of the star at " << t.x << ", " << t.y << ": " << e.i << ", "
+                                          << e.j;
+            }
+        }
+        found += hit;
+    }
+    EXPECT_GE(found, 8) << dir.read("D3^1.pos");
+}
+
+}  // namespace
