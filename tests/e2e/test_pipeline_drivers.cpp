@@ -11,15 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/catstandin.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
+#include "support/piperun.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using xovtest::find_out;
 using xovtest::in_order;
+using xovtest::PipeRun;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
@@ -48,23 +49,6 @@ xovtest::Mosaic pointing(int nchips, int nfilters) {
     }
     return m;
 }
-
-// Runs the program with the catalogue stand-in (no stars) as its service.
-class PipeRun {
-public:
-    explicit PipeRun(const TempDir& dir) : dir_(dir), cat_(dir, "cat", {"", "", false}) {
-        xovtest::clear_proxies();
-        EXPECT_TRUE(cat_.running());
-    }
-    XovRun run(const std::string& script) const {
-        return xovtest::run_xov(dir_, script,
-                                {"XOV_CATHOST=" + cat_.url(), "XOV_CATMIRROR=" + cat_.url(), "no_proxy=127.0.0.1"});
-    }
-
-private:
-    const TempDir& dir_;
-    xovtest::CatStandIn cat_;
-};
 
 bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 int count(const XovRun& r, const std::string& text) {
