@@ -38,8 +38,6 @@ using fmt::I;
 constexpr int kImage = 1;     // the chip of the current filter
 constexpr int kMask = 2;      // its photometry mask
 constexpr int kKeepMask = 4;  // the mask while the reference chip occupies frame 2
-constexpr float kDegPerRad = 57.296f;
-constexpr float kSmallAngle = 0.01f;  // degrees below which a rotation is left out
 constexpr int kMaxAdulow = 5;         // filters with their own reference-star limit
 
 // List 1 moved onto this filter's grid by the match in `transf` with match
@@ -47,9 +45,9 @@ constexpr int kMaxAdulow = 5;         // filters with their own reference-star l
 // transform fitted between the "of" list's chip and this one.
 void move_by_match(int st, std::string_view ofname, std::string_view refchip, const Pics& p) {
     const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
-    const float deg = th * kDegPerRad;
+    const float deg = th * kMatchDegPerRad;
     outln(ff(" -- shifting data: imatch ", st, "  rotation ", deg));
-    if (st >= 0 && std::fabs(deg) <= kSmallAngle) {
+    if (st >= 0 && !rotation_applies(th)) {
         pfshift(kImage, 0, 0, "", 1, p);
     } else if (st >= 0) {
         outln(ff(" -- shifting include small angle rotation", dx, dy, deg));
@@ -104,8 +102,8 @@ void rotshiftlist(int nfr, float dx, float dy, float th) {
     if (nfr < 1 || nfr > kListStore) return;
     for (int k = 1; k <= objcat.nob(nfr); ++k) {
         const int i0 = objcat.ijoi(k, nfr), j0 = objcat.ijoj(k, nfr);
-        objcat.ijoi(k, nfr) = i0 + nint(static_cast<double>(dx - th * static_cast<float>(j0)));
-        objcat.ijoj(k, nfr) = j0 + nint(static_cast<double>(dy + th * static_cast<float>(i0)));
+        objcat.ijoi(k, nfr) = i0 + turned_di(dx, th, j0);
+        objcat.ijoj(k, nfr) = j0 + turned_dj(dy, th, i0);
     }
 }
 
