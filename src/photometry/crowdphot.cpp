@@ -128,12 +128,11 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
 // spread over the picture instead.  False, with a message, when the frame
 // holds no picture at all.
 bool computed_backup(CrowdRun& r) {
-    if (rowskyval(r.nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, r.p) == 0) {
-        outln("  ++ no row sky; back-up sky from whole rows");
-        if (wholerowsky(r.nfr, r.bsky, r.bsig, r.p) == 0) {
-            outln("  *** no pixel in frame " + std::to_string(r.nfr) + " for a back-up sky, photometry not done");
-            return false;
-        }
+    const SkyFrom from = globalsky(r.nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, r.p);
+    if (from != SkyFrom::rows) outln("  ++ no row sky; back-up sky from whole rows");
+    if (from == SkyFrom::none) {
+        outln("  *** no pixel in frame " + std::to_string(r.nfr) + " for a back-up sky, photometry not done");
+        return false;
     }
     outln(ff("  Computed Back-up sky value: ", r.bsky, r.bsig));
     return true;
