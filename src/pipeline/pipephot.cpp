@@ -108,7 +108,11 @@ void rotshiftlist(int nfr, float dx, float dy, float th) {
 }
 
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
-              int ifilbeg, const Pics& p, std::string_view cext) {
+              int ifilbeg, const Pics& p, std::string_view cext, PhmSlots* files) {
+    PhmSlots none;
+    none.have.fill(false);
+    PhmSlots& made = files != nullptr ? *files : none;
+    made = none;
     const StageParms saved;
     const std::string chip(trimr(cext));
     int ich = 0;
@@ -138,8 +142,11 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
 
         if (f < ifilbeg) {
             mkoutname(pname, kImage, chip, "ph");
-            outln("   ^^^^ phm name for hdr file " + std::string(trimr(pipeparm.poutname)));
+            const std::string ph(trimr(pipeparm.poutname));
+            outln("   ^^^^ phm name for hdr file " + ph);
             smspars(f, pipeparm.poutname);
+            // Measured by an earlier run: named only when its file is there.
+            made.have[static_cast<std::size_t>(f)] = phmfile_on_disk(ph);
             continue;
         }
         int flag = 0;
@@ -202,7 +209,9 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         mkoutcomm(pname, kImage, chip, "ph");
         outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
         xovarm.iastrom = f == nref ? saved.iastrom() : -1;
-        xovdri({kImage, 0, 0, 0}, pipeparm.poutname, pipeparm.poutcomm, kXovh, p);
+        // xovdri as the pipeline runs it, telling whether the photometry
+        // file was written (a list without objects writes none).
+        made.have[static_cast<std::size_t>(f)] = crowdphot(CrowdSetup{}, kXovh, p);
         smspars(f, pipeparm.poutname);
     }
     return true;
