@@ -3,6 +3,10 @@
 // reference stars writes it; the picture and list shifts read it.
 #pragma once
 
+#include <cmath>
+
+#include "common/rounding.h"
+
 namespace xov {
 
 struct transf_t {
@@ -14,5 +18,19 @@ struct transf_t {
     int istretch = 0;      // stretch switch (always 0)
 };
 extern transf_t transf;
+
+// Degrees per radian as the pipeline reports rotations.
+inline constexpr float kMatchDegPerRad = 57.296f;
+// A match's rotation of at most this many degrees is left out when the
+// pipeline moves positions or pictures by the match: the shift alone
+// moves them.
+inline constexpr float kSmallRotationDeg = 0.01f;
+inline bool rotation_applies(float th) { return std::fabs(th * kMatchDegPerRad) > kSmallRotationDeg; }
+
+// Where a match of shift (dx, dy) and rotation th (radians) puts position
+// (i, j) of the reference grid: (i + [dx - th j], j + [dy + th i]), [x]
+// rounded half away from zero.  These are the two offsets.
+inline int turned_di(float dx, float th, int j) { return nint(static_cast<double>(dx - th * static_cast<float>(j))); }
+inline int turned_dj(float dy, float th, int i) { return nint(static_cast<double>(dy + th * static_cast<float>(i))); }
 
 }  // namespace xov

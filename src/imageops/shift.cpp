@@ -9,6 +9,7 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
@@ -49,9 +50,40 @@ Part split(float s) {
     return r;
 }
 
+// Frame nfr moved by the last match with its rotation, in whole pixels:
+// new F(i, j) = old F(i + [dx - th j], j + [dy + th i]), 0 where that lies
+// outside the picture.
+void turned_shift(int nfr, const Pics& p) {
+    const Region r = picture_of(nfr, p);
+    const int ni = r.i2, nj = r.j2;
+    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
+    const Staging out_frame(p, nfr);
+    if (!out_frame.ok()) return;
+    // The row offset of each column; the column offset is the same along a row.
+    std::vector<int> djs(static_cast<std::size_t>(std::max(ni, 0)));
+    for (int i = 1; i <= ni; ++i) djs[static_cast<std::size_t>(i - 1)] = turned_dj(dy, th, i);
+    const std::int32_t* old = &p.ix(1, 1, nfr);
+    const std::size_t nu = static_cast<std::size_t>(p.nu);
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* o = out_frame.row(j);
+        std::fill_n(o, ni, 0);
+        const int di = turned_di(dx, th, j);
+        const int ia = std::max(1, 1 - di), ib = std::min(ni, ni - di);
+        for (int i = ia; i <= ib; ++i) {
+            const int jj = j + djs[static_cast<std::size_t>(i - 1)];
+            if (jj >= 1 && jj <= nj) o[i - 1] = old[static_cast<std::size_t>(jj - 1) * nu + static_cast<std::size_t>(i + di - 1)];
+        }
+    }
+    out_frame.finish();
+    pic.nfl(5, nfr) += 1;
+    pic.nfl(6, nfr) = 1;
+    outln("  +++ FRAME " + fmt::I(nfr, 2) + " SHIFTED BY" + fmt::F(-dx, 7, 2) + fmt::F(-dy, 7, 2) + " IN I, J +++");
+}
+
 }  // namespace
 
 bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
+    bool turned = false;
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) {
         if (mode == 0) no_shift();
         return true;
@@ -75,7 +107,11 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
             last_sy = sy;
         }
     } else {
-        if (std::fabs(transf.deltath) > 0.001f) {
+        // Inside the pipeline a picture follows the whole transform of the
+        // last match, its rotation included, as the pipeline's position
+        // lists do; at the prompt a rotation is reported and left out.
+        turned = pipeparm.itqspipe == 1 && rotation_applies(transf.deltath);
+        if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();
             outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
@@ -94,6 +130,12 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
             sy = static_cast<float>(nint(sy));
         }
         outln("  Shift from smat/p result [dx,dy] : " + fmt::F(sx, 7, 3) + fmt::F(sy, 7, 3));
+        if (turned) {
+            outln(ff(" -- shifting include small angle rotation", transf.dxmean, transf.dymean,
+                     transf.deltath * kMatchDegPerRad));
+            turned_shift(nfr, p);
+            return true;
+        }
     }
     const Region r = picture_of(nfr, p);
     const int ni = r.i2, nj = r.j2;

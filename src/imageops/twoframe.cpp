@@ -65,6 +65,43 @@ private:
     std::span<std::int32_t> buf_;
 };
 
+// The weighted means of "wtav" with frame f2 placed through the last
+// match's shift and rotation: pixel (i, j) of F1's picture pairs with
+// F2(i + [dx - th j], j + [dy + th i]); a pixel whose partner lies outside
+// F2's picture is not written, as outside the overlap of a shift.  False,
+// with a message, when there is no room for the result.
+template <class Mean>
+bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
+    const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
+    const int ni = r1.i2, nj = r1.j2;
+    if (ni < 1 || nj < 1) return true;
+    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
+    const auto out = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj));
+    if (out.empty()) {
+        outln(" *** not enough memory for the result, nothing done");
+        return false;
+    }
+    // The row offset of each column; the column offset is the same along a row.
+    std::vector<int> djs(static_cast<std::size_t>(ni));
+    for (int i = 1; i <= ni; ++i) djs[static_cast<std::size_t>(i - 1)] = turned_dj(dy, th, i);
+    const std::int32_t* second = &p.ix(1, 1, f2);
+    const std::size_t nu = static_cast<std::size_t>(p.nu);
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* o = out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
+        const std::int32_t* a = &p.ix(1, j, f1);
+        std::copy_n(&p.ix(1, j, res), ni, o);
+        const int di = turned_di(dx, th, j);
+        const int ia = std::max(1, 1 - di), ib = std::min(ni, r2.i2 - di);
+        for (int i = ia; i <= ib; ++i) {
+            const int jj = j + djs[static_cast<std::size_t>(i - 1)];
+            if (jj < 1 || jj > r2.j2) continue;
+            o[i - 1] = mean(a[i - 1], second[static_cast<std::size_t>(jj - 1) * nu + static_cast<std::size_t>(i + di - 1)]);
+        }
+    }
+    for (int j = 1; j <= nj; ++j) std::copy_n(out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni), ni, &p.ix(1, j, res));
+    return true;
+}
+
 }  // namespace
 
 bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
@@ -208,9 +245,15 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         last_wdi = di;
         last_wdj = dj;
     }
+    // Inside the pipeline the second frame is placed through the whole
+    // transform of the last match, its rotation included, as the pipeline
+    // moves its position lists; "wtav" typed at the prompt reports a
+    // rotation and leaves it out.
+    bool turned = false;
     if (di == -999) {
         outln(ff(transf.deltath, transf.dxmean, transf.dymean));
-        if (std::fabs(transf.deltath) > 0.001f) {
+        turned = pipeparm.itqspipe == 1 && rotation_applies(transf.deltath);
+        if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();
             outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
@@ -223,6 +266,9 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         di = nint(transf.dxmean);
         dj = nint(transf.dymean);
         outln("  Shift (fr 2- fr 1) from smat/p result [dx,dy]: " + fmt::I(di, 5) + fmt::I(dj, 5));
+        if (turned)
+            outln(ff(" -- shifting include small angle rotation", transf.dxmean, transf.dymean,
+                     transf.deltath * kMatchDegPerRad));
     }
     const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
     if (!same_size(f1, f2)) {
@@ -248,39 +294,41 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     sky(f1, r1, b1, s1);
     sky(f2, r2, b2, s2);
 
-    const int ia = std::max(1 - di, 1), ib = std::min(r2.i2 - di, r1.i2);
-    const int ja = std::max(1 - dj, 1), jb = std::min(r2.j2 - dj, r1.j2);
     const auto sat = static_cast<std::int32_t>(trunc_int(xovarm.adusat - 50.0f));
-    const int w = std::max(ib - ia + 1, 0);
-    // The result goes to its frame after all of it is computed: the
-    // result frame may be one of the two.
-    const auto out_rows = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(w) * static_cast<std::size_t>(std::max(jb - ja + 1, 0)));
-    if (out_rows.empty() && w > 0 && jb >= ja) {
-        outln(" *** not enough memory for the result, nothing done");
-        return true;
-    }
     int count = 0;
-    for (int j = ja; j <= jb && w > 0; ++j) {
-        const std::int32_t* a = &p.ix(ia, j, f1);
-        const std::int32_t* b = &p.ix(ia + di, j + dj, f2);
-        std::int32_t* o = out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w);
-        for (int k = 0; k < w; ++k) {
-            if (a[k] >= sat || b[k] >= sat) {
-                o[k] = std::max(a[k], b[k]);
-                continue;
-            }
-            const float z1 = static_cast<float>(a[k]) - b1, z2 = static_cast<float>(b[k]) - b2;
-            if (z1 > 0.0f || z2 > 0.0f) {
-                const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
-                o[k] = nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
-                ++count;
-            } else {
-                o[k] = nintf(b1 + 0.5f * (z1 + z2));
-            }
+    // The weighted mean of pixel a of F1 and its partner b of F2.
+    auto mean = [&](std::int32_t a, std::int32_t b) {
+        if (a >= sat || b >= sat) return std::max(a, b);
+        const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
+        if (z1 > 0.0f || z2 > 0.0f) {
+            const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+            ++count;
+            return nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
         }
+        return nintf(b1 + 0.5f * (z1 + z2));
+    };
+    if (turned) {
+        if (!turned_mean(f1, f2, res, p, mean)) return true;
+    } else {
+        const int ia = std::max(1 - di, 1), ib = std::min(r2.i2 - di, r1.i2);
+        const int ja = std::max(1 - dj, 1), jb = std::min(r2.j2 - dj, r1.j2);
+        const int w = std::max(ib - ia + 1, 0);
+        // The result goes to its frame after all of it is computed: the
+        // result frame may be one of the two.
+        const auto out_rows = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(w) * static_cast<std::size_t>(std::max(jb - ja + 1, 0)));
+        if (out_rows.empty() && w > 0 && jb >= ja) {
+            outln(" *** not enough memory for the result, nothing done");
+            return true;
+        }
+        for (int j = ja; j <= jb && w > 0; ++j) {
+            const std::int32_t* a = &p.ix(ia, j, f1);
+            const std::int32_t* b = &p.ix(ia + di, j + dj, f2);
+            std::int32_t* o = out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w);
+            for (int k = 0; k < w; ++k) o[k] = mean(a[k], b[k]);
+        }
+        for (int j = ja; j <= jb && w > 0; ++j)
+            std::copy_n(out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w), w, &p.ix(ia, j, res));
     }
-    for (int j = ja; j <= jb && w > 0; ++j)
-        std::copy_n(out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w), w, &p.ix(ia, j, res));
     pic.nii(res) = pic.nii(f1);
     pic.njj(res) = pic.njj(f1);
     picc.ncomc(res) = tagged_comment(picc.ncomc(f1), 30, "wt-av");

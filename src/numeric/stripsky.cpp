@@ -260,11 +260,12 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
     return nav;
 }
 
-int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p) {
+int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p, int nfm) {
     if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return 0;
     const int nii = std::min(pic.nii(nfr), p.nu);
     const int njj = std::min(pic.njj(nfr), p.nv);
     if (nii < 1 || njj < 1) return 0;
+    const bool usemask = nfm > 0 && nfm < p.kf;
     const int cstep = (nii + kRowSkyMaxSample - 1) / kRowSkyMaxSample;
     const int per_row = (nii + cstep - 1) / cstep;
     const int rows_fit = kRowSkyMaxSample / per_row;
@@ -275,14 +276,37 @@ int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p) {
     // The rows sampled lie centred in their steps.
     for (int j = (rstep + 1) / 2; j <= njj; j += rstep) {
         const std::int32_t* row = &p.ix(1, j, nfr);
-        for (int i = 0; i < nii; i += cstep) pixels[static_cast<std::size_t>(n++)] = row[i];
+        if (usemask) {
+            const std::int32_t* mk = &p.ix(1, j, nfm);
+            for (int i = 0; i < nii; i += cstep)
+                if (mk[i] == 0) pixels[static_cast<std::size_t>(n++)] = row[i];
+        } else {
+            for (int i = 0; i < nii; i += cstep) pixels[static_cast<std::size_t>(n++)] = row[i];
+        }
     }
+    if (n == 0) return 0;
     int nz3 = 0, niter = 0;
     float zmean = 0, zmed = 0, zmode = 0, zsig = 0, zskew = 0, zrej = 0, onemean = 0;
     mmm_pixels(pixels, n, sample, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kAutoClip, onemean);
     avsky = zmode;
     avsig = zsig;
     return n;
+}
+
+SkyFrom globalsky(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p) {
+    float sky = 0.0f, sig = 0.0f;
+    if (rowskyval(nfrw, nfmt, nrow, ni1, ni2, sky, sig, p) > 0) {
+        avsky = sky;
+        avsig = sig;
+        return SkyFrom::rows;
+    }
+    const int nfm = std::abs(nfmt);
+    if (wholerowsky(std::abs(nfrw), sky, sig, p, nfm) > 0) {
+        avsky = sky;
+        avsig = sig;
+        return SkyFrom::whole;
+    }
+    return SkyFrom::none;
 }
 
 bool bstarlis() {

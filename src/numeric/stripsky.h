@@ -47,9 +47,22 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
 // pooled into one sample of at most kRowSkyMaxSample pixels (every s-th
 // row, s the smallest step that fits; in a row wider than the sample every
 // t-th pixel) and reduced by mmm, whose mode and sigma are the result.
-// Prints nothing.  Returns the number of pixels pooled; 0, with avsky and
-// avsig unchanged, when the frame holds no picture.
-int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p);
+// Pixels where mask frame nfm (when a user frame, 1..kf-1) is not 0 are
+// left out.  Prints nothing.  Returns the number of pixels pooled; 0, with
+// avsky and avsig unchanged, when the frame holds no picture or every
+// sampled pixel is masked.
+int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p, int nfm = 0);
+
+// Where a global sky came from.
+enum class SkyFrom { rows, whole, none };
+
+// The global sky of frame |nfrw|: rowskyval with these arguments; when that
+// keeps no row (rows too narrow between the column limits, or all masked
+// or rejected), wholerowsky of the frame with the mask frame |nfmt|.  With
+// neither (SkyFrom::none) avsky and avsig are left as they were: the
+// no-value of rowskyval never stands for a sky.  The caller says which
+// sky it took.
+SkyFrom globalsky(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p);
 
 // "rbst": enters up to 5 bright stars into `bstarxy`.  Always done.
 bool bstarlis();

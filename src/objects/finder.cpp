@@ -127,7 +127,7 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
 // The sky level and noise of the frame: the pipeline chip's statistics when
 // known, else the row sky over the middle of the picture (one line per row
 // when rows is set).
-void measure_sky(int nfr, int ni, int nj, int mask, bool rows, float& sky, float& sig, const Pics& p) {
+void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, const Pics& p) {
     const int ich = imagestats.ich_id;
     if (pipeline_runs() && ich > 0 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
         sky = imagestats.ch_sky(ich);
@@ -135,12 +135,14 @@ void measure_sky(int nfr, int ni, int nj, int mask, bool rows, float& sky, float
         outln(ff(" Precomputed sky,sig used: ", sky, sig));
         return;
     }
-    rowskyval(rows ? -nfr : nfr, mask, kSkyRows, kSkyMargin, ni - kSkyMargin, sky, sig, p);
     // The row sky takes only rows of more than 199 pixels between its
-    // margins; a narrower picture has none and no sky, which would set the
-    // threshold and the saturated stars' contours from a meaningless level.
-    // Its sky then comes from rows spread over the whole picture.
-    if (sky == kNoSky && ni >= 1 && nj >= 1) stripsky(nfr, 1, 1, ni, nj, kStripMaxRows, sky, sig, 0, p);
+    // margins: a narrower picture (or one whose sampled rows are all
+    // masked) takes the sky of whole rows, so that the threshold and the
+    // saturated stars' contours come from a measured level; with every
+    // pixel masked, the whole rows with the masked pixels in.
+    SkyFrom from = globalsky(rows ? -nfr : nfr, mask, kSkyRows, kSkyMargin, ni - kSkyMargin, sky, sig, p);
+    if (from == SkyFrom::none && mask != 0 && wholerowsky(nfr, sky, sig, p) > 0) from = SkyFrom::whole;
+    if (from == SkyFrom::whole) outln("  ++ no row sky; sky from whole rows");
 }
 
 // Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
@@ -250,7 +252,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         last_map = map;
         area[1] = map;
         // The saturated-star step needs the sky.
-        measure_sky(nfr, ni, nj, 0, false, sky, sig, p);
+        measure_sky(nfr, ni, 0, false, sky, sig, p);
     } else {
         const bool computed = std::fabs(xovarm.thresky) > 0.0001f;
         if (!computed) {
@@ -275,7 +277,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // threshold, the levels of the quick modes and the saturated stars.
         // Row by row only where the threshold is computed for a run that
         // goes on to the clean-up steps.
-        measure_sky(nfr, ni, nj, ipar == kFindRingMasked ? mask : 0, computed && !quick, sky, sig, p);
+        measure_sky(nfr, ni, ipar == kFindRingMasked ? mask : 0, computed && !quick, sky, sig, p);
         if (computed) {
             th = std::fabs(xovarm.thresky) * sig / sky;
             outln("  ..adopted (average) threshold:" + fmt::F(th, 7, 4) + " X sky");

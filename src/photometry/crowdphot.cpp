@@ -128,12 +128,11 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
 // spread over the picture instead.  False, with a message, when the frame
 // holds no picture at all.
 bool computed_backup(CrowdRun& r) {
-    if (rowskyval(r.nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, r.p) == 0) {
-        outln("  ++ no row sky; back-up sky from whole rows");
-        if (wholerowsky(r.nfr, r.bsky, r.bsig, r.p) == 0) {
-            outln("  *** no pixel in frame " + std::to_string(r.nfr) + " for a back-up sky, photometry not done");
-            return false;
-        }
+    const SkyFrom from = globalsky(r.nfr, 0, 100, 50, r.ni - 40, r.bsky, r.bsig, r.p);
+    if (from != SkyFrom::rows) outln("  ++ no row sky; back-up sky from whole rows");
+    if (from == SkyFrom::none) {
+        outln("  *** no pixel in frame " + std::to_string(r.nfr) + " for a back-up sky, photometry not done");
+        return false;
     }
     outln(ff("  Computed Back-up sky value: ", r.bsky, r.bsig));
     return true;
@@ -166,7 +165,7 @@ void CrowdTables::resize(int n) {
 
 const CrowdTables& crowdtables() { return tables(); }
 
-void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
+bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (pipe()) {
         s.nfr = 1;
         s.comment = pipeparm.poutcomm;
@@ -174,17 +173,17 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         s.ipsfextend = 0;
         s.recentre = true;
         std::string deflt = std::string(trimr(pipeparm.poutname));
-        if (readfn2(deflt, deflt, s.fnout, "phm", 'o', kNameField) != kFnDone) return;
+        if (readfn2(deflt, deflt, s.fnout, "phm", 'o', kNameField) != kFnDone) return false;
     }
     const int nfr = s.nfr;
-    if (!list_ok(nfr, s.checked ? 0 : kWarnObjects)) return;
+    if (!list_ok(nfr, s.checked ? 0 : kWarnObjects)) return false;
     const int nob = objcat.nob(nfr);
     if (s.recentre) ccenter(nfr, 0, p);
     const int iapmin = apert.iapmin;
-    if (s.iapmax <= iapmin) return;
+    if (s.iapmax <= iapmin) return false;
     if (static_cast<long long>(xovarm.iapis) + s.iapmax + 3 > apert.maxap) {
         outln(ff("  **** Diameter too large ******"));
-        return;
+        return false;
     }
 
     CrowdTables& t = tables();
@@ -209,7 +208,7 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         r.bsig = imagestats.ch_rms(ich);
         outln(ff(" Back-up sky value from imagestats: ", r.bsky, r.bsig));
     } else if (!computed_backup(r)) {
-        return;
+        return false;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
     r.bkg = 0.5f * r.bsky;
@@ -225,16 +224,16 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const std::string phmfile = s.fnout == "n" ? std::string("n") : s.fnout + (pic.nsct(nfr) > 0 ? "." + std::to_string(pic.nsct(nfr) % 10) : "");
     int mode = ipart;
     const ClassOutcome c = classify_run(r, nap, iexap1, s.ipsfextend, phmfile, mode, ClassOptions{});
-    if (c.end) return;
+    if (c.end) return false;
 
     if (c.ibright == 1) {
         bright_galaxies(r, idx, nap);
     }
 
-    if (s.fnout == "n") return;
+    if (s.fnout == "n") return false;
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
-    if (!write_phm(r, phmfile, comment, c, first)) return;
+    if (!write_phm(r, phmfile, comment, c, first)) return false;
     if (wcspar.iwcs == 1 && xovarm.iastrom >= 0) astromout(nfr, nob, t.reali, t.realj, phmfile, xovarm.iastrom);
     if (ipart == kAppg) {
         // The gap-pixel file counts over the first-pass series.
@@ -242,6 +241,7 @@ void crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         apert.iap1(31) = apert.iap1(nap) + 3;
         savegappix(nfr, p, phmfile, t.reali, t.realj, t.ids, comment, nap, std::span<const int>(first.diam).first(static_cast<std::size_t>(nap)));
     }
+    return true;
 }
 
 bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p) {

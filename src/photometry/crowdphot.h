@@ -51,8 +51,9 @@ struct CrowdSetup {
 
 // Measures list s.nfr and writes its files, asking nothing before the
 // classification stage.  ipart: the mode code.  With pipeparm.itqspipe 1 s
-// is ignored and the records give the values.
-void crowdphot(CrowdSetup s, int ipart, const Pics& p);
+// is ignored and the records give the values.  True when the photometry
+// file was written.
+bool crowdphot(CrowdSetup s, int ipart, const Pics& p);
 
 // The command: nfra holds frame, and the diameter as argument 4 (argument
 // 3 with the name "n"); strf the name, tcomment the comment, as typed

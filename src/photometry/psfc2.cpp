@@ -24,6 +24,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "numeric/stripsky.h"
 #include "objects/centroid.h"
@@ -143,17 +144,25 @@ bool build_series(int dmax, Series& s) {
 }
 
 // The background of the frame: the pipeline's chip statistics when they
-// are valid, else the sky of 100 rows.
-void background(int nfr, int nii, const Pics& p, float& bsky, float& bsig) {
+// hold a sky, else the sky of 100 rows, or of whole rows for a picture too
+// narrow for those.  False, with a message, when the frame has no pixel
+// for a sky.
+bool background(int nfr, int nii, const Pics& p, float& bsky, float& bsig) {
     const int ch = imagestats.ich_id;
-    if (pipe() && ch >= 1 && ch <= kMaxChips && imagestats.imstatspar(ch) == 1) {
+    if (pipe() && ch >= 1 && ch <= kMaxChips && imagestats.imstatspar(ch) == 1 && imagestats.ch_sky(ch) > kNoSky) {
         bsky = imagestats.ch_sky(ch);
         bsig = imagestats.ch_rms(ch);
         outln(ff("  Back-up sky from imstat: ", bsky, bsig));
-        return;
+        return true;
     }
-    rowskyval(nfr, 0, 100, 50, nii - 50, bsky, bsig, p);
+    const SkyFrom from = globalsky(nfr, 0, 100, 50, nii - 50, bsky, bsig, p);
+    if (from == SkyFrom::none) {
+        outln("  *** no pixel in frame " + std::to_string(nfr) + " for a back-up sky, PSF checking not done");
+        return false;
+    }
+    if (from == SkyFrom::whole) outln("  ++ no row sky; back-up sky from whole rows");
     outln(ff("  Back-up sky value: ", bsky, bsig));
+    return true;
 }
 
 // One star of a reference set, taken out and put back.
@@ -271,7 +280,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         const int imask = std::min(irmax, (kMaskSideMax - 1) / 2);
         const int ise = std::clamp(xovarm.ise, 1, s.nap);
         float bsky = 0.0f, bsig = 0.0f;
-        background(nfr, nii, p, bsky, bsig);
+        if (!background(nfr, nii, p, bsky, bsig)) return kRefDone;
         const float half = 0.5f * bsky;
         const JIndex idx(jpsf, n);
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/pipeparm.h"
+#include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 
@@ -17,6 +20,24 @@ namespace {
 inline constexpr int kGridStart = 200;
 inline constexpr int kGridStep = 50;
 inline constexpr int kGridMargin = 350;
+
+// The sampled places along a direction of n pixels: from 200 in steps of
+// 50, (n - 350) / 50 of them; a direction too short for one of those (under
+// 400 pixels) is sampled at the middles of n / 50 (at least one) equal
+// bands, so that every picture has samples.
+std::vector<int> grid_places(int n) {
+    std::vector<int> v;
+    const int ngrid = (n - kGridMargin) / kGridStep;
+    if (ngrid >= 1) {
+        for (int k = 0; k < ngrid; ++k) v.push_back(kGridStart + k * kGridStep);
+        return v;
+    }
+    if (n < 1) return v;
+    const int m = std::max(1, n / kGridStep);
+    for (int k = 1; k <= m; ++k)
+        v.push_back(std::clamp(nint((static_cast<double>(k) - 0.5) * static_cast<double>(n) / static_cast<double>(m)), 1, n));
+    return v;
+}
 
 std::string fit(std::string_view s, int len) { return padto(s.substr(0, std::min<std::size_t>(s.size(), len)), len); }
 
@@ -50,14 +71,13 @@ int chzeros(int nfr, const Pics& p, int& flag) {
     flag = 0;
     int nsamp = 0;
     if (nfr >= 1 && nfr <= p.kf && nfr <= kMaxFrames) {
-        const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-        const int ncol = std::max(0, (ni - kGridMargin) / kGridStep);
-        const int nrow = std::max(0, (nj - kGridMargin) / kGridStep);
-        for (int b = 0; b < nrow; ++b) {
-            const int j = kGridStart + b * kGridStep;
-            for (int a = 0; a < ncol; ++a) {
+        const std::vector<int> cols = grid_places(std::min(pic.nii(nfr), p.nu));
+        const std::vector<int> rows = grid_places(std::min(pic.njj(nfr), p.nv));
+        for (const int j : rows) {
+            const std::int32_t* row = &p.ix(1, j, nfr);
+            for (const int i : cols) {
                 ++nsamp;
-                if (p.ix(kGridStart + a * kGridStep, j, nfr) > 1) return kChipHasData;
+                if (row[i - 1] > 1) return kChipHasData;
             }
         }
     }

@@ -119,11 +119,32 @@ void measure_chip(int jj, const std::string& filen, const Pics& p) {
     }
     imagestats.nbstar_ch(jj) = nb;
     bstarmask(2, 1, p, cext, 1, 1, 0);
+    // A chip too narrow for the row sky between the margins (or whose
+    // sampled rows are all masked) takes the sky of whole rows; one with no
+    // unmasked pixel has no sky, and no statistics for the later steps,
+    // which then measure the sky themselves.
     float sky = 0.0f, rms = 0.0f;
-    rowskyval(1, 2, kSkyRows, kSkyMargin, pic.nii(1) - kSkyMargin, sky, rms, p);
+    const SkyFrom from = globalsky(1, 2, kSkyRows, kSkyMargin, pic.nii(1) - kSkyMargin, sky, rms, p);
+    if (from == SkyFrom::none) {
+        outln(" *** Chip " + cext + ": no unmasked pixel for a sky; no statistics");
+        imagestats.ch_sky(jj) = 0.0f;
+        imagestats.ch_rms(jj) = 0.0f;
+        imagestats.imstatspar(jj) = 0;
+        return;
+    }
+    if (from == SkyFrom::whole) outln("  ++ no row sky for chip " + cext + "; sky from whole rows");
     imagestats.ch_sky(jj) = sky;
     imagestats.ch_rms(jj) = rms;
     imagestats.imstatspar(jj) = 1;
+}
+
+// The report line of chip jj: its sky, noise and bright stars; "no sky"
+// for a chip measured without one.
+std::string chip_line(int jj) {
+    const bool nosky = imagestats.imstatspar(jj) == 0;
+    const std::string columns = nosky ? fmt::X(3) + "no sky" + fmt::X(2) + "no sky"
+                                      : F(imagestats.ch_sky(jj), 9, 2) + F(imagestats.ch_rms(jj), 8, 2);
+    return I(jj, 3) + "  " + columns + "      " + I(imagestats.nbstar_ch(jj), 3);
 }
 
 }  // namespace
@@ -147,8 +168,7 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
     lines.push_back(" chip#   sky     rms    N(stars brighter than" + F(xovarm.bsmag2, 6, 2) + ")");
     std::vector<float> skies, noises;
     for (int jj = jc1; jj <= jc2; ++jj) {
-        lines.push_back(I(jj, 3) + "  " + F(imagestats.ch_sky(jj), 9, 2) + F(imagestats.ch_rms(jj), 8, 2) + "      " +
-                        I(imagestats.nbstar_ch(jj), 3));
+        lines.push_back(chip_line(jj));
         if (imagestats.imstatspar(jj) == 1) {
             skies.push_back(imagestats.ch_sky(jj));
             noises.push_back(imagestats.ch_rms(jj));

@@ -1,6 +1,9 @@
 #include "pipeline/ctrlfile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/console.h"
@@ -78,33 +81,77 @@ std::string hdrfilename(std::string_view pname, std::string_view chip) {
     return name;
 }
 
-void mkhdr(std::string_view pname, std::string_view chip) {
+bool phmfile_on_disk(std::string_view name) {
+    const std::string n(trimr(name));
+    std::error_code ec;
+    return !n.empty() && std::filesystem::exists(n + ".phm", ec);
+}
+
+PhmSlots phmslots_on_disk(int nfilt) {
+    PhmSlots files;
+    for (int k = 1; k <= std::min(nfilt, kMaxFilters); ++k) files.have[static_cast<std::size_t>(k)] = phmfile_on_disk(filinfo.phmname(k));
+    return files;
+}
+
+bool mkhdr(std::string_view pname, std::string_view chip, const PhmSlots& files) {
     const int n = filinfo.nfilt;
     // The filter order holds six positions.
     if (n < 1 || n > kMaxOrder) {
         outln(" *** " + fmt::ffint(n) + " images refused: the control file takes 1 to" + I(kMaxOrder, 2) + " ***");
-        return;
+        return false;
     }
     hdrorder(n);
+    const std::string c(trimr(chip));
+    // The positions of the order whose filter has its photometry file, and
+    // each kept position's new number.
+    std::vector<int> slots, missing;
+    std::vector<int> newpos(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        const int j = hdrfoder.jforder(i);
+        if (!files.have[static_cast<std::size_t>(j)]) {
+            missing.push_back(j);
+            continue;
+        }
+        slots.push_back(j);
+        newpos[static_cast<std::size_t>(i)] = static_cast<int>(slots.size());
+    }
+    const int m = static_cast<int>(slots.size());
+    if (m == 0) {
+        outln("  *** chip " + c + ": no photometry file written; no control file");
+        return false;
+    }
+    for (const int j : missing)
+        outln("  +++ chip " + c + " filter " + std::to_string(j) + " (" + letter(j) +
+              "): no photometry file, left out of the control file");
+    std::vector<int> refs;
+    for (int i = 1; i <= n; ++i) {
+        if (newpos[static_cast<std::size_t>(i)] == 0) continue;
+        const int r = hdrfoder.jrefcol(i);
+        const int k = static_cast<int>(refs.size()) + 1;
+        refs.push_back(r >= 1 && r <= n && newpos[static_cast<std::size_t>(r)] > 0 ? newpos[static_cast<std::size_t>(r)]
+                                                                                   : default_ref(k, m));
+    }
+
     const std::string object = hdrobject(pname, chip), fname = hdrfilename(pname, chip);
     outln("  ++ making .hdr file: " + fname);
     OutFile f;
-    if (opennew(f, kOpennewMoveAside, kFileNameLen, fname) != 0) return;
+    if (opennew(f, kOpennewMoveAside, kFileNameLen, fname) != 0) return false;
 
     float alpha = fwcspar.fcrval1(1) / 15.0f, delta = fwcspar.fcrval2(1), gl = 0.0f, gb = 0.0f;
     galactic1(alpha, delta, gl, gb, 0);
 
-    auto slot = [](int i) { return hdrfoder.jforder(i); };
+    auto slot = [&](int i) { return slots[static_cast<std::size_t>(i - 1)]; };
+    auto ref = [&](int i) { return refs[static_cast<std::size_t>(i - 1)]; };
     std::vector<std::string> out;
     out.push_back(line(" " + A(object, 16) + X(6) + "CONTROL", "// object name, z"));
     out.push_back(line(" " + A(filinfo.frastr, 12) + X(2) + A(filinfo.fdecstr, 12) + X(9) + F(gb, 5, 1),
                        "// RA and DEC (2000), BII"));
-    std::string colours = " " + I(n, 1) + X(2);
-    for (int i = 1; i <= n; ++i) colours += letter(slot(i)) + " ";
+    std::string colours = " " + I(m, 1) + X(2);
+    for (int i = 1; i <= m; ++i) colours += letter(slot(i)) + " ";
     out.push_back(line(colours, "// # of colors and name(s)"));
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= m; ++i)
         out.push_back(line(" " + A(filinfo.phmname(slot(i)), 24), "// data file name for " + letter(slot(i))));
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= m; ++i) {
         const int j = slot(i);
         out.push_back(line(" " + A(filinfo.fobser(j), 4) + X(3) + F(filinfo.frlong(j), 8, 3) + X(2) +
                                F(filinfo.frlat(j), 7, 3),
@@ -114,24 +161,24 @@ void mkhdr(std::string_view pname, std::string_view chip) {
                            "// UT date, time, & int time: " + letter(j)));
     }
     out.push_back(line(" " + F(filinfo.colapert, 5, 2), "// default colour aperture in \""));
-    std::string refs, names;
-    for (int i = 1; i <= n; ++i) {
-        refs += I(hdrfoder.jrefcol(i), 2);
+    std::string refline, names;
+    for (int i = 1; i <= m; ++i) {
+        refline += I(ref(i), 2);
         names += " " + letter(slot(i));
     }
-    out.push_back(line(refs, "//ref color for" + names));
+    out.push_back(line(refline, "//ref color for" + names));
     // The colour-merging program gets no colour term.
-    for (int i = 1; i <= n; ++i) filinfo.fcolterm(slot(i)) = 0.0f;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= m; ++i) filinfo.fcolterm(slot(i)) = 0.0f;
+    for (int i = 1; i <= m; ++i) {
         const int j = slot(i);
         out.push_back(line(F(filinfo.fzpt(j), 7, 3) + F(filinfo.fairmterm(j), 7, 3) + F(filinfo.fcolterm(j), 7, 3),
                            "// 0 pt, airmass & color term: " + letter(j)));
     }
-    if (n > 2)
-        for (int i = 1; i <= n; ++i)
-            out.push_back(line(F(filinfo.fzpt(slot(hdrfoder.jrefcol(i))), 7, 3) + F(0.0, 7, 3),
+    if (m > 2)
+        for (int i = 1; i <= m; ++i)
+            out.push_back(line(F(filinfo.fzpt(slot(ref(i))), 7, 3) + F(0.0, 7, 3),
                                "// compl 0 pt & color term: " + letter(slot(i))));
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= m; ++i) {
         const int j = slot(i);
         out.push_back(line(" " + F(filinfo.fscale(j), 7, 5) + " " + F(filinfo.fgain(j), 5, 2),
                            "//  \"/pix and e-/ADU for " + letter(j)));
@@ -140,7 +187,7 @@ void mkhdr(std::string_view pname, std::string_view chip) {
                        "// rot:deg, (1,1):0=NW,1=ES, pix limits"));
     out.push_back(line(I(kRefObject, 6), "// reference object number"));
     for (const std::string& l : out) f << l << '\n';
-    f.close();
+    return f.close();
 }
 
 bool chiphdrtables(std::string_view line, const PipeLine& words, std::string_view cext, const Pics& p) {

@@ -5,9 +5,11 @@
 // them on their own from the images' headers.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "common/pipeparm.h"
 #include "common/store.h"
 #include "pipeline/pipefiles.h"
 
@@ -27,10 +29,28 @@ void hdrorder(int n);
 std::string hdrobject(std::string_view pname, std::string_view chip);
 std::string hdrfilename(std::string_view pname, std::string_view chip);
 
+// Which filter slots (1 to 10) have a photometry file that a control file
+// may name; all of them unless said otherwise.
+struct PhmSlots {
+    std::array<bool, kMaxFilters + 1> have;  // [k]: slot k; [0] unused
+    PhmSlots() { have.fill(true); }
+};
+
+// Whether the photometry file of that name (".phm" added) is on disk.
+bool phmfile_on_disk(std::string_view name);
+
+// The slots 1 to nfilt whose photometry file, by the per-filter name, is on
+// disk.
+PhmSlots phmslots_on_disk(int nfilt);
+
 // Writes the control file of chip `chip` of pointing pname from the
 // per-filter tables for the `nfilt` images of the run (at most six; more
-// are refused with a message).  An existing file is moved aside.
-void mkhdr(std::string_view pname, std::string_view chip);
+// are refused with a message).  A filter without a photometry file (by
+// `files`) is left out, with a line saying so: the file then lists the
+// others in their order, each reference colour that was left out replaced
+// by the default one.  With none left no file is written and a line says
+// so.  An existing file is moved aside.  True when the file was written.
+bool mkhdr(std::string_view pname, std::string_view chip, const PhmSlots& files = PhmSlots{});
 
 // Reads the header of chip cext of every image of the line (its words in
 // `words`, `nfilt` of them) into frame 1 and records each in its filter

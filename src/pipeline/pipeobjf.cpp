@@ -97,12 +97,14 @@ void keep_satstars() {
     if (n > kMaxSatStars) outln(ff("  +++", n, "saturated stars found; the first", kMaxSatStars, "kept"));
 }
 
-// The shift of the second finding filter's chip (frame 2) from frame 1
-// into `transf`: the stored one, or a match of the reference stars.
+// The transform of the second finding filter's chip (frame 2) from frame
+// 1 into `transf`: the shift and rotation the shift step stored, or a
+// match of the reference stars.
 void second_shift(int nfil2, int nch, const Pics& p) {
     if (matchinfo.ichipsh != 2 && matchinfo.ichipsh != 3) {
         transf.dxmean = matchinfo.pmxshift(nfil2, nch);
         transf.dymean = matchinfo.pmyshift(nfil2, nch);
+        transf.deltath = matchinfo.pmdeltath(nfil2, nch);
         return;
     }
     int is = 0, js = 0;

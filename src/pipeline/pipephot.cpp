@@ -39,8 +39,6 @@ using fmt::I;
 constexpr int kImage = 1;     // the chip of the current filter
 constexpr int kMask = 2;      // its photometry mask
 constexpr int kKeepMask = 4;  // the mask while the reference chip occupies frame 2
-constexpr float kDegPerRad = 57.296f;
-constexpr float kSmallAngle = 0.01f;  // degrees below which a rotation is left out
 constexpr int kMaxAdulow = 5;         // filters with their own reference-star limit
 
 // List 1 moved onto this filter's grid by the match in `transf` with match
@@ -48,9 +46,9 @@ constexpr int kMaxAdulow = 5;         // filters with their own reference-star l
 // transform fitted between the "of" list's chip and this one.
 void move_by_match(int st, std::string_view ofname, std::string_view refchip, const Pics& p) {
     const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
-    const float deg = th * kDegPerRad;
+    const float deg = th * kMatchDegPerRad;
     outln(ff(" -- shifting data: imatch ", st, "  rotation ", deg));
-    if (st >= 0 && std::fabs(deg) <= kSmallAngle) {
+    if (st >= 0 && !rotation_applies(th)) {
         pfshift(kImage, 0, 0, "", 1, p);
     } else if (st >= 0) {
         outln(ff(" -- shifting include small angle rotation", dx, dy, deg));
@@ -111,13 +109,17 @@ void rotshiftlist(int nfr, float dx, float dy, float th) {
     if (nfr < 1 || nfr > kListStore) return;
     for (int k = 1; k <= objcat.nob(nfr); ++k) {
         const int i0 = objcat.ijoi(k, nfr), j0 = objcat.ijoj(k, nfr);
-        objcat.ijoi(k, nfr) = i0 + nint(static_cast<double>(dx - th * static_cast<float>(j0)));
-        objcat.ijoj(k, nfr) = j0 + nint(static_cast<double>(dy + th * static_cast<float>(i0)));
+        objcat.ijoi(k, nfr) = i0 + turned_di(dx, th, j0);
+        objcat.ijoj(k, nfr) = j0 + turned_dj(dy, th, i0);
     }
 }
 
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
-              int ifilbeg, const Pics& p, std::string_view cext) {
+              int ifilbeg, const Pics& p, std::string_view cext, PhmSlots* files) {
+    PhmSlots none;
+    none.have.fill(false);
+    PhmSlots& made = files != nullptr ? *files : none;
+    made = none;
     const StageParms saved;
     const std::string chip(trimr(cext));
     int ich = 0;
@@ -148,8 +150,11 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
 
         if (f < ifilbeg) {
             mkoutname(pname, kImage, chip, "ph");
-            outln("   ^^^^ phm name for hdr file " + std::string(trimr(pipeparm.poutname)));
+            const std::string ph(trimr(pipeparm.poutname));
+            outln("   ^^^^ phm name for hdr file " + ph);
             smspars(f, pipeparm.poutname);
+            // Measured by an earlier run: named only when its file is there.
+            made.have[static_cast<std::size_t>(f)] = phmfile_on_disk(ph);
             continue;
         }
         int flag = 0;
@@ -212,7 +217,9 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         mkoutcomm(pname, kImage, chip, "ph");
         outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
         xovarm.iastrom = f == nref ? saved.iastrom() : -1;
-        xovdri({kImage, 0, 0, 0}, pipeparm.poutname, pipeparm.poutcomm, kXovh, p);
+        // xovdri as the pipeline runs it, telling whether the photometry
+        // file was written (a list without objects writes none).
+        made.have[static_cast<std::size_t>(f)] = crowdphot(CrowdSetup{}, kXovh, p);
         smspars(f, pipeparm.poutname);
     }
     return true;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/store.h"
+#include "pipeline/ctrlfile.h"
 #include "pipeline/pipefiles.h"
 
 namespace xov {
@@ -20,9 +21,11 @@ namespace xov {
 // the reference chip).
 // False when the stage ended early (a chip that could not be read or holds
 // no data, an unreadable chip text); a filter skipped after a failed match
-// does not end it.
+// does not end it.  `files`, when given, receives the filters that have
+// their photometry file: written by this stage, or, for the filters below
+// ifilbeg, found on disk.
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
-              int ifilbeg, const Pics& p, std::string_view cext);
+              int ifilbeg, const Pics& p, std::string_view cext, PhmSlots* files = nullptr);
 
 // List nfr moved by (dx, dy) and the rotation th (radians): each object
 // from (I, J) to (I + [dx - th J], J + [dy + th I]), [x] rounded half away

@@ -58,16 +58,16 @@ void read_moved(int f, const std::string& name, const Pics& p) {
 }
 
 // The chip's control file written again: every filter's header values
-// and photometry name for this chip, a filter still without photometry on
-// it (a failed match) named by its chip, as the chip loop names it.
+// and photometry name for this chip; a filter still without photometry on
+// it (a failed match, or a file not written) is left out.
 void rewrite_control(std::string_view filestr, const PipeLine& iw, const std::string& chip, int ich,
                      const Pics& p) {
     const std::string name = pipeparm.poutname, comm = pipeparm.poutcomm;
     if (chiphdrtables(filestr, iw, chip, p)) {
+        PhmSlots files = phmslots_on_disk(filinfo.nfilt);
         for (int i = 1; i <= std::min(filinfo.nfilt, kMaxFilters); ++i)
-            if (i != filinfo.nfilref && matchinfo.imatch(i, ich) < 0)
-                filinfo.phmname(i) = stageimage(filestr, iw, i) + "^" + chip;
-        mkhdr(iw.pointing, chip);
+            if (i != filinfo.nfilref && matchinfo.imatch(i, ich) < 0) files.have[static_cast<std::size_t>(i)] = false;
+        mkhdr(iw.pointing, chip, files);
     }
     pipeparm.poutname = name;
     pipeparm.poutcomm = comm;

@@ -171,13 +171,27 @@ void find_chip(int n1, int n2, std::string_view filestr, std::string_view maskst
     wrtmask(1, 3, iw.word(filestr, 1), chip, xovarm.adusat, p);
 }
 
-// The photometry of one chip from filter ifilbeg on and its control file;
-// a chip whose stage ended early gets no control file (its tables would
-// hold another chip's values).
-void phot_chip(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+// The photometry of one chip from filter ifilbeg on and its control file,
+// which names only the photometry files the chip has.  A chip whose stage
+// ended early gets no control file (its tables would hold another chip's
+// values).  True when the control file was written.
+bool phot_chip(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
                const PipeLine& mw, int ifilbeg, const std::string& pname, const std::string& chip, const Pics& p) {
     outln(ff(" photometry for chip ", chip));
-    if (pipephot(filestr, maskstr, nmask, iw, mw, ifilbeg, p, chip)) mkhdr(pname, chip);
+    PhmSlots files;
+    if (!pipephot(filestr, maskstr, nmask, iw, mw, ifilbeg, p, chip, &files)) {
+        outln("  *** chip " + chip + ": photometry ended early; no control file");
+        return false;
+    }
+    return mkhdr(pname, chip, files);
+}
+
+// The line after a chip loop naming the chips left without a control file.
+void report_no_control(const std::vector<int>& chips) {
+    if (chips.empty()) return;
+    std::string l = "  *** no control file for chips:";
+    for (const int c : chips) l += " " + std::to_string(c);
+    outln(l);
 }
 
 // With shifts found as needed, a filter whose match with the position
@@ -237,13 +251,15 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
     // computed first: the photometry-only mode computes them too.
     if (filinfo.nfilt >= 2 && matchinfo.ichipsh == 1) mulshift(jc1, jc2, run.nextend, filestr, 1, iw, p);
 
+    std::vector<int> no_control;
     for (int jj = jc1; jj <= jc2; ++jj) {
         pipeparm.jchip = jj;
         const std::string chip = std::to_string(jj);
         outln(ff("   >>>>> Processing chip ", chip, " <<<<<<<"));
         if (finding) find_chip(n1, n2, filestr, maskstr, nmask, iw, mw, chip, p);
-        if (photometry) phot_chip(filestr, maskstr, nmask, iw, mw, 1, pname, chip, p);
+        if (photometry && !phot_chip(filestr, maskstr, nmask, iw, mw, 1, pname, chip, p)) no_control.push_back(jj);
     }
+    report_no_control(no_control);
 
     if (photometry && matchinfo.ichipsh == 3) {
         if (jc2 - jc1 + 1 >= 3) {
@@ -359,12 +375,14 @@ bool tqspipeadd(int nch1, int nch2, const Pics& p) {
     // Too much area lost: the note says the photometry is aborted.
     if (iresult < 0) return true;
 
+    std::vector<int> no_control;
     for (int jj = jc1; jj <= jc2; ++jj) {
         pipeparm.jchip = jj;
         const std::string chip = std::to_string(jj);
         outln(ff("   >>>>> Doing chip ", chip, " <<<<<<<"));
-        phot_chip(filestr, maskstr, nmask, iw, mw, nnew1, pname, chip, p);
+        if (!phot_chip(filestr, maskstr, nmask, iw, mw, nnew1, pname, chip, p)) no_control.push_back(jj);
     }
+    report_no_control(no_control);
     return true;
 }
 

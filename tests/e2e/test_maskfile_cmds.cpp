@@ -203,4 +203,48 @@ TEST(ChipStatistics, ReportFlagsTheNoisyChip) {
     EXPECT_TRUE(dir.exists(".sta") || dir.exists(".sta.check") || dir.exists(".sta.CHECK"));
 }
 
+// Chips the row sky cannot measure: chip 1 is 200 columns wide (rows of
+// 100 pixels between the 50-column margins), chip 2 is masked everywhere
+// (every pixel 2), chip 3 is 450 wide.  Chip 1 takes the sky of whole
+// rows; chip 2 has no sky and no statistics, and says so; no failure value
+// shows anywhere or enters the summary.
+TEST(ChipStatistics, ChipsWithoutRowSky) {
+    TempDir dir;
+    std::vector<xovtest::FitsUnit> units;
+    xovtest::FitsUnit prim;
+    prim.cards = {"NEXTEND = 3", "FILTER = 'r'"};
+    units.push_back(prim);
+    for (int c = 1; c <= 3; ++c) {
+        xovtest::FitsUnit u;
+        u.w = c == 1 ? 200 : kSide;
+        u.h = kSide;
+        u.bitpix = SHORT_IMG;
+        u.cards = {"SATURATE = 60000.", "FILTER = 'r'"};
+        if (c == 2)
+            u.pixel = [](int, int) { return 2; };
+        else
+            u.pixel = [c](int i, int j) { return static_cast<int>(std::lround(1000.0 + 10.0 * deviate(c, i, j))); };
+        units.push_back(u);
+    }
+    ASSERT_EQ(xovtest::write_fits(dir.file("P8_r.fits"), units), 0);
+    const auto r = xovtest::run_xov(dir, "pstm\nP8_r\n\n\nstop\n", no_catalogue());
+    EXPECT_FALSE(contains(r.output, "-99999")) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {"  ++ no row sky for chip 1; sky from whole rows",
+                                   " *** Chip 2: no unmasked pixel for a sky; no statistics",
+                                   "    --- Summary of chip statististics for: P8                       ---"}))
+        << r.output;
+    EXPECT_FALSE(contains(r.output, "Chip 2 is empty")) << r.output;
+    const std::string sta = dir.exists("P8.sta") ? dir.read("P8.sta") : dir.read("P8.sta.check");
+    const std::vector<std::string> rep = xovtest::split_lines(sta);
+    ASSERT_GE(rep.size(), 7u) << sta;
+    EXPECT_EQ(sta.find("-99999"), std::string::npos) << sta;
+    EXPECT_NEAR(std::stod(rep[2].substr(5, 9)), 1000.0, 2.0) << rep[2];
+    EXPECT_NEAR(std::stod(rep[2].substr(14, 8)), 10.0, 1.5) << rep[2];
+    EXPECT_EQ(rep[3], "  2     no sky  no sky        0");
+    EXPECT_NEAR(std::stod(rep[4].substr(5, 9)), 1000.0, 2.0) << rep[4];
+    // Two chips in the summaries.
+    EXPECT_EQ(rep[5].substr(0, 4), "   2") << rep[5];
+    EXPECT_EQ(rep[6].substr(0, 4), "   2") << rep[6];
+}
+
 }  // namespace

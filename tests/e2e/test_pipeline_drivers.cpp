@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/catstandin.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -392,14 +391,18 @@ TEST(PipelineDrivers, RepairPass) {
     EXPECT_TRUE(dir.exists("D3^2r.phm"));
     EXPECT_TRUE(dir.exists("D3^2r.ref"));
     // The control file names the repaired photometry; the one written in
-    // the chip loop, naming the chip, is kept aside.
+    // the chip loop, before r was measured, named g alone and is kept aside.
     const std::vector<std::string> hdr = xovtest::split_lines(dir.read("D3_2.hdr"));
     const std::vector<std::string> old = xovtest::split_lines(dir.read("D3_2.hdr.B"));
     ASSERT_GE(hdr.size(), 5u);
     ASSERT_GE(old.size(), 5u);
+    EXPECT_EQ(hdr[2].substr(0, 8), " 2  r g ") << hdr[2];
     EXPECT_EQ(hdr[3].substr(0, 7), " D3^2r ") << hdr[3];
-    EXPECT_EQ(old[3].substr(0, 8), " D3_r^2 ") << old[3];
-    EXPECT_EQ(hdr[4], old[4]);
+    EXPECT_EQ(hdr[4].substr(0, 7), " D3^2g ") << hdr[4];
+    EXPECT_EQ(old[2].substr(0, 6), " 1  g ") << old[2];
+    EXPECT_EQ(old[3], hdr[4]);
+    EXPECT_GE(find_out(r.lines, "  +++ chip 2 filter 2 (r): no photometry file, left out of the control file"), 0)
+        << r.output;
     // Only the repaired chip is measured again.
     EXPECT_EQ(count(r, "running xovhot D3^1r"), 1);
     EXPECT_EQ(count(r, "running xovhot D3^2r"), 1);

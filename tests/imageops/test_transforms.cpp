@@ -4,6 +4,7 @@
 // rotation; counters, messages, and the scratch frame as the operand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/frames.h"
+#include "common/pipeparm.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/transf.h"
@@ -302,6 +304,43 @@ TEST_F(Transforms, ShiftsFromTheLastMatch) {
         EXPECT_EQ(cap.lines().back(), "  ***** NO SHIFT PERFORMED *****");
     }
     EXPECT_EQ(pic.nfl(5, 1), 1);
+}
+
+TEST_F(Transforms, InsideThePipelineAShiftFromTheMatchTakesItsRotation) {
+    // New F(i, j) = old F(i + [dx - th j], j + [dy + th i]) in whole
+    // pixels, 0 where that lies outside the picture; with the rotation
+    // below 0.01 degrees the shift alone.
+    struct Case {
+        float dx, dy, th;
+        bool turned;
+    };
+    for (const Case& c : {Case{1.2f, -0.7f, 0.1f, true}, Case{-2.6f, 0.4f, 0.0001f, false}}) {
+        SCOPED_TRACE(c.th);
+        make(12, 10, 3, 12, 10);
+        pipeparm.itqspipe = 1;
+        transf.dxmean = c.dx;
+        transf.dymean = c.dy;
+        transf.deltath = c.th;
+        ConsoleCapture cap("");
+        shiftp(1, 0.0f, 0.0f, p, 2);
+        pipeparm.itqspipe = 0;
+        const std::vector<std::string> lines = cap.lines();
+        for (int j = 1; j <= 10; ++j)
+            for (int i = 1; i <= 12; ++i) {
+                const float th = c.turned ? c.th : 0.0f;
+                const int si = i + static_cast<int>(std::lround(c.dx - th * static_cast<float>(j)));
+                const int sj = j + static_cast<int>(std::lround(c.dy + th * static_cast<float>(i)));
+                const int want = si >= 1 && si <= 12 && sj >= 1 && sj <= 10 ? old(si, sj) : 0;
+                ASSERT_EQ(p.ix(i, j, 1), want) << i << "," << j;
+            }
+        EXPECT_EQ(pic.nfl(5, 1), 1);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().substr(0, 25), "  +++ FRAME  1 SHIFTED BY") << lines.back();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("small angle rotation") != std::string::npos; }),
+                  c.turned ? 1 : 0);
+        for (const std::string& l : lines) EXPECT_EQ(l.find("is ignored"), std::string::npos) << l;
+    }
 }
 
 TEST_F(Transforms, RotationAboutThePictureCentre) {

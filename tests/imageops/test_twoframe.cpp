@@ -835,8 +835,8 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
           "  *** warning, the transformation is not a pure shift", "", "    rotation    0.57 is ignored **",
           "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:    -4    1"},
          -4, 1},
-        {"inside the pipeline", 1.0f, 3.49f, 0.0005f, 1,
-         {" 0.0005 1.0 3.49", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     1    3"}, 1, 3},
+        {"inside the pipeline, a rotation too small to apply", 1.0f, 3.49f, 0.0001f, 1,
+         {" 0.0001 1.0 3.49", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     1    3"}, 1, 3},
         {"a failed match", 999.0f, 999.0f, 0.0f, 0,
          {"  Enter shift in IJ (2nd image - 1st image)", "(enter -999 -999 for using smat/p resut):[<any>]:  0.0 999.0 999.0",
           "  *** the last match failed: no shift known, nothing averaged"},
@@ -869,6 +869,63 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
         EXPECT_TRUE(lines_like(head, want));
         EXPECT_TRUE(frame(3) == expected(c.di, c.dj, 100.0f, 10.0f, 200.0f, 20.0f, 28950).first);
     }
+}
+
+TEST_F(Wtav, InsideThePipelineTheRotationOfTheMatchIsApplied) {
+    // 0.02 radians (1.15 degrees): pixel (i, j) of frame 1 pairs with
+    // (i + [2.4 - 0.02 j], j + [-1.6 + 0.02 i]) of frame 2; a pixel whose
+    // partner lies outside frame 2's picture keeps the result's word.  A
+    // star of frame 2 shows at its turned place.
+    skies();
+    const float dx = 2.4f, dy = -1.6f, th = 0.02f;
+    transf.dxmean = dx;
+    transf.dymean = dy;
+    transf.deltath = th;
+    pipeparm.itqspipe = 1;
+    // Frame 1's (50, 40) pairs with frame 2's (50 + [1.6], 40 + [-0.6]) = (52, 39).
+    at(50, 40, 1) = 900;
+    at(52, 39, 2) = 1000;
+    const std::vector<std::int32_t> before = frame(3);
+    ConsoleCapture cap("");
+    EXPECT_TRUE(combine2(1, 2, 3, p));
+    std::vector<std::int32_t> want = before;
+    int count = 0, written = 0;
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) {
+            const int i2 = i + round_away(dx - th * static_cast<float>(j)), j2 = j + round_away(dy + th * static_cast<float>(i));
+            if (i2 < 1 || i2 > kNi || j2 < 1 || j2 > kNj) continue;
+            const Averaged v = weighted(at(i, j, 1), at(i2, j2, 2), 100.0f, 10.0f, 200.0f, 20.0f, 28950);
+            want[p.word(i, j, 1)] = v.value;
+            count += v.counted ? 1 : 0;
+            ++written;
+        }
+    EXPECT_TRUE(frame(3) == want);
+    EXPECT_EQ(at(50, 40, 3), round_away(100.0f + (800.0f * 81.0f + 800.0f * 1681.0f) / 1762.0f));
+    // The first rows of the left columns and the last columns take
+    // partners beyond frame 2's picture: they keep the result's word.
+    EXPECT_LT(written, kNi * kNj);
+    EXPECT_EQ(at(1, 1, 3), kMark);
+    EXPECT_EQ(at(kNi, 30, 3), kMark);
+    EXPECT_NE(at(1, kNj, 3), kMark);
+    const auto lines = cap.lines();
+    // The sky rows' list follows on the last line before them.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines_like(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+                           {" 0.02 2.4 -1.6", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     2   -2",
+                            "  -- shifting include small angle rotation 2.4 -1.6" + ff(th * 57.296f) + "<any>"}));
+    for (const std::string& l : lines) EXPECT_EQ(l.find("is ignored"), std::string::npos) << l;
+    EXPECT_EQ(lines.back(), "   # of pixels wt averaged: " + ff(count));
+
+    // Typed at the prompt the rotation is reported and left out.
+    SetUp();
+    skies();
+    transf.dxmean = dx;
+    transf.dymean = dy;
+    transf.deltath = th;
+    ConsoleCapture typed("-999 -999\n");
+    EXPECT_TRUE(combine2(1, 2, 3, p));
+    EXPECT_TRUE(xovtest::in_order(typed.lines(), {"    rotation    1.15 is ignored **"}));
+    EXPECT_TRUE(frame(3) == expected(2, -2, 100.0f, 10.0f, 200.0f, 20.0f, 28950).first);
 }
 
 TEST_F(Wtav, FramesOfDifferentSizes) {

@@ -423,6 +423,68 @@ TEST_F(StripSky, WholeRowSky) {
     EXPECT_EQ(sig, -2.0f);
 }
 
+// With a mask frame the masked pixels stay out of the pooled sample: a
+// masked half at another level leaves the sky of the free half; a mask
+// over every pixel leaves no sample.
+TEST_F(StripSky, WholeRowSkyLeavesMaskedPixelsOut) {
+    Picture pc(200, 200, 3);
+    pc.noise(700, 9, -22);
+    for (int j = 1; j <= 200; ++j)
+        for (int i = 1; i <= 200; ++i) {
+            if (i > 100) pc.at(i, j) += 3000;
+            pc.at(i, j, 2) = i > 100 ? 1 : 0;
+        }
+    float sky = -1, sig = -1;
+    EXPECT_EQ(wholerowsky(1, sky, sig, pc.p(), 2), 100 * 100);
+    EXPECT_NEAR(sky, 700.0f, 3.0f);
+    EXPECT_NEAR(sig, 9.0f, 2.0f);
+    // Without the mask the other half pulls the sky far off.
+    EXPECT_EQ(wholerowsky(1, sky, sig, pc.p()), 100 * 200);
+    EXPECT_GT(sky, 1000.0f);
+    pc.fill(1, 2);
+    sky = -1;
+    sig = -2;
+    EXPECT_EQ(wholerowsky(1, sky, sig, pc.p(), 2), 0);
+    EXPECT_EQ(sky, -1.0f);
+    EXPECT_EQ(sig, -2.0f);
+}
+
+// The global sky: the row sky where its rows qualify, the whole rows where
+// they do not (too narrow between the column limits, or masked), nothing
+// where every pixel is masked; the no-value of the row sky never comes
+// back as a sky.
+TEST_F(StripSky, GlobalSkyTakesWholeRowsWhereTheRowSkyHasNone) {
+    struct Case {
+        const char* what;
+        int ni;
+        int masked;  // 0 none, 1 the middle columns 50..ni-50, 2 all
+        SkyFrom from;
+    };
+    const std::vector<Case> cases = {
+        {"wide", 400, 0, SkyFrom::rows},
+        {"280 columns", 280, 0, SkyFrom::whole},
+        {"the rows' columns masked", 400, 1, SkyFrom::whole},
+        {"all masked", 400, 2, SkyFrom::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pc(c.ni, 300, 3);
+        pc.noise(500, 8, -23);
+        for (int j = 1; j <= 300; ++j)
+            for (int i = 1; i <= c.ni; ++i) pc.at(i, j, 2) = c.masked == 2 || (c.masked == 1 && i >= 50 && i <= c.ni - 50);
+        float sky = -1, sig = -2;
+        xovtest::ConsoleCapture cap("");
+        EXPECT_EQ(globalsky(1, 2, 100, 50, c.ni - 50, sky, sig, pc.p()), c.from);
+        if (c.from == SkyFrom::none) {
+            EXPECT_EQ(sky, -1.0f);
+            EXPECT_EQ(sig, -2.0f);
+        } else {
+            EXPECT_NEAR(sky, 500.0f, 3.0f);
+            EXPECT_NEAR(sig, 8.0f, 2.0f);
+        }
+    }
+}
+
 // "rbst": the count (at most 5), then x, y, radius per star read in free
 // form; an end of input keeps only the stars entered.
 TEST_F(StripSky, BrightStarList) {

@@ -524,6 +524,61 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
     }
 }
 
+// A picture 200 columns wide is too narrow for the sky of rows between
+// 50-column margins: the back-up sky comes from whole rows, near the sky
+// of 1000.  A candidate in a dark patch (sky 300, below half of it) falls
+// back to that sky, not to a failure value; in the pipeline a chip without
+// a measured sky is not taken for one.
+TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
+    xovtest::Picture pict(200, 300, 3);
+    xovtest::Field fd;
+    fd.ni = 200;
+    fd.nj = 300;
+    fd.noise = true;
+    fd.seed = 5;
+    std::vector<xovtest::Star> st;
+    for (int k = 0; k < 6; ++k) st.push_back({40.0 + 60.0 * (k % 3) + 0.2, 60.0 + 90.0 * (k / 3) - 0.3, 60000.0});
+    xovtest::draw_field(pict.p(), 1, fd, st);
+    // The dark patch around the last star.
+    for (int j = 130; j <= 170; ++j)
+        for (int i = 140; i <= 180; ++i) pict.at(i, j) -= 700;
+    for (const int pipeline : {0, 1}) {
+        SCOPED_TRACE(pipeline);
+        pipeparm.itqspipe = pipeline;
+        pipeparm.iapmaxpipe = 15;
+        imagestats.ich_id = pipeline;
+        imagestats.imstatspar(1) = 0;  // no statistics for the chip
+        std::vector<int> i, j, n;
+        for (std::size_t k = 0; k < st.size(); ++k) {
+            i.push_back(static_cast<int>(std::lround(st[k].x)));
+            j.push_back(static_cast<int>(std::lround(st[k].y)));
+            n.push_back(static_cast<int>(k) + 1);
+        }
+        int nob = static_cast<int>(st.size());
+        ConsoleCapture cap("");
+        EXPECT_EQ(psfc2(1, i, j, n, nob, 15, 1, pict.p()), kRefDone);
+        const auto out = cap.lines();
+        EXPECT_EQ(xovtest::joined(out).find("99999"), std::string::npos) << xovtest::joined(out);
+        const int at = xovtest::find_line(out, "  ++ no row sky; back-up sky from whole rows");
+        ASSERT_GE(at, 0) << xovtest::joined(out);
+        const std::string head = "   Back-up sky value: ";
+        ASSERT_GT(out.size(), static_cast<std::size_t>(at + 1));
+        const std::string& line = out[static_cast<std::size_t>(at + 1)];
+        ASSERT_EQ(line.substr(0, head.size()), head) << line;
+        const float backup = std::stof(line.substr(head.size()));
+        EXPECT_NEAR(backup, 1000.0f, 10.0f);
+        const std::string use = "     +++ still sky problem, use backup: ";
+        int used = 0;
+        for (const std::string& l : out)
+            if (l.rfind(use, 0) == 0) {
+                ++used;
+                EXPECT_FLOAT_EQ(std::stof(l.substr(use.size())), backup) << l;
+            }
+        EXPECT_EQ(used, 1) << xovtest::joined(out);
+    }
+    imagestats.ich_id = 0;
+}
+
 // ---------------------------------------------------------------------------
 // The final centring.
 

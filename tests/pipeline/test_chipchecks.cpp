@@ -44,9 +44,20 @@ TEST(ChipZeros, SampleGrid) {
         {"one sample of 2", 600, 500, 1, {{350, 300, 2}}, kChipHasData, 0},
         {"the last sample", 600, 500, 0, {{400, 300, 2}}, kChipHasData, 0},
         {"off the grid", 600, 500, 0, {{425, 300, 9}, {400, 325, 9}}, kChipEmpty, 15},
-        {"399 wide: no samples", 399, 600, 1000, {}, kChipEmpty, 0},
-        {"399 high: no samples", 600, 399, 1000, {}, kChipEmpty, 0},
-        {"tiny", 50, 50, 1000, {}, kChipEmpty, 0},
+        // Under 400 pixels a direction is sampled at the middles of bands
+        // of about 50 pixels: 399 columns at 29, 86, ..., 371; 280 at 28,
+        // 84, ..., 252; 50 at 25.
+        {"399 wide with data", 399, 600, 1000, {}, kChipHasData, 0},
+        {"399 wide, all zero", 399, 600, 0, {}, kChipEmpty, 35},
+        {"399 wide, one sample of 2", 399, 600, 0, {{371, 300, 2}}, kChipHasData, 0},
+        {"399 high with data", 600, 399, 1000, {}, kChipHasData, 0},
+        {"399 high, all 1", 600, 399, 1, {}, kChipEmpty, 35},
+        {"280 x 800, one sample of 2", 280, 800, 0, {{252, 600, 2}}, kChipHasData, 0},
+        {"280 x 800, off the samples", 280, 800, 0, {{250, 600, 9}}, kChipEmpty, 45},
+        {"tiny with data", 50, 50, 1000, {}, kChipHasData, 0},
+        {"tiny, all zero", 50, 50, 0, {}, kChipEmpty, 1},
+        {"one pixel of 2", 1, 1, 0, {{1, 1, 2}}, kChipHasData, 0},
+        {"no picture", 0, 0, 0, {}, kChipEmpty, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/apert.h"
 #include "common/pipeparm.h"
 #include "common/refobj.h"
+#include "common/textfield.h"
 #include "common/transf.h"
 #include "interp/setparm.h"
 #include "pipeline/chipshift.h"
@@ -254,6 +256,72 @@ TEST(ControlFileNames, ObjectAndFile) {
         EXPECT_EQ(hdrobject(c.pname, c.chip), c.object);
         EXPECT_EQ(hdrfilename(c.pname, c.chip), c.file);
     }
+}
+
+// A filter without a photometry file is left out of the control file: the
+// others keep their order, and a reference colour that was left out takes
+// the default one of the shorter order.  With none left no file.
+TEST_F(FilterOrder, FiltersWithoutPhotometryLeftOut) {
+    xovtest::InTempDir tmp;
+    filinfo.nfilt = 3;
+    const char letters[] = {'g', 'r', 'i'};
+    for (int k = 1; k <= 3; ++k) {
+        filinfo.phmname(k) = padto(std::string("D3^12") + letters[k - 1], 24);
+        filinfo.ffiltn(k) = letters[k - 1];
+        filinfo.fzpt(k) = 25.0f + static_cast<float>(k);
+    }
+    struct Case {
+        const char* what;
+        std::vector<bool> have;   // slots 1 to 3
+        std::string colours;      // the line of colours
+        std::vector<std::string> files;
+        std::string refs;         // the reference colours
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"all three", {true, true, true}, " 3  r g i ", {"D3^12r", "D3^12g", "D3^12i"}, " 1 2 2", {}},
+        {"g missing", {false, true, true}, " 2  r i ", {"D3^12r", "D3^12i"}, " 2 1",
+         {"  +++ chip 12 filter 1 (g): no photometry file, left out of the control file"}},
+        {"r and i missing", {true, false, false}, " 1  g ", {"D3^12g"}, " 1",
+         {"  +++ chip 12 filter 2 (r): no photometry file, left out of the control file",
+          "  +++ chip 12 filter 3 (i): no photometry file, left out of the control file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The order r, g, i, position 1 referred to position 3, the others
+        // to position 2.
+        hdrfoder = hdrfoder_t{};
+        for (int k = 1; k <= 3; ++k) {
+            hdrfoder.jforder(k) = std::vector<int>{2, 1, 3}[static_cast<std::size_t>(k - 1)];
+            hdrfoder.jrefcol(k) = std::vector<int>{3, 2, 2}[static_cast<std::size_t>(k - 1)];
+        }
+        if (c.what == std::string("all three")) hdrfoder.jrefcol(1) = 1;
+        PhmSlots files;
+        for (int k = 1; k <= 3; ++k) files.have[static_cast<std::size_t>(k)] = c.have[static_cast<std::size_t>(k - 1)];
+        ConsoleCapture cap("");
+        EXPECT_TRUE(mkhdr("D3", "12", files));
+        EXPECT_TRUE(xovtest::in_order(cap.lines(), c.lines));
+        const std::vector<std::string> hdr = xovtest::split_lines(tmp.dir().read("D3_12.hdr"));
+        ASSERT_GT(hdr.size(), 3 + c.files.size());
+        EXPECT_EQ(hdr[2].substr(0, c.colours.size()), c.colours);
+        for (std::size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(std::string(trimr(hdr[3 + k].substr(0, 25))), " " + c.files[k]);
+        for (const std::string& l : hdr) {
+            if (l.find("//ref color for") != std::string::npos) {
+                EXPECT_EQ(l.substr(0, c.refs.size()), c.refs) << l;
+            }
+        }
+    }
+    // The order as stored is not changed by what was left out.
+    EXPECT_EQ(hdrfoder.jforder(1), 2);
+    EXPECT_EQ(hdrfoder.jrefcol(1), 3);
+
+    std::filesystem::remove(tmp.dir().file("D3_12.hdr"));
+    PhmSlots none;
+    none.have.fill(false);
+    ConsoleCapture cap("");
+    EXPECT_FALSE(mkhdr("D3", "12", none));
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{"  *** chip 12: no photometry file written; no control file"});
+    EXPECT_FALSE(tmp.dir().exists("D3_12.hdr"));
 }
 
 TEST_F(FilterOrder, MoreImagesThanPositionsRefused) {

@@ -174,6 +174,34 @@ TEST_F(Mosaic, SaturatedStarsEmptyChipsAndDeadColumns) {
     EXPECT_FLOAT_EQ(fitspar.saturate(2), 30000.0f);
 }
 
+// Chips of their own widths stand side by side, gap pixels apart: a sky
+// point past the first chip's right edge falls on the second chip at the
+// column left after the first chip and the gap.
+TEST_F(Mosaic, ChipsOfTheirOwnWidths) {
+    xovtest::Mosaic m;
+    m.nchips = 2;
+    m.widths = {120};
+    m.nj = 100;
+    m.noise = false;
+    double ra = 0, dec = 0;
+    m.wcs(1, 1).sky(120.0 + 20.0 + 50.0, 40.0, ra, dec);
+    m.stars.push_back({ra, dec, 60000.0});
+    ASSERT_EQ(xovtest::write_mosaic(tmp.path().string(), m), 0);
+    EXPECT_EQ(m.width(1), 120);
+    EXPECT_EQ(m.width(2), 300);
+    read(1, "D3_g^1");
+    EXPECT_EQ(pic.nii(1), 120);
+    EXPECT_EQ(pic.njj(1), 100);
+    read(2, "D3_g^2");
+    EXPECT_EQ(pic.nii(2), 300);
+    EXPECT_GT(pc.at(50, 40, 2), 3000);
+    EXPECT_EQ(pc.at(60, 40, 2), 800);
+    double x = 0, y = 0;
+    m.wcs(1, 2).pixel(ra, dec, x, y);
+    EXPECT_NEAR(x, 50.0, 1e-6);
+    EXPECT_NEAR(y, 40.0, 1e-6);
+}
+
 TEST_F(Mosaic, NextendOfAnExposure) {
     xovtest::Mosaic m;
     ASSERT_EQ(xovtest::write_mosaic(tmp.path().string(), m), 0);

@@ -493,7 +493,14 @@ TEST_F(PipeStages, AddedFiltersAndAstrometry) {
     stored(3, -5.0f, 3.0f, 0.0f, 1);
     run([&] { pipeobjf(1, 0, "D3_g D3_r D3_i D3_z", "", -1, words, none, pc.p(), "1"); });
     set_run("D3_g D3_r D3_i");
-    auto lines = run([&] { pipephot("D3_g D3_r D3_i", "", -1, words, none, 3, pc.p(), "1"); });
+    // g's photometry file is there from an earlier run, r's is not.
+    here.dir().write("D3^1g.phm", "earlier\n");
+    PhmSlots files;
+    auto lines = run([&] { pipephot("D3_g D3_r D3_i", "", -1, words, none, 3, pc.p(), "1", &files); });
+    std::filesystem::remove(here.dir().file("D3^1g.phm"));
+    EXPECT_TRUE(files.have[1]);
+    EXPECT_FALSE(files.have[2]);
+    EXPECT_TRUE(files.have[3]);
     parms_kept();
     EXPECT_TRUE(in_order(lines, {"  +++reading header for chip  1  filter  1", "   ^^^^ phm name for hdr file D3^1g",
                                  "  +++reading header for chip  1  filter  2", "   ^^^^ phm name for hdr file D3^1r",

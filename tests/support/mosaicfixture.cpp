@@ -95,7 +95,10 @@ ChipWcs Mosaic::wcs(int f, int c) const {
     ChipWcs w;
     w.crval1 = ra0;
     w.crval2 = dec0;
-    w.crpix1 = ni / 2.0 - (c - 1) * static_cast<double>(ni + gap) + mf.dx;
+    // The chips stand side by side along I, gap pixels apart.
+    double left = 0.0;
+    for (int k = 1; k < c; ++k) left += width(k) + gap;
+    w.crpix1 = width(1) / 2.0 - left + mf.dx;
     w.crpix2 = nj / 2.0 + mf.dy;
     w.cd11 = -s * ct;
     w.cd12 = -s * st;
@@ -116,8 +119,11 @@ ChipWcs Mosaic::header_wcs(int f, int c) const {
 
 std::string Mosaic::file(int f) const { return pointing + "_" + filters.at(static_cast<std::size_t>(f - 1)).name + ".fits"; }
 
+int Mosaic::width(int c) const { return c >= 1 && c <= static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(c - 1)] : ni; }
+
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
-    const std::size_t n = static_cast<std::size_t>(m.ni) * static_cast<std::size_t>(m.nj);
+    const int ni = m.width(c);
+    const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(m.nj);
     std::vector<int> out(n, 0);
     if (std::find(m.zero_chips.begin(), m.zero_chips.end(), c) != m.zero_chips.end()) return out;
     if (std::find(m.zero_filter_chips.begin(), m.zero_filter_chips.end(), std::make_pair(f, c)) !=
@@ -128,12 +134,12 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
     for (const SkyStar& s : m.stars) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
-        add_star(v, m.ni, m.nj, x, y, s.flux, m.sigma);
+        add_star(v, ni, m.nj, x, y, s.flux, m.sigma);
     }
     for (const SaturatedStar& s : m.saturated) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
-        add_star(v, m.ni, m.nj, x, y, s.flux, m.sigma);
+        add_star(v, ni, m.nj, x, y, s.flux, m.sigma);
     }
     if (m.noise) {
         std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));
@@ -146,11 +152,12 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
         const int i0 = static_cast<int>(std::lround(x)), j0 = static_cast<int>(std::lround(y));
+        if (i0 < 1 || i0 > ni) continue;
         const int down = s.bleed_down >= 0 ? s.bleed_down : s.bleed;
         const int tw = std::max(s.trail_width, 1);
-        for (int i = std::max(1, i0 - (tw - 1) / 2); i <= std::min(m.ni, i0 + tw / 2); ++i)
+        for (int i = std::max(1, i0 - (tw - 1) / 2); i <= std::min(ni, i0 + tw / 2); ++i)
             for (int j = std::max(1, j0 - down); j <= std::min(m.nj, j0 + s.bleed); ++j) {
-                double& p = v[static_cast<std::size_t>(j - 1) * m.ni + (i - 1)];
+                double& p = v[static_cast<std::size_t>(j - 1) * ni + (i - 1)];
                 // Rows from the end of the column on this side of the star:
                 // the last trail_taper of them (at most the side's rows)
                 // rise linearly from what lies below.
@@ -162,8 +169,8 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
     }
     for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<int>(std::lround(v[k]));
     for (const auto& [chip, col] : m.dead_columns) {
-        if (chip != c || col < 1 || col > m.ni) continue;
-        for (int j = 1; j <= m.nj; ++j) out[static_cast<std::size_t>(j - 1) * m.ni + (col - 1)] = 0;
+        if (chip != c || col < 1 || col > ni) continue;
+        for (int j = 1; j <= m.nj; ++j) out[static_cast<std::size_t>(j - 1) * ni + (col - 1)] = 0;
     }
     return out;
 }
@@ -194,7 +201,7 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
             chips[static_cast<std::size_t>(c - 1)] = chip_pixels(m, f, c);
             const ChipWcs w = m.header_wcs(f, c);
             FitsUnit u;
-            u.w = m.ni;
+            u.w = m.width(c);
             u.h = m.nj;
             u.bitpix = USHORT_IMG;
             u.cards = exposure_cards(m, mf);
@@ -208,7 +215,7 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
                                            "CD1_1 = " + num(w.cd11), "CD1_2 = " + num(w.cd12),
                                            "CD2_1 = " + num(w.cd21), "CD2_2 = " + num(w.cd22)});
             const std::vector<int>* px = &chips[static_cast<std::size_t>(c - 1)];
-            const int ni = m.ni;
+            const int ni = m.width(c);
             u.pixel = [px, ni](int i, int j) { return (*px)[static_cast<std::size_t>(j - 1) * ni + (i - 1)]; };
             units.push_back(std::move(u));
         }

@@ -64,6 +64,7 @@ struct Mosaic {
     std::vector<MosaicFilter> filters{MosaicFilter{}};
     int nchips = 3;
     int ni = 300, nj = 300;  // chip size
+    std::vector<int> widths;  // columns of chip c at [c - 1]; chips beyond the list have ni
     int gap = 20;            // pixels between neighbouring chips (along I)
     double ra0 = 150.0, dec0 = 2.2;  // world coordinates of the first chip's reference pixel
     double scale = 0.186;    // arcseconds per pixel
@@ -90,9 +91,11 @@ struct Mosaic {
     // chip is listed in wrong_wcs).
     ChipWcs header_wcs(int f, int c) const;
     std::string file(int f) const;  // <pointing>_<name>.fits
+    int width(int c) const;         // columns of chip c
 };
 
-// The pixels of chip c of filter f as written (row by row, ni * nj values).
+// The pixels of chip c of filter f as written (row by row, width(c) * nj
+// values).
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c);
 
 // Adds na x nb isolated, unsaturated stars to every chip: star (a, b)

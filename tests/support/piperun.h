@@ -3,6 +3,8 @@
 // mirror, as the pipeline's end-to-end tests run it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "support/catstandin.h"

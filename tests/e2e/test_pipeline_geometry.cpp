@@ -1,0 +1,313 @@
+// The survey pipeline on pointings of awkward geometry, through the real
+// program and judged by its catalogues against the truth of each pointing:
+// a second finding filter turned against the first, chips narrower or
+// shorter than 400 pixels, and photometry runs whose position files are
+// missing, whose control files must name only photometry files that exist.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "photometry/phmread.h"
+#include "support/mosaicfixture.h"
+#include "support/piperun.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::in_order;
+using xovtest::PipeRun;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Stars on a grid of `step` pixels over chip c of the first filter, each
+// moved at random by up to a quarter step: isolated, bright (150 to 1500
+// times the sky noise at their peak) and never near an edge.
+void star_grid(xovtest::Mosaic& m, int c, double step, std::uint32_t seed) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> jit(-0.25 * step, 0.25 * step), flux(3.0e4, 3.0e5);
+    const xovtest::ChipWcs w = m.wcs(1, c);
+    for (double y = step; y <= m.nj - step * 0.75; y += step)
+        for (double x = step; x <= m.width(c) - step * 0.75; x += step) {
+            double ra = 0, dec = 0;
+            w.sky(x + jit(g), y + jit(g), ra, dec);
+            m.stars.push_back({ra, dec, flux(g)});
+        }
+}
+
+struct Place {
+    double x, y;
+};
+
+// The truth of chip c in filter f: where each star stands on that chip,
+// those at least 12 pixels inside it.
+std::vector<Place> truth(const xovtest::Mosaic& m, int f, int c) {
+    std::vector<Place> v;
+    const xovtest::ChipWcs w = m.wcs(f, c);
+    for (const xovtest::SkyStar& s : m.stars) {
+        double x = 0, y = 0;
+        w.pixel(s.ra, s.dec, x, y);
+        if (x >= 12 && x <= m.width(c) - 12 && y >= 12 && y <= m.nj - 12) v.push_back({x, y});
+    }
+    return v;
+}
+
+struct Catalogue {
+    std::vector<Place> at;
+    std::vector<float> mag;
+};
+
+Catalogue read_phm(const TempDir& dir, const std::string& name) {
+    Catalogue c;
+    std::ifstream in(dir.file(name));
+    xov::PhmLoaded o;
+    xov::readrad2(in, o, 100000, 0);
+    for (int n = 0; n < o.nob; ++n) {
+        c.at.push_back({o.ri[static_cast<std::size_t>(n)], o.rj[static_cast<std::size_t>(n)]});
+        c.mag.push_back(o.rmag[static_cast<std::size_t>(n)]);
+    }
+    return c;
+}
+
+// The catalogue entry within 1 pixel of p, or -1.
+int entry(const Catalogue& c, const Place& p) {
+    for (std::size_t k = 0; k < c.at.size(); ++k)
+        if (std::hypot(c.at[k].x - p.x, c.at[k].y - p.y) <= 1.0) return static_cast<int>(k);
+    return -1;
+}
+
+// The share of the stars found within 1 pixel.
+double found(const Catalogue& c, const std::vector<Place>& stars) {
+    int n = 0;
+    for (const Place& p : stars) n += entry(c, p) >= 0;
+    return stars.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(stars.size());
+}
+
+// The share of the stars listed once: found within 1 pixel, with no
+// second entry within 6 pixels (a copy of the star placed beside it).
+double found_once(const Catalogue& c, const std::vector<Place>& stars) {
+    int n = 0;
+    for (const Place& p : stars) {
+        int near = 0;
+        for (const Place& q : c.at) near += std::hypot(q.x - p.x, q.y - p.y) <= 6.0;
+        n += near == 1 && entry(c, p) >= 0;
+    }
+    return stars.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(stars.size());
+}
+
+// The files a control file names for its filters' photometry.
+std::vector<std::string> named_files(const std::string& hdr) {
+    std::vector<std::string> v;
+    std::istringstream in(hdr);
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("// data file name for") == std::string::npos) continue;
+        std::istringstream w(l);
+        std::string name;
+        w >> name;
+        v.push_back(name);
+    }
+    return v;
+}
+
+bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+
+// One working folder and one catalogue stand-in for all the pointings (each
+// of its own name): starting the stand-in costs more than a run.
+class PipelineGeometry : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new TempDir;
+        program = new PipeRun(*folder);
+    }
+    static void TearDownTestSuite() {
+        delete program;
+        delete folder;
+        program = nullptr;
+        folder = nullptr;
+    }
+    static TempDir* folder;
+    static PipeRun* program;
+    const TempDir& dir = *folder;
+    const PipeRun& pr = *program;
+};
+TempDir* PipelineGeometry::folder = nullptr;
+PipeRun* PipelineGeometry::program = nullptr;
+
+// The chip report of the pointing: .sta, .sta.check or .sta.CHECK.
+std::string statistics(const TempDir& dir, const std::string& pointing) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(pointing + ".sta", 0) == 0 && n.find(".B") == std::string::npos) return dir.read(n);
+    }
+    return {};
+}
+
+// Filter r turned by 0.3 degrees about pixel (0, 0) of g and shifted by
+// (3, -2): near the top of the 600 x 800 chip a star's r image stands 3 to
+// 5 pixels from where the shift alone puts it.  The finding image adds r
+// onto g through the whole transform the shift step measured, so that in
+// the top quarter both catalogues list each star once, at its place, with
+// one magnitude difference between the filters.
+TEST_F(PipelineGeometry, SecondFindingFilterTurned) {
+    xovtest::Mosaic m;
+    m.pointing = "P4";
+    m.nchips = 1;
+    m.ni = 600;
+    m.nj = 800;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    const double t = (0.3) * kPi / 180.0, cx = m.ni / 2.0, cy = m.nj / 2.0;
+    // The fixture turns about the reference pixel (cx, cy): the shift that
+    // makes it a turn about (0, 0) followed by (3, -2).
+    r.rot = 0.3;
+    r.dx = 3.0 + cx * std::cos(t) - cy * std::sin(t) - cx;
+    r.dy = -2.0 + cx * std::sin(t) + cy * std::cos(t) - cy;
+    m.filters.push_back(r);
+    star_grid(m, 1, 45.0, 11);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pipe 0\nP4_g P4_r\nauto\n1 2\nstop\n");
+    ASSERT_TRUE(dir.exists("P4^1g.phm")) << run.output;
+    ASSERT_TRUE(dir.exists("P4^1r.phm")) << run.output;
+    EXPECT_FALSE(has(run, "is ignored **")) << run.output;
+
+    const Catalogue g = read_phm(dir, "P4^1g.phm"), rc = read_phm(dir, "P4^1r.phm");
+    const std::vector<Place> tg = truth(m, 1, 1), tr = truth(m, 2, 1);
+    ASSERT_EQ(tg.size(), tr.size());
+    std::vector<Place> top_g, top_r;
+    for (std::size_t k = 0; k < tg.size(); ++k) {
+        if (tg[k].y < 600.0) continue;
+        top_g.push_back(tg[k]);
+        top_r.push_back(tr[k]);
+    }
+    ASSERT_GE(top_g.size(), 40u);
+    EXPECT_GE(found_once(g, top_g), 0.9);
+    EXPECT_GE(found_once(rc, top_r), 0.9);
+    // Each star has one flux in both filters: its two magnitudes differ by
+    // the same amount everywhere.
+    std::vector<double> d;
+    for (std::size_t k = 0; k < top_g.size(); ++k) {
+        const int a = entry(g, top_g[k]), b = entry(rc, top_r[k]);
+        if (a >= 0 && b >= 0) d.push_back(g.mag[static_cast<std::size_t>(a)] - rc.mag[static_cast<std::size_t>(b)]);
+    }
+    ASSERT_FALSE(d.empty());
+    double mean = 0, var = 0;
+    for (double v : d) mean += v / static_cast<double>(d.size());
+    for (double v : d) var += (v - mean) * (v - mean) / static_cast<double>(d.size());
+    EXPECT_LT(std::sqrt(var), 0.05) << mean;
+}
+
+// Chips under 400 pixels in one direction: a 280-column chip beside a
+// 600-column one, and a pointing of 380-row chips in two filters.  Every
+// chip is measured and finds its stars; no sky of -99999 is used or shown
+// (the 280-column chip is too narrow for the sky of row strips between
+// 50-column margins).
+TEST_F(PipelineGeometry, ChipsUnder400Pixels) {
+    struct Case {
+        const char* what;
+        std::string pointing;
+        std::vector<int> widths;
+        int ni, nj, nfilters;
+        std::string finding;
+    };
+    const std::vector<Case> cases = {
+        {"280 columns beside 600", "P5", {280, 600}, 600, 500, 1, "1 0"},
+        {"380 rows", "P6", {}, 500, 380, 2, "1 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Mosaic m;
+        m.pointing = c.pointing;
+        m.nchips = 2;
+        m.widths = c.widths;
+        m.ni = c.ni;
+        m.nj = c.nj;
+        if (c.nfilters == 2) {
+            xovtest::MosaicFilter r;
+            r.name = "r";
+            r.dx = 5.0;
+            r.dy = -3.0;
+            m.filters.push_back(r);
+        }
+        for (int chip = 1; chip <= m.nchips; ++chip) star_grid(m, chip, 40.0, 20u + static_cast<std::uint32_t>(chip));
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        std::string images = c.pointing + "_g";
+        if (c.nfilters == 2) images += " " + c.pointing + "_r";
+        const XovRun run = pr.run("pipe 0\n" + images + "\nauto\n" + c.finding + "\nstop\n");
+        EXPECT_FALSE(has(run, "zero check")) << run.output;
+        EXPECT_FALSE(has(run, "-99999")) << run.output;
+        const std::string sta = statistics(dir, c.pointing);
+        EXPECT_FALSE(sta.empty());
+        EXPECT_EQ(sta.find("-99999"), std::string::npos) << sta;
+        for (int chip = 1; chip <= m.nchips; ++chip) {
+            for (int f = 1; f <= c.nfilters; ++f) {
+                SCOPED_TRACE("chip " + std::to_string(chip) + " filter " + std::to_string(f));
+                const std::string phm = c.pointing + "^" + std::to_string(chip) + (f == 1 ? "g" : "r") + ".phm";
+                ASSERT_TRUE(dir.exists(phm)) << run.output;
+                EXPECT_EQ(dir.read(phm).find("-99999"), std::string::npos);
+                EXPECT_GE(found(read_phm(dir, phm), truth(m, f, chip)), 0.8);
+            }
+        }
+    }
+}
+
+// "piph" needs the position files of an earlier finding run.  Without any,
+// no photometry file is written and no control file either; with those of
+// chip 1 only, chip 1's control file names its two photometry files and
+// chip 2 has none; a line says which chips have none.  A filter whose
+// photometry file is missing is left out of the control file.
+TEST_F(PipelineGeometry, ControlFilesNameOnlyPhotometryThatExists) {
+    xovtest::Mosaic m;
+    m.pointing = "P7";
+    m.nchips = 2;
+    m.ni = m.nj = 400;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.dx = 6.0;
+    r.dy = -4.0;
+    m.filters.push_back(r);
+    xovtest::add_star_grid(m, 4, 4, 55.0, 55.0);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    // Every control file names files that exist.
+    auto names_existing = [&](const std::string& hdr) {
+        const std::vector<std::string> names = named_files(dir.read(hdr));
+        EXPECT_FALSE(names.empty()) << hdr;
+        for (const std::string& n : names) EXPECT_TRUE(dir.exists(n + ".phm")) << hdr << ": " << n;
+        return names;
+    };
+
+    XovRun run = pr.run("piph 0\nP7_g P7_r\nauto\nstop\n");
+    for (const char* f : {"P7^1g.phm", "P7^1r.phm", "P7_1.hdr", "P7_2.hdr"}) EXPECT_FALSE(dir.exists(f)) << f;
+    EXPECT_TRUE(in_order(run.lines, {"  *** chip 1: no photometry file written; no control file",
+                                     "  *** chip 2: no photometry file written; no control file",
+                                     "  *** no control file for chips: 1 2"}))
+        << run.output;
+
+    run = pr.run("pipf 1 0\nP7_g P7_r\nauto\n1 2\npiph 0\nP7_g P7_r\nauto\nstop\n");
+    ASSERT_TRUE(dir.exists("P7_1.hdr")) << run.output;
+    EXPECT_EQ(names_existing("P7_1.hdr"), (std::vector<std::string>{"P7^1r", "P7^1g"}));
+    EXPECT_FALSE(dir.exists("P7_2.hdr"));
+    EXPECT_TRUE(in_order(run.lines, {"  *** chip 2: no photometry file written; no control file",
+                                     "  *** no control file for chips: 2"}))
+        << run.output;
+
+    // r added again to a chip whose g photometry has gone: the control file
+    // names r alone.
+    std::filesystem::remove(dir.file("P7^1g.phm"));
+    run = pr.run("pipa 1 0\nP7_g\nP7_r\n2 1\n2 1\nauto\nstop\n");
+    EXPECT_TRUE(in_order(run.lines, {"  +++ chip 1 filter 1 (g): no photometry file, left out of the control file"}))
+        << run.output;
+    EXPECT_EQ(names_existing("P7_1.hdr"), (std::vector<std::string>{"P7^1r"}));
+    const std::vector<std::string> hdr = xovtest::split_lines(dir.read("P7_1.hdr"));
+    ASSERT_GE(hdr.size(), 3u);
+    EXPECT_EQ(hdr[2].substr(0, 6), " 1  r ") << hdr[2];
+}
+
+}  // namespace
