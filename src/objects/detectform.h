@@ -45,9 +45,10 @@ struct Threshold {
     bool reaches(float b, float g, float c) const { return diff ? b - g >= c : g != 0.0f && b / g >= c; }
     bool exceeds(float b, float g, float c) const { return diff ? b - g > c : g != 0.0f && b / g > c; }
     bool below(float b, float g, float c) const { return diff ? b - g < c : g != 0.0f && b / g < c; }
-    // b against g as the detection lines show it: their ratio, or their
-    // difference.
+    // b against g as the detection lines show it: their ratio (4
+    // decimals), or their difference in ADU (1 decimal).
     float excess(float b, float g) const { return diff ? b - g : b / g; }
+    int excess_decimals() const { return diff ? 1 : 4; }
     // Whether s lies below g by more than the fraction f of g's level.
     bool well_below(float g, float s, float f) const { return diff ? g - s > f * std::fabs(g) : (g - s) / g > f; }
 };

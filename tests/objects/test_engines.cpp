@@ -1143,20 +1143,20 @@ TEST(DetectionThreshold, TheFormFollowsTheSkyAndItsNoise) {
 }
 
 TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifferenceForm) {
-    // Three stars of peaks 300, 800 and 2000 and one of 30 (below the
-    // threshold) with the same noise of sigma 10 on skies of -2000, 0 and
+    // Four stars of peaks 300, 800, 2000 and 30000 and one of 30 (below
+    // the threshold) with the same noise of sigma 10 on skies of -2000, 0 and
     // 1000; the threshold 100 ADU above the background.  Every engine finds
-    // the three, and only they, on every sky; afinob with its fixed
+    // the four, and only they, on every sky; afinob with its fixed
     // threshold and with 10 sky-noise units of each candidate's own noise.
     xovarm.conthres = 0.3333f;
-    const std::vector<Pos> want = {{20, 15}, {45, 20}, {70, 30}};
+    const std::vector<Pos> want = {{20, 15}, {45, 20}, {70, 30}, {82, 38}};
     struct Kind {
         Eng e;
         float thresky;
     };
     for (const int level : {-2000, 0, 1000}) {
         Scene s(90, 45, level);
-        s.star(20, 15, 300, 1.3).star(45, 20, 800, 1.5).star(70, 30, 2000, 1.2).star(30, 35, 30, 1.5).noise(10.0, 7);
+        s.star(20, 15, 300, 1.3).star(45, 20, 800, 1.5).star(70, 30, 2000, 1.2).star(82, 38, 30000, 1.5).star(30, 35, 30, 1.5).noise(10.0, 7);
         for (const Kind& k : {Kind{Eng::finobj, -100}, Kind{Eng::finoba, -100}, Kind{Eng::afinob, -100}, Kind{Eng::afinob, 10}}) {
             SCOPED_TRACE(name(k.e) + " thresky " + std::to_string(k.thresky) + " on a sky of " + std::to_string(level));
             xovarm.thresky = k.thresky;
@@ -1165,6 +1165,8 @@ TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifference
             o.iadulow = nint(fifth_below(static_cast<float>(level)));
             const Found f = run(k.e, s, o);
             EXPECT_EQ(f.pos, want) << f.out;
+            // The detection lines show the excess in ADU, in their columns.
+            EXPECT_EQ(f.out.find("*****"), std::string::npos) << f.out;
         }
     }
 }
