@@ -2,7 +2,7 @@
 // leaving with a blank line (done) or with "off" and a term and by the end of
 // input (not done: the word is then an invalid command), lines that stay out
 // of the history, lines from a macro, and Omega values that last from one
-// visit to the next.
+// visit to the next; answers beyond the range of a real.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -6,7 +6,8 @@
 // holds no list; the threshold asked, kept and given as an argument; the
 // binned search "fins", the quick "qfnd", the connected areas "cfin", the
 // saturated-peak search "satf" against the pipeline's saturation level;
-// ghost images; and end of input at the ghost questions.
+// ghost images; end of input at the ghost questions; and seven stars
+// found by every finder on skies of -2000, 0 and 1000.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Reading FITS pictures through the real program: "rdis" with a chip of a
 // gzip-packed mosaic file, compress- and fpack-packed files, "rdf" by
 // directory entry, "fkey" and "head" on what was read, and a picture
-// larger than the frame.
+// larger than the frame; float pictures rounded, and one of few units
+// reported.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame arithmetic through the real program: pictures read with "rdis",
 // changed with "car", "aver", "pdiv", "par", "sum" and "copy", written with
-// "wdis" and read back with CFITSIO.
+// "wdis" and read back with CFITSIO; "car" that clips says so.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 

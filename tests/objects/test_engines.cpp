@@ -13,7 +13,9 @@
 // full-resolution positions all over the frame, and the per-object lines.
 // Synthetic star fields: one detection per star at the pixel nearest its
 // centre without noise, none on a flat sky, and with seeded noise every
-// star of 5 sigma or more found within a pixel of its position.
+// star of 5 sigma or more found within a pixel of its position.  The
+// threshold's form chosen from the sky and its noise, and every engine and
+// the smoothed check in the difference form on skies of 0 and below.
 #include <gtest/gtest.h>
 
 #include <algorithm>

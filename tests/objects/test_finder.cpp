@@ -4,7 +4,8 @@
 // callers (7 asks nothing and leaves unset limits alone, 8 names a file
 // it does not write) with their peak levels from the sky; and "satf" while
 // the pipeline runs, with the chip's sky and noise and its catalogue
-// bright stars added with code 1 in J order.
+// bright stars added with code 1 in J order; seven stars found by every
+// mode, and saturated stars by "satf", on skies of -2000, 0 and 1000.
 #include <gtest/gtest.h>
 
 #include <algorithm>

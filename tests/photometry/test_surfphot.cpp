@@ -3,7 +3,8 @@
 // profile, a sector against the whole rings, the sector weights, the
 // diameter series, the terminal table with its filler entry and the .sfp
 // files column by column; isophotes of a uniform ellipse and of an
-// inclined disc, the level types, the map and the questions.
+// inclined disc, the level types, the map and the questions, and the
+// same net counts on a low and a high sky.
 #include <gtest/gtest.h>
 
 #include <cmath>
