@@ -1,6 +1,8 @@
 #include "imageops/arith.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,29 +24,39 @@ namespace {
 constexpr int kOpTextLen = 60;
 constexpr int kConstCols = 15;
 
-// Adds k to every pixel of the region, held within 32 bits.
-void add_constant(const Pics& p, int f, const Region& r, std::int32_t k) {
+// Adds k to every pixel of the region, held within 32 bits; returns the
+// number of pixels held at a limit.
+long long add_constant(const Pics& p, int f, const Region& r, long long k) {
     const int n = r.width();
+    long long held = 0;
     for (int j = r.j1; j <= r.j2; ++j) {
         std::int32_t* row = &p.ix(r.i1, j, f);
-        if (k >= 0) {
-            const std::int32_t top = INT_MAX - k;
-            for (int i = 0; i < n; ++i) row[i] = row[i] > top ? INT_MAX : row[i] + k;
-        } else {
-            const std::int32_t bottom = INT_MIN - k;
-            for (int i = 0; i < n; ++i) row[i] = row[i] < bottom ? INT_MIN : row[i] + k;
+        for (int i = 0; i < n; ++i) {
+            const long long v = row[i] + k;
+            const long long c = std::clamp<long long>(v, INT_MIN, INT_MAX);
+            held += c != v;
+            row[i] = static_cast<std::int32_t>(c);
         }
     }
+    return held;
 }
 
 // Every pixel p of the region becomes nint(p * c), the product in single
-// precision.
-void scale_by(const Pics& p, int f, const Region& r, float c) {
+// precision; returns the number of products beyond the 32-bit range, which
+// the rounding holds at its limits.
+long long scale_by(const Pics& p, int f, const Region& r, float c) {
     const int n = r.width();
+    long long held = 0;
     real_rows(p, f, r, [&](int j, float* x) {
         const std::int32_t* row = &p.ix(r.i1, j, f);
-        for (int i = 0; i < n; ++i) x[i] = static_cast<float>(row[i]) * c;
+        int out = 0;
+        for (int i = 0; i < n; ++i) {
+            x[i] = static_cast<float>(row[i]) * c;
+            out += static_cast<int>(x[i] >= 2147483648.0f || x[i] < -2147483648.0f);
+        }
+        held += out;
     });
+    return held;
 }
 
 // The operator and constant asked for until a text reads.  False at an
@@ -91,11 +103,17 @@ bool carith(int nfr, char& op, float& cons, std::string_view optext, std::string
     }
     int n = 0;
     const Region r = choose_region(boxtext, nfr, p, n);
+    long long held = 0;
     if (op == '+' || op == '-') {
-        add_constant(p, nfr, r, nint(op == '-' ? -cons : cons));
+        // The constant is rounded half away from zero and kept whole even
+        // beyond 32 bits (a sum beyond them is held like any other).
+        const double k = std::round(std::clamp(static_cast<double>(op == '-' ? -cons : cons), -1.0e15, 1.0e15));
+        held = add_constant(p, nfr, r, static_cast<long long>(k));
     } else {
-        scale_by(p, nfr, r, op == '/' ? 1.0f / cons : cons);
+        held = scale_by(p, nfr, r, op == '/' ? 1.0f / cons : cons);
     }
+    // Nothing wraps around; the user learns how much did not fit.
+    if (held > 0) outln("  +++ " + std::to_string(held) + " pixels clipped at the 32-bit limits");
     pic.nfl(6, nfr) = 1;
     return true;
 }

@@ -51,15 +51,16 @@ Region search_box(int f, const Pics& p) {
 
 namespace {
 
-// The sigma of medsigr from its single-precision sums, in the order given.
+// The sigma of medsigr, taken about the mean in double precision: on a sky
+// of 60000 a single-precision sum of squares less the square of the sum
+// keeps nothing of a spread of a few counts.  The result is a real again.
 float sum_sigma(const float* v, int n) {
-    float sum = 0.0f, sum2 = 0.0f;
-    for (int k = 0; k < n; ++k) {
-        sum += v[k];
-        sum2 += v[k] * v[k];
-    }
-    const float mean = sum / static_cast<float>(n);
-    float q = (sum2 - sum * mean) / static_cast<float>(n - 1);
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) sum += v[k];
+    const double mean = sum / n;
+    double ss = 0.0;
+    for (int k = 0; k < n; ++k) ss += (v[k] - mean) * (v[k] - mean);
+    float q = static_cast<float>(ss / (n - 1));
     if (q < 0.00001f) q = 0.00001f;
     return std::sqrt(q);
 }

@@ -13,9 +13,9 @@ namespace xov {
 // Median and sigma of x(1..n): n 1 the value and sigma 0.00001; n 2 the
 // mean, the values not reordered; n 3 and more the middle value (the mean
 // of the two middle values for even n), and x(1..n) is left sorted.
-// sigma = sqrt((sum of squares - sum * mean) / (n - 1)), the quotient at
-// least 0.00001, the sums in single precision over the values in the order
-// given.
+// sigma = sqrt((sum of squares about the mean) / (n - 1)), the quotient at
+// least 0.00001, the sums in double precision so that the sigma is the same
+// on any sky level.
 void medsigr(std::span<float> x, float& median, float& sigma, int n);
 
 // The search's settings: filter box, threshold in local sigmas, mask frame

@@ -114,9 +114,11 @@ bool fixzerord(int nfr, const Pics& p) {
         const int za = std::max(z.zero.i1, 1), zb = std::min(z.zero.i2, pic1.i2);
         for (int j = std::max(z.zero.j1, 1); j <= std::min(z.zero.j2, pic1.j2); ++j) {
             std::int32_t* row = &p.ix(1, j, nfr);
-            float sum = 0.0f;
-            for (int i = ia; i <= ib; ++i) sum += static_cast<float>(row[i - 1]);
-            const std::int32_t m = nint(sum / static_cast<float>(ib - ia + 1));
+            // An exact sum: a long row on a high level lies beyond the
+            // whole numbers a real holds.
+            long long sum = 0;
+            for (int i = ia; i <= ib; ++i) sum += row[i - 1];
+            const std::int32_t m = nint(static_cast<double>(sum) / (ib - ia + 1));
             for (int i = za; i <= zb; ++i) row[i - 1] = m;
         }
     }

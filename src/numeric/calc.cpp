@@ -196,6 +196,13 @@ void query(const Calc& st, std::string_view w) {
 
 enum class Act { next, illegal, off };
 
+// A word's result beyond the range of a real (or none at all, as asin 2):
+// no answer to show; the answer stays the word's argument x.
+Act beyond(float& ans, float x) {
+    ans = x;
+    return Act::illegal;
+}
+
 // The action of the word on the evaluated line.
 Act act(Calc& st, const Line& ln) {
     const std::string& w = ln.word;
@@ -267,6 +274,7 @@ Act act(Calc& st, const Line& ln) {
         ans = std::log10(x);
     } else one = false;
     if (one) {
+        if (!std::isfinite(ans)) return beyond(ans, x);
         result(ans);
         return Act::next;
     }
@@ -298,16 +306,18 @@ Act act(Calc& st, const Line& ln) {
         outln("  volume in Gpc^3 ");
         ans = shell_volume(h0, q0, a, b);
     } else if (w == "qsum") {
-        ans = std::sqrt(a * a + b * b);
+        // The squares in double precision: neither they nor their sum leave
+        // its range, so every sum that fits a real is given.
+        ans = static_cast<float>(std::sqrt(static_cast<double>(a) * a + static_cast<double>(b) * b));
     } else if (w == "qdif") {
         // A difference of squares below 0 (b above a, or a negative a of
         // smaller size than b) has no root: a stays.
-        const float d = a * a - b * b;
-        if (b > a || d < 0.0f) {
+        const double d = static_cast<double>(a) * a - static_cast<double>(b) * b;
+        if (b > a || d < 0.0) {
             outln("  +++ b is greater than a, no diff taken ");
             ans = a;
         } else {
-            ans = std::sqrt(d);
+            ans = static_cast<float>(std::sqrt(d));
         }
     } else if (w == "r2g") {
         float ra = a, dec = b, l = 0.0f, gb = 0.0f;
@@ -322,6 +332,7 @@ Act act(Calc& st, const Line& ln) {
         ans = ra;
         return Act::next;
     }
+    if (!std::isfinite(ans)) return beyond(ans, x);
     result(ans);
     return Act::next;
 }
@@ -348,7 +359,15 @@ bool arithm() {
         case Parse::ok: break;
         }
         echo(ln);
+        const float before = st.ans;
         if (!evaluate(ln, st.ans)) {
+            outln(kIllegal);
+            continue;
+        }
+        // An expression whose value leaves the range of a real has no
+        // answer: the previous one stays.
+        if (!std::isfinite(st.ans)) {
+            st.ans = before;
             outln(kIllegal);
             continue;
         }

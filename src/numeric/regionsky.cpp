@@ -253,11 +253,21 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
     }
 
     // Extreme sector skies are rejected; the counts and sigmas of the
-    // retained sectors follow their skies.
+    // retained sectors follow their skies.  The skies are judged about the
+    // first one: their spread is a fraction of a count, which sums of the
+    // skies themselves in single precision lose on a sky of 30000, so that
+    // the sectors kept would depend on the level.
+    const float ref = nk > 0 ? ksky[0] : 0.0f;
+    for (int k = 0; k < nk; ++k) ksky[static_cast<std::size_t>(k)] -= ref;
     std::array<int, 8> index{};
     int iret = 0;
     float skyave = 0.0f, skymed = 0.0f, skymod = 0.0f, sgm = 0.0f;
     mememo(ksky, nk, iret, index, skyave, skymed, skymod, sgm);
+    if (iret > 0) {
+        skyave += ref;
+        skymed += ref;
+        skymod += ref;
+    }
     std::array<float, 8> rsig{};
     std::array<int, 8> rcnt{};
     int sumcnt = 0;

@@ -265,10 +265,13 @@ Levels quick_levels(long long x1, long long x2, std::int32_t box, std::int32_t p
 // picture are tested; c7 and c5 hold the column sums with column i at
 // [i + 3], and every pixel is small enough for the sums to be exact.
 __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchPicture& s, int j, int i1, int i2,
-                                                                    const std::int32_t* c7, const std::int32_t* c5, float th,
+                                                                    const std::int32_t* c7, const std::int32_t* c5, const Threshold& th,
                                                                     std::vector<unsigned char>& flag) {
-    const float f = 1.0f + th;
-    if (!(f > 0.0f)) return;
+    // Ratio form: faint below f times the background; difference form:
+    // below the background plus d.
+    const bool diff = th.diff;
+    const float f = 1.0f + th.th, d = th.th;
+    if (!diff && !(f > 0.0f)) return;
     const int ia = std::max(i1, 9), ib = std::min(i2, s.ni - 9);
     const std::size_t nu = static_cast<std::size_t>(s.nu);
     const std::int32_t* r = &s.v[static_cast<std::size_t>(j - 1) * nu];
@@ -292,8 +295,9 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
         const float sout = (fbox - core) * (1.0f / 42.0f);
         const float gl = static_cast<float>(pl) * 0.04f, gr = static_cast<float>(pr) * 0.04f;
         const float g = std::min((gl + gr) * 0.5f, (std::min(gl, gr) + sout) * 0.5f);
-        const float tol = 1.0e-4f * (std::fabs(bc) + f * (std::fabs(gl) + std::fabs(gr) + std::fabs(sout) + std::fabs(fbox) * (1.0f / 42.0f)));
-        const bool faint = (g > tol) & (bc + tol < f * g);
+        const float spread = std::fabs(gl) + std::fabs(gr) + std::fabs(sout) + std::fabs(fbox) * (1.0f / 42.0f);
+        const float tol = diff ? 1.0e-4f * (std::fabs(bc) + spread + std::fabs(d)) : 1.0e-4f * (std::fabs(bc) + f * spread);
+        const bool faint = diff ? bc + tol < g + d : (g > tol) & (bc + tol < f * g);
         fl[i - i1] = static_cast<unsigned char>(fl[i - i1] & !faint);
     }
 }
@@ -320,7 +324,8 @@ struct RowScratch {
 };
 
 // The hits of row j, in column order.
-void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, float th, int ipar, int iadu, RowScratch& w, std::vector<Hit>& hits) {
+void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Threshold& th, int ipar, int iadu, RowScratch& w,
+              std::vector<Hit>& hits) {
     hits.clear();
     if (w.slot.size() < static_cast<std::size_t>(std::max(s.ni, 0)) + 1) w.slot.resize(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
     const int i1 = 4, i2 = s.ni - 3, wd = i2 - i1 + 1;
@@ -361,14 +366,13 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, float th, i
         const float gl = w.level[ul], gr = w.level[ur];
         float g = (gl + gr) / 2.0f;
         if (lflat && rflat) {
-            if ((g - sout) / g > 0.015f) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (th.well_below(g, sout, 0.015f)) g = (std::min(gl, gr) + sout) / 2.0f;
         } else if (lflat) {
             g = gr;
         } else if (rflat) {
             g = gl;
         }
-        // Without a background there is no ratio to judge.
-        if (g == 0.0f || !(b / g >= 1.0f + th)) continue;
+        if (!th.reaches(b, g, th.cut())) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
         int side = 0, diag = 0;
@@ -380,7 +384,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, float th, i
 
 }  // namespace
 
-bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu) {
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu) {
     out.nob = 0;
     if (refuse_rwd(xovarm.rwd)) return false;
     // The rows are searched side by side (a row's search writes nothing);
@@ -402,13 +406,13 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float
             out.ijj[static_cast<std::size_t>(out.nob)] = h.jc;
             ++out.nob;
             outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(h.ic, 5) + fmt::I(h.jc, 5) + " " + " pk:" +
-                  fmt::I(full(p, nfr, h.ic, h.jc), 6) + "  bk,fl:" + fmt::F(h.g, 8, 1) + fmt::F(h.b, 8, 1) + " % " + fmt::F(h.b / h.g, 9, 4));
+                  fmt::I(full(p, nfr, h.ic, h.jc), 6) + "  bk,fl:" + fmt::F(h.g, 8, 1) + fmt::F(h.b, 8, 1) + " % " + fmt::F(th.excess(h.b, h.g), 9, th.excess_decimals()));
         }
     }
     return true;
 }
 
-bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow) {
+bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow) {
     out.nob = 0;
     const int iwd = nint(xovarm.rwd);
     if (iwd == 0) {
@@ -475,9 +479,9 @@ bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
             const float b = lv.b, sout = lv.sout, gl = lv.gl, gr = lv.gr;
             float g = (gl + gr) / 2.0f;
             // Without a background there is no ratio to judge.
-            if (g != 0.0f && (g - sout) / g > 0.01f) g = (std::min(gl, gr) + sout) / 2.0f;
-            if (g == 0.0f || !(b / g >= 1.0f + th)) return true;
-            const int ixb = trunc_int(0.8f * g);
+            if ((th.diff || g != 0.0f) && th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (!th.reaches(b, g, th.cut())) return true;
+            const int ixb = trunc_int(fifth_below(g));
             const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
             int low = 0;
             for (int y = j - 1; y <= j + 1; ++y)
@@ -493,7 +497,7 @@ bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iad
             ++out.nob;
             if (out.nob % kReport == 0)
                 outln(" #" + fmt::I(out.nob, 4) + "  " + "(I,J):" + fmt::I(i, 5) + fmt::I(j, 5) + " " + " pk:" + fmt::I(v, 7) +
-                      " bk,flx:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + "  %:" + fmt::F(b / g, 10, 4));
+                      " bk,flx:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + "  %:" + fmt::F(th.excess(b, g), 10, th.excess_decimals()));
             return true;
         });
         if (stop) return true;
@@ -515,7 +519,7 @@ std::vector<int> circle(int d, int& half, int& n) {
 }  // namespace
 
 bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
-            int jupos, EngineOut out, float th, int ipar, int maxnob, int iadut) {
+            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut) {
     out.nob = 0;
     const bool pipe = pipeparm.itqspipe != 0;
     const int iadu = std::abs(iadut);
@@ -573,7 +577,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         }
         conn = circle(ircon, conrow, connpix);
         np = std::max(2 * nsmooth + 1, 5);
-        chthres = 1.0f + xovarm.conthres * th;
+        chthres = th.cut(xovarm.conthres * th.th);
         // The patch holds everything the check reaches: the kernel, the
         // climb, the object aperture and the connectivity aperture.  The
         // smoothed peak lies at most max(imerad, 2) pixels from the centre,
@@ -620,6 +624,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     cs.aperpix = static_cast<float>(std::max(naper1, 1));
     cs.smsig = xovarm.smsig;
     cs.imerad = xovarm.imerad;
+    cs.form = th;
     Patch patch;
     patch.np = np;
     patch.v.assign(static_cast<std::size_t>(np) * static_cast<std::size_t>(np), 0);
@@ -657,10 +662,12 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 stop = true;
                 return false;
             }
-            if (sky < 0.0001f || sky > upper) sky = backup;
+            // A sky below 0 has no ratio; in the difference form it is a sky
+            // like any other.
+            if ((!th.diff && sky < 0.0001f) || sky > upper) sky = backup;
             noise = std::min(noise, noiselimit);
-            const float threshold = fixed ? 1.0f + th : 1.0f + xovarm.thresky * noise / sky;
-            if (!(m / sky >= threshold)) return true;
+            const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);
+            if (!th.reaches(m, sky, threshold)) return true;
             int ic = i, jc = j;
             if (binned) to_full(p, nfr, ic, jc);
             int side = 0, diag = 0;
@@ -695,7 +702,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             ++out.nob;
             if (out.nob % kReport == 0)
                 outln(" #" + fmt::I(out.nob, 5) + " " + "(I,J):" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
-                      fmt::I(full(p, nfr, ic, jc), 7) + "  bk,flx:" + fmt::F(sky, 8, 1) + fmt::F(m, 8, 1) + "  %:" + fmt::F(m / sky, 10, 4));
+                      fmt::I(full(p, nfr, ic, jc), 7) + "  bk,flx:" + fmt::F(sky, 8, 1) + fmt::F(m, 8, 1) + "  %:" + fmt::F(th.excess(m, sky), 10, th.excess_decimals()));
             return true;
         });
         if (stop) return true;

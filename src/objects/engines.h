@@ -10,6 +10,7 @@
 #include <span>
 
 #include "common/store.h"
+#include "objects/detectform.h"
 
 namespace xov {
 
@@ -31,19 +32,20 @@ struct EngineOut {
 // (rwd 0, or for finoba an rwd that rounds to 0): one line, nothing found,
 // and false, so that the caller keeps the list it had.  True when the
 // engine has searched (or found the search impossible, with an empty list).
-// finobj: frame nfr at full resolution, the picture searched, threshold th
-// (fraction above the background), ipar 0 or 3 (binned), the capacity and
-// the saturation level.
-bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, float th, int ipar, int maxnob, int iadu);
+// th is the run's threshold in its form (a plain fraction above the
+// background is the ratio form).
+// finobj: frame nfr at full resolution, the picture searched, threshold th,
+// ipar 0 or 3 (binned), the capacity and the saturation level.
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu);
 
 // finoba: peaks in [iadulow, iadu).
-bool finoba(const SearchPicture& s, EngineOut out, float th, int maxnob, int iadu, int iadulow);
+bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow);
 
 // afinob: the list limits bound the search; ipar 1, -1 (pixels whose mask
 // value is positive skipped) or 4 (binned); iadut the saturation level, a
 // negative value selecting the saturated-peak form.  False also at an end
 // of input at one of its questions (asked only outside the pipeline).
 bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
-            int jupos, EngineOut out, float th, int ipar, int maxnob, int iadut);
+            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut);
 
 }  // namespace xov

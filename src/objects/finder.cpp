@@ -24,6 +24,7 @@
 #include "imageops/connarea.h"
 #include "numeric/mmm.h"
 #include "numeric/stripsky.h"
+#include "objects/detectform.h"
 #include "objects/engines.h"
 #include "objects/ghosts.h"
 #include "objects/liststore.h"
@@ -244,6 +245,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
     if (ipar != kFindQuickMatch && !settle_naming(nfr, ni, nj, strf, tcomment, naming)) return true;
 
     float th = last_th, sky = 0.0f, sig = 0.0f;
+    Threshold thr;
     int mask = p.kf - 1;
     std::array<int, 5> area{nfr, 0, 0, 0, 0};  // the connected-area run's frames and levels
     if (ipar == kFindAreas) {
@@ -278,10 +280,13 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // Row by row only where the threshold is computed for a run that
         // goes on to the clean-up steps.
         measure_sky(nfr, ni, ipar == kFindRingMasked ? mask : 0, computed && !quick, sky, sig, p);
-        if (computed) {
-            th = std::fabs(xovarm.thresky) * sig / sky;
-            outln("  ..adopted (average) threshold:" + fmt::F(th, 7, 4) + " X sky");
-        }
+        // The form of the test follows the sky: a fraction of a sky well
+        // above its noise, else ADU above the background.
+        thr = detection_threshold(sky, sig, computed, xovarm.thresky, th);
+        if (thr.diff)
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 10, 2) + " ADU above background (sky not well above its noise)");
+        else if (computed)
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 7, 4) + " X sky");
     }
 
     int iadu = trunc_int(xovarm.adusat);
@@ -305,29 +310,29 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         switch (ipar) {
             case kFindLocal:
             case kFindLocalBinned:
-                searched = finobj(p, nfr, s, out, th, ipar, maxnob, iadu);
+                searched = finobj(p, nfr, s, out, thr, ipar, maxnob, iadu);
                 break;
             case kFindRing:
             case kFindRingMasked:
             case kFindRingBinned: {
                 const bool masked = ipar == kFindRingMasked && mask >= 1 && mask < p.kf;
                 searched = afinob(p, nfr, s, masked ? std::span<const std::int32_t>(p.frame(mask)) : std::span<const std::int32_t>{},
-                                  objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, th, ipar, maxnob, iadu);
+                                  objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr, ipar, maxnob, iadu);
                 break;
             }
             case kFindSaturated:
-                searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, th,
+                searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr,
                                   kFindRing, maxnob, -iadu);
                 break;
             case kFindQuick:
-                searched = finoba(s, out, th, maxnob, iadu, nint(0.8f * sky));
+                searched = finoba(s, out, thr, maxnob, iadu, nint(fifth_below(sky)));
                 break;
             case kFindQuickMatch:
-                searched = finoba(s, out, th, maxnob, nint(sky + 0.8f * (adusat - sky)),
+                searched = finoba(s, out, thr, maxnob, nint(sky + 0.8f * (adusat - sky)),
                                   std::min(nint(2.5f * sky), nint(sky + 0.4f * (adusat - sky))));
                 break;
             case kFindQuickFit:
-                searched = finoba(s, out, th, maxnob, nint(sky + 0.85f * (adusat - sky)),
+                searched = finoba(s, out, thr, maxnob, nint(sky + 0.85f * (adusat - sky)),
                                   std::min(nint(2.0f * sky), nint(sky + 0.3f * (adusat - sky))));
                 break;
             default:
@@ -365,7 +370,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         if (ipar == kFindAreas)
             write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
         else
-            write_pos_finder(file, nfr, th, naming.comment, p);
+            write_pos_finder(file, nfr, thr.th, naming.comment, p);
         if (file.close()) {
             objcat.pcomment(nfr) = naming.comment;
             outln("  .....Position file saved");

@@ -1,6 +1,7 @@
 #include "objects/poslines.h"
 
 #include "common/textfield.h"
+#include "common/textfmt.h"
 
 namespace xov {
 
@@ -26,7 +27,11 @@ void pos_finder_header(Line& l, int count, float threshold, std::string_view com
     l += ' ';
     l.put_I(count, 5);
     l += " TH=";
-    l.put_F(threshold, 6, 4);
+    // A threshold in ADU (the difference form of the finder) keeps the
+    // field with fewer decimals.
+    int d = 4;
+    while (d > 0 && fmt::F(threshold, 6, d)[0] == '*') --d;
+    l.put_F(threshold, 6, d);
     l += ' ';
     l += padto(comment, 60);
 }

@@ -16,7 +16,8 @@ void pos_save_header(Line& l, int count, std::string_view comment);
 // 2 blanks, object number (5).
 void pos_save_line(Line& l, int i, int j, int code, int value, int num);
 
-// Finder: a blank, count (5), a blank, "TH=", threshold (F6.4), a blank,
+// Finder: a blank, count (5), a blank, "TH=", threshold (F6.4, fewer
+// decimals for a value of 10 or more), a blank,
 // comment (60).
 void pos_finder_header(Line& l, int count, float threshold, std::string_view comment);
 // Finder and reject files: a blank, I (6), J (6), a blank, code (2), a

@@ -154,7 +154,7 @@ bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, cons
             for (int a = ca - half; a <= ca + half; ++a)
                 if (inside(a, cb + r)) sum += static_cast<float>(patch.at(a, cb + r));
         }
-        if (!(bk != 0.0f && sum / s.aperpix / bk > bigthres)) return false;
+        if (!s.form.exceeds(sum / s.aperpix, bk, bigthres)) return false;
         di = ca - io;
         dj = cb - io;
         pa = ca;
@@ -167,7 +167,7 @@ bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, cons
         const int half = s.it[static_cast<std::size_t>(r + s.irow)] / 2;
         for (int a = pa - half; a <= pa + half; ++a) {
             if (!inside(a, pb + r)) continue;
-            if (bk != 0.0f && static_cast<float>(judged.at(a, pb + r)) / bk < thres && ++low >= icrit) return false;
+            if (s.form.below(static_cast<float>(judged.at(a, pb + r)), bk, thres) && ++low >= icrit) return false;
         }
     }
     return true;

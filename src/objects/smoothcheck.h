@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "objects/detectform.h"
+
 namespace xov {
 
 // A square patch of np x np values, element (a, b) (1-based, a the column)
@@ -52,12 +54,13 @@ struct CheckSet {
     float aperpix = 1.0f;         // object aperture pixels
     float smsig = 3.0f;
     int imerad = 1;
+    Threshold form;               // the form the cuts are given in
 };
 
 // The check on the patch centred on the candidate (element np/2 + 1 both
 // ways): true to keep it; (di, dj) receive its move.  bigthres: the
-// detection threshold (ratio to bk); thres: the connectivity threshold;
-// bk, sig: the sky and its noise.
+// detection cut; thres: the connectivity cut, both in the form of s.form
+// (ratios to bk, or ADU above it); bk, sig: the sky and its noise.
 bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, const CheckSet& s, int& di, int& dj);
 
 }  // namespace xov

@@ -212,12 +212,14 @@ bool isophot(std::array<int, 2> nfra, const Pics& p) {
                 std::int32_t& v = p.ix(is[static_cast<std::size_t>(k)], js[static_cast<std::size_t>(k)], mf);
                 if (v == 0) v = nl - i + 1;
             }
-        long long sx = 0, sy = 0;
-        float total = 0.0f;
+        // The sums of positions and of pixel values are exact (whole
+        // numbers): the net counts of a wide isophote on a high sky are a
+        // small difference of two large numbers.
+        long long sx = 0, sy = 0, total = 0;
         for (int k = 0; k < npx; ++k) {
             sx += is[static_cast<std::size_t>(k)];
             sy += js[static_cast<std::size_t>(k)];
-            total += static_cast<float>(p.ix(is[static_cast<std::size_t>(k)], js[static_cast<std::size_t>(k)], nfr));
+            total += p.ix(is[static_cast<std::size_t>(k)], js[static_cast<std::size_t>(k)], nfr);
         }
         const float n = static_cast<float>(npx);
         LevelRow r;
@@ -244,7 +246,7 @@ bool isophot(std::array<int, 2> nfra, const Pics& p) {
         r.arad = std::sqrt(std::max(pp + qq, 1.0e-6f));
         r.brad = std::sqrt(std::max(pp - qq, 1.0e-6f));
         r.ell = 1.0f - r.brad / std::max(r.arad, 0.00001f);
-        const float s = total - n * sky;
+        const float s = static_cast<float>(static_cast<double>(total) - static_cast<double>(npx) * static_cast<double>(sky));
         r.net = s;
         // The level's error from the ring since the previous area; a ring
         // that did not grow has none.

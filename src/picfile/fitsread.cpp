@@ -6,10 +6,12 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "common/console.h"
 #include "common/devices.h"
@@ -18,6 +20,7 @@
 #include "common/objcat.h"
 #include "common/dirtable.h"
 #include "common/platform.h"
+#include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -149,6 +152,60 @@ bool integer_offset16(double bscale, double bzero, std::int32_t& off) {
     return true;
 }
 
+// Whether a scale or offset is a whole number, so that integer file values
+// stay whole numbers.
+bool whole(double v) { return v == std::floor(v); }
+
+// A picture of real values (float pictures, and integers scaled by a scale
+// or offset that is not a whole number) read into pix, n1 x n2, each value
+// rounded half away from zero; the values are read a block of rows at a
+// time in double precision.  Values beyond 32 bits are held at the limits
+// and pixels without a value (NaN) take the lowest value, as a bad pixel;
+// both are counted in a line.  A picture whose values lie within a few
+// units and are not all whole numbers loses their information as whole
+// numbers: a line says so.  The status of the library is left in st.
+void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int& st) {
+    constexpr double kFewUnits = 10.0;  // a range below this loses the values' information
+    constexpr int kBlockRows = 64;
+    const std::size_t w = static_cast<std::size_t>(n1);
+    thread_local std::vector<double> block;
+    block.resize(w * static_cast<std::size_t>(std::min(n2, kBlockRows)));
+    long long nan = 0, beyond = 0;
+    double lo = 0.0, hi = 0.0;
+    bool any = false, all_whole = true;
+    for (int j1 = 1; j1 <= n2 && st == 0; j1 += kBlockRows) {
+        const int rows = std::min(kBlockRows, n2 - j1 + 1);
+        const std::size_t n = w * static_cast<std::size_t>(rows);
+        double nulval = 0.0;  // no substitution: a NaN arrives as it is
+        int anynul = 0;
+        fits_read_img(f, TDOUBLE, static_cast<LONGLONG>(j1 - 1) * static_cast<LONGLONG>(w) + 1, static_cast<LONGLONG>(n), &nulval,
+                      block.data(), &anynul, &st);
+        if (st != 0) break;
+        std::int32_t* out = pix.data() + static_cast<std::size_t>(j1 - 1) * w;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double v = block[k];
+            if (std::isnan(v)) {
+                ++nan;
+                out[k] = INT_MIN;
+                continue;
+            }
+            if (!any) lo = hi = v;
+            any = true;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            all_whole = all_whole && whole(v);
+            out[k] = nint(v);
+            beyond += static_cast<long long>(v <= -2147483648.5 || v >= 2147483647.5);
+        }
+    }
+    if (st != 0) return;
+    if (beyond > 0) outln("  +++ " + fmt::ffint(beyond) + " pixels beyond 32 bits held at the limits");
+    if (nan > 0) outln("  +++ " + fmt::ffint(nan) + " pixels without a value (NaN) read as " + fmt::ffint(INT_MIN));
+    if (any && !all_whole && hi - lo < kFewUnits)
+        outln("  +++ values of the picture lie between " + fmt::ffreal(lo) + " and " + fmt::ffreal(hi) +
+              " - rounded to whole numbers they lose their information");
+}
+
 // Puts the staged picture into frame nfr: row j of the picture becomes the
 // first n1 pixels of row j of the frame.
 void place(const Picture& pc, const Pics& p, int nfr) {
@@ -266,7 +323,11 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     } else {
         const std::span<std::int32_t> pix = workbuf<std::int32_t>(WorkSlot::fitsio, n);
         if (pix.empty()) return no_memory();
-        fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(n), &nulval, pix.data(), &anynul, &st);
+        // Real values are rounded here; the library would truncate them.
+        if (st == 0 && (bitpix < 0 || !whole(key_or(f.get(), "BSCALE", 1.0)) || !whole(key_or(f.get(), "BZERO", 0.0))))
+            read_rounded(f.get(), pc.n1, pc.n2, pix, st);
+        else
+            fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(n), &nulval, pix.data(), &anynul, &st);
         pc.pix = pix;
     }
     if (st == NUM_OVERFLOW) {

@@ -2,7 +2,7 @@
 // leaving with a blank line (done) or with "off" and a term and by the end of
 // input (not done: the word is then an invalid command), lines that stay out
 // of the history, lines from a macro, and Omega values that last from one
-// visit to the next.
+// visit to the next; answers beyond the range of a real.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +98,31 @@ TEST(CcCalculator, OffAloneIsIllegalAndTheCalculatorGoesOn) {
     EXPECT_GE(find_line(r.lines, kP + " ***********ILLEGAL EXPRESSION**********"), 0) << r.output;
     EXPECT_GE(find_line(r.lines, "          =   4.000000    "), 0) << r.output;
     EXPECT_EQ(count_invalid(r.lines), 0) << r.output;
+}
+
+TEST(CcCalculator, AnswersBeyondTheRangeOfARealAreIllegalAndQsumScales) {
+    // A product beyond the range of a real is refused and leaves the
+    // answer before it (7); the quadrature sum of two numbers whose squares
+    // do not fit is given.  Nothing prints "Infinity".
+    TempDir dir;
+    auto r = run_xov(dir, "cc\n7\n1E20*1E20\nans\nqsum 3E20,4E20\n\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    const int h = xovtest::find_end(r.lines, ">> " + kHeader);
+    ASSERT_GE(h, 0) << r.output;
+    const std::vector<std::string> want = {
+        kP + "        7.0000     ",
+        "          =   7.000000    ",
+        kP + "       0.10000E+21* 0.10000E+21 ",
+        " ***********ILLEGAL EXPRESSION**********",
+        kP + "        7.0000     ",
+        "          =   7.000000    ",
+        kP + " qsum  0.30000E+21, 0.40000E+21 ",
+        "          =  0.5000000E+21",
+    };
+    ASSERT_GT(r.lines.size(), static_cast<std::size_t>(h) + want.size()) << r.output;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(r.lines[static_cast<std::size_t>(h) + 1 + k], want[k]) << k << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Infinity"), std::string::npos) << r.output;
 }
 
 TEST(CcCalculator, OmegasLastWhileH0StartsAgain) {

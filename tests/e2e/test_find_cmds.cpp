@@ -6,7 +6,8 @@
 // holds no list; the threshold asked, kept and given as an argument; the
 // binned search "fins", the quick "qfnd", the connected areas "cfin", the
 // saturated-peak search "satf" against the pipeline's saturation level;
-// ghost images; and end of input at the ghost questions.
+// ghost images; end of input at the ghost questions; and seven stars
+// found by every finder on skies of -2000, 0 and 1000.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -148,7 +149,9 @@ bool field(const std::string& l, std::size_t at, std::size_t w, int& v) {
 ::testing::AssertionResult read_finder_file(const TempDir& dir, const std::string& name, FinderFile& f) {
     if (!dir.exists(name)) return ::testing::AssertionFailure() << name << " not written";
     const auto lines = split_lines(dir.read(name));
-    static const std::regex head(R"(^ ([ 0-9]{4}[0-9]) TH=([ 0-9]\.[0-9]{4}) (.{60})$)");
+    // The threshold: a fraction of the sky (F6.4), or ADU above the
+    // background with fewer decimals.
+    static const std::regex head(R"(^ ([ 0-9]{4}[0-9]) TH=((?:[ 0-9]\.[0-9]{4})|(?:[0-9]{2}\.[0-9]{3})|(?:[0-9]{3}\.[0-9]{2})) (.{60})$)");
     std::smatch m;
     if (lines.size() < 3 || !std::regex_match(lines[0], m, head))
         return ::testing::AssertionFailure() << name << ": header out of form\n" << joined(lines);
@@ -801,6 +804,94 @@ TEST(FindE2E, SectionOfALargeImageGetsItsLimitsAndItsSectionInTheName) {
     EXPECT_TRUE(dir.exists("named.pos")) << joined(pos_files(dir));
     // The limits were set once: the second run gives no warning.
     EXPECT_LT(find_end(r.lines, " +++ warning: no field boundary given, full field minus edges used +++", saved + 1), 0) << r.output;
+}
+
+// ---------------------------------------------------------------- skies of 0 or below
+
+// Seven stars (peaks 2000 to 11000 above the sky, sigma 1.5) with the same
+// noise (sigma 10) on a sky of the given level.
+Image seven_stars(int level, std::vector<std::pair<int, int>>& at) {
+    Image im(kNi, kNj, level);
+    std::mt19937 gen(31);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    for (int& v : im.v) v += static_cast<int>(std::lround(noise(gen)));
+    at.clear();
+    for (int k = 0; k < 7; ++k) {
+        const int x = 35 + 40 * k, y = k % 2 == 0 ? 40 : 80;
+        at.push_back({x, y});
+        for (int j = y - 8; j <= y + 8; ++j)
+            for (int i = x - 8; i <= x + 8; ++i)
+                im.at(i, j) += static_cast<int>(std::lround((2000.0 + 1500.0 * k) * std::exp(-((i - x) * (i - x) + (j - y) * (j - y)) / 4.5)));
+    }
+    return im;
+}
+
+TEST(FindE2E, SevenStarsOnSkiesOfZeroAndBelowAreFoundByEveryFinder) {
+    // thresky 5 on skies of -2000 (an over-subtracted bias), 0 (a
+    // sky-subtracted frame) and 1000: every finder finds the same seven
+    // stars and nothing else.  On the sky of 1000 the threshold is the
+    // fraction 5 sigma / sky; on the others, where that fraction would
+    // flip its sign or have no bound, the same test as ADU above the
+    // background, printed and written as such.
+    struct Finder {
+        const char* word;
+        const char* file;
+        std::string answers;  // after the command line
+    };
+    for (const int level : {-2000, 0, 1000}) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        std::vector<std::pair<int, int>> stars;
+        TempDir dir;
+        seven_stars(level, stars).write(dir.file("seven.fits"));
+        const std::string seed = std::to_string(level + 200), limit = std::to_string(level + 50);
+        // cfin first: it adds its areas to the list the frame holds.
+        const std::vector<Finder> finders = {
+            {"cfin", "cf", "3\n" + seed + "\n" + limit + "\n4\n0\n"},  // map frame, levels, size, ghosts
+            {"find", "f", "0\n"},
+            {"fins", "fs", "0\n"},
+            {"afin", "a", "\n\n0\n"},             // connectivity diameter, box size, ghosts
+            {"afim", "am", "0\n\n\n0\n"},         // and the mask frame first
+            {"sfin", "sf", "\n\n0\n"},
+            {"qfin", "q", "0\n"},
+        };
+        std::string script = "set thresky 5\nrdis 1 seven\n";
+        for (const Finder& f : finders) script += std::string(f.word) + " 1 " + f.file + " stars\n" + f.answers + "rdis 1 seven\n";
+        script += "qfnd 1\nstop\n";
+        const XovRun r = run_xov(dir, script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (const Finder& f : finders) {
+            SCOPED_TRACE(f.word);
+            const auto lines = split_lines(dir.read(std::string(f.file) + ".pos"));
+            ASSERT_GE(lines.size(), 3u) << r.output;
+            std::vector<PosObj> objs;
+            for (std::size_t k = 3; k < lines.size(); ++k) {
+                std::istringstream in(lines[k]);
+                PosObj o;
+                in >> o.i >> o.j >> o.code >> o.value;
+                objs.push_back(o);
+            }
+            EXPECT_EQ(objs.size(), 7u) << joined(lines);
+            for (const auto& [x, y] : stars) EXPECT_EQ(near(objs, x, y, 1.0).size(), 1u) << x << "," << y;
+            if (std::string(f.word) == "cfin") continue;  // its own header
+            FinderFile ff;
+            ASSERT_TRUE(read_finder_file(dir, std::string(f.file) + ".pos", ff));
+            const double th = std::stod(ff.th);
+            if (level > 0) {
+                EXPECT_NEAR(th, 0.05, 0.006);
+            } else {
+                EXPECT_NEAR(th, 50.0, 5.0);
+            }
+        }
+        EXPECT_EQ(xovtest::occurrences(r.lines, "  ... Total of     7 OBJECTS detected ..."), 8) << r.output;
+        // The threshold as the run took it, once for each finder that
+        // computes one (cfin has none).
+        static const std::regex ratio(R"(^(xov +[0-9]+>> )?  \.\.adopted \(average\) threshold: 0\.0[45][0-9]{2} X sky$)");
+        static const std::regex adu(R"(^(xov +[0-9]+>> )?  \.\.adopted \(average\) threshold: +(4[5-9]|5[0-5])\.[0-9]{2} ADU above background \(sky not well above its noise\)$)");
+        int forms = 0;
+        for (const std::string& l : r.lines) forms += std::regex_match(l, level > 0 ? ratio : adu);
+        EXPECT_EQ(forms, 7) << r.output;
+        EXPECT_EQ(r.output.find("*****"), std::string::npos) << r.output;
+    }
 }
 
 }  // namespace

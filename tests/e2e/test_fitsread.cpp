@@ -1,12 +1,15 @@
 // Reading FITS pictures through the real program: "rdis" with a chip of a
 // gzip-packed mosaic file, compress- and fpack-packed files, "rdf" by
 // directory entry, "fkey" and "head" on what was read, and a picture
-// larger than the frame.
+// larger than the frame; float pictures rounded, and one of few units
+// reported.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -225,6 +228,51 @@ TEST(FitsReadE2E, WcsFlagFollowsTheLastHeaderAndHeadListsSelectedCards) {
     EXPECT_GT(obj, nowcs) << r.output;
     EXPECT_GT(date, obj);
     EXPECT_GT(find_out(r.lines, " **** OPEN ERROR ****nosuch.fits        NO such file"), date);
+}
+
+// Float pictures as users have them: one of mean 100.5 and sigma 2 reads
+// with its mean (rounded, not truncated, to whole numbers); one of values
+// below 1 (a calibrated frame in electrons per second) is read with a line
+// that says its values lose their information as whole numbers; one of
+// whole numbers spread over many units reads without it.
+TEST(FitsReadE2E, FloatPicturesAreRoundedAndOnesOfFewUnitsReported) {
+    TempDir dir;
+    std::mt19937 gen(17);
+    std::normal_distribution<double> noise(100.5, 2.0);
+    std::vector<double> g(200 * 200);
+    for (double& v : g) v = noise(gen);
+    double mean = 0.0;
+    for (const double v : g) mean += v;
+    mean /= static_cast<double>(g.size());
+    auto floats = [&](const std::string& name, int bitpix, std::function<double(int, int)> f) {
+        xovtest::FitsUnit u{200, 200, bitpix};
+        u.real = std::move(f);
+        ASSERT_EQ(xovtest::write_fits(dir.file(name), {u}), 0);
+    };
+    floats("gauss.fits", FLOAT_IMG, [&](int i, int j) { return g[static_cast<std::size_t>((j - 1) * 200 + i - 1)]; });
+    floats("rate.fits", FLOAT_IMG, [](int i, int j) { return 0.002 * (i + j); });
+    floats("counts.fits", DOUBLE_IMG, [](int i, int j) { return i + 3 * j - 400; });
+    // Box 1, the whole picture, is the box of the statistics.
+    auto r = run_xov(dir, "boxe 1 1 200 1 200\nrdis 1 gauss\npsta 1\nrdis 2 rate\npsta 2\nrdis 3 counts\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    static const std::regex stats(R"(^(xov +[0-9]+>> )? +AVERAGE: +(-?[0-9.]+) +SIGMA: +([0-9.]+) +MAX: +(-?[0-9]+) MIN: +(-?[0-9]+)$)");
+    std::vector<std::smatch> found;
+    for (const std::string& l : r.lines) {
+        std::smatch m;
+        if (std::regex_match(l, m, stats)) found.push_back(m);
+    }
+    ASSERT_EQ(found.size(), 2u) << r.output;
+    EXPECT_NEAR(std::stod(found[0][2]), 100.5, 0.05) << r.output;
+    EXPECT_NEAR(std::stod(found[0][2]), mean, 0.02) << r.output;
+    EXPECT_NEAR(std::stod(found[0][3]), 2.0, 0.1) << r.output;
+    // 0.004 .. 0.8: none reaches 1.5, the sum of i + j 375 or more rounds
+    // up to 1.
+    EXPECT_EQ(std::stoi(found[1][4]), 1) << r.output;
+    EXPECT_EQ(std::stoi(found[1][5]), 0) << r.output;
+    const std::string lost = "  +++ values of the picture lie between 0.004 and 0.8 - rounded to whole numbers they lose their information";
+    EXPECT_EQ(xovtest::occurrences(r.lines, "lose their information"), 1) << r.output;
+    EXPECT_GE(xovtest::find_line(r.lines, lost), 0) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {"  ..Opening  rate.fits", lost, "  ..Opening  counts.fits"})) << r.output;
 }
 
 }  // namespace

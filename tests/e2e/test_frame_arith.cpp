@@ -1,6 +1,6 @@
 // Frame arithmetic through the real program: pictures read with "rdis",
 // changed with "car", "aver", "pdiv", "par", "sum" and "copy", written with
-// "wdis" and read back with CFITSIO.
+// "wdis" and read back with CFITSIO; "car" that clips says so.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +84,30 @@ TEST(FrameArithE2E, CombinesFramesAndWritesTheResults) {
             for (int i = 1; i <= w.w; ++i)
                 EXPECT_EQ(f.pix[static_cast<std::size_t>((j - 1) * w.w + i - 1)], w.pixel(i, j)) << i << "," << j;
     }
+}
+
+// "car" that takes pixels beyond 32 bits holds them at the limits and says
+// how many; the frame written afterwards holds the limits, not values
+// wrapped around.
+TEST(FrameArithE2E, CarThatClipsSaysHowManyPixels) {
+    TempDir dir;
+    write(dir, "a.fits", 4, 3, b);  // i - j: -2 .. 3
+    auto r = run_xov(dir, "rdis 1 a\ncar 1 *1.5E9\ncar 1 /1.5E9\ncar 1 +5\nwdis 1 c\nclipped\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // i - j of 2 (twice), 3 and -2 go beyond 2^31 times 1.5E9.
+    const int at = find_end(r.lines, "  +++ 4 pixels clipped at the 32-bit limits");
+    ASSERT_GE(at, 1) << r.output;
+    EXPECT_NE(r.lines[static_cast<std::size_t>(at - 1)].find("  ...FRAME 1 *"), std::string::npos) << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, "clipped"), 1) << r.output;
+    const auto f = read_fits(dir.file("c.fits"));
+    ASSERT_EQ(f.status, 0);
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 4; ++i) {
+            const int d = i - j;
+            // Back from the limits: 2147483647 / 1.5E9 rounds to 1.
+            const int want = (d >= 2 ? 1 : d <= -2 ? -1 : d) + 5;
+            EXPECT_EQ(f.pix[static_cast<std::size_t>((j - 1) * 4 + i - 1)], want) << i << "," << j;
+        }
 }
 
 }  // namespace

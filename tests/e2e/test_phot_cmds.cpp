@@ -3,13 +3,15 @@
 // the .phm file, no file, and an empty list; "1pho" with the picture's
 // centre as the first default and "lpho" with its loop; "auph" on a field
 // of stars and galaxies, ended by the end of input at the plot question,
-// which still writes the file; "see" on a star.
+// which still writes the file; "see" on a star; "isop" net counts of one
+// galaxy on a low and a high sky.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -231,6 +233,50 @@ TEST(PhotE2E, SeeOnAStar) {
     // The second "see" offers the position and the diameter used.
     EXPECT_EQ(occurrences(r.lines, "   Default co-ord:   50   50"), 1) << r.output;
     EXPECT_EQ(occurrences(r.lines, " dflt max obj diam= 21"), 1);
+}
+
+// "isop" on the same faint, wide galaxy with the same noise on skies of
+// 1000 and 30000, through one isophote 5 above the sky (some 17,000
+// pixels): the net counts written to the .sfp file agree within their
+// quoted error.
+TEST(PhotE2E, IsopNetCountsAreTheSameOnEverySkyLevel) {
+    TempDir dir;
+    std::vector<int> noise(200 * 200);
+    std::mt19937 gen(3);
+    std::normal_distribution<double> normal(0.0, 3.0);
+    for (int& v : noise) v = static_cast<int>(std::lround(normal(gen)));
+    for (const int sky : {1000, 30000}) {
+        const std::string name = "gal" + std::to_string(sky) + ".fits";
+        ASSERT_EQ(xovtest::write_fits(dir.file(name), {{200, 200, LONG_IMG, {}, [&](int i, int j) {
+                                                           return sky + noise[static_cast<std::size_t>((j - 1) * 200 + i - 1)] +
+                                                                  static_cast<int>(std::lround(200.0 * std::exp(-std::hypot(i - 100.0, j - 100.0) / 20.0)));
+                                                       }}}),
+                  0);
+    }
+    std::string script;
+    for (const int sky : {1000, 30000}) {
+        // No map, the centre, the sky typed with its sigma and uncertainty,
+        // one level typed, the levels accepted, the file and its comment.
+        script += "rdis 1 gal" + std::to_string(sky) + "\nisop 1\n\n100 100\nu\n" + std::to_string(sky) + " 3\n0.5\n1\nu\n" +
+                  std::to_string(sky + 5) + "\n\niso" + std::to_string(sky) + "\ngalaxy\n";
+    }
+    const XovRun r = run_xov(dir, script + "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    struct Total {
+        long npix;
+        double net, err;
+    };
+    std::vector<Total> totals;
+    for (const int sky : {1000, 30000}) {
+        const auto lines = split_lines(dir.read("iso" + std::to_string(sky) + ".sfp"));
+        ASSERT_EQ(lines.size(), 5u) << r.output;
+        const std::string& l = lines[4];
+        ASSERT_EQ(l.substr(5, 9), "# of pix:") << l;
+        totals.push_back({std::stol(l.substr(14, 7)), std::stod(l.substr(37, 10)), std::stod(l.substr(60, 7))});
+    }
+    EXPECT_GT(totals[0].npix, 15000);
+    EXPECT_EQ(totals[1].npix, totals[0].npix);
+    EXPECT_NEAR(totals[1].net, totals[0].net, totals[0].err * totals[0].net);
 }
 
 }  // namespace

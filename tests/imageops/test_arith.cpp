@@ -139,33 +139,48 @@ TEST_F(Arith, CarAsksForWhatDoesNotRead) {
     }
 }
 
-TEST_F(Arith, CarHoldsResultsWithin32Bits) {
-    set(1, {{INT_MAX - 1, 5, INT_MIN + 1, -5}, {1000, -1000, 0, 1}, {2, 3, 4, 5}});
-    {
+TEST_F(Arith, CarHoldsResultsWithin32BitsAndSaysHowManyPixelsItClipped) {
+    // Results beyond the 32-bit range are held at its limits (never
+    // wrapped), and a line after the operation's line counts the pixels so
+    // held; a run that holds none prints no such line.
+    const Rows edges = {{INT_MAX - 1, 5, INT_MIN + 1, -5}, {1000, -1000, 0, 1}, {2, 3, 4, 5}};
+    const Rows small = {{0, 0, 0, 0}, {1000, -1000, 0, 1}, {2, 3, 4, 5}};
+    struct Case {
+        const char* op;
+        Rows start, want;
+        int clipped;
+    };
+    const int top = INT_MAX, bottom = INT_MIN;
+    const std::vector<Case> cases = {
+        {"+10", edges, {{top, 15, bottom + 11, 5}, {1010, -990, 10, 11}, {12, 13, 14, 15}}, 1},
+        {"-100", edges, {{top - 101, -95, bottom, -105}, {900, -1100, -100, -99}, {-98, -97, -96, -95}}, 1},
+        {"+1", small, {{1, 1, 1, 1}, {1001, -999, 1, 2}, {3, 4, 5, 6}}, 0},
+        {"*3e9", small, {{0, 0, 0, 0}, {top, bottom, 0, top}, {top, top, top, top}}, 7},
+        {"*100000000", small, {{0, 0, 0, 0}, {top, bottom, 0, 100000000}, {200000000, 300000000, 400000000, 500000000}}, 2},
+        {"/1e-9", small, {{0, 0, 0, 0}, {top, bottom, 0, 1000000000}, {2000000000, top, top, top}}, 5},
+        // In single precision the largest value is 2^31: negated it fits,
+        // the smallest value negated does not.
+        {"*-1", {{bottom, top, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {{top, bottom, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 1},
+        // A constant beyond 32 bits is added whole: -5 + 3e9 lies beyond
+        // the range too, the smallest value does not.
+        {"+3e9", edges, {{top, top, 852516353, top}, {top, top, top, top}, {top, top, top, top}}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        set(1, c.start);
         ConsoleCapture cap("");
         char op = ' ';
         float cons = 0.0f;
-        carith(1, op, cons, "+10", "", 0, p);
+        EXPECT_TRUE(carith(1, op, cons, c.op, "", 0, p));
+        EXPECT_EQ(get(1), c.want);
+        const auto lines = cap.lines();
+        ASSERT_EQ(lines.size(), c.clipped > 0 ? 2u : 1u) << xovtest::joined(lines);
+        EXPECT_EQ(lines[0].rfind("  ...FRAME 1 ", 0), 0u) << lines[0];
+        if (c.clipped > 0) {
+            EXPECT_EQ(lines[1], "  +++ " + std::to_string(c.clipped) + " pixels clipped at the 32-bit limits");
+        }
+        expect_outside_untouched(1);
     }
-    EXPECT_EQ(p.ix(1, 1, 1), INT_MAX);
-    EXPECT_EQ(p.ix(3, 1, 1), INT_MIN + 11);
-    {
-        ConsoleCapture cap("");
-        char op = ' ';
-        float cons = 0.0f;
-        carith(1, op, cons, "-100", "", 0, p);
-    }
-    EXPECT_EQ(p.ix(3, 1, 1), INT_MIN);
-    set(1, {{0, 0, 0, 0}, {1000, -1000, 0, 1}, {2, 3, 4, 5}});
-    {
-        ConsoleCapture cap("");
-        char op = ' ';
-        float cons = 0.0f;
-        carith(1, op, cons, "*3e9", "", 0, p);
-    }
-    EXPECT_EQ(p.ix(1, 2, 1), INT_MAX);
-    EXPECT_EQ(p.ix(2, 2, 1), INT_MIN);
-    EXPECT_EQ(p.ix(3, 2, 1), 0);
 }
 
 TEST_F(Arith, SumAndAverRoundInSinglePrecision) {

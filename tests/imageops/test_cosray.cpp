@@ -1,5 +1,6 @@
 // One-frame cosmic-ray maps: medsigr's median and sigma (odd and even
-// counts, one and two values, the sigma floor, sums in the order given);
+// counts, one and two values, the sigma floor, the same sigma at every
+// level);
 // the search on a noisy star field (hits of one and two pixels found, stars
 // kept, and kept only by the sharpness test), the filter box's sizes, the
 // search box from the position-list limits, candidates below the sky, the
@@ -177,18 +178,6 @@ protected:
 
 // ---------------------------------------------------------------- medsigr
 
-// The sigma as medsigr defines it, single-precision sums over the values
-// in the order given.
-float reference_sigma(const std::vector<float>& x, int n) {
-    float sum = 0.0f, sum2 = 0.0f;
-    for (int k = 0; k < n; ++k) {
-        sum += x[static_cast<std::size_t>(k)];
-        sum2 += x[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
-    }
-    const float mean = sum / static_cast<float>(n);
-    return std::sqrt(std::max((sum2 - sum * mean) / static_cast<float>(n - 1), 0.00001f));
-}
-
 TEST(Medsigr, MedianSigmaAndOrderLeft) {
     struct Case {
         const char* what;
@@ -220,18 +209,32 @@ TEST(Medsigr, MedianSigmaAndOrderLeft) {
     }
 }
 
-TEST(Medsigr, SumsRunInTheOrderGiven) {
-    // 2^24 + 1 rounds back to 2^24 in single precision: added first, the
-    // large value swallows the ones; sorted first, the ones add up to 4.
-    const std::vector<float> given = {16777216.0f, 1, 1, 1, 1};
-    const std::vector<float> sorted = {1, 1, 1, 1, 16777216.0f};
-    ASSERT_NE(reference_sigma(given, 5), reference_sigma(sorted, 5));
-    std::vector<float> x = given;
+TEST(Medsigr, SigmaIsTheSameAtEveryLevel) {
+    // The same spread on levels from 0 to 10^6: the sigma does not depend
+    // on the level (sums that cancel in single precision would make it so),
+    // and it is the sample's sigma taken in double precision.
+    const std::vector<float> spread = {3, -4, 7, 0, -2, 5, -6, 1, 2, -3, 4, -1, 6, -5, 0, 2, -7, 3, 1, -4, 5, -2, 0, 4};
+    const int n = static_cast<int>(spread.size());
+    double mean = 0.0, ss = 0.0;
+    for (const float v : spread) mean += v;
+    mean /= n;
+    for (const float v : spread) ss += (v - mean) * (v - mean);
+    const float want = static_cast<float>(std::sqrt(ss / (n - 1)));
+    for (const float level : {0.0f, 1000.0f, 30000.0f, 60000.0f, 1.0e6f}) {
+        SCOPED_TRACE(level);
+        std::vector<float> x;
+        for (const float v : spread) x.push_back(level + v);
+        float median = 0, sigma = 0;
+        medsigr(x, median, sigma, n);
+        EXPECT_FLOAT_EQ(sigma, want);
+        EXPECT_EQ(median, level + 0.5f);
+    }
+    // One value far from the rest: 2^24 among ones.
+    std::vector<float> x = {16777216.0f, 1, 1, 1, 1};
     float median = 0, sigma = 0;
     medsigr(x, median, sigma, 5);
-    EXPECT_EQ(sigma, reference_sigma(given, 5));
+    EXPECT_FLOAT_EQ(sigma, static_cast<float>(16777215.0 * std::sqrt(0.2)));
     EXPECT_EQ(median, 1.0f);
-    EXPECT_EQ(x, sorted);
 }
 
 // ---------------------------------------------------------------- the search
@@ -259,6 +262,31 @@ TEST_F(Cosray, StarFieldHitsAreFoundAndStarsAreNot) {
     EXPECT_NEAR(std::stod(m[1].str()), 9 * sig, 9 * 0.0006);
     EXPECT_TRUE(ordered(out, {"  ...search box I=    1 to   80, J=    1 to   80\n", "  Sky from  7 rows:",
                               " Critical ADU above sky (N sigma): "}));
+}
+
+TEST_F(Cosray, TheSameHitsAreFlaggedAtEverySkyLevel) {
+    // Forty hits of 60 to 140 on a sky with noise of sigma 5, the sharpness
+    // test off: the same hits, and only they, are flagged on skies of 100
+    // to 60000 (the local sigma taken from sums that cancel would lose
+    // hits on the high skies).
+    make(100, 100);
+    std::vector<Hit> hits;
+    int seed = -77;
+    for (int k = 0; k < 40; ++k) {
+        const int i = 6 + (k % 8) * 12, j = 6 + (k / 8) * 19;
+        hits.push_back({i + static_cast<int>(3 * ran1(seed)), j + static_cast<int>(5 * ran1(seed)), 60 + 2 * k});
+    }
+    CrSearch s;
+    s.isb = s.jsb = 5;
+    s.sigcrit = 5;
+    for (const double level : {100.0, 1000.0, 30000.0, 60000.0}) {
+        SCOPED_TRACE(level);
+        noisy_sky(1, 100, 100, -9, level);
+        add_hits(1, hits);
+        ConsoleCapture cap("");
+        crsearch(1, 2, s, 9, 1.0f, 0, p);
+        EXPECT_EQ(nonzero(2, 100, 100), at(hits));
+    }
 }
 
 TEST_F(Cosray, WithoutTheSharpnessTestStarPeaksAreFlaggedToo) {

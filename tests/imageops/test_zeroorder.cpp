@@ -174,6 +174,16 @@ TEST_F(FixZero, MeansRoundHalfAwayFromZero) {
         for (int i = 10; i <= 12; ++i) EXPECT_EQ(p.ix(i, 10 + r, 1), pairs[r][2]) << "row " << 10 + r;
 }
 
+TEST_F(FixZero, MeansOfALongRowOnAHighLevelAreExact) {
+    // A clean area of the whole row width at about 200000: the row's sum
+    // lies beyond 2^24, where single-precision sums lose counts.
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) p.ix(i, j, 1) = 200000 + (i * 37 + j * 11) % 101 + (i % 3) * 7;
+    const auto before = words;
+    run("b 40 10 60 40\nb 1 10 150 40\n\n");
+    EXPECT_EQ(words, fixed(before, {{{40, 60, 10, 40}, {1, 150, 10, 40}}}));
+}
+
 TEST_F(FixZero, ImmediateBlankLineFixesNothing) {
     const auto before = words;
     EXPECT_EQ(run("\n"), kHeader + kZeroPrompt + fixed_line(0));

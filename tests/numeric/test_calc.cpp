@@ -172,11 +172,13 @@ TEST_F(Calc, Transcripts) {
          {kP + " r2g    3.0000    ,  40.000     ", "  b (dd.dd):  -16.03    l(dd.dd):  148.54",
           kP + " g2r    30.000    ,  100.00     ", "  RA (h.hh):   17.96    dec (dd.dd):   69.69", kP},
          true},
+        // The flux at redshift 0 has no value: the illegal line, not
+        // "Infinity".
         {"messages of lum, flx and vol",
          "lum 0,1\nflx 0,1\nvol 0,0\n\n",
          {kP + " lum    0.0000    ,  1.0000     ", " lum in units of 10^40", "          =   0.000000    ",
           kP + " flx    0.0000    ,  1.0000     ", " lum input is assumed to be in units of 10^40",
-          "          =       Infinity", kP + " vol    0.0000    ,  0.0000     ",
+          kIllegal, kP + " vol    0.0000    ,  0.0000     ",
           "  ++ currently only works for Omega_T=1 ++", "  volume in Gpc^3 ", "          =   0.000000    ", kP},
          true},
     };
@@ -277,6 +279,13 @@ TEST_F(Calc, PrintedResults) {
         {"qdif 5,3", 4, 0},
         {"qdif 3,5", 3, 0},
         {"qdif -3,-5", -3, 0},   // no root of a negative difference: a stays
+        // Squares beyond the range of a real (or below it) still give the
+        // sum or difference when that fits.
+        {"qsum 3E20,4E20", 5e20, 1e-6},
+        {"qsum 3E-30,4E-30\nans*1E30", 5, 1e-6},
+        {"qsum 3E38,-1E38", std::sqrt(10.0) * 1e38, 1e-6},
+        {"qdif 5E20,3E20", 4e20, 1e-6},
+        {"qdif 5E-30,3E-30\nans*1E30", 4, 1e-6},
         {"r2g 5,90\nans", 27.4, 1e-5},
         {"g2r 30,100\nans", 17.961545, 1e-5},
         // Cosmology with H0 50, q0 0 and no cosmological constant.
@@ -351,6 +360,18 @@ TEST_F(Calc, IllegalExpressionsAndTheAnswerTheyLeave) {
         {"", "*5", 7},
         {"ho 70", "ho 1/0", 1},     // a refused evaluation sets nothing
         {"", "1+1+1+1+1+1+1+1+1+1+1+1+1*2", 13},
+        // No answer beyond the range of a real: an expression that
+        // overflows leaves the answer it found; a word whose result
+        // overflows (or has none) leaves its argument.
+        {"", "1E20*1E20", 7},
+        {"", "3E38+3E38", 7},
+        {"", "10e39", 7},
+        {"", "1E-30/1E-30*1E30*1E30", 7},
+        {"", "amag -1000", -1000},
+        {"", "asin 2", 2},
+        {"", "qsum 3E38,3E38", 3e38},
+        {"", "lum 1,1E30", 1},
+        {"ho 70", "ho 1E20*1E20", 70},  // and sets nothing
     };
     for (const Illegal& c : cases) {
         cpar = cpar_t{};

@@ -90,6 +90,44 @@ TEST_F(RegionSky, SkyFormula) {
     EXPECT_EQ(skyformula(100, 102, 1.0e9f, 101), 101.0f);
 }
 
+// The sectored ring judges its sectors by their skies' spread about their
+// mean: the same sectors are kept, and the same sky above the level and
+// sigma found, on skies from 100 to 60000 with the same noise and the same
+// neighbour in one sector.
+TEST_F(RegionSky, SectoredRingIsTheSameOnEverySkyLevel) {
+    ring(20, 50);
+    for (const int seed : {-17, -23, -41, -57}) {
+        SCOPED_TRACE(seed);
+        Picture base(120, 120);
+        base.noise(0.0, 10.0, seed);
+        base.star(75, 45, 60.0, 2.0);  // a faint neighbour in the ring
+        struct Got {
+            std::string used;
+            float above, sig;
+        };
+        std::vector<Got> got;
+        for (const int level : {100, 1000, 30000, 60000}) {
+            Picture pc(120, 120);
+            for (int j = 1; j <= 120; ++j)
+                for (int i = 1; i <= 120; ++i) pc.at(i, j) = base.at(i, j) + level;
+            xovtest::ConsoleCapture cap("");
+            const SkyOut s = run_ring8(pc, 60, 60);
+            ASSERT_EQ(s.ipr, kSkyGood);
+            std::string used;
+            for (const std::string& l : cap.lines())
+                if (l.find(" sectors used (aver.") != std::string::npos) used = l.substr(0, 34);
+            got.push_back({used, s.sky - static_cast<float>(level), s.sig});
+        }
+        for (std::size_t k = 1; k < got.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(got[k].used, got[0].used);
+            // A few steps of a real at 120000 (2 x median - mean), 0.0078 each.
+            EXPECT_NEAR(got[k].above, got[0].above, 0.03f);
+            EXPECT_NEAR(got[k].sig, got[0].sig, 1e-4f * got[0].sig);
+        }
+    }
+}
+
 // Flat noisy frames: every region kind gives the level within its error.
 TEST_F(RegionSky, FlatNoisyFrameEveryRegionKind) {
     Picture pc(120, 120);

@@ -13,7 +13,9 @@
 // full-resolution positions all over the frame, and the per-object lines.
 // Synthetic star fields: one detection per star at the pixel nearest its
 // centre without noise, none on a flat sky, and with seeded noise every
-// star of 5 sigma or more found within a pixel of its position.
+// star of 5 sigma or more found within a pixel of its position.  The
+// threshold's form chosen from the sky and its noise, and every engine and
+// the smoothed check in the difference form on skies of 0 and below.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "common/store.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "objects/detectform.h"
 #include "objects/engines.h"
 #include "objects/smoothcheck.h"
 #include "support/picture.h"
@@ -169,7 +172,7 @@ std::string name(Eng e) {
 }
 
 struct Opts {
-    float th = 0.5f;
+    Threshold th = 0.5f;  // a plain fraction: the ratio form
     int maxnob = 1000;
     int iadu = 60000;     // finobj, finoba and afinob
     int iadulow = 0;      // finoba
@@ -1097,6 +1100,121 @@ TEST_F(Engines, NoisyFieldEveryStarOfFiveSigmaFoundWithinAPixel) {
             ++hits[near];
         }
         for (std::size_t k = 0; k < stars.size(); ++k) EXPECT_LE(hits[k], 1) << "star " << k;
+    }
+}
+
+// ---------------------------------------------------------------- skies of 0 or below
+
+TEST(DetectionThreshold, TheFormFollowsTheSkyAndItsNoise) {
+    // A sky well above its noise keeps the fraction of the sky; a sky of 0
+    // or below, or of a few sigma, takes ADU above the background, the
+    // two forms meeting at 5 sigma.
+    struct Case {
+        float sky, sig;
+        bool computed;
+        float thresky, th;
+        bool diff;
+        float want;
+    };
+    const std::vector<Case> cases = {
+        {1000, 10, true, 5, 0, false, 0.05f},
+        {1000, 10, true, -100, 0, false, 1.0f},
+        {1000, 10, false, 0, 0.1f, false, 0.1f},
+        {60, 10, true, 5, 0, false, 5.0f / 6.0f},   // above 5 sigma
+        {50, 10, true, 5, 0, true, 50},             // at 5 sigma
+        {40, 10, true, 5, 0, true, 50},
+        {0, 10, true, 5, 0, true, 50},
+        {-2000, 10, true, 5, 0, true, 50},
+        {-2000, 10, true, -100, 0, true, 1000},
+        {0, 10, false, 0, 0.1f, true, 5},           // 0.1 of the 50 where the forms meet
+        {0, 0, true, 5, 0, true, 0},                // no noise: any excess
+        {100, 0, true, 5, 0, false, 0},
+        {std::nanf(""), 10, true, 5, 0, true, 50},  // no sky measured
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sky) + " " + std::to_string(c.sig) + " " + std::to_string(c.thresky) + " " + std::to_string(c.th));
+        const Threshold t = detection_threshold(c.sky, c.sig, c.computed, c.thresky, c.th);
+        EXPECT_EQ(t.diff, c.diff);
+        EXPECT_FLOAT_EQ(t.th, c.want);
+        EXPECT_TRUE(std::isfinite(t.th));
+    }
+    // The two forms judge alike where a background equals the sky.
+    const Threshold ratio = detection_threshold(1000, 10, true, 5, 0), diff = Threshold::difference(50);
+    for (const float b : {1049.0f, 1050.5f, 1200.0f})
+        EXPECT_EQ(ratio.reaches(b, 1000, ratio.cut()), diff.reaches(b, 1000, diff.cut())) << b;
+}
+
+TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifferenceForm) {
+    // Four stars of peaks 300, 800, 2000 and 30000 and one of 30 (below
+    // the threshold) with the same noise of sigma 10 on skies of -2000, 0 and
+    // 1000; the threshold 100 ADU above the background.  Every engine finds
+    // the four, and only they, on every sky; afinob with its fixed
+    // threshold and with 10 sky-noise units of each candidate's own noise.
+    xovarm.conthres = 0.3333f;
+    const std::vector<Pos> want = {{20, 15}, {45, 20}, {70, 30}, {82, 38}};
+    struct Kind {
+        Eng e;
+        float thresky;
+    };
+    for (const int level : {-2000, 0, 1000}) {
+        Scene s(90, 45, level);
+        s.star(20, 15, 300, 1.3).star(45, 20, 800, 1.5).star(70, 30, 2000, 1.2).star(82, 38, 30000, 1.5).star(30, 35, 30, 1.5).noise(10.0, 7);
+        for (const Kind& k : {Kind{Eng::finobj, -100}, Kind{Eng::finoba, -100}, Kind{Eng::afinob, -100}, Kind{Eng::afinob, 10}}) {
+            SCOPED_TRACE(name(k.e) + " thresky " + std::to_string(k.thresky) + " on a sky of " + std::to_string(level));
+            xovarm.thresky = k.thresky;
+            Opts o;
+            o.th = Threshold::difference(100);
+            o.iadulow = nint(fifth_below(static_cast<float>(level)));
+            const Found f = run(k.e, s, o);
+            EXPECT_EQ(f.pos, want) << f.out;
+            // The detection lines show the excess in ADU, in their columns.
+            EXPECT_EQ(f.out.find("*****"), std::string::npos) << f.out;
+        }
+    }
+}
+
+TEST(SmoothCheck, CutsInTheDifferenceForm) {
+    // Patches of -2000 (no smoothing): a peak at the centre, or one column
+    // to its right with a cross of -1950 around it.  The smoothed peak's
+    // aperture mean must stand more than 100 ADU above the sky, the pixels
+    // around the peak at least 30 above it.
+    CheckSet cs;
+    cs.nsmooth = 1;
+    cs.iobjsm = 0;
+    static const std::vector<int> cross = {1, 3, 1};
+    cs.it = cross;
+    cs.irow = 1;
+    cs.itph = cross;
+    cs.irowph = 1;
+    cs.aperpix = 5.0f;
+    cs.form = Threshold::difference(100);
+    struct Case {
+        const char* what;
+        bool climb;
+        int peak, side;
+        bool keep;
+        int di;
+    };
+    const std::vector<Case> cases = {
+        {"neighbours 100 above", false, -1700, -1900, true, 0},
+        {"neighbours 20 above", false, -1700, -1980, false, 0},
+        {"aperture mean 180 above", true, -1300, -1950, true, 1},
+        {"aperture mean just 100 above", true, -1700, -1950, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Patch patch;
+        patch.np = 5;
+        patch.v.assign(25, -2000);
+        const int a = c.climb ? 4 : 3;
+        patch.at(a, 3) = c.peak;
+        for (const auto& [x, y] : {std::pair{a - 1, 3}, std::pair{a + 1, 3}, std::pair{a, 2}, std::pair{a, 4}}) patch.at(x, y) = c.side;
+        int di = 9, dj = 9;
+        EXPECT_EQ(chfind(patch, 100.0f, 30.0f, -2000.0f, 10.0f, cs, di, dj), c.keep);
+        if (c.keep) {
+            EXPECT_EQ(di, c.di);
+            EXPECT_EQ(dj, 0);
+        }
     }
 }
 

@@ -4,13 +4,15 @@
 // callers (7 asks nothing and leaves unset limits alone, 8 names a file
 // it does not write) with their peak levels from the sky; and "satf" while
 // the pipeline runs, with the chip's sky and noise and its catalogue
-// bright stars added with code 1 in J order.
+// bright stars added with code 1 in J order; seven stars found by every
+// mode, and saturated stars by "satf", on skies of -2000, 0 and 1000.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,121 @@ TEST_F(Finder, SatfInThePipelineUsesTheChipsSkyAndAddsItsCatalogueStars) {
     EXPECT_EQ(file[3], "     40    11  1 " + std::string(6 - std::to_string(pict.at(40, 11)).size(), ' ') +
                            std::to_string(pict.at(40, 11)) + "     1");
     EXPECT_EQ(file[4], "     60    40  0  28500     2");
+}
+
+// ---------------------------------------------------------------- skies of 0 or below
+
+// The seven stars of peaks 2000 to 11000 above the sky, with the same
+// noise (sigma 10) on skies of -2000 (an over-subtracted bias), 0 (a
+// sky-subtracted frame) and 1000.
+struct SevenStars {
+    std::vector<std::pair<int, int>> at;
+    SevenStars() {
+        for (int k = 0; k < 7; ++k) at.push_back({35 + 40 * k, k % 2 == 0 ? 20 : 40});
+    }
+};
+
+TEST_F(Finder, SevenStarsAreFoundOnSkiesOfZeroAndBelowByEveryMode) {
+    // thresky 5: every finder finds the same seven stars on every sky, and
+    // nothing else.  A sky well above its noise keeps the ratio B / G >=
+    // 1 + 5 sigma / sky; a sky of 0 or below takes the same test as the
+    // difference B - G >= 5 sigma, with the threshold printed in ADU.
+    const SevenStars seven;
+    struct Mode {
+        const char* what;
+        int mode;
+        std::string input;  // answers to the run's questions
+        bool pipeline;
+    };
+    const std::vector<Mode> modes = {
+        {"find", kFindLocal, "", false},
+        {"fins", kFindLocalBinned, "", false},
+        {"afin", kFindRing, "\n\n", false},
+        {"afim", kFindRingMasked, "0\n\n\n", false},
+        {"sfin", kFindRingBinned, "\n\n", false},
+        {"qfin", kFindQuick, "", false},
+        {"qfnd", kFindQuickMatch, "", false},
+        {"the transform fit's quick mode", kFindQuickFit, "", false},
+        {"the pipeline's quick mode", kFindQuickMatch, "", true},
+        {"the pipeline's final finding", kFindRingMasked, "", true},
+    };
+    static const std::regex ratio(R"(^  \.\.adopted \(average\) threshold: 0\.0[45][0-9]{2} X sky$)");
+    static const std::regex difference(R"(^  \.\.adopted \(average\) threshold: +(4[5-9]|5[0-5])\.[0-9]{2} ADU above background \(sky not well above its noise\)$)");
+    for (const int level : {-2000, 0, 1000}) {
+        pict.noise(level, 10.0, -21);
+        for (std::size_t k = 0; k < seven.at.size(); ++k) star(seven.at[k].first, seven.at[k].second, 2000.0 + 1500.0 * k);
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(m.what) + " on a sky of " + std::to_string(level));
+            xovarm.thresky = 5.0f;
+            set_list({}, "old list");
+            objcat.ilpos(1) = objcat.jlpos(1) = objcat.iupos(1) = objcat.jupos(1) = 0;
+            pipeparm.itqspipe = m.pipeline ? 1 : 0;
+            pipeparm.imaskpipe = 0;
+            pipeparm.nsmthlenp = 3;
+            imagestats.ich_id = m.pipeline ? 1 : 0;
+            imagestats.imstatspar(1) = 1;
+            imagestats.ch_sky(1) = static_cast<float>(level);
+            imagestats.ch_rms(1) = 10.0f;
+            std::filesystem::remove(here.dir().file("seven.pos"));
+            ConsoleCapture cap(m.input);
+            int nfr = 1;
+            EXPECT_TRUE(finobd(nfr, m.mode == kFindQuickFit ? "dummy" : "seven", "seven stars", 0.0f, m.mode, p));
+            const auto lines = cap.lines();
+            const std::vector<Obj> got = list();
+            ASSERT_EQ(got.size(), 7u) << xovtest::joined(lines);
+            for (const auto& [x, y] : seven.at) {
+                const auto on = std::count_if(got.begin(), got.end(),
+                                              [&](const Obj& o) { return std::abs(o.i - x) <= 1 && std::abs(o.j - y) <= 1 && o.code == 0; });
+                EXPECT_EQ(on, 1) << x << "," << y;
+            }
+            // The threshold line in the form of the sky.
+            int forms = 0;
+            for (const std::string& l : lines) forms += std::regex_match(l, level > 0 ? ratio : difference);
+            EXPECT_EQ(forms, 1) << xovtest::joined(lines);
+            EXPECT_EQ(xovtest::joined(lines).find("*****"), std::string::npos) << xovtest::joined(lines);
+            // The file's threshold: the fraction of the sky, or the ADU above
+            // the background, both finite.
+            if (m.mode != kFindQuickMatch && m.mode != kFindQuickFit) {
+                const auto file = xovtest::split_lines(here.dir().read("seven.pos"));
+                ASSERT_FALSE(file.empty());
+                const double th = std::stod(file[0].substr(10, 6));
+                if (level > 0) {
+                    EXPECT_NEAR(th, 0.05, 0.006) << file[0];
+                } else {
+                    EXPECT_NEAR(th, 50.0, 5.0) << file[0];
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Finder, SatfFindsSaturatedStarsOnSkiesOfZeroAndBelow) {
+    // Three stars saturated at a plateau of 28500 and a bright unsaturated
+    // one, with the same noise on each sky; satf keeps the three, with the
+    // pipeline's fixed threshold of 100 sigma too.
+    const std::vector<std::pair<int, int>> sat = {{60, 30}, {160, 20}, {260, 40}};
+    for (const int level : {-2000, 0, 1000}) {
+        pict.noise(level, 10.0, -31);
+        for (const auto& [x, y] : sat) star(x, y, 200000.0, 28500);
+        star(110, 30, 5000.0);
+        for (const bool pipeline : {false, true}) {
+            SCOPED_TRACE(std::string(pipeline ? "pipeline" : "satf") + " on a sky of " + std::to_string(level));
+            xovarm.thresky = pipeline ? -100.0f : 5.0f;
+            pipeparm.itqspipe = pipeline ? 1 : 0;
+            pipeparm.adusatpipe = 28000.0f;
+            pipeparm.nsmthlenp = 3;
+            imagestats.ich_id = pipeline ? 1 : 0;
+            imagestats.imstatspar(1) = 1;
+            imagestats.ch_sky(1) = static_cast<float>(level);
+            imagestats.ch_rms(1) = 10.0f;
+            imagestats.nbstar_ch(1) = 0;
+            set_list({}, "old list");
+            ConsoleCapture cap(pipeline ? "" : "\n\n");
+            int nfr = 1;
+            EXPECT_TRUE(finobd(nfr, "sat", "saturated", 0.0f, kFindSaturated, p));
+            EXPECT_EQ(list(), (std::vector<Obj>{{160, 20, 0}, {60, 30, 0}, {260, 40, 0}})) << cap.output();
+        }
+    }
 }
 
 }  // namespace

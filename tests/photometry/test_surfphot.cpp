@@ -3,7 +3,8 @@
 // profile, a sector against the whole rings, the sector weights, the
 // diameter series, the terminal table with its filler entry and the .sfp
 // files column by column; isophotes of a uniform ellipse and of an
-// inclined disc, the level types, the map and the questions.
+// inclined disc, the level types, the map and the questions, and the
+// same net counts on a low and a high sky.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "numeric/numlib.h"
 #include "photometry/surfphot.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -269,6 +271,47 @@ TEST_F(IsoPhot, LevelTypesTheMapAndTheQuestions) {
     const auto out3 = cap3.lines();
     EXPECT_GE(xovtest::find_end(out3, "    Enter level  4 [   300] (Ctr d to stop):      ----  10 levels will be computed ..."), 0);
     EXPECT_TRUE(xovtest::in_order(out3, {levels({900, 700, 500, 0}, 1)}));
+}
+
+TEST_F(IsoPhot, NetCountsAreTheSameOnEverySkyLevel) {
+    // A faint, wide exponential galaxy (centre 200 above the sky, scale 20
+    // pixels) with the same noise on skies of 1000 and 30000, measured
+    // through one isophote 5 above the sky (some 17,000 pixels): the net
+    // counts agree within their quoted error (sums of the pixel values in
+    // single precision would lose far more than that on the high sky).
+    constexpr int n = 200;
+    struct Total {
+        long npix = 0;
+        double net = 0.0, err = 0.0;
+    };
+    std::vector<int> noise(static_cast<std::size_t>(n) * n);
+    int seed = -3;
+    for (int& v : noise) v = static_cast<int>(std::lround(3.0 * gasdev(seed)));
+    std::vector<Total> totals;
+    for (const int sky : {1000, 30000}) {
+        SCOPED_TRACE(sky);
+        xovtest::Picture big(n, n, 2);
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i)
+                big.at(i, j) = sky + static_cast<int>(std::lround(200.0 * std::exp(-std::hypot(i - 100.0, j - 100.0) / 20.0))) +
+                               noise[static_cast<std::size_t>((j - 1) * n + i - 1)];
+        const std::string in = "\n100 100\nu\n" + std::to_string(sky) + " 3\n0.5\n1\nu\n" + std::to_string(sky + 5) + "\n\nn\n";
+        ConsoleCapture cap(in);
+        isophot({1, 0}, big.p());
+        const auto out = cap.lines();
+        Total t;
+        for (const std::string& l : out)
+            if (l.rfind("     # of pix:", 0) == 0 && l.size() == 67) {
+                t.npix = std::stol(l.substr(14, 7));
+                t.net = std::stod(l.substr(37, 10));
+                t.err = std::stod(l.substr(60, 7));
+            }
+        ASSERT_GT(t.npix, 15000) << xovtest::joined(out);
+        totals.push_back(t);
+    }
+    EXPECT_EQ(totals[0].npix, totals[1].npix);
+    EXPECT_NEAR(totals[1].net, totals[0].net, totals[0].err * totals[0].net);
+    EXPECT_NEAR(totals[1].net, totals[0].net, 0.1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -152,7 +154,6 @@ TEST_F(FitsRead, PixelsAsTheLibraryScalesThem) {
         {"16 bits unsigned", SHORT_IMG, {"BZERO = 32768"}, 32000},        // file values near the 16-bit top
         {"16 bits negative offset", SHORT_IMG, {"BZERO = -7"}, -32768 + 9},
         {"16 bits huge offset", SHORT_IMG, {"BZERO = 2147480000"}, 3000},  // beyond 32 bits: the library clips
-        {"16 bits scaled", SHORT_IMG, {"BSCALE = 0.5", "BZERO = 3"}, 1},
         {"16 bits fractional offset", SHORT_IMG, {"BZERO = 0.25"}, 5},
         {"8 bits", BYTE_IMG, {}, 100},
         {"32 bits offset", LONG_IMG, {"BZERO = 1000"}, -5000},
@@ -171,6 +172,69 @@ TEST_F(FitsRead, PixelsAsTheLibraryScalesThem) {
                 ASSERT_EQ(p.ix(i, j, 2), want.pix[static_cast<std::size_t>((j - 1) * 5 + (i - 1))]) << i << "," << j;
         EXPECT_EQ(p.ix(6, 1, 2), kUntouched);  // the rest of the row stays
         EXPECT_EQ(p.ix(1, 5, 2), kUntouched);
+    }
+}
+
+// Pictures of real values (float and double pictures, and integers scaled
+// by a scale or offset that is not a whole number) are rounded half away
+// from zero, not truncated; values beyond 32 bits are held at the limits
+// and pixels without a value (NaN) read as the lowest value, each counted
+// in a line; a picture whose values span only a few units, and would lose
+// their information as whole numbers, is reported.
+TEST_F(FitsRead, RealValuesAreRoundedAndAPictureOfFewUnitsIsReported) {
+    const double nan = std::nan("");
+    const int lo = INT_MIN, hi = INT_MAX;
+    struct Case {
+        const char* what;
+        int bitpix;
+        std::vector<std::string> cards;  // written before the values
+        std::vector<std::vector<double>> values;
+        std::vector<std::vector<int>> want;
+        std::vector<std::string> lines;  // the reader's own lines
+    };
+    const std::vector<Case> cases = {
+        {"float", FLOAT_IMG, {},
+         {{100.5, -2.5, 0.4999, -0.5}, {2.5, 1e10, -1e10, nan}, {1.5, 99.49, -99.51, 30000.5}},
+         {{101, -3, 0, -1}, {3, hi, lo, lo}, {2, 99, -100, 30001}},
+         {"  +++ 2 pixels beyond 32 bits held at the limits", "  +++ 1 pixels without a value (NaN) read as -2147483648"}},
+        {"double", DOUBLE_IMG, {},
+         {{2147483646.5, -2147483648.0, -2147483648.5, 0.5}, {-0.5, 7, 8, 9}, {1, 2, 3, 4}},
+         {{hi, lo, lo, 1}, {-1, 7, 8, 9}, {1, 2, 3, 4}},
+         {"  +++ 1 pixels beyond 32 bits held at the limits"}},
+        {"values below 1", FLOAT_IMG, {},
+         {{0.001, 0.2, 0.45, 0.5}, {0.9, 0.02, 0.3, 0.7}, {0.1, 0.6, 0.05, 0.8}},
+         {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
+         {"  +++ values of the picture lie between 0.001 and 0.9 - rounded to whole numbers they lose their information"}},
+        {"a normalised flat", FLOAT_IMG, {},
+         {{0.98, 1.02, 1.0, 1.01}, {0.99, 1.03, 0.97, 1.0}, {1.0, 1.0, 1.0, 1.0}},
+         {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}},
+         {"  +++ values of the picture lie between 0.97 and 1.03 - rounded to whole numbers they lose their information"}},
+        {"whole numbers over a few units lose nothing", FLOAT_IMG, {},
+         {{100, 100, 100, 100}, {100, 100, 100, 100}, {100, 101, 100, 100}},
+         {{100, 100, 100, 100}, {100, 100, 100, 100}, {100, 101, 100, 100}},
+         {}},
+        {"16 bits scaled by a half", SHORT_IMG, {"BSCALE = 0.5", "BZERO = 3"},
+         {{3.5, 2.5, 4.5, 0.5}, {-7.5, 5.5, 10, 20}, {30, 40, 50, 60}},
+         {{4, 3, 5, 1}, {-8, 6, 10, 20}, {30, 40, 50, 60}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::FitsUnit u{4, 3, c.bitpix, c.cards, {}, true};
+        u.real = [&c](int i, int j) { return c.values[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)]; };
+        ASSERT_EQ(xovtest::write_fits(path("real.fits"), {u}), 0);
+        std::fill_n(p.ixb, kNu * kNv * kKf, kUntouched);
+        std::vector<std::string> out;
+        ASSERT_EQ(read(1, "real", out), 0);
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 4; ++i)
+                EXPECT_EQ(p.ix(i, j, 1), c.want[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)]) << i << "," << j;
+        EXPECT_EQ(p.ix(5, 1, 1), kUntouched);
+        std::vector<std::string> own;
+        for (const std::string& l : out)
+            if (l.rfind("  +++", 0) == 0) own.push_back(l);
+        EXPECT_EQ(own, c.lines) << xovtest::joined(out);
+        EXPECT_EQ(xovtest::joined(out).find("FITSIO Error"), std::string::npos) << xovtest::joined(out);
     }
 }
 

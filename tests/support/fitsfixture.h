@@ -21,6 +21,9 @@ struct FitsUnit {
     // Cards before the pixels: BSCALE and BZERO cards scale the values
     // written.  Cards after them: the values are the raw values stored.
     bool cards_first = false;
+    // Real values (written as doubles, for float pictures); used instead of
+    // `pixel` when given.
+    std::function<double(int i, int j)> real{};
 };
 
 // Writes the units to `path` (an existing file is replaced): the first the
