@@ -216,4 +216,39 @@ TEST(PlotPages, LabelledGrayPlotKeepsItsNumberedBox) {
     }
 }
 
+TEST(PlotPages, HardCopyOfTheMenuAtTheWidthAsked) {
+    // A map on the screen, then key "p" of its menu with "/ps" and a
+    // thickness: the hard copy is drawn at that width; on the page its
+    // frame holds several times the ink of a hard copy at width 1.
+    struct Case {
+        std::string cmd;
+        int width;
+    };
+    const Case cases[] = {{"hard 1 stars 2.5\n", 1}, {"hard 1 stars 2.5\n", 5}, {"nhar 1 stars 2.5\n", 5}, {"nplt 1 stars\n", 5}};
+    int frame_at_1 = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd + std::to_string(c.width));
+        TempDir dir;
+        write_stars(dir);
+        dir.write("keys.txt", "15 20 p\n");
+        const XovRun r = run_xov(dir, kStart + kList + c.cmd + "/xwin\n/ps\n" + std::to_string(c.width) + "\nstop\n",
+                                 plot_env(dir));
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(dir.exists("stars.map")) << r.output;
+        const std::vector<std::string> log = xovtest::plot_log(dir);
+        const auto open = std::find(log.begin(), log.end(), "pgbeg \"stars.map/ps\"");
+        ASSERT_NE(open, log.end()) << dir.read("plot.log");
+        const auto env = std::find_if(open, log.end(), [](const std::string& l) { return l.rfind("pgenv", 0) == 0; });
+        ASSERT_NE(env, log.end());
+        EXPECT_EQ(std::find(open, env, "pgslw 5") != env, c.width == 5) << dir.read("plot.log");
+        if (c.cmd.rfind("hard", 0) != 0) continue;
+        const PageReading page = read_page(dir.file("stars.map"));
+        ASSERT_TRUE(page.error.empty()) << page.error;
+        if (c.width == 1)
+            frame_at_1 = page.frame_pixels;
+        else
+            EXPECT_GT(page.frame_pixels, 2 * frame_at_1) << frame_at_1;
+    }
+}
+
 }  // namespace

@@ -202,6 +202,7 @@ PageReading read_page(const std::string& ps_file, int ink_below) {
     const auto frame = std::max_element(comps.begin(), comps.end(),
                                         [](const Component& a, const Component& b) { return a.pixels < b.pixels; });
     const Component f = *frame;
+    page.frame_pixels = f.pixels;
     for (const Component& c : comps) {
         if (&c == &*frame) continue;
         if (c.xmin <= f.xmin || c.xmax >= f.xmax || c.ymin <= f.ymin || c.ymax >= f.ymax) continue;

@@ -28,6 +28,7 @@ struct InkBlob {
 struct PageReading {
     std::string error;       // why the page could not be read; empty when read
     PrintedAxis across, up;  // the numbers under the frame and beside it
+    int frame_pixels = 0;    // ink of the frame and its ticks: grows with the line width
     std::vector<InkBlob> blobs;
     // The plot position (in the axes' numbers) of a blob.
     double across_of(const InkBlob& b) const { return across.value(b.x); }
