@@ -80,6 +80,7 @@ void c2_session(const C2Session& s) {
     int& ipinit = plotdev.ipinit;
     float xmin = kC2MagLo, xmax = kC2MagHi, ymin = kC2Lo, ymax = kC2Hi;
     float cx = (xmin + xmax) / 2.0f, cy = (ymin + ymax) / 2.0f;
+    int width = 1;  // the line width of a hard copy asked at key "p"
     for (;;) {
         // The device, or the plot file on it.
         std::string opendev = device;
@@ -89,6 +90,7 @@ void c2_session(const C2Session& s) {
             opendev = name + "/" + c2_device_type(device);
         }
         if ((s.wide ? openpg2(opendev, ipinit) : openpg(opendev, ipinit)) != 0) return;
+        if (width != 1) pgslw(width);
         bool again = false;
         while (!again) {
             s.draw(device, xmin, xmax, ymin, ymax);
@@ -116,6 +118,7 @@ void c2_session(const C2Session& s) {
                     // The device chosen in the menu: a hard copy that the menu
                     // opened is closed and opened again under the plot's file name.
                     if (!keptscreen(device)) closepg(ipinit);
+                    width = itacur_width();
                     again = true;
                     break;
                 default:

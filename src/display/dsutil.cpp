@@ -57,16 +57,30 @@ bool label_settings(DsutVisit& v) {
 // a read error; false at an end of input.
 bool ask_text(const std::string& prompt, int width, std::string& ans) { return askstr(prompt, width, ans) == kReadDone; }
 
-// The crbp macro under construction: its entry lines, which "d" takes back
-// one at a time, and the point of the last entry.
-struct Macro {
+// One entry of the crbp macro: its lines as written (a meteor has two)
+// and its last point.
+struct MacroEntry {
     std::vector<std::string> lines;
-    int count = 0;
+    int pi = 0, pj = 0;
+};
+
+// The crbp macro under construction: its entries, of which "d" takes back
+// the last one whole, and the point of the last entry kept.
+struct Macro {
+    std::vector<MacroEntry> entries;
     int pi = -12, pj = -12;
+
+    void take_back() {
+        if (entries.empty()) return;
+        entries.pop_back();
+        pi = entries.empty() ? -12 : entries.back().pi;
+        pj = entries.empty() ? -12 : entries.back().pj;
+    }
 };
 
 void macro_end(OutFile& f, const Macro& m) {
-    for (const std::string& l : m.lines) f << l << '\n';
+    for (const MacroEntry& e : m.entries)
+        for (const std::string& l : e.lines) f << l << '\n';
     f << ' ' << '\n';
     f << "end" << '\n';
     if (f.close()) outln(std::string(" ..MACRO creation ended, stored in ") + kDscrbpMacro);
@@ -202,10 +216,10 @@ int dsut_badpix(const std::string& name, int nfr, DsutVisit& v) {
         }
         const std::string_view shape = trimr(ans);
         if (shape == "d") {
-            if (m.count > 0) {
-                m.lines.pop_back();
-                --m.count;
-            }
+            // The whole last entry goes, both lines of a meteor: a thickness
+            // line taken back alone would leave a meteor line that reads the
+            // macro's blank closing line as its thickness.
+            m.take_back();
             continue;
         }
         int ii = 0, jj = 0, last = 0;
@@ -267,10 +281,9 @@ int dsut_badpix(const std::string& name, int nfr, DsutVisit& v) {
             continue;
         }
         for (const std::string& l : entry) outln(l);
-        for (const std::string& l : written) m.lines.push_back(l);
+        m.entries.push_back({written, ii, jj});
         m.pi = ii;
         m.pj = jj;
-        ++m.count;
     }
 }
 

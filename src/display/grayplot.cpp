@@ -257,12 +257,17 @@ bool draw(const GrayPlot& g, GrayKept& k, const std::string& dev, const PlotWind
     int lw = 1;
     float size = 1.0f;
     if (xovarm.ilabel > 0) {
+        // The defaults offered are ones that draw (a thickness of 0 or a
+        // size of 0 draws neither the box nor its numbers), and such an
+        // answer draws at 1 and 1.0, as the labels' own question does.
+        if (k.thick < 0.99f) k.thick = 1.0f;
+        if (k.csize <= 0.1f) k.csize = 1.0f;
         if (!ask2r("  Enter label plot thickness and char. siz:(dflt:" + fmt::F(k.thick, 4, 0) + fmt::F(k.csize, 6, 2) +
                        "): ",
                    k.thick, k.csize))
             return false;
-        lw = nint(k.thick);
-        size = k.csize;
+        lw = std::max(nint(k.thick), 1);
+        size = k.csize > 0.1f ? k.csize : 1.0f;
     }
     pgslw(lw);
     pgsch(size);
@@ -461,7 +466,9 @@ GrayMap gray_mapping(const PlotSection& s, int iorient, bool user, float tr1, fl
         if (user)
             m.tr = {tr1, hscale, 0.0f, tr4, 0.0f, vscale};
         else
-            m.tr = {static_cast<float>(s.ibeg), 1.0f, 0.0f, static_cast<float>(s.jbeg), 0.0f, 1.0f};
+            // The origin one pixel before the section, so that pixel (I, J)
+            // stands at x = I, y = J, where the axes number it.
+            m.tr = {static_cast<float>(s.ibeg - 1), 1.0f, 0.0f, static_cast<float>(s.jbeg - 1), 0.0f, 1.0f};
     }
     return m;
 }

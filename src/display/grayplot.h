@@ -41,8 +41,9 @@ struct GrayMap {
 };
 
 // The default mapping of an orientation (pixel (I, J) at x = J, y = I in
-// orientation 0; at x = I + 1, y = J + 1 in orientation 1), or with user
-// the origin tr1, tr4 and the horizontal and vertical scales.
+// orientation 0, tr = (jend, 0, -1, iend, -1, 0); at x = I, y = J in
+// orientation 1, tr = (ibeg - 1, 1, 0, jbeg - 1, 0, 1)), or with user the
+// origin tr1, tr4 and the horizontal and vertical scales.
 GrayMap gray_mapping(const PlotSection& s, int iorient, bool user, float tr1, float tr4, float hscale, float vscale);
 
 // The section of frame nfr as reals in the command's work array (a buffer

@@ -34,27 +34,31 @@ using fmt::F;
 using fmt::I;
 
 // The photometry file of "ppc2": the name given or asked (a name without
-// "." gets ".phm" and the section suffix); while it does not open another
-// name is read, without a question, and used as typed.  False at an end of
-// input.
+// "." gets ".phm" and the section suffix).  A file that does not open is
+// named in a line; a name typed at the question is then asked again, a
+// name from the command line ends the command (so that a script's next
+// line runs as a command, as after "rdis" of a missing picture).  False at
+// an end of input, at a blank answer, or after a missing name from the
+// command line.
 bool open_pc2_phm(int nfr, std::string_view comstr, std::ifstream& in, std::string& name) {
     name = answer_text(comstr.substr(0, std::min<std::size_t>(kNameRead, comstr.size())));
-    if (name.empty()) {
-        out("  Enter .phm name (default .phm added): ");
-        std::string ans;
-        if (readstr(kNameRead, ans) != kReadDone) return false;
-        name = answer_text(ans);
-    }
-    if (name.find('.') == std::string::npos) name += ".phm" + section_suffix(nfr);
-    in.open(name);
-    while (!in) {
-        std::string ans;
-        if (read_raw(ans, kNameRead) != ReadStatus::ok) return false;
-        name = answer_text(ans);
+    const bool asked = name.empty();
+    for (;;) {
+        if (name.empty()) {
+            out("  Enter .phm name (default .phm added): ");
+            std::string ans;
+            if (readstr(kNameRead, ans) != kReadDone) return false;
+            name = answer_text(ans);
+            if (name.empty()) return false;
+        }
+        if (name.find('.') == std::string::npos) name += ".phm" + section_suffix(nfr);
         in.clear();
         in.open(name);
+        if (in) return true;
+        outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
+        if (!asked) return false;
+        name.clear();
     }
-    return true;
 }
 
 }  // namespace

@@ -104,8 +104,13 @@ bool enter_limits(float& xmin, float& xmax, float& ymin, float& ymax) {
 }
 
 // Key "p": a new device; false at an end of input.
+// The line width of the device last chosen at key "p": the thickness
+// asked for a hard copy, 1 for a screen.
+int chosen_width = 1;
+
 bool new_device(std::string& dev, int& ipinit) {
     static int thickness = 0;
+    chosen_width = 1;
     for (;;) {
         outln("  Replot with same parameters: enter DEVICE name ");
         out("    /tek,/sun,/ps,/vps,/xwin, exit= <ctr d> : ");
@@ -126,6 +131,7 @@ bool new_device(std::string& dev, int& ipinit) {
         if (st == kReadEof) return false;
         if (st != kReadDone || lw < 1) continue;
         thickness = lw;
+        chosen_width = lw;
         pgslw(lw);
         return true;
     }
@@ -266,6 +272,8 @@ int itacur(float& xmin, float& xmax, float& ymin, float& ymax, float& cx, float&
         if (iret != kCurPosition) return iret;
     }
 }
+
+int itacur_width() { return chosen_width; }
 
 int itacurb(float& xmin, float& xmax, float& ymin, float& ymax, float& cx, float& cy, std::span<const float> xp,
             std::span<const float> yp, std::string& dev, int& ipinit) {

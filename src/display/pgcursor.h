@@ -34,6 +34,12 @@ enum : int {
 // dev and ipinit.
 int itacur(float& xmin, float& xmax, float& ymin, float& ymax, float& cx, float& cy, std::string& dev, int& ipinit);
 
+// The line width that key "p" set on the device it opened (the thickness
+// asked for a hard copy, 1 for a screen).  A plot that closes that device
+// and opens its own file in its place (the two-level maps, the C2 plots)
+// sets it again there.
+int itacur_width();
+
 // The menu over the plotted points xp, yp (np = their count): codes up to 7
 // are returned; the measuring codes are carried out here and give -1.
 int itacurb(float& xmin, float& xmax, float& ymin, float& ymax, float& cx, float& cy, std::span<const float> xp,

@@ -290,8 +290,94 @@ void pgask(bool flag) {
     logged(std::string("pgask ") + (flag ? "1" : "0"));
 }
 
+namespace {
+
+// A "round" interval of at least x: 2, 5 or 10 times a power of ten, with
+// the number of minor intervals between its ticks (2 for a 2, else 5).
+float round_interval(float x, int& nsub) {
+    const double p = std::pow(10.0, std::floor(std::log10(static_cast<double>(x))));
+    const double frac = x / p;
+    const double nice = frac <= 2.0 ? 2.0 : (frac <= 5.0 ? 5.0 : 10.0);
+    nsub = nice == 2.0 ? 2 : 5;
+    return static_cast<float>(nice * p);
+}
+
+// The text of a tick value whose interval is step: as many decimals as the
+// step needs, no "-0".
+std::string tick_text(double v, float step) {
+    const int dec = std::max(0, -static_cast<int>(std::floor(std::log10(static_cast<double>(step)) + 1e-6)));
+    if (std::fabs(v) < 0.5 * step) v = 0.0;
+    std::array<char, 32> b{};
+    std::snprintf(b.data(), b.size(), "%.*f", dec, v);
+    return b.data();
+}
+
+// Ticks and numbers of one axis whose window runs backwards (from a at
+// the left or bottom to b at the right or top, a > b): the library would
+// number it as if it ran forwards.  As on the library's own axes, the
+// interval is the round number above a fifth of the range; major ticks are
+// a character high and minor ones half that, inside the frame on both
+// sides; the numbers stand under the bottom axis or, turned along it, left
+// of the left axis.
+void reversed_axis(bool across, float a, float b, float lo_other, float hi_other) {
+    float vx1 = 0, vx2 = 0, vy1 = 0, vy2 = 0, chx = 0, chy = 0;
+    cpgqvp(3, &vx1, &vx2, &vy1, &vy2);
+    cpgqcs(3, &chx, &chy);
+    const float other = across ? vy2 - vy1 : vx2 - vx1;
+    if (other <= 0.0f) return;
+    const float range = a - b;
+    int nsub = 5;
+    const float step = round_interval(0.2f * range, nsub);
+    const float minor = step / static_cast<float>(nsub);
+    // Tick lengths in world units along the other axis.
+    const float major_len = chy / other * (hi_other - lo_other);
+    const float minor_len = 0.5f * major_len;
+    const auto tick = [&](float v, float l) {
+        if (across) {
+            cpgmove(v, lo_other);
+            cpgdraw(v, lo_other + l);
+            cpgmove(v, hi_other);
+            cpgdraw(v, hi_other - l);
+        } else {
+            cpgmove(lo_other, v);
+            cpgdraw(lo_other + l, v);
+            cpgmove(hi_other, v);
+            cpgdraw(hi_other - l, v);
+        }
+    };
+    const double eps = 1e-4 * static_cast<double>(range);
+    const long first = static_cast<long>(std::ceil((static_cast<double>(b) - eps) / minor));
+    const long last = static_cast<long>(std::floor((static_cast<double>(a) + eps) / minor));
+    for (long k = first; k <= last; ++k) {
+        const double v = static_cast<double>(k) * minor;
+        const bool major = k % nsub == 0;
+        tick(static_cast<float>(v), major ? major_len : minor_len);
+        if (!major) continue;
+        const float frac = static_cast<float>((v - a) / (static_cast<double>(b) - a));
+        const std::string t = tick_text(v, step);
+        if (across)
+            cpgmtxt("B", 1.2f, frac, 0.5f, t.c_str());
+        else
+            cpgmtxt("L", 0.7f, frac, 0.5f, t.c_str());
+    }
+}
+
+}  // namespace
+
 void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis) {
-    cpgenv(xmin, xmax, ymin, ymax, just, axis);
+    if (axis >= 0 && (xmin > xmax || ymin > ymax)) {
+        // A window running backwards: page, viewport and window as the
+        // library sets them, the frame, and the forward axis numbered by
+        // the library; the backward one is numbered here.
+        cpgenv(xmin, xmax, ymin, ymax, just, -2);
+        const std::string xopt = xmin > xmax ? "BC" : "BCNST";
+        const std::string yopt = ymin > ymax ? "BC" : "BCNST";
+        cpgbox(xopt.c_str(), 0.0f, 0, yopt.c_str(), 0.0f, 0);
+        if (xmin > xmax) reversed_axis(true, xmin, xmax, ymin, ymax);
+        if (ymin > ymax) reversed_axis(false, ymin, ymax, xmin, xmax);
+    } else {
+        cpgenv(xmin, xmax, ymin, ymax, just, axis);
+    }
     drawn("pgenv " + num(xmin) + " " + num(xmax) + " " + num(ymin) + " " + num(ymax) + " " + std::to_string(just) + " " +
           std::to_string(axis));
 }
@@ -381,13 +467,41 @@ std::string array_entry(std::string_view call, int idim, int jdim, int i1, int i
            std::to_string(i2) + " " + std::to_string(j1) + " " + std::to_string(j2);
 }
 
+// The library places an element of an array call half a unit off where
+// the transform takes x from the second index and y from the first.  Such
+// an array is handed over transposed, with the transform that takes x
+// from the first index: the same element is then drawn where it belongs.
+struct ArrayCall {
+    std::span<const float> a;
+    int idim = 0, jdim = 0, i1 = 0, i2 = 0, j1 = 0, j2 = 0;
+    std::array<float, 6> tr{};
+};
+
+bool transposed_form(const std::array<float, 6>& tr) {
+    return tr[1] == 0.0f && tr[5] == 0.0f && tr[2] != 0.0f && tr[4] != 0.0f;
+}
+
+ArrayCall library_form(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2,
+                       const std::array<float, 6>& tr) {
+    if (!transposed_form(tr)) return {a, idim, jdim, i1, i2, j1, j2, tr};
+    static std::vector<float> t;
+    t.resize(static_cast<std::size_t>(idim) * static_cast<std::size_t>(jdim));
+    for (int j = 0; j < jdim; ++j) {
+        const float* col = a.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(idim);
+        for (int i = 0; i < idim; ++i)
+            t[static_cast<std::size_t>(i) * static_cast<std::size_t>(jdim) + static_cast<std::size_t>(j)] = col[i];
+    }
+    return {t, jdim, idim, j1, j2, i1, i2, {tr[0], tr[2], 0.0f, tr[3], 0.0f, tr[4]}};
+}
+
 }  // namespace
 
 void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
             const std::array<float, 6>& tr) {
     if (!array_ranges(a, idim, jdim, i1, i2, j1, j2)) return;
     const int nc = static_cast<int>(c.size());
-    cpgcons(a.data(), idim, jdim, i1, i2, j1, j2, c.data(), nc, tr.data());
+    const ArrayCall l = library_form(a, idim, jdim, i1, i2, j1, j2, tr);
+    cpgcons(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, c.data(), nc, l.tr.data());
     std::string entry = array_entry("pgcons", idim, jdim, i1, i2, j1, j2) + " " + std::to_string(nc);
     for (const float v : c) entry += " " + num(v);
     entry += " /";
@@ -401,7 +515,8 @@ void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     // Equal limits would divide by zero in the library's shading: values
     // up to a1 take the first colour and larger ones the last.
     const float b = a2 != a1 ? a2 : std::nextafter(a1, a1 + 1.0f);
-    cpgimag(a.data(), idim, jdim, i1, i2, j1, j2, a1, b, tr.data());
+    const ArrayCall l = library_form(a, idim, jdim, i1, i2, j1, j2, tr);
+    cpgimag(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, a1, b, l.tr.data());
     std::string entry = array_entry("pgimag", idim, jdim, i1, i2, j1, j2) + " " + num(a1) + " " + num(a2) + " /";
     for (const float v : tr) entry += " " + num(v);
     drawn(entry);

@@ -69,6 +69,9 @@ int pgstart_count();
 
 // Drawing, one call each of the library's routines of the same name.
 void pgask(bool flag);
+// The frame of a plot.  An axis whose window runs backwards (xmin > xmax
+// or ymin > ymax) is numbered here, the way it runs, since the library
+// numbers every axis in ascending order from its left or bottom end.
 void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis);
 void pglab(std::string_view xlbl, std::string_view ylbl, std::string_view toplbl);
 void pgsch(float size);

@@ -169,9 +169,12 @@ bool pghard(std::array<int, 5> nfr, std::string_view str1, std::string_view str2
         }
         if (st == kReadEof) return true;
         std::string dev = mapdevice(word, file);
+        // The line width of a hard copy asked at key "p" of the menu.
+        int width = 1;
         bool relevel = false;
         while (!relevel) {
             if (openpg(dev, ipinit) != 0) return true;
+            if (width != 1) pgslw(width);
             if (keptscreen(dev)) {
                 pgscr(0, 0.3f, 1.0f, 0.0f);
                 pgshls(0, 140.0f, 0.2f, 1.0f);
@@ -195,8 +198,11 @@ bool pghard(std::array<int, 5> nfr, std::string_view str1, std::string_view str2
                         map.draw(xmin, xmax, ymin, ymax);
                         break;
                     case kCurNewDevice:
+                        // The menu opened the device and set its width; the
+                        // map goes to its own file at that width.
                         if (!keptscreen(dev)) closepg(ipinit);
                         dev = mapdevice(dev, file);
+                        width = itacur_width();
                         menu = false;
                         break;
                     case kCurOverplot:

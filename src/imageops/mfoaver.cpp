@@ -29,7 +29,6 @@ namespace {
 constexpr int kWork = 1;
 constexpr int kMaxList = 300;
 constexpr int kListText = 60;
-constexpr float kCeiling = 32767.0f;  // the average never exceeds it
 
 int last_ri = 1, last_rj = 1;
 
@@ -94,10 +93,12 @@ bool maver(std::string_view text, int mode, const Pics& p) {
                 for (int i = 0; i < ni; ++i) s[i] += static_cast<float>(row[i]);
         }
     }
+    // The averages as they are, also above 32767: the writer keeps values
+    // that do not fit 16 bits in a 32-bit picture.
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = &p.ix(1, j, kWork);
         const float* s = sums.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
-        for (int i = 0; i < ni; ++i) row[i] = intlimr(std::min(s[i] / total, kCeiling));
+        for (int i = 0; i < ni; ++i) row[i] = intlimr(s[i] / total);
     }
     pic.nfl(6, kWork) = 1;
     for (;;) {

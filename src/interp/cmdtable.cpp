@@ -195,10 +195,23 @@ bool do_ccen(MainState& m, int mode) {
 bool do_tty(MainState& m, int mode) {
     return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, pics(m.kf));
 }
-// The device is argument 2 (a number there is the centre's I and stands for
-// the default device), the centre arguments 2 and 3.
+// A word beginning with "/" after the frame is the device, wherever it
+// stands, and the two arguments after the frame beside it are the centre.
+// Without one the device is argument 2 (a number there is the centre's I
+// and stands for the default device) and the centre arguments 2 and 3.
 bool do_cplt(MainState& m, int mode) {
-    return contourpg(m.cmd.I(1), m.cmd.T(2), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf));
+    int dev = 2;
+    for (int k = 2; k <= 5; ++k)
+        if (m.cmd.T(k).starts_with('/')) {
+            dev = k;
+            break;
+        }
+    std::array<int, 2> centre{};
+    for (int k = 2, n = 0; k <= 5 && n < 2; ++k) {
+        if (k == dev && m.cmd.T(k).starts_with('/')) continue;
+        centre[static_cast<std::size_t>(n++)] = m.cmd.I(k);
+    }
+    return contourpg(m.cmd.I(1), m.cmd.T(dev), centre[0], centre[1], mode, pics(m.kf));
 }
 // The device word is argument 2; "pgsh" plots frame 1 on the hard-copy
 // device whatever the command line holds.

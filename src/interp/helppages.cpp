@@ -421,7 +421,7 @@ constexpr L kDs1[] = {
     "",
     "   sdis  <F> <I> <I> <I> <I> - 2-level display of frame F (window)",
     "   curp  <F>     - list cursor positions saved with c",
-    "   cplt/cpl <F> <I> <I> <S> - contour plot (center / corners)",
+    "   cplt/cpl <F> <I> <I> </dev> - contour plot (center I,J / corners)",
     "   pend          - close plot window",
     "   pgim  <F> <S> - gray scale plot of frame F",
     "   npgim <F> <S> - as pgim, with objects of position file",

@@ -72,21 +72,27 @@ void avsigr(std::span<const float> x, float& ave, float& sig, float& rmax, float
         return;
     }
     detail::need("avsigr", npt, x.size());
-    float sum = 0.0f;
-    float sum2 = 0.0f;
+    // The mean in double precision and the squares taken about it: in
+    // single precision the sums of squares cancel at the levels of real
+    // skies (a sigma of 5 at 30,000 comes out 0, or negative).
+    double sum = 0.0;
     rmax = x[0];
     rmin = x[0];
     for (int k = 0; k < npt; ++k) {
         const float r = x[static_cast<std::size_t>(k)];
         sum += r;
-        sum2 += r * r;
         if (r > rmax) rmax = r;
         if (r < rmin) rmin = r;
     }
-    ave = sum / static_cast<float>(npt);
+    const double mean = sum / npt;
+    ave = static_cast<float>(mean);
     if (npt > 1) {
-        const float var = (sum2 - sum * ave) / static_cast<float>(npt - 1);
-        if (var >= 0.0f) sig = std::sqrt(var);
+        double q = 0.0;
+        for (int k = 0; k < npt; ++k) {
+            const double d = x[static_cast<std::size_t>(k)] - mean;
+            q += d * d;
+        }
+        sig = static_cast<float>(std::sqrt(q / (npt - 1)));
     }
 }
 

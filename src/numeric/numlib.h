@@ -53,8 +53,9 @@ float slomed(int np, std::span<float> x);
 // sig keeps the value passed in.  npt < 1 leaves every output alone.
 void avsig(std::span<const int> istat, float& ave, float& sig, int& imax, int& imin, int npt);
 
-// The same for the reals x(1..npt), except that sig is 9999.99 when npt <= 1
-// or when the variance comes out negative, with no floor otherwise.
+// The same for the reals x(1..npt), except that sig is 9999.99 when npt <= 1,
+// with no floor otherwise.  Mean in double precision and squares taken
+// about it, so that the variance neither cancels nor comes out negative.
 // npt < 1 gives ave, rmax and rmin 0 and sig 9999.99.
 inline constexpr float kNoSigma = 9999.99f;
 void avsigr(std::span<const float> x, float& ave, float& sig, float& rmax, float& rmin, int npt);

@@ -197,6 +197,22 @@ TEST(Pgltc2, ScreenPlotEndsInTheCursorMenu) {
     EXPECT_FALSE(d.dir().exists("pgplot.ps"));
 }
 
+TEST(Pgltc2, HardCopyOfTheMenuAtTheWidthAsked) {
+    // Key "p" with "/ps" and the thickness 5: the plot file, opened in place
+    // of the device the menu opened, is drawn at width 5.
+    PlotDir d({"-10 0 p"});
+    ConsoleCapture cap("/ps\n5\n");
+    plotdev.splot = xov::padto("/xwin", 18);
+    plot(field(20, 50.0f), "run.phm", "");
+    EXPECT_EQ(slurp("run.pc2").substr(0, 4), "%!PS");
+    const std::vector<std::string> log = d.log();
+    const auto open = std::find(log.begin(), log.end(), "pgbeg \"run.pc2/ps\"");
+    ASSERT_NE(open, log.end()) << xovtest::joined(log);
+    const auto env = std::find_if(open, log.end(), [](const std::string& l) { return l.rfind("pgenv", 0) == 0; });
+    ASSERT_NE(env, log.end());
+    EXPECT_NE(std::find(open, env, "pgslw 5"), env) << xovtest::joined(log);
+}
+
 TEST(Pgltc2, ScreenWindowIsKeptAtTheEnd) {
     PlotDir d({"0 0 o", "0 0 h"});
     ConsoleCapture cap("");

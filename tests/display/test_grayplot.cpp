@@ -55,7 +55,7 @@ TEST(GrayMapping, EveryPixelOfTheSectionAtItsPlace) {
     };
     const Case cases[] = {
         {"orientation 0", 0, false, 0, 0, 0, 0, [](int, int j) { return float(j); }, [](int i, int) { return float(i); }},
-        {"orientation 1", 1, false, 0, 0, 0, 0, [](int i, int) { return i + 1.0f; }, [](int, int j) { return j + 1.0f; }},
+        {"orientation 1", 1, false, 0, 0, 0, 0, [](int i, int) { return float(i); }, [](int, int j) { return float(j); }},
         // x = tr1 + 2 (jend - J), y = tr4 + 0.5 (iend - I).
         {"user, orientation 0", 0, true, 10, 20, 2, 0.5f, [](int, int j) { return 10.0f + 2.0f * float(60 - j); },
          [](int i, int) { return 20.0f + 0.5f * float(36 - i); }},
@@ -117,10 +117,11 @@ TEST(GrayMapping, WindowOfTheDefaultMappings) {
     EXPECT_FLOAT_EQ(w0.ymin, 36.0f);
     EXPECT_FLOAT_EQ(w0.ymax, 30.0f);
     const xov::PlotWindow w1 = xov::gray_mapping(s, 1, false, 0, 0, 0, 0).window();
-    EXPECT_FLOAT_EQ(w1.xmin, 31.0f);
-    EXPECT_FLOAT_EQ(w1.xmax, 37.0f);
-    EXPECT_FLOAT_EQ(w1.ymin, 52.0f);
-    EXPECT_FLOAT_EQ(w1.ymax, 61.0f);
+    // Orientation 1: I from ibeg - 1 to iend, J from jbeg - 1 to jend.
+    EXPECT_FLOAT_EQ(w1.xmin, 30.0f);
+    EXPECT_FLOAT_EQ(w1.xmax, 36.0f);
+    EXPECT_FLOAT_EQ(w1.ymin, 51.0f);
+    EXPECT_FLOAT_EQ(w1.ymax, 60.0f);
     // Any value of the orientation parameter other than 0 is orientation 1.
     EXPECT_EQ(xov::gray_mapping(s, 5, false, 0, 0, 0, 0).iorient, 1);
 }

@@ -159,6 +159,33 @@ TEST(CpltCmd, DeviceWordOfTheSecondArgument) {
     EXPECT_EQ(log_of(dir, "pgcons 51 51 ").size(), 1u);
 }
 
+TEST(CpltCmd, DeviceWordWhereverItStands) {
+    // A word beginning with "/" after the frame is the device; the numbers
+    // around it give the centre.
+    struct Case {
+        std::string args, file;
+    };
+    const Case cases[] = {{"15 10 /png", "pgplot.png"}, {"/png 15 10", "pgplot.png"}, {"15 /ps 10", "pgplot.ps"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir dir;
+        ASSERT_EQ(xovtest::write_fits(dir.file("small.fits"),
+                                      {{40, 30, LONG_IMG, {}, [](int i, int j) { return i == 15 && j == 10 ? 500 : 100 + (i + j) % 3; }}}),
+                  0);
+        dir.write("keys.txt", "");
+        const XovRun r = run_xov(dir, "rdis 1 small\ncplt 1 " + c.args + "\n11 11\n\n2\nu\n200\n300\n\nstop\n", plot_env(dir));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("default device assigned"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Enter center of plot"), std::string::npos) << r.output;
+        ASSERT_TRUE(dir.exists(c.file)) << r.output;
+        const std::string head = dir.read(c.file).substr(0, 4);
+        EXPECT_EQ(head, c.file.ends_with(".png") ? std::string("\x89PNG") : std::string("%!PS"));
+        // The section of 11 x 11 round (15, 10).
+        EXPECT_EQ(log_of(dir, "pgcons 11 11 ").size(), 1u) << dir.read("plot.log");
+        EXPECT_EQ(log_of(dir, "pgenv 15.0 4.0 20.0 9.0 1 0").size(), 1u) << dir.read("plot.log");
+    }
+}
+
 TEST(CpltCmd, ExtentsAndLevelCountsAskedAgain) {
     TempDir dir;
     write_star(dir);

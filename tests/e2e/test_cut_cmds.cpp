@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,46 @@ TEST(CutCmds, RowAndColumnBandsAveragedAndDumped) {
     EXPECT_EQ(lab[2], "pglab \" pixel\" \"ADU\" \"Row(s) 0004 to 0006\"");
     EXPECT_EQ(lab[3], "pglab \" pixel\" \"ADU\" \"Column(s) 0007 to 0007\"");
     EXPECT_EQ(lab[4], "pglab \" pixel\" \"ADU\" \"Column(s) 0006 to 0008\"");
+}
+
+TEST(CutCmds, StatisticsSigmaAtSkyLevels) {
+    // A row of 200 pixels at a sky level with noise of about 5 ADU; the
+    // statistics of keys "x" ... "x" over the whole profile give its sample
+    // sigma at 30,000 ADU as at 1,000.
+    for (const int level : {30000, 1000}) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        const auto pixel = [level](int i, int) {
+            unsigned s = static_cast<unsigned>(i) * 2654435761u;
+            double g = 0;
+            for (int k = 0; k < 12; ++k) {
+                s = s * 1103515245u + 12345u;
+                g += static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+            }
+            return level + static_cast<int>(std::lround(5.0 * (g - 6.0)));
+        };
+        write_picture(dir, "sky.fits", 200, 3, pixel);
+        std::vector<double> row;
+        for (int i = 1; i <= 200; ++i) row.push_back(pixel(i, 2));
+        double mean = 0;
+        for (double v : row) mean += v;
+        mean /= row.size();
+        double q = 0;
+        for (double v : row) q += (v - mean) * (v - mean);
+        const double sigma = std::sqrt(q / (row.size() - 1));
+        ASSERT_GT(sigma, 3.0);
+
+        const std::string y = std::to_string(level);
+        dir.write("keys.txt", "0.5 " + y + " x\n200.5 " + y + " x\n100 " + y + " q\n");
+        const XovRun r = run_xov(dir, "rdis 1 sky\nrowp 1 2\nstop\n", plot_env(dir));
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"( ave: *(-?[0-9.]+) +sig: *(-?[0-9.*]+) )"))) << r.output;
+        const double ave = std::stod(m[1]), sig = std::stod(m[2]);
+        EXPECT_NEAR(ave, mean, 0.01) << r.output;
+        EXPECT_NEAR(sig, sigma, 0.01 * sigma) << r.output;
+        EXPECT_NE(r.output.find("  # of pix:200"), std::string::npos) << r.output;
+    }
 }
 
 TEST(CutCmds, BandsOutsideThePictureAreAskedAgain) {

@@ -126,8 +126,7 @@ TEST(DsutCmds, MacroFromMarksMadeWhileTheLevelRuns) {
     // No new mark: the same point again, entered all the same.
     ASSERT_TRUE(s.send("m 2", "     Do you want to re-enter? (y=dflt/n): ")) << s.output();
     ASSERT_TRUE(s.send("n", kShape)) << s.output();
-    // The second meteor takes two lines, so two "d".
-    ASSERT_TRUE(s.send("d", kShape)) << s.output();
+    // One "d" takes back the whole second meteor, both its lines.
     ASSERT_TRUE(s.send("d", kShape)) << s.output();
     ASSERT_TRUE(s.send("", kDs)) << s.output();
     const auto r = s.finish("q\nmacr dscrbp\ntty 2 12 15 5 5\n\ntty 2 30 25 3 3\n\nstop\n");
@@ -151,6 +150,28 @@ TEST(DsutCmds, MacroFromMarksMadeWhileTheLevelRuns) {
     EXPECT_TRUE(ends_in_order(r.lines, {"  macro level  1 begins... ", " 10 12 14 18", " ...end of Macro level  1",
                                         " #  10:       1     1     1     1     1", " #  14:       1     1     1     1     1",
                                         " #  29:       0     0     0"}));
+}
+
+TEST(DsutCmds, TakingBackAMeteorLeavesAMacroThatRuns) {
+    // A meteor taken back by one "d": the macro holds no entry, and replayed
+    // it builds an empty mask without eating the command that follows it.
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("grid.fits"), {{40, 30, LONG_IMG, {}, [](int, int) { return 7; }}}), 0);
+    dir.write("xovtemp1.COO", "  10  12\n  14  18\n");
+    const auto r = run_xov(dir, "rdis 1 grid\ndsut 1\nbp\nno meteor\n2\nm 3\nd\n\nq\n"
+                                "macr dscrbp\nset ipgdate 0\ntty 2 12 15 5 5\n\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(dir.read("dscrbp.macro"), "## no meteor                               \n"
+                                        "crbp\n"
+                                        "  2\n"
+                                        "     40    30\n"
+                                        " \n"
+                                        "end\n");
+    EXPECT_TRUE(ends_in_order(r.lines, {"m    10    12    14    18", " ...end of Macro level  1",
+                                        " ipgdate = 0 switch to print date on hardcopy graph",
+                                        " #  12:       0     0     0     0     0"}))
+        << r.output;
+    EXPECT_EQ(r.output.find("Abnormal termination"), std::string::npos) << r.output;
 }
 
 TEST(DsutCmds, ViewerMarksJoinTheReferenceList) {

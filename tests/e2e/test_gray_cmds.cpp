@@ -259,11 +259,13 @@ TEST(PgimCmd, CursorLoopReadoutsContrastAndZoom) {
 
 TEST(PgimCmd, OrientationOneReadout) {
     TempDir dir;
-    // Pixel (I, J) at x = I + 1, y = J + 1.
-    const XovRun r = run_star(dir, "201 301 c\n300 200 h\n", "pgim 1\n" + kCentred, "set iorient 1\n");
+    // Pixel (I, J) at x = I, y = J; the window from ibeg - 1 to iend and
+    // from jbeg - 1 to jend.
+    const XovRun r = run_star(dir, "200 300 c\n300 200 h\n", "pgim 1\n" + kCentred, "set iorient 1\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_GE(find_out(r.lines, "   301.00  201.00     200  300  1004"), 0) << r.output;
-    EXPECT_EQ(plot_log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 175.0 226.0 275.0 326.0 1 0"}));
+    EXPECT_GE(find_out(r.lines, "   300.00  200.00     200  300  1004"), 0) << r.output;
+    EXPECT_NE(r.output.find(" TR1-6 174.0 1.0 0.0 274.0 0.0 1.0\n"), std::string::npos) << r.output;
+    EXPECT_EQ(plot_log_of(dir, "pgenv "), (std::vector<std::string>{"pgenv 174.0 225.0 274.0 325.0 1 0"}));
 }
 
 TEST(PgimCmd, HardCopyFromTheCursorLoop) {
@@ -385,7 +387,7 @@ TEST(PgimCmd, LabelsAndTheDirectionBar) {
     const XovRun r =
         run_star(dir, "", "set ilabel 2\npgim 1 /ps\n" + kCentred + "m51\n2 1.5\nm51.lab\n0\n10\n50 50\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("  Enter label plot thickness and char. siz:(dflt:  0.  0.00): "), std::string::npos)
+    EXPECT_NE(r.output.find("  Enter label plot thickness and char. siz:(dflt:  1.  1.00): "), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(" Labelling: enter filename or t for terminal input: "), std::string::npos);
     const std::vector<std::string> t = plot_log_of(dir, "pgptxt ");

@@ -1,6 +1,6 @@
 // The averaging and matching words of the "mfo" sub-level through the real
 // program: "aver" and "wave" of listed directory pictures (values, rounding,
-// the ceiling, the save question and the refusals), and "mpic" trimming
+// averages beyond 16 bits, the save question and the refusals), and "mpic" trimming
 // pictures on a reference object, either in place (with or without backup
 // copies) or as new versions beside them.
 #include <fitsio.h>
@@ -95,14 +95,14 @@ const std::vector<PixelCase> kSmall = {
     {-2, 0, -1, -1},       // -1 and -0.5
 };
 
-// 32-bit values: the ceiling of 32767 and no floor.
+// 32-bit values: averages beyond 16 bits either way come through whole.
 const std::vector<PixelCase> kLarge = {
-    {40000, 50000, 32767, 32767},
-    {32767, 32768, 32767, 32767},  // 32767.5 stays at the ceiling, not 32768
-    {32766, 32767, 32767, 32767},  // 32766.5 and 32766.75 round up to it
+    {40000, 50000, 45000, 47500},
+    {32767, 32768, 32768, 32768},  // 32767.5 and 32767.75
+    {32766, 32767, 32767, 32767},  // 32766.5 and 32766.75
     {-40000, -50000, -45000, -47500},
     {100000, -100000, 0, -50000},
-    {70000, 0, 32767, 17500},
+    {70000, 0, 35000, 17500},
     {-70000, 0, -35000, -17500},
     {0, 0, 0, 0},
 };
@@ -124,7 +124,7 @@ std::vector<int> column(const std::vector<PixelCase>& t, int PixelCase::*field) 
 // A picture for frame 2 that must come through "mfo" untouched.
 int keep_pixel(int i, int j) { return 1000 * j + 7 * i - 300; }
 
-TEST(MfoAverE2E, PlainAndWeightedAveragesRoundAndStopAtTheCeiling) {
+TEST(MfoAverE2E, PlainAndWeightedAveragesRoundHalfAwayFromZero) {
     TempDir dir;
     write_picture(dir, "s1", kW, kH, SHORT_IMG, from_table(kSmall, &PixelCase::a));
     write_picture(dir, "s2", kW, kH, SHORT_IMG, from_table(kSmall, &PixelCase::b));
@@ -191,6 +191,25 @@ TEST(MfoAverE2E, PlainAndWeightedAveragesRoundAndStopAtTheCeiling) {
              {"as", "plain 16"}, {"ws", "weighted 16"}, {"wb", "blank weights"}, {"al", "plain 32"}, {"wl", "weighted 32"}})
         EXPECT_NE(dat.find(" " + xov::padto(name, 12) + " " + xov::padto(com, 35) + "    4    2\n"), std::string::npos)
             << name << "\n" << dat;
+}
+
+TEST(MfoAverE2E, FramesNear40000AverageToTheirMean) {
+    // Two pictures with values near 40,000: the saved average holds their
+    // mean in every pixel (the writer takes 32 bits for it).
+    TempDir dir;
+    const auto a = [](int i, int j) { return 39000 + 37 * i + 101 * j; };
+    const auto b = [](int i, int j) { return 40500 + 13 * i - 29 * j + (i * j) % 7; };
+    write_picture(dir, "a", 20, 10, LONG_IMG, a);
+    write_picture(dir, "b", 20, 10, LONG_IMG, b);
+    const auto r = run_xov(dir, "rdis 1 a\nrdis 1 b\nmfo\naver 1 2\ny\nab\nnear 40000\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto f = read_fits(dir.file("ab.fits"));
+    ASSERT_EQ(f.status, 0) << r.output;
+    ASSERT_EQ(f.pix.size(), 200u);
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_NEAR(f.pix[at(i, j, 20)], (a(i, j) + b(i, j)) / 2.0, 1.0) << i << "," << j;
+    EXPECT_TRUE(xovtest::verified(dir.file("ab.fits")));
 }
 
 // The pair of 3 x 2 pictures 10 and 13 read into the directory.

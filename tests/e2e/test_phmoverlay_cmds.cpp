@@ -108,6 +108,38 @@ TEST(PhmOverlayCommands, OverlaysComparisonAndRegionFixes) {
     EXPECT_TRUE(in_order(r.lines, {"  ++ this command does not work for ds, use sao"})) << r.output;
 }
 
+TEST(PhmOverlayCommands, C2PlotOfAMissingFileSaysSo) {
+    // A missing file named on the command line: a line naming it, and the
+    // next script line runs as a command.  Typed at the prompt: the line,
+    // and the name is asked again (a blank answer gives up).
+    struct Case {
+        std::string script;
+        bool plotted;
+    };
+    const Case cases[] = {
+        {"ppc2 1 nosuch\nset ipgdate 0\n", false},
+        {"ppc2 1\nnosuch\n\nset ipgdate 0\n", false},
+        {"ppc2 1\nnosuch\nrun\n\nset ipgdate 0\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        write_run(dir, "run.phm", 3);
+        ASSERT_EQ(xovtest::write_fits(dir.file("fld.fits"), {{200, 150, SHORT_IMG, {}, [](int i, int j) { return 1000 + i + j; }}}),
+                  0);
+        dir.write("keys.txt", "0 0 q\n");
+        const auto r = run_xov(dir, "rdis 1 fld\n" + c.script + "stop\n",
+                               {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("  +++ nosuch.phm           does not exist ++++\n"), std::string::npos) << r.output;
+        // The setting ran as a command, and "stop" after it.
+        EXPECT_NE(r.output.find(" ipgdate = 0 switch to print date on hardcopy graph"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("...Exit xov"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(" **** Invalid command ****"), std::string::npos) << r.output;
+        EXPECT_EQ(dir.exists("plot.log") && !lines_of(dir, "plot.log").empty(), c.plotted) << r.output;
+    }
+}
+
 TEST(PhmOverlayCommands, C2PlotEditing) {
     TempDir dir;
     write_run(dir, "run.phm", 3);

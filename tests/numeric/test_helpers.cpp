@@ -93,9 +93,9 @@ TEST(Avsigr, MeanSigmaExtremes) {
         {{1, 2, 3, 4}, 2.5f, std::sqrt(5.0f / 3.0f), 4, 1},
         {{5, 5, 5}, 5.0f, 0.0f, 5, 5},                 // no floor
         {{42.5f}, 42.5f, kNoSigma, 42.5f, 42.5f},      // one value
-        // In single precision the variance of three values 1.1 comes out
-        // slightly negative: no sigma.
-        {{1.1f, 1.1f, 1.1f}, 1.1f, kNoSigma, 1.1f, 1.1f},
+        // Equal values have sigma 0, also where a single-precision sum of
+        // squares would come out slightly negative.
+        {{1.1f, 1.1f, 1.1f}, 1.1f, 0.0f, 1.1f, 1.1f},
         {{-2.0f, 0.5f}, -0.75f, std::sqrt(3.125f), 0.5f, -2.0f},
     };
     for (const Case& c : cases) {
@@ -106,6 +106,60 @@ TEST(Avsigr, MeanSigmaExtremes) {
         EXPECT_EQ(rmax, c.rmax);
         EXPECT_EQ(rmin, c.rmin);
     }
+}
+
+// Values at the levels of real skies: the sums do not cancel.  Noise of
+// a few units on 30,000 and on 1,000 gives the sample sigma of the values
+// (a single-precision one-pass sum gives 0, a negative variance or several
+// times the truth at 30,000).
+std::vector<float> sky_row(float level, float noise, int n) {
+    std::vector<float> x(static_cast<std::size_t>(n));
+    unsigned s = 12345u;
+    for (float& v : x) {
+        double g = 0;
+        for (int k = 0; k < 12; ++k) {
+            s = s * 1103515245u + 12345u;
+            g += static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+        }
+        v = static_cast<float>(std::lround(level + noise * (g - 6.0)));
+    }
+    return x;
+}
+
+double sample_sigma(const std::vector<float>& x) {
+    long double m = 0;
+    for (float v : x) m += v;
+    m /= x.size();
+    long double q = 0;
+    for (float v : x) q += (v - m) * (v - m);
+    return static_cast<double>(std::sqrt(q / (x.size() - 1)));
+}
+
+TEST(Avsigr, SkyLevelsDoNotCancel) {
+    for (const float level : {30000.0f, 1000.0f, 100.0f})
+        for (const float noise : {1.0f, 4.8f, 5.9f}) {
+            const std::vector<float> x = sky_row(level, noise, 500);
+            float ave = 0, sig = 0, rmax = 0, rmin = 0;
+            avsigr(x, ave, sig, rmax, rmin, static_cast<int>(x.size()));
+            const double want = sample_sigma(x);
+            EXPECT_NEAR(sig, want, 0.001 * want) << level << " " << noise;
+            EXPECT_NEAR(ave, level, 3.0f * noise) << level << " " << noise;
+        }
+}
+
+TEST(Mememo, SkyLevelsDoNotCancel) {
+    std::vector<float> x = sky_row(30000.0f, 4.8f, 200);
+    x.push_back(31000.0f);  // one outlier, rejected
+    std::vector<int> index(x.size());
+    int nret = 0;
+    float rmean = 0, rmed = 0, rmod = 0, sig = 0;
+    mememo(x, static_cast<int>(x.size()), nret, index, rmean, rmed, rmod, sig);
+    ASSERT_LE(nret, 200);
+    ASSERT_GE(nret, 150);
+    // The sigma of the values kept, which lead x on return.
+    const double want = sample_sigma(std::vector<float>(x.begin(), x.begin() + nret));
+    EXPECT_NEAR(sig, want, 0.001 * want);
+    EXPECT_LT(x[static_cast<std::size_t>(nret) - 1], 31000.0f);
 }
 
 TEST(Mememo, TwoSigmaRejection) {
