@@ -27,7 +27,13 @@ int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool
         long naxes[2] = {u.w, u.h};
         fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
         if (u.cards_first) write_cards(f, u.cards, st);
-        if (u.w > 0 && u.pixel) {
+        if (u.w > 0 && u.value) {
+            std::vector<double> v;
+            v.reserve(static_cast<std::size_t>(u.w) * static_cast<std::size_t>(u.h));
+            for (int j = 1; j <= u.h; ++j)
+                for (int i = 1; i <= u.w; ++i) v.push_back(u.value(i, j));
+            fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
+        } else if (u.w > 0 && u.pixel) {
             // Cards written above take effect (scaling) for the values below.
             if (u.cards_first) fits_set_hdustruc(f, &st);
             std::vector<int> v;

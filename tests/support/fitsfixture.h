@@ -21,6 +21,9 @@ struct FitsUnit {
     // Cards before the pixels: BSCALE and BZERO cards scale the values
     // written.  Cards after them: the values are the raw values stored.
     bool cards_first = false;
+    // Real values (NaN for a blank pixel) written in place of `pixel`, for
+    // floating-point units.
+    std::function<double(int i, int j)> value{};
 };
 
 // Writes the units to `path` (an existing file is replaced): the first the
