@@ -18,9 +18,11 @@ namespace xov {
 // are only read for their header values.  cext: the chip text.  Frames 1
 // and 2 are used (frame 4 holds the mask while a fitted transform reads
 // the reference chip).
-// False when the stage ended early (a chip that could not be read or holds
-// no data, an unreadable chip text); a filter skipped after a failed match
-// does not end it.
+// False when the stage ended early (a reference or header-only chip that
+// could not be read, holds no data or no raw counts; an unreadable chip
+// text) or left out a filter whose chip could not be read, holds no data
+// or no raw counts (the other filters are measured); a filter skipped
+// after a failed match does not count.
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
               int ifilbeg, const Pics& p, std::string_view cext);
 
