@@ -109,7 +109,7 @@ long long blankpixels(int nfr, const Pics& p) {
             ++n;
         }
     }
-    if (n > 0) outln(ff("  +++", n, "blank pixels set to 0 (bad pixels)"));
+    if (n > 0) outln("  +++ " + fmt::ffint(n) + " blank pixels set to 0 (bad pixels)");
     return n;
 }
 
@@ -123,15 +123,16 @@ bool chkrawsky(int nfr, std::string_view chipname, const Pics& p) {
         for (int i = 0; i < ni; i += kSkyStep)
             if (row[i] != 0) v.push_back(row[i]);
     }
-    if (v.empty()) return false;
+    // A chip of zeros alone has a sky of 0.
     const auto at = [&v](double share) {
+        if (v.empty()) return 0.0;
         const auto k = static_cast<std::ptrdiff_t>(share * static_cast<double>(v.size() - 1));
         std::nth_element(v.begin(), v.begin() + k, v.end());
         return static_cast<double>(v[static_cast<std::size_t>(k)]);
     };
     const double sky = at(0.5);
     const double low = at(0.16);
-    if (sky - 2.0 * (sky - low) > kBadLimit) return true;
+    if (!v.empty() && sky - 2.0 * (sky - low) > kBadLimit) return true;
     outln("  *** chip " + std::string(trimr(chipname)) + ": sky " + fmt::ffint(static_cast<long long>(sky)) +
           " ADU; the pipeline needs raw counts (a sky well above 0), chip skipped");
     return false;
