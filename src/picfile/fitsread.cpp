@@ -306,10 +306,15 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     // The whole picture is read into the staging buffer first: a read that
     // fails half-way leaves the frame as it was.
     const std::size_t n = static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2);
-    int bitpix = 0, nulval = 0, anynul = 0;
+    // Blank pixels (NaN, or the BLANK value of an integer picture) arrive
+    // as the lowest value a frame holds, the same on every machine.
+    int bitpix = 0, nulval = INT_MIN, anynul = 0;
     fits_get_img_type(f.get(), &bitpix, &st);
     std::int32_t off = 0;
-    if (st == 0 && !compressed && bitpix == SHORT_IMG &&
+    char blankcard[FLEN_VALUE];
+    int bst = 0;
+    const bool has_blank = fits_read_keyword(f.get(), "BLANK", blankcard, nullptr, &bst) == 0;
+    if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank &&
         integer_offset16(key_or(f.get(), "BSCALE", 1.0), key_or(f.get(), "BZERO", 0.0), off)) {
         const std::span<std::int16_t> raw = workbuf<std::int16_t>(WorkSlot::fitsio, n);
         if (raw.empty()) return no_memory();
@@ -343,24 +348,27 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     return true;
 }
 
+// Removes from the part of `name` before `end` its typed ending: ".fits",
+// or the whole ending of a name typed as the packed file is called
+// (dss.fits.gz, dss.fits.Z, dss.fz, dss.fits.fz), so that the search finds
+// the file as it finds "dss".  Other dots of the name stay wherever they
+// stand (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
+void drop_typed_ending(std::string& name, std::size_t end) {
+    const std::string_view base = std::string_view(name).substr(0, end);
+    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fits.fz", ".fz", ".fits"}) {
+        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
+            name.erase(end - ending.size(), ending.size());
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void imagext(std::string& name, int& iext, std::string& cext) {
     cext = "0 ";
     iext = 0;
-    // The ending of the name before any "^" is what goes: ".fits", or the
-    // whole ending of a name typed as the packed file is called
-    // (dss.fits.gz, dss.fits.Z, dss.fz), so that the search finds the file
-    // as it finds "dss".  Other dots of the name stay wherever they stand
-    // (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
-    const std::size_t end = std::min(name.find('^'), name.size());
-    const std::string_view base = std::string_view(name).substr(0, end);
-    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fz", ".fits"}) {
-        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
-            name.erase(end - ending.size(), ending.size());
-            break;
-        }
-    }
+    drop_typed_ending(name, std::min(name.find('^'), name.size()));
     const std::size_t caret = name.find('^');
     if (caret == std::string::npos) return;
     cext = padto(std::string_view(name).substr(caret + 1, 2), 2);
@@ -375,7 +383,8 @@ void imagext(std::string& name, int& iext, std::string& cext) {
 }
 
 void imageex(std::string_view name, std::string& found, int& iimex) {
-    const std::string base(trimr(name));
+    std::string base(trimr(name));
+    drop_typed_ending(base, base.size());
     const std::string fits = base + ".fits";
     if (file_exists(imdir_path(fits))) {
         found = fits;
@@ -387,6 +396,10 @@ void imageex(std::string_view name, std::string& found, int& iimex) {
         iimex = kExGz;
     } else if (file_exists(imdir_path(base + ".fz"))) {
         found = base + ".fz";
+        iimex = kExFz;
+    } else if (file_exists(imdir_path(fits + ".fz"))) {
+        // fpack's own name for the tile-compressed file.
+        found = fits + ".fz";
         iimex = kExFz;
     } else if (file_exists(imdir_path(fits + ".Z"))) {
         outln("   +++ uncompressing .Z version ... ");

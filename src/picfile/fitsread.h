@@ -17,11 +17,13 @@ inline constexpr int kReadHeaderOnly = -1;
 // Reads the picture `name` (blank: ask; "name^n" for extension n) into
 // frame nfr of p (0: ask).  ir becomes 0 when the picture (with ihead -1:
 // only its header, into the working header) was read, -1 when not.  irep
-// is not used.  A failed read changes nothing of the frame.  Always done.
+// is not used.  A failed read changes nothing of the frame.  Blank pixels
+// (NaN, or the BLANK value of an integer picture) are read as INT_MIN.
+// Always done.
 bool rdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir, int ihead);
 
 // Splits "name^n": name loses "^n" and an ending ".fits" (or ".fits.gz",
-// ".fits.Z", ".fz") typed before it; iext is n (0
+// ".fits.Z", ".fz", ".fits.fz") typed before it; iext is n (0
 // without "^", -999 when n does not read, with a message); cext is n as
 // two characters ("0 " without "^").
 void imagext(std::string& name, int& iext, std::string& cext);
@@ -29,10 +31,11 @@ void imagext(std::string& name, int& iext, std::string& cext);
 // Result codes of imageex.
 enum : int { kExFits = 0, kExZ = 1, kExGz = 2, kExFz = 3, kExNone = -1 };
 
-// Looks for the picture `name` in the image directory as name.fits,
-// name.fits.gz, name.fz and name.fits.Z, in that order, and unpacks a .gz
+// Looks for the picture `name` (typed with or without one of the endings
+// imagext removes) in the image directory as name.fits, name.fits.gz,
+// name.fz, name.fits.fz and name.fits.Z, in that order, and unpacks a .gz
 // or .Z file in place.  found is the file to open (without the image
-// directory); iimex the code.
+// directory); iimex the code (kExFz for both tile-compressed names).
 void imageex(std::string_view name, std::string& found, int& iimex);
 
 // NAXIS1 and NAXIS2 of the first unit of the FITS file at path that holds

@@ -1,6 +1,7 @@
 #include "pipeline/chipchecks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,10 @@ namespace {
 inline constexpr int kGridStart = 200;
 inline constexpr int kGridStep = 50;
 inline constexpr int kGridMargin = 350;
+inline constexpr float kNoSaturate = 0.001f;   // SATURATE at or below this is missing
+inline constexpr float kSatFallback = 32000.0f;
+inline constexpr int kSkyStep = 4;             // the raw-count test samples every fourth pixel
+inline constexpr double kBadLimit = 2.0;       // pixels up to 2 are bad in the masks
 
 // The sampled places along a direction of n pixels: from 200 in steps of
 // 50, (n - 350) / 50 of them; a direction too short for one of those (under
@@ -90,8 +95,8 @@ int chzeros(int nfr, const Pics& p, int& flag) {
 void getadusat(float& level, float saturate, float adusatpipe) {
     if (adusatpipe < 0.0f) {
         level = std::fabs(adusatpipe);
-    } else if (saturate <= 0.001f) {
-        level = 32000.0f;
+    } else if (saturate <= kNoSaturate) {
+        level = kSatFallback;
     } else if (saturate < 33000.0f) {
         level = saturate - 1000.0f;
     } else if (saturate < 50000.0f) {
@@ -103,6 +108,52 @@ void getadusat(float& level, float saturate, float adusatpipe) {
     } else {
         level = saturate - 4000.0f;
     }
+}
+
+float satvalue(float saturate, float adusatpipe) {
+    if (saturate > kNoSaturate) return saturate;
+    return adusatpipe < 0.0f ? std::fabs(adusatpipe) : kSatFallback;
+}
+
+long long blankpixels(int nfr, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return 0;
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    long long n = 0;
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* row = p.row(j, nfr).data();
+        for (int i = 0; i < ni; ++i) {
+            if (row[i] != INT_MIN) continue;
+            row[i] = 0;
+            ++n;
+        }
+    }
+    if (n > 0) outln("  +++ " + fmt::ffint(n) + " blank pixels set to 0 (bad pixels)");
+    return n;
+}
+
+bool chkrawsky(int nfr, std::string_view chipname, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return false;
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    std::vector<std::int32_t> v;
+    v.reserve(static_cast<std::size_t>(ni / kSkyStep + 1) * static_cast<std::size_t>(nj / kSkyStep + 1));
+    for (int j = 1; j <= nj; j += kSkyStep) {
+        const std::int32_t* row = p.row(j, nfr).data();
+        for (int i = 0; i < ni; i += kSkyStep)
+            if (row[i] != 0) v.push_back(row[i]);
+    }
+    // A chip of zeros alone has a sky of 0.
+    const auto at = [&v](double share) {
+        if (v.empty()) return 0.0;
+        const auto k = static_cast<std::ptrdiff_t>(share * static_cast<double>(v.size() - 1));
+        std::nth_element(v.begin(), v.begin() + k, v.end());
+        return static_cast<double>(v[static_cast<std::size_t>(k)]);
+    };
+    const double sky = at(0.5);
+    const double low = at(0.16);
+    if (!v.empty() && sky - 2.0 * (sky - low) > kBadLimit) return true;
+    outln("  *** chip " + std::string(trimr(chipname)) + ": sky " + fmt::ffint(static_cast<long long>(sky)) +
+          " ADU; the pipeline needs raw counts (a sky well above 0), chip skipped");
+    return false;
 }
 
 bool smspars(int k, std::string_view name) {

@@ -1,5 +1,5 @@
 // Checks of a chip read by the pipeline: the empty-chip test, the
-// saturation level, and the copy of frame 1's header values into the
+// saturation level, blank pixels, the raw-count test, and the copy of frame 1's header values into the
 // per-filter tables.
 #pragma once
 
@@ -21,6 +21,22 @@ int chzeros(int nfr, const Pics& p, int& flag);
 // The saturation level for masks and finding from the frame's SATURATE
 // value and the pipeline's adusatpipe (a negative value overrides).
 void getadusat(float& level, float saturate, float adusatpipe);
+
+// The saturation value every step of the pipeline takes for a chip whose
+// header gives `saturate`: that value, or, for a chip without SATURATE (0
+// or below), |adusatpipe| when adusatpipe is negative, else getadusat's
+// level for a missing value.
+float satvalue(float saturate, float adusatpipe);
+
+// Blank pixels of frame nfr (read as INT_MIN) become 0, a bad pixel for
+// the pipeline's masks.  Returns their number.
+long long blankpixels(int nfr, const Pics& p);
+
+// Whether frame nfr holds raw counts: the sky (the median of its nonzero
+// pixels, sampled every fourth pixel of every fourth row) at least two of
+// its deviations (median less the 16th percentile) above the bad-pixel
+// limit 2.  Otherwise the chip `chipname` is refused with one line.
+bool chkrawsky(int nfr, std::string_view chipname, const Pics& p);
 
 // Copies frame 1's header values into filter slot k (1 to 10) of the
 // per-filter tables, with `name` as its photometry name.  A slot outside

@@ -59,8 +59,12 @@ void mark_empty(int i, int jj) {
 bool read_chip(const std::string& name, const Pics& p) {
     int ir = -1;
     rdkfits(1, name, 0, p, ir, 0);
-    if (ir != 0) outln(" *** chip " + name + " not read");
-    return ir == 0;
+    if (ir != 0) {
+        outln(" *** chip " + name + " not read");
+        return false;
+    }
+    blankpixels(1, p);
+    return true;
 }
 
 // The chip in frame 1 made ready for finding and matching: its mask in
@@ -71,7 +75,7 @@ void prepare_chip(const Pics& p) {
     pic.nfl(6, 2) = 1;
     outln(" ^^^^ created mask from image");
     pipeparm.irplim = kLowPixel;
-    pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(1)));
+    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
 }
 

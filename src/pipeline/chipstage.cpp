@@ -18,6 +18,7 @@
 #include "objects/posfile.h"
 #include "picfile/fitsread.h"
 #include "pipeline/bleedmap.h"
+#include "pipeline/chipchecks.h"
 #include "pipeline/maskframe.h"
 #include "pipeline/outnames.h"
 
@@ -69,16 +70,27 @@ void rplepipe(int nfr, const Pics& p) {
     outln(ff("  ... ", count, " Pixels replaced"));
 }
 
+void maskunread(std::string_view name, int f, std::string_view chip) {
+    outln("  *** mask " + std::string(name) + " cannot be read: no mask file for filter " + fmt::ffint(f) + ", chip " +
+          std::string(trimr(chip)));
+}
+
 void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p,
-               std::string_view readmsg, std::string_view made) {
+               std::string_view readmsg, std::string_view made, std::string_view chip, bool blanks) {
     if (nmask >= 0) {
         std::string mname;
         getmasknam(f, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
         const std::string m = stageword(mname);
         if (!m.empty()) {
             outln(std::string(readmsg) + m);
-            readstagemask(2, m, p);
-            return;
+            if (readstagemask(2, m, p)) {
+                if (blanks)
+                    createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2),
+                               pic.njj(2), 1);
+                return;
+            }
+            // Frame 2 holds some other picture: the mask is made afresh.
+            maskunread(m, f, chip);
         }
     }
     createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
@@ -102,10 +114,13 @@ void stagecosray(const Pics& p) {
     bpfix(1, 2, 0, p);
 }
 
-bool readstagechip(int nfr, std::string_view name, const Pics& p) {
+bool readstagechip(int nfr, std::string_view name, const Pics& p, long long* nblank) {
     int ir = -1;
     rdkfits(nfr, name, 0, p, ir, 0);
-    return ir == 0;
+    if (ir != 0) return false;
+    const long long n = blankpixels(nfr, p);
+    if (nblank != nullptr) *nblank = n;
+    return true;
 }
 
 bool readstagemask(int nfr, std::string_view name, const Pics& p) {

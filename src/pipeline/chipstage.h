@@ -48,10 +48,16 @@ std::string stagepointing(std::string_view image);
 void rplepipe(int nfr, const Pics& p);
 
 // The photometry mask of filter f in frame 2: mask word f of the mask line
-// read (after the line readmsg + name), or, without mask files or a name
-// for the filter, built from the chip in frame 1 (then the line made).
+// read (after the line readmsg + name), or, without mask files, without a
+// name for the filter or when the file cannot be read (one line says so),
+// built from the chip in frame 1 (then the line made).  A mask read for a
+// chip with blank pixels gets the chip's bad pixels added.
 void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, const Pics& p,
-               std::string_view readmsg, std::string_view made);
+               std::string_view readmsg, std::string_view made, std::string_view chip, bool blanks);
+
+// The line for a mask file of filter f that could not be read for chip
+// `chip`: there is no mask file for that filter and chip.
+void maskunread(std::string_view name, int f, std::string_view chip);
 
 // The bleeding columns of the saturated stars of list 1 added to mask
 // frame 2 and frame 1 repaired across it (`dsc` set to -999, 0, 0 for the
@@ -64,7 +70,8 @@ void stagecosray(const Pics& p);
 
 // Reads the picture `name` into frame nfr without questions; false when
 // it could not be read (the reader has said why; the frame is unchanged).
-bool readstagechip(int nfr, std::string_view name, const Pics& p);
+// Its blank pixels become 0 (bad pixels); their number goes to nblank.
+bool readstagechip(int nfr, std::string_view name, const Pics& p, long long* nblank = nullptr);
 
 // Reads the mask picture `name` into frame nfr as readstagechip does.  The
 // world-coordinate flag stays that of the chip measured: a mask file

@@ -77,8 +77,8 @@ std::string sky_line(const Outlier& o, float mean, float d) {
 }
 float in_sigmas(float d, float sigma) { return sigma > 0.0f ? d / sigma : kNoSigma; }
 
-void mark_empty(int jj, const std::string& cext) {
-    outln(" *** Chip " + cext + " is empty; skipped ");
+void mark_empty(int jj, const std::string& cext, bool unread = false) {
+    outln(" *** Chip " + cext + (unread ? " cannot be read; skipped " : " is empty; skipped "));
     imagestats.ch_rms(jj) = kEmptyRms;
     imagestats.ch_sky(jj) = kEmptySky;
     imagestats.imstatspar(jj) = -1;
@@ -93,11 +93,13 @@ void measure_chip(int jj, const std::string& filen, const Pics& p) {
     outln("  ^^^^ reading image: " + chipname);
     int ir = -1, flag = 0;
     rdkfits(1, chipname, 0, p, ir, 0);
-    // A chip that cannot be read counts as empty: frame 1 holds some other picture.
+    // A chip that cannot be read has no statistics: frame 1 holds some
+    // other picture.
     if (ir != 0) {
-        mark_empty(jj, cext);
+        mark_empty(jj, cext, true);
         return;
     }
+    blankpixels(1, p);
     chkwcshead(1, filen, cext);
     if (chzeros(1, p, flag) == kChipEmpty) {
         mark_empty(jj, cext);

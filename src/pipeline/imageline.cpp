@@ -1,5 +1,8 @@
 #include "pipeline/imageline.h"
 
+#include <algorithm>
+#include <string>
+
 #include "common/console.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
@@ -42,8 +45,22 @@ bool askimages(ImageRun& run, std::string_view toomany) {
             outln(ff(" # of extension: ", run.nextend, run.status));
         }
     }
+    if (ok) ok = imagesexist(filinfo.pfiltstr, run.words, 2);
     if (!ok) pipeparm.itqspipe = 0;
     return ok;
+}
+
+bool imagesexist(std::string_view line, const PipeLine& words, int first) {
+    for (int k = std::max(first, 1); k <= words.nwords; ++k) {
+        const std::string name(trimr(words.word(line, k)));
+        std::string found;
+        int iimex = kExNone;
+        imageex(name, found, iimex);
+        if (iimex != kExNone) continue;
+        outln(" *** no file for image " + name + ": image list refused");
+        return false;
+    }
+    return true;
 }
 
 bool chiprange(int nch1, int nch2, int nextend, int& jc1, int& jc2) {

@@ -24,10 +24,16 @@ struct ImageRun {
 // ***"; a line of more than six names is refused (the name tables hold
 // six) with the message `toomany`, or " *** more than 6 image names,
 // refused ***" when it is empty.  Then looks up the first name in the image directory and prints
-// " # of extension: " with its NEXTEND and the library status.  False
-// when the command is to end there (end of input, a refused line, no
-// first image); `itqspipe` is then cleared.
+// " # of extension: " with its NEXTEND and the library status, and looks
+// up the other names (imagesexist).  False when the command is to end
+// there (end of input, a refused line, an image without a file);
+// `itqspipe` is then cleared.
 bool askimages(ImageRun& run, std::string_view toomany = {});
+
+// Looks up images first to last of the image line in the image directory;
+// at the first without a file (the search has said so) prints " *** no
+// file for image <name>: image list refused" and gives false.
+bool imagesexist(std::string_view line, const PipeLine& words, int first);
 
 // The chip range of a command's two arguments: a first chip of 0 gives 1
 // to nextend, a last chip of 0 the first chip alone.  A range reaching

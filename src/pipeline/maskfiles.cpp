@@ -104,6 +104,18 @@ void close_fits(fitsfile* f) {
     printerror(st);
 }
 
+// Mask frame nfm made of 0 and 1 over its ni x nj pixels: every value
+// above 0 becomes 1, every other 0.
+void zero_one(int nfm, int ni, int nj, const Pics& p) {
+    if (nfm < 1 || nfm > p.kf) return;
+    ni = std::min(ni, p.nu);
+    nj = std::min(nj, p.nv);
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* row = p.row(j, nfm).data();
+        for (int i = 0; i < ni; ++i) row[i] = row[i] > 0 ? 1 : 0;
+    }
+}
+
 // The text list of masked pixels of one pointing.
 struct PixelList {
     OutFile file;
@@ -211,7 +223,12 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
         outln(" reading " + chipname);
         int ir = -1, flag = 0;
         rdkfits(1, chipname, 0, p, ir, 0);
-        if (ir != 0 || chzeros(1, p, flag) == kChipEmpty) {
+        if (ir != 0) {
+            outln("  *** chip " + cext + " cannot be read; skipped ");
+            continue;
+        }
+        blankpixels(1, p);
+        if (chzeros(1, p, flag) == kChipEmpty) {
             outln("  *** chip " + cext + " is empty; skipped ");
             continue;
         }
@@ -326,6 +343,9 @@ void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, fl
         const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
         fill_rect(p, nfm, ni, nj, i - kReleaseHalf, i + kReleaseHalf, j - kReleaseHalf, j + kReleaseHalf, 0);
     }
+    // The file holds 1 for a masked pixel and 0 for a usable one, however
+    // the layers were added up.
+    zero_one(nfm, ni, nj, p);
 
     if (pipeparm.imaskout == 1) {
         mkoutname(pointing, 1, chip, "mk");
@@ -335,6 +355,8 @@ void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, fl
         headerst.bzest(nfm) = 0.0f;
         mkoutcomm(pointing, 1, chip, "mk");
         const std::string obj = std::string(trimr(pipeparm.poutcomm)) + " by xov";
+        // An uncompressed mask file of an earlier run is kept aside.
+        if (file_exists(name)) move_aside(name);
         if (!wrtcfits(nfm, name, obj, ni, nj, p.frame(nfm).data(), p.nu, p.nv)) return;
         // gzip refuses to replace an older compressed mask: it is moved aside.
         const std::string gz = name + ".gz";

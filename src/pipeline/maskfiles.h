@@ -15,9 +15,11 @@ namespace xov {
 
 // The pipeline's mask of one chip: re-reads the chip filen^cext into frame
 // nfr, adds its saturated pixels to mask frame nfm, releases 11 x 11 boxes
-// around the chip's saturated stars (its "ss" position file) and writes the
-// mask as `imaskout` says: 1 <pointing><filter>_<chip>mk.fits, compressed
-// with gzip in the background; 2 chip cext into <pointing>_mk.fits.
+// around the chip's saturated stars (its "ss" position file), makes the
+// mask 0 and 1 and writes it as `imaskout` says: 1
+// <pointing><filter>_<chip>mk.fits (an earlier file of that name, and of
+// that name with ".gz", moved aside), compressed with gzip in the
+// background; 2 chip cext into <pointing>_mk.fits.
 void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, float adusat, const Pics& p);
 
 // Writes the nii x njj mask (rows of nu words from ixmask) as chip ichip,

@@ -119,37 +119,65 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
 }
 
+// The mask of the second finding filter added to the finding mask: its
+// mask file, shifted like its chip, or the chip's own bad pixels; a chip
+// with blank pixels adds those whatever the mask file holds.  Frame 2
+// holds the second chip on entry.
+void second_mask(int nfil2, std::string_view maskstr, int nmask, const PipeLine& mw, const std::string& chip,
+                 long long nblank, const Pics& p) {
+    if (nmask < 0) {
+        shiftp(kSecond, 0.0f, 0.0f, p, 2);
+        mask_from(kSecond, 1, p);
+        return;
+    }
+    std::string mname;
+    getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+    const std::string m = stageword(mname);
+    outln(" ^^^ read in mask for frame 2: " + m);
+    const bool own = nblank > 0;
+    if (own) {
+        shiftp(kSecond, 0.0f, 0.0f, p, 2);
+        mask_from(kSecond, 1, p);
+    }
+    // No mask named for this filter: nothing to read (the reader would
+    // ask for a name) and nothing to add.
+    if (m.empty()) return;
+    if (readstagemask(kSecond, m, p)) {
+        shiftp(kSecond, 0.0f, 0.0f, p, 2);
+        sumpic(kSecond, kMask, kMask, 0, p);
+        return;
+    }
+    // Frame 2 still holds the chip: its own bad pixels stand for the mask.
+    maskunread(m, nfil2, chip);
+    if (own) return;
+    shiftp(kSecond, 0.0f, 0.0f, p, 2);
+    mask_from(kSecond, 1, p);
+}
+
 // The chip of the second finding filter added into frame 1 and its bad
-// pixels into the mask.  False when its chip could not be read.
+// pixels into the mask.  False, with nothing changed but frame 2, when
+// its chip cannot be read, is empty or holds no raw counts: the finding
+// then goes on without it.
 bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask,
                 const PipeLine& iw, const PipeLine& mw, const std::string& chip, int nch, const Pics& p) {
     outln(ff(" *** summing filter images ", nfil1, nfil2, " for object finding"));
     const std::string chip2 = stageimage(filestr, iw, nfil2) + "^" + chip;
-    if (!readstagechip(kSecond, chip2, p)) return false;
+    long long nblank = 0;
+    int flag = 0;
+    if (!readstagechip(kSecond, chip2, p, &nblank) || chzeros(kSecond, p, flag) == kChipEmpty ||
+        !chkrawsky(kSecond, chip2, p)) {
+        outln("  +++ chip " + chip2 + " of filter " + fmt::ffint(nfil2) + " left out of the finding");
+        return false;
+    }
     pipeparm.irplim = -10;
-    pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(kSecond)));
+    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kSecond), pipeparm.adusatpipe)));
     smspars(2, chip2);
     rplepipe(kSecond, p);
 
     second_shift(nfil2, nch, p);
     outln("  ^^^^ wtav, weighted (unfixed) average ");
     combine2(kImage, kSecond, kImage, p);
-
-    if (nmask >= 0) {
-        std::string mname;
-        getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
-        const std::string m = stageword(mname);
-        outln(" ^^^ read in mask for frame 2: " + m);
-        // No mask named for this filter: nothing to read (the reader would
-        // ask for a name) and nothing to add.
-        if (m.empty()) return true;
-        readstagemask(kSecond, m, p);
-        shiftp(kSecond, 0.0f, 0.0f, p, 2);
-        sumpic(kSecond, kMask, kMask, 0, p);
-    } else {
-        shiftp(kSecond, 0.0f, 0.0f, p, 2);
-        mask_from(kSecond, 1, p);
-    }
+    second_mask(nfil2, maskstr, nmask, mw, chip, nblank, p);
     return true;
 }
 
@@ -185,17 +213,21 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
     const std::string pname = stagepointing(name1);
 
-    if (!readstagechip(kImage, chipname, p)) return false;
+    long long nblank = 0;
+    if (!readstagechip(kImage, chipname, p, &nblank)) return false;
     int flag = 0;
     if (chzeros(kImage, p, flag) == kChipEmpty) return false;
+    if (!chkrawsky(kImage, chipname, p)) return false;
     chkwcshead(kImage, name1, chip);
     smspars(filinfo.nfilref, chipname);
 
-    const float saturate = fitspar.saturate(kImage);
+    // One saturation value for every step, also for a chip without
+    // SATURATE.
+    const float saturate = satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe);
     pipeparm.irplim = -2;
     pipeparm.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
     satstars.nsatstars = 0;
-    getadusat(xovarm.adusat, saturate, pipeparm.adusatpipe);
+    getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
     outln(ff("  ^^^^ rple lim/repl, adusat ", pipeparm.irplim, pipeparm.irprep, xovarm.adusat));
     rplepipe(kImage, p);
 
@@ -209,15 +241,25 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     }
     move(kImage, kAsRead, p);
 
+    bool own_mask = nmask < 0;
     if (nmask >= 0) {
         std::string mname;
         getmasknam(nfil1, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
         const std::string m = stageword(mname);
         if (!m.empty()) {
-            readstagemask(kMask, m, p);
-            outln("  ^^^ read in mask for primary image");
+            if (readstagemask(kMask, m, p)) {
+                outln("  ^^^ read in mask for primary image");
+                // Blank pixels are bad whatever the mask file holds.
+                if (nblank > 0) mask_from(kImage, 1, p);
+            } else {
+                // Frame 3 holds some other picture: the mask is built as
+                // without mask files.
+                maskunread(m, nfil1, chip);
+                own_mask = true;
+            }
         }
-    } else {
+    }
+    if (own_mask) {
         mask_from(kImage, 0, p);
         bpfix(kImage, kMask, 0, p);
         outln(" ^^^^ bad pixel mask created from primary image ");
@@ -249,19 +291,18 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     saved.restore();
     keep_satstars();
 
-    if (nfil2 >= 1) {
-        if (!add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p)) return false;
-    } else {
+    const bool second = nfil2 >= 1 && add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p);
+    if (!second) {
         move(kAsRead, kImage, p);
         outln("  ++ remaking mask for final object finding ");
         mask_from(kImage, 0, p);
     }
 
-    xovarm.adusat = 0.9f * fitspar.saturate(kImage);
+    xovarm.adusat = 0.9f * saturate;
     if (isblank_text(maskstr)) outln(" ^^^ adding bleeding column map to bp mask ");
     bleedmap(kImage, kMask, p, 0, 0, 0);
     bstarmask(kMask, kImage, p, chip, 1, 2, 0);
-    if (nfil2 >= 1) move(kImage, kSecond, p);
+    if (second) move(kImage, kSecond, p);
     smooth_image(p);
 
     mkoutname(pname, kImage, chip, "of");
@@ -269,14 +310,14 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     outln("  ^^^^ final object finding ");
     outln(" .. Out put name and comments: " + std::string(trimr(pipeparm.poutname)));
     outln("        " + std::string(trimr(pipeparm.poutcomm)));
-    xovarm.adusat = fitspar.saturate(kImage) - 500.0f;
+    xovarm.adusat = saturate - 500.0f;
     {
         int nfr = kImage;
         finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindRingMasked, p);
     }
 
     outln("  ^^^^ copying original image and cr reject");
-    move(nfil2 >= 1 ? kSecond : kAsRead, kImage, p);
+    move(second ? kSecond : kAsRead, kImage, p);
     rchkpos(kImage, p);
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, p);

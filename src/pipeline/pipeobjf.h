@@ -17,7 +17,11 @@ namespace xov {
 // words iw, mw; nmask the mask word count (-1: no mask files, the masks
 // are built from the images).  cext: the chip text.  Frames 1 to 4 are
 // used.  Failures end the stage with a message and false (a chip that
-// could not be read or holds no data, an unreadable chip text).
+// could not be read, holds no data or no raw counts; an unreadable chip
+// text).  A second filter's chip that could not be read, holds no data or
+// no raw counts is left out with a line, and the chip is searched as with
+// one filter.  A mask file that cannot be read is no mask for its filter:
+// the chip's own bad pixels take its place.  Blank pixels are bad pixels.
 bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
               const PipeLine& mw, const Pics& p, std::string_view cext);
 

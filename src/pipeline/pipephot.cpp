@@ -142,8 +142,18 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         const std::string image = stageimage(filestr, iw, f);
         const std::string chipname = image + "^" + chip;
         if (f == nref) refchip = chipname;
+        // A measured filter other than the reference whose chip cannot be
+        // read, is empty or holds no raw counts is left out; the others
+        // are measured.  Without the reference chip nothing can be.
+        const bool skippable = f != nref && f >= ifilbeg;
+        const auto left_out = [&] { outln("  +++ chip " + chipname + " of filter " + fmt::ffint(f) + " not measured"); };
         outln("  ^^^^ reading image: " + chipname);
-        if (!readstagechip(kImage, chipname, p)) return false;
+        long long nblank = 0;
+        if (!readstagechip(kImage, chipname, p, &nblank)) {
+            if (!skippable) return false;
+            left_out();
+            continue;
+        }
         chkwcshead(kImage, image, chip);
         smspars(f, chipname);
         const std::string pname = stagepointing(image);
@@ -158,11 +168,15 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             continue;
         }
         int flag = 0;
-        if (chzeros(kImage, p, flag) == kChipEmpty) return false;
+        if (chzeros(kImage, p, flag) == kChipEmpty || !chkrawsky(kImage, chipname, p)) {
+            if (!skippable) return false;
+            left_out();
+            continue;
+        }
         getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
-        stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image");
+        stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);
         pipeparm.irplim = -10;
-        pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(kImage)));
+        pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
         rplepipe(kImage, p);
 
         mkoutname(pname, kImage, chip, "ss");

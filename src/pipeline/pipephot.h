@@ -19,11 +19,13 @@ namespace xov {
 // are only read for their header values.  cext: the chip text.  Frames 1
 // and 2 are used (frame 4 holds the mask while a fitted transform reads
 // the reference chip).
-// False when the stage ended early (a chip that could not be read or holds
-// no data, an unreadable chip text); a filter skipped after a failed match
-// does not end it.  `files`, when given, receives the filters that have
-// their photometry file: written by this stage, or, for the filters below
-// ifilbeg, found on disk.
+// False when the stage ended early (a reference or header-only chip that
+// could not be read, holds no data or no raw counts; an unreadable chip
+// text).  A measured filter whose chip could not be read, holds no data or
+// no raw counts is left out with a line (the other filters are measured),
+// as is a filter skipped after a failed match.  `files`, when given,
+// receives the filters that have their photometry file: written by this
+// stage, or, for the filters below ifilbeg, found on disk.
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
               int ifilbeg, const Pics& p, std::string_view cext, PhmSlots* files = nullptr);
 

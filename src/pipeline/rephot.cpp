@@ -39,13 +39,14 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
                 std::string_view mademsg, const Pics& p) {
     const std::string chipname = stageimage(filestr, iw, f) + "^" + chip;
     outln(std::string(readmsg) + chipname);
-    if (!readstagechip(1, chipname, p)) return false;
+    long long nblank = 0;
+    if (!readstagechip(1, chipname, p, &nblank)) return false;
     int flag = 0;
-    if (chzeros(1, p, flag) == kChipEmpty) return false;
+    if (chzeros(1, p, flag) == kChipEmpty || !chkrawsky(1, chipname, p)) return false;
     getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
-    stagemask(f, maskstr, nmask, mw, p, maskmsg, mademsg);
+    stagemask(f, maskstr, nmask, mw, p, maskmsg, mademsg, chip, nblank > 0);
     pipeparm.irplim = -10;
-    pipeparm.irprep = nint(static_cast<double>(fitspar.saturate(1)));
+    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
     return true;
 }

@@ -354,6 +354,7 @@ bool tqspipeadd(int nch1, int nch2, const Pics& p) {
     int nextend = 1, status = 0;
     if (!extensions(iw.word(filestr, 1), nextend, status)) return true;
     outln(ff(" # of extension, read status: ", nextend, status));
+    if (!imagesexist(filestr, iw, 2)) return true;
     int jc1 = 0, jc2 = 0;
     if (!pipechips(nch1, nch2, nextend, jc1, jc2)) return true;
     outln(ff(" +++ doing chips ", jc1, " to ", jc2));

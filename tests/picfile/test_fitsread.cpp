@@ -111,6 +111,8 @@ TEST(ImageExt, NameForms) {
         {"dss.fits.gz", "dss", 0, "0 ", false},
         {"dss.fits.Z", "dss", 0, "0 ", false},
         {"dss.fz", "dss", 0, "0 ", false},
+        {"dss.fits.fz", "dss", 0, "0 ", false},
+        {"P2_g.fits.fz^2", "P2_g", 2, "2 ", false},
         {"dss.fits.gz^2", "dss", 2, "2 ", false},
         {"a.b.fz^1", "a.b", 1, "1 ", false},
         {".fz", ".fz", 0, "0 ", false},  // nothing before the ending: the name stays
@@ -235,6 +237,33 @@ TEST_F(FitsRead, RealValuesAreRoundedAndAPictureOfFewUnitsIsReported) {
             if (l.rfind("  +++", 0) == 0) own.push_back(l);
         EXPECT_EQ(own, c.lines) << xovtest::joined(out);
         EXPECT_EQ(xovtest::joined(out).find("FITSIO Error"), std::string::npos) << xovtest::joined(out);
+    }
+}
+
+// Blank pixels (NaN in a picture of reals, the BLANK value in an integer
+// picture) arrive as the lowest value a frame holds, whatever the machine;
+// the other pixels as the library converts them.
+TEST_F(FitsRead, BlankPixelsReadAsTheLowestValue) {
+    const auto blank = [](int i, int j) { return j == 2 || i == 4; };
+    struct Case {
+        const char* what;
+        xovtest::FitsUnit unit;
+    };
+    const std::vector<Case> cases = {
+        {"reals", {5, 4, FLOAT_IMG, {}, {}, false,
+                   [&](int i, int j) { return blank(i, j) ? std::nan("") : 100.0 * j + i + 0.25; }}},
+        {"16 bits", {5, 4, SHORT_IMG, {"BLANK = -32768"}, [&](int i, int j) { return blank(i, j) ? -32768 : 100 * j + i; }}},
+        {"16 bits unsigned", {5, 4, SHORT_IMG, {"BZERO = 32768", "BLANK = -32768"},
+                              [&](int i, int j) { return blank(i, j) ? -32768 : 100 * j + i - 32768; }}},
+        {"32 bits", {5, 4, LONG_IMG, {"BLANK = -1"}, [&](int i, int j) { return blank(i, j) ? -1 : 100 * j + i; }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(xovtest::write_fits(path("blank.fits"), {c.unit}), 0);
+        std::vector<std::string> out;
+        ASSERT_EQ(read(1, "blank", out), 0);
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 5; ++i) EXPECT_EQ(p.ix(i, j, 1), blank(i, j) ? INT_MIN : 100 * j + i) << i << "," << j;
     }
 }
 

@@ -2,6 +2,7 @@
 // header values into the per-filter tables (from a generated mosaic chip).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,80 @@ TEST(AduSat, Ladder) {
         float level = -1;
         getadusat(level, c.saturate, c.adusatpipe);
         EXPECT_FLOAT_EQ(level, c.level) << c.saturate << " " << c.adusatpipe;
+    }
+}
+
+// The value every step takes: the header's, else the negative setting's
+// size, else the level getadusat gives a chip without SATURATE.
+TEST(SatValue, HeaderElseSettingElseFallback) {
+    struct Case {
+        float saturate, adusatpipe, value;
+    };
+    const std::vector<Case> cases = {
+        {65535, 0, 65535}, {65535, -40000, 65535}, {0, 0, 32000},  {-5, 0, 32000},
+        {0.001f, 0, 32000}, {0, -40000, 40000},    {0, 5000, 32000},  // a positive setting does not count
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(satvalue(c.saturate, c.adusatpipe), c.value) << c.saturate << " " << c.adusatpipe;
+        // Without SATURATE the value and the level of getadusat agree.
+        if (c.saturate <= 0.001f) {
+            float level = -1;
+            getadusat(level, c.saturate, c.adusatpipe);
+            EXPECT_FLOAT_EQ(level, c.value);
+        }
+    }
+}
+
+// Blank pixels become 0; every other value stays.
+TEST(BlankPixels, BecomeZero) {
+    xovtest::Picture pc(6, 5, 2);
+    pc.fill(-7);
+    pc.at(2, 3) = INT_MIN;
+    pc.at(6, 5) = INT_MIN;
+    pc.at(1, 1) = INT_MIN + 1;
+    ConsoleCapture cap("");
+    EXPECT_EQ(blankpixels(1, pc.p()), 2);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{"  +++ 2 blank pixels set to 0 (bad pixels)"});
+    for (int j = 1; j <= 5; ++j)
+        for (int i = 1; i <= 6; ++i) {
+            const int want = (i == 2 && j == 3) || (i == 6 && j == 5) ? 0 : i == 1 && j == 1 ? INT_MIN + 1 : -7;
+            EXPECT_EQ(pc.at(i, j), want) << i << "," << j;
+        }
+}
+
+// Raw counts: a sky two of its deviations above the bad-pixel limit 2;
+// zeros (blank and dead pixels) do not count.  Noise here is uniform from
+// -20 to 20 (its 16th percentile 13 below the middle).
+TEST(RawSky, SkyWellAboveZero) {
+    struct Case {
+        const char* what;
+        int sky;
+        int zero_rows;  // rows from the first set to 0
+        bool raw;
+        const char* sky_text;
+    };
+    const std::vector<Case> cases = {
+        {"raw sky", 800, 0, true, ""},
+        {"raw sky, most rows blank", 800, 70, true, ""},
+        {"low raw sky", 40, 0, true, ""},
+        {"too low", 20, 0, false, "20"},
+        {"sky-subtracted", 0, 0, false, "-1"},  // the zeros left out
+        {"all zero", 0, 100, false, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Picture pc(100, 100, 2);
+        for (int j = 1; j <= 100; ++j)
+            for (int i = 1; i <= 100; ++i) pc.at(i, j) = j <= c.zero_rows ? 0 : c.sky + (i * 7 + j * 13) % 41 - 20;
+        ConsoleCapture cap("");
+        EXPECT_EQ(chkrawsky(1, "P2_g^3", pc.p()), c.raw);
+        if (c.raw) {
+            EXPECT_TRUE(cap.lines().empty());
+        } else {
+            EXPECT_EQ(cap.lines(), std::vector<std::string>{"  *** chip P2_g^3: sky " + std::string(c.sky_text) +
+                                                            " ADU; the pipeline needs raw counts (a sky well above 0),"
+                                                            " chip skipped"});
+        }
     }
 }
 

@@ -77,12 +77,18 @@ TEST_F(MaskFiles, SingleChipMaskCompressedWithCentresReleased) {
     pipeparm.imaskout = 1;
     sat_file({{30, 30}, {3, 3}});
     tmp.dir().write("D3g_12mk.fits.gz", "old");
+    tmp.dir().write("D3g_12mk.fits", "older");
+    // Layers added up and a second-ghost mark: the file holds 0 and 1.
     pc.fill(1, 3);
+    pc.at(12, 20, 3) = 2;
+    pc.at(14, 20, 3) = 7;
+    pc.at(16, 20, 3) = -1;
     pic.nii(3) = kSide;
     pic.njj(3) = kSide;
     run("12");
     ASSERT_TRUE(wait_for("D3g_12mk.fits.gz", "D3g_12mk.fits"));
     EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.gz.B"), "old");
+    EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.B"), "older");
     const xovtest::FitsRead r = xovtest::read_fits("D3g_12mk.fits.gz");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.bitpix, 16);
@@ -90,7 +96,7 @@ TEST_F(MaskFiles, SingleChipMaskCompressedWithCentresReleased) {
     ASSERT_EQ(r.pix.size(), static_cast<std::size_t>(kSide * kSide));
     for (int j = 1; j <= kSide; ++j)
         for (int i = 1; i <= kSide; ++i) {
-            const bool freed = (i >= 25 && i <= 35 && j >= 25 && j <= 35) || (i <= 8 && j <= 8);
+            const bool freed = (i >= 25 && i <= 35 && j >= 25 && j <= 35) || (i <= 8 && j <= 8) || (i == 16 && j == 20);
             ASSERT_EQ(r.pix[static_cast<std::size_t>((j - 1) * kSide + i - 1)], freed ? 0 : 1) << i << "," << j;
         }
     EXPECT_TRUE(xovtest::verified("D3g_12mk.fits.gz"));

@@ -223,20 +223,28 @@ TEST_F(Mosaic, NextendOfAnExposure) {
 }
 
 TEST_F(Mosaic, PictureSearchOrder) {
-    // The search takes name.fits before name.fits.gz, name.fz and
-    // name.fits.Z, and a packed file only when nothing comes before it.
+    // The search takes name.fits before name.fits.gz, name.fz, name.fits.fz
+    // and name.fits.Z, and a packed file only when nothing comes before it;
+    // a name typed with its ending finds the same file.
     struct Case {
         std::vector<std::string> files;
+        const char* name;
         const char* found;
         int code;
     };
     const std::vector<Case> cases = {
-        {{"a.fits", "a.fz"}, "a.fits", kExFits},
-        {{"a.fz", "a.fits.Z"}, "a.fz", kExFz},
-        {{"a.fits.Z"}, "a.fits", kExZ},
-        {{}, "", kExNone},
+        {{"a.fits", "a.fz"}, "a", "a.fits", kExFits},
+        {{"a.fz", "a.fits.Z"}, "a", "a.fz", kExFz},
+        {{"a.fz", "a.fits.fz"}, "a", "a.fz", kExFz},
+        {{"a.fits.fz", "a.fits.Z"}, "a", "a.fits.fz", kExFz},
+        {{"a.fits.fz"}, "a.fits", "a.fits.fz", kExFz},
+        {{"a.fits.fz"}, "a.fits.fz", "a.fits.fz", kExFz},
+        {{"a.fits"}, "a.fits", "a.fits", kExFits},
+        {{"a.fits.Z"}, "a", "a.fits", kExZ},
+        {{}, "a", "", kExNone},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.found);
         std::filesystem::remove_all(tmp.path());
         std::filesystem::create_directories(tmp.path());
         for (const std::string& f : c.files) {
@@ -250,11 +258,9 @@ TEST_F(Mosaic, PictureSearchOrder) {
         ConsoleCapture cap("");
         std::string found;
         int code = 99;
-        imageex("a", found, code);
-        EXPECT_EQ(code, c.code) << c.found;
-        if (c.code != kExNone) {
-            EXPECT_EQ(trimr(found).substr(0, std::string(c.found).size()), c.found);
-        }
+        imageex(c.name, found, code);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(std::string(trimr(found)), c.found);
     }
 }
 

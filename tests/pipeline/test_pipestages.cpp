@@ -452,6 +452,39 @@ TEST_F(PipeStages, ListOntoFilter) {
     parms_kept();
 }
 
+// A dead chip of the middle filter: left out of the finding, which goes on
+// with the first filter alone, and not measured; the filters after it are.
+TEST_F(PipeStages, DeadChipOfAMiddleFilter) {
+    xovtest::Mosaic m = mosaic(true);
+    m.zero_filter_chips = {{2, 1}};
+    Pointing pt(m);
+    const xovtest::InTempDir& here = pt.here;
+    xovtest::Picture& pc = pt.pc;
+    set_run("D3_g D3_r D3_i");
+    stored(2, 6.0f, -4.0f, 0.0f, 1);
+    stored(3, -5.0f, 3.0f, 0.0f, 1);
+    mark_parms();
+    bool found = false;
+    auto lines = run([&] { found = pipeobjf(1, 2, "D3_g D3_r D3_i", "", -1, words, none, pc.p(), "1"); });
+    parms_kept();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(in_order(lines, {"  *** summing filter images  1 2  for object finding",
+                                 "   Assume this is not a proper image, process aborted.",
+                                 "  +++ chip D3_r^1 of filter 2 left out of the finding",
+                                 "  ++ remaking mask for final object finding ", "  ^^^^ final object finding "}));
+    EXPECT_FALSE(has(lines, "wtav"));
+    EXPECT_EQ(grid_found(0, 0), 16);
+    bool all = true;
+    lines = run([&] { all = pipephot("D3_g D3_r D3_i", "", -1, words, none, 1, pc.p(), "1"); });
+    parms_kept();
+    EXPECT_TRUE(all);  // a filter left out does not end the stage
+    EXPECT_TRUE(in_order(lines, {"   ^^^^ running xovhot D3^1g", "  +++ chip D3_r^1 of filter 2 not measured",
+                                 "  @@@@ Photometry for chip  1  filter  3", "   ^^^^ running xovhot D3^1i"}));
+    for (const char* f : {"D3^1g.phm", "D3^1i.phm"}) EXPECT_TRUE(here.dir().exists(f)) << f;
+    EXPECT_FALSE(here.dir().exists("D3^1r.phm"));
+    EXPECT_EQ(grid_found(-5, 3), 16);
+}
+
 TEST(PipeStagesList, RotationFormula) {
     xovtest::SavedRecords saved;
     struct Case {
@@ -513,12 +546,15 @@ TEST_F(PipeStages, AddedFiltersAndAstrometry) {
     EXPECT_EQ(filinfo.ffiltn(3), 'i');
     EXPECT_EQ(grid_found(-5, 3), 16);
 
-    // All four measured; z's chip is all zero and ends the stage.
+    // All four measured; z's chip is all zero and is left out.
     set_run("D3_g D3_r D3_i D3_z");
-    lines = run([&] { pipephot("D3_g D3_r D3_i D3_z", "", -1, words, none, 1, pc.p(), "1"); });
+    bool all = true;
+    lines = run([&] { all = pipephot("D3_g D3_r D3_i D3_z", "", -1, words, none, 1, pc.p(), "1"); });
     parms_kept();
+    EXPECT_TRUE(all);  // a filter left out does not end the stage
     EXPECT_TRUE(in_order(lines, {"   ^^^^ running xovhot D3^1i", "  @@@@ Photometry for chip  1  filter  4",
-                                 "   Assume this is not a proper image, process aborted."}));
+                                 "   Assume this is not a proper image, process aborted.",
+                                 "  +++ chip D3_z^1 of filter 4 not measured"}));
     EXPECT_TRUE(here.dir().exists("D3^1g.asm"));
     EXPECT_FALSE(here.dir().exists("D3^1r.asm"));
     EXPECT_FALSE(here.dir().exists("D3^1i.asm"));

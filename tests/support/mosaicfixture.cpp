@@ -121,14 +121,13 @@ std::string Mosaic::file(int f) const { return pointing + "_" + filters.at(stati
 
 int Mosaic::width(int c) const { return c >= 1 && c <= static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(c - 1)] : ni; }
 
-std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
+std::vector<double> chip_values(const Mosaic& m, int f, int c) {
     const int ni = m.width(c);
     const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(m.nj);
-    std::vector<int> out(n, 0);
-    if (std::find(m.zero_chips.begin(), m.zero_chips.end(), c) != m.zero_chips.end()) return out;
+    if (std::find(m.zero_chips.begin(), m.zero_chips.end(), c) != m.zero_chips.end()) return std::vector<double>(n, 0.0);
     if (std::find(m.zero_filter_chips.begin(), m.zero_filter_chips.end(), std::make_pair(f, c)) !=
         m.zero_filter_chips.end())
-        return out;
+        return std::vector<double>(n, 0.0);
     const ChipWcs w = m.wcs(f, c);
     std::vector<double> v(n, m.sky);
     for (const SkyStar& s : m.stars) {
@@ -146,7 +145,7 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
         for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * m.gain + m.readnoise * m.readnoise) / m.gain;
     }
     const double top = std::min(m.saturate, 65535.0);
-    for (double& p : v) p = std::clamp(p, 0.0, top);
+    for (double& p : v) p = m.real_pixels ? std::min(p, top) : std::clamp(p, 0.0, top);
     // Saturated stars: a flat top and a bleeding column along J.
     for (const SaturatedStar& s : m.saturated) {
         double x = 0, y = 0;
@@ -167,11 +166,26 @@ std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
                 p = e >= t ? top : std::max(p, p + (top - p) * (e + 1) / (t + 1));
             }
     }
-    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<int>(std::lround(v[k]));
+    if (!m.real_pixels)
+        for (double& p : v) p = std::round(p);
     for (const auto& [chip, col] : m.dead_columns) {
         if (chip != c || col < 1 || col > ni) continue;
-        for (int j = 1; j <= m.nj; ++j) out[static_cast<std::size_t>(j - 1) * ni + (col - 1)] = 0;
+        for (int j = 1; j <= m.nj; ++j) v[static_cast<std::size_t>(j - 1) * ni + (col - 1)] = 0.0;
     }
+    for (const BlankBand& b : m.blanks) {
+        if (b.chip != c || !m.real_pixels) continue;
+        for (int j = 1; j <= m.nj; ++j)
+            for (int i = 1; i <= ni; ++i)
+                if ((b.rows ? j : i) >= b.first && (b.rows ? j : i) <= b.last)
+                    v[static_cast<std::size_t>(j - 1) * ni + (i - 1)] = std::nan("");
+    }
+    return v;
+}
+
+std::vector<int> chip_pixels(const Mosaic& m, int f, int c) {
+    const std::vector<double> v = chip_values(m, f, c);
+    std::vector<int> out(v.size(), 0);
+    for (std::size_t k = 0; k < v.size(); ++k) out[k] = std::isnan(v[k]) ? 0 : static_cast<int>(std::lround(v[k]));
     return out;
 }
 
@@ -196,27 +210,27 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
         prim.cards.insert(prim.cards.begin(), "NEXTEND = " + std::to_string(m.nchips));
         units.push_back(prim);
         // The chips are made one at a time as the writer asks for them.
-        std::vector<std::vector<int>> chips(static_cast<std::size_t>(m.nchips));
+        std::vector<std::vector<double>> chips(static_cast<std::size_t>(m.nchips));
         for (int c = 1; c <= m.nchips; ++c) {
-            chips[static_cast<std::size_t>(c - 1)] = chip_pixels(m, f, c);
+            chips[static_cast<std::size_t>(c - 1)] = chip_values(m, f, c);
             const ChipWcs w = m.header_wcs(f, c);
             FitsUnit u;
             u.w = m.width(c);
             u.h = m.nj;
-            u.bitpix = USHORT_IMG;
+            u.bitpix = m.real_pixels ? FLOAT_IMG : USHORT_IMG;
             u.cards = exposure_cards(m, mf);
-            u.cards.insert(u.cards.end(), {"EXTNAME = " + text("ccd" + std::to_string(c)),
-                                           "SATURATE = " + num(m.saturate),
-                                           // As survey chips carry them; the system itself reads only
+            u.cards.push_back("EXTNAME = " + text("ccd" + std::to_string(c)));
+            if (m.saturate_card) u.cards.push_back("SATURATE = " + num(m.saturate));
+            u.cards.insert(u.cards.end(), {// As survey chips carry them; the system itself reads only
                                            // the linear relation of the CD matrix.
                                            "CTYPE1 = " + text("RA---TAN"), "CTYPE2 = " + text("DEC--TAN"),
                                            "CRPIX1 = " + num(w.crpix1), "CRPIX2 = " + num(w.crpix2),
                                            "CRVAL1 = " + num(w.crval1), "CRVAL2 = " + num(w.crval2),
                                            "CD1_1 = " + num(w.cd11), "CD1_2 = " + num(w.cd12),
                                            "CD2_1 = " + num(w.cd21), "CD2_2 = " + num(w.cd22)});
-            const std::vector<int>* px = &chips[static_cast<std::size_t>(c - 1)];
+            const std::vector<double>* px = &chips[static_cast<std::size_t>(c - 1)];
             const int ni = m.width(c);
-            u.pixel = [px, ni](int i, int j) { return (*px)[static_cast<std::size_t>(j - 1) * ni + (i - 1)]; };
+            u.real = [px, ni](int i, int j) { return (*px)[static_cast<std::size_t>(j - 1) * ni + (i - 1)]; };
             units.push_back(std::move(u));
         }
         const int st = write_fits(dir + "/" + m.file(f), units);

@@ -4,7 +4,8 @@
 // 16-bit extension per chip.  Each chip has a seeded sky with noise,
 // Gaussian stars at given sky positions projected through the chip's
 // linear world coordinates, saturated stars with a flat top and a bleeding
-// column, and optionally all-zero chips and dead columns.  The filters are
+// column, and optionally all-zero chips, dead columns and (in chips of
+// 32-bit reals) blank rows and columns.  The filters are
 // offset from the first by a known pixel shift and rotation.
 #pragma once
 
@@ -59,6 +60,13 @@ struct WrongWcs {
     double dx = 0.0, dy = 0.0;
 };
 
+// Rows (or columns) first to last of a chip written as blank (NaN).
+struct BlankBand {
+    int chip = 1;
+    bool rows = true;
+    int first = 1, last = 1;
+};
+
 struct Mosaic {
     std::string pointing = "D3";
     std::vector<MosaicFilter> filters{MosaicFilter{}};
@@ -84,6 +92,12 @@ struct Mosaic {
     std::vector<std::pair<int, int>> dead_columns;    // (chip, column) written as zeros
     std::vector<WrongWcs> wrong_wcs;                  // headers with world coordinates off
     std::vector<std::pair<int, int>> zero_filter_chips;  // (filter, chip) written as zeros
+    bool saturate_card = true;  // the chips carry SATURATE
+    // Chips of 32-bit reals (BITPIX -32), the values neither rounded nor
+    // cut at 0 (a sky-subtracted chip keeps its negative noise); the
+    // blank bands are NaN there.
+    bool real_pixels = false;
+    std::vector<BlankBand> blanks;
 
     // World coordinates of chip c (1-based) of filter f (1-based).
     ChipWcs wcs(int f, int c) const;
@@ -94,9 +108,13 @@ struct Mosaic {
     int width(int c) const;         // columns of chip c
 };
 
-// The pixels of chip c of filter f as written (row by row, width(c) * nj
-// values).
+// The pixels of chip c of filter f as written to a 16-bit chip (row by
+// row, width(c) * nj values).
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c);
+
+// The values of chip c of filter f before they are rounded to a 16-bit
+// chip; in a chip of reals they are written as they are.
+std::vector<double> chip_values(const Mosaic& m, int f, int c);
 
 // Adds na x nb isolated, unsaturated stars to every chip: star (a, b)
 // (from 0) at pixel (60 + di a + 0.3 b, 60 + dj b + 0.2 a) of the first

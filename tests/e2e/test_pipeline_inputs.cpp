@@ -1,0 +1,306 @@
+// The survey pipeline through the real program on pointings as users have
+// them: chips without SATURATE, mask names that cannot be read, a second
+// filter missing or dead, blank rows and columns, sky-subtracted chips,
+// packed files and names typed with ".fits", an old mask file.  Each run is
+// judged by its catalogues against the stars the pointing was made with.
+#include <gtest/gtest.h>
+#include <fitsio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/catstandin.h"
+#include "support/fitsfixture.h"
+#include "support/mosaicfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::in_order;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+constexpr int kSide = 400;
+constexpr int kGrid = 5;           // 5 x 5 stars
+constexpr double kStep = 65.0;     // pixels between them
+constexpr double kRdx = 6.0, kRdy = -4.0;  // r's pixel shift from g
+// Blank bands of the chips with blank pixels: rows and columns between the
+// stars.
+constexpr int kRow1 = 218, kRow2 = 230, kCol1 = 150, kCol2 = 165;
+
+struct Star {
+    double x, y;
+};
+
+// The stars of g's chip 1 (the fixture's grid; r's are shifted by kRdx, kRdy).
+std::vector<Star> truth() {
+    std::vector<Star> v;
+    for (int a = 0; a < kGrid; ++a)
+        for (int b = 0; b < kGrid; ++b) v.push_back({60.0 + kStep * a + 0.3 * b, 60.0 + kStep * b + 0.2 * a});
+    return v;
+}
+
+// Pointing P2 of one chip of side x side pixels in g and r: the grid of
+// stars and one saturated star with a bleeding column, away from the grid.
+xovtest::Mosaic pointing(int side = kSide) {
+    xovtest::Mosaic m;
+    m.pointing = "P2";
+    m.nchips = 1;
+    m.ni = m.nj = side;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.dx = kRdx;
+    r.dy = kRdy;
+    m.filters.push_back(r);
+    xovtest::add_star_grid(m, kGrid, kGrid, kStep, kStep);
+    double ra = 0, dec = 0;
+    m.wcs(1, 1).sky(288.0, 158.0, ra, dec);
+    m.saturated.push_back({ra, dec, 4.0e6, 12});
+    return m;
+}
+
+// No catalogue service listens: no bright stars, quickly.
+std::vector<std::string> no_catalogue() {
+    const std::string host = "http://127.0.0.1:" + std::to_string(xovtest::refused_port());
+    return {"XOV_CATHOST=" + host, "XOV_CATMIRROR=" + host};
+}
+
+XovRun pipe(const TempDir& dir, const std::string& images, const std::string& masks, const std::string& before = "") {
+    return xovtest::run_xov(dir, before + "pipe 1 0\n" + images + "\n" + masks + "\n1 2\nstop\n", no_catalogue());
+}
+
+bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+
+// The objects of a catalogue: a position file (.pos: I and J after its three
+// heading lines) or a photometry file (.phm: the first line of each object,
+// its number, X and Y among 17 items).
+std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
+    std::vector<Star> v;
+    if (!dir.exists(name)) return v;
+    const std::vector<std::string> lines = xovtest::split_lines(dir.read(name));
+    const bool pos = name.ends_with(".pos");
+    for (std::size_t k = pos ? 3 : 0; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::vector<std::string> w;
+        for (std::string x; in >> x;) w.push_back(x);
+        if (pos && w.size() >= 2) v.push_back({std::stod(w[0]), std::stod(w[1])});
+        if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos) v.push_back({std::stod(w[1]), std::stod(w[2])});
+    }
+    return v;
+}
+
+// How many of the pointing's stars, shifted by (dx, dy), the catalogue holds
+// within 2 pixels.
+int found(const std::vector<Star>& cat, double dx = 0.0, double dy = 0.0) {
+    int n = 0;
+    for (const Star& s : truth())
+        n += std::any_of(cat.begin(), cat.end(),
+                         [&](const Star& c) { return std::abs(c.x - s.x - dx) <= 2.0 && std::abs(c.y - s.y - dy) <= 2.0; });
+    return n;
+}
+
+// The complete pointing finds every star; a run on a variation must find
+// at least 80 % of them in each catalogue of its chip.
+constexpr int kEnough = 20;
+
+void expect_catalogues(const TempDir& dir, bool with_r) {
+    for (const char* f : {"P2^1.pos", "P2^1g.phm"}) EXPECT_GE(found(catalogue(dir, f)), kEnough) << f;
+    if (with_r) {
+        EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy), kEnough);
+    }
+}
+
+// Waits (at most 20 s) for a file that a background program writes.
+bool appears(const TempDir& dir, const std::string& name) {
+    for (int k = 0; k < 400; ++k) {
+        if (dir.exists(name)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The object lines of a catalogue, its dated heading left out.
+std::vector<std::string> objects(const TempDir& dir, const std::string& name) {
+    std::vector<std::string> l = xovtest::split_lines(dir.read(name));
+    l.erase(l.begin(), l.begin() + std::min<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(l.size())));
+    return l;
+}
+
+// The complete pointing, with an uncompressed mask file of an earlier run
+// in the way; then the same pointing packed by fpack and typed with
+// ".fits": the same catalogues.
+TEST(PipelineInputs, PlainPackedAndTypedNames) {
+    TempDir plain;
+    ASSERT_EQ(xovtest::write_mosaic(plain.path().string(), pointing()), 0);
+    plain.write("P2g_1mk.fits", "earlier mask\n");
+    XovRun r = pipe(plain, "P2_g P2_r", "auto");
+    for (const char* f : {"P2^1.pos", "P2^1g.phm"}) EXPECT_EQ(found(catalogue(plain, f)), 25) << f;
+    EXPECT_EQ(found(catalogue(plain, "P2^1r.phm"), kRdx, kRdy), 25);
+    EXPECT_FALSE(has(r, "FITSIO Error")) << r.output;
+    EXPECT_EQ(plain.read("P2g_1mk.fits.B"), "earlier mask\n");
+    ASSERT_TRUE(appears(plain, "P2g_1mk.fits.gz"));
+
+    TempDir packed;
+    ASSERT_EQ(xovtest::write_mosaic(packed.path().string(), pointing()), 0);
+    for (const char* f : {"P2_g.fits", "P2_r.fits"}) {
+        ASSERT_EQ(std::system(("fpack -D '" + packed.file(f) + "'").c_str()), 0);
+        ASSERT_TRUE(packed.exists(std::string(f) + ".fz"));
+    }
+    r = pipe(packed, "P2_g.fits P2_r.fits", "auto");
+    EXPECT_FALSE(has(r, "empty")) << r.output;
+    EXPECT_FALSE(has(r, " +++ image ")) << r.output;
+    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
+        ASSERT_TRUE(packed.exists(f)) << f << "\n" << r.output;
+        EXPECT_EQ(objects(packed, f), objects(plain, f)) << f;
+    }
+    EXPECT_EQ(xovtest::split_lines(packed.read("P2.sta")), xovtest::split_lines(plain.read("P2.sta")));
+}
+
+// Chips without SATURATE: every step takes the same fall-back level.
+TEST(PipelineInputs, NoSaturateCards) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing();
+    m.saturate_card = false;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    expect_catalogues(dir, true);
+    EXPECT_FALSE(has(r, "Total of     0 OBJECTS detected")) << r.output;
+}
+
+// The written mask: only 0 and 1, and little of the chip marked.
+void expect_plain_mask(const TempDir& dir) {
+    ASSERT_TRUE(appears(dir, "P2g_1mk.fits.gz"));
+    xovtest::FitsRead mk;
+    // gzip writes the file in the background: read it once it is whole.
+    for (int k = 0; k < 100; ++k) {
+        mk = xovtest::read_fits(dir.file("P2g_1mk.fits.gz"));
+        if (mk.status == 0 && !dir.exists("P2g_1mk.fits")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(mk.status, 0);
+    ASSERT_EQ(mk.pix.size(), static_cast<std::size_t>(kSide * kSide));
+    long masked = 0;
+    for (int v : mk.pix) {
+        ASSERT_TRUE(v == 0 || v == 1) << v;
+        masked += v;
+    }
+    EXPECT_LT(masked, kSide * kSide / 20);
+}
+
+// Mask names that cannot be read are no mask for their filter: a name
+// without a file for r beside g's mask file; then, for both filters, a
+// multi-extension mask whose primary unit holds no picture.
+TEST(PipelineInputs, UnreadableMasks) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    ASSERT_EQ(xovtest::write_block_mask(dir.file("mk_g.fits")), 0);
+    XovRun r = pipe(dir, "P2_g P2_r", "mk_g nomask_r");
+    EXPECT_TRUE(in_order(r.lines, {"  ^^^ read in mask for primary image",
+                                   "  *** mask nomask_r cannot be read: no mask file for filter 2, chip 1",
+                                   "  ^^^^ reading mask: mk_g", "  ^^^^ reading mask: nomask_r",
+                                   "  *** mask nomask_r cannot be read: no mask file for filter 2, chip 1"}))
+        << r.output;
+    EXPECT_FALSE(has(r, "may not be a mask")) << r.output;
+    expect_catalogues(dir, true);
+    expect_plain_mask(dir);
+
+    xovtest::FitsUnit prim;
+    prim.cards = {"NEXTEND = 1"};
+    xovtest::FitsUnit chip;
+    chip.w = chip.h = kSide;
+    chip.bitpix = SHORT_IMG;
+    chip.pixel = [](int, int) { return 0; };
+    ASSERT_EQ(xovtest::write_fits(dir.file("P2_mk.fits"), {prim, chip}), 0);
+    r = pipe(dir, "P2_g P2_r", "P2_mk P2_mk");
+    EXPECT_TRUE(in_order(r.lines, {"  *** mask P2_mk cannot be read: no mask file for filter 1, chip 1",
+                                   " ^^^^ bad pixel mask created from primary image ",
+                                   "  *** mask P2_mk cannot be read: no mask file for filter 2, chip 1",
+                                   "  *** mask P2_mk cannot be read: no mask file for filter 1, chip 1",
+                                   "  *** mask P2_mk cannot be read: no mask file for filter 2, chip 1"}))
+        << r.output;
+    EXPECT_FALSE(has(r, "may not be a mask")) << r.output;
+    expect_catalogues(dir, true);
+}
+
+// A second-filter file that is missing refuses the image list before
+// anything is written; a dead chip of r is left out of the finding and g
+// is measured.
+TEST(PipelineInputs, SecondFilterMissingOrDead) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing();
+    m.zero_filter_chips = {{2, 1}};
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    XovRun r = pipe(dir, "P2_g P2_x", "auto");
+    EXPECT_TRUE(in_order(r.lines, {" +++ image P2_x does not exist", " *** no file for image P2_x: image list refused"}))
+        << r.output;
+    EXPECT_FALSE(has(r, "doing chips")) << r.output;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == "P2_g.fits" || n == "P2_r.fits" || n.rfind("xov", 0) == 0) << n;
+    }
+
+    r = pipe(dir, "P2_g P2_r", "auto");
+    EXPECT_TRUE(in_order(r.lines, {"  +++ chip P2_r^1 of filter 2 left out of the finding",
+                                   "  +++ chip P2_r^1 of filter 2 not measured"}))
+        << r.output;
+    expect_catalogues(dir, false);
+    EXPECT_FALSE(dir.exists("P2^1r.phm"));
+}
+
+// Blank rows and columns (NaN in chips of reals) are bad pixels: no
+// saturated star stands on them and no object inside them.
+TEST(PipelineInputs, BlankRowsAndColumns) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing();
+    m.real_pixels = true;
+    m.blanks = {{1, true, kRow1, kRow2}, {1, false, kCol1, kCol2}};
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    pipe(dir, "P2_g P2_r", "auto");
+    expect_catalogues(dir, true);
+    // The saturated stars: the one star the pointing has.
+    const std::vector<Star> sat = catalogue(dir, "P2^1gsat.pos");
+    ASSERT_EQ(sat.size(), 1u);
+    EXPECT_NEAR(sat[0].x, 288.0, 2.0);
+    EXPECT_NEAR(sat[0].y, 158.0, 2.0);
+    // The bands lie at the same pixels of both chips.  The objects listed
+    // stand outside them; the centroids the photometry measures may lean
+    // into a band's edge, never into its middle.
+    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
+        const double edge = std::string(f).ends_with(".pos") ? 0.0 : 2.0;
+        for (const Star& s : catalogue(dir, f)) {
+            EXPECT_FALSE(s.y >= kRow1 + edge && s.y <= kRow2 - edge) << f << " " << s.x << " " << s.y;
+            EXPECT_FALSE(s.x >= kCol1 + edge && s.x <= kCol2 - edge) << f << " " << s.x << " " << s.y;
+        }
+    }
+}
+
+// A sky-subtracted pointing is refused chip by chip with a line: no
+// catalogue of its noise.  (The chip is large enough for the empty-chip
+// test to sample more than one pixel.)
+TEST(PipelineInputs, SkySubtractedChipRefused) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing(500);
+    m.real_pixels = true;
+    m.sky = 0.0;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    // Once for the finding, once for the photometry, with the sky found.
+    const std::string head = "  *** chip P2_g^1: sky ";
+    const std::string tail = " ADU; the pipeline needs raw counts (a sky well above 0), chip skipped";
+    int refused = 0;
+    for (const std::string& l : r.lines) {
+        if (!l.starts_with(head) || !l.ends_with(tail)) continue;
+        ++refused;
+        EXPECT_LE(std::abs(std::stod(l.substr(head.size()))), 3.0) << l;
+    }
+    EXPECT_EQ(refused, 2) << r.output;
+    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm", "P2_1.hdr"}) EXPECT_FALSE(dir.exists(f)) << f;
+}
+
+}  // namespace
