@@ -150,6 +150,12 @@ bool legal(int dd, int ss, int ni, int nj) {
     return dd > 0 && dd < ss && dd <= std::min(ni, nj) && ss <= std::max(ni, nj) && ss <= kMaxApDiam;
 }
 
+// What the diameter question wants, said after an answer it refuses.
+void wanted_diameters(int ni, int nj) {
+    outln("   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" + fmt::I(std::min(ni, nj), 5) +
+          ", outer up to" + fmt::I(std::min(std::max(ni, nj), kMaxApDiam), 5) + " +++");
+}
+
 // The diameters, from nfra or asked, into the aperture tables; false at an
 // end of input.
 bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
@@ -167,12 +173,16 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
             int a = dd, b = ss;
             const int st = read2i(a, b);
             if (st == kReadEof) return false;
-            if (st == kReadError) continue;
+            if (st == kReadError) {
+                wanted_diameters(ni, nj);
+                continue;
+            }
             dd = a;
             ss = b;
         }
         if (legal(dd, ss, ni, nj)) break;
         outln(ff(" **** ILLEGAL APERTURE SIZE **** "));
+        wanted_diameters(ni, nj);
         // The question offers the diameters in force.
         dd = apert.iap1(1);
         ss = apert.iap2;
