@@ -135,9 +135,9 @@ TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
     EXPECT_EQ(phot_lines(r.lines).size(), 3u);
 }
 
-// A diameter answer the question refuses (one number, or the blank answer
-// keeping no diameters yet) says that two diameters are wanted and within
-// which limits, then asks again.
+// A diameter answer the question refuses (one number, or a pair with the
+// inner diameter above the outer) says that two diameters are wanted and
+// within which limits, then asks again.
 TEST(PhotE2E, RefusedDiametersSayWhatIsWanted) {
     TempDir dir;
     star_field(dir);
@@ -146,7 +146,7 @@ TEST(PhotE2E, RefusedDiametersSayWhatIsWanted) {
                              "rpof 1 stars\n"
                              "phot 1 n\n"
                              "12\n"
-                             "\n"
+                             "30 10\n"
                              "10 30\n"
                              "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
