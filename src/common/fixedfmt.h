@@ -84,7 +84,8 @@ inline constexpr Triples kTriples{};
     return end;
 }
 
-// The field of q / 10^D (q the value scaled and rounded) in w columns.
+// The field of q / 10^D (q the value scaled and rounded) in w columns;
+// nullptr, with nothing written, when it does not fit.
 template <int D>
 [[gnu::always_inline]] inline char* put_scaled(char* at, std::uint64_t q, bool neg, int w) {
     constexpr std::uint64_t kScale = D == 0 ? 1 : D == 1 ? 10 : D == 2 ? 100 : D == 3 ? 1000 : D == 4 ? 10000 : D == 5 ? 100000 : 1000000;
@@ -95,7 +96,7 @@ template <int D>
     int len = (neg ? 1 : 0) + ipdigits + 1 + D;
     const bool zero = ip == 0 && (len < w || D == 0);
     if (zero) ++len;
-    if (len > w) return std::fill_n(at, w, '*');
+    if (len > w) return nullptr;
     // The field is laid out in place, from its last digit back.
     char* end = at + w;
     char* c = digits_back(end, fp, D);
@@ -120,37 +121,41 @@ inline char* put_F(char* at, float v, int w, int d) {
     const int biased = static_cast<int>((bits >> 23) & 0xFFu);
     std::uint64_t q = 0;
     bool exact = biased != 0xFF && d >= 0 && d <= 6;
-    if (exact) {
-        const std::uint64_t scale = kPow10[d];
-        std::uint64_t m = bits & 0x7FFFFFu;
-        int shift = 149;  // a subnormal: m * 2^-149
-        if (biased != 0) {
-            m |= 0x800000u;
-            shift = 150 - biased;  // |v| = m * 2^(biased - 150)
-        }
-        if (m == 0 || shift >= 64)
-            q = 0;  // below 2^-40: 0 at every d used
-        else if (shift > 0)
-            q = (m * scale + (std::uint64_t{1} << (shift - 1))) >> shift;
-        else if (-shift <= 16)
-            q = (m * scale) << -shift;
-        else
-            exact = false;
+    std::uint64_t m = bits & 0x7FFFFFu;
+    int shift = 149;  // a subnormal: m * 2^-149
+    if (biased != 0) {
+        m |= 0x800000u;
+        shift = 150 - biased;  // |v| = m * 2^(biased - 150)
     }
+    if (exact && m != 0 && shift <= 0 && -shift > 16) exact = false;
     if (!exact) {
         const std::string f = F(v, w, d);
         return std::copy(f.begin(), f.end(), at);
     }
     const bool neg = (bits >> 31) != 0;
-    switch (d) {
-        case 0: return detail::put_scaled<0>(at, q, neg, w);
-        case 1: return detail::put_scaled<1>(at, q, neg, w);
-        case 2: return detail::put_scaled<2>(at, q, neg, w);
-        case 3: return detail::put_scaled<3>(at, q, neg, w);
-        case 4: return detail::put_scaled<4>(at, q, neg, w);
-        case 5: return detail::put_scaled<5>(at, q, neg, w);
-        default: return detail::put_scaled<6>(at, q, neg, w);
+    // A value too wide with d decimals is written with fewer, each rounded
+    // from the exact value; asterisks only when it fits with none.
+    for (int dd = d; dd >= 0; --dd) {
+        const std::uint64_t scale = kPow10[dd];
+        if (m == 0 || shift >= 64)
+            q = 0;  // below 2^-40: 0 at every d used
+        else if (shift > 0)
+            q = (m * scale + (std::uint64_t{1} << (shift - 1))) >> shift;
+        else
+            q = (m * scale) << -shift;
+        char* end = nullptr;
+        switch (dd) {
+            case 0: end = detail::put_scaled<0>(at, q, neg, w); break;
+            case 1: end = detail::put_scaled<1>(at, q, neg, w); break;
+            case 2: end = detail::put_scaled<2>(at, q, neg, w); break;
+            case 3: end = detail::put_scaled<3>(at, q, neg, w); break;
+            case 4: end = detail::put_scaled<4>(at, q, neg, w); break;
+            case 5: end = detail::put_scaled<5>(at, q, neg, w); break;
+            default: end = detail::put_scaled<6>(at, q, neg, w); break;
+        }
+        if (end != nullptr) return end;
     }
+    return std::fill_n(at, w, '*');
 }
 
 }  // namespace xov::fmt

@@ -119,8 +119,17 @@ std::string I(long long v, int w) { return right(std::to_string(v), w); }
 std::string F(double v, int w, int d) {
     if (!std::isfinite(v)) return non_finite(v, w);
     if (d < 0) return stars(w);
+    // A value too wide for its field with d decimals is written with fewer
+    // in the same width, each rounded from the exact value, so that the
+    // column keeps its number; only one that does not fit even with none
+    // is asterisks.
     const Decimal x = exact(v);
-    return fixed(round_to(x, x.exp + d), std::signbit(v), w, d);
+    std::string s;
+    for (int dd = d; dd >= 0; --dd) {
+        s = fixed(round_to(x, x.exp + dd), std::signbit(v), w, dd);
+        if (s.empty() || s[0] != '*') break;
+    }
+    return s;
 }
 
 std::string E(double v, int w, int d) {

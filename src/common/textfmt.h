@@ -2,8 +2,11 @@
 // free-form layout of messages.
 //
 // Numbers are right-aligned in their field and rounded half away from zero
-// on their exact binary value; a value that does not fit prints as w
-// asterisks.  Single-precision reals are passed as double without change.
+// on their exact binary value.  A real (Fw.d) too wide for its field with d
+// decimals is written with fewer decimals in the same width (1234.567 in
+// F6.2 is "1234.6", 123456.7 in F7.2 "123457."); only a value that fits in
+// no way prints as w asterisks.  Single-precision reals are passed as
+// double without change.
 #pragma once
 
 #include <string>

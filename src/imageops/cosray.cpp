@@ -32,8 +32,13 @@ namespace {
 constexpr int kMaxFilterPixels = 1600;
 constexpr const char* kMacroFile = "cosray.macro";
 
-// Answers last given, offered as the defaults.
-int last_isb = 0, last_jsb = 0, last_mask = 0, last_diam = 0;
+// The fewest pixels around the centre a filter box must gather for a pixel
+// to be judged at all.
+constexpr int kMinNeighbours = 5;
+
+// Answers last given, offered as the defaults; the filter size starts at a
+// box that works (5 x 5), not at one that judges no pixel.
+int last_isb = 5, last_jsb = 5, last_mask = 0, last_diam = 0;
 float last_sigcrit = 6.0f;
 
 // The box a search covers: the limits of the frame's position list for
@@ -298,12 +303,28 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     s.isb = last_isb;
     s.jsb = last_jsb;
     for (;;) {
+        // A refused size is not offered again: the question keeps the size
+        // last accepted.
         out("  Enter filter size, odd (dflt: I:" + fmt::I(s.isb, 3) + " J:" + fmt::I(s.jsb, 3) + "): ");
-        const int st = read2i(s.isb, s.jsb);
+        int a = s.isb, b = s.jsb;
+        const int st = read2i(a, b);
         if (st == kReadEof) return true;
         if (st != kReadDone) continue;
-        if (static_cast<long long>(s.isb) * s.jsb <= kMaxFilterPixels) break;
-        outln(" ** filter too large (max 1600 tot pix) **");
+        if (static_cast<long long>(a) * b > kMaxFilterPixels) {
+            outln(" ** filter too large (max 1600 tot pix) **");
+            continue;
+        }
+        // The box examined is (2*(I/2)+1) x (2*(J/2)+1); without its centre
+        // it must hold enough pixels to judge one, else the search would
+        // run to its end and flag nothing.
+        const long long box = (2LL * (std::max(a, 0) / 2) + 1) * (2LL * (std::max(b, 0) / 2) + 1);
+        if (box - 1 < kMinNeighbours) {
+            outln(" ** filter too small (min 5 pix around the centre, e.g. 3 3) **");
+            continue;
+        }
+        s.isb = a;
+        s.jsb = b;
+        break;
     }
     last_isb = s.isb;
     last_jsb = s.jsb;

@@ -25,7 +25,10 @@ constexpr int kMaxLength = 499;
 constexpr int kPadLow = -500, kPadHigh = 30000;  // the pads beyond the row's ends
 constexpr int kMaxFitPoints = 1000;              // what the least-squares fit takes
 
-int last_j1 = 0, last_j2 = 0, last_n = 0, last_degree = 1, last_result = 0;
+// The answers last accepted, offered as the defaults: the length starts at
+// one that works (5), and a result frame is offered only once one was
+// given.
+int last_j1 = 0, last_j2 = 0, last_n = 5, last_degree = 1, last_result = 0;
 
 // The median of n values, with the count of them below it.
 std::int32_t median_of(std::vector<std::int32_t>& v, int& below) {
@@ -125,7 +128,6 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
             const int st = read1i(n);
             if (st == kReadEof) return true;
             if (st != kReadDone) continue;
-            last_n = n;
         }
         ask = true;
         if (n > kMaxLength) {
@@ -140,15 +142,19 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
             ++n;
             outln(" .. Filter size increased by 1 to " + ff(n));
         }
+        // Only a length that was used is offered again.
+        last_n = n;
         break;
     }
     const int h = n / 2;
     int degree = 0, res = 0;
     float sigma = 1.0f;
     if (mode == 0) {
-        degree = last_degree;
+        // A refused degree is not offered back: the question keeps the
+        // degree last used.
         for (;;) {
-            out("  Enter fitting polynominal degree: (1-3) [" + fmt::I(degree, 2) + "]:");
+            out("  Enter fitting polynominal degree: (1-3) [" + fmt::I(last_degree, 2) + "]:");
+            degree = last_degree;
             const int st = read1i(degree);
             if (st == kReadEof) return true;
             if (st == kReadDone && degree >= 1 && degree <= 5) break;
@@ -161,9 +167,12 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
         // 1/0.
         sigma = sig > 0.0f ? sig : 1.0f;
     } else if (mode == 2) {
-        res = last_result;
         for (;;) {
-            out("  Enter frame # for result [dflt:" + fmt::I(res, 3) + "]: ");
+            // No result frame is offered before one was given, and a
+            // refused one is not offered back.
+            out(last_result >= 1 ? "  Enter frame # for result [dflt:" + fmt::I(last_result, 3) + "]: "
+                                 : std::string("  Enter frame # for result: "));
+            res = last_result;
             const int st = read1i(res);
             if (st == kReadEof) return true;
             if (st == kReadDone && res >= 1) break;

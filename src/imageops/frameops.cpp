@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/boxes.h"
+#include "common/boxword.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/textfield.h"
@@ -20,11 +21,14 @@ constexpr int kCommentKeep = 30;
 }  // namespace
 
 int boxnumber(std::string_view boxtext) {
-    if (boxtext.size() < 4) return 0;
-    const char c = boxtext[3];
-    if (c == ' ' || c == '\0') return 0;
-    if (c >= '0' && c <= '9') return c - '0';
-    return kBoxNotDigit;
+    const int n = box_text(boxtext);
+    return n == kBadBoxWord ? kBoxNotDigit : n;
+}
+
+bool refuse_box_text(std::string_view boxtext) {
+    if (box_text(boxtext) != kBadBoxWord) return false;
+    refuse_box_word(boxtext);
+    return true;
 }
 
 Region picture_of(int f, const Pics& p) {

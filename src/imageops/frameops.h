@@ -22,12 +22,16 @@ struct Region {
     int width() const { return empty() ? 0 : i2 - i1 + 1; }
 };
 
-// The box number a box text selects: its fourth character read as one
-// digit; 0 for a blank text or a blank fourth character.  A fourth
-// character that is neither a digit nor blank gives kBoxNotDigit, which
-// every operation treats as a number above 9.
+// The box number a box text selects: 0 for a blank text, n for a box word
+// naming box n (1 to 9, "box3" or "BOX3", common/boxword.h).  Any other
+// text names no box and gives kBoxNotDigit, which every operation treats
+// as a number above 9.
 inline constexpr int kBoxNotDigit = 10;
 int boxnumber(std::string_view boxtext);
+
+// True, after the line that says so, when a box text names no box: the
+// operation is then refused before it changes anything.
+bool refuse_box_text(std::string_view boxtext);
 
 // The picture of frame f (1..nii, 1..njj), never beyond the frame itself.
 Region picture_of(int f, const Pics& p);
@@ -38,7 +42,8 @@ Region picture_of(int f, const Pics& p);
 Region box_region(int n, const Region& within);
 
 // The region a box text chooses on frame f: box 1..9 (with its line), or
-// the whole picture for any other number.  n receives the box number.
+// the whole picture for a blank text (callers refuse a text naming no box
+// first, refuse_box_text).  n receives the box number.
 Region choose_region(std::string_view boxtext, int f, const Pics& p, int& n);
 
 // The comment of a result: the first `keep` characters of com followed by

@@ -252,6 +252,7 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
 bool selflat(int nfr, std::string_view boxtext, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
+    if (refuse_box_text(boxtext)) return true;
     int b = last_block;
     for (;;) {
         for (;;) {

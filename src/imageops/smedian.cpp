@@ -1,4 +1,4 @@
-// The pixel-by-pixel median of 3 or more frames.
+// The pixel-by-pixel median of 3 to kf-2 frames.
 #include <algorithm>
 #include <array>
 #include <cstdint>

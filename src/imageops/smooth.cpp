@@ -18,7 +18,7 @@ namespace xov {
 
 namespace {
 
-int last_n = 0;  // the size last answered, offered as the default
+int last_n = 3;  // the size last accepted, offered as the default; 3 at first
 
 // The mean of every window, by running sums: column sums over the window's
 // rows, then differences of their prefix sums along the row, so that the
@@ -161,8 +161,8 @@ bool smooth(int nfr, int n, int kind, const Pics& p, SmoothTo to) {
         const int st = read1i(n);
         if (st == kReadEof) return true;
         if (st != kReadDone) continue;
-        last_n = n;
         ask = !size_ok(n, kind);
+        if (!ask) last_n = n;  // a refused size is not offered again
     }
     const Staging out(p, nfr);
     if (!out.ok()) return true;

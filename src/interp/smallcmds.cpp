@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/boxes.h"
+#include "common/boxword.h"
 #include "common/marks.h"
 #include "common/pipeparm.h"
 #include "common/platform.h"
@@ -25,14 +26,6 @@ namespace {
 
 constexpr int kDefaultReplacement = 32767;
 
-// The box named by a word "box<n>": n (0 to 9), -1 when the word is not a
-// box word, -2 for a box word without its digit.
-int box_word(std::string_view t) {
-    if (t.substr(0, 3) != "box") return -1;
-    if (t.size() < 4 || t[3] < '0' || t[3] > '9') return -2;
-    return t[3] - '0';
-}
-
 // The extent of frame nfr's picture that lies inside the frame.
 int picture_cols(int nfr, const Pics& p) { return std::min(pic.nii(nfr), p.nu); }
 int picture_rows(int nfr, const Pics& p) { return std::min(pic.njj(nfr), p.nv); }
@@ -47,18 +40,20 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     const bool below = mode == kSearchReplaceBelow || mode == kSearchCountBelow;
     const bool pipeline = pipeparm.itqspipe == 1;
 
-    // The box: a word in the second argument, else in the third.
-    int nb = box_word(t2);
-    if (nb == -1) nb = box_word(t3);
-    if (nb == -2) {
-        outln("  *** box word without a box number (0 to 9), nothing done ***");
+    // The box: a box word (in any case) in the second argument, else in
+    // the third; a word there that looks like one but names no box is
+    // refused, never taken as the whole picture.
+    const bool second = box_word(t2) != kNoBoxWord;
+    int nb = second ? box_word(t2) : box_word(t3);
+    if (nb == kBadBoxWord) {
+        refuse_box_word(second ? t2 : t3);
         return true;
     }
 
     int limit = n2;
     if (pipeline) {
         limit = pipeparm.irplim;
-    } else if (isblank_text(t2) || box_word(t2) >= 0) {
+    } else if (isblank_text(t2) || second) {
         limit = isblank_text(t2) ? n2 : 0;
         const std::string q = below ? "  Enter lower limit of search (dflt:" : "  Enter upper limit of search (dflt:";
         if (!ask1i(q + fmt::I(limit, 6) + "): ", limit)) return true;

@@ -17,6 +17,9 @@ namespace xov {
 inline constexpr int kMaxFitApertures = 30;
 // Sample buffer of the ring sky taken by auphot.
 inline constexpr int kAuphotSkyBuffer = 50'000;
+// The object (inner) and sky (outer) diameters a diameter question offers
+// while the aperture tables hold none that can be used (0 0 at start-up).
+inline constexpr int kOfferedInnerDiam = 10, kOfferedOuterDiam = 30;
 
 // Chord table of diameter ia into it(1..2*(ia div 2)+1) (it[r - 1] is row
 // r), irow = ia div 2, the sums qq = sum dy^2, rr = sum dx^2 dy^2,

@@ -380,14 +380,29 @@ bool ask1i(const std::string& prompt, int& v) {
     }
 }
 
-// The two ring diameters; false at end of input.
+// A ring that holds sky pixels: 0 <= inner < outer, within the tables.
+bool usable_ring(int d1, int d2) { return d1 >= 0 && d1 < d2 && d2 <= kMaxApDiam; }
+
+// The two ring diameters; false at end of input.  The question offers the
+// diameters in force when they make a ring, else a ring that works; a
+// pair that makes no ring is refused with what is wanted.
 bool ask_ring() {
-    outln("   Default inner and outer diameters:" + fmt::I(apert.iap1(1), 5) + fmt::I(apert.iap2, 5));
     int d1 = apert.iap1(1), d2 = apert.iap2;
-    if (!ask2i("   --Enter inner and outer diameters (integers) of ring: ", d1, d2)) return false;
-    apert.iap1(1) = d1;
-    apert.iap2 = d2;
-    return true;
+    if (!usable_ring(d1, d2)) {
+        d1 = kOfferedInnerDiam;
+        d2 = kOfferedOuterDiam;
+    }
+    for (;;) {
+        outln("   Default inner and outer diameters:" + fmt::I(d1, 5) + fmt::I(d2, 5));
+        int a = d1, b = d2;
+        if (!ask2i("   --Enter inner and outer diameters (integers) of ring: ", a, b)) return false;
+        if (usable_ring(a, b)) {
+            apert.iap1(1) = a;
+            apert.iap2 = b;
+            return true;
+        }
+        outln("   +++ two diameters wanted, inner below outer, outer up to" + fmt::I(kMaxApDiam, 4) + " +++");
+    }
 }
 
 }  // namespace
@@ -450,8 +465,17 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
             if (ipr == kSkyGood) nsky = n3;
             return true;
         case 'c': {
-            int d = apert.iap2;
-            if (!ask1i("   Enter diameter (integer) of circle (default" + fmt::I(d, 5) + "): ", d)) return true;
+            // A circle that holds pixels is offered and wanted.
+            int d = apert.iap2 >= 1 && apert.iap2 <= kMaxApDiam ? apert.iap2 : kOfferedOuterDiam;
+            for (;;) {
+                int a = d;
+                if (!ask1i("   Enter diameter (integer) of circle (default" + fmt::I(d, 5) + "): ", a)) return true;
+                if (a >= 1 && a <= kMaxApDiam) {
+                    d = a;
+                    break;
+                }
+                outln("   +++ a diameter of 1 to" + fmt::I(kMaxApDiam, 4) + " wanted +++");
+            }
             apert.iap2 = d;
             aparay_sky(apert.iap2, 0);
             rcsky(2, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);

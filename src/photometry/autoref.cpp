@@ -24,6 +24,7 @@
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "photometry/reffile.h"
+#include "picfile/fitsread.h"
 
 namespace xov {
 
@@ -32,30 +33,54 @@ namespace {
 constexpr int kArefCandidates = 1000;
 constexpr int kNameLen = 24;
 
-// The output name last answered (none at first).
+// The output name last typed (none at first).
 std::string refname_last;
 
-// The output name: the pipeline's, or asked.  False at an end of input or
-// a read error.
-bool output_name(std::string& name) {
+// A text without its leading and trailing blanks.
+std::string stripped(std::string_view s) {
+    s = trimr(s);
+    const std::size_t lead = s.find_first_not_of(' ');
+    return lead == std::string_view::npos ? std::string() : std::string(s.substr(lead));
+}
+
+// The name of the picture in frame nfr without its ending (".fits" or a
+// packed ending); empty for a frame not read from a file.
+std::string picture_name(int nfr) {
+    std::string name = stripped(picc.fitsname(nfr));
+    if (name.empty()) return name;
+    int iext = 0;
+    std::string cext;
+    imagext(name, iext, cext);
+    return name;
+}
+
+// The output name: the pipeline's, or asked.  The question offers the name
+// last typed, else the picture's name, and a blank answer takes it; with
+// neither, a blank answer ends the command with a line saying so (never
+// the question again, which would take the next command line as a name).
+// False at an end of input, a read error or a blank answer with nothing
+// to offer.
+bool output_name(int nfr, std::string& name) {
     if (pipeparm.itqspipe == 1) {
         name = std::string(trimr(pipeparm.poutname.substr(0, std::min<std::size_t>(kNameLen, pipeparm.poutname.size()))));
         return true;
     }
-    for (;;) {
-        out("   Enter output file name (.ref appended)[" + fmt::A(refname_last, kNameLen) + "]: ");
-        std::string line;
-        if (read_answer(line, kNameLen) != ReadStatus::ok) return false;
-        const std::string_view given = trimr(line);
-        const std::size_t lead = given.find_first_not_of(' ');
-        if (lead == std::string_view::npos) {
-            if (refname_last.empty()) continue;
-        } else {
-            refname_last = std::string(given.substr(lead));
+    const std::string dflt = refname_last.empty() ? picture_name(nfr) : refname_last;
+    out("   Enter output file name (.ref appended)[" + fmt::A(dflt, kNameLen) + "]: ");
+    std::string line;
+    if (read_answer(line, kNameLen) != ReadStatus::ok) return false;
+    const std::string given = stripped(line);
+    if (given.empty()) {
+        if (dflt.empty()) {
+            outln("  +++ no file name given, NO .ref file written +++");
+            return false;
         }
-        name = refname_last;
+        name = dflt;
         return true;
     }
+    refname_last = given;
+    name = given;
+    return true;
 }
 
 }  // namespace
@@ -79,7 +104,7 @@ bool autoref(int nfr, const Pics& p, int mode) {
     OutFile file;
     if (mode == 1) {
         std::string name;
-        if (!output_name(name)) return true;
+        if (!output_name(nfr, name)) return true;
         shown = refname(name, pic.nsct(nfr));
         if (opennew(file, 1, static_cast<int>(shown.size()), shown) != 0) return true;
         int copy = nc;

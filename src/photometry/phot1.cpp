@@ -150,11 +150,32 @@ bool legal(int dd, int ss, int ni, int nj) {
     return dd > 0 && dd < ss && dd <= std::min(ni, nj) && ss <= std::max(ni, nj) && ss <= kMaxApDiam;
 }
 
+// What the diameter question wants, said after an answer it refuses.
+void wanted_diameters(int ni, int nj) {
+    outln("   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" + fmt::I(std::min(ni, nj), 5) +
+          ", outer up to" + fmt::I(std::min(std::max(ni, nj), kMaxApDiam), 5) + " +++");
+}
+
 // The diameters, from nfra or asked, into the aperture tables; false at an
 // end of input.
+// The diameters the question offers: those in force when this picture
+// takes them, else a pair that works on it (10 and 30 where it is large
+// enough), so that a blank answer is never refused.
+void offered(int ni, int nj, int& dd, int& ss) {
+    dd = apert.iap1(1);
+    ss = apert.iap2;
+    if (legal(dd, ss, ni, nj)) return;
+    const int s = std::min({kOfferedOuterDiam, std::max(ni, nj), kMaxApDiam});
+    const int d = std::min({kOfferedInnerDiam, std::min(ni, nj), s - 1});
+    if (!legal(d, s, ni, nj)) return;  // a picture too small for any pair
+    dd = d;
+    ss = s;
+}
+
 bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
     int dd = apert.iap1(1), ss = apert.iap2;
     bool ask = nfra[3] == 0 && nfra[4] == 0;
+    if (ask) offered(ni, nj, dd, ss);
     if (nfra[3] > 0) {
         dd = nfra[3];
         ss = nfra[4];
@@ -167,15 +188,17 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
             int a = dd, b = ss;
             const int st = read2i(a, b);
             if (st == kReadEof) return false;
-            if (st == kReadError) continue;
+            if (st == kReadError) {
+                wanted_diameters(ni, nj);
+                continue;
+            }
             dd = a;
             ss = b;
         }
         if (legal(dd, ss, ni, nj)) break;
         outln(ff(" **** ILLEGAL APERTURE SIZE **** "));
-        // The question offers the diameters in force.
-        dd = apert.iap1(1);
-        ss = apert.iap2;
+        wanted_diameters(ni, nj);
+        offered(ni, nj, dd, ss);
         ask = true;
     }
     apset(static_cast<float>(dd), ss, xovarm.iprt);

@@ -44,12 +44,13 @@ bool fitsvals(int nfr, int kf) {
 bool headout(int nfr, std::string_view name, int ifitshead, int kf) {
     constexpr int kNameLen = 18;
     std::string file;
-    bool typed = true;  // a typed name gets ".fits"; the frame's name has its extension
+    bool typed = true;  // a typed name is looked for with ".fits"; the frame's name has its extension
     if (nfr != 0 || isblank_text(name)) {
         if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
         file = padto(picc.fitsname(nfr), kNameLen);
-        // A frame without a file: the name read next is a typed one.
+        // A frame without a file: the name is asked, never read unannounced.
         typed = isblank_text(file);
+        if (typed) out("  Frame" + fmt::I(nfr, 3) + " holds no picture file; enter FITS file name: ");
     } else {
         file = padto(name, kNameLen);
     }
@@ -60,7 +61,13 @@ bool headout(int nfr, std::string_view name, int ifitshead, int kf) {
         return true;
     }
     const std::string word = file.substr(0, static_cast<std::size_t>(nc));
-    const std::string fname = typed ? word + ".fits" : word;
+    // A name typed with its ending (".fits", or ".fz" whose first header is
+    // plain FITS) is found as it stands, as "rdis" finds it; otherwise
+    // ".fits" is added.
+    const auto ends = [&word](std::string_view e) {
+        return word.size() > e.size() && std::string_view(word).substr(word.size() - e.size()) == e;
+    };
+    const std::string fname = typed && !ends(".fits") && !ends(".fz") ? word + ".fits" : word;
 
     std::ifstream in(imdir_path(fname), std::ios::binary);
     if (!in) in.open(imdir_path(word + ".fhd"), std::ios::binary);

@@ -28,7 +28,8 @@ void parsekeys(int nfr);
 bool fitsvals(int nfr, int kf);
 
 // "head": lists the header of frame nfr's file, or of the file `name`
-// (".fits" appended) when nfr is 0 and a name is given.  ifitshead selects
+// (typed with ".fits" or without it) when nfr is 0 and a name is given; a
+// frame that holds no picture file asks for the name.  ifitshead selects
 // the listing: 1 selected keywords, 2 the whole header with paging, other
 // values the first five cards.  Always done.
 bool headout(int nfr, std::string_view name, int ifitshead, int kf);

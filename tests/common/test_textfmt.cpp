@@ -76,12 +76,13 @@ TEST(TextFmtF, FixedPoint) {
         {-0.04, 4, 1, "-0.0"},
         {-1e-300, 6, 2, " -0.00"},
         {1e-300, 6, 2, "  0.00"},
-        // Overflow, also through a carry.
+        // Too wide with d decimals, also through a carry: fewer decimals
+        // in the same width.
         {123.456, 6, 2, "123.46"},
-        {123.456, 5, 2, "*****"},
+        {123.456, 5, 2, "123.5"},
         {-123.456, 7, 2, "-123.46"},
-        {-123.456, 6, 2, "******"},
-        {99.96, 4, 1, "****"},
+        {-123.456, 6, 2, "-123.5"},
+        {99.96, 4, 1, "100."},
         {9.96, 4, 1, "10.0"},
         // Large values and a single-precision value passed as double.
         {1e10, 15, 1, "  10000000000.0"},
@@ -95,6 +96,41 @@ TEST(TextFmtF, FixedPoint) {
     };
     for (const RealCase& c : cases)
         EXPECT_EQ(fmt::F(c.v, c.w, c.d), c.want) << c.v << " F" << c.w << "." << c.d;
+}
+
+// A real that does not fit its field with d decimals keeps its number with
+// fewer decimals in the same width, each rounded from the exact value; only
+// one that fits with no decimals at all becomes asterisks.
+TEST(TextFmtF, FewerDecimalsBeforeAsterisks) {
+    const RealCase cases[] = {
+        {1234.567, 6, 2, "1234.6"},
+        {1770.23, 6, 2, "1770.2"},
+        {123456.7, 7, 2, "123457."},
+        {-1234.56, 6, 2, "-1235."},
+        {9.9996, 5, 3, "10.00"},     // the carry that widens it costs one decimal
+        {99999.4, 6, 2, "99999."},
+        {-0.123, 3, 2, "-.1"},
+        {112700.5, 10, 4, "112700.500"},
+        {999.95, 6, 3, "999.95"},
+        {999.96, 5, 2, "1000."},
+        // Rounded from the value, never from the longer field: 1234.45 is
+        // 1234.4500000000000455 in binary and rounds up to one decimal.
+        {1234.45, 6, 2, "1234.5"},
+        {1234.449, 6, 2, "1234.4"},
+        // No decimals left: asterisks.
+        {99999.6, 6, 2, "******"},
+        {1234567.0, 7, 2, "*******"},
+        {-12345.0, 5, 1, "*****"},
+    };
+    for (const RealCase& c : cases)
+        EXPECT_EQ(fmt::F(c.v, c.w, c.d), c.want) << c.v << " F" << c.w << "." << c.d;
+    // The writer of long files follows the same rule.
+    for (const RealCase& c : cases) {
+        std::string got;
+        fmt::append_F(got, static_cast<float>(c.v), c.w, c.d);
+        EXPECT_EQ(got, fmt::F(static_cast<float>(c.v), c.w, c.d)) << c.v << " F" << c.w << "." << c.d;
+        EXPECT_EQ(got.find('*') == std::string::npos, std::string(c.want).find('*') == std::string::npos) << c.v;
+    }
 }
 
 TEST(TextFmtE, Exponential) {

@@ -293,7 +293,7 @@ TEST(ItaCurB, FluxOfOnePointFeature) {
         "  ... pt 2 entered:  20.0 0.0",
         " ave:    9.800  sig:  1.095 max:   11.00 min:    9.00  # of pix:  5",
         " ave:   10.200  sig:  1.095 max:   11.00 min:    9.00  # of pix:  5",
-        " ave:   30.000  sig:******* max:   30.00 min:   30.00  # of pix:  1",
+        " ave:   30.000  sig:9999.99 max:   30.00 min:   30.00  # of pix:  1",
         "  Net cts:    20.00  eq wid.:   2.00  S/N:  18.26",
     };
     EXPECT_EQ(r.lines, want);

@@ -64,7 +64,7 @@ TEST(ArefE2E, ArefWritesTheStarsAndArfNothing) {
     EXPECT_EQ(count(r.lines, "      [0.100] (range=  27550   3902):    adulow:  0.1"), 2) << r.output;
     EXPECT_EQ(count(r.lines, "  Enter MAX obj DIAMETER in integer pixels [ 41]: "), 1) << r.output;
     EXPECT_EQ(count(r.lines, "  Enter MAX obj DIAMETER in integer pixels [ 15]: "), 1) << r.output;
-    EXPECT_EQ(count(r.lines, "   Enter output file name (.ref appended)[                        ]:   +++ no .COO file +++"), 1) << r.output;
+    EXPECT_EQ(count(r.lines, "   Enter output file name (.ref appended)[field                   ]:   +++ no .COO file +++"), 1) << r.output;
     EXPECT_TRUE(in_order(r.lines, {aref_head, arf_head})) << r.output;
     EXPECT_GE(xovtest::find_out(r.lines, "   *** OBJECT FILE NUMBER MUST BE <=  2"), 0) << r.output;
 
@@ -81,6 +81,49 @@ TEST(ArefE2E, ArefWritesTheStarsAndArfNothing) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.path().filename().string().find(".ref") != std::string::npos) ++refs;
     EXPECT_EQ(refs, 1);
+}
+
+// The file-name question offers the picture's name and a blank answer
+// takes it; a frame not read from a file has no name to offer, and a blank
+// answer ends the command with a line saying no file was written.  Either
+// way the next line of the script runs as a command, never as a name.
+TEST(ArefE2E, BlankFileNameTakesThePictureNameOrWritesNothing) {
+    TempDir dir;
+    xovtest::SimField sf;
+    xovtest::reset_picture_records();
+    write_field(dir, "field", sf);
+    const XovRun r = run_xov(dir,
+                             "rdis 1 field\n"
+                             "rpof 1 field\n"
+                             "aref 1\n"
+                             "0.1\n"
+                             "15\n"
+                             "\n"
+                             "set iecho 1\n"
+                             "copy 1 2\n"
+                             "rpof 2 field\n"
+                             "aref 2\n"
+                             "\n"
+                             "\n"
+                             "\n"
+                             "set iecho 1\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count(r.lines, "   Enter output file name (.ref appended)[field                   ]: "), 1) << r.output;
+    EXPECT_EQ(count(r.lines, "   Enter output file name (.ref appended)[                        ]:   +++ no file name given, NO .ref file written +++"), 1)
+        << r.output;
+    // The first selection went to field.ref; the second wrote nothing and
+    // did not come back to the question.
+    ASSERT_TRUE(dir.exists("field.ref")) << r.output;
+    EXPECT_EQ(split_lines(dir.read("field.ref")).size(), sf.stars.size() + 1);
+    EXPECT_EQ(count(r.lines, "   Enter output file name (.ref appended)["), 2) << r.output;
+    int refs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find(".ref") != std::string::npos) ++refs;
+    EXPECT_EQ(refs, 1);
+    // The line after each blank name ran as a command: "set" showed the
+    // new value both times.
+    EXPECT_EQ(count(r.lines, " IECHO  =  1 -- echo input command (1=on)"), 2) << r.output;
 }
 
 }  // namespace

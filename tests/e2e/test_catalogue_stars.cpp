@@ -126,8 +126,8 @@ TEST_F(CatalogueStars, TychoStarsOnTheChip) {
                        "&-out.max=10000 HTTP/1.1"),
               std::string::npos)
         << log;
-    // A radius of 100 arcminutes does not fit its field.
-    EXPECT_NE(log.find("&-c.rm=*****&-out.max=10000"), std::string::npos) << log;
+    // A radius of 100 arcminutes is sent with one decimal fewer in its field.
+    EXPECT_NE(log.find("&-c.rm=100.0&-out.max=10000"), std::string::npos) << log;
 
     // x = -300 is off the chip, -299.9 on it; VT 0 takes BT (9.14); 11.00,
     // the upper limit, is taken.  25 stars on the chip: 20 kept in the

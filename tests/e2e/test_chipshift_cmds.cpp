@@ -124,7 +124,7 @@ TEST(ChipShiftCmds, FourChipsTwoFilters) {
     EXPECT_EQ(c2.wx, 53.0);
     EXPECT_EQ(c2.wy, -41.0);
     // Chip 4 is empty: 0 start, 999 shifts and rotation (too wide to show).
-    EXPECT_EQ(shf[7], "    4      -2   0.00   0.00   999.00 999.00 ********");
+    EXPECT_EQ(shf[7], "    4      -2   0.00   0.00   999.00 999.00 57238.50");
     EXPECT_EQ(shf[8], "");
     EXPECT_EQ(shf[9], "   ... average shifts (used for bad chips) ..");
     EXPECT_EQ(shf[10], "  N_chip split  2 4");
@@ -166,7 +166,7 @@ TEST(ChipShiftCmds, EmptyChipOfAnotherFilterAndOneFilter) {
     ASSERT_TRUE(dir.exists("D3.shf.B"));
     const std::vector<std::string> first = file_lines(dir, "D3.shf.B");
     ASSERT_EQ(first.size(), 12u) << dir.read("D3.shf.B");
-    EXPECT_EQ(first[5], "    2      -2   0.00   0.00   999.00 999.00 ********");
+    EXPECT_EQ(first[5], "    2      -2   0.00   0.00   999.00 999.00 57238.50");
     EXPECT_EQ(first[8], "  N_chip split  1 2");
     EXPECT_EQ(first[9].substr(40), " # of chips used:  1");
     EXPECT_EQ(first[10], "           Chip  2 to  2 :   999.90 999.90 # of chips used:  0");

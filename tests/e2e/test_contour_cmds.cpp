@@ -230,7 +230,7 @@ TEST(CpltCmd, MeasurementsStartAtTheCursorPixel) {
     };
     const Case cases[] = {
         {"+", "", {"  -- iterative centroid from  200 300", "  Final CONVERGED centroid:   200.0000  300.0000    sky:     100.00"}},
-        {"*", "5 15\n", {" -- aperture photometry around  200 300", "   Default inner and outer diameter:    0    0"}},
+        {"*", "5 15\n", {" -- aperture photometry around  200 300", "   Default inner and outer diameter:   10   30"}},
         {"w", "", {" -- estimated FWHM for  200 300"}},
     };
     for (const Case& c : cases) {

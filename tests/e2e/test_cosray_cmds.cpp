@@ -129,4 +129,43 @@ TEST(CosrayE2E, MapFrameAndMacroFileGiveTheSameMask) {
             EXPECT_EQ(fixed.pix[at(i, j)], hits.count({i, j}) ? second[at(i, j)] : field[at(i, j)]) << i << "," << j;
 }
 
+// A first "crm1" answered with blanks throughout searches with a box that
+// works (5 x 5 offered), the threshold 6 and no mask: every one of 30 hits
+// is in the map and nothing else.
+TEST(CosrayE2E, BlankAnswersFlagTheHits) {
+    TempDir dir;
+    std::vector<int> field = exposure(-45);
+    struct Star {
+        int x, y;
+    };
+    const Star stars[] = {{20, 20}, {60, 25}, {40, 60}, {65, 65}, {12, 45}};
+    std::set<std::pair<int, int>> hits;
+    for (int j = 5; j <= 75 && hits.size() < 30; j += 7)
+        for (int i = 5 + (j % 2) * 3; i <= 75 && hits.size() < 30; i += 7) {
+            bool clear = true;
+            for (const Star& st : stars) clear = clear && (i - st.x) * (i - st.x) + (j - st.y) * (j - st.y) > 64;
+            if (!clear) continue;
+            hits.insert({i, j});
+            field[at(i, j)] += 600 + 20 * static_cast<int>(hits.size());
+        }
+    ASSERT_EQ(hits.size(), 30u);
+    write_picture(dir.file("field.fits"), field);
+    const auto r = run_xov(dir, "rdis 1 field\ncrm1 1 2\n\n\n\n\nwdis 2 map\nmap\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("  Enter filter size, odd (dflt: I:  5 J:  5): "), std::string::npos) << r.output;
+    const auto map = read_fits(dir.file("map.fits"));
+    ASSERT_EQ(map.status, 0) << r.output;
+    ASSERT_EQ(map.n1, kN);
+    ASSERT_EQ(map.n2, kN);
+    int flagged = 0;
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) {
+            flagged += map.pix[at(i, j)] == 1;
+            if (hits.count({i, j})) {
+                EXPECT_EQ(map.pix[at(i, j)], 1) << i << "," << j;
+            }
+        }
+    EXPECT_EQ(flagged, 30);
+}
+
 }  // namespace

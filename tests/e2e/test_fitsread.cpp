@@ -275,4 +275,20 @@ TEST(FitsReadE2E, FloatPicturesAreRoundedAndOnesOfFewUnitsReported) {
     EXPECT_TRUE(in_order(r.lines, {"  ..Opening  rate.fits", lost, "  ..Opening  counts.fits"})) << r.output;
 }
 
+// "head" in the forms the help shows: a name typed with or without ".fits",
+// a frame holding a picture file, and a frame holding none, which asks for
+// the name.
+TEST(FitsReadE2E, HeadListsANamedFileOrTheFileOfAFrame) {
+    TempDir dir;
+    write_fits(dir.file("star.fits"), {Unit{7, 5, {"OBJECT = 'star'"}}});
+    auto r = run_xov(dir, "head star.fits\nhead star\nrdis 1 star\nhead 1\nhead 2\nstar.fits\nstop\n");
+    EXPECT_EQ(r.status, 0);
+    int listed = 0;
+    for (const auto& l : r.lines) listed += l.find(" NAXIS1  =                    7") != std::string::npos;
+    EXPECT_EQ(listed, 4) << r.output;
+    EXPECT_EQ(r.output.find("OPEN ERROR"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ILLEGAL FILE NAME"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  Frame  2 holds no picture file; enter FITS file name: "), std::string::npos) << r.output;
+}
+
 }  // namespace

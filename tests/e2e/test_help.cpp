@@ -115,6 +115,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionCase{"CursorTopic", "help cc\n\nstop\n", cursor_page}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The operation lines promise what the commands do: "medp" takes 3 to
+// kf-2 frames (exactly 3 with the 5 frames of the full size, where 4 are
+// asked again), and "isht" is "shtr" rounded to whole pixels.
+TEST(HelpCommand, OperationLinesSayWhatTheCommandsDo) {
+    TempDir dir;
+    auto r = run_xov(dir, "help op\n\n\nmedp \"1 2 3 4\" 4\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : {"   medp  <S> <F> - pixel by pixel median of 3 to kf-2 frames into F",
+                             "   ishtr <F>     - as shtr, the shift rounded to whole pixels"})
+        EXPECT_GE(find_line(r.lines, line), 0) << line << "\n" << r.output;
+    EXPECT_GE(find_line(r.lines, "  Maximum # of frames allowed in core directory:  4 +1"), 0) << r.output;
+    const std::string ask = "   Enter frame numbers for medium filtering: min 3, max  3 mfo format,";
+    int asked = 0;
+    for (const std::string& l : r.lines) asked += l == ask;
+    EXPECT_EQ(asked, 1) << "the 4 frames given are refused and asked again\n" << r.output;
+}
+
 TEST(HelpCommand, EndOfInputAtThePauseReturnsToThePrompt) {
     TempDir dir;
     auto r = run_xov(dir, "help op\n");

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ void star_field(const TempDir& dir) {
 // the diameter question on its line.
 std::vector<std::string> phot_lines(const std::vector<std::string>& out) {
     std::vector<std::string> v;
-    static const std::regex line(R"( [ 0-9]{3} [-0-9 ]{3}\.[0-9]{2} [-0-9 ]{3}\.[0-9]{2} [-0]\.[0-9]{4}E[-+][0-9]{2} [-0-9 ]{3}\.[0-9]{3}[-0-9 ]{6}\.[0-9](?:[-0-9 ]{6}\.[0-9]{3}){5}$)");
+    // A centre of 1000 or more has one decimal fewer in its six columns.
+    static const std::regex line(R"( [ 0-9]{3} (?:[-0-9 ]{3}\.[0-9]{2}|[-0-9 ]{4}\.[0-9]) (?:[-0-9 ]{3}\.[0-9]{2}|[-0-9 ]{4}\.[0-9]) [-0]\.[0-9]{4}E[-+][0-9]{2} [-0-9 ]{3}\.[0-9]{3}[-0-9 ]{6}\.[0-9](?:[-0-9 ]{6}\.[0-9]{3}){5}$)");
     std::smatch m;
     for (const std::string& l : out)
         if (std::regex_search(l, m, line)) v.push_back(m[0]);
@@ -135,6 +137,30 @@ TEST(PhotE2E, EmptyListGivesAnEmptyFileAndIllegalSizesAreRefused) {
     EXPECT_EQ(phot_lines(r.lines).size(), 3u);
 }
 
+// A diameter answer the question refuses (one number, or a pair with the
+// inner diameter above the outer) says that two diameters are wanted and
+// within which limits, then asks again.
+TEST(PhotE2E, RefusedDiametersSayWhatIsWanted) {
+    TempDir dir;
+    star_field(dir);
+    const XovRun r = run_xov(dir,
+                             "rdis 1 stars\n"
+                             "rpof 1 stars\n"
+                             "phot 1 n\n"
+                             "12\n"
+                             "30 10\n"
+                             "10 30\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string wanted = "   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to  120, outer up to  160 +++";
+    const std::string ask = "   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: ";
+    EXPECT_TRUE(in_order(r.lines, {ask + "     ++++ input ERROR, try again ++++   ", wanted, ask + "  **** ILLEGAL APERTURE SIZE **** ",
+                                   wanted}))
+        << r.output;
+    EXPECT_EQ(occurrences(r.lines, wanted), 2) << r.output;
+    EXPECT_EQ(phot_lines(r.lines).size(), 3u) << r.output;
+}
+
 // An object 4 pixels from the picture's last column with a bright star
 // just beyond it: the moment fit's surface has its stationary point far off
 // the picture.  That centre is not taken: the object keeps its position and
@@ -172,6 +198,66 @@ TEST(PhotE2E, FittedCentreOffThePictureIsNotTaken) {
     EXPECT_NEAR(mag, -2.5 * std::log10(counts), 0.002) << l;
     EXPECT_EQ(l.substr(45, 30), "     0.000     0.000     0.000") << l;
     EXPECT_EQ(occurrences(r.lines, "   e: 0.00  ang:  0.00  rad:  0.00 fc:   96.00   50.00"), 1) << r.output;
+}
+
+// A frame 1200 pixels wide: the fitted I of every object beyond column 999
+// is written as a number (one decimal fewer in the same six columns), on
+// the terminal and in the .phm, and the program's own column reader
+// ("frpo" of "posf") takes every object back at its place.
+TEST(PhotE2E, CentresOfAThousandAndMoreAreWrittenAsNumbers) {
+    TempDir dir;
+    const std::vector<xovtest::Star> stars = {{120.3, 150.4, 40000.0}, {640.6, 120.2, 40000.0}, {999.7, 180.7, 40000.0},
+                                              {1050.2, 90.6, 40000.0}, {1120.8, 200.3, 40000.0}, {1175.4, 150.2, 40000.0}};
+    std::vector<Obj> list;
+    for (const xovtest::Star& st : stars) list.push_back({static_cast<int>(std::lround(st.x)), static_cast<int>(std::lround(st.y))});
+    xovtest::Picture pict = xovtest::noisy_field(1200, 300, 5, stars);
+    write_field(dir, "wide", pict, list);
+    const XovRun r = run_xov(dir,
+                             "rdis 1 wide\n"
+                             "rpof 1 wide\n"
+                             "phot 1 wide x 10 30\n"
+                             "posf\n"
+                             "frpo 1\n"
+                             "wide.phm\n"
+                             "1 1\n"
+                             "2 3\n"
+                             "t 1\n"
+                             "q\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto file = split_lines(dir.read("wide.phm"));
+    ASSERT_EQ(file.size(), stars.size()) << dir.read("wide.phm");
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        const std::string& l = file[k];
+        if (l.find('*') != std::string::npos) {
+            ADD_FAILURE() << "a field of asterisks: " << l;
+            continue;
+        }
+        // The columns stay where they are: I in 6-11, J in 13-18.
+        EXPECT_NEAR(std::stod(l.substr(5, 6)), stars[k].x, 0.35) << l;
+        EXPECT_NEAR(std::stod(l.substr(12, 6)), stars[k].y, 0.35) << l;
+        EXPECT_EQ(l[11], ' ') << l;
+        const double counts = std::stod(l.substr(19, 10)), mag = std::stod(l.substr(30, 7));
+        EXPECT_NEAR(mag, -2.5 * std::log10(counts), 0.002) << l;
+        if (std::stod(l.substr(5, 6)) >= 1000.0) {
+            EXPECT_EQ(l.substr(9, 1), ".") << "one decimal beyond column 999: " << l;
+        }
+    }
+    EXPECT_EQ(phot_lines(r.lines), file) << r.output;
+    // Read back by the program: every object, each at its pixel.
+    const int t = find_end(r.lines, "  CURRENT POSITION FILE FOR FRAME 1");
+    ASSERT_GE(t, 0) << r.output;
+    ASSERT_LT(static_cast<std::size_t>(t) + 1 + stars.size(), r.lines.size());
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(t) + 1], "       6 objects --   Read from file - wide.phm") << r.output;
+    for (std::size_t k = 0; k < stars.size(); ++k) {
+        const std::string& l = r.lines[static_cast<std::size_t>(t) + 2 + k];
+        std::istringstream in(l);
+        int n = 0, code = -1, i = 0, j = 0;
+        in >> n >> code >> i >> j;
+        EXPECT_EQ(n, static_cast<int>(k) + 1) << l;
+        EXPECT_EQ(i, list[k].i) << l;
+        EXPECT_EQ(j, list[k].j) << l;
+    }
 }
 
 // ---------------------------------------------------------------- auph

@@ -82,11 +82,15 @@ TEST_F(Arith, CarOperatorsRoundingAndBoxes) {
         {"/2.0", "BOX3",
          {"  ...FRAME 1 /     2.0000", "  ...operating on I=    2 to    3, J=    2 to    2"},
          {{10, -3, 7, 0}, {5, -3, 2, 1}, {-1, 2, -7, 9}}},  // -2.5 and 1.5 round away from zero
-        {"*1.5", "box0", {"  ...FRAME 1 *     1.5000"}, {{15, -5, 11, 0}, {8, -8, 5, 2}, {-2, 3, -11, 14}}},
+        {"*1.5", "", {"  ...FRAME 1 *     1.5000"}, {{15, -5, 11, 0}, {8, -8, 5, 2}, {-2, 3, -11, 14}}},
+        // A box text naming no box is refused before anything changes.
+        {"*1.5", "box0", {"  *** box0 names no box (BOX1 ... BOX9), nothing done ***"}, start},
         {"*2", "BOX4",
          {"  ...FRAME 1 *     2.0000", "  ...operating on I=    3 to   50, J=    0 to    1"},
          {{10, -3, 14, 0}, {5, -5, 3, 1}, {-1, 2, -7, 9}}},
-        {"*2", "BOXx", {"  ...FRAME 1 *     2.0000"}, {{20, -6, 14, 0}, {10, -10, 6, 2}, {-2, 4, -14, 18}}},
+        {"*2", "BOXx", {"  *** BOXx names no box (BOX1 ... BOX9), nothing done ***"}, start},
+        {"*2", "box4", {"  ...FRAME 1 *     2.0000", "  ...operating on I=    3 to   50, J=    0 to    1"},
+         {{10, -3, 14, 0}, {5, -5, 3, 1}, {-1, 2, -7, 9}}},
         {"%3", "", {"  ...FRAME 1 %     3.0000", "   **** INCORRECT INPUT ****"}, start},
         {"/0", "", {"  ...FRAME 1 /     0.0000", "   **** INCORRECT INPUT ****"}, start},
     };

@@ -58,6 +58,11 @@ struct Hit {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // A store of kf frames of nu x nv words, every word kOutside at the start;
 // the tests give the frames their pictures.  The frame tables and the
@@ -587,12 +592,44 @@ TEST_F(Cosray, DialogueOfCrm1WithItsRefusals) {
     EXPECT_TRUE(ordered(out, {"  ....Enter frame number...: ", "  Enter frame number for storing result...: ",
                               "    ++++ WARNING:  CRMAP will overwrite frame  2\n",
                               "  ...search box I=    1 to   80, J=    1 to   80\n", kAskFilter, kTooLarge,
-                              kAskFilter + " 41 J: 40): ", kAskForm, "  Sky from  7 rows:", kAskSigma, "]: ",
+                              kAskFilter + "  5 J:  5): ", kAskForm, "  Sky from  7 rows:", kAskSigma, "]: ",
                               kMaskHeading, kAskMask, kMaskTooLarge, kAskMask + " 5]: " + kMaskTooLarge,
                               kAskMask + "-5]: " + kConflict, kAskMask + " 1]: " + kConflict, kAskMask + "-2]: ",
                               kCritical}));
     EXPECT_TRUE(map_is(2, 1, 80, 1, 80, at(kFieldHits), constant(kOutside)));
     EXPECT_EQ(pic.nfl(6, 2), 1);
+}
+
+// A size whose box holds fewer than 5 pixels around its centre would judge
+// no pixel and leave an empty map in silence: it is refused and asked
+// again, offering the size last accepted.
+TEST_F(Cosray, FiltersGatheringFewerThanFiveNeighboursAreAskedAgain) {
+    const std::string kTooSmall = " ** filter too small (min 5 pix around the centre, e.g. 3 3) **\n";
+    struct Case {
+        const char* size;
+        bool refused;
+    };
+    const Case cases[] = {{"1 1", true}, {"0 0", true},   {"5 1", true},  {"1 5", true},  {"-3 -3", true},
+                          {"2 2", false}, {"3 3", false}, {"7 1", false}, {"1 7", false}, {"4 1", true}};
+    make(80, 80);
+    star_field(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        // Accepted first: 3 3, then the size tried; a refused one is
+        // followed by 3 3 again.
+        ConsoleCapture cap(std::string("1\n2\n3 3\np\n3\n0\n1\n2\n") + c.size + "\n" + (c.refused ? "3 3\n" : "") +
+                           "p\n3\n0\n");
+        EXPECT_TRUE(cosraymap(0, 0, 9, 0, 4.0f, p));
+        EXPECT_TRUE(cosraymap(0, 0, 9, 0, 4.0f, p));
+        const std::string out = cap.output();
+        EXPECT_EQ(contains(out, kTooSmall), c.refused) << out;
+        if (c.refused) {
+            EXPECT_TRUE(contains(out, kTooSmall + kAskFilter + "  3 J:  3): ")) << out;
+        }
+        // Both searches ran to their end, and the hits are in the map.
+        EXPECT_EQ(count(out, kCritical), 2) << out;
+        EXPECT_FALSE(nonzero(2, 80, 80).empty());
+    }
 }
 
 TEST_F(Cosray, LargestFilterIsAccepted) {

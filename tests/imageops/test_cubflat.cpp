@@ -379,9 +379,9 @@ TEST_F(Cubflat, ASmoothedValueOfZeroLeavesThePixel) {
 }
 
 TEST_F(Cubflat, LengthQuestion) {
-    // Above 499 and 2 or less are refused and asked again, the refused
-    // length offered; an even length is taken as the next odd one with a
-    // message.  A length passed is checked alike.
+    // Above 499 and 2 or less are refused and asked again, the length last
+    // used offered (never the refused one); an even length is taken as the
+    // next odd one with a message.  A length passed is checked alike.
     const std::string q = "  Enter smoothing length in pixels (ODD, dflt:";
     const std::string large = "  ** filter too large, must be less than 500 ** \n";
     const std::string small = " *** filter  too small..\n";
@@ -393,9 +393,9 @@ TEST_F(Cubflat, LengthQuestion) {
     };
     const std::vector<Case> cases = {
         {0, "4\n", q + "   9 ):  .. Filter size increased by 1 to  5\n", 5},
-        {0, "500\n499\n", q + "   9 ): " + large + q + " 500 ): ", 499},
+        {0, "500\n499\n", q + "   9 ): " + large + q + "   9 ): ", 499},
         {0, "2\n-3\n0\n3\n",
-         q + "   9 ): " + small + q + "   2 ): " + small + q + "  -3 ): " + small + q + "   0 ): ", 3},
+         q + "   9 ): " + small + q + "   9 ): " + small + q + "   9 ): " + small + q + "   9 ): ", 3},
         {0, "498\n", q + "   9 ):  .. Filter size increased by 1 to  499\n", 499},
         {0, "\n", q + "   9 ): ", 9},
         {0, "q\n7\n", q + "   9 ):      ++++ input ERROR, try again ++++   \n" + q + "   9 ): ", 7},
@@ -416,7 +416,7 @@ TEST_F(Cubflat, LengthQuestion) {
 
 TEST_F(Cubflat, DegreeQuestion) {
     // 1 to 5 although the question offers 1-3; others asked again with
-    // the refused degree offered.  Then the row statistics of row J2 / 3
+    // the degree last used offered.  Then the row statistics of row J2 / 3
     // (at least 1) are printed.  The degree finally taken is the one used:
     // the picture comes out as with that degree answered at once (the fits
     // of degrees 2 to 5 differ on it).
@@ -427,7 +427,7 @@ TEST_F(Cubflat, DegreeQuestion) {
         int j2, row, degree;
     };
     const std::vector<Case> cases = {
-        {"0\n6\n-1\n4\n", q + " 2]:" + q + " 0]:" + q + " 6]:" + q + "-1]:", 9, 3, 4},
+        {"0\n6\n-1\n4\n", q + " 2]:" + q + " 2]:" + q + " 2]:" + q + " 2]:", 9, 3, 4},
         {"\n", q + " 2]:", 5, 1, 2},
         {"5\n", q + " 2]:", 2, 1, 5},
         {"qq\n3\n", q + " 2]:     ++++ input ERROR, try again ++++   \n" + q + " 2]:", 8, 2, 3},
@@ -519,7 +519,7 @@ TEST_F(Cubflat, ResultFrameQuestion) {
         int r;
     };
     const std::vector<Case> cases = {
-        {"0\n-1\n2\n", q + "  2]: " + q + "  0]: " + q + " -1]: ", 2},
+        {"0\n-1\n2\n", q + "  2]: " + q + "  2]: " + q + "  2]: ", 2},
         {"4\n2\n", q + "  2]: " + "   **** FRAME NUMBER MUST <= 3 *******\n" + again, 2},
         {"3\nn\n2\n", q + "  2]: " + scratch + again, 2},
         {"3\ny\n", q + "  2]: " + scratch, 3},

@@ -237,7 +237,7 @@ TEST_F(Sfla, ResultFollowsTheBlockRules) {
         ASSERT_NE(want, frame1()) << "the case changes nothing";
         pic.nfl(3, 1) = 4;
         ConsoleCapture cap("");
-        const std::string boxtext = c.box == 0 ? "" : "   " + std::to_string(c.box);
+        const std::string boxtext = c.box == 0 ? "" : "BOX" + std::to_string(c.box);
         EXPECT_TRUE(selflat_blocks(1, c.b, boxtext, p));
         EXPECT_TRUE(frame_is(want));
         EXPECT_EQ(pic.nfl(6, 1), 1);

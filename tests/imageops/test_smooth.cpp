@@ -297,14 +297,15 @@ TEST_F(Smooth, AsksForAnUnusableSize) {
     const std::string odd = "  +++++ Try again, N MUST BE POSITIVE ODD ++++\n \a\n";
     const std::string big = "  +++++ Try again, N MUST BE 11 OR LESS ++++\n \a\n";
     const std::vector<Case> cases = {
-        // 0 asks without a word; each answer becomes the next default.
-        {kSmoothMean, 0, "4\n0\n-3\n5\n", q + "  3): " + odd + q + "  4): " + odd + q + "  0): " + odd + q + " -3): ", 5},
-        {kSmoothTapered, 0, "2\n5\n", q + "  3): " + odd + q + "  2): ", 5},
+        // 0 asks without a word; a refused answer is not offered back, the
+        // size last used is.
+        {kSmoothMean, 0, "4\n0\n-3\n5\n", q + "  3): " + odd + q + "  3): " + odd + q + "  3): " + odd + q + "  3): ", 5},
+        {kSmoothTapered, 0, "2\n5\n", q + "  3): " + odd + q + "  3): ", 5},
         // A size passed but unusable is reported first.
         {kSmoothMean, 4, "7\n", odd + q + "  3): ", 7},
         {kSmoothMean, -1, "1\n", odd + q + "  3): ", 1},
-        {kSmoothTapered, 13, "13\n11\n", big + q + "  3): " + big + q + " 13): ", 11},
-        {kSmoothTapered, 12, "-5\n1\n", odd + q + "  3): " + odd + q + " -5): ", 1},
+        {kSmoothTapered, 13, "13\n11\n", big + q + "  3): " + big + q + "  3): ", 11},
+        {kSmoothTapered, 12, "-5\n1\n", odd + q + "  3): " + odd + q + "  3): ", 1},
         // A blank answer takes the default; an answer that does not read
         // is asked again.
         {kSmoothTapered, 0, "\n", q + "  3): ", 3},

@@ -106,8 +106,10 @@ TEST_F(SmallCmds, SearchAndReplace) {
          {kLowPrompt + "  .. search in box i=     2    4 j=     4    5", "   ...  3  pixels located"}, nullptr, 0},
         {"box word in the third argument", 1, 95, "95", "box3", 3, "",
          {"  .. search in box i=     2    4 j=     4    5", "   ...  6  pixels located"}, nullptr, 0},
-        {"box 0 is the whole picture", 1, 0, "box0", "", 4, "0\n",
-         {kUpPrompt + "   ...  100  pixels located"}, nullptr, 0},
+        {"box 0 names no box and is refused", 1, 0, "box0", "", 4, "0\n",
+         {"  *** box0 names no box (BOX1 ... BOX9), nothing done ***"}, nullptr, 0},
+        {"a box word in capitals", 1, 95, "95", "BOX3", 3, "",
+         {"  .. search in box i=     2    4 j=     4    5", "   ...  6  pixels located"}, nullptr, 0},
         {"a box past the edge is cut to the picture", 1, 0, "box4", "", 2, "-1\n0\n",
          {kUpPrompt + kReplPrompt + "  .. search in box i=     8   15 j=     9   12", "   ...  6  Pixels replaced"},
          [](int i, int j) { return i >= 8 && j >= 9; }, 0},
@@ -118,7 +120,7 @@ TEST_F(SmallCmds, SearchAndReplace) {
         {"end of input at the limit", 1, 0, "", "", 1, "", {kLowPrompt}, nullptr, 0},
         {"end of input at the replacement", 1, 50, "50", "", 1, "", {kReplPrompt}, nullptr, 0},
         {"box word without its digit", 1, 0, "boxa", "", 1, "5\n1\n",
-         {"  *** box word without a box number (0 to 9), nothing done ***"}, nullptr, 0},
+         {"  *** boxa names no box (BOX1 ... BOX9), nothing done ***"}, nullptr, 0},
     };
     for (const SearchCase& c : cases) {
         SetUp();

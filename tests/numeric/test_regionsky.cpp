@@ -544,10 +544,18 @@ TEST_F(RegionSky, SkyCommandCodes) {
          "   Enter diameter (integer) of circle (default    7):  N_pix   37 mean,med,mod,sky:    40.00    40.00"
          "    40.00    40.00 sig     0.00\n",
          40.0f, 0.0f, 37},
-        {"circle too large keeps the table", "c\n600\n", 20, 25,
-         "   Enter diameter (integer) of circle (default    7):   **** APERTURE TOO LARGE ***** \n"
-         " N_pix   37 mean,med,mod,sky:    40.00    40.00    40.00    40.00 sig     0.00\n",
+        {"circle too large is asked again", "c\n600\n7\n", 20, 25,
+         "   Enter diameter (integer) of circle (default    7):    +++ a diameter of 1 to 455 wanted +++\n"
+         "   Enter diameter (integer) of circle (default    7):  N_pix   37 mean,med,mod,sky:    40.00    40.00"
+         "    40.00    40.00 sig     0.00\n",
          40.0f, 0.0f, 37},
+        {"ring that holds no pixel is asked again", "r\n9 3\n3 9\n", 20, 25,
+         "   Default inner and outer diameters:    3    7\n"
+         "   --Enter inner and outer diameters (integers) of ring:    +++ two diameters wanted, inner below outer, outer up to 455 +++\n"
+         "   Default inner and outer diameters:    3    7\n"
+         "   --Enter inner and outer diameters (integers) of ring:  N_pix   60 mean,med,mod,sky:    40.00    40.00"
+         "    40.00    40.00 sig     0.00\n",
+         40.0f, 0.0f, 60},
         {"end of input at the diameter", "c\n", 20, 25,
          "   Enter diameter (integer) of circle (default    7): ", 12.5f, 1.25f, -3},
         {"unknown code", "x\n", 20, 25, "", 12.5f, 1.25f, -3},
@@ -586,6 +594,22 @@ TEST_F(RegionSky, SkyCommandCodes) {
               std::string::npos)
         << again.out;
     EXPECT_EQ(again.nsky, 88);
+
+    // With no usable diameters in force (0 0 at start-up) the ring and the
+    // circle offer ones that work, and a blank answer takes them.
+    for (const char* code : {"r\n\n", "c\n\n"}) {
+        SCOPED_TRACE(code);
+        apert.iap1(1) = 0;
+        apert.iap2 = 0;
+        const Csky fresh = run_csky(pc, code, 30, 25);
+        EXPECT_NE(fresh.out.find(code[0] == 'r' ? "   Default inner and outer diameters:   10   30\n"
+                                                : "   Enter diameter (integer) of circle (default   30): "),
+                  std::string::npos)
+            << fresh.out;
+        EXPECT_EQ(fresh.out.find("<= 0"), std::string::npos) << fresh.out;
+        EXPECT_EQ(fresh.sky, 40.0f);
+        EXPECT_GT(fresh.nsky, 0);
+    }
 
     // The diameters typed stay in the record.
     apert.iap1(1) = 3;

@@ -960,37 +960,50 @@ TEST(PhmValues, NothingNonFiniteReachesTheFile) {
     EXPECT_EQ(cols(p, 46, 95), "     0.000     0.000     0.000     0.000     0.000");
 }
 
-TEST(PhmValues, TooWideFieldsBecomeAsterisksInPlace) {
+// A value too wide for its field is written there with fewer decimals, or,
+// when it fits in no way, as asterisks: either way in its own columns,
+// leaving every other column as it was.
+TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
     struct Case {
         const char* what;
         Layout layout;
         std::function<void(PhmHeader&, PhmObject&)> change;
-        int line, a, b;  // line of the file (four sector lines in xovh and psph) and its columns
+        int line, a, b;     // line of the file (four sector lines in xovh and psph) and its columns
+        const char* text;   // what the columns hold; nullptr: asterisks
     };
     const std::vector<Case> cases = {
-        {"number", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.num = 123456; }, 8, 1, 5},
-        {"peak", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.peak = 1.0e8f; }, 8, 48, 55},
-        {"neighbours", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.nnei = 12345678; }, 8, 56, 62},
-        {"sky", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.sky = -1.0e8f; }, 8, 77, 86},
-        {"C2", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.c2 = 1000.0f; }, 8, 104, 109},
-        {"list position", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.ii = 12345; }, 9, 5, 8},
-        {"magnitude", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.mags[0] = -123456.0f; }, 9, 24, 31},
-        {"isolation aperture", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.ids = 123; }, 9, 107, 108},
-        {"bright-galaxy diameter", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.bgdiam = 12345.0f; }, 10, 13, 16},
-        {"number", Layout::psph, [](PhmHeader&, PhmObject& o) { o.num = 12345; }, 8, 1, 4},
-        {"isolation aperture", Layout::psph, [](PhmHeader&, PhmObject& o) { o.ids = 123; }, 9, 117, 118},
-        {"magnitude", Layout::psph, [](PhmHeader&, PhmObject& o) { o.mags[1] = -1234567.0f; }, 9, 33, 41},
-        {"radius", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.radius = 12345.0f; }, 2, 70, 76},
+        {"number", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.num = 123456; }, 8, 1, 5, nullptr},
+        {"peak", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.peak = 1.0e8f; }, 8, 48, 55, nullptr},
+        {"peak", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.peak = 1234567.0f; }, 8, 48, 55, "1234567."},
+        {"neighbours", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.nnei = 12345678; }, 8, 56, 62, nullptr},
+        {"sky", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.sky = -1.0e9f; }, 8, 77, 86, nullptr},
+        {"sky", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.sky = -1.0e7f; }, 8, 77, 86, "-10000000."},
+        {"C2", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.c2 = 1.0e6f; }, 8, 104, 109, nullptr},
+        {"C2", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.c2 = 1000.0f; }, 8, 104, 109, "1000.0"},
+        {"list position", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.ii = 12345; }, 9, 5, 8, nullptr},
+        {"magnitude", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.mags[0] = -1.0e8f; }, 9, 24, 31, nullptr},
+        {"magnitude", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.mags[0] = -123456.0f; }, 9, 24, 31, "-123456."},
+        {"isolation aperture", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.ids = 123; }, 9, 107, 108, nullptr},
+        {"bright-galaxy diameter", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.bgdiam = 12345.0f; }, 10, 13, 16, nullptr},
+        {"number", Layout::psph, [](PhmHeader&, PhmObject& o) { o.num = 12345; }, 8, 1, 4, nullptr},
+        {"isolation aperture", Layout::psph, [](PhmHeader&, PhmObject& o) { o.ids = 123; }, 9, 117, 118, nullptr},
+        {"magnitude", Layout::psph, [](PhmHeader&, PhmObject& o) { o.mags[1] = -1.0e9f; }, 9, 33, 41, nullptr},
+        {"magnitude", Layout::psph, [](PhmHeader&, PhmObject& o) { o.mags[1] = -1234567.0f; }, 9, 33, 41, "-1234567."},
+        {"radius", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.radius = 1.0e7f; }, 2, 70, 76, nullptr},
+        {"radius", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.radius = 12345.0f; }, 2, 70, 76, "12345.0"},
         // x above 999.99 takes 1 decimal (PhmPositions); a number above 9999
         // does not fit columns 1-4.
-        {"number", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.num = 12345; }, 2, 1, 4},
-        {"third-line real", Layout::auph, [](PhmHeader&, PhmObject& o) { o.rsq = 123.0f; }, 4, 16, 20},
-        {"picture width", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.ni = 123456; }, 1, 54, 58},
-        {"class limit", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.clsc[2] = 1000.0f; }, 0, 101, 106},
-        {"sector FWHM", Layout::psph, [](PhmHeader& h, PhmObject&) { h.sectors[0].fwhm = 1000.0f; }, 2, 25, 30},
+        {"number", Layout::aucp, [](PhmHeader&, PhmObject& o) { o.num = 12345; }, 2, 1, 4, nullptr},
+        {"third-line real", Layout::auph, [](PhmHeader&, PhmObject& o) { o.rsq = 123456.0f; }, 4, 16, 20, nullptr},
+        {"third-line real", Layout::auph, [](PhmHeader&, PhmObject& o) { o.rsq = 123.0f; }, 4, 16, 20, "123.0"},
+        {"picture width", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.ni = 123456; }, 1, 54, 58, nullptr},
+        {"class limit", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.clsc[2] = 1.0e6f; }, 0, 101, 106, nullptr},
+        {"class limit", Layout::xovh, [](PhmHeader& h, PhmObject&) { h.clsc[2] = 1000.0f; }, 0, 101, 106, "1000.0"},
+        {"sector FWHM", Layout::psph, [](PhmHeader& h, PhmObject&) { h.sectors[0].fwhm = 1.0e6f; }, 2, 25, 30, nullptr},
+        {"sector FWHM", Layout::psph, [](PhmHeader& h, PhmObject&) { h.sectors[0].fwhm = 1000.0f; }, 2, 25, 30, "1000.0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(layout_name(c.layout)) + " " + c.what);
+        SCOPED_TRACE(std::string(layout_name(c.layout)) + " " + c.what + (c.text ? " fewer decimals" : " asterisks"));
         PhmHeader h = header();
         h.npsfsec = 2;
         for (int l = 1; l <= 2; ++l)
@@ -1006,7 +1019,8 @@ TEST(PhmValues, TooWideFieldsBecomeAsterisksInPlace) {
         ASSERT_LT(at, wide.size());
         const std::string& w = wide[at];
         const std::string& n = normal[at];
-        EXPECT_EQ(cols(w, c.a, c.b), std::string(static_cast<std::size_t>(c.b - c.a + 1), '*')) << w;
+        EXPECT_EQ(cols(w, c.a, c.b), c.text ? std::string(c.text) : std::string(static_cast<std::size_t>(c.b - c.a + 1), '*'))
+            << w;
         ASSERT_EQ(w.size(), n.size());
         EXPECT_EQ(w.substr(0, static_cast<std::size_t>(c.a - 1)), n.substr(0, static_cast<std::size_t>(c.a - 1)));
         EXPECT_EQ(w.substr(static_cast<std::size_t>(c.b)), n.substr(static_cast<std::size_t>(c.b)));
@@ -1018,13 +1032,16 @@ TEST(PhmValues, TooWideFieldsBecomeAsterisksInPlace) {
     PhmObject o = star();
     const std::string normal = phot_line(o);
     o.num = 1234;
-    o.sky = 1.0e8f;
+    o.sky = 1.0e10f;
+    o.x = 1234.567f;
+    o.sig = 1.0e8f;
     const std::string wide = phot_line(o);
     ASSERT_EQ(wide.size(), normal.size());
     EXPECT_EQ(cols(wide, 2, 4), "***");
+    EXPECT_EQ(cols(wide, 6, 11), "1234.6");
     EXPECT_EQ(cols(wide, 76, 85), "**********");
-    EXPECT_EQ(cols(wide, 5, 75), cols(normal, 5, 75));
-    EXPECT_EQ(cols(wide, 86, 95), cols(normal, 86, 95));
+    EXPECT_EQ(cols(wide, 86, 95), "100000000.");
+    EXPECT_EQ(cols(wide, 12, 75), cols(normal, 12, 75));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // a / c / ac loop; a call with every value given; the frame refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "common/apert.h"
 #include "common/objcat.h"
 #include "common/photdata.h"
+#include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "photometry/phot1.h"
@@ -214,7 +216,12 @@ TEST_F(Phot1, IllegalSizesAreAskedAgain) {
         const auto out = cap.lines();
         const int at = find_end(out, prompt + illegal);
         ASSERT_GE(at, 0) << xovtest::joined(out);
-        EXPECT_EQ(out[static_cast<std::size_t>(at + 1)], "   Default inner and outer diameter:   10   30");
+        ASSERT_LT(static_cast<std::size_t>(at + 2), out.size()) << xovtest::joined(out);
+        // The refusal says what is wanted, within the picture's limits.
+        EXPECT_EQ(out[static_cast<std::size_t>(at + 1)], "   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" +
+                                                             fmt::I(std::min(c.ni, c.nj), 5) + ", outer up to" +
+                                                             fmt::I(std::min(std::max(c.ni, c.nj), 455), 5) + " +++");
+        EXPECT_EQ(out[static_cast<std::size_t>(at + 2)], "   Default inner and outer diameter:   10   30");
         EXPECT_EQ(apert.iap1(1), 12);
         EXPECT_EQ(apert.iap2, 40);
         EXPECT_EQ(phot_lines(out).size(), 1u);

@@ -500,9 +500,10 @@ TEST_F(HeadListing, AFrameWithoutFileReadsAName) {
         headout(1, "", 0, kKf);
         EXPECT_EQ(cap.lines().size(), 5u);
     }
+    // The name is asked, not read unannounced.
     ConsoleCapture cap("");
     headout(1, "", 0, kKf);
-    EXPECT_EQ(cap.lines(), (std::vector<std::string>{"  ****ILLEGAL FILE NAME***"}));
+    EXPECT_EQ(cap.lines(), (std::vector<std::string>{"  Frame  1 holds no picture file; enter FITS file name:   ****ILLEGAL FILE NAME***"}));
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ TEST_F(AverShifts, ReportLines) {
     EXPECT_EQ(shfnewline(7, 2), " Chip   7 Filter  2 New matched shift:   12.40  -7.30  Imatch:  1");
     matchinfo.imatch(3, 12) = -2;
     matchinfo.pmxshift(3, 12) = matchinfo.pmyshift(3, 12) = matchinfo.pmdeltath(3, 12) = 999.0f;
+    EXPECT_EQ(shfchipline(12, 3), "   12      -2   0.00   0.00   999.00 999.00 57238.50");
+    matchinfo.pmdeltath(3, 12) = 9.0e6f;
     EXPECT_EQ(shfchipline(12, 3), "   12      -2   0.00   0.00   999.00 999.00 ********");
 }
 

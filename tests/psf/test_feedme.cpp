@@ -299,8 +299,13 @@ TEST_F(Feedme, NeighbourRadiusRules) {
 }
 
 TEST_F(Feedme, TooWideValuesPrintAsterisks) {
+    // A magnitude one column too wide loses a decimal; one that fits in no
+    // way is asterisks, in the same columns.
     objs_.rmag[16] = -150.0f;
-    const std::vector<std::string> f = make(17, 51, 51);
+    std::vector<std::string> f = make(17, 51, 51);
+    EXPECT_EQ(f[23], " 3) -120.00      1     #  total magnitude");
+    objs_.rmag[16] = -1.0e8f;
+    f = make(17, 51, 51);
     EXPECT_EQ(f[23], " 3) *******      1     #  total magnitude");
     galfitsetparm.maskopt = 2;
     objs_.rmag[16] = 18.5f;

@@ -1,0 +1,64 @@
+// Questions answered with blanks in a fresh run take what they offer: the
+// smoothing length of "lmed", "lflt" and "pflt", the size of "smoo", the
+// ring of "sky" and the diameters of "1pho" are usable values before any
+// was answered, never a 0 the command then refuses.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::find_end;
+using xovtest::occurrences;
+using xovtest::run_xov;
+using xovtest::TempDir;
+
+struct Case {
+    const char* what;
+    std::string script;              // after "rdis 1 field"
+    std::string question;            // the question, with the default it offers
+    std::vector<std::string> after;  // what the command prints once it has its answers
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class OfferedDefaults : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OfferedDefaults, BlankAnswersAreTaken) {
+    const Case& c = GetParam();
+    TempDir dir;
+    // A sky of 1000 with a gentle slope and one star at (40, 30).
+    ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{80, 60, LONG_IMG, {}, [](int i, int j) {
+                                                                const int di = i - 40, dj = j - 30;
+                                                                return 1000 + i / 4 + (di * di + dj * dj <= 4 ? 5000 : 0);
+                                                            }}}),
+              0);
+    const auto r = run_xov(dir, "rdis 1 field\n" + c.script + "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // Asked once: the blank answer was taken, not refused.
+    EXPECT_EQ(occurrences(r.lines, c.question), 1) << r.output;
+    for (const char* refusal : {"too small", "MUST BE POSITIVE ODD", "<= 0", "ILLEGAL APERTURE SIZE"})
+        EXPECT_EQ(r.output.find(refusal), std::string::npos) << refusal << "\n" << r.output;
+    for (const std::string& l : c.after) EXPECT_NE(r.output.find(l), std::string::npos) << l << "\n" << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfferedDefaults,
+    ::testing::Values(
+        Case{"Lmed", "lmed 1 1 60\n\n2\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ",
+             {"  Enter frame # for result: "}},
+        Case{"Lflt", "lflt 1 1 60\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ", {}},
+        Case{"Pflt", "pflt 1 1 60\n\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ",
+             {"  Enter fitting polynominal degree: (1-3) [ 1]:"}},
+        Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
+        Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
+        Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
