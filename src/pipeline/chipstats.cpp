@@ -84,6 +84,15 @@ void mark_empty(int jj, const std::string& cext, bool unread = false) {
     imagestats.imstatspar(jj) = -1;
 }
 
+// The mask of the chip in frame 1 built afresh in frame 2: its bad pixels
+// and its saturated pixels (at adusat - 500).
+void chip_mask(const Pics& p, bool say) {
+    createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
+    pic.nfl(6, 2) = 1;
+    if (say) outln(" ^^^^ created bad column mask from image");
+    satumap(1, 2, xovarm.adusat - 500.0f, p, 1);
+}
+
 // Measures chip jj of filen: frame 1 the chip, frame 2 its mask.
 void measure_chip(int jj, const std::string& filen, const Pics& p) {
     const std::string cext = std::to_string(jj);
@@ -105,12 +114,9 @@ void measure_chip(int jj, const std::string& filen, const Pics& p) {
         mark_empty(jj, cext);
         return;
     }
-    createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
-    pic.nfl(6, 2) = 1;
-    outln(" ^^^^ created bad column mask from image");
     smspars(1, chipname);
     getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
-    satumap(1, 2, xovarm.adusat - 500.0f, p, 1);
+    chip_mask(p, true);
     outln(" ^^^ find bright stars for chip");
     usnodri(1, p.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
     const int nb = std::min(bstarxy.nbstar, kMaxChipStars);
@@ -122,11 +128,22 @@ void measure_chip(int jj, const std::string& filen, const Pics& p) {
     imagestats.nbstar_ch(jj) = nb;
     bstarmask(2, 1, p, cext, 1, 1, 0);
     // A chip too narrow for the row sky between the margins (or whose
-    // sampled rows are all masked) takes the sky of whole rows; one with no
-    // unmasked pixel has no sky, and no statistics for the later steps,
-    // which then measure the sky themselves.
+    // sampled rows are all masked) takes the sky of whole rows.  Where the
+    // bright stars' discs leave no pixel at all, the sky is taken with the
+    // discs left in (bad and saturated pixels still out), so that the chip
+    // has a sky of its unsmoothed picture like every other chip; frame 2 is
+    // then built again with the discs.  A chip with no good pixel even so
+    // has no sky, and no statistics for the later steps, which then measure
+    // the sky themselves.
     float sky = 0.0f, rms = 0.0f;
-    const SkyFrom from = globalsky(1, 2, kSkyRows, kSkyMargin, pic.nii(1) - kSkyMargin, sky, rms, p);
+    SkyFrom from = globalsky(1, 2, kSkyRows, kSkyMargin, pic.nii(1) - kSkyMargin, sky, rms, p);
+    if (from == SkyFrom::none && nb > 0) {
+        chip_mask(p, false);
+        from = globalsky(1, 2, kSkyRows, kSkyMargin, pic.nii(1) - kSkyMargin, sky, rms, p);
+        if (from != SkyFrom::none)
+            outln("  ++ bright-star discs cover chip " + cext + "; sky taken with the discs left in");
+        bstarmask(2, 1, p, cext, 1, 1, 0);
+    }
     if (from == SkyFrom::none) {
         outln(" *** Chip " + cext + ": no unmasked pixel for a sky; no statistics");
         imagestats.ch_sky(jj) = 0.0f;

@@ -17,6 +17,7 @@
 #include "support/catstandin.h"
 #include "support/mosaicfixture.h"
 #include "support/testsupport.h"
+#include "support/tychoanswer.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using xovtest::CatStandIn;
 using xovtest::find_out;
 using xovtest::in_order;
 using xovtest::TempDir;
+using xovtest::TycStar;
 
 // One 300 x 300 chip at RA 10, Dec 0 with 1/1024 degree pixels: sky
 // positions of whole and half pixels are exact in decimal, so that a star
@@ -39,45 +41,9 @@ xovtest::Mosaic chip() {
     return m;
 }
 
-std::string fmtd(const char* f, double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, f, v);
-    return b;
-}
-
-// Puts text into columns c1..c2 (1-based) of line, right-aligned.
-void put(std::string& line, int c1, int c2, const std::string& text) {
-    const int w = c2 - c1 + 1;
-    ASSERT_LE(static_cast<int>(text.size()), w) << text;
-    line.replace(static_cast<std::size_t>(c2 - static_cast<int>(text.size())), text.size(), text);
-}
-
-struct TycStar {
-    double x, y;  // pixel position on the chip
-    double bt, vt;
-};
-
-// A Tycho-2 answer in the service's columns: header, the separator line
-// ("----" unless given; none when empty), the data lines, a blank line.
+// A Tycho-2 answer for stars on the test's chip.
 std::string tycho_answer(const std::vector<TycStar>& stars, const std::string& separator = "----") {
-    const xovtest::ChipWcs w = chip().wcs(1, 1);
-    std::string s = "#RESOURCE=yCat_1259\n#Name: I/259\n#Title: The Tycho-2 Catalogue\nTYC\tBTmag\tVTmag\tRAmdeg\n";
-    if (!separator.empty()) s += separator + "\n";
-    int n = 0;
-    for (const TycStar& t : stars) {
-        double ra = 0, dec = 0;
-        w.sky(t.x, t.y, ra, dec);
-        std::string l(80, ' ');
-        ++n;
-        put(l, 1, 5, std::to_string(n));
-        put(l, 6, 17, "TYC 1-" + std::to_string(n) + "-1");
-        put(l, 29, 35, fmtd("%7.3f", t.bt));
-        put(l, 37, 42, fmtd("%6.3f", t.vt));
-        put(l, 51, 62, fmtd("%12.9f", ra).substr(0, 12));
-        put(l, 64, 75, fmtd("%12.8f", dec));
-        s += l + "\n";
-    }
-    return s + "\n";
+    return xovtest::tycho_answer(chip().wcs(1, 1), stars, separator);
 }
 
 // The first answer: off the chip at x = -300, far off, just on at -299.9,
@@ -255,18 +221,18 @@ TEST_F(CatalogueStars, MirrorAskedOnItsOwnPath) {
 std::string usno_line(const std::string& name, const std::string& ra, const std::string& dec,
                       const std::vector<std::string>& mags) {
     std::string l(100, ' ');
-    put(l, 1, 12, name);
-    put(l, 14, 23, ra);
-    put(l, 25, 34, dec);
+    xovtest::put_right(l, 1, 12, name);
+    xovtest::put_right(l, 14, 23, ra);
+    xovtest::put_right(l, 25, 34, dec);
     const int col[4] = {73, 79, 85, 91};
-    for (std::size_t k = 0; k < 4; ++k) put(l, col[k], col[k] + 4, mags[k]);
+    for (std::size_t k = 0; k < 4; ++k) xovtest::put_right(l, col[k], col[k] + 4, mags[k]);
     return l + "\n";
 }
 
 std::string sky(double x, double y, int which) {
     double ra = 0, dec = 0;
     chip().wcs(1, 1).sky(x, y, ra, dec);
-    return fmtd("%10.6f", which == 0 ? ra : dec);
+    return xovtest::fixed("%10.6f", which == 0 ? ra : dec);
 }
 
 TEST_F(CatalogueStars, UsnoAnswerInAPrivateFile) {
