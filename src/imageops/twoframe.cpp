@@ -132,8 +132,8 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 
     // Pixels whose partner lies outside F2's picture are left alone.
-    const int ia = std::max(1, 1 - di), ib = std::min(r1.i2, r2.i2 - di);
-    const int ja = std::max(1, 1 - dj), jb = std::min(r1.j2, r2.j2 - dj);
+    const Region ov = overlap_of(r1, r2, di, dj);
+    const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
     int n1 = 0, n2 = 0;
     for (int j = ja; j <= jb; ++j) {
         if (ia > ib) break;
@@ -248,8 +248,8 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     sky(f1, r1, b1, s1);
     sky(f2, r2, b2, s2);
 
-    const int ia = std::max(1 - di, 1), ib = std::min(r2.i2 - di, r1.i2);
-    const int ja = std::max(1 - dj, 1), jb = std::min(r2.j2 - dj, r1.j2);
+    const Region ov = overlap_of(r1, r2, di, dj);
+    const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
     const auto sat = static_cast<std::int32_t>(trunc_int(xovarm.adusat - 50.0f));
     const int w = std::max(ib - ia + 1, 0);
     // The result goes to its frame after all of it is computed: the
