@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <vector>
 
+#include <poll.h>
+
 #include "common/devices.h"
+#include "common/textout.h"
 
 namespace xov {
 
@@ -13,14 +16,16 @@ struct Source {
     std::FILE* f;         // null: the source has ended for good (no terminal)
     bool owned;           // opened by us, closed when it is left
     bool macro = false;   // a macro file
-    bool failed = false;  // a macro file that could not be read on
+    bool failed = false;  // a source that could not be read on
+    int err = 0;          // why (an error number)
 };
 
 struct Console {
     std::vector<Source> stack{{stdin, false}};
     std::FILE* outf = stdout;
-    std::FILE* hist = nullptr;
-    int histunit = 0;
+    int histunit = 0;          // the history unit the records below are for
+    bool histstarted = false;  // a record of this run has reached its file
+    bool histfailed = false;   // its file could not be written: no more records
 };
 
 Console& con() {
@@ -38,14 +43,24 @@ void close_source(Source& s) {
 ReadStatus getline_file(std::FILE* f, std::string& line) {
     line.clear();
     if (!f) return ReadStatus::eof;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
+    for (;;) {
+        const int c = std::fgetc(f);
         if (c == '\n') return ReadStatus::ok;
-        line.push_back(static_cast<char>(c));
-    }
-    if (std::ferror(f)) {
+        if (c != EOF) {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!std::ferror(f)) break;
+        const int err = errno;
         std::clearerr(f);
-        return ReadStatus::error;
+        // Input that is not ready yet (opened without waiting) is waited
+        // for; any other error is the caller's.
+        if (err != EAGAIN && err != EWOULDBLOCK) {
+            errno = err;
+            return ReadStatus::error;
+        }
+        pollfd pfd{fileno(f), POLLIN, 0};
+        ::poll(&pfd, 1, -1);
     }
     return line.empty() ? ReadStatus::eof : ReadStatus::ok;
 }
@@ -81,9 +96,12 @@ ReadStatus read_raw(std::string& line, int width) {
     std::string raw;
     Source& top = con().stack.back();
     ReadStatus st = getline_file(top.f, raw);
-    if (st == ReadStatus::error && top.macro && errno != EINTR) {
-        // A macro file that fails to read (a folder, a damaged disk) would
+    if (st == ReadStatus::error && errno != EINTR) {
+        // A source that fails to read (a folder, a file opened for writing
+        // only, a terminal the process may not read, a damaged disk) would
         // fail again at every later read: it reads as ended from now on.
+        // Only an interrupted read passes.
+        top.err = errno;
         close_source(top);
         top.failed = true;
     }
@@ -109,23 +127,35 @@ void hist_write(std::string_view record) {
     Console& c = con();
     const int unit = iodev.idhis;
     if (unit <= 0) return;
-    if (c.hist && c.histunit != unit) hist_close();
-    if (!c.hist) {
-        const std::string name = "fort." + std::to_string(unit);
-        c.hist = std::fopen(name.c_str(), "w");
-        if (!c.hist) return;
+    if (c.histunit != unit) {
+        hist_close();
         c.histunit = unit;
     }
-    std::fwrite(record.data(), 1, record.size(), c.hist);
-    std::fputc('\n', c.hist);
-    std::fflush(c.hist);
+    // After a failure (its line printed once) the history stays off until
+    // the unit changes.
+    if (c.histfailed) return;
+    // Each record goes through the checked writer: the first of the run
+    // replaces a file of an earlier run only once it is written, the later
+    // ones are appended (and cut back off the file when they fail).
+    const std::string name = "fort." + std::to_string(unit);
+    OutFile f;
+    if (!(c.histstarted ? f.open(name, true) : f.open_replacing(name))) {
+        report_write_failure(name, errno);
+        c.histfailed = true;
+        return;
+    }
+    f << record << '\n';
+    if (f.close())
+        c.histstarted = true;
+    else
+        c.histfailed = true;
 }
 
 void hist_close() {
     Console& c = con();
-    if (c.hist) std::fclose(c.hist);
-    c.hist = nullptr;
     c.histunit = 0;
+    c.histstarted = false;
+    c.histfailed = false;
 }
 
 void input_reopen_tty() {
@@ -152,6 +182,11 @@ bool input_push_file(const std::string& path) {
 }
 
 bool input_failed() { return con().stack.back().failed; }
+
+std::string input_failure() {
+    const Source& top = con().stack.back();
+    return top.failed ? write_failure_reason(top.err) : std::string();
+}
 
 void input_pop() {
     Console& c = con();

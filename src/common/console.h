@@ -42,9 +42,13 @@ ReadStatus read_raw(std::string& line, int width);
 ReadStatus read_answer(std::string& line, int width);
 
 // The history file fort.<idhis>: one record per line, written when the
-// parameter idhis is above 0.
+// parameter idhis is above 0.  The first record of a run starts the file
+// afresh; a record that cannot be written prints the checked writer's
+// failure line and leaves the file as it was (a file of an earlier run
+// keeps its name), and no more records go to that unit.
 void hist_write(std::string_view record);
-// Closes the history file (the next record opens fort.<idhis> anew).
+// Ends the history file of this run (the next record starts fort.<idhis>
+// afresh).
 void hist_close();
 
 // Input sources.
@@ -54,9 +58,11 @@ void input_reopen_tty();
 // Puts a macro file on top of the input stack; false when it cannot be
 // opened or read (a folder).
 bool input_push_file(const std::string& path);
-// True when the top source is a macro file that failed to read: it reads as
-// ended, and its macro level is to end.
+// True when the top source failed to read: it reads as ended, and its
+// macro level, or with none the program, is to end.
 bool input_failed();
+// Why the top source failed to read ("is a directory", ...), or empty.
+std::string input_failure();
 // Ends the top source and returns to the one below it.  The bottom source
 // stays (it is reopened on the terminal instead).
 void input_pop();

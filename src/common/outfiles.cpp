@@ -39,16 +39,26 @@ std::string backupname(const std::string& name) {
     return backup(name, kMaxBackups);
 }
 
+namespace {
+
+// Moves the existing file `name` to the free name bak, with opennew's
+// message; false when it could not be moved.
+bool move_to(const std::string& name, const std::string& bak) {
+    std::error_code ec;
+    fs::rename(name, bak, ec);
+    if (ec) return false;
+    outln(" +++ file already exists, original moved to " + bak);
+    return true;
+}
+
+}  // namespace
+
 bool move_aside(const std::string& name) {
     const std::string bak = backupname(name);
     std::error_code ec;
     // All six backups taken: the oldest slot (six B's) gives way.
     if (present(bak)) fs::remove(bak, ec);
-    ec.clear();
-    fs::rename(name, bak, ec);
-    if (ec) return false;
-    outln(" +++ file already exists, original moved to " + bak);
-    return true;
+    return move_to(name, bak);
 }
 
 int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
@@ -62,12 +72,16 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
         return 1;
     }
 
-    std::string older;
+    std::string older, displaced;
     if (present(name)) {
         bool gone = false;
         if (ipar == kOpennewMoveAside) {
             older = backupname(name);
-            gone = move_aside(name);
+            // All six backups taken: the sixth waits under a name of its
+            // own and is removed only once the new file is written.
+            if (present(older)) displaced = set_aside(older);
+            gone = !present(older) && move_to(name, older);
+            if (!gone && !displaced.empty()) file_rename(displaced, older);
         } else if (ipar == kOpennewDelete) {
             std::error_code ec;
             gone = fs::remove(name, ec) && !ec;
@@ -81,12 +95,13 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     }
 
     if (!file.open(name)) {
-        // The older file keeps its name when no new one takes it.
+        // The older files keep their names when no new one takes them.
         if (!older.empty()) file_rename(older, name);
+        if (!displaced.empty()) file_rename(displaced, older);
         fatal_open();
         return 1;
     }
-    file.set_older(older);
+    file.set_older(older, displaced);
     return 0;
 }
 

@@ -17,7 +17,8 @@ enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
 // name.BBBBBB (mode 1; when all six exist the sixth is replaced) or deleted
 // (mode 2).  Returns 0 when the file is open for writing, 1 when it is not
 // (with a message).  A file moved aside gets its name back when the new file
-// fails on close (see OutFile).
+// fails on close (see OutFile); the sixth backup it replaces is removed only
+// when the new file is written, and stays as it was when that fails.
 int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 
 // The name under which opennew would keep an existing file (mode 1).

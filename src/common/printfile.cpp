@@ -1,42 +1,29 @@
 #include "common/printfile.h"
 
-#include <fstream>
-
-#include "common/console.h"
-#include "common/textfmt.h"
+#include <cerrno>
 
 namespace xov {
 
 namespace {
-std::ofstream print_stream;
+// A listing of this run has reached the file.
 bool print_started = false;
 }  // namespace
 
-std::ostream* printfile() {
-    if (!print_stream.is_open()) {
-        // The first use of the run replaces a file left by an earlier run.
-        print_stream.clear();
-        print_stream.open(kPrintFile, print_started ? std::ios::app : std::ios::trunc);
-        if (!print_stream) {
-            outln(ff(" *** print file", kPrintFile, "cannot be written ***"));
-            return nullptr;
-        }
-        print_started = true;
-    }
-    return &print_stream;
+PrintListing::PrintListing() {
+    // The first listing of the run replaces a file left by an earlier run,
+    // but only once it is written whole.
+    const bool opened = print_started ? file_.open(kPrintFile, true) : file_.open_replacing(kPrintFile);
+    if (!opened) report_write_failure(kPrintFile, errno);
 }
 
-void printline(std::string_view line) {
-    std::ostream* f = printfile();
-    if (f == nullptr) return;
-    *f << line << '\n';
-    f->flush();
+PrintListing::~PrintListing() {
+    if (file_.is_open() && file_.close()) print_started = true;
 }
 
-void printfile_reset() {
-    print_stream.close();
-    print_stream.clear();
-    print_started = false;
+void PrintListing::line(std::string_view text) {
+    if (file_.is_open()) file_ << text << '\n';
 }
+
+void printfile_reset() { print_started = false; }
 
 }  // namespace xov

@@ -52,6 +52,14 @@ inline void nint_row(const float* x, std::int32_t* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = static_cast<std::int32_t>(x[k] + std::copysign(0.49999997f, x[k]));
 }
 
+// A 64-bit integer saturated to the 32-bit range: sums of typed positions
+// and sizes are taken in 64 bits and brought back with it.
+inline int sat_int(long long v) {
+    if (v >= INT_MAX) return INT_MAX;
+    if (v <= INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
 // x truncated toward zero (NaN gives 0).
 inline int trunc_int(double x) {
     if (std::isnan(x)) return 0;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,16 +16,10 @@ namespace xov {
 
 namespace {
 
-// The error number the tests ask every write to fail with, or 0.
-int injected_errno() {
-    const char* e = std::getenv("XOV_TEST_WRITE_ERRNO");
-    return e ? std::atoi(e) : 0;
-}
-
 // Writes n bytes to fd; 0 when all were written, else the error number.
 int write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
-        if (const int e = injected_errno(); e > 0) return e;
+        if (const int e = injected_write_errno(); e > 0) return e;
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -37,7 +32,42 @@ int write_all(int fd, const char* p, std::size_t n) {
     return 0;
 }
 
+// A new file of its own beside path (path.XXXXXX) with the permissions a
+// newly created file gets; its descriptor, or -1 with errno set.
+int temp_beside(const std::string& path, std::string& tmpl) {
+    tmpl = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return -1;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+int injected_write_errno() {
+    const char* e = std::getenv("XOV_TEST_WRITE_ERRNO");
+    return e ? std::atoi(e) : 0;
+}
+
+std::string set_aside(const std::string& name) {
+    std::string tmpl;
+    const int fd = temp_beside(name, tmpl);
+    if (fd < 0) return {};
+    ::close(fd);
+    if (std::rename(name.c_str(), tmpl.c_str()) != 0) {
+        ::unlink(tmpl.c_str());
+        return {};
+    }
+    return tmpl;
+}
 
 std::string write_failure_reason(int err) {
     switch (err) {
@@ -100,7 +130,9 @@ OutFile::~OutFile() {
 bool OutFile::open(const std::string& path, bool append) {
     if (is_open()) close();
     name_ = path;
+    temp_.clear();
     older_.clear();
+    displaced_.clear();
     oldsize_ = -1;
     ok_ = true;
     buf_.err = 0;
@@ -118,6 +150,26 @@ bool OutFile::open(const std::string& path, bool append) {
     return true;
 }
 
+bool OutFile::open_replacing(const std::string& path) {
+    if (is_open()) close();
+    name_ = path;
+    older_.clear();
+    displaced_.clear();
+    oldsize_ = -1;
+    ok_ = true;
+    buf_.err = 0;
+    setstate(badbit);
+    const int fd = temp_beside(path, temp_);
+    if (fd < 0) {
+        temp_.clear();
+        return false;
+    }
+    regular_ = true;
+    buf_.fd = fd;
+    clear();
+    return true;
+}
+
 bool OutFile::close() {
     if (!is_open()) return ok_;
     bool good = buf_.drain() && !bad();
@@ -128,9 +180,17 @@ bool OutFile::close() {
     }
     buf_.fd = -1;
     setstate(badbit);
+    if (good && !temp_.empty() && std::rename(temp_.c_str(), name_.c_str()) != 0) {
+        good = false;
+        err = errno;
+    }
+    if (good && !displaced_.empty()) ::unlink(displaced_.c_str());
     if (!good) {
         report_write_failure(name_, err);
-        if (!regular_) {
+        if (!temp_.empty()) {
+            // The older file never left its name.
+            ::unlink(temp_.c_str());
+        } else if (!regular_) {
             // A device or pipe: nothing to remove or cut back.
         } else if (oldsize_ >= 0) {
             // What the file held before stays; the part added goes.
@@ -138,6 +198,7 @@ bool OutFile::close() {
         } else {
             ::unlink(name_.c_str());
             if (!older_.empty()) ::rename(older_.c_str(), name_.c_str());
+            if (!older_.empty() && !displaced_.empty()) ::rename(displaced_.c_str(), older_.c_str());
         }
     }
     ok_ = good;
@@ -172,14 +233,10 @@ int write_whole(const std::string& path, std::string_view text) {
     // waiting for the disk (the directory files are written at every start
     // and exit).
     if (file_holds(path, text)) return 0;
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
+    std::string tmpl;
+    const int fd = temp_beside(path, tmpl);
     if (fd < 0) return errno;
-    // The file gets the permissions a newly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int err = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    if (err == 0) err = write_all(fd, text.data(), text.size());
+    int err = write_all(fd, text.data(), text.size());
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;

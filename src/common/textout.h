@@ -11,7 +11,9 @@
 //
 // For the tests, the environment variable XOV_TEST_WRITE_ERRNO set to an
 // error number makes every write of these files fail with that error, as
-// on a full disk (ENOSPC) or a file system that refuses writes.
+// on a full disk (ENOSPC) or a file system that refuses writes; files that
+// others write for the system (the plot files) are judged failed with it
+// too.
 #pragma once
 
 #include <array>
@@ -29,6 +31,14 @@ std::string write_failure_reason(int err);
 // Prints the one line of a file that could not be written.
 void report_write_failure(const std::string& name, int err);
 
+// The error number of XOV_TEST_WRITE_ERRNO, or 0 when it is not set.
+int injected_write_errno();
+
+// Moves the file `name` to a new name of its own in the same folder
+// (name.XXXXXX), where it waits until the file that replaces it is written.
+// Returns that name, or an empty text when it could not be moved.
+std::string set_aside(const std::string& name);
+
 class OutFile : public std::ostream {
 public:
     OutFile();
@@ -41,10 +51,21 @@ public:
     // (created when missing).  False, with errno set, when it cannot be
     // opened; nothing is printed.
     bool open(const std::string& path, bool append = false);
+    // Opens path as a new file that replaces an older one only when it is
+    // written whole: the text goes to a file of its own in the same folder,
+    // renamed to path on a good close, removed on a failure (the older file
+    // never leaves its name).  False, with errno set, when it cannot be
+    // opened; nothing is printed.
+    bool open_replacing(const std::string& path);
     bool is_open() const { return buf_.fd >= 0; }
     // The name under which the older file of this name was moved aside (by
-    // opennew): it is given its name back when this file fails.
-    void set_older(std::string older) { older_ = std::move(older); }
+    // opennew): it is given its name back when this file fails.  displaced
+    // is where a file that held that backup name waits meanwhile: removed
+    // when this file is good, given the backup name back when it fails.
+    void set_older(std::string older, std::string displaced = {}) {
+        older_ = std::move(older);
+        displaced_ = std::move(displaced);
+    }
 
     // Ends the file: writes what is held, checks it and closes it.  True
     // when every line reached the file.  Otherwise prints the failure line,
@@ -68,7 +89,8 @@ private:
         int sync() override { return drain() ? 0 : -1; }
     };
     Buf buf_;
-    std::string name_, older_;
+    std::string name_, older_, displaced_;
+    std::string temp_;        // the file written, when it is not name_
     long long oldsize_ = -1;  // length of an appended file when opened
     bool regular_ = false;    // a plain file (a device is never removed)
     bool ok_ = true;

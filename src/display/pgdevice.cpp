@@ -14,10 +14,15 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 
 namespace xov {
 
@@ -78,6 +83,8 @@ Parsed parse(std::string_view device) {
 struct HardCopy {
     std::string written;  // the file the library writes
     std::string target;   // the system's name for it
+    std::string ext;      // its type's extension
+    std::string held;     // the name made for the library to write to
     bool drawn = false;   // something was drawn on it
 };
 std::vector<HardCopy> hardcopies;
@@ -94,6 +101,60 @@ std::string written_name(const std::string& file, std::string_view ext) {
     const std::string dot = "." + std::string(ext);
     if (file.size() > dot.size() && file.compare(file.size() - dot.size(), dot.size(), dot) == 0) return file;
     return file + dot;
+}
+
+// A name of its own beside target for the library to write the plot to
+// (target.XXXXXX.ext), so that an older file of the target's name stays as
+// it is until the new plot is whole; empty when none can be made.
+std::string plot_temp(const std::string& target, std::string_view ext) {
+    const std::string suffix = "." + std::string(ext);
+    std::string tmpl = target + ".XXXXXX" + suffix;
+    const int fd = ::mkstemps(tmpl.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    // The library writes into this file: it gets the permissions a newly
+    // created plot file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return {};
+    }
+    return tmpl;
+}
+
+// The last bytes of a whole plot file of each type: the library writes
+// them as it closes the device, so a file cut short (a full disk) lacks
+// them.
+std::string_view plot_ending(std::string_view ext) {
+    if (ext == "png") return std::string_view("IEND\xAE\x42\x60\x82", 8);
+    if (ext == "svg") return "</svg>";
+    return "%%EOF";  // PostScript, EPS and PDF
+}
+
+// 0 when the plot file the library wrote is whole, else the error number
+// to report: disk full when its file system has no room left.
+int plot_file_error(const HardCopy& h) {
+    if (const int e = injected_write_errno(); e > 0) return e;
+    std::ifstream f(h.written, std::ios::binary);
+    std::string tail;
+    if (f) {
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        const std::streamoff n = std::min<std::streamoff>(size, 64);
+        tail.assign(static_cast<std::size_t>(std::max<std::streamoff>(n, 0)), '\0');
+        f.seekg(size - n);
+        f.read(tail.data(), n);
+        if (!f) tail.clear();
+    }
+    while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())) && h.ext != "png") tail.pop_back();
+    const std::string_view end = plot_ending(h.ext);
+    if (tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0) return 0;
+    struct statvfs vfs {};
+    const std::string folder = std::filesystem::path(h.written).parent_path().string();
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
+    return EIO;
 }
 
 std::string qinf(const char* item) {
@@ -248,16 +309,31 @@ bool pgstart(std::string_view device) {
     std::string giza = p.file + std::string(p.type->giza);
     // The cursor script stands in for the screen.
     if (p.type->giza == "/xw" && cursorscript.active()) giza = p.file + "/null";
-    if (cpgbeg(0, giza.c_str(), 1, 1) <= 0) return false;
+    HardCopy h;
+    std::string opened = giza;
+    if (!p.type->ext.empty()) {
+        // A hard copy is written under a name of its own and takes its
+        // name when it is whole (pgstop).
+        h.ext = std::string(p.type->ext);
+        h.target = p.file.empty() ? "pgplot." + h.ext : p.file;
+        h.held = plot_temp(h.target, h.ext);
+        if (h.held.empty()) {
+            report_write_failure(h.target, errno);
+            return false;
+        }
+        opened = h.held + std::string(p.type->giza);
+    }
+    if (cpgbeg(0, opened.c_str(), 1, 1) <= 0) {
+        if (!h.held.empty()) ::unlink(h.held.c_str());
+        return false;
+    }
     ++starts;
     device_open = true;
     null_device = giza.size() >= 5 && giza.compare(giza.size() - 5, 5, "/null") == 0;
     plotlog.line("pgbeg " + qtext(giza));
-    if (!p.type->ext.empty()) {
+    if (!h.ext.empty()) {
         // The library's own name for the file; ask it while the device is open.
-        HardCopy h;
-        h.written = written_name(qinf("FILE"), p.type->ext);
-        h.target = p.file.empty() ? "pgplot." + std::string(p.type->ext) : p.file;
+        h.written = written_name(qinf("FILE"), h.ext);
         hardcopies.push_back(h);
     }
     return true;
@@ -272,13 +348,20 @@ void pgstop() {
     null_device = false;
     for (const HardCopy& h : hardcopies) {
         std::error_code ec;
-        if (!h.drawn) {
-            // A device that received nothing leaves no file.
-            std::filesystem::remove(h.written, ec);
-        } else if (h.written != h.target && std::filesystem::exists(h.written, ec)) {
-            std::filesystem::rename(h.written, h.target, ec);
-            if (ec) outln(ff("  +++ plot file not renamed:", h.written, "to", h.target));
+        if (h.drawn) {
+            // The plot takes its name only when it is whole; otherwise the
+            // failure line, and an older file of that name stays as it was.
+            int err = plot_file_error(h);
+            if (err == 0) {
+                std::filesystem::rename(h.written, h.target, ec);
+                err = ec.value();
+            }
+            if (err != 0) report_write_failure(h.target, err);
         }
+        // What is left of it goes (a device that received nothing leaves no
+        // file).
+        std::filesystem::remove(h.written, ec);
+        if (h.held != h.written) std::filesystem::remove(h.held, ec);
     }
     hardcopies.clear();
 }

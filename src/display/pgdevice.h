@@ -9,9 +9,12 @@
 // NULL are kept, and PNG, PDF, SVG and EPS are further hard copies.  The
 // GIF, LaTeX, metafile and terminal types are refused.
 //
-// Hard-copy files are written by the library under names of its own; when
-// a device is closed its file is renamed to the name in the device text
-// (run.pc2/ps writes run.pc2), or pgplot.<extension> for a bare type.
+// Hard-copy files are written by the library under names of their own
+// beside the file; when a device is closed its file is checked (a whole
+// file ends as its type ends) and renamed to the name in the device text
+// (run.pc2/ps writes run.pc2), or pgplot.<extension> for a bare type.  A
+// file that is not whole (a full disk) prints the checked writer's failure
+// line and is removed: an older file of that name stays as it was.
 //
 // Two settings serve the tests:
 //   XOV_CURSOR_SCRIPT  a file: screen devices open as "/null" and each
@@ -61,7 +64,8 @@ std::string pgdevice_translate(std::string_view device);
 // is refused or the library cannot open it.
 bool pgstart(std::string_view device);
 
-// Ends the library (every open device) and renames the hard-copy files.
+// Ends the library (every open device) and checks and renames the
+// hard-copy files.
 void pgstop();
 
 // Number of successful starts in this process.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "common/console.h"
@@ -65,9 +66,11 @@ void table(int nfr, const Block& b, int ipar, const Pics& p) {
     const int ni = std::min(pic.nii(nfr), p.nu);
     const int nj = std::min(pic.njj(nfr), p.nv);
 
-    auto emit = [ipar](const std::string& line) {
+    std::optional<PrintListing> print;
+    if (ipar == 0) print.emplace();
+    auto emit = [&print](const std::string& line) {
         outln(line);
-        if (ipar == 0) printline(line);
+        if (print) print->line(line);
     };
     emit("");
     std::string head = " F" + fmt::I(nfr, 2) + "<--J ";

@@ -53,6 +53,11 @@ bool conseed(std::array<int, 3> args, const Pics& p);
 // above 0 yes).  Always done.
 bool padmap(int nfr, const Pics& p, int corners);
 
+// One layer of padding of mask frame nfr (a loaded frame), corners 0 the
+// four direct neighbours only, above 0 the diagonal ones too, with the
+// line of padmap.  Returns the number of pixels marked.
+int padlayer(int nfr, const Pics& p, int corners);
+
 // "mbdi" (mode 0): a mask reduced to its inner border; "mbdo" (mode 1): to
 // the border just outside it.  Border pixels become 10000.  Always done.
 bool bpborder(int nfr, int mode, const Pics& p);

@@ -35,6 +35,13 @@ Region picture_of(int f, const Pics& p) {
     return Region{1, std::min(pic.nii(f), p.nu), 1, std::min(pic.njj(f), p.nv)};
 }
 
+Region overlap_of(const Region& r1, const Region& r2, long long di, long long dj) {
+    const long long i1 = std::max(1 - di, 1LL), i2 = std::min<long long>(r1.i2, r2.i2 - di);
+    const long long j1 = std::max(1 - dj, 1LL), j2 = std::min<long long>(r1.j2, r2.j2 - dj);
+    if (i2 < i1 || j2 < j1) return Region{};
+    return Region{static_cast<int>(i1), static_cast<int>(i2), static_cast<int>(j1), static_cast<int>(j2)};
+}
+
 Region box_region(int n, const Region& within) {
     const int i1 = box.ibox(1, n), i2 = box.ibox(2, n), j1 = box.ibox(3, n), j2 = box.ibox(4, n);
     outln("  ...operating on I=" + fmt::I(i1, 5) + " to" + fmt::I(i2, 5) + ", J=" + fmt::I(j1, 5) + " to" +

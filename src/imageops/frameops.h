@@ -36,6 +36,12 @@ bool refuse_box_text(std::string_view boxtext);
 // The picture of frame f (1..nii, 1..njj), never beyond the frame itself.
 Region picture_of(int f, const Pics& p);
 
+// The pixels (i, j) of the picture r1 whose partner (i + di, j + dj) lies in
+// the picture r2 (both starting at 1), reckoned in 64 bits so that a shift
+// near the integer limits leaves no overlap rather than a wrapped one; an
+// empty region when none.
+Region overlap_of(const Region& r1, const Region& r2, long long di, long long dj);
+
 // Box n (1..9) as stored, clipped to `within`; prints the line
 // "  ...operating on I=    a to    b, J=    c to    d" with the stored
 // limits.

@@ -37,6 +37,12 @@ bool padmap(int nfr, const Pics& p, int corners) {
         }
         last_corners = c;
     }
+    padlayer(nfr, p, c);
+    return true;
+}
+
+int padlayer(int nfr, const Pics& p, int corners) {
+    const int c = corners;
     const Region r = picture_of(nfr, p);
     // The new pixels are gathered first and set afterwards, so that they
     // pad nothing themselves; pixels that held -1 before stay as they were.
@@ -60,7 +66,7 @@ bool padmap(int nfr, const Pics& p, int corners) {
     }
     pic.nfl(6, nfr) = 1;
     outln(" " + std::to_string(count) + " additional pixels marked");
-    return true;
+    return count;
 }
 
 bool bpborder(int nfr, int mode, const Pics& p) {

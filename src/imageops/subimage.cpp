@@ -9,6 +9,7 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/rounding.h"
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
 #include "imageops/move.h"
@@ -67,10 +68,13 @@ bool ssscale(int nfr, const Pics& p) {
         if (!ask_centre("  Enter center of section to be scaled (I,J) [dflt:", "]: ", "  Enter extends of  section (I,J) [dflt:",
                         "]: ", c, pic1))
             return true;
-        s.i1 = std::max(c.ic - (c.ie - 1) / 2, 1);
-        s.i2 = std::min(s.i1 + c.ie - 1, pic1.i2);
-        s.j1 = std::max(c.jc - (c.je - 1) / 2, 1);
-        s.j2 = std::min(s.j1 + c.je - 1, pic1.j2);
+        // In 64 bits: a centre or extent near the limits gives a section
+        // clipped to the picture (or an empty one, refused), not a wrapped
+        // one.
+        s.i1 = sat_int(std::max(c.ic - (c.ie - 1LL) / 2, 1LL));
+        s.i2 = sat_int(std::min<long long>(static_cast<long long>(s.i1) + c.ie - 1, pic1.i2));
+        s.j1 = sat_int(std::max(c.jc - (c.je - 1LL) / 2, 1LL));
+        s.j2 = sat_int(std::min<long long>(static_cast<long long>(s.j1) + c.je - 1, pic1.j2));
     } else {
         far_default(c, pic1);
         if (!ask2i("  Enter lower left corner (largest I,J) [dflt:" + two(c.irt, c.jrt) + "]: ", c.irt, c.jrt)) return true;
@@ -124,9 +128,11 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
         if (!ask_centre("  Enter center of section to be cut (I,J) (dflt:", "): ", "  Enter extends of cut section (I,J) (dflt:",
                         ": ", c, pic1))
             return true;
-        s = Region{std::max(c.ic - (c.ie - 1) / 2, 1), std::min(c.ic + c.ie / 2, pic1.i2), std::max(c.jc - (c.je - 1) / 2, 1),
-                   std::min(c.jc + c.je / 2, pic1.j2)};
-        outln("  ....Center pixel of cut frame is (I,J):" + two(std::min(c.ic, (c.ie + 1) / 2), std::min(c.jc, (c.je + 1) / 2)));
+        // In 64 bits, as for "ssca".
+        s = Region{sat_int(std::max(c.ic - (c.ie - 1LL) / 2, 1LL)), sat_int(std::min<long long>(c.ic + c.ie / 2LL, pic1.i2)),
+                   sat_int(std::max(c.jc - (c.je - 1LL) / 2, 1LL)), sat_int(std::min<long long>(c.jc + c.je / 2LL, pic1.j2))};
+        outln("  ....Center pixel of cut frame is (I,J):" +
+              two(sat_int(std::min<long long>(c.ic, (c.ie + 1LL) / 2)), sat_int(std::min<long long>(c.jc, (c.je + 1LL) / 2))));
     } else {
         far_default(c, pic1);
         if (!ask2i("  Enter lower left corner (largest I,J) (dflt:" + two(c.irt, c.jrt) + ": ", c.irt, c.jrt)) return true;
@@ -322,14 +328,17 @@ bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
     last_ref1j = j1;
     last_ref2i = i2;
     last_ref2j = j2;
-    const int di = i2 - i1, dj = j2 - j1;
-    const Region r1 = picture_of(nfr1, p), r2 = picture_of(nfr2, p);
-    const int ia = std::max(1 - di, 1), ib = std::min(r1.i2, r2.i2 - di);
-    const int ja = std::max(1 - dj, 1), jb = std::min(r1.j2, r2.j2 - dj);
+    // The offset in 64 bits: references near the integer limits give an
+    // offset past both pictures (nothing to add), not a wrapped one.
+    const long long di = static_cast<long long>(i2) - i1, dj = static_cast<long long>(j2) - j1;
+    const Region ov = overlap_of(picture_of(nfr1, p), picture_of(nfr2, p), di, dj);
+    const int ia = ov.i1, ja = ov.j1;
     // The second frame's part as it was: the result may be the second frame.
-    const int w = std::max(ib - ia + 1, 0), h = std::max(jb - ja + 1, 0);
+    const int w = ov.width(), h = ov.empty() ? 0 : ov.j2 - ov.j1 + 1;
     std::vector<std::int32_t> second(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int j = 0; j < h; ++j) std::copy_n(&p.ix(ia + di, ja + dj + j, nfr2), w, second.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w));
+    for (int j = 0; j < h; ++j)
+        std::copy_n(&p.ix(static_cast<int>(ia + di), static_cast<int>(ja + dj + j), nfr2), w,
+                    second.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w));
     const std::string comment = picc.ncomc(nfr1);
     // From the scratch frame `move` copies only the pixels of the size the
     // result already has: the result takes the first frame's size first.

@@ -91,7 +91,7 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
         const std::int32_t* a = &p.ix(1, j, f1);
         std::copy_n(&p.ix(1, j, res), ni, o);
         const int di = turned_di(dx, th, j);
-        const int ia = std::max(1, 1 - di), ib = std::min(ni, r2.i2 - di);
+        const int ia = static_cast<int>(std::max(1LL, 1LL - di)), ib = static_cast<int>(std::min<long long>(ni, static_cast<long long>(r2.i2) - di));
         for (int i = ia; i <= ib; ++i) {
             const int jj = j + djs[static_cast<std::size_t>(i - 1)];
             if (jj < 1 || jj > r2.j2) continue;
@@ -169,8 +169,8 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 
     // Pixels whose partner lies outside F2's picture are left alone.
-    const int ia = std::max(1, 1 - di), ib = std::min(r1.i2, r2.i2 - di);
-    const int ja = std::max(1, 1 - dj), jb = std::min(r1.j2, r2.j2 - dj);
+    const Region ov = overlap_of(r1, r2, di, dj);
+    const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
     int n1 = 0, n2 = 0;
     for (int j = ja; j <= jb; ++j) {
         if (ia > ib) break;
@@ -310,8 +310,8 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     if (turned) {
         if (!turned_mean(f1, f2, res, p, mean)) return true;
     } else {
-        const int ia = std::max(1 - di, 1), ib = std::min(r2.i2 - di, r1.i2);
-        const int ja = std::max(1 - dj, 1), jb = std::min(r2.j2 - dj, r1.j2);
+        const Region ov = overlap_of(r1, r2, di, dj);
+        const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
         const int w = std::max(ib - ia + 1, 0);
         // The result goes to its frame after all of it is computed: the
         // result frame may be one of the two.

@@ -165,9 +165,10 @@ int command(MainState& m) {
             case Step::prompt: {
                 prompt(h);
                 const ReadStatus st = read_raw(line, kLineLen);
-                // A macro file that cannot be read on ends its level at
-                // once, as the third end of input in a row does.
-                const bool unreadable = st != ReadStatus::ok && m.imacrun > 0 && input_failed();
+                // Input that cannot be read on ends the macro level, or
+                // with none the program, at once, as the third end of input
+                // in a row does.
+                const bool unreadable = st != ReadStatus::ok && input_failed();
                 if (st == ReadStatus::error && !unreadable) break;
                 if (st == ReadStatus::eof || unreadable) {
                     h.cstr(kHistSlots) = blanks(kLineLen);
@@ -176,6 +177,7 @@ int command(MainState& m) {
                         break;
                     }
                     if (m.imacrun <= 0) {
+                        if (unreadable) outln(" *** input cannot be read: " + input_failure() + " ***");
                         --h.kop;
                         return kCmdEof;
                     }

@@ -1,6 +1,7 @@
 // The commands "set" and "parm": listing, changing by name, reloading,
 // defaults and saving of the parameters.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/console.h"
@@ -10,6 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
+#include "common/xovarm.h"
 #include "interp/parmtable.h"
 #include "common/settings.h"
 #include "interp/setparm.h"
@@ -102,6 +104,7 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
     }
     const int oldhis = iodev.idhis;
     const int oldnu = buffsize.nu, oldnv = buffsize.nv, oldnbuff = buffsize.nbuff;
+    const float oldbgfac = xovarm.bgfac;
     bool ok;
     if (p->kind == ParmKind::triple)
         ok = change_triple(*p);
@@ -124,6 +127,13 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
         } else if (oldhis > 40 && oldhis != iodev.idhis) {
             hist_close();
             outln("   ... history file fort." + fmt::I(oldhis, 2) + " closed...");
+        }
+    } else if (p->rp == &xovarm.bgfac) {
+        // The bright galaxies' series reaches the largest diameter times
+        // bgfac: below 1 it may end below the smallest aperture.
+        if (!(std::isfinite(xovarm.bgfac) && xovarm.bgfac >= 1.0f)) {
+            outln(ff("*** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays", oldbgfac, "***"));
+            xovarm.bgfac = oldbgfac;
         }
     } else if (p->ip == &buffsize.nbuff) {
         if (buffsize.nbuff < 1 || buffsize.nbuff > kStoreWords) {

@@ -110,7 +110,9 @@ void apsurf(int k) {
 bool apset(float d, int s, int iw) {
     apert.iap1(1) = nint(d);
     apert.iap2 = s;
-    apert.iap1(2) = std::max(apert.iap1(1), s - std::max(s / 6, 6));
+    // In 64 bits: a sky diameter at the lowest integer is refused by the
+    // table (negative aperture), not wrapped.
+    apert.iap1(2) = std::max(apert.iap1(1), sat_int(static_cast<long long>(s) - std::max(s / 6, 6)));
     bool ok = aparay_ap(1, apert.iap1(1), iw) >= 0;
     ok = aparay_ap(2, apert.iap1(2), iw) >= 0 && ok;
     ok = aparay_sky(apert.iap2, iw) >= 0 && ok;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,7 +61,9 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
         nfr[4] = njj;
     }
     const int i1 = nfr[1], i2 = nfr[2], j1 = nfr[3], j2 = nfr[4];
-    const int nst = std::clamp((j2 - j1 + 1) / 20, 20, kStripMaxRows);
+    // In 64 bits: a window typed near the limits spans more rows than an
+    // integer holds, not a wrapped number of them.
+    const int nst = static_cast<int>(std::clamp((static_cast<long long>(j2) - j1 + 1) / 20, 20LL, static_cast<long long>(kStripMaxRows)));
     float sky = 0.0f, sig = 0.0f;
     strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p);
     outln("    sig/mode = " + fmt::F(sig / sky, 7, 4));
@@ -84,12 +87,13 @@ void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky
     }
     // A first column of 0 would make pstat take the current box.
     i1 = std::max(i1, 1);
-    const int isep = (j2 - j1 + 1) / nst;
+    // The rows in 64 bits; rows beyond the picture measure nothing.
+    const long long isep = (static_cast<long long>(j2) - j1 + 1) / nst;
     std::array<float, kStripMaxRows> mode{}, sg{};
     std::array<int, kStripMaxRows> cnt{};
     int n = 0;
     for (int k = 1; k <= nst; ++k) {
-        const int row = j1 - isep / 2 + k * isep;
+        const int row = sat_int(j1 - isep / 2 + k * isep);
         float ave = 0.0f, s = 0.0f;
         int np = -1;  // stays -1 when pstat measured nothing
         pstat(nfr, i1, row, i2, row, ave, s, np, iw == 1 ? 1 : -1, checked_frame_pics(p, nfr));
@@ -110,8 +114,10 @@ void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky
 }  // namespace
 
 int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, float& avsig, const Pics& p) {
-    const int nfr = std::abs(nfrw);
-    const int nfm = std::abs(nfmt);
+    // The signs carry the modes; the numbers are taken in 64 bits, so that
+    // the lowest integer is a frame outside the store, not a wrapped one.
+    const int nfr = sat_int(std::llabs(static_cast<long long>(nfrw)));
+    const int nfm = sat_int(std::llabs(static_cast<long long>(nfmt)));
     if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) {
         outln(" *** rowskyval: frame " + fmt::ffint(nfr) + " outside the store ***");
         return 0;

@@ -271,7 +271,12 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
                 outln(ff("  ... tqspipe mask frame: ", mask));
             } else {
                 mask = last_mask;
-                if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
+                for (;;) {
+                    if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
+                    if (mask >= 0 && mask <= p.kf) break;
+                    outln(ff("  *** mask frame must be 0 (no mask) or 1 to", p.kf, "***"));
+                    mask = last_mask;
+                }
                 last_mask = mask;
             }
         }

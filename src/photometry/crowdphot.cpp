@@ -67,10 +67,19 @@ std::string& last_name() {
 void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     CrowdTables& t = r.t;
     outln(ff("  .... Re-doing bright galaxies"));
+    const int iapmin = apert.iapmin;
     int iapmaxb = 0, iap2 = 0;
     for (;;) {
-        iapmaxb = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
-        if (iapmaxb % 2 == 0) iapmaxb -= 1;
+        // A factor that leaves no series above the smallest aperture (0, a
+        // negative factor, one that is not a number) has nothing to measure
+        // again with; "set" refuses such factors, a parameter file may
+        // still hold one.
+        if (std::isfinite(xovarm.bgfac)) iapmaxb = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
+        if (iapmaxb >= iapmin && iapmaxb % 2 == 0) iapmaxb -= 1;
+        if (!std::isfinite(xovarm.bgfac) || iapmaxb < iapmin) {
+            outln(ff("  **** BGFAC", xovarm.bgfac, "gives a diameter below the smallest aperture, bright galaxies not re-done ****"));
+            return;
+        }
         const long long wide = static_cast<long long>(xovarm.iapis) + iapmaxb + 5;
         if (wide <= apert.maxap) {
             iap2 = static_cast<int>(wide);
@@ -79,7 +88,6 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
         xovarm.bgfac = (xovarm.bgfac - 1.0f) * 0.8f + 1.0f;
     }
-    const int iapmin = apert.iapmin;
     const int ideldb = (iapmaxb - iapmin) / 30 + 1;
     const int napb = std::min((iapmaxb - iapmin + ideldb) / ideldb, kSeries);
     outln(" Bright galaxy photometry parameters --");

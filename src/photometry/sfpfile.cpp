@@ -22,8 +22,8 @@ float last_skyerr = 0.0f;
 
 }  // namespace
 
-bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, std::string& comment) {
-    std::string name(trimr(given.substr(0, std::min<std::size_t>(given.size(), kNameLen))));
+bool ask_sfp(std::string_view prompt, std::string_view given, std::string& name, std::string& comment) {
+    name = std::string(trimr(given.substr(0, std::min<std::size_t>(given.size(), kNameLen))));
     for (;;) {
         if (name.empty()) {
             out(prompt);
@@ -31,10 +31,16 @@ bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, st
             if (readstr(kNameRead, ans) == kReadEof) return false;
             const std::size_t b = ans.find_first_not_of(' ');
             name = b == std::string::npos ? std::string() : ans.substr(b, ans.find(' ', b) - b);
-            if (name.empty() || name == "n") return true;
+            if (name.empty() || name == "n") {
+                name.clear();
+                return true;
+            }
         }
         if (name == "q") return false;
-        if (name == "n") return true;
+        if (name == "n") {
+            name.clear();
+            return true;
+        }
         if (name.find('.') == std::string::npos) name += ".sfp";
         if (name.size() > static_cast<std::size_t>(kNameLen)) {
             outln(ff("   ***** NAME too long ******, try again"));
@@ -43,10 +49,21 @@ bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, st
         }
         comment.assign(kSfpComment, ' ');
         out("  Enter comment: ");
-        if (readstr(kSfpComment, comment) != kReadDone) return false;
-        if (opennew(file, kOpennewMoveAside, kNameLen, name) == 0) return true;
-        name.clear();
+        return readstr(kSfpComment, comment) == kReadDone;
     }
+}
+
+bool open_sfp_named(std::string_view prompt, std::string name, OutFile& file, std::string& comment) {
+    while (!name.empty()) {
+        if (opennew(file, kOpennewMoveAside, kNameLen, name) == 0) return true;
+        if (!ask_sfp(prompt, "", name, comment)) return false;
+    }
+    return true;
+}
+
+bool open_sfp(std::string_view prompt, std::string_view given, OutFile& file, std::string& comment) {
+    std::string name;
+    return ask_sfp(prompt, given, name, comment) && open_sfp_named(prompt, name, file, comment);
 }
 
 bool sky_with_error(int nfr, int ic, int jc, const Pics& p, float& sky, float& skysig, float& skyerr) {

@@ -184,9 +184,12 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         }
         outln(ff("  +++++ WARNING: SSPHO WILL OVERWRITE FRAME", mf));
     }
-    OutFile file;
-    std::string comment;
-    if (!open_sfp("   Enter output file name, n for NO save: ", strf, file, comment)) return true;
+    // The profile file is opened only once the profile is measured: an end
+    // of input at a later question leaves an older file of that name as it
+    // is.
+    const std::string_view kSfpPrompt = "   Enter output file name, n for NO save: ";
+    std::string sfpname, comment;
+    if (!ask_sfp(kSfpPrompt, strf, sfpname, comment)) return true;
 
     if (!centred) {
         last_xc = static_cast<float>((ni + 1) / 2);
@@ -301,6 +304,8 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         line += b < d.size() ? entry(d[b], rr[b], sp[b], surface_mag(sp[b]), er[b]) : entry(next, 0.0f, 0.0f, kNoMag, 0.0f);
         outln(line);
     }
+    OutFile file;
+    if (!open_sfp_named(kSfpPrompt, sfpname, file, comment)) return true;
     if (file.is_open()) {
         file << " " << comment << "\n";
         file << " " << fmt::I(n, 3) << " " << "POSITION ANGLE:" << fmt::F(pad, 7, 2) << "     " << "HALF-WIDTH" << fmt::F(swidd, 7, 2) << "     "

@@ -2,6 +2,7 @@
 // lists the directory and the frames on the terminal, "dirp" into the print
 // file fort.8.
 #include <functional>
+#include <optional>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -83,12 +84,16 @@ bool deldir(int, std::string_view name) {
 
 bool wdirec(std::string_view device, int first, int last, int kf) {
     const bool terminal = trimr(device) != "LP";
-    if (!terminal && printfile() == nullptr) return true;
+    std::optional<PrintListing> print;
+    if (!terminal) {
+        print.emplace();
+        if (!print->ok()) return true;
+    }
     const std::function<void(const std::string&)> emit = [&](const std::string& line) {
         if (terminal)
             outln(line);
         else
-            printline(line);
+            print->line(line);
     };
 
     if (first < 1) first = 1;

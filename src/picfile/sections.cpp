@@ -6,6 +6,7 @@
 #include "picfile/sections.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -314,6 +316,29 @@ int section_count() {
     return n < 0 ? 0 : std::min(n, kMaxSections);
 }
 
+namespace {
+
+// The grid of the set-up: nxsec x nysec, the defaults when not set or
+// larger than the table.
+std::pair<long long, long long> grid() {
+    const long long nx = mosaic.nxsec > 0 ? mosaic.nxsec : kDefaultNx, ny = mosaic.nysec > 0 ? mosaic.nysec : kDefaultNy;
+    if (nx * ny > kMaxSections) return {kDefaultNx, kDefaultNy};
+    return {nx, ny};
+}
+
+// Whether the sizes and the edge (as the set-up takes them) give section
+// limits inside the integer range: the far corner of the last section,
+// its size plus the edge, and the first row and column past the edge.
+bool limits_fit(int nsi, int nsj, int nedge) {
+    const auto [nx, ny] = grid();
+    const long long si = nsi > 0 ? nsi : kDefaultSize, sj = nsj > 0 ? nsj : kDefaultSize, e = nedge > 0 ? nedge : kDefaultEdge;
+    return nx * si + e < INT_MAX && ny * sj + e < INT_MAX;
+}
+
+void wrapping_limits() { outln("  *** section limits beyond the largest integer, try again ***"); }
+
+}  // namespace
+
 void simsetup() {
     for (;;) {
         out("  Enter subsection parameter (1=user entered size, 2=equal size) [" + fmt::I(mosaic.isubim, 1) + "]: ");
@@ -323,17 +348,30 @@ void simsetup() {
     }
     if (mosaic.isubim == 1) {
         for (;;) {
+            const int nsi = mosaic.nsi, nsj = mosaic.nsj;
             out("  Enter I, J sizes for subsection [" + fmt::I(mosaic.nsi, 5) + fmt::I(mosaic.nsj, 5) + "]: ");
             const int st = read2i(mosaic.nsi, mosaic.nsj);
             if (st == kReadEof) return;
-            if (st == kReadDone) break;
+            if (st != kReadDone) continue;
+            // Sizes whose sections would end past the integer range are
+            // refused; the edge is asked next.
+            if (limits_fit(mosaic.nsi, mosaic.nsj, 0)) break;
+            wrapping_limits();
+            mosaic.nsi = nsi;
+            mosaic.nsj = nsj;
         }
     }
     for (;;) {
+        const int nedge = mosaic.nedge;
         out("  Enter padding edge size in pixels [" + fmt::I(mosaic.nedge, 3) + "]: ");
         const int st = read1i(mosaic.nedge);
         if (st == kReadEof) return;
-        if (st == kReadDone) break;
+        if (st != kReadDone) continue;
+        // Equal sizes come out at most one pixel above the section limit.
+        const int si = mosaic.isubim == 1 ? mosaic.nsi : kSectionLimit + 1, sj = mosaic.isubim == 1 ? mosaic.nsj : kSectionLimit + 1;
+        if (limits_fit(si, sj, mosaic.nedge)) break;
+        wrapping_limits();
+        mosaic.nedge = nedge;
     }
 }
 
@@ -348,10 +386,14 @@ void secsetup_size(int naxx, int nayy) {
     for (int c = 1; c <= mosaic.nxsec; ++c) {
         for (int r = 1; r <= mosaic.nysec; ++r) {
             ++s;
-            mosaic.isec1(s) = std::max((c - 1) * mosaic.nsi + 1 - mosaic.nedge, 1);
-            mosaic.jsec1(s) = std::max((r - 1) * mosaic.nsj + 1 - mosaic.nedge, 1);
-            mosaic.isec2(s) = std::min(c * mosaic.nsi + mosaic.nedge, naxx);
-            mosaic.jsec2(s) = std::min(r * mosaic.nsj + mosaic.nedge, nayy);
+            // In 64 bits: sizes and an edge set near the integer limits
+            // (by "set") give corners at the picture's edges, not wrapped
+            // ones.
+            const long long si = mosaic.nsi, sj = mosaic.nsj, e = mosaic.nedge;
+            mosaic.isec1(s) = sat_int(std::max((c - 1) * si + 1 - e, 1LL));
+            mosaic.jsec1(s) = sat_int(std::max((r - 1) * sj + 1 - e, 1LL));
+            mosaic.isec2(s) = sat_int(std::min<long long>(c * si + e, naxx));
+            mosaic.jsec2(s) = sat_int(std::min<long long>(r * sj + e, nayy));
         }
     }
 }
@@ -383,7 +425,7 @@ void subimage_size(int naxx, int nayy, int mode) {
           fmt::I(mosaic.nedge, 5));
     const int n = section_count();
     for (int s = 1; s <= n; ++s) {
-        if (mosaic.isec2(s) - mosaic.isec1(s) < mosaic.nedge) break;
+        if (static_cast<long long>(mosaic.isec2(s)) - mosaic.isec1(s) < mosaic.nedge) break;
         outln(" Sec#" + fmt::I(s, 2) + " :" + fmt::I(mosaic.isec1(s), 7) + fmt::I(mosaic.jsec1(s), 7) +
               fmt::I(mosaic.isec2(s), 7) + fmt::I(mosaic.jsec2(s), 7));
     }
@@ -401,10 +443,13 @@ void secposlim(int nlist) {
     }
     const int s = pic.nsct(nlist);
     if (mosaic.isubim != 0 && s >= 1 && s <= kMaxSections) {
-        objcat.ilpos(nlist) = mosaic.isec1(s) == 1 ? 1 : mosaic.nedge + 1;
-        objcat.jlpos(nlist) = mosaic.jsec1(s) == 1 ? 1 : mosaic.nedge + 1;
-        objcat.iupos(nlist) = mosaic.isec2(s) == pic.naxx(nlist) ? pic.nii(nlist) : pic.nii(nlist) - mosaic.nedge;
-        objcat.jupos(nlist) = mosaic.jsec2(s) == pic.nayy(nlist) ? pic.njj(nlist) : pic.njj(nlist) - mosaic.nedge;
+        // The edge in 64 bits: an edge set near the integer limits leaves
+        // an empty range, not a wrapped one.
+        const long long e = mosaic.nedge;
+        objcat.ilpos(nlist) = mosaic.isec1(s) == 1 ? 1 : sat_int(e + 1);
+        objcat.jlpos(nlist) = mosaic.jsec1(s) == 1 ? 1 : sat_int(e + 1);
+        objcat.iupos(nlist) = mosaic.isec2(s) == pic.naxx(nlist) ? pic.nii(nlist) : sat_int(pic.nii(nlist) - e);
+        objcat.jupos(nlist) = mosaic.jsec2(s) == pic.nayy(nlist) ? pic.njj(nlist) : sat_int(pic.njj(nlist) - e);
     } else {
         if (mosaic.isubim == 0)
             outln(ff("  ++ no subimging, largest size used"));

@@ -182,8 +182,10 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
     }
 
     // Growth: full 3 x 3 layers, the last of several only the four direct
-    // neighbours.
-    for (int pass = 1; pass <= npad; ++pass) padmap(nfm, p, (npad > 1 && pass == npad) ? 0 : 1);
+    // neighbours.  A pass that marks no pixel leaves the mask as it is, and
+    // so would every later one: the growth ends there.
+    for (int pass = 1; pass <= npad; ++pass)
+        if (padlayer(nfm, p, (npad > 1 && pass == npad) ? 0 : 1) == 0) break;
 
     if (xovarm.dsc(1) < -900.0f) return true;
 

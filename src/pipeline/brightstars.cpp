@@ -9,6 +9,7 @@
 #include "common/header.h"
 #include "common/inputs.h"
 #include "common/marks.h"
+#include "common/rounding.h"
 #include "common/textfmt.h"
 #include "picfile/wcsconv.h"
 #include "pipeline/catquery.h"
@@ -42,7 +43,9 @@ float qkmaskrad(float m) {
 }
 
 bool usnodri(int nfrt, int kf, float bsmag1, float bsmag2, int igetstar) {
-    int nfr = std::abs(nfrt);
+    // The sign asks for the radius; the lowest integer is a frame past the
+    // last one (refused by the frame question), not a wrapped one.
+    int nfr = sat_int(std::llabs(static_cast<long long>(nfrt)));
     outln(ff(nfr, nfrt));
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;

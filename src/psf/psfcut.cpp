@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/inputs.h"
 #include "common/textfmt.h"
 #include "objects/centroid.h"
 
@@ -23,6 +24,17 @@ std::string two4(float a, float b, int w) { return fmt::F(a, w, 4) + fmt::F(b, w
 
 void print_centroid(std::string_view label, float cx, float cy, float sky, int w) {
     outln(std::string(label) + two4(cx, cy, w) + "   Sky: " + fmt::F(sky, 8, 2));
+}
+
+bool ask_position(const std::string& question, int f, int& i, int& j) {
+    const int i0 = i, j0 = j;
+    for (;;) {
+        if (!ask2i(question, i, j)) return false;
+        if (i >= 1 && j >= 1 && i <= pic.nii(f) && j <= pic.njj(f)) return true;
+        outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
+        i = i0;
+        j = j0;
+    }
 }
 
 std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j) {

@@ -24,6 +24,12 @@ void print_centroid(std::string_view label, float cx, float cy, float sky, int w
 // Two reals of w columns with 4 decimals each.
 std::string two4(float a, float b, int w);
 
+// Asks for an integer position with the question (ask2i); a position off
+// the picture of frame f is refused with "  ***** CO-ORDINATES TOO LARGE OR
+// <0 ****" and asked again with the earlier default.  False at an end of
+// input.
+bool ask_position(const std::string& question, int f, int& i, int& j);
+
 // Pixel (i, j) of frame f; beyond the picture's edge the nearest pixel
 // inside it.
 std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j);

@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
+#include "common/rounding.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
@@ -59,7 +60,7 @@ Grid grid5(const Pics& p, int f, int ic, int jc, float sub, float scale) {
     Grid g{};
     for (int a = 1; a <= 5; ++a)
         for (int b = 1; b <= 5; ++b)
-            g[a - 1][b - 1] = (static_cast<float>(edge_pixel(p, f, ic + a - 3, jc + b - 3)) - sub) * scale;
+            g[a - 1][b - 1] = (static_cast<float>(edge_pixel(p, f, static_cast<long long>(ic) + a - 3, static_cast<long long>(jc) + b - 3)) - sub) * scale;
     return g;
 }
 
@@ -201,15 +202,15 @@ bool matpsf(int nfr, int nfr2, const Pics& p) {
     MatchDefaults& d = psfm_last;
     outln("  PSF in frame" + I(nfr2, 2) + " will be shifted to match object" + " in frame " + I(nfr, 2));
     outln("   Default co-ordinates: " + I(d.io, 5) + I(d.jo, 5));
-    if (!ask2i("   Enter integer co-ordinates of object (2 int): ", d.io, d.jo)) return true;
+    if (!ask_position("   Enter integer co-ordinates of object (2 int): ", nfr, d.io, d.jo)) return true;
     if (!ask2i("   Enter inner and outer sky ring diameters for object (default" + I(d.d1, 4) + I(d.d2, 4) + "): ",
                   d.d1, d.d2))
         return true;
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
     print_centroid("     Centroid: ", ox, oy, osky);
-    if (!ask2i("   Enter integer co-ordinates of PSF (2 int, default" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", d.ipsf,
-                  d.jpsf))
+    if (!ask_position("   Enter integer co-ordinates of PSF (2 int, default" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", nfr2,
+                      d.ipsf, d.jpsf))
         return true;
     if (!ask1i("   Enter outer sky ring diameter for PSF (default" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
     float px = 0.0f, py = 0.0f, psky = 0.0f;
@@ -284,7 +285,7 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
     outln("  -- Resultant picture to be stored in" + I(kf1, 2) + ", size" + I(kernel_cut(), 4) + " x" +
           I(kernel_cut(), 4));
     CentreDefaults& d = cpsf_last;
-    if (!ask2i("   Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", d.io, d.jo))
+    if (!ask_position("   Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
         return true;
     if (!ask2i("   Enter inner and outer ring diameter for centroid (dflt" + I(d.d1, 4) + I(d.d2, 4) + "): ", d.d1,
                   d.d2))
@@ -292,7 +293,9 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
     print_centroid("     Orignial Centroid: ", ox, oy, osky);
-    const int m = std::max(d.d2 + 2, kernel_cut());
+    // In 64 bits: a ring at the largest integer gives a cut-out no frame
+    // holds (refused), not a wrapped one.
+    const int m = sat_int(std::max(d.d2 + 2LL, static_cast<long long>(kernel_cut())));
     if (!size_fits(m, m, p)) return true;
     cut_square(nfr, kf1, d.io, d.jo, m, p);
     const int ic = m / 2 + 1;

@@ -279,7 +279,7 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
         return true;
     }
     if (!star) {
-        if (!ask2i("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", d.io, d.jo))
+        if (!ask_position("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
             return true;
         if (!ask2i("   Enter inner and outer sky ring diameters for object (dflt" + I(d.d1, 4) + I(d.d2, 4) + "): ",
                    d.d1, d.d2))
@@ -290,7 +290,8 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
     centroid1(nfr, d.io, d.jo, d1, d.d2, p, ox, oy, osky);
     print_centroid("     Centroid: ", ox, oy, osky);
     if (!star) {
-        if (!ask2i("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", d.ipsf, d.jpsf))
+        if (!ask_position("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", same ? nfr : d.npsf,
+                          d.ipsf, d.jpsf))
             return true;
         if (!ask1i("   Enter outer sky ring diameter for PSF (dflt" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
     }
@@ -381,7 +382,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
         if (!ask2i("   Enter inner and outer sky ring diameters for object [" + I(d.d1, 4) + I(d.d2, 4) + "]: ", d.d1,
                    d.d2))
             return true;
-        if (!ask2i("  Enter integer co-ordinates of PSF [" + I(d.ipsf, 5) + I(d.jpsf, 5) + "]: ", d.ipsf, d.jpsf))
+        if (!ask_position("  Enter integer co-ordinates of PSF [" + I(d.ipsf, 5) + I(d.jpsf, 5) + "]: ", d.npsf, d.ipsf, d.jpsf))
             return true;
         if (!ask1i("   Enter outer sky ring diameter for PSF [" + I(d.dpsf, 4) + "]: ", d.dpsf)) return true;
         if (!ask1i("  Enter number (<=10) of objects to be subtracted [" + I(d.nobj, 3) + "]: ", d.nobj)) return true;
@@ -389,7 +390,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
     d.nobj = std::clamp(d.nobj, 1, kMaxObj);
     for (std::size_t k = 0; k < static_cast<std::size_t>(d.nobj); ++k) {
         outln("  ...Object" + I(static_cast<int>(k) + 1, 3));
-        if (!ask2i("   Enter integer position [" + I(d.io[k], 5) + I(d.jo[k], 5) + "]: ", d.io[k], d.jo[k]))
+        if (!ask_position("   Enter integer position [" + I(d.io[k], 5) + I(d.jo[k], 5) + "]: ", nfr, d.io[k], d.jo[k]))
             return true;
         for (;;) {
             out("   Enter x and y shift [" + two4(d.xs[k], d.ys[k], 8) + "] * scale [" + F(d.sc[k], 6, 3) + "]: ");

@@ -1,9 +1,11 @@
 // The command-line reader through the real program: numbering, history,
 // re-running lines, typed-ahead lines, macros, shell and comment lines, the
-// bell, the echo and the history file.
+// bell, the echo, the history file and standard input that cannot be read.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/textfield.h"
@@ -244,6 +246,33 @@ TEST(CommandReader, EchoBellAndHistoryFile) {
     write_parmfile(dir, {{12, " 0    /  IBELL"}});
     auto quiet = run_xov(dir, "hist\nhist\nstop\n");
     EXPECT_EQ(quiet.output.find('\a'), std::string::npos);
+}
+
+// Standard input that cannot be read (a folder, a file opened for writing
+// only): one line names the reason and the program ends as at the third
+// end of input, with its exit line and status 0, instead of prompting for
+// ever.  No terminal can stand in (setsid).  The run is cut off after 20 s.
+TEST(CommandReader, UnreadableStandardInput) {
+    struct Case {
+        std::string what, redirect, reason;
+    };
+    const Case cases[] = {{"a folder", "< sub", "is a directory"}, {"write only", "0>> written.txt", "bad file descriptor"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "sub");
+        const std::string cmd = "cd '" + dir.path().string() + "' && timeout 20 setsid --wait '" XOV_BINARY "' " + c.redirect +
+                                " > out.txt 2>&1";
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        const xovtest::XovRun r{dir.read("out.txt"), xovtest::split_lines(dir.read("out.txt")), WEXITSTATUS(st)};
+        xovtest::expect_no_sanitizer_report(r.output);
+        const std::vector<std::string> got = session(r);
+        ASSERT_EQ(got.size(), 2u) << r.output.substr(0, 4000);
+        EXPECT_EQ(got[0], "xov  1>>  *** input cannot be read: " + c.reason + " ***");
+        EXPECT_EQ(got[1].rfind("  ...Exit xov: ", 0), 0u) << got[1];
+    }
 }
 
 }  // namespace

@@ -200,3 +200,62 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stars on a 50 px grid round a bright exponential galaxy (scale 6) in the
+// middle, which the bright-galaxy pass measures again.
+void write_bright_galaxy(const TempDir& dir) {
+    Image im(400, 400, 1000.0);
+    int k = 0;
+    for (int gy = 0; gy < 7; ++gy)
+        for (int gx = 0; gx < 7; ++gx, ++k) {
+            const double x = 50.3 + 50.0 * gx, y = 49.8 + 50.0 * gy;
+            if (std::abs(x - 200) < 120 && std::abs(y - 200) < 120) continue;
+            add_star(im, {x, y, 2.0e4 * std::pow(15.0, (k % 5) / 4.0), false}, 1.5);
+        }
+    add_galaxy(im, {200.2, 199.7, 3.0e6, true}, 6.0);
+    add_noise(im, 5.0, 11);
+    im.write(dir.file("gal.fits"));
+}
+
+}  // namespace
+
+// The bright-galaxy factor: "set" refuses a factor below 1 (or one that is
+// no number) and the pass runs with the factor it had; a factor below 1
+// read from the parameter file leaves the bright galaxies as measured
+// first, with a line saying so.  "xovh", "apph" and "appg" all go on to
+// their photometry file and the program to its exit line.
+TEST(CrowdPhotE2E, BrightGalaxyFactorBelowOne) {
+    const std::string refused = "*** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays 2.0 ***";
+    const std::string series = "   # of apt: 26  Max diam (pix): 79  Delta D: 3";
+    const std::string skipped = "  **** BGFAC 0.0 gives a diameter below the smallest aperture, bright galaxies not re-done ****";
+    struct Case {
+        std::string what, set, command;
+        bool from_file;  // the parameter file holds a factor of 0
+    };
+    const Case cases[] = {
+        {"set 0, appg", "set bgfac 0\n", "appg 1 out c 40\nn\n\n", false},
+        {"set -1, apph", "set bgfac -1\n", "apph 1 out c 40\nn\n", false},
+        {"set -1e30 then saved, xovh", "set bgfac -1e30\nset save\n", "xovh 1 out c 40\nn\n\n\nn\nn\n\n\n", false},
+        {"file 0, appg", "", "appg 1 out c 40\nn\n\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_bright_galaxy(dir);
+        if (c.from_file) xovtest::write_parmfile(dir, {{61, " 0.0    /  BGFAC"}});
+        const XovRun r = run_xov(dir, c.set + "set thresky 3\nrdis 1 gal\nfind 1 fld c\n0\n" + c.command + "stop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("  ...Exit xov: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("  .... Re-doing bright galaxies"), std::string::npos) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, refused), c.from_file ? 0 : 1) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, series), c.from_file ? 0 : 1) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, skipped), c.from_file ? 1 : 0) << r.output;
+        EXPECT_TRUE(dir.exists("out.phm")) << r.output;
+        // "set save" kept the factor that stood.
+        if (c.set.find("save") != std::string::npos) {
+            EXPECT_NE(dir.read("xovarm.dat").find(" 2.0    /  BGFAC"), std::string::npos) << dir.read("xovarm.dat");
+        }
+    }
+}

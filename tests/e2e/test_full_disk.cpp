@@ -1,8 +1,10 @@
 // A full disk through the real program: "find", posf "save", "phot",
-// "xovh", "auph", "savh" and "aref" each give one line naming the file and
-// the reason, no success line, no empty file, and an older file of the same
-// name is back under its name byte for byte; the directory file keeps its
-// older contents and names the reason instead of a missing folder.  The
+// "xovh", "auph", "savh" and "aref", the print file of "dirp", the history
+// file and a hard-copy plot each give one line naming the file and the
+// reason, no success line, no empty file, and an older file of the same
+// name is back under its name byte for byte (so are its six backups); the
+// directory file keeps its older contents and names the reason instead of
+// a missing folder.  The
 // full disk is the test hook XOV_TEST_WRITE_ERRNO (every checked write
 // fails with ENOSPC); where a small tmpfs can be mounted (root with mount
 // rights) one run also fills a real one.
@@ -73,6 +75,9 @@ TEST(FullDisk, EachWriterFailsCleanly) {
         {"auph", star_field, "rdis 1 stars\nrpof 1 stars\nauph 1 out c 23\n\n", "out.phm", true, ""},
         {"savh", star_field, "boxa 3 2 3 4 2\nsavh out\nstop\n", "out.scr", false, ""},
         {"aref", reference_field, "rdis 1 field\nrpof 1 field\naref 1\n0.1\n15\nout\nstop\n", "out.ref", true, ""},
+        {"dirp", star_field, "rdis 1 stars\ndirp\nstop\n", "fort.8", true, ""},
+        {"history", star_field, "set idhis 45\nrdis 1 stars\nstop\n", "fort.45", true, ""},
+        {"cplt", star_field, "rdis 1 stars\ncplt 1 /ps\n40 31\n21 21\n\n4\ns\n-1\n\nstop\n", "pgplot.ps", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -102,6 +107,29 @@ TEST(FullDisk, EachWriterFailsCleanly) {
         // Nothing new, nothing moved: the folder is as it was.
         EXPECT_EQ(contents(dir), before) << r.output;
     }
+}
+
+// A failing write keeps every older file: with out.phm and its six
+// backups there, "xovh" on a full disk leaves all seven as they were (the
+// sixth backup is not given up for a file that was never written).
+TEST(FullDisk, SixBackupsStay) {
+    TempDir dir;
+    star_field(dir);
+    run_xov(dir, "stop\n");
+    std::string name = "out.phm";
+    for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") dir.write(name, kOlder + std::to_string(k) + "\n");
+    ASSERT_TRUE(dir.exists("out.phm.BBBBBB"));
+    const auto before = contents(dir);
+    const XovRun r = run_xov(dir, "rdis 1 stars\nrpof 1 stars\nxovh 1 out c 21\nn\n\n\nn\nn\n\n\nstop\n", kFullDisk);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, failure("out.phm")), 1) << r.output;
+    EXPECT_EQ(contents(dir), before) << r.output;
+
+    // Written, the new file takes the name, the oldest backup gives way.
+    const XovRun good = run_xov(dir, "rdis 1 stars\nrpof 1 stars\nxovh 1 out c 21\nn\n\n\nn\nn\n\n\nstop\n");
+    EXPECT_EQ(dir.read("out.phm.BBBBBB"), kOlder + "0\n") << good.output;
+    EXPECT_EQ(dir.read("out.phm.BBBBB"), kOlder + "5\n");
+    EXPECT_NE(dir.read("out.phm").find("SKY APERT"), std::string::npos);
 }
 
 // "find" with a name given: the list keeps "Positions not saved" as its
@@ -145,25 +173,40 @@ private:
     bool mounted_ = false;
 };
 
+// The position file of "find" and a plot file, which the plotting library
+// writes itself (a cut file is found by its missing ending).
 TEST(FullDisk, ARealFullTmpfs) {
-    TempDir dir;
-    const Tmpfs fs(dir.path().string());  // goes before the folder is removed
-    if (!fs.mounted()) GTEST_SKIP() << "no rights to mount a tmpfs here; the hook tests stand for it";
-    star_field(dir);
-    run_xov(dir, "stop\n");
-    dir.write("out.pos", kOlder);
-    // Fill the disk: blocks of 4 KiB until no more will go.
-    {
-        std::ofstream fill(dir.file("filler"), std::ios::binary);
-        const std::string block(4096, 'f');
-        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+    struct Case {
+        std::string script, target, success;
+    };
+    const Case cases[] = {
+        {"rdis 1 stars\nfind 1 out c\n0\nstop\n", "out.pos", "  .....Position file saved"},
+        {"rdis 1 stars\ncplt 1 /ps\n40 31\n21 21\n\n4\ns\n-1\n\nstop\n", "pgplot.ps", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        TempDir dir;
+        const Tmpfs fs(dir.path().string());  // goes before the folder is removed
+        if (!fs.mounted()) GTEST_SKIP() << "no rights to mount a tmpfs here; the hook tests stand for it";
+        star_field(dir);
+        run_xov(dir, "stop\n");
+        dir.write(c.target, kOlder);
+        // Fill the disk: blocks of 4 KiB until no more will go.
+        {
+            std::ofstream fill(dir.file("filler"), std::ios::binary);
+            const std::string block(4096, 'f');
+            while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+            }
         }
+        const auto before = contents(dir);
+        const XovRun r = run_xov(dir, c.script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(occurrences(r.lines, failure(c.target)), 1) << r.output;
+        if (!c.success.empty()) {
+            EXPECT_EQ(occurrences(r.lines, c.success), 0) << r.output;
+        }
+        EXPECT_EQ(contents(dir), before) << r.output;
     }
-    const auto before = contents(dir);
-    const XovRun r = run_xov(dir, "rdis 1 stars\nfind 1 out c\n0\nstop\n");
-    EXPECT_EQ(occurrences(r.lines, failure("out.pos")), 1) << r.output;
-    EXPECT_EQ(occurrences(r.lines, "  .....Position file saved"), 0) << r.output;
-    EXPECT_EQ(contents(dir), before) << r.output;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Numbers at the 32-bit limits typed to the commands: each is refused, or
 // asked for again, with the command's own message, and nothing wraps: no
 // photometry file of a wrapped diameter, no emptied or changed frame, no
-// shifted list, no table or mark past the picture.
+// shifted list, no table or mark past the picture, no endless padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -288,6 +289,109 @@ TEST(LimitCmds, RegionMarks) {
     EXPECT_EQ(occurrences(r.lines, " + no obj found +"), 2) << r.output;
     EXPECT_GE(find_out(r.lines, " .. Total of   1 objs added;       0 objs deleted of which     0 from bad lines"), 0) << r.output;
     EXPECT_GE(find_out(r.lines, "    New total number of objects:     1"), 0) << r.output;
+}
+
+// "ssum" and "ssub": references near the limits give an offset past the
+// pictures (in 64 bits, not wrapped): the command runs to its own line with
+// nothing to add, and the first frame stays as it was.  Equal references
+// add the second frame whole.
+TEST(LimitCmds, OffsetSums) {
+    struct Case {
+        std::string script;
+        bool summed;
+    };
+    const Case cases[] = {
+        {"ssum 1 2 1\n2147483647 2147483647\n-2147483648 -2147483648\n", false},
+        {"ssum 1 2 1\n-2147483648 1\n2147483647 1\n", false},
+        {"ssub 1 2 1\n1 1\n2147483647 1\n", false},
+        {"ssub 1 2 1\n1 -2147483648\n1 1\n", false},
+        {"ssum 1 2 1\n1 1\n1 1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto [r, f] = frame_after("rdis 2 field\n" + c.script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "    .... adding") + occurrences(r.lines, "    .... subtracting"), 1) << r.output;
+        ASSERT_EQ(f.status, 0) << r.output;
+        std::vector<int> want = field_pixels();
+        if (c.summed)
+            for (int& v : want) v *= 2;
+        EXPECT_EQ(f.pix, want);
+    }
+}
+
+// "afim": a mask frame outside 0 (no mask) to the last frame is refused and
+// asked again; the search then runs with the next answer.
+TEST(LimitCmds, MaskFrameOfTheMaskedFinder) {
+    TempDir dir;
+    write_field(dir);
+    const XovRun r = run_on_field(dir, "afim 1 fld c\n-2147483648\n2147483647\n0\n2\n3\n0\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  *** mask frame must be 0 (no mask) or 1 to 5 ***"), 2) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Enter mask frame [ 0]: "), 3) << r.output;
+    EXPECT_TRUE(holds(r, "  .....Position file saved")) << r.output;
+}
+
+// "bldm" and "+bld" with the most layers of padding an answer holds: the
+// growth stops at the first layer that marks no pixel, once the mask fills
+// the picture, rather than running one pass per layer.
+TEST(LimitCmds, BleedingMaskPadding) {
+    for (const std::string word : {"bldm", "+bld"}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        write_field(dir);
+        // Saturated stars whose cores are masked too.
+        const XovRun r = run_on_field(dir, "find 1 fld c\n0\nset adusat 20000\nset ior 1\nset iir 1\n" + word + " 1 3\n2147483647\nwdis 3 mask\nmask\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::vector<std::string> passes;
+        for (const std::string& l : r.lines)
+            if (l.find(" additional pixels marked") != std::string::npos) passes.push_back(l);
+        ASSERT_FALSE(passes.empty()) << r.output;
+        EXPECT_LT(passes.size(), 150u);
+        EXPECT_EQ(passes.back(), " 0 additional pixels marked");
+        EXPECT_EQ(passes.front().find(" 0 "), std::string::npos) << passes.front();
+        const xovtest::FitsRead m = xovtest::read_fits(dir.file("mask.fits"));
+        ASSERT_EQ(m.status, 0) << r.output;
+        EXPECT_EQ(std::count(m.pix.begin(), m.pix.end(), 0), 0);
+    }
+}
+
+// Positions, shifts, windows and frame numbers at the limits, taken in 64
+// bits: each command runs to its own line (or, where the command says
+// nothing, to its end) and the program to its exit line.  The sanitized
+// build of the suite fails any of these that wraps.
+TEST(LimitCmds, PositionsShiftsAndFramesAtTheLimits) {
+    struct Case {
+        std::string script, line;  // line: one the command prints (empty: none)
+    };
+    const std::string coordinates = "  ***** CO-ORDINATES TOO LARGE OR <0 ****";
+    const Case cases[] = {
+        {"clcr 1 2\n-2147483648 0\n", ""},
+        {"clcr 1 2\n0 -2147483648\n", ""},
+        {"cpsf 1 3\n2147483647 2147483647\n60 90\n5 9\nn\n", coordinates},
+        {"psfm 1 2\n-2147483647 5\n60 90\n5 9\n2147483647 1\n60 90\n9\n", coordinates},
+        {"psfs 1\n\n-2147483648 1\n60 90\n5 9\n60 90\n9\n9\nd\n", coordinates},
+        {"cpsf 1 3\n60 90\n5 2147483647\n", "  **** APERTURE TOO LARGE ***** "},
+        {"cut 1 3\n-1 -1\n-2147483648 60\n11 11\n", " *** empty section, nothing done ***"},
+        {"ssca 1\n-1 -1\n-2147483648 -2147483648\n2147483647 2147483647\n2\n", ""},
+        {"get* -2147483648\n1\n", "   **** FRAME NUMBER MUST <= 5 *******"},
+        {"gsky 1 1 120 -2147483647 2147483647\n", "  Sky from  0 rows: "},
+        {"gsky 1 -2147483647 2147483647 1 120\n", "  Sky from 20 rows: "},
+        {"wtav 1 2 -2147483648\n1\n-2147483648 0\n", "   # of pixels wt averaged:  0"},
+        {"wtav 1 2 1\n0 2147483647\n", "   # of pixels wt averaged:  0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        write_field(dir);
+        // No "stop": the end of input ends the last question, then the run.
+        const XovRun r = run_xov(dir, "rdis 1 field\nrdis 2 field\n" + c.script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(holds(r, "  ...Exit xov: ")) << r.output;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(holds(r, c.line)) << r.output;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -140,6 +141,54 @@ TEST(SectionLayout, CornersOfTheGrid) {
                           fmt::I(s.j2, 7));
         }
         EXPECT_EQ(static_cast<int>(out.size()), size_line + 1 + listed) << cap.output();
+    }
+}
+
+// Sizes and edges whose section limits would pass the largest integer:
+// typed, they are refused with one line and asked again; set beforehand
+// (as "set nedge" can), the corners are still those of the picture,
+// reckoned in 64 bits, not wrapped ones.
+TEST(SectionLayout, LimitsPastTheLargestInteger) {
+    const std::string refusal = "  *** section limits beyond the largest integer, try again ***";
+    const std::vector<Corners> user = {{1, 1, 4200, 4200},       {1, 4001, 4200, 8000},    {4001, 1, 8300, 4200},
+                                       {4001, 4001, 8300, 8000}, {8101, 1, 12000, 4200},   {8101, 4001, 12000, 8000}};
+    const std::vector<Corners> whole(6, Corners{1, 1, 12000, 8000});
+    struct Case {
+        const char* what;
+        int nedge, mode;
+        const char* answers;
+        int refusals;
+        std::vector<Corners> sections;
+    };
+    const std::vector<Case> cases = {
+        {"edge answered", 100, 1, "1\n\n2147483647\n100\n", 1, user},
+        {"sizes answered", 100, 1, "1\n2147483647 5\n4100 4100\n\n", 1, user},
+        {"edge of equal sizes answered", 100, 1, "2\n2147483000\n50\n", 1,
+         {{1, 1, 4050, 4050}, {1, 3951, 4050, 8000}, {3951, 1, 8050, 4050}, {3951, 3951, 8050, 8000}, {7951, 1, 12000, 4050}, {7951, 3951, 12000, 8000}}},
+        {"edge set", INT_MAX, 0, "", 0, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_state();
+        mosaic.isubim = 1;
+        mosaic.nsi = 4100;
+        mosaic.nsj = 4100;
+        mosaic.nedge = c.nedge;
+        ConsoleCapture cap(c.answers);
+        subimage_size(12000, 8000, c.mode);
+        EXPECT_EQ(xovtest::occurrences(cap.lines(), refusal), c.refusals) << cap.output();
+        EXPECT_EQ(corners_set_up(), c.sections);
+        if (c.nedge == INT_MAX) {
+            // A list of section 1 keeps to the picture, past no limit.
+            pic.nsct(1) = 1;
+            pic.naxx(1) = 12000;
+            pic.nayy(1) = 8000;
+            pic.nii(1) = 4200;
+            pic.njj(1) = 4200;
+            secposlim(1);
+            EXPECT_EQ(objcat.ilpos(1), 1);
+            EXPECT_EQ(objcat.iupos(1), 4200);
+        }
     }
 }
 
