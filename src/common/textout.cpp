@@ -127,7 +127,7 @@ OutFile::~OutFile() {
     if (is_open()) close();
 }
 
-bool OutFile::open(const std::string& path, bool append) {
+void OutFile::start(const std::string& path) {
     if (is_open()) close();
     name_ = path;
     temp_.clear();
@@ -137,6 +137,10 @@ bool OutFile::open(const std::string& path, bool append) {
     ok_ = true;
     buf_.err = 0;
     setstate(badbit);
+}
+
+bool OutFile::open(const std::string& path, bool append) {
+    start(path);
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
@@ -151,14 +155,7 @@ bool OutFile::open(const std::string& path, bool append) {
 }
 
 bool OutFile::open_replacing(const std::string& path) {
-    if (is_open()) close();
-    name_ = path;
-    older_.clear();
-    displaced_.clear();
-    oldsize_ = -1;
-    ok_ = true;
-    buf_.err = 0;
-    setstate(badbit);
+    start(path);
     const int fd = temp_beside(path, temp_);
     if (fd < 0) {
         temp_.clear();

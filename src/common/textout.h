@@ -88,6 +88,9 @@ private:
         std::streamsize xsputn(const char* s, std::streamsize n) override;
         int sync() override { return drain() ? 0 : -1; }
     };
+    // Forgets the last file and its state before `path` is opened.
+    void start(const std::string& path);
+
     Buf buf_;
     std::string name_, older_, displaced_;
     std::string temp_;        // the file written, when it is not name_
