@@ -15,6 +15,7 @@
 #include "common/transf.h"
 #include "imageops/frameops.h"
 #include "imageops/transforms.h"
+#include "imageops/turnedpairs.h"
 
 namespace xov {
 
@@ -55,29 +56,21 @@ Part split(float s) {
 // outside the picture.
 void turned_shift(int nfr, const Pics& p) {
     const Region r = picture_of(nfr, p);
-    const int ni = r.i2, nj = r.j2;
-    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
     const Staging out_frame(p, nfr);
     if (!out_frame.ok()) return;
-    // The row offset of each column; the column offset is the same along a row.
-    std::vector<int> djs(static_cast<std::size_t>(std::max(ni, 0)));
-    for (int i = 1; i <= ni; ++i) djs[static_cast<std::size_t>(i - 1)] = turned_dj(dy, th, i);
     const std::int32_t* old = &p.ix(1, 1, nfr);
-    const std::size_t nu = static_cast<std::size_t>(p.nu);
-    for (int j = 1; j <= nj; ++j) {
-        std::int32_t* o = out_frame.row(j);
-        std::fill_n(o, ni, 0);
-        const int di = turned_di(dx, th, j);
-        const int ia = std::max(1, 1 - di), ib = std::min(ni, ni - di);
-        for (int i = ia; i <= ib; ++i) {
-            const int jj = j + djs[static_cast<std::size_t>(i - 1)];
-            if (jj >= 1 && jj <= nj) o[i - 1] = old[static_cast<std::size_t>(jj - 1) * nu + static_cast<std::size_t>(i + di - 1)];
-        }
-    }
+    std::int32_t* o = nullptr;
+    turned_pairs(
+        r.i2, r.j2, r.i2, r.j2, static_cast<std::size_t>(p.nu),
+        [&](int j) {
+            o = out_frame.row(j);
+            std::fill_n(o, r.i2, 0);
+        },
+        [&](int i, std::size_t k) { o[i - 1] = old[k]; });
     out_frame.finish();
     pic.nfl(5, nfr) += 1;
     pic.nfl(6, nfr) = 1;
-    outln("  +++ FRAME " + fmt::I(nfr, 2) + " SHIFTED BY" + fmt::F(-dx, 7, 2) + fmt::F(-dy, 7, 2) + " IN I, J +++");
+    outln("  +++ FRAME " + fmt::I(nfr, 2) + " SHIFTED BY" + fmt::F(-transf.dxmean, 7, 2) + fmt::F(-transf.dymean, 7, 2) + " IN I, J +++");
 }
 
 }  // namespace

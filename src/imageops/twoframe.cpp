@@ -22,6 +22,7 @@
 #include "imageops/badpix.h"
 #include "imageops/frameops.h"
 #include "imageops/skyrows.h"
+#include "imageops/turnedpairs.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
 
@@ -75,29 +76,22 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
     const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
     const int ni = r1.i2, nj = r1.j2;
     if (ni < 1 || nj < 1) return true;
-    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
     const auto out = workbuf<std::int32_t>(WorkSlot::result, static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj));
     if (out.empty()) {
         outln(" *** not enough memory for the result, nothing done");
         return false;
     }
-    // The row offset of each column; the column offset is the same along a row.
-    std::vector<int> djs(static_cast<std::size_t>(ni));
-    for (int i = 1; i <= ni; ++i) djs[static_cast<std::size_t>(i - 1)] = turned_dj(dy, th, i);
     const std::int32_t* second = &p.ix(1, 1, f2);
-    const std::size_t nu = static_cast<std::size_t>(p.nu);
-    for (int j = 1; j <= nj; ++j) {
-        std::int32_t* o = out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
-        const std::int32_t* a = &p.ix(1, j, f1);
-        std::copy_n(&p.ix(1, j, res), ni, o);
-        const int di = turned_di(dx, th, j);
-        const int ia = static_cast<int>(std::max(1LL, 1LL - di)), ib = static_cast<int>(std::min<long long>(ni, static_cast<long long>(r2.i2) - di));
-        for (int i = ia; i <= ib; ++i) {
-            const int jj = j + djs[static_cast<std::size_t>(i - 1)];
-            if (jj < 1 || jj > r2.j2) continue;
-            o[i - 1] = mean(a[i - 1], second[static_cast<std::size_t>(jj - 1) * nu + static_cast<std::size_t>(i + di - 1)]);
-        }
-    }
+    std::int32_t* o = nullptr;
+    const std::int32_t* a = nullptr;
+    turned_pairs(
+        ni, nj, r2.i2, r2.j2, static_cast<std::size_t>(p.nu),
+        [&](int j) {
+            o = out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
+            a = &p.ix(1, j, f1);
+            std::copy_n(&p.ix(1, j, res), ni, o);
+        },
+        [&](int i, std::size_t k) { o[i - 1] = mean(a[i - 1], second[k]); });
     for (int j = 1; j <= nj; ++j) std::copy_n(out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni), ni, &p.ix(1, j, res));
     return true;
 }
