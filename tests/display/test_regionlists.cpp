@@ -282,11 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  ARROW(5,10,20,0)", " -ARROW(" + kRow + ")"},
                   {{28, 3, 0}, {10, 10, 0}, {11, 10, 0}, {15, 10, 0}, {15, 15, 0}},
                   {}}),
-    [](const auto& info) {
-        std::string n;
-        for (const char* ch = info.param.name; *ch != '\0'; ++ch) n += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-        return n;
-    });
+    [](const auto& info) { return xovtest::case_name(info.param.name); });
 
 TEST_F(RegionLists, ArrowLinePrinted) {
     xovtest::Picture pp(30, 20);

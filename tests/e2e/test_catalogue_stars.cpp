@@ -200,12 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {" +++ CADC network down, using Strasbg mirror", " *** Both Tycho servers down, should abort!!",
                   "   0 bright stars between mags   3.00 and  10.00"},
                  0}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+    [](const auto& info) { return xovtest::case_name(info.param.name); });
 
 TEST_F(CatalogueStars, MirrorAskedOnItsOwnPath) {
     CatStandIn primary(dir, "primary", {"", "", true});

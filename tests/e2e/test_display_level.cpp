@@ -79,11 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Word{"ppc2 1", false, ""},
                       // Not a display word: the help's "dscmap".
                       Word{"dscm 1 2", true, ""}),
-    [](const auto& info) {
-        std::string n;
-        for (const char* c = info.param.line; *c != '\0'; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return n;
-    });
+    [](const auto& info) { return xovtest::case_name(info.param.line); });
 
 TEST(DisplayLevel, HandMarksAlwaysGoToList1) {
     TempDir dir;

@@ -85,12 +85,6 @@ std::string run_posf(const std::string& lines, const std::string& before = "") {
     return ::testing::AssertionSuccess();
 }
 
-std::string test_name(const char* name) {
-    std::string s;
-    for (const char* c = name; *c != '\0'; ++c) s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return s;
-}
-
 // A word given list 1 (or the line shown), and what it prints in order.
 struct Reach {
     const char* name;
@@ -196,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the guard.
         Reach{"T", "T 1\n", {kPrompt + kInvalidPosf + "\n" + kPrompt + kInvalid}},
         Reach{"t 9", "t 9\n", {kPrompt + kGuard + "\n" + kPrompt + kInvalid}}),
-    [](const auto& info) { return test_name(info.param.name); });
+    [](const auto& info) { return xovtest::case_name(info.param.name); });
 
 // A word given list 3, the answers that its questions take, and its
 // refusal (empty: the word's routine is not asserted here).
@@ -254,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refuse{"move", "move 3 1\n", kNotAListBare}, Refuse{"copy", "copy 3 1\n", kNotAListBare},
                       Refuse{"icro", "icro 3 1\ny\n", ""}, Refuse{"rcro", "rcro 3 1\ny\n", ""},
                       Refuse{"pcro", "pcro 3 1\ny\n", ""}),
-    [](const auto& info) { return test_name(info.param.name); });
+    [](const auto& info) { return xovtest::case_name(info.param.name); });
 
 // The text of the page "pf" as the help prints it.
 std::string pf_page() {

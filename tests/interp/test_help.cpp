@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicCase{"cc", 1, "  sdis/cplt CURSOR COMMANDS:", ""},
                       TopicCase{"si", 1, "  SIMULATION COMMANDS: Simulate CCD direct imaging,", ""},
                       TopicCase{"pi", 1, " TQS MEF File Pipeline Commands:", ""},
-                      TopicCase{"sp", 1, "  Spectral Data Inspection Commands:", ""}));
+                      TopicCase{"sp", 1, "  Spectral Data Inspection Commands:", ""}),
+    [](const auto& info) { return xovtest::case_name(info.param.topic); });
 
 TEST(Help, OverviewEndsWithTheTopicListAsItsThirdPage) {
     const std::string out = run_terminal("pp", "\n\n");
@@ -342,7 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Oddity{"mf", " com "}, Oddity{"mf", "2 5 8-11 18"}, Oddity{"pp", "530 x 530"},
                       Oddity{"pp", "9 frames"}, Oddity{"pp", ".sph"}, Oddity{"pp", "xovdir.dat"},
                       Oddity{"pp", "CTRL<d>"}, Oddity{"pp", "phelp"},
-                      Oddity{"pp", "   format:     NAME <F1> <F2> <Optional inputs>"}));
+                      Oddity{"pp", "   format:     NAME <F1> <F2> <Optional inputs>"}),
+    [](const auto& info) {
+        std::string text = info.param.text;
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return xovtest::case_name(std::string(info.param.topic) + "_" + text);
+    });
 
 // The pages written here fit a terminal of 80 columns (the viewer-display
 // page is given as it stands).

@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{-2147483647 - 1, 1, 0, 32, -2147483647LL - 1, 0},
                       ValueCase{2147483647, 1, 0, 32, 2147483647, 0},  // exact in 32 bits, unlike a float
                       ValueCase{-5, 2, 0, 32, -3, 0},
-                      ValueCase{2000000000, 0.5f, 0, 32, 2147483647, 1}));
+                      ValueCase{2000000000, 0.5f, 0, 32, 2147483647, 1}),
+    xovtest::PrintedCaseName());
 
 // pack16 gives fitsvalue16's value, and refuses what does not fit, for
 // every scale: with scale 1 and a whole offset it works in integers.
@@ -341,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRecordCount,
                          ::testing::Values(RecordCase{3, 2, 16, 0, 1}, RecordCase{1440, 2, 16, 0, 2},
                                            RecordCase{1440, 2, 16, 1, 2}, RecordCase{1441, 2, 16, 1, 3},
                                            RecordCase{1440, 1, 16, 0, 1}, RecordCase{720, 1, 32, 0, 1},
-                                           RecordCase{721, 1, 32, 2, 2}, RecordCase{0, 0, 16, 1, 0}));
+                                           RecordCase{721, 1, 32, 2, 2}, RecordCase{0, 0, 16, 1, 0}),
+                         xovtest::PrintedCaseName());
 
 TEST(DataRecords, CornerLargerThanTheFrameWritesNothing) {
     std::int32_t v[4] = {1, 2, 3, 4};
@@ -391,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScalingCase{{100, -5}, 1e-8f, 0, 16, true},         // 1e10 fits no integer type
                       ScalingCase{{2000000000}, 0.5f, 0, 32, true},
                       ScalingCase{{5}, 0, 7, 16, true},                   // no scale at all
-                      ScalingCase{{5}, kNaN, 0, 16, true}));
+                      ScalingCase{{5}, kNaN, 0, 16, true}),
+    xovtest::PrintedCaseName());
 
 // ---------------------------------------------------------------------------
 // wdkfits: type, size and records of whole files.
@@ -430,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeFile,
                          ::testing::Values(FileCase{1440, 2, 2880, 16, 2880 + 2 * 2880, false},
                                            FileCase{1441, 1, 1441, 16, 2880 + 2 * 2880, false},
                                            FileCase{720, 1, 70000, 32, 2880 + 2880, true},
-                                           FileCase{721, 1, 70000, 32, 2880 + 2 * 2880, true}));
+                                           FileCase{721, 1, 70000, 32, 2880 + 2 * 2880, true}),
+                         xovtest::PrintedCaseName());
 
 TEST_F(FitsWrite, ValuesBeyond16BitsAreWrittenAs32BitsWithTheStoredHeader) {
     // A 32-bit picture with values up to 70000, read and written back.
@@ -752,12 +756,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"end at comment", true, true, "y\n", "  ENTER comment , MAX 30 CHAR", false, 3, ""},
         DirCase{"unlisted file", false, true, "c\n", " *** no such file *** ", false, 3, ""},
         DirCase{"new", false, false, "c\n", "  bscale  1.0  bzero  0.0 nfr  1", true, 4, "c"}),
-    [](const auto& info) {
-        std::string s = info.param.label;
-        for (char& ch : s)
-            if (ch == ' ') ch = '_';
-        return s;
-    });
+    [](const auto& info) { return xovtest::case_name(info.param.label); });
 
 TEST_F(FitsWrite, NewEntryIsTheLastAndOnDisk) {
     frame(p, 1, 3, 1, [](int i, int) { return i; }, "c");

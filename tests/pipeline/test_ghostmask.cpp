@@ -97,6 +97,8 @@ struct ClassCase {
     const char* multiplier;  // the factor line, or empty
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << "mag " << c.m << " at column " << c.x; }
+
 class GhostClass : public Ghosts, public ::testing::WithParamInterface<ClassCase> {};
 
 TEST_P(GhostClass, ClassFactorAndDisc) {
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{11.4f, 300.0f, 1, 86.8f, "1.24"},
                       ClassCase{10.2f, 300.0f, 2, 290.0f, ""},       // exactly the limit: class 2
                       ClassCase{9.6f, 300.0f, 3, 1025.0f, ""},       // exactly the second limit: class 3
-                      ClassCase{10.0f, 850.0f, 1, 165.2f, "2.36"}));  // 250 beyond the right edge: 0.5 brighter
+                      ClassCase{10.0f, 850.0f, 1, 165.2f, "2.36"}),  // 250 beyond the right edge: 0.5 brighter
+    xovtest::PrintedCaseName());
 
 TEST_F(Ghosts, TheFactorLineAndItsClass) {
     Picture pc(600, 600, 3);

@@ -83,6 +83,10 @@ struct QkCase {
     int free1, free2; // the free rows (ordinary chips) or columns (row-bleeding chips)
 };
 
+void PrintTo(const QkCase& c, std::ostream* os) {
+    *os << "chip " << c.chip << " mag " << c.m << " at " << c.x << " " << c.y;
+}
+
 class Qkbsmask : public ::testing::TestWithParam<QkCase> {};
 
 TEST_P(Qkbsmask, BandsByMagnitudeAndChip) {
@@ -129,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QkCase{"5", 6.2f, 600, 395, 580, 620, 1, 400, 385, 405},      // near the top
                       QkCase{"12", 7.5f, 600, 200, 2, 1199, 160, 240, 590, 610},    // full width, 40
                       QkCase{"12", 7.6f, 600, 200, 100, 1100, 175, 225, 590, 610},  // 1001 x 51
-                      QkCase{"12", 5.0f, 600, 200, 2, 1199, 2, 399, 590, 610}));    // 250, cut to the limits
+                      QkCase{"12", 5.0f, 600, 200, 2, 1199, 2, 399, 590, 610}),     // 250, cut to the limits
+    xovtest::PrintedCaseName());
 
 TEST(Qkbsmask, AddingKeepsTheMaskAndFaintStarsPass) {
     Picture pc(100, 100, 3);

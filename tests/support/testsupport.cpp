@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -258,6 +259,12 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     return s;
+}
+
+std::string case_name(const std::string& text) {
+    std::string n;
+    for (const char c : text) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
 }
 
 }  // namespace xovtest

@@ -128,4 +128,17 @@ std::vector<std::string> with_labelled_line(std::vector<std::string> list, const
 // The lines joined, each followed by a line end.
 std::string joined(const std::vector<std::string>& lines);
 
+// A readable name for one case of a parameterised test, made of the given
+// text with every character but a letter or a digit turned into "_" (the
+// test runner takes nothing else in a name).
+std::string case_name(const std::string& text);
+
+// The name of a case taken from what PrintTo prints for its parameter.
+struct PrintedCaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        return case_name(::testing::PrintToString(info.param));
+    }
+};
+
 }  // namespace xovtest
