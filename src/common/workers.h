@@ -12,9 +12,14 @@
 
 namespace xov {
 
-// The number of threads parallel_for uses (at least 1): the machine's
-// cores, at most kMaxWorkers.
+// The number of threads parallel_for uses (at least 1): the cores this
+// process may run on (its affinity mask, and its CPU quota where one is
+// set), at most kMaxWorkers.  A one-core job starts no extra thread.
 int worker_count();
+
+// The whole cores a CPU quota of `quota_us` per `period_us` gives, rounded
+// up; 0 when there is no quota (a negative or zero quota or period).
+int cores_of_quota(long long quota_us, long long period_us);
 // Sets that number; 0 restores the machine's.  Results are the same for
 // any number; checks use it to show that they are.
 void set_worker_count(int n);

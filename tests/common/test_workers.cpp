@@ -1,8 +1,12 @@
 // Work spread over threads: every index once, the thread numbers in range,
 // a failure carried back to the caller, and lines held per thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +87,46 @@ TEST(OutputHoldTest, EachThreadHoldsItsOwnLines) {
     set_worker_count(0);
     for (int k = 0; k < 64; ++k) EXPECT_EQ(text[static_cast<std::size_t>(k)], "line " + std::to_string(k) + "\n");
     EXPECT_EQ(cap.output(), "");
+}
+
+// A job allowed one core (taskset, a batch queue's binding) runs every
+// call on its own thread; two cores give two workers.  The mask is the
+// calling thread's, which is what the count asks, and is given back after.
+TEST_F(Workers, TheCountFollowsTheCoresTheProcessMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE && allowed.size() < 2; ++c)
+        if (CPU_ISSET(c, &before)) allowed.push_back(c);
+    for (std::size_t use = 1; use <= allowed.size(); ++use) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (std::size_t k = 0; k < use; ++k) CPU_SET(allowed[k], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+        EXPECT_EQ(worker_count(), static_cast<int>(use));
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        parallel_for(64, 1, [&](int, int) {
+            const std::lock_guard<std::mutex> lock(m);
+            threads.insert(std::this_thread::get_id());
+        });
+        if (use == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        } else {
+            EXPECT_LE(threads.size(), use);
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+}
+
+TEST(CoresOfQuota, WholeCoresRoundedUpAndNoQuota) {
+    struct Case {
+        long long quota, period;
+        int cores;
+    };
+    for (const Case c : {Case{100000, 100000, 1}, Case{50000, 100000, 1}, Case{150000, 100000, 2},
+                         Case{400000, 100000, 4}, Case{-1, 100000, 0}, Case{0, 100000, 0}, Case{100000, 0, 0}})
+        EXPECT_EQ(cores_of_quota(c.quota, c.period), c.cores) << c.quota << " / " << c.period;
 }
 
 }  // namespace
