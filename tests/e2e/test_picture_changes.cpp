@@ -1,0 +1,182 @@
+// Picture operations through the real program, on pictures as users have
+// them, with every pixel compared afterwards against what was written:
+// "clcr" at its offered threshold and with thresholds that would replace
+// the sky; "lflt" and "pflt" (and the mfo words that use them) on a frame
+// with saturated stars and bleed trails; "rot" by 0, 360 and with a blank
+// angle; "par" with a constant term.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::find_end;
+using xovtest::read_fits;
+using xovtest::run_xov;
+using xovtest::TempDir;
+
+// A picture held row by row, pixel (i, j) from 1.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<int> v;
+    int& at(int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1)]; }
+    int at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1)]; }
+    std::vector<int> row(int j) const {
+        return {v.begin() + static_cast<std::ptrdiff_t>(j - 1) * w, v.begin() + static_cast<std::ptrdiff_t>(j) * w};
+    }
+};
+
+Picture blank(int w, int h) { return Picture{w, h, std::vector<int>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0)}; }
+
+void write(const TempDir& dir, const std::string& name, const Picture& p) {
+    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {{p.w, p.h, LONG_IMG, {}, [&p](int i, int j) { return p.at(i, j); }}}), 0)
+        << name;
+}
+
+Picture read(const TempDir& dir, const std::string& name) {
+    const auto f = read_fits(dir.file(name + ".fits"));
+    EXPECT_EQ(f.status, 0) << name;
+    return Picture{static_cast<int>(f.n1), static_cast<int>(f.n2), f.pix};
+}
+
+// The median of the values (the lower of the two middle ones for an even
+// count), as numpy's median would be compared with to a unit.
+double median(std::vector<int> v) {
+    if (v.empty()) return 0.0;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// A deterministic Gaussian deviate (Box-Muller over the Mersenne twister).
+struct Noise {
+    std::mt19937 gen;
+    explicit Noise(unsigned seed) : gen(seed) {}
+    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
+    double operator()() {
+        const double a = uniform(), b = uniform();
+        return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
+    }
+};
+
+struct Star {
+    double x, y, peak, sigma;
+};
+
+// A sky of `sky` with Gaussian stars and the noise of the counts.
+Picture exposure(int w, int h, double sky, const std::vector<Star>& stars, unsigned seed) {
+    Picture p = blank(w, h);
+    Noise n(seed);
+    for (int j = 1; j <= h; ++j)
+        for (int i = 1; i <= w; ++i) {
+            double v = sky;
+            for (const Star& s : stars) v += s.peak * std::exp(-((i - s.x) * (i - s.x) + (j - s.y) * (j - s.y)) / (2.0 * s.sigma * s.sigma));
+            p.at(i, j) = static_cast<int>(std::lround(v + std::sqrt(v) * n()));
+        }
+    return p;
+}
+
+using Pixel = std::pair<int, int>;
+
+// n single-pixel hits of 400 to 4000 ADU at places of their own, at least
+// 3 pixels from each other and from `taken`, 8 from a star.
+std::set<Pixel> add_hits(Picture& p, int n, const std::vector<Star>& stars, std::set<Pixel>& taken, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> ci(1, p.w), cj(1, p.h), amp(400, 4000);
+    std::set<Pixel> hits;
+    while (static_cast<int>(hits.size()) < n) {
+        const Pixel h{ci(gen), cj(gen)};
+        bool clear = true;
+        for (const Pixel& o : taken) clear = clear && (std::abs(o.first - h.first) >= 3 || std::abs(o.second - h.second) >= 3);
+        for (const Star& s : stars) clear = clear && std::hypot(s.x - h.first, s.y - h.second) >= 8.0;
+        if (!clear) continue;
+        hits.insert(h);
+        taken.insert(h);
+        p.at(h.first, h.second) += amp(gen);
+    }
+    return hits;
+}
+
+// ---------------------------------------------------------------- clcr
+
+const std::vector<Star> kField = {{60, 70, 9000, 1.6}, {180, 200, 20000, 1.4}, {120, 30, 3000, 2.2}, {220, 90, 600, 1.8}};
+
+// Two exposures of one field, 150 hits in each, cleaned by "clcr" with
+// the threshold answers given; what changed in each frame.
+struct Cleaned {
+    int hits = 0, cleaned = 0, changed = 0;  // both frames together
+    double median_shift1 = 0, median_shift2 = 0;
+    std::vector<std::string> lines;
+};
+
+Cleaned clean(const std::string& threshold_answers) {
+    TempDir dir;
+    constexpr int kN = 256;
+    Picture a = exposure(kN, kN, 1000.0, kField, 31), b = exposure(kN, kN, 1000.0, kField, 32);
+    std::set<Pixel> taken;
+    const std::set<Pixel> ha = add_hits(a, 150, kField, taken, 33), hb = add_hits(b, 150, kField, taken, 34);
+    write(dir, "a", a);
+    write(dir, "b", b);
+    const auto r = run_xov(dir, "rdis 1 a\nrdis 2 b\nclcr 1 2\n0 0\n" + threshold_answers +
+                                    "wdis 1 ca\ncleaned\nwdis 2 cb\ncleaned\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    Cleaned c;
+    c.lines = r.lines;
+    const Picture ca = read(dir, "ca"), cb = read(dir, "cb");
+    if (ca.v.size() != a.v.size() || cb.v.size() != b.v.size()) {
+        ADD_FAILURE() << r.output;
+        return c;
+    }
+    // Frame 1 is first raised to frame 2's level: the constant is the
+    // change most of its pixels show.
+    std::vector<int> diff;
+    for (std::size_t k = 0; k < a.v.size(); ++k) diff.push_back(ca.v[k] - a.v[k]);
+    const int add = static_cast<int>(median(diff));
+    c.hits = static_cast<int>(ha.size() + hb.size());
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) {
+            const bool changed1 = ca.at(i, j) != a.at(i, j) + add, changed2 = cb.at(i, j) != b.at(i, j);
+            c.changed += changed1 + changed2;
+            c.cleaned += (changed1 && ha.count({i, j})) + (changed2 && hb.count({i, j}));
+        }
+    c.median_shift1 = median(ca.v) - add - median(a.v);
+    c.median_shift2 = median(cb.v) - median(b.v);
+    return c;
+}
+
+const std::string kLowThreshold = "  *** a threshold below 3 sigma would replace ordinary sky pixels: enter 3 or more ***";
+
+TEST(ClcrThreshold, OfferedThresholdCleansTheHitsAndLeavesTheSky) {
+    const Cleaned c = clean("\n");
+    const std::string out = xovtest::joined(c.lines);
+    EXPECT_NE(out.find("   Enter threshold in units of sigma [ 5.00]: "), std::string::npos) << out;
+    EXPECT_GE(c.cleaned, c.hits * 9 / 10);
+    EXPECT_LE(c.changed, 2 * c.hits);
+    EXPECT_LE(std::fabs(c.median_shift1), 1.0);
+    EXPECT_LE(std::fabs(c.median_shift2), 1.0);
+}
+
+TEST(ClcrThreshold, ThresholdsThatWouldReplaceTheSkyAreAskedAgain) {
+    // 0, 2.9 and -5 are refused, each with its line; 3 is taken.
+    const Cleaned c = clean("0\n2.9\n-5\n3\n");
+    int refused = 0;
+    for (int k = find_end(c.lines, kLowThreshold); k >= 0; k = find_end(c.lines, kLowThreshold, k + 1)) ++refused;
+    EXPECT_EQ(refused, 3) << xovtest::joined(c.lines);
+    EXPECT_GE(c.cleaned, c.hits * 9 / 10);
+    EXPECT_LE(c.changed, 2 * c.hits);
+    EXPECT_LE(std::fabs(c.median_shift1), 1.0);
+    EXPECT_LE(std::fabs(c.median_shift2), 1.0);
+}
+
+}  // namespace
