@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -178,5 +179,81 @@ TEST(ClcrThreshold, ThresholdsThatWouldReplaceTheSkyAreAskedAgain) {
     EXPECT_LE(std::fabs(c.median_shift1), 1.0);
     EXPECT_LE(std::fabs(c.median_shift2), 1.0);
 }
+
+// ---------------------------------------------------------------- lflt, pflt
+
+constexpr int kSaturated = 60000;
+
+// A 300 x 300 exposure, sky 1000: stars of several brightnesses, three of
+// them saturated with bleed trails four columns wide running 35 rows up
+// and down from the core: one through the middle of the rows it crosses,
+// each over a column that the polynomial fit samples (5, 15, 25, ...),
+// one of them near a row's end.
+Picture trailed_frame() {
+    const std::vector<Star> stars = {{155, 150, 400000, 1.8}, {75, 230, 250000, 1.6}, {285, 60, 300000, 2.0},
+                                     {40, 40, 8000, 1.5},     {200, 250, 15000, 1.7}, {110, 90, 2500, 2.0},
+                                     {260, 180, 20000, 1.4}};
+    Picture p = exposure(300, 300, 1000.0, stars, 41);
+    for (int k = 0; k < 3; ++k) {
+        const Star& s = stars[static_cast<std::size_t>(k)];
+        for (int j = static_cast<int>(s.y) - 35; j <= static_cast<int>(s.y) + 35; ++j)
+            for (int i = static_cast<int>(s.x) - 1; i <= static_cast<int>(s.x) + 2; ++i) p.at(i, j) = kSaturated;
+    }
+    for (int& v : p.v) v = std::min(v, kSaturated);
+    return p;
+}
+
+// Every row's sky (its median) within 2 % of what it was, no pixel below
+// 0, and the saturated pixels as they were.
+void expect_rows_kept(const Picture& before, const Picture& after) {
+    ASSERT_EQ(after.v.size(), before.v.size());
+    int moved = 0, negative = 0, saturated_changed = 0;
+    for (int j = 1; j <= before.h; ++j) {
+        const double m0 = median(before.row(j)), m1 = median(after.row(j));
+        if (std::fabs(m1 - m0) > 0.02 * m0) {
+            if (moved < 5) ADD_FAILURE() << "row " << j << ": sky " << m0 << " became " << m1;
+            ++moved;
+        }
+        for (int i = 1; i <= before.w; ++i) {
+            negative += after.at(i, j) < 0;
+            saturated_changed += before.at(i, j) == kSaturated && after.at(i, j) != kSaturated;
+        }
+    }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(negative, 0);
+    EXPECT_EQ(saturated_changed, 0);
+}
+
+struct Flattening {
+    const char* what;
+    std::string script;  // after the picture f is read into frame 1
+    bool mfo;            // the result is f.fits itself, else out.fits
+};
+
+void PrintTo(const Flattening& f, std::ostream* os) { *os << f.what; }
+
+class FlatteningAcrossBleedTrails : public ::testing::TestWithParam<Flattening> {};
+
+TEST_P(FlatteningAcrossBleedTrails, EveryRowKeepsItsSky) {
+    const Flattening& c = GetParam();
+    TempDir dir;
+    const Picture before = trailed_frame();
+    write(dir, "f", before);
+    const auto r = run_xov(dir, "rdis 1 f\n" + c.script + "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const Picture after = read(dir, c.mfo ? "f" : "out");
+    expect_rows_kept(before, after);
+    // The flattening did run: the file was written anew.
+    EXPECT_NE(after.v, before.v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfferedDefaults, FlatteningAcrossBleedTrails,
+    ::testing::Values(Flattening{"Lflt", "lflt 1\n\n\nwdis 1 out\nflat\n", false},
+                      Flattening{"Pflt", "pflt 1\n\n\n\nwdis 1 out\nflat\n", false},
+                      Flattening{"PfltDegree3", "pflt 1\n\n\n3\nwdis 1 out\nflat\n", false},
+                      Flattening{"MfoLflt", "mfo\nlflt 1\n\n\nq\n", true},
+                      Flattening{"MfoPflt", "mfo\npflt 1\n\n\n\n\nq\n", true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
