@@ -3,7 +3,7 @@
 // "clcr" at its offered threshold and with thresholds that would replace
 // the sky; "lflt" and "pflt" (and the mfo words that use them) on a frame
 // with saturated stars and bleed trails; "rot" by 0, 360 and with a blank
-// angle; "par" with a constant term.
+// angle, and quarter and half turns; "par" with a constant term.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -254,6 +254,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Flattening{"PfltDegree3", "pflt 1\n\n\n3\nwdis 1 out\nflat\n", false},
                       Flattening{"MfoLflt", "mfo\nlflt 1\n\n\nq\n", true},
                       Flattening{"MfoPflt", "mfo\npflt 1\n\n\n\n\nq\n", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------- rot
+
+// A 100 x 100 picture of stars on a sky, a saturated pixel on each edge.
+Picture turning_frame() {
+    Picture p = exposure(100, 100, 1000.0, {{30, 70, 9000, 1.6}, {75, 20, 20000, 1.4}, {52, 51, 3000, 2.0}}, 51);
+    p.at(1, 40) = p.at(100, 60) = p.at(45, 1) = p.at(55, 100) = kSaturated;
+    return p;
+}
+
+struct Turn {
+    const char* what;
+    std::string command;  // with its answers
+    int kind;             // 0 unchanged, 1 quarter turn about (50.5, 50.5), 2 half turn about it, 3 quarter turn about (50, 50)
+    std::string line;     // the line that ends the command's output
+};
+
+void PrintTo(const Turn& t, std::ostream* os) { *os << t.what; }
+
+class RotTurns : public ::testing::TestWithParam<Turn> {};
+
+TEST_P(RotTurns, PixelsWhereTheTurnPutsThem) {
+    const Turn& c = GetParam();
+    TempDir dir;
+    const Picture before = turning_frame();
+    write(dir, "t", before);
+    const auto r = run_xov(dir, "rdis 1 t\n" + c.command + "wdis 1 out\nturned\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(find_end(r.lines, c.line), -1) << r.output;
+    const Picture after = read(dir, "out");
+    ASSERT_EQ(after.v.size(), before.v.size());
+    int differ = 0;
+    for (int j = 1; j <= 100; ++j)
+        for (int i = 1; i <= 100; ++i) {
+            int want = before.at(i, j);
+            if (c.kind == 1) want = before.at(j, 101 - i);
+            if (c.kind == 2) want = before.at(101 - i, 101 - j);
+            if (c.kind == 3) want = i == 100 ? 0 : before.at(j, 100 - i);
+            differ += after.at(i, j) != want;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RotTurns,
+    ::testing::Values(Turn{"ByZeroAnswered", "rot 1 50 50 0\n0\n", 0, "  ...FRAME 1 ROTATED BY  0.00 DEGREES"},
+                      Turn{"By360", "rot 1 50.5 50.5 360\n", 0, "  ...FRAME 1 ROTATED BY 360.0 DEGREES"},
+                      Turn{"ByMinus720", "rot 1 20 30 -720\n", 0, "  ...FRAME 1 ROTATED BY -720. DEGREES"},
+                      Turn{"BlankAngle", "rot 1 50 50 0\n\n", 0, "  ...FRAME 1 NOT ROTATED (no angle given)"},
+                      Turn{"BlankCentreAndAngle", "rot 1\n\n\n", 0, "  ...FRAME 1 NOT ROTATED (no angle given)"},
+                      Turn{"QuarterAboutTheMiddle", "rot 1 50.5 50.5 90\n", 1, "  ...FRAME 1 ROTATED BY 90.00 DEGREES"},
+                      Turn{"HalfAboutTheMiddle", "rot 1 50.5 50.5 180\n", 2, "  ...FRAME 1 ROTATED BY 180.0 DEGREES"},
+                      Turn{"QuarterAboutAPixel", "rot 1 50 50 450\n", 3, "  ...FRAME 1 ROTATED BY 450.0 DEGREES"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
