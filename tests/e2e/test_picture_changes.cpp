@@ -310,4 +310,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Turn{"QuarterAboutAPixel", "rot 1 50 50 450\n", 3, "  ...FRAME 1 ROTATED BY 450.0 DEGREES"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// ---------------------------------------------------------------- par
+
+TEST(ParConstantTerm, SaysItCannotAndChangesNothing) {
+    TempDir dir;
+    const Picture before = turning_frame();
+    write(dir, "t", before);
+    const auto r = run_xov(dir, "rdis 1 t\npar \"p1=p1+100\"\nwdis 1 out\nafter\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(xovtest::in_order(r.lines, {"  *** 100 stands without a frame: terms are pN, c*pN or c/pN (car adds a constant) ***",
+                                            "    **** INCORRECT PARITH expression ****"}))
+        << r.output;
+    EXPECT_EQ(read(dir, "out").v, before.v);
+}
+
 }  // namespace
