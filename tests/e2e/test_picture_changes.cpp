@@ -31,8 +31,9 @@ using xovtest::TempDir;
 struct Picture {
     int w = 0, h = 0;
     std::vector<int> v;
-    int& at(int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1)]; }
-    int at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1)]; }
+    std::size_t index(int i, int j) const { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1); }
+    int& at(int i, int j) { return v[index(i, j)]; }
+    int at(int i, int j) const { return v[index(i, j)]; }
     std::vector<int> row(int j) const {
         return {v.begin() + static_cast<std::ptrdiff_t>(j - 1) * w, v.begin() + static_cast<std::ptrdiff_t>(j) * w};
     }
@@ -52,7 +53,7 @@ Picture read(const TempDir& dir, const std::string& name) {
 }
 
 // The median of the values (the lower of the two middle ones for an even
-// count), as numpy's median would be compared with to a unit.
+// count: within a unit of numpy's median on these pictures).
 double median(std::vector<int> v) {
     if (v.empty()) return 0.0;
     const auto mid = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) / 2);
