@@ -31,6 +31,9 @@ namespace {
 // Answers last given, offered as the defaults.
 int last_map = 0, last_di = 0, last_dj = 0;
 
+// The threshold crm2 offers, in sigmas.
+constexpr float kCrm2Threshold = 5.0f;
+
 
 // What the opening of both commands settles.
 struct Setup {
@@ -133,7 +136,9 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
             third_window(f2, r1, q, u.l2, u.s2);
         }
     }
-    u.t = crm2 ? 1.5f : 1.0f;
+    // crm2 offers a threshold that flags the hits and not the sky's noise:
+    // at 1.5 sigma of the local boxes a tenth of an ordinary sky is flagged.
+    u.t = crm2 ? kCrm2Threshold : 1.0f;
     for (;;) {
         out("  Enter threshold in units of sigma [" + fmt::F(u.t, 5, 2) + "]: ");
         const int st = read1r(u.t);
@@ -346,12 +351,16 @@ bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
             return;
         }
         const Local a = box1.at(i, j), b = box2.at(i + u.di, j + u.dj);
-        // Levels of 0 cannot be divided by: such a pixel is not judged.
-        if (!a.ok || !b.ok || a.mode == 0.0f || b.mode == 0.0f) {
+        // F1's local level is matched as its pixel is: both sides of every
+        // comparison carry the constant, so skies of different levels are
+        // judged as equal ones.
+        const float m1 = a.mode + static_cast<float>(u.c), z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
+        // Levels of 0 cannot be divided by, and a box of F1 whose own level
+        // is 0 is a dead patch: such a pixel is not judged.
+        if (!a.ok || !b.ok || a.mode == 0.0f || m1 == 0.0f || m2 == 0.0f) {
             ++local;
             return;
         }
-        const float m1 = a.mode, z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
         if ((m1 - t * z1) / m2 < q && q < (m1 + t * z1) / m2) {
             ++local;
             return;

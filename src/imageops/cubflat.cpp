@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
+#include "common/header.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/xovarm.h"
 #include "imageops/frameops.h"
 #include "imageops/medianhist.h"
 #include "numeric/numlib.h"
@@ -39,21 +42,92 @@ std::int32_t median_of(std::vector<std::int32_t>& v, int& below) {
     return m;
 }
 
-// The mean of v over places 3 nii / 8 .. 5 nii / 8 (from 1), in single
-// precision.
-float middle_mean(const std::vector<float>& v, int nii) {
-    const int a = std::max(3 * nii / 8, 1), b = std::max(5 * nii / 8, a);
-    float sum = 0.0f;
-    for (int i = a; i <= b; ++i) sum += v[static_cast<std::size_t>(i - 1)];
-    return sum / static_cast<float>(b - a + 1);
+// The places 3 nii / 8 .. 5 nii / 8 (from 1) whose level a row keeps.
+struct Middle {
+    int a, b;
+};
+Middle middle_of(int nii) {
+    const int a = std::max(3 * nii / 8, 1);
+    return {a, std::max(5 * nii / 8, a)};
 }
 
-// Row j of frame f divided by the smooth row (a value of 0 leaves the
-// pixel as it is) and brought back to the level m.
-void flatten_row(const Pics& p, int f, int j, const std::vector<float>& smooth, float m) {
+// The mean of v over the middle places, in single precision.
+float middle_mean(const std::vector<float>& v, int nii) {
+    const Middle m = middle_of(nii);
+    float sum = 0.0f;
+    for (int i = m.a; i <= m.b; ++i) sum += v[static_cast<std::size_t>(i - 1)];
+    return sum / static_cast<float>(m.b - m.a + 1);
+}
+
+// The median of v over the middle places (the mean of the two middle
+// values for an even count): a star or a trail there does not move it.
+float middle_median(const std::vector<float>& v, int nii, std::vector<float>& work) {
+    const Middle m = middle_of(nii);
+    work.assign(v.begin() + (m.a - 1), v.begin() + m.b);
+    const std::size_t n = work.size(), k = (n - 1) / 2;
+    std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(k), work.end());
+    const float lower = work[k];
+    if (n % 2 == 1) return lower;
+    const float upper = *std::min_element(work.begin() + static_cast<std::ptrdiff_t>(k + 1), work.end());
+    return 0.5f * (lower + upper);
+}
+
+// A divisor below this fraction of the row's level is taken as no level:
+// dividing by it would blow a pixel up tenfold or more, or turn its sign.
+constexpr float kLowestDivisor = 0.1f;
+
+// The value from which a pixel counts as saturated: the frame's SATURATE
+// when its header gave one, else the parameter adusat, less 50 as for
+// "near saturation" elsewhere; none when neither gives a level above 0.
+std::int32_t saturation_limit(int f) {
+    const float level = fitspar.saturate(f) > 0.0f ? fitspar.saturate(f) : xovarm.adusat;
+    if (!(level > 0.0f)) return std::numeric_limits<std::int32_t>::max();
+    return trunc_int(level - 50.0f);
+}
+
+// Saturated and blank pixels carry no level of the row: they are marked
+// in `out`, and in the row buffer (the row from place h on) they take the
+// level of the good pixels beside them, straight across a run of them,
+// so that a bleed trail does not enter the smoothed row.  False when the
+// row has no good pixel.
+bool bridge_bad_pixels(std::int32_t* row, int ni, std::int32_t sat, std::vector<char>& out) {
+    out.assign(static_cast<std::size_t>(ni), 0);
+    int last_good = 0;  // from 1; 0 for none yet
+    bool any = false;
+    for (int i = 1; i <= ni; ++i) {
+        const std::int32_t v = row[i - 1];
+        const bool bad = v >= sat || v == std::numeric_limits<std::int32_t>::min();
+        out[static_cast<std::size_t>(i - 1)] = bad;
+        if (bad && i < ni) continue;
+        // A run of bad pixels from last_good + 1 to the one before the good
+        // pixel i (or to ni when the row ends in it).
+        const int next_good = bad ? 0 : i;
+        const int run_end = bad ? ni : i - 1;
+        for (int k = last_good + 1; k <= run_end; ++k) {
+            if (last_good == 0 && next_good == 0) break;
+            const float left = static_cast<float>(row[(last_good > 0 ? last_good : next_good) - 1]);
+            const float right = static_cast<float>(row[(next_good > 0 ? next_good : last_good) - 1]);
+            const float frac = last_good > 0 && next_good > 0
+                                   ? static_cast<float>(k - last_good) / static_cast<float>(next_good - last_good)
+                                   : 0.0f;
+            row[k - 1] = nintf(left + (right - left) * frac);
+        }
+        if (!bad) {
+            last_good = i;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Row j of frame f divided by the divisor row and brought back to the
+// level m; marked pixels keep their values, and so does a pixel whose
+// divisor is near 0 or below.
+void flatten_row(const Pics& p, int f, int j, const std::vector<float>& divisor, float m, const std::vector<char>& keep) {
     std::int32_t* row = &p.ix(1, j, f);
-    for (std::size_t i = 0; i < smooth.size(); ++i)
-        if (smooth[i] != 0.0f) row[i] = nintf(static_cast<float>(row[i]) * m / smooth[i]);
+    const float lowest = kLowestDivisor * m;
+    for (std::size_t i = 0; i < divisor.size(); ++i)
+        if (!keep[i] && divisor[i] >= lowest) row[i] = nintf(static_cast<float>(row[i]) * m / divisor[i]);
 }
 
 }  // namespace
@@ -196,7 +270,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
     std::vector<float> smooth(static_cast<std::size_t>(ni));
     // The fit's points: columns 5, 15, 25, ...
     const int npts = std::min((ni + 5) / 10, kMaxFitPoints);
-    std::vector<float> xs(static_cast<std::size_t>(npts)), ys(static_cast<std::size_t>(npts)),
+    std::vector<float> xs(static_cast<std::size_t>(npts)),
         sig(static_cast<std::size_t>(npts), sigma), coef(static_cast<std::size_t>(degree + 1)), w(static_cast<std::size_t>(degree + 1));
     // The fit runs in the column divided by the row's width: powers of the
     // column itself up to the fifth span twenty orders of magnitude, and the
@@ -205,19 +279,46 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
     for (int k = 0; k < npts; ++k) xs[static_cast<std::size_t>(k)] = static_cast<float>(5 + 10 * k) * scale;
     FMatrix u(std::max(npts, 1), degree + 1), v(degree + 1, degree + 1);
 
+    const std::int32_t sat = saturation_limit(nfr);
+    std::vector<char> bad;
+    std::vector<float> fx, fy, work;
+    long long left_alone = 0;
     for (int j = j1; j <= j2; ++j) {
         const std::int32_t* row = &p.ix(1, j, nfr);
         std::copy_n(row, ni, buf.begin() + h);
+        // The flattenings take the row's level from its good pixels only.
+        if (mode != 2 && !bridge_bad_pixels(buf.data() + h, ni, sat, bad)) {
+            ++left_alone;
+            continue;
+        }
         running_median(buf.data(), n, ni, med.data());
         if (mode == 2) {
             std::copy(med.begin(), med.end(), &p.ix(1, j, res));
             continue;
         }
         for (int i = 0; i < ni; ++i) smooth[static_cast<std::size_t>(i)] = static_cast<float>(med[static_cast<std::size_t>(i)]);
-        if (mode == 0 && npts > degree) {
-            for (int k = 0; k < npts; ++k) ys[static_cast<std::size_t>(k)] = smooth[static_cast<std::size_t>(5 + 10 * k - 1)];
+        if (mode == 1) {
+            const float m = middle_median(smooth, ni, work);
+            if (!(m > 0.0f)) {
+                ++left_alone;
+                continue;
+            }
+            flatten_row(p, nfr, j, smooth, m, bad);
+            continue;
+        }
+        // The fit's points, those on saturated or blank pixels left out.
+        fx.clear();
+        fy.clear();
+        for (int k = 0; k < npts; ++k) {
+            const auto c = static_cast<std::size_t>(5 + 10 * k - 1);
+            if (bad[c]) continue;
+            fx.push_back(xs[static_cast<std::size_t>(k)]);
+            fy.push_back(smooth[c]);
+        }
+        const int m_pts = static_cast<int>(fx.size());
+        if (npts > degree && m_pts > degree) {
             float chisq = 0.0f;
-            if (!svdfit(xs, ys, sig, npts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
+            if (!svdfit(fx, fy, sig, m_pts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
             for (int i = 1; i <= ni; ++i) {
                 float s = 0.0f, xp = 1.0f;
                 const float xi = static_cast<float>(i) * scale;
@@ -226,12 +327,24 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
                     xp *= xi;
                 }
                 // A fit that failed to a value that is not a number leaves
-                // the pixel as it is, like a fitted 0.
+                // the row as it is, like a fit near 0.
                 smooth[static_cast<std::size_t>(i - 1)] = std::isfinite(s) ? s : 0.0f;
             }
+        } else if (npts > degree) {
+            ++left_alone;
+            continue;
         }
-        flatten_row(p, nfr, j, smooth, middle_mean(smooth, ni));
+        // A fit that comes near 0 (or below) anywhere along the row is no
+        // level to divide by: the row is left as it is.
+        const float m = middle_mean(smooth, ni);
+        if (!(m > 0.0f) || *std::min_element(smooth.begin(), smooth.end()) < kLowestDivisor * m) {
+            ++left_alone;
+            continue;
+        }
+        flatten_row(p, nfr, j, smooth, m, bad);
     }
+    if (left_alone > 0)
+        outln(ff("  +++", left_alone, "rows left as they were: no level to flatten by (saturated, or near 0) +++"));
     if (mode != 2) pic.nfl(6, nfr) = 1;
     return true;
 }

@@ -1,7 +1,9 @@
 #include "imageops/parith.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -35,6 +37,18 @@ bool frame_digit(char c, int kf, int& f) {
 
 void incorrect() { outln(ff("   **** INCORRECT PARITH expression ****")); }
 
+// Columns from..to of t hold a number (a digit) that no frame follows:
+// `lone` receives them without blanks around and without an operator
+// after them.
+bool lone_number(const std::string& t, int from, int to, std::string& lone) {
+    if (from > to) return false;
+    std::string s = t.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    if (s.find_first_of("0123456789") == std::string::npos) return false;
+    while (!s.empty() && std::string_view(" +-*/").find(s.back()) != std::string_view::npos) s.pop_back();
+    lone = s.substr(std::min(s.find_first_not_of(' '), s.size()));
+    return true;
+}
+
 }  // namespace
 
 bool parse_parexp(std::string_view text, int kf, Parexp& e) {
@@ -50,13 +64,20 @@ bool parse_parexp(std::string_view text, int kf, Parexp& e) {
     int start = ke + 1;
     for (;;) {
         const int p = find_in(t, start, kSearchTo, "p");
-        if (p == 0) break;
+        if (p == 0) {
+            // After a joining operator: a number there is a term without a frame.
+            if (lone_number(t, start, kExprLen, e.lone)) return false;
+            break;
+        }
         if (e.n == kMaxTerms) return false;
         const auto k = static_cast<std::size_t>(e.n);
         e.cnp[k] = at(p + 1);
         if (!frame_digit(e.cnp[k], kf, e.np[k])) return false;
         const int s = find_in(t, start, p - 1, "*/");
         if (s == 0) {
+            // A number before the frame with no * or / to make it a scale
+            // stands on its own.
+            if (lone_number(t, start, p - 1, e.lone)) return false;
             e.cons[k] = 1.0f;
             e.nop[k] = '*';
         } else {
@@ -103,6 +124,8 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     }
     Parexp e;
     if (!parse_parexp(text, p.kf, e)) {
+        if (!e.lone.empty())
+            outln("  *** " + e.lone + " stands without a frame: terms are pN, c*pN or c/pN (car adds a constant) ***");
         incorrect();
         return true;
     }

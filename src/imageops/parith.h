@@ -25,10 +25,14 @@ struct Parexp {
     std::array<float, kMaxTerms> cons{};
     std::array<char, kMaxTerms> nop{};
     std::array<char, kMaxTerms> npop{};
+    std::string lone;  // a refused constant that stands without a frame, as written
 };
 
 // Parses the expression (60 characters); false for a text the grammar
-// refuses or a frame digit outside 1..kf.
+// refuses or a frame digit outside 1..kf.  A number that stands as a term
+// of its own, without a frame ("p1=p1+100", "p1=100+p2"), is refused too,
+// with its text in `lone`: the grammar has no constant term, and skipping
+// it would give another picture than the one written.
 bool parse_parexp(std::string_view text, int kf, Parexp& e);
 
 // The echo line of a parsed expression.

@@ -32,9 +32,16 @@ namespace {
 
 constexpr float kFailedMatch = 999.0f;  // what a failed match stores
 
-// Answers last given, offered as the defaults.
+// Answers last given, offered as the defaults; the threshold starts at
+// one that cleans the hits and leaves the sky.
 int last_di = 0, last_dj = 0, last_wdi = 0, last_wdj = 0, last_res = 0;
-float last_threshold = 0.0f;
+float last_threshold = 5.0f;
+
+// The lowest threshold "clcr" takes, in sigmas: below it the sky's own
+// noise falls outside the bands and ordinary sky pixels are replaced (a
+// few in ten thousand at 3, nearly one in a hundred at 2, half the frame
+// at 0).
+constexpr float kLowestThreshold = 3.0f;
 
 // Mode and sigma of the 31 x 31 background window of "clcr" in frame f
 // (the line of statistics printed).
@@ -149,7 +156,10 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
             kept.restore();
             return true;
         }
-        if (st == kReadDone) break;
+        if (st != kReadDone) continue;
+        if (t >= kLowestThreshold) break;
+        outln("  *** a threshold below 3 sigma would replace ordinary sky pixels: enter 3 or more ***");
+        t = last_threshold;
     }
     last_threshold = t;
     const float ru = ratio + s * t, rl = 1.0f / ru;

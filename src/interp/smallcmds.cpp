@@ -41,10 +41,11 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     const bool pipeline = pipeparm.itqspipe == 1;
 
     // The box: a box word (in any case) in the second argument, else in
-    // the third; a word there that looks like one but names no box is
-    // refused, never taken as the whole picture.
+    // the third; any other word in the third argument's place (one that
+    // names no box, a bare box number, a typo) is refused, never taken as
+    // the whole picture.
     const bool second = box_word(t2) != kNoBoxWord;
-    int nb = second ? box_word(t2) : box_word(t3);
+    int nb = second ? box_word(t2) : box_text(t3);
     if (nb == kBadBoxWord) {
         refuse_box_word(second ? t2 : t3);
         return true;

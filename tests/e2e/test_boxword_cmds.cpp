@@ -1,8 +1,8 @@
 // Box words through the real program: every command that takes a box word
 // ("rple", "rpge", "nega", "posi", "car", "par", "sfla") takes it in any
 // case and works inside the box only, with its box line; a word in the
-// box's place that names no box ("box0", "BOXA", "box12") is refused and
-// nothing changes.  The change is counted afterwards with "posi" over the
+// box's place that names no box ("box0", "BOXA", "box12", a bare "2", a
+// typo "bo2") is refused and nothing changes.  The change is counted afterwards with "posi" over the
 // whole picture of 25000.
 #include <fitsio.h>
 #include <gtest/gtest.h>
@@ -77,7 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CarBoxZero", "car 1 +100 box0\n", ("  *** box0" + kRefused), 0},
         Case{"CarOtherWord", "car 1 +100 xyz2\n", ("  *** xyz2" + kRefused), 0},
         Case{"ParBoxA", "par \"p1=2*p1\" BOXA\n", "  *** ERROR *** illegal box number", 0},
-        Case{"SflaBoxA", "sfla 1 BOXA\n", ("  *** BOXA" + kRefused), 0}),
+        Case{"SflaBoxA", "sfla 1 BOXA\n", ("  *** BOXA" + kRefused), 0},
+        // A third word that is no box word at all (a bare box number, a
+        // typo) is refused as well, before anything is asked or changed.
+        Case{"RpgeBareDigit", "rpge 1 20000 2\n", ("  *** 2" + kRefused), 0},
+        Case{"RpleBareDigit", "rple 1 30000 2\n", ("  *** 2" + kRefused), 0},
+        Case{"NegaBareDigit", "nega 1 30000 2\n", ("  *** 2" + kRefused), 0},
+        Case{"PosiBareDigit", "posi 1 20000 2\n", ("  *** 2" + kRefused), 0},
+        Case{"RpgeTypo", "rpge 1 20000 bo2\n", ("  *** bo2" + kRefused), 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

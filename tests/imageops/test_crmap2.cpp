@@ -11,6 +11,8 @@
 // with the box warning, the refusals (map on a picture, background level
 // 0), shifts asked again or pointing away, the defaults offered, end of
 // input at every question, and the command words with their arguments.
+// "crm2" on exposures whose skies differ by 100 ADU, at threshold 5 and at
+// the offered defaults: the hits flagged and not the sky.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,11 +303,12 @@ Reference crm2_reference(const Pics& p, const Judge& u, int di, int dj, int boxi
         const BoxSky a = box_sky(p, 1, i, j, hi, hj), b = box_sky(p, 2, i + di, j + dj, hi, hj);
         for (const BoxSky* x : {&a, &b})
             if (x->ok) ++(x->wide ? ref.wide_boxes : ref.narrow_boxes);
-        if (!a.ok || !b.ok || a.mode == 0.0f || b.mode == 0.0f) {
+        // Frame 1's local level carries the matching constant, as its pixel does.
+        const float m1 = a.mode + static_cast<float>(u.c), z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
+        if (!a.ok || !b.ok || a.mode == 0.0f || m1 == 0.0f || m2 == 0.0f) {
             ++ref.n.local;
             return;
         }
-        const float m1 = a.mode, z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
         if ((m1 - t * z1) / m2 < q && q < (m1 + t * z1) / m2) {
             ++ref.n.local;
             return;
@@ -567,7 +570,7 @@ TEST_F(Maps, Crm2FlagsHitsOfTheFirstExposureOnly) {
         EXPECT_EQ(frame(1), f1);
         EXPECT_EQ(frame(2), f2);
         EXPECT_EQ(pic.nfl(6, 4), 1);
-        EXPECT_TRUE(text_like(cap.output(), opening_text(true) + v.printed + judged_text(u, 1.5f) + crm2_report(ref.n, " 8.00")));
+        EXPECT_TRUE(text_like(cap.output(), opening_text(true) + v.printed + judged_text(u, 5.0f) + crm2_report(ref.n, " 8.00")));
         // Every compared pixel counted once: rows 2 to 60, columns 1 to 60.
         EXPECT_EQ(ref.n.flagged + ref.n.global + ref.n.local + ref.n.bk + ref.n.n4rej + ref.n.f2cr, 59 * 60);
     }
@@ -756,7 +759,7 @@ TEST_F(Maps, Crm2BackgroundMethodsAndTheBoxWarning) {
         ConsoleCapture cap(std::string("3\n0 0\n") + m.answer + "\n2\n");
         EXPECT_TRUE(clcosb(1, 2, 5, 5, 0, p));
         const std::string warning = m.warning ? " *** warning, box 1 not defined, using center\n" : "";
-        EXPECT_TRUE(text_like(cap.output(), opening_text(true) + warning + v.printed + judged_text(u, 1.5f) +
+        EXPECT_TRUE(text_like(cap.output(), opening_text(true) + warning + v.printed + judged_text(u, 5.0f) +
                                                 crm2_report(ref.n, " 2.00")));
         EXPECT_TRUE(map_is(3, ref, before));
         if (m.match) {
@@ -947,13 +950,13 @@ TEST_F(Maps, DefaultsOfferedAreTheLastAnswersAndTheFixedThresholds) {
         EXPECT_NE(out.find(" >1.00 sigma above"), std::string::npos);
     }
     {
-        const Judge u = judge(levels(p, 1, 2, Sky::strip), 1.5f, true, true);
+        const Judge u = judge(levels(p, 1, 2, Sky::strip), 5.0f, true, true);
         ConsoleCapture cap("\n\n\n\n");
         EXPECT_TRUE(clcosb(1, 2, 3, 3, 0, p));
         const std::string out = cap.output();
         EXPECT_NE(out.find("  Enter frame # for storing map [df:  4]: "), std::string::npos) << out;
-        EXPECT_NE(out.find(judged_text(u, 1.5f)), std::string::npos) << out;
-        EXPECT_NE(out.find(" > 1.50 sigma above"), std::string::npos);
+        EXPECT_NE(out.find(judged_text(u, 5.0f)), std::string::npos) << out;
+        EXPECT_NE(out.find(" > 5.00 sigma above"), std::string::npos);
     }
 }
 
@@ -1025,6 +1028,71 @@ TEST_F(Maps, CommandWordsPassTheirArgumentsAndTheParameterBoxes) {
             EXPECT_NE(out.find("       0 within bk range;"), std::string::npos) << out;
         }
     }
+}
+
+// Two exposures of one field as a user takes them: a sky of 1000 with the
+// noise of its counts, a few stars, 150 single-pixel hits in the first
+// exposure only; the second exposure has its own noise and a sky raised by
+// `offset`.  The map must hold the hits and little else, with the
+// threshold typed and with every question answered blank.
+TEST(Crm2Hits, FlaggedAtEverySkyOffsetAndAtTheOfferedDefaults) {
+    constexpr int kN = 256, kKf = 4, kHits = 150;
+    const std::vector<Star> stars = {{60, 70, 9000, 1.6}, {180, 200, 20000, 1.4}, {120, 30, 3000, 2.2}, {220, 90, 600, 1.8}};
+    struct Case {
+        const char* what;
+        double offset;
+        const char* answers;  // method and threshold
+    };
+    const std::vector<Case> cases = {
+        {"equal skies, threshold 5", 0.0, "s\n5\n"},
+        {"second sky 100 higher, threshold 5", 100.0, "s\n5\n"},
+        {"equal skies, offered defaults", 0.0, "\n\n"},
+        {"second sky 100 higher, offered defaults", 100.0, "\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pic = pic_t{};
+        picc = picc_t{};
+        std::vector<std::int32_t> words(static_cast<std::size_t>(kN) * kN * kKf, 0);
+        const Pics p{words.data(), kN, kN, kKf};
+        for (int f = 1; f <= kKf; ++f) {
+            pic.nii(f) = kN;
+            pic.njj(f) = kN;
+        }
+        Noise n1(7), n2(8);
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) {
+                const double v = field(i, j, stars);
+                p.ix(i, j, 1) = static_cast<int>(std::lround(v + std::sqrt(v) * n1()));
+                p.ix(i, j, 2) = static_cast<int>(std::lround(v + c.offset + std::sqrt(v + c.offset) * n2()));
+            }
+        // Hits of 400 to 4000 ADU, at least 3 pixels apart and 8 from a star.
+        std::mt19937 gen(5);
+        std::uniform_int_distribution<int> at(1, kN), amp(400, 4000);
+        PixelSet hits;
+        while (static_cast<int>(hits.size()) < kHits) {
+            const Pixel h{at(gen), at(gen)};
+            bool clear = true;
+            for (const Pixel& o : hits) clear = clear && (std::abs(o.first - h.first) >= 3 || std::abs(o.second - h.second) >= 3);
+            for (const Star& s : stars) clear = clear && std::hypot(s.x - h.first, s.y - h.second) >= 8.0;
+            if (!clear) continue;
+            hits.insert(h);
+            p.ix(h.first, h.second, 1) += amp(gen);
+        }
+        ConsoleCapture cap(std::string("3\n0 0\n") + c.answers);
+        EXPECT_TRUE(clcosb(1, 2, 11, 15, 0, p));
+        int found = 0, flagged = 0;
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) {
+                if (p.ix(i, j, 3) == 0) continue;
+                ++flagged;
+                found += static_cast<int>(hits.count({i, j}));
+            }
+        EXPECT_GE(found, kHits * 95 / 100) << cap.output();
+        EXPECT_LE(flagged, kHits * 3 / 2) << cap.output();
+    }
+    pic = pic_t{};
+    picc = picc_t{};
 }
 
 }  // namespace

@@ -1,23 +1,28 @@
 // Row smoothing and flattening: the running median against a sliding
 // median sorted afresh; "lmed" with the alternating pads at the row ends,
 // a hot pixel, and its result frame; "lflt" against a single-precision
-// reference (the level of the middle quarter), on constant rows, a linear
+// reference (the median level of the middle quarter), on constant rows, a linear
 // gradient and rows whose smoothed value is 0; "pflt" on constant rows and
 // on gradients of first and second order; the range, length, degree and
 // result-frame questions with their refusals and defaults; end of input at
-// every question; the changed flags.
+// every question; the changed flags.  "lflt" and "pflt" with saturated
+// columns (a bleed trail) and blank pixels, which keep their values and
+// stay out of the row's level, and a fit that comes near 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/frames.h"
+#include "common/header.h"
 #include "common/store.h"
+#include "common/xovarm.h"
 #include "imageops/cubflat.h"
 #include "support/picture.h"
 #include "support/testsupport.h"
@@ -56,20 +61,24 @@ std::vector<int> smoothed(const std::vector<int>& row, int n) {
     return sliding_median(buf, n);
 }
 
-// "lflt" in single precision: the mean of the smoothed row over places
-// 3 ni / 8 .. 5 ni / 8 (from 1, at least 1), each pixel times that level
-// over its smoothed value, rounded half away from zero; a smoothed value
-// of 0 leaves the pixel.
+// "lflt" in single precision: the median of the smoothed row over places
+// 3 ni / 8 .. 5 ni / 8 (from 1, at least 1; the mean of the two middle
+// values for an even count), each pixel times that level over its
+// smoothed value, rounded half away from zero; a smoothed value below a
+// tenth of the level leaves the pixel, a level of 0 or below the row.
 std::vector<int> flattened(const std::vector<int>& row, int n) {
     const std::vector<int> s = smoothed(row, n);
     const int ni = static_cast<int>(row.size());
     const int a = std::max(3 * ni / 8, 1), b = std::max(5 * ni / 8, a);
-    float sum = 0.0f;
-    for (int i = a; i <= b; ++i) sum += static_cast<float>(s[static_cast<std::size_t>(i - 1)]);
-    const float m = sum / static_cast<float>(b - a + 1);
+    std::vector<float> mid;
+    for (int i = a; i <= b; ++i) mid.push_back(static_cast<float>(s[static_cast<std::size_t>(i - 1)]));
+    std::sort(mid.begin(), mid.end());
+    const std::size_t k = mid.size() / 2;
+    const float m = mid.size() % 2 == 1 ? mid[k] : 0.5f * (mid[k - 1] + mid[k]);
     std::vector<int> out = row;
+    if (!(m > 0.0f)) return out;
     for (std::size_t i = 0; i < row.size(); ++i)
-        if (s[i] != 0)
+        if (static_cast<float>(s[i]) >= 0.1f * m)
             out[i] = static_cast<int>(
                 std::lround(static_cast<double>(static_cast<float>(row[i]) * m / static_cast<float>(s[i]))));
     return out;
@@ -354,18 +363,21 @@ TEST_F(Cubflat, LfltMatchesASinglePrecisionReference) {
 }
 
 TEST_F(Cubflat, ASmoothedValueOfZeroLeavesThePixel) {
-    // Zeros with a 9 at column 20, then 100 from column 51: the smoothed
-    // row (n = 3) is 0 up to column 50 and 100 beyond, its middle quarter
-    // (37..62) averages 1200 / 26 = 46.15.  Where the smoothed value is 0
-    // the pixel stays, the rest becomes 46.
+    // Zeros with a 9 at column 20 up to column 30, then 100 up to column
+    // 60 and 200 beyond: the smoothed row (n = 3) is 0 up to column 30,
+    // 100 on 31..60 and 200 from 61; its middle quarter (37..62) has the
+    // median 100 (its mean would be 108).  Where the smoothed value is 0
+    // the pixel stays, the rest becomes 100.
     std::vector<int> row(kNu, 0);
     row[19] = 9;
-    std::fill(row.begin() + 50, row.end(), 100);
+    std::fill(row.begin() + 30, row.begin() + 60, 100);
+    std::fill(row.begin() + 60, row.end(), 200);
     std::vector<int> want = row;
-    std::fill(want.begin() + 50, want.end(), 46);
+    std::fill(want.begin() + 30, want.end(), 100);
     picture({row, row});
     run(1, 1, 2, 3, kLflt, "");
     EXPECT_EQ(get(1, kNu, 2), Rows(2, want));
+    EXPECT_EQ(flattened(row, 3), want);
     // Zeros with a 7: the smoothed row and the fit are 0 everywhere.
     std::vector<int> zeros(kNu, 0);
     zeros[49] = 7;
@@ -576,6 +588,84 @@ TEST_F(Cubflat, EndOfInputChangesNothing) {
         EXPECT_EQ(pic.nii(2), 40);
         EXPECT_EQ(pic.njj(2), 5);
     }
+}
+
+TEST_F(Cubflat, SaturatedAndBlankPixelsKeepTheirValuesAndStayOutOfTheLevel) {
+    // A ramp 1000 + 2 I with a bleed trail of four saturated columns (a
+    // trail of 60000 against adusat 29000) or a blank pixel: the trail's
+    // pixels keep their values, and every other pixel comes out as from
+    // the ramp without them (across the trail the row's level runs straight
+    // from one side to the other, and the fit leaves the point on it out).
+    // With a SATURATE of 100000 in the frame's header the trail is data
+    // and is flattened with the rest.
+    constexpr int kBlank = std::numeric_limits<std::int32_t>::min();
+    const std::vector<int> ramp = rows_of(kNu, 1, [](int i) { return 1000 + 2 * i; })[0];
+    struct Case {
+        const char* what;
+        int mode;
+        int from, to, value;  // columns set to value
+        float saturate;       // the frame's SATURATE card (0: none)
+        bool kept;            // those columns keep the value
+    };
+    const std::vector<Case> cases = {
+        {"lflt, trail in the middle quarter", kLflt, 48, 51, 60000, 0.0f, true},
+        {"lflt, trail at the row's end", kLflt, 97, 100, 60000, 0.0f, true},
+        {"lflt, blank pixel", kLflt, 20, 20, kBlank, 0.0f, true},
+        {"pflt, trail over the fit point 55", kPflt, 54, 57, 60000, 0.0f, true},
+        {"pflt, blank pixel on the fit point 5", kPflt, 5, 5, kBlank, 0.0f, true},
+        {"lflt, trail below the header's SATURATE", kLflt, 48, 51, 60000, 100000.0f, false},
+    };
+    const float adusat = xovarm.adusat;
+    xovarm.adusat = 29000.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        picture({ramp, ramp});
+        run(1, 1, 2, 5, c.mode, c.mode == kPflt ? "1\n" : "");
+        const Rows clean = get(1, kNu, 2);
+        SetUp();
+        fitspar.saturate(1) = c.saturate;
+        std::vector<int> row = ramp;
+        for (int i = c.from; i <= c.to; ++i) row[static_cast<std::size_t>(i - 1)] = c.value;
+        picture({row, row});
+        run(1, 1, 2, 5, c.mode, c.mode == kPflt ? "1\n" : "");
+        const Rows got = get(1, kNu, 2);
+        for (int j = 0; j < 2; ++j)
+            for (int i = 1; i <= kNu; ++i) {
+                const bool on = i >= c.from && i <= c.to;
+                const int now = got[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - 1)];
+                if (on && c.kept) {
+                    EXPECT_EQ(now, c.value) << "column " << i;
+                } else if (on) {
+                    EXPECT_NE(now, c.value) << "column " << i;
+                } else if (c.kept) {
+                    EXPECT_EQ(now, clean[static_cast<std::size_t>(j)][static_cast<std::size_t>(i - 1)]) << "column " << i;
+                }
+            }
+        fitspar.saturate(1) = 0.0f;
+    }
+    xovarm.adusat = adusat;
+}
+
+TEST_F(Cubflat, AFitThatComesNearZeroLeavesTheRow) {
+    // Rows of 1000 whose last eleven columns are 20000 (no saturation
+    // known): a line through the fit points 5 .. 95 runs below 0 at the
+    // row's start.  Those rows are left as they are and a line says so;
+    // a row of the same picture that the line fits is flattened.
+    const float adusat = xovarm.adusat;
+    xovarm.adusat = 0.0f;
+    std::vector<int> step(kNu, 1000);
+    std::fill(step.end() - 11, step.end(), 20000);
+    const std::vector<int> ramp = rows_of(kNu, 1, [](int i) { return 1000 + 2 * i; })[0];
+    picture({step, ramp, step});
+    const std::string out = run(1, 1, 3, 5, kPflt, "1\n");
+    const Rows got = get(1, kNu, 3);
+    EXPECT_EQ(got[0], step);
+    EXPECT_EQ(got[2], step);
+    for (int i = 1; i <= kNu; ++i) EXPECT_NEAR(got[1][static_cast<std::size_t>(i - 1)], 1099, 1) << "column " << i;
+    EXPECT_NE(out.find("   +++ 2 rows left as they were: no level to flatten by (saturated, or near 0) +++\n"), std::string::npos)
+        << out;
+    xovarm.adusat = adusat;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The picture expression: what the grammar takes and refuses with its echo,
+// The picture expression: what the grammar takes and refuses with its echo
+// (a number standing without a frame refused with its own line),
 // strict left-to-right evaluation, scales written before a frame, zero
 // divisors, boxes with and without a copy of the first term, the size
 // warning and the question for the expression.
@@ -52,6 +53,35 @@ TEST(ParexpGrammar, RefusesWhatItCannotRead) {
         SCOPED_TRACE(text);
         Parexp e;
         EXPECT_FALSE(parse_parexp(text, 5, e));
+    }
+}
+
+TEST(ParexpGrammar, RefusesANumberThatStandsWithoutAFrame) {
+    // The grammar has no constant term: a number after the last joining
+    // operator, or before a frame without * or /, is refused and kept to be
+    // named, not skipped.
+    struct Case {
+        const char* text;
+        const char* lone;
+    };
+    const std::vector<Case> cases = {
+        {"p1=p1+100", "100"},       {"p1=p1 + 100 ", "100"}, {"p1=100+p2", "100"},     {"p1=p2*2", "2"},
+        {"p1=p2*-1", "-1"},         {"p1=p2+1.5e2", "1.5e2"}, {"p1=p2+100+p3", "100"}, {"p1=5", "5"},
+        {"p4=p1-p2/4-", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parexp e;
+        EXPECT_FALSE(parse_parexp(c.text, 5, e));
+        EXPECT_EQ(e.lone, c.lone);
+    }
+    // Scales with their operator, and an operator after the last term with
+    // nothing after it, stay as they were.
+    for (const char* text : {"p4=p3*2/p2", "p1=p2+", "p1=2*p2-3/p3", "p1=p2 - "}) {
+        SCOPED_TRACE(text);
+        Parexp e;
+        EXPECT_TRUE(parse_parexp(text, 5, e));
+        EXPECT_EQ(e.lone, "");
     }
 }
 
@@ -172,6 +202,13 @@ TEST_F(Parith, SizeWarningAndRefusals) {
     lines = run("p4=p1+p7");
     EXPECT_EQ(lines, std::vector<std::string>{"    **** INCORRECT PARITH expression ****"});
     EXPECT_EQ(get(4)[0][0], 12);
+    // A constant term says what stands alone, and nothing changes.
+    const auto before = words;
+    lines = run("p1=p1+100");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "  *** 100 stands without a frame: terms are pN, c*pN or c/pN (car adds a constant) ***",
+                         "    **** INCORRECT PARITH expression ****"}));
+    EXPECT_EQ(words, before);
 }
 
 TEST_F(Parith, AsksForTheExpressionAndThenUsesNoBox) {
