@@ -204,6 +204,73 @@ TEST_F(PipelineGeometry, SecondFindingFilterTurned) {
     EXPECT_LT(std::sqrt(var), 0.05) << mean;
 }
 
+// Where one star stands on chip c in the first filter (g) and in filter f.
+struct Pair {
+    Place g, f;
+};
+
+// The stars of chip c at least 12 pixels inside it in both filters.
+std::vector<Pair> pairs(const xovtest::Mosaic& m, int f, int c) {
+    std::vector<Pair> v;
+    const xovtest::ChipWcs wg = m.wcs(1, c), wf = m.wcs(f, c);
+    const auto inside = [&](const Place& q) { return q.x >= 12 && q.x <= m.width(c) - 12 && q.y >= 12 && q.y <= m.nj - 12; };
+    for (const xovtest::SkyStar& s : m.stars) {
+        Pair p{};
+        wg.pixel(s.ra, s.dec, p.g.x, p.g.y);
+        wf.pixel(s.ra, s.dec, p.f.x, p.f.y);
+        if (inside(p.g) && inside(p.f)) v.push_back(p);
+    }
+    return v;
+}
+
+// The share of the pairs found within 1 pixel in the second catalogue
+// alone (both false) or in both.
+double found_pairs(const Catalogue& g, const Catalogue& f, const std::vector<Pair>& v, bool both) {
+    int n = 0;
+    for (const Pair& p : v) n += entry(f, p.f) >= 0 && (!both || entry(g, p.g) >= 0);
+    return v.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(v.size());
+}
+
+// Shifts found as needed on a pointing whose r is turned by 0.3 degrees:
+// chip 2 of r has world coordinates 40 pixels off, its first match fails
+// and the repair pass measures it again.  The repair moves the chip's
+// lists onto r through the whole match, its rotation included, as the
+// photometry stage moves those of the other chips: the repaired chip's
+// catalogue lists its stars where r shows them.
+TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
+    xovtest::Mosaic m;
+    m.pointing = "P8";
+    m.nchips = 3;
+    m.ni = 400;
+    m.nj = 600;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.rot = 0.3;
+    r.dx = 4.0;
+    r.dy = -3.0;
+    m.filters.push_back(r);
+    m.wrong_wcs = {{2, 2, 40.0, 0.0}};
+    for (int c = 1; c <= m.nchips; ++c) star_grid(m, c, 60.0, 30u + static_cast<std::uint32_t>(c));
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pset ichipsh 3\npipe 0\nP8_g P8_r\nauto\n1 2\nstop\n");
+    EXPECT_TRUE(in_order(run.lines, {"   ***** WCS matching problem for Chip  2 filter  2 skipped, to be re done",
+                                     "  #### repeating photometry for chip  2  filter  2"}))
+        << run.output;
+    EXPECT_FALSE(has(run, "STILL matching problem")) << run.output;
+    // The repaired chip 2 as the chips matched at the first attempt.
+    for (int c = 1; c <= m.nchips; ++c) {
+        SCOPED_TRACE("chip " + std::to_string(c));
+        const std::string stem = "P8^" + std::to_string(c);
+        ASSERT_TRUE(dir.exists(stem + "r.phm")) << run.output;
+        const Catalogue g = read_phm(dir, stem + "g.phm"), rc = read_phm(dir, stem + "r.phm");
+        const std::vector<Pair> v = pairs(m, 2, c);
+        ASSERT_GE(v.size(), 40u);
+        EXPECT_GE(found_pairs(g, rc, v, false), 0.95);
+        EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
+    }
+}
+
 // Chips under 400 pixels in one direction: a 280-column chip beside a
 // 600-column one, and a pointing of 380-row chips in two filters.  Every
 // chip is measured and finds its stars; no sky of -99999 is used or shown
