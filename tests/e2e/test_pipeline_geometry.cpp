@@ -5,6 +5,7 @@
 // missing, whose control files must name only photometry files that exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,119 @@ TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
         EXPECT_GE(found_pairs(g, rc, v, false), 0.95);
         EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
     }
+}
+
+// The share of the stars of filter f found within 1 pixel that have a
+// second entry where a copy stands when the two finding filters, g and r,
+// are summed without the shift between them: within 1.5 pixels of the
+// star's place moved by the difference between its places in r and in g,
+// either way.
+double copied(const Catalogue& c, const xovtest::Mosaic& m, int f) {
+    int n = 0, nstars = 0;
+    for (const xovtest::SkyStar& s : m.stars) {
+        Place p{}, pg{}, pr{};
+        m.wcs(f, 1).pixel(s.ra, s.dec, p.x, p.y);
+        if (p.x < 12 || p.x > m.width(1) - 12 || p.y < 12 || p.y > m.nj - 12) continue;
+        ++nstars;
+        if (entry(c, p) < 0) continue;
+        m.wcs(1, 1).pixel(s.ra, s.dec, pg.x, pg.y);
+        m.wcs(2, 1).pixel(s.ra, s.dec, pr.x, pr.y);
+        bool copy = false;
+        for (const double sign : {1.0, -1.0})
+            for (const Place& e : c.at)
+                copy = copy || std::hypot(e.x - (p.x + sign * (pr.x - pg.x)), e.y - (p.y + sign * (pr.y - pg.y))) <= 1.5;
+        n += copy;
+    }
+    return nstars == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(nstars);
+}
+
+// The finding filters given with the position reference second ("2 1",
+// as a user who puts the deepest filter first gives them): each star is
+// found once in every filter's catalogue, at its place there, also when
+// every filter is turned by 0.3 degrees more than the one before.
+TEST_F(PipelineGeometry, ReferenceFilterSecondInTheFinding) {
+    struct Case {
+        const char* what;
+        std::string pointing;
+        double rot;     // degrees per filter
+        int nfilters;
+    };
+    const std::vector<Case> cases = {
+        {"shifted", "P9", 0.0, 2},
+        {"turned by 0.3 degrees per filter", "P10", 0.3, 3},
+    };
+    const char* names[] = {"g", "r", "i"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Mosaic m;
+        m.pointing = c.pointing;
+        m.nchips = 1;
+        m.ni = 500;
+        m.nj = 600;
+        for (int f = 2; f <= c.nfilters; ++f) {
+            xovtest::MosaicFilter b;
+            b.name = names[f - 1];
+            b.rot = c.rot * (f - 1);
+            b.dx = f == 2 ? 5.0 : -4.0;
+            b.dy = f == 2 ? -4.0 : 5.0;
+            m.filters.push_back(b);
+        }
+        star_grid(m, 1, 50.0, 40u);
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        std::string images;
+        for (int f = 1; f <= c.nfilters; ++f) images += " " + c.pointing + "_" + names[f - 1];
+        const XovRun run = pr.run("pipe 0\n" + images + "\nauto\n2 1\nstop\n");
+        EXPECT_GE(xovtest::find_end(run.lines, "  ++ the position reference, filter 1, goes first: its chip carries the finding image"), 0)
+            << run.output;
+        EXPECT_TRUE(in_order(run.lines, {"   ++ object finding using filters  1 2", "  *** summing filter images  1 2  for object finding"}))
+            << run.output;
+        for (int f = 1; f <= c.nfilters; ++f) {
+            SCOPED_TRACE(names[f - 1]);
+            const std::string phm = c.pointing + "^1" + names[f - 1] + ".phm";
+            ASSERT_TRUE(dir.exists(phm)) << run.output;
+            const Catalogue cat = read_phm(dir, phm);
+            const std::vector<Place> t = truth(m, f, 1);
+            ASSERT_GE(t.size(), 60u);
+            EXPECT_GE(found(cat, t), 0.95);
+            EXPECT_LE(copied(cat, m, f), 0.02);
+        }
+    }
+}
+
+// Names, sizes and times of the files in a folder, the program's own
+// state files (xovdir.dat and the like) left out.
+std::vector<std::string> listing(const TempDir& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("xov", 0) != 0)
+            v.push_back(e.path().filename().string() + " " + std::to_string(e.file_size()) + " " +
+                    std::to_string(e.last_write_time().time_since_epoch().count()));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Finding filters without the position reference: every later stage
+// would take the lists as lying on the reference filter's chip, so the
+// pair is asked again before anything is written.
+TEST_F(PipelineGeometry, FindingFiltersWithoutTheReferenceAskedAgain) {
+    xovtest::Mosaic m;
+    m.pointing = "P11";
+    m.nchips = 1;
+    m.ni = m.nj = 300;
+    m.filters.push_back({});
+    m.filters.back().name = "r";
+    m.filters.push_back({});
+    m.filters.back().name = "i";
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const std::vector<std::string> before = listing(dir);
+    const XovRun run = pr.run("pipf 0\nP11_g P11_r P11_i\nauto\n2 0\n3 2\n");
+    const std::string refused = " *** the position reference, filter 1, must be one of the finding filters ***";
+    EXPECT_EQ(xovtest::occurrences(run.lines, refused), 2) << run.output;
+    EXPECT_FALSE(has(run, "object finding using filters")) << run.output;
+    const std::vector<std::string> after = listing(dir);
+    EXPECT_EQ(after, before);
+    for (const std::string& f : after)
+        if (std::find(before.begin(), before.end(), f) == before.end()) ADD_FAILURE() << "written: " << f;
 }
 
 // Chips under 400 pixels in one direction: a 280-column chip beside a
