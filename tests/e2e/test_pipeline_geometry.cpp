@@ -385,6 +385,52 @@ TEST_F(PipelineGeometry, FindingFiltersWithoutTheReferenceAskedAgain) {
         if (std::find(before.begin(), before.end(), f) == before.end()) ADD_FAILURE() << "written: " << f;
 }
 
+// Stars twice as bright in r as in g, shifts found as needed: of the five
+// reference stars chosen on g, the two brightest saturate in r.  Their
+// peaks say nothing of the match, so they are left out of its count: the
+// other three agree, the match holds, the finding image sums both
+// filters and r is measured.
+TEST_F(PipelineGeometry, ReferenceStarsSaturatedInTheOtherFilter) {
+    xovtest::Mosaic m;
+    m.pointing = "P12";
+    m.nchips = 1;
+    m.ni = m.nj = 420;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.dx = 5.0;
+    r.dy = -4.0;
+    r.flux = 2.0;
+    m.filters.push_back(r);
+    // A grid of 7 x 7 stars 55 pixels apart whose peaks stay below the
+    // reference stars' lower limit in g, but for five: two that saturate
+    // in r and three that do not.
+    const xovtest::ChipWcs w = m.wcs(1, 1);
+    for (int a = 0; a < 7; ++a)
+        for (int b = 0; b < 7; ++b) {
+            double flux = 3.0e4 + 5.0e3 * ((a * 3 + b) % 9);
+            if ((a == 1 && b == 1) || (a == 5 && b == 5)) flux = 6.0e5;
+            if ((a == 5 && b == 1) || (a == 3 && b == 3) || (a == 1 && b == 5)) flux = 2.5e5;
+            double ra = 0, dec = 0;
+            w.sky(45.0 + 55.0 * a + 0.37 * b, 45.0 + 55.0 * b + 0.23 * a, ra, dec);
+            m.stars.push_back({ra, dec, flux});
+        }
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pset ichipsh 3\npipe 0\nP12_g P12_r\nauto\n1 2\nstop\n");
+    const std::string log = dir.read("P12_r1.mat");
+    EXPECT_EQ(xovtest::occurrences(xovtest::split_lines(log), " **peak saturated or below sky, not used"), 2) << log;
+    EXPECT_EQ(log.find("match failed"), std::string::npos) << log;
+    EXPECT_FALSE(has(run, "no shift known")) << run.output;
+    EXPECT_FALSE(has(run, " not measured")) << run.output;
+    EXPECT_TRUE(in_order(run.lines, {"  *** summing filter images  1 2  for object finding", "  ^^^^ wtav, weighted (unfixed) average "}))
+        << run.output;
+    ASSERT_TRUE(dir.exists("P12^1r.phm")) << run.output;
+    const Catalogue g = read_phm(dir, "P12^1g.phm"), rc = read_phm(dir, "P12^1r.phm");
+    const std::vector<Pair> v = pairs(m, 2, 1);
+    ASSERT_GE(v.size(), 45u);
+    EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
+}
+
 // Chips under 400 pixels in one direction: a 280-column chip beside a
 // 600-column one, and a pointing of 380-row chips in two filters.  Every
 // chip is measured and finds its stars; no sky of -99999 is used or shown
