@@ -90,15 +90,18 @@ int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long l
     iseg.clear();
     jseg.clear();
     if (i < 1 || i > a.ni || j < 1 || j > a.nj || p.ix(i, j, nfr) < level) return 0;
-    // One flag per pixel of the picture, set while an area is collected
-    // and cleared again from its list.
-    static std::vector<unsigned char> seen;
+    // One bit per pixel of the picture, set while an area is collected and
+    // cleared again from its list: kept from call to call, all clear.
+    static std::vector<std::uint64_t> seen;
     const std::size_t whole = static_cast<std::size_t>(a.ni) * static_cast<std::size_t>(a.nj);
-    if (seen.size() < whole) seen.assign(whole, 0);
+    if (seen.size() * 64 < whole) seen.assign(whole / 64 + 1, 0);
     const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(a.ni) + static_cast<std::size_t>(x - 1); };
+    const auto bit = [](std::size_t n) { return std::uint64_t{1} << (n % 64); };
     const auto visit = [&](int x, int y) {
-        if (x < 1 || x > a.ni || y < 1 || y > a.nj || seen[at(x, y)] != 0 || p.ix(x, y, nfr) < level) return;
-        seen[at(x, y)] = 1;
+        if (x < 1 || x > a.ni || y < 1 || y > a.nj) return;
+        const std::size_t n = at(x, y);
+        if ((seen[n / 64] & bit(n)) != 0 || p.ix(x, y, nfr) < level) return;
+        seen[n / 64] |= bit(n);
         iseg.push_back(x);
         jseg.push_back(y);
     };
@@ -110,7 +113,10 @@ int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long l
         visit(x, y - 1);
         visit(x, y + 1);
     }
-    for (std::size_t q = 0; q < iseg.size(); ++q) seen[at(iseg[q], jseg[q])] = 0;
+    for (std::size_t q = 0; q < iseg.size(); ++q) {
+        const std::size_t n = at(iseg[q], jseg[q]);
+        seen[n / 64] &= ~bit(n);
+    }
     return static_cast<int>(iseg.size());
 }
 

@@ -27,9 +27,9 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 // columns side by side, of one width over many rows, are not a star), or
 // the area's middle row where no rows stand out.  An area is the pixels
 // joined through their four direct neighbours, whichever object it is
-// taken from.  A single object on a
-// plateau without a column (an area spanning no more rows than columns,
-// give or take 2) keeps the place its wings gave it.  Objects below
+// taken from.  A single object on a plateau without a column (an area
+// spanning no more rows than columns, give or take 2) keeps the place its
+// wings gave it.  Objects below
 // level stay as they are; the list is left sorted by J, with one line
 // saying how many objects became how many stars when any did.
 void satcores(int nfr, const Pics& p, int level);

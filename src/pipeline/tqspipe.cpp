@@ -142,7 +142,7 @@ bool ask_finding(int nfilt, int& n1, int& n2) {
             outln(" *** the position reference, filter" + I(ref, 2) + ", must be one of the finding filters ***");
             continue;
         }
-        if (b == ref) {
+        if (b == ref && a != ref) {
             std::swap(a, b);
             outln("  ++ the position reference, filter" + I(ref, 2) + ", goes first: its chip carries the finding image");
         }

@@ -1,8 +1,11 @@
 // The survey pipeline on pointings of awkward geometry, through the real
 // program and judged by its catalogues against the truth of each pointing:
-// a second finding filter turned against the first, chips narrower or
-// shorter than 400 pixels, and photometry runs whose position files are
-// missing, whose control files must name only photometry files that exist.
+// a second finding filter turned against the first, the repair pass on a
+// turned pointing, finding filters given with the position reference
+// second or without it, reference stars saturated in the other filter,
+// chips narrower or shorter than 400 pixels, and photometry runs whose
+// position files are missing, whose control files must name only
+// photometry files that exist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
