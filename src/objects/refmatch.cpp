@@ -72,7 +72,7 @@ void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ip
                  fmt::I(best, 7));
         ii = mi;
         jj = mj;
-        ipeak = 0;
+        ipeak = kPeakUnusable;
         return;
     }
     dev.line(fmt::I(num, 3) + ".... old peak" + fmt::I(ii, 5) + fmt::I(jj, 5) + "  NEW peak found: " + fmt::I(mi, 5) + fmt::I(mj, 5) +
@@ -80,10 +80,10 @@ void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ip
     if (best > 1 && best < iadusat) {
         ii = mi;
         jj = mj;
-        ipeak = 1;
+        ipeak = kPeakUsable;
     } else {
         dev.line(" **peak saturated or below sky, not used");
-        ipeak = 0;
+        ipeak = best > 1 ? kPeakSaturated : kPeakUnusable;
     }
 }
 
@@ -221,6 +221,9 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     const int n = std::clamp(refobj.nobref, 0, kMaxRefStars);
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     std::vector<Star> st(static_cast<std::size_t>(n) + 1);
+    // Stars whose peak is saturated in this frame (a reference chosen on a
+    // fainter filter) say nothing of the match: not counted as missed.
+    int nsat = 0;
     for (int k = 1; k <= n; ++k) {
         int& ii = refobj.newi(k);
         int& jj = refobj.newj(k);
@@ -232,7 +235,8 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
         }
         int ipeak = 0;
         findpk(k, ii, jj, p, nfr, isbox, ipeak, iadusat, dev);
-        if (ipeak != 1) continue;
+        if (ipeak == kPeakSaturated) ++nsat;
+        if (ipeak != kPeakUsable) continue;
         float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
         pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
@@ -348,10 +352,13 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
             outcome = kMatchFailed;
         }
     }
-    if (n > 0) {
-        const float frac = static_cast<float>(nused) / static_cast<float>(n);
+    const int ncount = n - nsat;
+    if (nsat > 0)
+        dev.line("  " + fmt::I(nsat, 3) + " of " + fmt::I(n, 3) + " ref objs saturated in this frame, not counted");
+    if (ncount > 0) {
+        const float frac = static_cast<float>(nused) / static_cast<float>(ncount);
         if (frac <= 0.85f) {
-            dev.line("  " + fmt::I(n - nused, 3) + " out of " + fmt::I(n, 3) + " rejected");
+            dev.line("  " + fmt::I(ncount - nused, 3) + " out of " + fmt::I(ncount, 3) + " rejected");
             if (frac <= 0.6f) {
                 dev.line("  **** more than 40% rejected, match failed ****");
                 outcome = kMatchFailed;

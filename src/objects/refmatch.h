@@ -30,15 +30,22 @@ struct MatchReport {
 // matched in frame nfr (0: asked) with search half-size isbox.  iret
 // receives kMatchGood, kMatchCheck or kMatchFailed.  ipar 1 measures the
 // rotation.  While the pipeline runs nothing is asked (the start shift is
-// iinitpipe, jinitpipe).  Always done; iret stays as it was when the
-// command was abandoned at a question.
+// iinitpipe, jinitpipe).  The share of stars found, which fails the match
+// at 0.6 or less, leaves out the stars whose peak is saturated in frame
+// nfr.  Always done; iret stays as it was when the command was abandoned
+// at a question.
 bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p);
+
+// What the peak search found for a star: a usable peak, none (on the
+// border of the square, or at 1 or below), or a saturated one.
+enum : int { kPeakUnusable = 0, kPeakUsable = 1, kPeakSaturated = 2 };
 
 // The brightest pixel of frame nfr in the square of half-size nsch around
 // (ii, jj) (star number num), pixels off the picture skipped: inside the
-// square and off the picture's edge it is usable (ipeak 1) when above 1
-// and below iadusat, and the star moves there; on the border it moves
-// there and is not usable (ipeak 0).
+// square and off the picture's edge it is usable (ipeak kPeakUsable) when
+// above 1 and below iadusat, and the star moves there, saturated (ipeak
+// kPeakSaturated) at iadusat or above; on the border it moves there and
+// is not usable (ipeak kPeakUnusable).
 void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ipeak, int iadusat, const MatchReport& dev);
 
 // A position carried through `transf` (ipar 0 takes the J term from

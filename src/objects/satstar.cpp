@@ -78,6 +78,59 @@ int area_pixels(const Pics& p, int nfr, const Area& a, int i, int j, int level, 
     return npx;
 }
 
+// The pixels at or above level joined to (i, j) through their four direct
+// neighbours, into iseg, jseg; returns their number (0 when (i, j) is off
+// the picture or below level).  segcon grows an area row by row and can
+// miss a part that joins it only sideways (a bleeding column that meets
+// the next star's column on its right); this finds the area whole from
+// whichever of its pixels it starts, so two stars joined by their columns
+// are one area from either star.
+int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long level, std::vector<int>& iseg,
+                std::vector<int>& jseg) {
+    iseg.clear();
+    jseg.clear();
+    if (i < 1 || i > a.ni || j < 1 || j > a.nj || p.ix(i, j, nfr) < level) return 0;
+    // One bit per pixel of the picture, set while an area is collected and
+    // cleared again from its list: kept from call to call, all clear.
+    static std::vector<std::uint64_t> seen;
+    const std::size_t whole = static_cast<std::size_t>(a.ni) * static_cast<std::size_t>(a.nj);
+    if (seen.size() * 64 < whole) seen.assign(whole / 64 + 1, 0);
+    const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(a.ni) + static_cast<std::size_t>(x - 1); };
+    const auto bit = [](std::size_t n) { return std::uint64_t{1} << (n % 64); };
+    const auto visit = [&](int x, int y) {
+        if (x < 1 || x > a.ni || y < 1 || y > a.nj) return;
+        const std::size_t n = at(x, y);
+        if ((seen[n / 64] & bit(n)) != 0 || p.ix(x, y, nfr) < level) return;
+        seen[n / 64] |= bit(n);
+        iseg.push_back(x);
+        jseg.push_back(y);
+    };
+    visit(i, j);
+    for (std::size_t q = 0; q < iseg.size(); ++q) {
+        const int x = iseg[q], y = jseg[q];
+        visit(x - 1, y);
+        visit(x + 1, y);
+        visit(x, y - 1);
+        visit(x, y + 1);
+    }
+    for (std::size_t q = 0; q < iseg.size(); ++q) {
+        const std::size_t n = at(iseg[q], jseg[q]);
+        seen[n / 64] &= ~bit(n);
+    }
+    return static_cast<int>(iseg.size());
+}
+
+// The key of pixel (i, j) of a picture ni columns wide, for lookups in a
+// sorted list of an area's pixels.
+long long pixel_key(const Area& a, int i, int j) { return static_cast<long long>(j) * (a.ni + 1LL) + i; }
+
+// The keys of an area's pixels iseg, jseg, in ascending order.
+void area_keys(const Area& a, const std::vector<int>& iseg, const std::vector<int>& jseg, std::vector<long long>& keys) {
+    keys.resize(iseg.size());
+    for (std::size_t q = 0; q < keys.size(); ++q) keys[q] = pixel_key(a, iseg[q], jseg[q]);
+    std::sort(keys.begin(), keys.end());
+}
+
 Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
     static std::vector<int> iseg, jseg;
     const int npx = area_pixels(p, nfr, a, i, j, level, iseg, jseg);
@@ -93,8 +146,11 @@ Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
 // The cores of one saturated area (its pixels iseg, jseg, npx of them):
 // the width of the area in each of its rows, and the runs of rows wider
 // than the area's median width (a bleeding column is as wide as itself all
-// along; a star's plateau stands out of it).  Each run whose excess width
-// summed over its rows reaches a quarter of the largest run's (a cosmic ray
+// along; a star's plateau stands out of it).  A run of one width, give or
+// take a pixel, that spans more rows than its width by more than 2 is two
+// columns side by side (where the columns of two stars pass each other),
+// not a star's round top.  Each other run whose excess width summed over
+// its rows reaches a quarter of the largest such run's (a cosmic ray
 // touching a column adds little) is a star, placed at the mean of its rows
 // of greatest width and the mean column of their pixels.  Without such a
 // run (an area as wide along all its rows: a plateau without a column, or
@@ -141,10 +197,15 @@ Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int
             continue;
         }
         Run run{r, r, 0};
+        int wlo = w[r], whi = w[r];
         for (; r < nrow && w[r] > med; ++r) {
             run.r2 = r;
             run.excess += w[r] - med;
+            wlo = std::min(wlo, w[r]);
+            whi = std::max(whi, w[r]);
         }
+        const long long rows = static_cast<long long>(run.r2 - run.r1) + 1;
+        if (whi - wlo <= 1 && rows > whi + 2) continue;  // columns side by side
         most = std::max(most, run.excess);
         runs.push_back(run);
     }
@@ -256,8 +317,15 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     // Each saturated object at the mean of the pixels of the star's wing:
     // in the area above low but not in the one above high.  When the two
     // areas are the same size the wing is empty and the object stays where
-    // it is.
+    // it is.  So it does when the mean falls off the saturated pixels that
+    // hold the object: the wings of two stars whose bleeding columns join
+    // (or only come near each other) have their mean between the stars, on
+    // the sky beside the columns, on the faint end of a column or on the
+    // other star's column, where this star is not (the stars of a
+    // saturated area are placed at their cores later).
     bool moved = false;
+    std::vector<int> isat, jsat;
+    std::vector<long long> keys;
     for (int k = 1; k <= nob; ++k) {
         const std::size_t u = static_cast<std::size_t>(k - 1);
         if (!above(p, nfr, a, ci[u], cj[u], iadu)) continue;
@@ -267,6 +335,9 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
         const double dn = static_cast<double>(l.n - h.n);
         const int ni = nint(static_cast<double>(l.si - h.si) / dn);
         const int nj = nint(static_cast<double>(l.sj - h.sj) / dn);
+        joined_area(p, nfr, a, ci[u], cj[u], iadu + 1LL, isat, jsat);
+        area_keys(a, isat, jsat, keys);
+        if (!std::binary_search(keys.begin(), keys.end(), pixel_key(a, ni, nj))) continue;
         moved = moved || ni != ci[u] || nj != cj[u];
         ci[u] = ni;
         cj[u] = nj;
@@ -296,17 +367,15 @@ void satcores(int nfr, const Pics& p, int level) {
         const std::size_t k = sat[s];
         if (done[k] != 0) continue;
         done[k] = 1;
-        const int npx = area_pixels(p, nfr, a, ci[k], cj[k], level, iseg, jseg);
+        const int npx = joined_area(p, nfr, a, ci[k], cj[k], level, iseg, jseg);
         // The other objects on this area: their pixels are in its lists.
-        std::vector<long long> keys(static_cast<std::size_t>(npx));
-        for (std::size_t q = 0; q < keys.size(); ++q)
-            keys[q] = static_cast<long long>(jseg[q]) * (a.ni + 1LL) + iseg[q];
-        std::sort(keys.begin(), keys.end());
+        std::vector<long long> keys;
+        area_keys(a, iseg, jseg, keys);
         int on = 1;
         for (std::size_t t = s + 1; t < sat.size(); ++t) {
             const std::size_t m = sat[t];
             if (done[m] != 0) continue;
-            if (!std::binary_search(keys.begin(), keys.end(), static_cast<long long>(cj[m]) * (a.ni + 1LL) + ci[m])) continue;
+            if (!std::binary_search(keys.begin(), keys.end(), pixel_key(a, ci[m], cj[m]))) continue;
             done[m] = 1;
             ++on;
         }

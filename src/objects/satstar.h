@@ -15,17 +15,21 @@ namespace xov {
 // (truncated) and every object above it is placed at the mean position of
 // the pixels between two contour levels: with ibflag 1 iadu and 70 % of
 // it, otherwise 70 % of iadu and 9 % of the way from the sky bkg up to
-// that.  The list is left sorted by J.
+// that; a mean off the saturated pixels (above the lowered iadu) joined to
+// the object leaves it where it is.  The list is left sorted by J.
 void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 
 // Saturated stars with their bleeding columns as one object each (the
 // finder's step after the merging): the objects of list nfr that stand on a
 // connected area of pixels at or above level are replaced, area by area, by
 // one object of code 0 per star of the area, at the star's core: the rows
-// where the area is widest (a star's plateau is wider than its column), or
-// the area's middle row where no rows stand out.  A single object on a
-// plateau without a column (an area spanning no more rows than columns,
-// give or take 2) keeps the place its wings gave it.  Objects below
+// where the area is widest (a star's plateau is wider than its column; two
+// columns side by side, of one width over many rows, are not a star), or
+// the area's middle row where no rows stand out.  An area is the pixels
+// joined through their four direct neighbours, whichever object it is
+// taken from.  A single object on a plateau without a column (an area
+// spanning no more rows than columns, give or take 2) keeps the place its
+// wings gave it.  Objects below
 // level stay as they are; the list is left sorted by J, with one line
 // saying how many objects became how many stars when any did.
 void satcores(int nfr, const Pics& p, int level);

@@ -45,14 +45,9 @@ constexpr int kMaxAdulow = 5;         // filters with their own reference-star l
 // status st: a shift, the shift with the rotation, or (a failed match) the
 // transform fitted between the "of" list's chip and this one.
 void move_by_match(int st, std::string_view ofname, std::string_view refchip, const Pics& p) {
-    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
-    const float deg = th * kMatchDegPerRad;
-    outln(ff(" -- shifting data: imatch ", st, "  rotation ", deg));
-    if (st >= 0 && !rotation_applies(th)) {
-        pfshift(kImage, 0, 0, "", 1, p);
-    } else if (st >= 0) {
-        outln(ff(" -- shifting include small angle rotation", dx, dy, deg));
-        rotshiftlist(kImage, dx, dy, th);
+    outln(ff(" -- shifting data: imatch ", st, "  rotation ", transf.deltath * kMatchDegPerRad));
+    if (st >= 0) {
+        movebymatch(kImage, p);
     } else {
         outln(" -- Using fitted shift+rotate transform");
         // The fit reads the reference chip into frame 2: the mask waits in
@@ -104,6 +99,16 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
 }
 
 }  // namespace
+
+void movebymatch(int nfr, const Pics& p) {
+    const float dx = transf.dxmean, dy = transf.dymean, th = transf.deltath;
+    if (!rotation_applies(th)) {
+        pfshift(nfr, 0, 0, "", 1, p);
+        return;
+    }
+    outln(ff(" -- shifting include small angle rotation", dx, dy, th * kMatchDegPerRad));
+    rotshiftlist(nfr, dx, dy, th);
+}
 
 void rotshiftlist(int nfr, float dx, float dy, float th) {
     if (nfr < 1 || nfr > kListStore) return;

@@ -29,6 +29,11 @@ namespace xov {
 bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw, const PipeLine& mw,
               int ifilbeg, const Pics& p, std::string_view cext, PhmSlots* files = nullptr);
 
+// List nfr moved onto the grid of the frame just matched by the match in
+// `transf`: by its shift alone when its rotation is 0.01 degrees or less,
+// else through the shift and the rotation (rotshiftlist, with a line).
+void movebymatch(int nfr, const Pics& p);
+
 // List nfr moved by (dx, dy) and the rotation th (radians): each object
 // from (I, J) to (I + [dx - th J], J + [dy + th I]), [x] rounded half away
 // from zero.

@@ -20,6 +20,7 @@
 #include "pipeline/ctrlfile.h"
 #include "pipeline/imageline.h"
 #include "pipeline/outnames.h"
+#include "pipeline/pipephot.h"
 
 namespace xov {
 
@@ -51,11 +52,12 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
     return true;
 }
 
-// List 1 read from the position file `name`, moved by the match when the
+// List 1 read from the position file `name`, moved by the match (its
+// rotation included, as the photometry stage moves its lists) when the
 // filter is not the reference.
 void read_moved(int f, const std::string& name, const Pics& p) {
     readstagelist(1, name, p);
-    if (f != filinfo.nfilref) pfshift(1, 0, 0, "", 1, p);
+    if (f != filinfo.nfilref) movebymatch(1, p);
 }
 
 // The chip's control file written again: every filter's header values

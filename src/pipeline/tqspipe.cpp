@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -117,8 +118,13 @@ void ensure_ghosts() {
 }
 
 // The two finding filters: the first 1 to nfilt, the second 0 to nfilt;
-// numbers outside are asked again.  False at an end of input.
+// numbers outside are asked again.  The finding stage writes its lists,
+// its saturated stars and its mask on the first filter's chip, and every
+// later stage takes them as lying on the position reference's chip: the
+// reference given second is put first (the two chips are summed either
+// way), and a pair without it is asked again.  False at an end of input.
 bool ask_finding(int nfilt, int& n1, int& n2) {
+    const int ref = filinfo.nfilref;
     n1 = 1;
     n2 = 2;
     for (;;) {
@@ -128,12 +134,21 @@ bool ask_finding(int nfilt, int& n1, int& n2) {
         const int st = read2i(a, b);
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
-        if (a >= 1 && a <= nfilt && b >= 0 && b <= nfilt) {
-            n1 = a;
-            n2 = b;
-            break;
+        if (a < 1 || a > nfilt || b < 0 || b > nfilt) {
+            outln(" *** filter numbers must be 1 to" + I(nfilt, 2) + " and 0 to" + I(nfilt, 2) + " ***");
+            continue;
         }
-        outln(" *** filter numbers must be 1 to" + I(nfilt, 2) + " and 0 to" + I(nfilt, 2) + " ***");
+        if (a != ref && b != ref) {
+            outln(" *** the position reference, filter" + I(ref, 2) + ", must be one of the finding filters ***");
+            continue;
+        }
+        if (b == ref && a != ref) {
+            std::swap(a, b);
+            outln("  ++ the position reference, filter" + I(ref, 2) + ", goes first: its chip carries the finding image");
+        }
+        n1 = a;
+        n2 = b;
+        break;
     }
     outln(ff("  ++ object finding using filters ", n1, n2));
     return true;

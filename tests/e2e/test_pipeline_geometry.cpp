@@ -1,10 +1,14 @@
 // The survey pipeline on pointings of awkward geometry, through the real
 // program and judged by its catalogues against the truth of each pointing:
-// a second finding filter turned against the first, chips narrower or
-// shorter than 400 pixels, and photometry runs whose position files are
-// missing, whose control files must name only photometry files that exist.
+// a second finding filter turned against the first, the repair pass on a
+// turned pointing, finding filters given with the position reference
+// second or without it, reference stars saturated in the other filter,
+// chips narrower or shorter than 400 pixels, and photometry runs whose
+// position files are missing, whose control files must name only
+// photometry files that exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +206,232 @@ TEST_F(PipelineGeometry, SecondFindingFilterTurned) {
     for (double v : d) mean += v / static_cast<double>(d.size());
     for (double v : d) var += (v - mean) * (v - mean) / static_cast<double>(d.size());
     EXPECT_LT(std::sqrt(var), 0.05) << mean;
+}
+
+// Where one star stands on chip c in the first filter (g) and in filter f.
+struct Pair {
+    Place g, f;
+};
+
+// The stars of chip c at least 12 pixels inside it in both filters.
+std::vector<Pair> pairs(const xovtest::Mosaic& m, int f, int c) {
+    std::vector<Pair> v;
+    const xovtest::ChipWcs wg = m.wcs(1, c), wf = m.wcs(f, c);
+    const auto inside = [&](const Place& q) { return q.x >= 12 && q.x <= m.width(c) - 12 && q.y >= 12 && q.y <= m.nj - 12; };
+    for (const xovtest::SkyStar& s : m.stars) {
+        Pair p{};
+        wg.pixel(s.ra, s.dec, p.g.x, p.g.y);
+        wf.pixel(s.ra, s.dec, p.f.x, p.f.y);
+        if (inside(p.g) && inside(p.f)) v.push_back(p);
+    }
+    return v;
+}
+
+// The share of the pairs found within 1 pixel in the second catalogue
+// alone (both false) or in both.
+double found_pairs(const Catalogue& g, const Catalogue& f, const std::vector<Pair>& v, bool both) {
+    int n = 0;
+    for (const Pair& p : v) n += entry(f, p.f) >= 0 && (!both || entry(g, p.g) >= 0);
+    return v.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(v.size());
+}
+
+// Shifts found as needed on a pointing whose r is turned by 0.3 degrees:
+// chip 2 of r has world coordinates 40 pixels off, its first match fails
+// and the repair pass measures it again.  The repair moves the chip's
+// lists onto r through the whole match, its rotation included, as the
+// photometry stage moves those of the other chips: the repaired chip's
+// catalogue lists its stars where r shows them.
+TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
+    xovtest::Mosaic m;
+    m.pointing = "P8";
+    m.nchips = 3;
+    m.ni = 400;
+    m.nj = 600;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.rot = 0.3;
+    r.dx = 4.0;
+    r.dy = -3.0;
+    m.filters.push_back(r);
+    m.wrong_wcs = {{2, 2, 40.0, 0.0}};
+    for (int c = 1; c <= m.nchips; ++c) star_grid(m, c, 60.0, 30u + static_cast<std::uint32_t>(c));
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pset ichipsh 3\npipe 0\nP8_g P8_r\nauto\n1 2\nstop\n");
+    EXPECT_TRUE(in_order(run.lines, {"   ***** WCS matching problem for Chip  2 filter  2 skipped, to be re done",
+                                     "  #### repeating photometry for chip  2  filter  2"}))
+        << run.output;
+    EXPECT_FALSE(has(run, "STILL matching problem")) << run.output;
+    // The repaired chip 2 as the chips matched at the first attempt.
+    for (int c = 1; c <= m.nchips; ++c) {
+        SCOPED_TRACE("chip " + std::to_string(c));
+        const std::string stem = "P8^" + std::to_string(c);
+        ASSERT_TRUE(dir.exists(stem + "r.phm")) << run.output;
+        const Catalogue g = read_phm(dir, stem + "g.phm"), rc = read_phm(dir, stem + "r.phm");
+        const std::vector<Pair> v = pairs(m, 2, c);
+        ASSERT_GE(v.size(), 40u);
+        EXPECT_GE(found_pairs(g, rc, v, false), 0.95);
+        EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
+    }
+}
+
+// The share of the stars of filter f found within 1 pixel that have a
+// second entry where a copy stands when the two finding filters, g and r,
+// are summed without the shift between them: within 1.5 pixels of the
+// star's place moved by the difference between its places in r and in g,
+// either way.
+double copied(const Catalogue& c, const xovtest::Mosaic& m, int f) {
+    int n = 0, nstars = 0;
+    for (const xovtest::SkyStar& s : m.stars) {
+        Place p{}, pg{}, pr{};
+        m.wcs(f, 1).pixel(s.ra, s.dec, p.x, p.y);
+        if (p.x < 12 || p.x > m.width(1) - 12 || p.y < 12 || p.y > m.nj - 12) continue;
+        ++nstars;
+        if (entry(c, p) < 0) continue;
+        m.wcs(1, 1).pixel(s.ra, s.dec, pg.x, pg.y);
+        m.wcs(2, 1).pixel(s.ra, s.dec, pr.x, pr.y);
+        bool copy = false;
+        for (const double sign : {1.0, -1.0})
+            for (const Place& e : c.at)
+                copy = copy || std::hypot(e.x - (p.x + sign * (pr.x - pg.x)), e.y - (p.y + sign * (pr.y - pg.y))) <= 1.5;
+        n += copy;
+    }
+    return nstars == 0 ? 0.0 : static_cast<double>(n) / static_cast<double>(nstars);
+}
+
+// The finding filters given with the position reference second ("2 1",
+// as a user who puts the deepest filter first gives them): each star is
+// found once in every filter's catalogue, at its place there, also when
+// every filter is turned by 0.3 degrees more than the one before.
+TEST_F(PipelineGeometry, ReferenceFilterSecondInTheFinding) {
+    struct Case {
+        const char* what;
+        std::string pointing;
+        double rot;     // degrees per filter
+        int nfilters;
+    };
+    const std::vector<Case> cases = {
+        {"shifted", "P9", 0.0, 2},
+        {"turned by 0.3 degrees per filter", "P10", 0.3, 3},
+    };
+    const char* names[] = {"g", "r", "i"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Mosaic m;
+        m.pointing = c.pointing;
+        m.nchips = 1;
+        m.ni = 500;
+        m.nj = 600;
+        for (int f = 2; f <= c.nfilters; ++f) {
+            xovtest::MosaicFilter b;
+            b.name = names[f - 1];
+            b.rot = c.rot * (f - 1);
+            b.dx = f == 2 ? 5.0 : -4.0;
+            b.dy = f == 2 ? -4.0 : 5.0;
+            m.filters.push_back(b);
+        }
+        star_grid(m, 1, 50.0, 40u);
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        std::string images;
+        for (int f = 1; f <= c.nfilters; ++f) images += " " + c.pointing + "_" + names[f - 1];
+        const XovRun run = pr.run("pipe 0\n" + images + "\nauto\n2 1\nstop\n");
+        EXPECT_GE(xovtest::find_end(run.lines, "  ++ the position reference, filter 1, goes first: its chip carries the finding image"), 0)
+            << run.output;
+        EXPECT_TRUE(in_order(run.lines, {"   ++ object finding using filters  1 2", "  *** summing filter images  1 2  for object finding"}))
+            << run.output;
+        for (int f = 1; f <= c.nfilters; ++f) {
+            SCOPED_TRACE(names[f - 1]);
+            const std::string phm = c.pointing + "^1" + names[f - 1] + ".phm";
+            ASSERT_TRUE(dir.exists(phm)) << run.output;
+            const Catalogue cat = read_phm(dir, phm);
+            const std::vector<Place> t = truth(m, f, 1);
+            ASSERT_GE(t.size(), 60u);
+            EXPECT_GE(found(cat, t), 0.95);
+            EXPECT_LE(copied(cat, m, f), 0.02);
+        }
+    }
+}
+
+// Names, sizes and times of the files in a folder, the program's own
+// state files (xovdir.dat and the like) left out.
+std::vector<std::string> listing(const TempDir& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("xov", 0) != 0)
+            v.push_back(e.path().filename().string() + " " + std::to_string(e.file_size()) + " " +
+                    std::to_string(e.last_write_time().time_since_epoch().count()));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Finding filters without the position reference: every later stage
+// would take the lists as lying on the reference filter's chip, so the
+// pair is asked again before anything is written.
+TEST_F(PipelineGeometry, FindingFiltersWithoutTheReferenceAskedAgain) {
+    xovtest::Mosaic m;
+    m.pointing = "P11";
+    m.nchips = 1;
+    m.ni = m.nj = 300;
+    m.filters.push_back({});
+    m.filters.back().name = "r";
+    m.filters.push_back({});
+    m.filters.back().name = "i";
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const std::vector<std::string> before = listing(dir);
+    const XovRun run = pr.run("pipf 0\nP11_g P11_r P11_i\nauto\n2 0\n3 2\n");
+    const std::string refused = " *** the position reference, filter 1, must be one of the finding filters ***";
+    EXPECT_EQ(xovtest::occurrences(run.lines, refused), 2) << run.output;
+    EXPECT_FALSE(has(run, "object finding using filters")) << run.output;
+    const std::vector<std::string> after = listing(dir);
+    EXPECT_EQ(after, before);
+    for (const std::string& f : after)
+        if (std::find(before.begin(), before.end(), f) == before.end()) ADD_FAILURE() << "written: " << f;
+}
+
+// Stars twice as bright in r as in g, shifts found as needed: of the five
+// reference stars chosen on g, the two brightest saturate in r.  Their
+// peaks say nothing of the match, so they are left out of its count: the
+// other three agree, the match holds, the finding image sums both
+// filters and r is measured.
+TEST_F(PipelineGeometry, ReferenceStarsSaturatedInTheOtherFilter) {
+    xovtest::Mosaic m;
+    m.pointing = "P12";
+    m.nchips = 1;
+    m.ni = m.nj = 420;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.dx = 5.0;
+    r.dy = -4.0;
+    r.flux = 2.0;
+    m.filters.push_back(r);
+    // A grid of 7 x 7 stars 55 pixels apart whose peaks stay below the
+    // reference stars' lower limit in g, but for five: two that saturate
+    // in r and three that do not.
+    const xovtest::ChipWcs w = m.wcs(1, 1);
+    for (int a = 0; a < 7; ++a)
+        for (int b = 0; b < 7; ++b) {
+            double flux = 3.0e4 + 5.0e3 * ((a * 3 + b) % 9);
+            if ((a == 1 && b == 1) || (a == 5 && b == 5)) flux = 6.0e5;
+            if ((a == 5 && b == 1) || (a == 3 && b == 3) || (a == 1 && b == 5)) flux = 2.5e5;
+            double ra = 0, dec = 0;
+            w.sky(45.0 + 55.0 * a + 0.37 * b, 45.0 + 55.0 * b + 0.23 * a, ra, dec);
+            m.stars.push_back({ra, dec, flux});
+        }
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pset ichipsh 3\npipe 0\nP12_g P12_r\nauto\n1 2\nstop\n");
+    const std::string log = dir.read("P12_r1.mat");
+    EXPECT_EQ(xovtest::occurrences(xovtest::split_lines(log), " **peak saturated or below sky, not used"), 2) << log;
+    EXPECT_EQ(log.find("match failed"), std::string::npos) << log;
+    EXPECT_FALSE(has(run, "no shift known")) << run.output;
+    EXPECT_FALSE(has(run, " not measured")) << run.output;
+    EXPECT_TRUE(in_order(run.lines, {"  *** summing filter images  1 2  for object finding", "  ^^^^ wtav, weighted (unfixed) average "}))
+        << run.output;
+    ASSERT_TRUE(dir.exists("P12^1r.phm")) << run.output;
+    const Catalogue g = read_phm(dir, "P12^1g.phm"), rc = read_phm(dir, "P12^1r.phm");
+    const std::vector<Pair> v = pairs(m, 2, 1);
+    ASSERT_GE(v.size(), 45u);
+    EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
 }
 
 // Chips under 400 pixels in one direction: a 280-column chip beside a

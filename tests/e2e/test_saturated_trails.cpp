@@ -1,13 +1,16 @@
 // Saturated stars with bleeding columns through the pipeline's finding:
 // a star with its trail is one object of the saturated-star list, listed at
 // the star's core, and the chip's final list holds the star there and
-// nothing on its trail.
+// nothing on its trail; two stars whose trails join are two objects, one
+// at each core, and stars whose trails run off the chip are found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/mosaicfixture.h"
@@ -116,6 +119,98 @@ TEST(SaturatedTrails, OneObjectAtEachCore) {
         found += hit;
     }
     EXPECT_GE(found, 8) << dir.read("D3^1.pos");
+}
+
+// Forty saturated stars of 3e6 to 3e7 counts with trails on a 600 x 800
+// chip: fourteen pairs on one column (the second star up to 2 columns
+// aside) whose trails join, ten stars within 7 rows of the bottom or the
+// top whose trails run off the chip, a short stretch of the trail inside,
+// and two stars at the left and right edges.
+struct Scene {
+    std::vector<Trailed> stars;
+    std::vector<std::pair<std::size_t, std::size_t>> joined;  // pairs on one trail, lower core first
+};
+
+Scene forty_stars() {
+    Scene sc;
+    const double fluxes[] = {3e6, 5e6, 8e6, 1.2e7, 2e7, 3e7};
+    std::size_t nf = 0;
+    auto flux = [&] { return fluxes[nf++ % 6]; };
+    // Columns 24 pixels apart.
+    for (int k = 0; k < 24; ++k) {
+        const double x = 25.3 + 24.0 * k;
+        if (k < 14) {
+            // Two stars 110 to 175 rows apart; the trails between them meet.
+            const double y1 = 120.4 + 37.0 * (k % 5), gap = 110.0 + 5.0 * k;
+            const double dx = 0.8 * (k % 3);
+            sc.joined.emplace_back(sc.stars.size(), sc.stars.size() + 1);
+            sc.stars.push_back({x, y1, flux(), static_cast<int>(gap * 0.6) + 5, 40 + 5 * (k % 4), 1 + k % 2});
+            sc.stars.push_back({x + dx, y1 + gap + 0.3, flux(), 50 + 10 * (k % 3), static_cast<int>(gap * 0.6) + 5, 1 + k % 2});
+        } else {
+            // Near the bottom or the top: the trail runs off the chip.
+            const bool bottom = k % 2 == 0;
+            const double d = 1.5 + 1.8 * (k % 4);
+            const int in = 40 + 10 * (k % 3), off = 10 + 15 * (k % 4);
+            sc.stars.push_back({x, bottom ? d : 800.0 - d, flux(), bottom ? in : off, bottom ? off : in, 1 + k % 3});
+        }
+    }
+    // At the left and right edges.
+    sc.stars.push_back({2.4, 300.2, 1e7, 80, 80, 1});
+    sc.stars.push_back({598.4, 500.7, 2e7, 100, 60, 2});
+    return sc;
+}
+
+xovtest::Mosaic trails_pointing(const Scene& sc) {
+    xovtest::Mosaic m;
+    m.pointing = "T4";
+    m.nchips = 1;
+    m.ni = 600;
+    m.nj = 800;
+    for (const Trailed& t : sc.stars) {
+        xovtest::SaturatedStar s;
+        m.wcs(1, 1).sky(t.x, t.y, s.ra, s.dec);
+        s.flux = t.flux;
+        s.bleed = t.up;
+        s.bleed_down = t.down;
+        s.trail_width = t.width;
+        s.trail_taper = 30;
+        m.saturated.push_back(s);
+    }
+    return m;
+}
+
+// Forty saturated stars with their trails: an object within 3 pixels of at
+// least 90 % of the cores in the chip's final list, and none on the trail
+// between the two cores of a joined pair.
+TEST(SaturatedTrails, EveryCoreOfAJoinedTrail) {
+    TempDir dir;
+    const Scene sc = forty_stars();
+    ASSERT_EQ(sc.stars.size(), 40u);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), trails_pointing(sc)), 0);
+    PipeRun pr(dir);
+    // A threshold of 5 sky sigmas: the chip holds nothing but the saturated
+    // stars, and the noise peaks found at the usual one sigma would stand
+    // everywhere, between the cores too.
+    const XovRun r = pr.run("set thresky 5\npipf 0\nT4_g\nauto\n1 0\nstop\n");
+    ASSERT_TRUE(dir.exists("T4^1.pos")) << r.output;
+    const std::vector<Entry> fin = entries(dir, "T4^1.pos");
+    int found = 0;
+    for (const Trailed& t : sc.stars) {
+        int near = 0;
+        for (const Entry& e : fin) near += near_core(e, t);
+        found += near > 0;
+        EXPECT_LE(near, 1) << "listed twice: the core " << t.x << ", " << t.y;
+    }
+    EXPECT_GE(found, 36) << dir.read("T4^1.pos");
+    for (const auto& [a, b] : sc.joined) {
+        const Trailed &lo = sc.stars[a], &hi = sc.stars[b];
+        for (const Entry& e : fin) {
+            const bool between = e.j > lo.y + 6.0 && e.j < hi.y - 6.0;
+            const bool beside = e.i >= std::min(lo.x, hi.x) - 4.0 && e.i <= std::max(lo.x, hi.x) + 4.0;
+            EXPECT_FALSE(between && beside) << "between the cores " << lo.x << ", " << lo.y << " and " << hi.x << ", " << hi.y
+                                            << ": " << e.i << ", " << e.j << " (" << e.value << ")";
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Matching reference stars in another frame ("smat", "smap"): the mean
 // with rejection as a table; on simulated frames of Gaussian stars with
 // noise, a shift recovered, a rotation measured, a wrong start shift
-// failing, the found fraction's verdicts, the score limits, too few stars,
+// failing, the found fraction's verdicts (stars saturated in the frame
+// searched not counted), the score limits, too few stars,
 // stars at the edge reading nothing beyond the picture, `nscrit` left
 // alone; the log file of "smap" and its renaming.
 #include <gtest/gtest.h>
@@ -108,15 +109,22 @@ protected:
     }
 
     // Frame f: the sky with noise and the stars mapped by m, leaving out
-    // those numbered (from 1) in `missing`.
+    // those numbered (from 1) in `missing` and cutting those in `flat` at a
+    // flat top above the saturation level (stars brighter in this filter).
     template <class Map>
-    void draw(int f, Map m, const std::vector<int>& missing = {}) {
+    void draw(int f, Map m, const std::vector<int>& missing = {}, const std::vector<int>& flat = {}) {
         for (int j = 1; j <= kN; ++j)
             for (int i = 1; i <= kN; ++i) pict.at(i, j, f) = static_cast<std::int32_t>(std::lround(1000.0 + 5.0 * std::sin(i * 12.9898 + j * 78.233 + f)));
         for (std::size_t k = 0; k < stars.size(); ++k) {
             if (std::find(missing.begin(), missing.end(), static_cast<int>(k) + 1) != missing.end()) continue;
             const auto [x, y] = m(stars[k].first, stars[k].second);
-            pict.star(x, y, 4000.0, 1.5, f);
+            if (std::find(flat.begin(), flat.end(), static_cast<int>(k) + 1) == flat.end()) {
+                pict.star(x, y, 4000.0, 1.5, f);
+                continue;
+            }
+            pict.star(x, y, 100000.0, 1.5, f);
+            for (int j = 1; j <= kN; ++j)
+                for (int i = 1; i <= kN; ++i) pict.at(i, j, f) = std::min(pict.at(i, j, f), 40000);
         }
     }
 
@@ -163,6 +171,7 @@ TEST_F(RefMatch, OutcomesFromTheStarsFound) {
         int nobref;
         int outcome;
         std::vector<std::string> lines;
+        std::vector<int> flat = {};  // stars saturated in frame 2
     };
     const std::string limit20 = "   For  20 ref objs, a score of <  6 is acceptable.";
     const std::vector<Case> cases = {
@@ -175,10 +184,24 @@ TEST_F(RefMatch, OutcomesFromTheStarsFound) {
         {"start shift off by more than the box", "18 -2", {}, 20, kMatchFailed,
          {"   20 out of  20 rejected", "  **** more than 40% rejected, match failed ****"}},
         {"one star", "3 -2", {}, 1, kMatchFailed, {"  **** no good object to compute x shift", "  **** no good object to compute y shift"}},
+        // Stars saturated in the frame searched are not counted as missed.
+        {"8 of 20 saturated, the other 12 found", "3 -2", {}, 20, kMatchGood,
+         {"   For  12 ref objs, a score of <  5 is acceptable.", "    8 of  20 ref objs saturated in this frame, not counted"},
+         {1, 3, 5, 7, 9, 11, 13, 15}},
+        {"8 of 20 saturated, 10 of the other 12 found", "3 -2", {2, 4}, 20, kMatchCheck,
+         {"    8 of  20 ref objs saturated in this frame, not counted", "    2 out of  12 rejected",
+          "  ++++ between 15% to 40%  rejected, check match ++++"},
+         {1, 3, 5, 7, 9, 11, 13, 15}},
+        {"8 of 20 saturated, 7 of the other 12 found", "3 -2", {2, 4, 6, 8, 10}, 20, kMatchFailed,
+         {"    8 of  20 ref objs saturated in this frame, not counted", "    5 out of  12 rejected",
+          "  **** more than 40% rejected, match failed ****"},
+         {1, 3, 5, 7, 9, 11, 13, 15}},
+        {"all saturated", "3 -2", {}, 20, kMatchFailed, {"   20 of  20 ref objs saturated in this frame, not counted"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        draw(2, [](double x, double y) { return std::make_pair(x + 3.4, y - 2.1); }, c.missing);
+        draw(2, [](double x, double y) { return std::make_pair(x + 3.4, y - 2.1); }, c.missing, c.flat);
         refobj.nobref = c.nobref;
         int iret = 99;
         const auto out = smat(c.start, iret);

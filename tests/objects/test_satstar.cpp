@@ -6,12 +6,14 @@
 // list position outside the picture stay as they were; the two count
 // lines; the saturation level lowered to 90 % and the contour levels of
 // both choices; the wing between the levels placing the object, an empty
-// wing (areas of one size) leaving it where it was, and a wing of more
+// wing (areas of one size) or one whose mean lies off the star (two stars
+// joined by their columns) leaving it where it was, and a wing of more
 // than 200,000 pixels counted whole.
 //
 // satcores: the objects on a saturated star and its bleeding column become
-// one object at the star's core, two stars on one column two objects, a
-// column as wide as its star its middle row; a plateau alone keeps its
+// one object at the star's core, two stars on one column two objects (also
+// when their columns run side by side for a while), a column as wide as its
+// star its middle row; a plateau alone keeps its
 // object, and objects off saturated pixels stay.
 //
 // addsatstars: stars near a listed object are not added, the others are
@@ -207,15 +209,17 @@ TEST_F(SatStar, TheWingBetweenTheContoursPlacesTheObject) {
 }
 
 TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
-    // 600 x 400 pixels between the levels around a saturated square in a
-    // corner: the wing's mean is worked out here from all its pixels.
+    // 600 x 400 pixels between the levels around a saturated square in the
+    // middle, the object on the square off its centre: the wing's mean is
+    // worked out here from all its pixels (a wing cut short would have its
+    // mean elsewhere, on the square or off it).
     xovtest::Picture big(600, 400, 1);
     const Pics q = big.p();
     big.fill(5000);
     long long n = 0, si = 0, sj = 0;
     for (int j = 1; j <= 400; ++j)
         for (int i = 1; i <= 600; ++i) {
-            if (i >= 11 && i <= 30 && j >= 11 && j <= 30) {
+            if (i >= 291 && i <= 310 && j >= 191 && j <= 210) {
                 big.at(i, j) = kSat;
                 continue;
             }
@@ -223,7 +227,7 @@ TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
             si += i;
             sj += j;
         }
-    set_list(1, {{20, 20, 0}});
+    set_list(1, {{295, 195, 0}});
     int iadu = kSat;
     ConsoleCapture cap("");
     satstar(1, q, iadu, 0.0f, 0);
@@ -231,6 +235,70 @@ TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
     EXPECT_EQ(wi, 301);
     EXPECT_EQ(wj, 201);
     EXPECT_EQ(get_list(1), (Objs{{wi, wj, 0}}));
+}
+
+// Two saturated stars whose bleeding columns join them, or come near
+// each other over pixels above the upper contour but below saturation:
+// the mean of their wings lies between them, on the sky beside the columns
+// or on the other star's column.  The objects stay on their stars, and
+// the step after the merging places one at each core.
+TEST_F(SatStar, TwoStarsJoinedByTheirColumnsStayOnTheirStars) {
+    struct Column {
+        int i, j1, j2, value;
+    };
+    struct Case {
+        const char* what;
+        xovtest::Star lower, upper;
+        std::vector<Column> columns;
+        Objs in, out;
+    };
+    const double flux = 60000.0 * 2.0 * 3.14159265 * 9.0;
+    const std::vector<Case> cases = {
+        // Each column runs into the other star's top; the mean of the wings
+        // stands on the sky between the columns, at (44, 60).
+        {"two columns joined side by side",
+         {42.3, 30.4, flux},
+         {45.6, 90.2, flux},
+         {{42, 30, 95, kSat}, {46, 25, 90, kSat}},
+         {{42, 31, 0}, {46, 89, 0}},
+         {{42, 30, 0}, {46, 90, 0}}},
+        // One column, its saturated part broken by rows at 15,000 (above
+        // the upper contour, 12,600, below the lowered saturation level,
+        // 18,000): the mean of the wings stands on the upper star's column.
+        {"one column broken below saturation",
+         {60.3, 20.4, flux},
+         {60.3, 100.2, flux},
+         {{60, 20, 40, kSat}, {60, 41, 49, 15000}, {60, 50, 100, kSat}},
+         {{60, 22, 0}, {60, 98, 0}},
+         {{60, 20, 0}, {60, 100, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Field fd;
+        fd.ni = kN;
+        fd.nj = kN;
+        fd.sky = 1000.0;
+        fd.sigma = 3.0;
+        xovtest::draw_field(p, 1, fd, {c.lower, c.upper});
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) pict.at(i, j) = std::min(pict.at(i, j), kSat);
+        for (const Column& col : c.columns)
+            for (int j = col.j1; j <= col.j2; ++j) pict.at(col.i, j) = std::max(pict.at(col.i, j), col.value);
+        set_list(1, c.in);
+        int iadu = kSat;
+        run_satstar(iadu, 1000.0f, 0);
+        const Objs after = get_list(1);
+        ASSERT_EQ(after.size(), 2u);
+        for (const Obj& o : after) EXPECT_EQ(pict.at(o.i, o.j), kSat) << o.i << ", " << o.j;
+        ConsoleCapture cap("");
+        satcores(1, p, iadu);
+        const Objs cores = get_list(1);
+        ASSERT_EQ(cores.size(), c.out.size());
+        for (std::size_t k = 0; k < cores.size(); ++k) {
+            EXPECT_NEAR(cores[k].i, c.out[k].i, 1);
+            EXPECT_NEAR(cores[k].j, c.out[k].j, 1);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- satcores
@@ -266,6 +334,22 @@ TEST_F(SatStar, StarsWithTheirColumnsBecomeOneObjectAtTheCore) {
          {{60, 60, 10, 110}},
          {{60, 50, 0}, {60, 100, 0}},
          {{60, 30, 0}, {60, 90, 0}},
+         "  ++    2 saturated objects on plateaus and bleeding columns listed as    2 stars at their cores"},
+        // Rows 50 to 80 hold both columns side by side: wider than either,
+        // but all of one width, which no star's top is.
+        {"two stars whose columns run side by side",
+         {{60, 20, 4}, {63, 110, 4}},
+         {{60, 61, 20, 80}, {62, 63, 50, 110}},
+         {{60, 65, 0}, {63, 100, 0}},
+         {{60, 20, 0}, {63, 110, 0}},
+         "  ++    2 saturated objects on plateaus and bleeding columns listed as    2 stars at their cores"},
+        // The lower star's column meets the upper one's only to its right:
+        // each star once, whichever object the area is taken from.
+        {"a column that meets the next one on its right",
+         {{60, 20, 3}, {61, 110, 3}},
+         {{60, 60, 20, 70}, {61, 61, 65, 110}},
+         {{60, 40, 0}, {61, 100, 0}},
+         {{60, 20, 0}, {61, 110, 0}},
          "  ++    2 saturated objects on plateaus and bleeding columns listed as    2 stars at their cores"},
         {"a column as wide as its star: the middle row", {}, {{59, 61, 20, 80}}, {{60, 25, 0}, {60, 70, 0}}, {{60, 50, 0}},
          "  ++    2 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},

@@ -129,16 +129,17 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         m.zero_filter_chips.end())
         return std::vector<double>(n, 0.0);
     const ChipWcs w = m.wcs(f, c);
+    const double share = m.filters.at(static_cast<std::size_t>(f - 1)).flux;
     std::vector<double> v(n, m.sky);
     for (const SkyStar& s : m.stars) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
-        add_star(v, ni, m.nj, x, y, s.flux, m.sigma);
+        add_star(v, ni, m.nj, x, y, s.flux * share, m.sigma);
     }
     for (const SaturatedStar& s : m.saturated) {
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
-        add_star(v, ni, m.nj, x, y, s.flux, m.sigma);
+        add_star(v, ni, m.nj, x, y, s.flux * share, m.sigma);
     }
     if (m.noise) {
         std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));

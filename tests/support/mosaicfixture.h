@@ -45,6 +45,7 @@ struct MosaicFilter {
     std::string name = "g";  // FILTER; the file is <pointing>_<name>.fits
     double dx = 0.0, dy = 0.0;  // pixel shift of a sky point from the first filter's chip
     double rot = 0.0;           // rotation of the pixel grid about each chip's reference pixel, degrees
+    double flux = 1.0;          // star fluxes in this filter, as a share of those given
     std::string date_obs = "2003-05-12";
     std::string obstime = "09:05:33";
     double exptime = 300.0;
