@@ -570,9 +570,10 @@ TEST_F(CrowdRun, OnlyANeighbourMoreThanTwoMagnitudesBrighterShortensTheAperture)
     }
 }
 
-// Above 100,000 objects the run is warned about, and every object is still
-// measured and written: here 100,000 objects off the picture and a star
-// as object 100,001.
+// Above 99,999 objects the run is warned about the numbers that outgrow
+// their columns, and every object is still measured and written: here
+// 100,000 objects off the picture and a star as object 100,001, whose
+// block reads back in its place.
 TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     draw_sources(st, {{200.3, 199.8, 1.0e5, 0.0}});
     const int n = 100'001;
@@ -582,8 +583,9 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     list.push_back({200, 200, 0});
     xovtest::set_list(1, list);
     const auto lines = run(kApph, {1, 0, 0, 21}, "big", "n\n");
-    EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 100000)), 0);
-    EXPECT_GE(xovtest::find_line(lines, ff("    photometry for object# >", 100000, " may be incorrect")), 0);
+    // The warning names what is lost: the numbers past the 5 columns.
+    EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 99999)), 0);
+    EXPECT_GE(xovtest::find_line(lines, ff("    object numbers above", 99999, "do not fit their", 5, "columns of the .phm file and are written there as", "*****;")), 0);
     const CrowdTables& t = crowdtables();
     ASSERT_EQ(t.nob, n);
     EXPECT_NEAR(t.reali[n - 1], 200.3f, 0.1f);
