@@ -790,6 +790,35 @@ TEST_F(PosFile, AtMostNobmaxObjectLines) {
     EXPECT_EQ(lines.back(), "  +++ only the first 150000 objects of the file read, 1 more left out +++");
 }
 
+TEST_F(PosFile, ObjectsPastTheCapacityAreCounted) {
+    // With room for three objects, the lines beyond them (blank lines not
+    // counted) are told, in the .pos and in the real-coordinate form.
+    struct Capacity {
+        int was = objcat.nobmax;
+        ~Capacity() { objcat.nobmax = was; }
+    } capacity;
+    objcat.nobmax = 3;
+    struct Case {
+        const char* what;
+        const char* name;
+        int mode;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {".pos", "cap", kRpofPos, "     6 six\n 1 1 0\n 2 2 0\n 3 3 0\n 4 4 0\n\n 5 5 0\n 6 6 0\n"},
+        {"real", "capr", kRpofReal, " six\n1 1.0 1.0\n2 2.0 2.0\n3 3.0 3.0\n4 4.0 4.0\n5 5.0 5.0\n\n6 6.0 6.0\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(std::string(c.name) + ".pos", c.text);
+        ConsoleCapture cap("");
+        read(1, c.name, c.mode);
+        EXPECT_EQ(objcat.nob(1), 3) << c.what;
+        const auto lines = cap.lines();
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines.back(), "  +++ only the first 3 objects of the file read, 3 more left out +++") << c.what;
+    }
+}
+
 TEST_F(PosFile, EveryWriterFormReadsBackItsPositionsAndCodes) {
     // Each form written through its own line layouts, then read.
     const Objs objs = {{3, 4, 0}, {1500, 17, 1}, {-2, 9, -1}};
