@@ -31,6 +31,36 @@ inline char* put_I(char* at, long long v, int w) {
     return end;
 }
 
+// Iw for a number that may be too wide for its field: the text [begin, at)
+// stands before the field.  A number too wide for its w columns takes the
+// blanks that end that text, keeping one blank after a non-blank (at the
+// start of a line it may take them all), so the fields after it keep their
+// columns; where those blanks are too few it is written in full, and what
+// follows moves on by the columns it lacks.  A number that would fill its
+// field right after a non-blank gets that one blank too.  Returns the
+// place after the number: at + w, or further when written in full (room
+// for max(w, 21) characters at `at` is needed).
+inline char* put_I_wide(const char* begin, char* at, long long v, int w) {
+    char digits[24];
+    const char* de = put_I(digits, v, 21);
+    const char* d = digits;
+    while (*d == ' ') ++d;
+    const long len = de - d;
+    long nb = 0;
+    while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
+    const long sep = at - nb == begin ? 0 : 1;
+    if (w < 0) w = 0;
+    if (len <= w + nb - sep) {
+        char* end = at + w;
+        char* c = end - len;
+        if (c > at) std::fill(at, c, ' ');
+        return std::copy(d, de, c);
+    }
+    char* q = at - nb;
+    if (sep != 0) *q++ = ' ';
+    return std::copy(d, de, q);
+}
+
 namespace detail {
 
 // Two digits at a time.

@@ -58,6 +58,10 @@ public:
     void put_I(long long v, int w) {
         if (w > 0 && static_cast<std::size_t>(w) <= room()) p_ = fmt::put_I(p_, v, w);
     }
+    // Iw for a number that may be too wide for its field (fmt::put_I_wide).
+    void put_I_wide(long long v, int w) {
+        if (static_cast<std::size_t>(std::max(w, 21)) <= room()) p_ = fmt::put_I_wide(buf_, p_, v, w);
+    }
     void put_F(float v, int w, int d) {
         if (w > 0 && static_cast<std::size_t>(w) <= room()) p_ = fmt::put_F(p_, v, w, d);
     }

@@ -26,6 +26,10 @@ inline std::string X(int n) { return std::string(static_cast<std::size_t>(n > 0 
 // the exact decimal expansion where the value allows.
 void append_I(std::string& line, long long v, int w);
 void append_F(std::string& line, float v, int w, int d);
+// Iw appended where a number too wide for its field takes the blanks that
+// end the line so far, keeping one after a non-blank, and is written in
+// full when they are too few (put_I_wide in common/fixedfmt.h).
+void append_I_wide(std::string& line, long long v, int w);
 
 
 // Free-form numbers: integers as plain digits; reals with up to 7

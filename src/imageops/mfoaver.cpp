@@ -140,6 +140,7 @@ bool mmatch(std::string_view text, const Pics& p) {
     const int jmin = *std::min_element(rj.begin(), rj.end()), jmax = *std::max_element(rj.begin(), rj.end());
     outln(ff(imin, jmin, imax, jmax));
     int ni = 0, nj = 0;
+    int written = 0;  // pictures trimmed and written, which the closing line counts
     for (std::size_t k = 0; k < list.size(); ++k) {
         const int n = list[k];
         if (!read_entry(n, p)) continue;
@@ -163,7 +164,10 @@ bool mmatch(std::string_view text, const Pics& p) {
             dir.njd(n) = pic.njj(kWork);
             dir.nflag(1, n) = pic.nfl(1, kWork);
             outln(ff(" -- Directory File # ", n, " MATCHED & TRIMMED"));
-            if (!mfo_write(n, p)) before.restore();
+            if (mfo_write(n, p))
+                ++written;
+            else
+                before.restore();
             continue;
         }
         // A new version beside the picture: the name up to its first blank
@@ -195,9 +199,10 @@ bool mmatch(std::string_view text, const Pics& p) {
         dir.nextend(v) = 0;
         dir.nflag(1, v) = pic.nfl(1, kWork);
         for (int c2 = 2; c2 <= 5; ++c2) dir.nflag(c2, v) = dir.nflag(c2, n);
+        ++written;
     }
     outln();
-    outln(" ++++ Total " + fmt::I(static_cast<long long>(list.size()), 4) + " files TRIMMED ++++");
+    outln(" ++++ Total " + fmt::I(written, 4) + " files TRIMMED ++++");
     rwdir(0);
     return true;
 }

@@ -122,6 +122,36 @@ void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
     }
 }
 
+// A level far below the frame's sky: more than kSkyNoises noises under it
+// (never while the noise is not known).
+bool far_below_sky(const SearchPicture& s, float level) { return s.noise > 0.0f && level < s.sky - kSkyNoises * s.noise; }
+
+// The background g of a candidate beside a level far below the frame's sky
+// (a strip that fewer exposures reach, a dead area): a side patch that far
+// below, beside one that is not, is not the candidate's sky, and the other
+// patch's level is taken.  The mean of the two would lie where neither the
+// candidate nor its surroundings are, and the sky's noise beside the low
+// level would pass for objects.
+float beside_low_level(const SearchPicture& s, float g, float gl, float gr) {
+    const bool l = far_below_sky(s, gl), r = far_below_sky(s, gr);
+    if (l == r) return g;
+    return l ? gr : gl;
+}
+
+// Whether core level b stands out of background g.  On a background far
+// below the frame's sky the candidate must stand out of its own
+// surroundings too: the level sout of the box outside its core is the
+// background where it is higher (a patch across the edge of the low level
+// can take a level below both sides).  There the ratio form asks for what
+// its fraction means at the sky (th sky ADU, thresky noises of the sky
+// when computed): the same fraction of a level that low would take the
+// noise there for objects.
+bool stands_out(const SearchPicture& s, const Threshold& th, float b, float g, float sout) {
+    if (!far_below_sky(s, g)) return th.reaches(b, g, th.cut());
+    const float own = std::max(g, sout);
+    return th.diff ? th.reaches(b, own, th.cut()) : b - own >= th.th * s.sky;
+}
+
 // The core level B and the level S of the 7 x 7 box outside the core.
 void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
     long long s7 = 0;
@@ -372,7 +402,8 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         } else if (rflat) {
             g = gl;
         }
-        if (!th.reaches(b, g, th.cut())) continue;
+        g = beside_low_level(s, g, gl, gr);
+        if (!stands_out(s, th, b, g, sout)) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
         int side = 0, diag = 0;
@@ -480,7 +511,8 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             float g = (gl + gr) / 2.0f;
             // Without a background there is no ratio to judge.
             if ((th.diff || g != 0.0f) && th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
-            if (!th.reaches(b, g, th.cut())) return true;
+            g = beside_low_level(s, g, gl, gr);
+            if (!stands_out(s, th, b, g, sout)) return true;
             const int ixb = trunc_int(fifth_below(g));
             const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
             int low = 0;

@@ -15,10 +15,13 @@
 namespace xov {
 
 // The picture searched: the frame itself, or a binned copy (modes 3 and 4
-// of the finder).  Pixel (i, j) at v[(j - 1) nu + i - 1].
+// of the finder).  Pixel (i, j) at v[(j - 1) nu + i - 1].  sky and noise:
+// the frame's sky level and noise as the run measured them (noise 0: not
+// known), by which finobj and finoba tell a level far below the sky.
 struct SearchPicture {
     std::span<const std::int32_t> v;
     int nu = 0, ni = 0, nj = 0;
+    float sky = 0.0f, noise = 0.0f;
     std::int32_t at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i - 1)]; }
 };
 

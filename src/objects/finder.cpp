@@ -305,7 +305,14 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // The engine fills a list of its own, which replaces the frame's
         // only once it has searched.
         const bool binned_search = ipar == kFindLocalBinned || ipar == kFindRingBinned;
-        const SearchPicture s = binned_search ? binned(nfr, ni, nj, p) : SearchPicture{p.frame(nfr), p.nu, ni, nj};
+        SearchPicture s = binned_search ? binned(nfr, ni, nj, p) : SearchPicture{p.frame(nfr), p.nu, ni, nj};
+        // The local-maximum searches of the user's finders tell a level far
+        // below the sky by it (the quick modes of matching and fitting,
+        // whose peaks lie well above the sky, judge as they did).
+        if (ipar == kFindLocal || ipar == kFindLocalBinned || ipar == kFindQuick) {
+            s.sky = sky;
+            s.noise = sig;
+        }
         std::vector<int> fi(static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1), fj(fi.size());
         int nob = 0;
         const EngineOut out{fi, fj, nob};

@@ -31,6 +31,13 @@ constexpr int kMaxLayers = 3;      // of "rfps"
 constexpr float kFailedMatch = 999.0f;
 constexpr int kMarked = -1;        // "edit" "x"
 
+// A count after its text in w columns; a count too wide for them is
+// written in full, one blank after the text.
+std::string wide(std::string text, long long v, int w) {
+    fmt::append_I_wide(text, v, w);
+    return text;
+}
+
 // Answers last given, offered as the defaults.
 int last_ti1 = 0, last_ti2 = 0, last_tj1 = 0, last_tj2 = 0;
 int last_di = 0, last_dj = 0;
@@ -108,7 +115,7 @@ bool ptrim(int nfp, const Pics&) {
     keep_entries(nfp, [&](int k) { return c.I(k) >= i1 && c.I(k) <= i2 && c.J(k) >= j1 && c.J(k) <= j2; });
     std::string ans;
     for (;;) {
-        outln("  ...Position file trimmed to " + fmt::I(objcat.nob(nfp), 4) + " objects,");
+        outln(wide("  ...Position file trimmed to ", objcat.nob(nfp), 4) + " objects,");
         out("     Do you want to shift to edge=(1,1)? (y/n): ");
         ans = " ";
         const int st = readstr(1, ans);
@@ -369,7 +376,7 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
             ++pairs;
         }
         total += pairs;
-        outln("  .. merge radius=" + fmt::I(rad, 2) + " pix;  total objs merged:" + fmt::I(pairs, 4));
+        outln(wide("  .. merge radius=" + fmt::I(rad, 2) + " pix;  total objs merged:", pairs, 4));
     }
     const int added = nb - total;
     if (!list_room(nfp1, added)) return true;
@@ -381,8 +388,8 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
         a.J(n) = bj[k];
         a.C(n) = bc[k];
     }
-    outln(" --- total number merged: " + fmt::I(total, 4));
-    outln("   total new obj addeded to file" + fmt::I(nfp1, 2) + ":" + fmt::I(n - na, 4) + " (verified:" + fmt::I(nb - total, 4) + ")");
+    outln(wide(" --- total number merged: ", total, 4));
+    outln(wide(wide("   total new obj addeded to file" + fmt::I(nfp1, 2) + ":", n - na, 4) + " (verified:", nb - total, 4) + ")");
     objcat.nob(nfp1) = n;
     arranpos(n, a.i, a.j, a.c);
     return true;

@@ -41,7 +41,9 @@ void heading(int nfp) {
 
 void list_line(int nfp, int k, const Pics& p) {
     const int i = objcat.ijoi(k, nfp), j = objcat.ijoj(k, nfp), c = objcat.idob(k, nfp);
-    std::string s = "  " + fmt::I(k, 4) + " " + fmt::I(c, 4) + "   ";
+    std::string s = "  ";
+    fmt::append_I_wide(s, k, 4);
+    s += " " + fmt::I(c, 4) + "   ";
     if (on_picture(nfp, i, j))
         s += fmt::I(i, 5) + fmt::I(j, 5) + "  " + fmt::I(picture_value(nfp, i, j, p), 7);
     else
@@ -125,6 +127,7 @@ struct Gathered {
     bool section = false, limits = false;
     int nsecpos = 0, isec1 = 0, jsec1 = 0, isec2 = 0, jsec2 = 0, nedge = 0;
     int il = 0, jl = 0, iu = 0, ju = 0;
+    int left = 0;  // object lines beyond the list's capacity, left out
 };
 
 // Whitespace-separated integers from the text; as many as it gives.
@@ -225,7 +228,13 @@ bool read_pos(Lines& in, int nfr, Gathered& g) {
         return false;
     }
     do {
-        if (static_cast<int>(g.i.size()) >= objcat.nobmax) break;
+        if (static_cast<int>(g.i.size()) >= objcat.nobmax) {
+            // The lines beyond the capacity are objects left out: counted
+            // for the user.
+            do g.left += !isblank_text(line);
+            while (in.next(line));
+            break;
+        }
         int v[3] = {};
         if (ints(line, v, 3) != 3) {
             read_error();
@@ -243,7 +252,11 @@ bool read_real_positions(Lines& in, Gathered& g) {
     std::string_view line;
     if (!in.next(line)) return true;
     g.comment = padto(line.size() > 1 ? line.substr(1, 60) : std::string_view{}, kPcommentLen);
-    while (static_cast<int>(g.i.size()) < objcat.nobmax && in.next(line)) {
+    while (in.next(line)) {
+        if (static_cast<int>(g.i.size()) >= objcat.nobmax) {
+            g.left += !isblank_text(line);
+            continue;
+        }
         const std::vector<std::string> w = list_values(line);
         float x = 0.0f, y = 0.0f;
         int n = 0;
@@ -339,7 +352,10 @@ void replace_list(int nfr, const Gathered& g) {
     }
     outln(" " + std::string(trimr(objcat.pcomment(nfr))));
     const int i1 = n > 0 ? objcat.ijoi(1, nfr) : 0, j1 = n > 0 ? objcat.ijoj(1, nfr) : 0;
-    outln("  # of objs" + fmt::I(n, 6) + "   first obj: " + fmt::I(i1, 5) + fmt::I(j1, 5));
+    std::string count = "  # of objs";
+    fmt::append_I_wide(count, n, 6);
+    outln(count + "   first obj: " + fmt::I(i1, 5) + fmt::I(j1, 5));
+    if (g.left > 0) outln("  +++ only the first" + ff(objcat.nobmax) + " objects of the file read," + ff(g.left) + " more left out +++");
 }
 
 // Whether a name already ends in ".ext.d", a section file typed whole.

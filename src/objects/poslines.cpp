@@ -20,12 +20,12 @@ void pos_save_line(Line& l, int i, int j, int code, int value, int num) {
     l += "  ";
     l.put_I(value, 7);
     l += "  ";
-    l.put_I(num, 5);
+    l.put_I_wide(num, 5);
 }
 
 void pos_finder_header(Line& l, int count, float threshold, std::string_view comment) {
     l += ' ';
-    l.put_I(count, 5);
+    l.put_I_wide(count, 5);
     l += " TH=";
     // A threshold in ADU (the difference form of the finder) keeps the
     // field with fewer decimals.
@@ -45,12 +45,12 @@ void pos_finder_line(Line& l, int i, int j, int code, int value, int num) {
     l += ' ';
     l.put_I(value, 6);
     l += ' ';
-    l.put_I(num, 5);
+    l.put_I_wide(num, 5);
 }
 
 void pos_cfin_header(Line& l, int count, std::string_view comment, int seed, int limit, int minpix) {
     l += ' ';
-    l.put_I(count, 4);
+    l.put_I_wide(count, 4);
     l.append(10, ' ');
     l += padto(comment, 60);
     l += " min. peak";
@@ -72,7 +72,7 @@ void pos_cfin_line(Line& l, int i, int j, int value, int size, int num) {
     l.append(4, ' ');
     l.put_I(size, 6);
     l += ' ';
-    l.put_I(num, 5);
+    l.put_I_wide(num, 5);
 }
 
 void pos_reject_header(Line& l, int count) {

@@ -1,6 +1,9 @@
 // Every line layout of position files (.pos): the header and object lines
 // of the save, of the finder, of the connected-area finder and of the
-// reject files, and the two section lines all of them carry.
+// reject files, and the two section lines all of them carry.  A count or
+// object number too wide for its field takes the blanks before it (one
+// blank kept after a value), or is written in full at the end of its line
+// (fmt::put_I_wide), so that no number is lost.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
@@ -366,6 +367,118 @@ void transfpos1(int nob, std::span<int> iii, std::span<int> jjj) {
     }
 }
 
+namespace {
+
+// The coarse search predicts, for every anchor pair of objects less than
+// kMaxOffset apart, every object of list 2 under every angle: its work
+// grows with the cube of the lists' length.  Lists are held to what this
+// many predictions allow, a few seconds on these machines.
+constexpr double kMaxWork = 5.0e8;
+constexpr int kMinKept = 20;  // lists are never held below this length
+
+// A list as the search takes it.
+struct SearchList {
+    int frame = 0;
+    std::vector<int> i, j;
+    std::vector<int> order;  // entries brightest first, by their pixel value in the frame
+};
+
+SearchList search_list(int f) {
+    SearchList l;
+    l.frame = f;
+    const std::size_t n = static_cast<std::size_t>(std::max(objcat.nob(f), 0));
+    l.i.assign(list_i(f).begin(), list_i(f).begin() + static_cast<std::ptrdiff_t>(n));
+    l.j.assign(list_j(f).begin(), list_j(f).begin() + static_cast<std::ptrdiff_t>(n));
+    return l;
+}
+
+// The entries of the list in order of the pixel value at their positions
+// in the list's frame, brightest first; an object off the picture comes
+// last, and equals keep their list order.
+void rank_by_brightness(SearchList& l, const Pics& p) {
+    const int ni = pic.nii(l.frame), nj = pic.njj(l.frame);
+    std::vector<long long> v(l.i.size());
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        const bool in = l.i[k] >= 1 && l.i[k] <= ni && l.j[k] >= 1 && l.j[k] <= nj;
+        v[k] = in ? p.ix(l.i[k], l.j[k], l.frame) : std::numeric_limits<long long>::min();
+    }
+    l.order.resize(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) l.order[k] = static_cast<int>(k);
+    std::stable_sort(l.order.begin(), l.order.end(), [&](int a, int b) { return v[static_cast<std::size_t>(a)] > v[static_cast<std::size_t>(b)]; });
+}
+
+// The predictions of the coarse search on the brightest n of each list
+// (a shorter list whole): anchor pairs times angles times list 2's length.
+double search_work(const SearchList& a, const SearchList& b, std::size_t n) {
+    const std::size_t na = std::min(n, a.i.size()), nb = std::min(n, b.i.size());
+    long long pairs = 0;
+    for (std::size_t x = 0; x < nb; ++x) {
+        const std::size_t u = static_cast<std::size_t>(b.order[x]);
+        for (std::size_t y = 0; y < na; ++y) {
+            const std::size_t w = static_cast<std::size_t>(a.order[y]);
+            pairs += std::llabs(static_cast<long long>(a.i[w]) - b.i[u]) < kMaxOffset && std::llabs(static_cast<long long>(a.j[w]) - b.j[u]) < kMaxOffset;
+        }
+    }
+    return static_cast<double>(pairs) * kAngles * static_cast<double>(nb);
+}
+
+// Keeps the brightest n entries of the list, in list order.
+void keep_brightest(SearchList& l, std::size_t n) {
+    if (l.i.size() <= n) return;
+    std::vector<int> keep(l.order.begin(), l.order.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(keep.begin(), keep.end());
+    std::vector<int> ki, kj;
+    for (const int k : keep) {
+        ki.push_back(l.i[static_cast<std::size_t>(k)]);
+        kj.push_back(l.j[static_cast<std::size_t>(k)]);
+    }
+    l.i = std::move(ki);
+    l.j = std::move(kj);
+}
+
+// Holds the two lists of a search (a: list 1, b: list 2 of the search) to
+// a length the coarse search finishes in seconds: the brightest objects
+// of each list, with a line for each list held.  A list too long whose
+// frame holds no picture to tell its brightest gives a line naming the
+// ways for long lists, and false.
+bool hold_to_seconds(SearchList& a, SearchList& b, const Pics& p) {
+    const double na = static_cast<double>(a.i.size()), nb = static_cast<double>(b.i.size());
+    if (na * nb * kAngles * nb <= kMaxWork) return true;
+    // The exact count of anchor pairs, when the lists are short enough
+    // to count them.
+    a.order.resize(a.i.size());
+    b.order.resize(b.i.size());
+    for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<int>(k);
+    for (std::size_t k = 0; k < b.order.size(); ++k) b.order[k] = static_cast<int>(k);
+    const std::size_t longest = std::max(a.i.size(), b.i.size());
+    constexpr std::size_t kCounted = 2000;
+    if (longest <= kCounted && search_work(a, b, longest) <= kMaxWork) return true;
+    // A list whose frame holds no picture keeps its list order.
+    for (SearchList* l : {&a, &b})
+        if (pic.nii(l->frame) > 0) rank_by_brightness(*l, p);
+    std::size_t n = std::min(longest, kCounted);
+    while (n > kMinKept && search_work(a, b, n) > kMaxWork) n = std::max<std::size_t>(kMinKept, n * 9 / 10);
+    // The lines in order of the frames.
+    const std::array<SearchList*, 2> lists = a.frame <= b.frame ? std::array<SearchList*, 2>{&a, &b} : std::array<SearchList*, 2>{&b, &a};
+    for (const SearchList* l : lists) {
+        if (l->i.size() <= n || pic.nii(l->frame) > 0) continue;
+        outln("  *** list" + fmt::I(l->frame, 2) + " holds" + fmt::I(static_cast<long long>(l->i.size()), 7) +
+              " objects, more than the search tries in seconds, and frame" + fmt::I(l->frame, 2) +
+              " holds no picture to choose its brightest from;");
+        outln("      for long lists use \"ftra\" on the pictures, or \"pcro\"/\"icro\" in posf ***");
+        return false;
+    }
+    for (SearchList* l : lists) {
+        if (l->i.size() <= n) continue;
+        outln("  +++ list" + fmt::I(l->frame, 2) + " holds" + fmt::I(static_cast<long long>(l->i.size()), 7) +
+              " objects: the search takes its brightest" + fmt::I(static_cast<long long>(n), 5) + " (pixel value at the list position) +++");
+        keep_brightest(*l, n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
     if (querynfr(nfr1, p.kf, 1) != kQnfrDone) return true;
     if (querynfr(nfr2, p.kf, 2) != kQnfrDone) return true;
@@ -379,7 +492,9 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
     // The second frame's list is list 1: the transform carries positions
     // of the first frame onto the second.
     const auto search = std::abs(ipart) == 2 ? ftrans2 : ftrans1;
-    search(nfr2, nfr1, objcat.nob(nfr2), list_i(nfr2), list_j(nfr2), objcat.nob(nfr1), list_i(nfr1), list_j(nfr1));
+    SearchList a = search_list(nfr2), b = search_list(nfr1);
+    if (!hold_to_seconds(a, b, p)) return true;
+    search(nfr2, nfr1, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
     return true;
 }
 
@@ -409,7 +524,8 @@ bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, 
     finobd(f1, "dummy", "dummy", 0.0f, kFindQuickFit, p);
     imagestats.ich_id = chip;
     outln(ff(" -- qk find on frame 1, N_obj: ", objcat.nob(nfr)));
-    ftrans1(nfr, 2, objcat.nob(nfr), list_i(nfr), list_j(nfr), objcat.nob(2), list_i(2), list_j(2));
+    SearchList a = search_list(nfr), b = search_list(2);
+    if (hold_to_seconds(a, b, p)) ftrans1(nfr, 2, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
     int js = 0;
     rpof(nfr, posfname, js, kRpofPos, p);
     outln("  -- applying transform to posf of frame 1 ");

@@ -77,7 +77,10 @@ void astromout(int nfr, int nob, std::span<const float> reali, std::span<const f
         d2dms(dec, dsign, dd, dm, ds, 1);
         const std::string hms = sexagesimal(rh, rm, rs, 5, 2);
         const std::string dms = std::string(1, dsign) + sexagesimal(dd, dm, ds, 4, 1);
-        std::string line = fmt::I(n, 5);
+        // A number past the 5 columns is written in full: nothing reads
+        // the file by its columns, and a blank follows the number.
+        std::string line;
+        fmt::append_I_wide(line, n, 5);
         if (ioutpar == 2)
             line += " " + fmt::F(ra, 10, 7) + " " + fmt::F(dec, 10, 6) + "  " + hms + " " + dms;
         else if (ioutpar == 1)

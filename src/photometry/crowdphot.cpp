@@ -45,7 +45,7 @@ namespace xov {
 
 namespace {
 
-constexpr int kWarnObjects = 100'000;
+constexpr int kNumberWidth = 5;  // the object number's columns in the .phm file
 constexpr int kNameField = 24;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
@@ -184,7 +184,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         if (readfn2(deflt, deflt, s.fnout, "phm", 'o', kNameField) != kFnDone) return false;
     }
     const int nfr = s.nfr;
-    if (!list_ok(nfr, s.checked ? 0 : kWarnObjects)) return false;
+    if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     const int nob = objcat.nob(nfr);
     if (s.recentre) ccenter(nfr, 0, p);
     const int iapmin = apert.iapmin;
@@ -259,7 +259,7 @@ bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     }
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!list_number_ok(nfr) || !frame_loaded(nfr) || !list_ok(nfr, kWarnObjects)) return true;
+    if (!list_number_ok(nfr) || !frame_loaded(nfr) || !list_ok(nfr, kNumberWidth)) return true;
     CrowdSetup s;
     s.nfr = nfr;
     s.checked = true;

@@ -115,9 +115,10 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw);
 bool list_number_ok(int nfr);
 
 // The list of frame nfr can be measured: false (with the message) when
-// not.  warn: the object count above which the run is warned about (0:
-// no warning).
-bool list_ok(int nfr, int warn);
+// not.  numwidth: the columns of the object number in the .phm file (0:
+// no warning); a list whose numbers outgrow them is warned about, and the
+// warning says what is lost: those numbers, written as asterisks.
+bool list_ok(int nfr, int numwidth);
 
 // The classification stage over the run's tables.
 ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, const std::string& name, int& mode, const ClassOptions& opt);

@@ -381,8 +381,10 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
 }
 
 std::string phot_line(const PhmObject& o) {
+    // The number takes the blank before it from 1000 on; from 10000 on it is
+    // written in full, and the fields after it move one column on.
     std::string s(1, ' ');
-    append_I(s, o.num, 3);
+    fmt::append_I_wide(s, o.num, 3);
     s += ' ';
     append_F(s, num(o.x), 6, 2);
     s += ' ';

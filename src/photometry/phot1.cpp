@@ -27,6 +27,7 @@ namespace xov {
 namespace {
 
 constexpr int kSlack = 10;  // a typed position may lie this far beyond the picture
+constexpr int kWideNumber = 10000;  // the first object number wider than the phot layout's 3 columns and the blank before them
 
 // What the dialogue offers from one use to the next.
 struct Defaults {
@@ -238,6 +239,8 @@ bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view st
         OutFile file;
         if (ikkkk == kPhotList && fnout != "n" && opennew(file, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0)
             return true;
+        if (ikkkk == kPhotList && count >= kWideNumber)
+            outln("  +++ object numbers from" + ff(kWideNumber) + " on take one column more: the fields after them stand one column further right +++");
         for (int k = 1; k <= count; ++k) {
             if (ikkkk == kPhotList) {
                 io = objcat.ijoi(k, nfr);

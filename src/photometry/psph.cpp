@@ -31,7 +31,7 @@ namespace xov {
 
 namespace {
 
-constexpr int kWarnObjects = 15'000;
+constexpr int kNumberWidth = 4;  // the object number's columns in the .phm file
 constexpr int kGivenName = 18;  // characters of a name given on the command line
 constexpr int kNameLen = 11;    // characters of a name before its extension
 constexpr int kSkyBuffer = 50'000;
@@ -124,7 +124,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     pic.nfl(6, kInterimFrame) = 1;
     outln("  -- interim sinc-shifted picture to be stored in" + fmt::I(kInterimFrame, 2) + ", size" + fmt::I(2 * xovarm.isincf + 1, 4) + " x" +
           fmt::I(2 * xovarm.isincf + 1, 4));
-    if (!list_ok(nfr, kWarnObjects)) return true;
+    if (!list_ok(nfr, kNumberWidth)) return true;
     const int nob = objcat.nob(nfr);
 
     std::string fnout;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "common/linebuf.h"
 #include "common/textfmt.h"
 
 namespace {
@@ -39,6 +40,41 @@ TEST(TextFmtI, RightAlignedOrAsterisks) {
         {LLONG_MAX, 18, "******************"},
     };
     for (const Case& c : cases) EXPECT_EQ(fmt::I(c.v, c.w), c.want) << c.v << " I" << c.w;
+}
+
+TEST(TextFmtI, TooWideTakesTheBlanksBeforeItOrIsWrittenInFull) {
+    // What stands before the field, the number, the width, the line after.
+    struct Case {
+        const char* before;
+        long long v;
+        int w;
+        const char* want;
+    } cases[] = {
+        {" ", 7, 3, "   7"},                     // fits: Iw
+        {" ", 1234, 3, "1234"},                  // takes the blank at the line's start
+        {"", 1234, 3, "1234"},                   // nothing before: written in full
+        {" ", 60000, 3, "60000"},                // too few blanks: in full, one column more
+        {"  ", 100000, 5, " 100000"},            // takes one of two blanks after a value
+        {"x  ", 100000, 5, "x 100000"},
+        {"x ", 100000, 5, "x 100000"},           // keeps the one blank: one column more
+        {"objs", 150000, 6, "objs 150000"},      // filling the field after a label: a blank
+        {"objs", 12345, 6, "objs 12345"},        // room to spare: Iw
+        {"to ", 52054, 4, "to 52054"},
+        {"merged:", 42363, 4, "merged: 42363"},
+        {"merged:", 123, 4, "merged: 123"},
+        {"a", -12345, 5, "a -12345"},
+        {"   ", -99, 1, " -99"},                  // ending where the field ends
+    };
+    for (const Case& c : cases) {
+        std::string line = c.before;
+        fmt::append_I_wide(line, c.v, c.w);
+        EXPECT_EQ(line, c.want) << "[" << c.before << "] " << c.v << " in " << c.w;
+        // The fixed-column writer of long files lays down the same.
+        Line l;
+        l += c.before;
+        l.put_I_wide(c.v, c.w);
+        EXPECT_EQ(l.view(), c.want);
+    }
 }
 
 TEST(TextFmtF, FixedPoint) {

@@ -367,7 +367,8 @@ TEST(MfoMatchE2E, TrimsInPlaceWithOrWithoutBackups) {
                       "   Trim size for   1: I --    1   97  J --    3  100", "  -- Directory File #  1  MATCHED & TRIMMED",
                       " ****** ERROR *****  FRAME#   3 PICTURE SIZE INCONSISTENT",
                       "   Trim size for   2: I --    4  100  J --    1   98", "  -- Directory File #  2  MATCHED & TRIMMED",
-                      " ++++ Total    3 files TRIMMED ++++", " 0", kTitle, "    1", " 0", kTitle, "    1   9"}))
+                      // The picture refused for its size is not counted.
+                      " ++++ Total    2 files TRIMMED ++++", " 0", kTitle, "    1", " 0", kTitle, "    1   9"}))
             << r.output;
         // Only the first "mpic" asks.
         EXPECT_EQ(count_of(r.output, kAsk), 3u) << r.output;
@@ -454,13 +455,31 @@ TEST(MfoMatchE2E, AFullDirectoryTakesNoNewVersion) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(ends_in_order(r.lines, {" 12", kTitle, "   Trim size for   1: I --    1   97  J --    3  100",
                                         "   Trim size for   2: I --    4  100  J --    1   98",
-                                        "  ******DIRECTORY FULL******, NO FILE SAVED", " ++++ Total    2 files TRIMMED ++++"}))
+                                        "  ******DIRECTORY FULL******, NO FILE SAVED", " ++++ Total    1 files TRIMMED ++++"}))
         << r.output;
     EXPECT_EQ(count_of(r.output, "******DIRECTORY FULL******"), 1u) << r.output;
     // The version already listed is updated in place; the other is not saved.
     expect_window(dir, "orion2.fits", orion_pixel, 1, 3, 97, 98);
     EXPECT_FALSE(dir.exists("m422.fits"));
     EXPECT_EQ(dir.read("xovdir.dat"), head + entry("orion2", "orion nebula", 97, 98, 0, trimmed(kOrionFlags)));
+}
+
+TEST(MfoMatchE2E, TheClosingLineCountsThePicturesWritten) {
+    // Six entries, the file of the fourth missing: five pictures trimmed
+    // and written, and the closing line says five.
+    TempDir dir;
+    std::string dat;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "p" + std::to_string(n);
+        if (n != 4) write_picture(dir, name, kN, kN, SHORT_IMG, orion_pixel);
+        dat += entry(name, "", kN, kN, 1, kNoFlags);
+    }
+    dir.write("xovdir.dat", dat);
+    const auto r = run_xov(dir, "set iversion 0\nmfo\nmpic 1-6\n10 20\n10 20\n10 20\n10 20\n10 20\n12 21\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count_of(r.output, "MATCHED & TRIMMED"), 5u) << r.output;
+    EXPECT_GE(xovtest::find_end(r.lines, " ++++ Total    5 files TRIMMED ++++"), 0) << r.output;
+    EXPECT_FALSE(dir.exists("p4.fits"));
 }
 
 }  // namespace

@@ -266,6 +266,20 @@ TEST(PosLines, EveryLayoutColumnByColumn) {
          " " "   7" + bl(10) + c60 + " min. peak" "  100" " limit" "   50" " min pix" "  4"},
         {"cfin object line", [](Line& l) { pos_cfin_line(l, 1234567, 2, 33, 44, 5); },
          " " "1234567" "      2" " " " 0" " " "    33" "    " "    44" " " "    5"},
+        // Counts and numbers past their fields take the blanks before them
+        // (one kept after a value), or are written whole at the line's end.
+        {"save object line, number past 5 columns", [](Line& l) { pos_save_line(l, 12, 345, 0, 6789, 150000); },
+         " " "    12" "   345" " " "   0" "  " "   6789" " " "150000"},
+        {"finder header, count past 5 columns", [](Line& l) { pos_finder_header(l, 123456, 0.5f, "a comment"); },
+         "123456" " TH=" "0.5000" " " + c60},
+        {"finder object line, number past 5 columns", [](Line& l) { pos_finder_line(l, 1, 2, 3, 4, 100000); },
+         " " "     1" "     2" " " " 3" " " "     4" " " "100000"},
+        {"finder object line, value and number filling their fields", [](Line& l) { pos_finder_line(l, 1, 2, 3, 123456, 123456); },
+         " " "     1" "     2" " " " 3" " " "123456" " " "123456"},
+        {"cfin header, count past 4 columns", [](Line& l) { pos_cfin_header(l, 12345, "a comment", 100, 50, 4); },
+         "12345" + bl(10) + c60 + " min. peak" "  100" " limit" "   50" " min pix" "  4"},
+        {"cfin object line, number past 5 columns", [](Line& l) { pos_cfin_line(l, 1, 2, 33, 44, 100000); },
+         " " "      1" "      2" " " " 0" " " "    33" "    " "    44" " " "100000"},
         {"reject header", [](Line& l) { pos_reject_header(l, 12); }, "    12" " Post-verification rejects "},
         {"section line", [](Line& l) { pos_secinfo(l, 3, 1001, 2001, 1400, 2500, 20); },
          "#secinfo:sect " " 3" + bl(10) + "  1001" "  2001" "  1400" "  2500" + bl(9) + "  20"},
@@ -768,7 +782,41 @@ TEST_F(PosFile, AtMostNobmaxObjectLines) {
     // The last object read is that of line 150,000.
     EXPECT_EQ(objcat.ijoi(150000, 1), 150000);
     EXPECT_EQ(objcat.ijoj(150000, 1), 1);
-    EXPECT_EQ(cap.lines().back(), "  # of objs150000   first obj:     1    2");
+    // The count stands apart from its label, and the line left out is
+    // told.
+    const auto lines = cap.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "  # of objs 150000   first obj:     1    2");
+    EXPECT_EQ(lines.back(), "  +++ only the first 150000 objects of the file read, 1 more left out +++");
+}
+
+TEST_F(PosFile, ObjectsPastTheCapacityAreCounted) {
+    // With room for three objects, the lines beyond them (blank lines not
+    // counted) are told, in the .pos and in the real-coordinate form.
+    struct Capacity {
+        int was = objcat.nobmax;
+        ~Capacity() { objcat.nobmax = was; }
+    } capacity;
+    objcat.nobmax = 3;
+    struct Case {
+        const char* what;
+        const char* name;
+        int mode;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {".pos", "cap", kRpofPos, "     6 six\n 1 1 0\n 2 2 0\n 3 3 0\n 4 4 0\n\n 5 5 0\n 6 6 0\n"},
+        {"real", "capr", kRpofReal, " six\n1 1.0 1.0\n2 2.0 2.0\n3 3.0 3.0\n4 4.0 4.0\n5 5.0 5.0\n\n6 6.0 6.0\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(std::string(c.name) + ".pos", c.text);
+        ConsoleCapture cap("");
+        read(1, c.name, c.mode);
+        EXPECT_EQ(objcat.nob(1), 3) << c.what;
+        const auto lines = cap.lines();
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines.back(), "  +++ only the first 3 objects of the file read, 3 more left out +++") << c.what;
+    }
 }
 
 TEST_F(PosFile, EveryWriterFormReadsBackItsPositionsAndCodes) {

@@ -207,6 +207,88 @@ TEST_F(TransFit, FramesAboveTwoAreRefused) {
     EXPECT_EQ(get_list(1), frame1);
 }
 
+// Two lists of 3,000 objects on pictures of 1200 x 1200 pixels (so dense
+// that nearly every object lies within the trial offsets of hundreds of
+// others): frame 2 holds the objects of frame 1 moved by (12, -7), their
+// brightness (the pixel at each object) changed by 10 %, 5 % of them
+// missing and 5 % others added.  The whole lists would keep the coarse
+// search busy for hours.
+struct LongLists {
+    xovtest::Picture pict{1200, 1200, 3};
+    Objs one, two;
+    LongLists() {
+        std::mt19937 gen(108);
+        std::uniform_int_distribution<int> pos(20, 1180);
+        std::uniform_real_distribution<double> mag(0.0, 3.0), u(0.0, 1.0);
+        std::normal_distribution<double> scatter(1.0, 0.1);
+        for (int k = 0; k < 3000; ++k) {
+            const int i = pos(gen), j = pos(gen);
+            const double b = 100.0 * std::pow(10.0, mag(gen));
+            one.push_back({i, j, 0});
+            pict.at(i, j, 1) = static_cast<int>(b);
+            if (u(gen) < 0.05) continue;
+            two.push_back({i + 12, j - 7, 0});
+            pict.at(i + 12, j - 7, 2) = static_cast<int>(b * scatter(gen));
+        }
+        while (two.size() < 3000) {
+            const int i = pos(gen), j = pos(gen);
+            two.push_back({i, j, 0});
+            pict.at(i, j, 2) = static_cast<int>(100.0 * std::pow(10.0, mag(gen)));
+        }
+        objcat.nposfil = 2;
+        objcat.nobmax = kNobStore;
+        set_list(1, one);
+        set_list(2, two);
+    }
+};
+
+TEST(TransFitLongLists, EachListIsHeldToItsBrightestAndTheShiftFound) {
+    xovtest::SavedRecords saved;
+    const transfmetrix_t saved_metrix = transfmetrix;
+    LongLists l;
+    std::vector<std::string> out;
+    {
+        ConsoleCapture cap("");
+        transfdri(1, 2, l.pict.p(), -1);
+        out = cap.lines();
+    }
+    ASSERT_GE(out.size(), 2u);
+    // One line for each list held, in the order of the frames.
+    int kept = 0;
+    for (int f : {1, 2}) {
+        const std::string& line = out[static_cast<std::size_t>(f - 1)];
+        const std::string head = "  +++ list" + fmt::I(f, 2) + " holds   3000 objects: the search takes its brightest";
+        ASSERT_TRUE(line.starts_with(head)) << line;
+        EXPECT_TRUE(line.ends_with(" (pixel value at the list position) +++")) << line;
+        kept = std::stoi(line.substr(head.size()));
+    }
+    EXPECT_GE(kept, 100);
+    EXPECT_LT(kept, 3000);
+    EXPECT_EQ(transfmetrix.ixncompute, 1);
+    EXPECT_NEAR(transfmetrix.xn(1), 12.0, 0.2);
+    EXPECT_NEAR(transfmetrix.xn(2), -7.0, 0.2);
+    EXPECT_NEAR(transfmetrix.xn(3), 0.0, 5e-4);
+    // The lists themselves stay whole.
+    EXPECT_EQ(get_list(1), l.one);
+    EXPECT_EQ(get_list(2), l.two);
+    transfmetrix = saved_metrix;
+}
+
+TEST(TransFitLongLists, ALongListWithoutAPictureIsRefusedNamingTheWaysForLongLists) {
+    xovtest::SavedRecords saved;
+    const transfmetrix_t saved_metrix = transfmetrix;
+    LongLists l;
+    pic.nii(1) = 0;  // frame 1 holds no picture: its brightest cannot be told
+    transfmetrix.ixncompute = 0;
+    ConsoleCapture cap("");
+    transfdri(1, 2, l.pict.p(), -1);
+    EXPECT_EQ(cap.lines(), (std::vector<std::string>{
+                               "  *** list 1 holds   3000 objects, more than the search tries in seconds, and frame 1 holds no picture to choose its brightest from;",
+                               "      for long lists use \"ftra\" on the pictures, or \"pcro\"/\"icro\" in posf ***"}));
+    EXPECT_EQ(transfmetrix.ixncompute, 0);
+    transfmetrix = saved_metrix;
+}
+
 }  // namespace
 
 #include <fitsio.h>

@@ -119,6 +119,23 @@ TEST_F(AstromFile, TheLayouts) {
     EXPECT_EQ(hms[1].size(), 30u);
 }
 
+TEST_F(AstromFile, NumbersPastFiveColumnsAreWrittenInFull) {
+    // 100,001 objects at the place of object 1: from 100,000 on the number
+    // is written whole, a blank after it, the fields after it each one
+    // column on.
+    const std::size_t n = 100001;
+    const std::vector<float> xs(n, x[0]), ys(n, y[0]);
+    {
+        ConsoleCapture cap("");
+        astromout(1, static_cast<int>(n), xs, ys, "big.phm", 0);
+    }
+    const auto lines = split_lines(here.dir().read("big.asm"));
+    ASSERT_EQ(lines.size(), n + 1);
+    EXPECT_EQ(lines[99999], "99999   5.0500000  -5.500000");
+    EXPECT_EQ(lines[100000], "100000   5.0500000  -5.500000");
+    EXPECT_EQ(lines[100001], "100001   5.0500000  -5.500000");
+}
+
 TEST_F(AstromFile, CarriedSecondsAndTheDayBoundary) {
     set_ra(5.0 + 3.0 / 60.0 + 59.996 / 3600.0);
     auto lines = write("field.phm", 1);

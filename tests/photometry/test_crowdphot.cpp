@@ -570,9 +570,38 @@ TEST_F(CrowdRun, OnlyANeighbourMoreThanTwoMagnitudesBrighterShortensTheAperture)
     }
 }
 
-// Above 100,000 objects the run is warned about, and every object is still
-// measured and written: here 100,000 objects off the picture and a star
-// as object 100,001.
+// The warning of a list whose numbers outgrow the .phm's number columns
+// (5 in the xovh layout, 4 in the psph layout): only then, and naming the
+// numbers.
+TEST(CrowdListCheck, WarnsWhenTheNumbersOutgrowTheirColumns) {
+    xovtest::SavedRecords saved;
+    objcat.nposfil = 2;
+    struct Case {
+        int nob, width;
+        bool warned;
+    };
+    for (const Case c : {Case{9999, 4, false}, Case{10000, 4, true}, Case{99999, 5, false}, Case{100000, 5, true}, Case{100000, 0, false}}) {
+        objcat.nobmax = std::max(objcat.nobmax, c.nob);
+        objcat.nob(1) = c.nob;
+        xovtest::ConsoleCapture cap("");
+        EXPECT_TRUE(list_ok(1, c.width));
+        const auto lines = cap.lines();
+        std::string most(static_cast<std::size_t>(c.width), '9');
+        if (!c.warned) {
+            EXPECT_TRUE(lines.empty()) << c.nob << " " << cap.output();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 3u) << cap.output();
+        EXPECT_EQ(lines[0], "   *** Warning, number of objects >  " + most);
+        EXPECT_EQ(lines[1], "     object numbers above " + most + " do not fit their " + std::to_string(c.width) +
+                                " columns of the .phm file and are written there as " + std::string(static_cast<std::size_t>(c.width), '*') + ";");
+    }
+}
+
+// Above 99,999 objects the run is warned about the numbers that outgrow
+// their columns, and every object is still measured and written: here
+// 100,000 objects off the picture and a star as object 100,001, whose
+// block reads back in its place.
 TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     draw_sources(st, {{200.3, 199.8, 1.0e5, 0.0}});
     const int n = 100'001;
@@ -582,8 +611,9 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     list.push_back({200, 200, 0});
     xovtest::set_list(1, list);
     const auto lines = run(kApph, {1, 0, 0, 21}, "big", "n\n");
-    EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 100000)), 0);
-    EXPECT_GE(xovtest::find_line(lines, ff("    photometry for object# >", 100000, " may be incorrect")), 0);
+    // The warning names what is lost: the numbers past the 5 columns.
+    EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 99999)), 0);
+    EXPECT_GE(xovtest::find_line(lines, ff("    object numbers above", 99999, "do not fit their", 5, "columns of the .phm file and are written there as", "*****;")), 0);
     const CrowdTables& t = crowdtables();
     ASSERT_EQ(t.nob, n);
     EXPECT_NEAR(t.reali[n - 1], 200.3f, 0.1f);

@@ -1037,7 +1037,8 @@ TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
     o.sig = 1.0e8f;
     const std::string wide = phot_line(o);
     ASSERT_EQ(wide.size(), normal.size());
-    EXPECT_EQ(cols(wide, 2, 4), "***");
+    // The number takes the blank before it: nothing is lost.
+    EXPECT_EQ(cols(wide, 1, 4), "1234");
     EXPECT_EQ(cols(wide, 6, 11), "1234.6");
     EXPECT_EQ(cols(wide, 76, 85), "**********");
     EXPECT_EQ(cols(wide, 86, 95), "100000000.");

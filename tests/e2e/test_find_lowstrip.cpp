@@ -1,0 +1,137 @@
+// The finders beside a strip of lower, noisy level: the edge of an average
+// of two shifted nights, where only part of the data reaches (columns at
+// 250 +- 29 beside a sky of 1000 +- 21).  "find", "fins" and "qfin" at
+// thresky 5 must not take the sky's noise next to the strip, or the
+// strip's own noise, for objects; the stars near it are still found, and
+// away from it the lists are those of the same field without the strip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::run_xov;
+using xovtest::split_lines;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+constexpr int kNi = 300, kNj = 400;
+constexpr int kStrip = 289;  // first column of the low strip (to the right edge)
+
+struct Obj {
+    int i = 0, j = 0;
+};
+
+struct StarAt {
+    double x, y, flux;
+};
+
+// Stars of Gaussian sigma 1.5, peaks from about 17 to 60 sky sigmas, some
+// of them within 15 columns of the strip.
+const std::vector<StarAt>& stars() {
+    static const std::vector<StarAt> s = {{60.3, 50.2, 5000},  {120.6, 110.4, 6000}, {200.2, 170.7, 12000}, {150.5, 300.3, 5500},
+                                          {276.4, 80.6, 5000}, {281.3, 220.2, 6500}, {278.7, 340.5, 9000}};
+    return s;
+}
+
+// The field: sky 1000 +- 21 with the stars; with the strip, columns from
+// kStrip on hold 250 +- 29 instead (the stars keep their light there).
+std::vector<int> field(bool strip) {
+    std::mt19937 gen(108);
+    std::normal_distribution<double> sky(1000.0, 21.0), low(250.0, 29.0);
+    std::vector<int> v(static_cast<std::size_t>(kNi) * kNj);
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) {
+            // Both draws are made for every pixel, so the field outside the
+            // strip is the same with and without it.
+            const double a = sky(gen), b = low(gen);
+            double val = strip && i >= kStrip ? b : a;
+            for (const StarAt& st : stars()) {
+                const double d2 = (i - st.x) * (i - st.x) + (j - st.y) * (j - st.y);
+                if (d2 < 144.0) val += st.flux / (2.0 * M_PI * 2.25) * std::exp(-d2 / 4.5);
+            }
+            v[static_cast<std::size_t>(j - 1) * kNi + static_cast<std::size_t>(i - 1)] = static_cast<int>(std::lround(val));
+        }
+    return v;
+}
+
+void write_field(const TempDir& dir, const std::string& name, bool strip) {
+    const std::vector<int> v = field(strip);
+    ASSERT_EQ(xovtest::write_fits(dir.file(name), {{kNi, kNj, LONG_IMG, {}, [&v](int i, int j) {
+                                                        return v[static_cast<std::size_t>(j - 1) * kNi + static_cast<std::size_t>(i - 1)];
+                                                    }}}),
+              0);
+}
+
+// The objects of a .pos file (I and J, the first two words after the
+// three header lines).
+std::vector<Obj> objects(const TempDir& dir, const std::string& name) {
+    std::vector<Obj> v;
+    const auto lines = split_lines(dir.read(name));
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        Obj o;
+        if (in >> o.i >> o.j) v.push_back(o);
+    }
+    return v;
+}
+
+bool is_star(const Obj& o) {
+    for (const StarAt& st : stars())
+        if (std::abs(o.i - st.x) <= 2.0 && std::abs(o.j - st.y) <= 2.0) return true;
+    return false;
+}
+
+TEST(FindLowStrip, NoiseBesideAndInsideTheStripIsNoObject) {
+    TempDir dir;
+    write_field(dir, "strip.fits", true);
+    write_field(dir, "plain.fits", false);
+    struct Finder {
+        const char* word;
+        const char* file;
+        int box;  // how near a found object must lie to its star
+    };
+    // fins reports the brightest pixel of the 2 x 2 block it found.
+    const std::vector<Finder> finders = {{"find", "f", 1}, {"fins", "fs", 2}, {"qfin", "q", 1}};
+    std::string script = "set thresky 5\n";
+    for (const char* pic : {"strip", "plain"})
+        for (const Finder& f : finders) script += "rdis 1 " + std::string(pic) + "\n" + f.word + " 1 " + pic[0] + f.file + " c\n0\n";
+    const XovRun r = run_xov(dir, script + "stop\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const Finder& f : finders) {
+        SCOPED_TRACE(f.word);
+        const std::vector<Obj> withstrip = objects(dir, std::string("s") + f.file + ".pos");
+        const std::vector<Obj> plain = objects(dir, std::string("p") + f.file + ".pos");
+        int falsenear = 0;
+        std::ostringstream where;
+        for (const Obj& o : withstrip)
+            if (o.i >= kStrip - 15 && !is_star(o)) {
+                ++falsenear;
+                where << " (" << o.i << "," << o.j << ")";
+            }
+        EXPECT_LE(falsenear, 5) << "false objects within 15 px of the strip:" << where.str();
+        // Every star is found, those beside the strip too.
+        for (const StarAt& st : stars()) {
+            int n = 0;
+            for (const Obj& o : withstrip) n += std::abs(o.i - st.x) <= f.box && std::abs(o.j - st.y) <= f.box;
+            EXPECT_GE(n, 1) << "star at " << st.x << "," << st.y;
+        }
+        // Away from the strip (beyond the side patches of the binned search)
+        // the list is the one of the field without it.
+        std::vector<std::pair<int, int>> a, b;
+        for (const Obj& o : withstrip)
+            if (o.i < kStrip - 20) a.emplace_back(o.i, o.j);
+        for (const Obj& o : plain)
+            if (o.i < kStrip - 20) b.emplace_back(o.i, o.j);
+        EXPECT_EQ(a, b);
+    }
+}
+
+}  // namespace
