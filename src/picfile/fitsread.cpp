@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -160,7 +161,7 @@ bool whole(double v) { return v == std::floor(v); }
 // or offset that is not a whole number) read into pix, n1 x n2, each value
 // rounded half away from zero; the values are read a block of rows at a
 // time in double precision.  Values beyond 32 bits are held at the limits
-// and pixels without a value (NaN) take the lowest value, as a bad pixel;
+// and blank pixels (NaN, BLANK, ZBLANK) take the lowest value, as bad pixels;
 // both are counted in a line.  A picture whose values lie within a few
 // units and are not all whole numbers loses their information as whole
 // numbers: a line says so.  The status of the library is left in st.
@@ -176,7 +177,12 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
     for (int j1 = 1; j1 <= n2 && st == 0; j1 += kBlockRows) {
         const int rows = std::min(kBlockRows, n2 - j1 + 1);
         const std::size_t n = w * static_cast<std::size_t>(rows);
-        double nulval = 0.0;  // no substitution: a NaN arrives as it is
+        // Blank pixels arrive as NaN whatever the storage: a NaN of the
+        // file, the BLANK value of scaled integers and the ZBLANK value of
+        // a tile-compressed picture (fpack's quantised reals keep their
+        // blanks so).  A null value of 0 would leave the last two as
+        // numbers.
+        double nulval = std::numeric_limits<double>::quiet_NaN();
         int anynul = 0;
         fits_read_img(f, TDOUBLE, static_cast<LONGLONG>(j1 - 1) * static_cast<LONGLONG>(w) + 1, static_cast<LONGLONG>(n), &nulval,
                       block.data(), &anynul, &st);
