@@ -71,6 +71,10 @@ struct filinfo_t {
     std::string fdecstr;                       // its Dec likewise, 20 characters
     float colapert = 0;                        // colour aperture in arcseconds
     Vec1<char, kMaxFilters> ffiltn;            // filter letter
+    // The letters of the run's output names: image k's FILTER value as read
+    // when the run began (blank when unknown) and the letter it was given.
+    Vec1<std::string, kMaxFilters> filtval;
+    Vec1<char, kMaxFilters> filtlet;
 };
 extern filinfo_t filinfo;
 

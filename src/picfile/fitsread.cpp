@@ -229,6 +229,64 @@ void place(const Picture& pc, const Pics& p, int nfr) {
     }
 }
 
+// The cards of the current unit of f, END not included.  False when the
+// library failed (status in st).
+bool unit_cards(fitsfile* f, std::vector<std::string>& cards, int& st) {
+    int nkeys = 0, more = 0;
+    if (fits_get_hdrspace(f, &nkeys, &more, &st) != 0) return false;
+    char rec[FLEN_CARD];
+    for (int k = 1; k <= nkeys; ++k) {
+        if (fits_read_record(f, k, rec, &st) != 0) return false;
+        cards.emplace_back(rec);
+    }
+    return true;
+}
+
+// The keyword of a card: its first eight characters, trailing blanks
+// dropped.
+std::string_view card_key(std::string_view card) { return trimr(card.substr(0, std::min<std::size_t>(card.size(), 8))); }
+
+// Whether an extension takes the keyword from the primary header when it
+// lacks it: not the keywords that describe a unit's own structure and
+// data, its checksums or commentary.
+bool inheritable(std::string_view key) {
+    static constexpr std::string_view kOwn[] = {"SIMPLE",  "BITPIX",  "EXTEND", "NEXTEND", "XTENSION", "PCOUNT",
+                                                "GCOUNT",  "EXTNAME", "EXTVER", "EXTLEVEL", "BSCALE",  "BZERO",
+                                                "BLANK",   "INHERIT", "CHECKSUM", "DATASUM", "COMMENT", "HISTORY",
+                                                "END"};
+    if (key.empty() || key.starts_with("NAXIS")) return false;
+    return std::find(std::begin(kOwn), std::end(kOwn), key) == std::end(kOwn);
+}
+
+// An extension that says INHERIT = T (the layout of many mosaic cameras,
+// whose chips leave FILTER, EXPTIME, DATE-OBS and the like to the primary
+// header) takes every primary card whose keyword it lacks: they are added
+// to `cards` (the unit's own).  f is left on the unit it was on.  False
+// when the library failed (status in st).
+bool inherit_cards(fitsfile* f, std::vector<std::string>& cards, int& st) {
+    int hdu = 0;
+    fits_get_hdu_num(f, &hdu);
+    int inherit = 0;
+    int kst = 0;
+    if (hdu <= 1 || fits_read_key(f, TLOGICAL, "INHERIT", &inherit, nullptr, &kst) != 0 || inherit == 0) {
+        if (kst != 0) clear_status(kst);
+        return true;
+    }
+    std::vector<std::string> primary;
+    if (fits_movabs_hdu(f, 1, nullptr, &st) != 0 || !unit_cards(f, primary, st)) return false;
+    if (fits_movabs_hdu(f, hdu, nullptr, &st) != 0) return false;
+    std::vector<std::string> have;
+    have.reserve(cards.size());
+    for (const std::string& c : cards) have.emplace_back(card_key(c));
+    for (const std::string& c : primary) {
+        const std::string key(card_key(c));
+        if (!inheritable(key) || std::find(have.begin(), have.end(), key) != have.end()) continue;
+        cards.push_back(c);
+        have.push_back(key);
+    }
+    return true;
+}
+
 // Opens `path`, reads its header into pic.cards (over `oldcards`), its size
 // and, unless header_only, its pixels.  The messages of each step are
 // printed here; false when the read gave up.
@@ -255,31 +313,30 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         }
     }
 
-    int nkeys = 0, more = 0;
-    fits_get_hdrspace(f.get(), &nkeys, &more, &st);
-    if (st != 0) {
+    std::vector<std::string> cards;
+    if (!unit_cards(f.get(), cards, st)) {
         printerror(st);
         return false;
     }
-    int count = nkeys + 1;  // with the END card
+    const std::size_t own = cards.size();
+    if (!inherit_cards(f.get(), cards, st)) {
+        printerror(st);
+        return false;
+    }
+    if (cards.size() > own)
+        outln("  +++ " + fmt::ffint(static_cast<long long>(cards.size() - own)) +
+              " keywords taken from the primary header (INHERIT = T)");
+    cards.emplace_back("END");
+    int count = static_cast<int>(cards.size());
     if (count > kMaxCards) {
         outln("header truncated:");
         outln("only taken first " + fmt::ffint(kMaxCards) + " lines of " + fmt::ffint(count));
         count = kMaxCards;
     }
     pc.cards = padto(oldcards, kBlockLen * kMaxBlocks);
-    char rec[FLEN_CARD];
-    for (int k = 1; k <= count; ++k) {
-        std::string card = "END";
-        if (k <= nkeys) {
-            if (fits_read_record(f.get(), k, rec, &st) != 0) {
-                printerror(st);
-                return false;
-            }
-            card = rec;
-        }
-        pc.cards.replace(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen, padto(card, kCardLen));
-    }
+    for (int k = 1; k <= count; ++k)
+        pc.cards.replace(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen,
+                         padto(cards[static_cast<std::size_t>(k - 1)], kCardLen));
     pc.nhb = (count + 35) / 36;
     outln("  # of header blks: " + fmt::ffint(pc.nhb) + " hd cards " + fmt::ffint(count));
     // Pixels are read with the file's scaling; a file without BZERO or

@@ -13,6 +13,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "pipeline/outnames.h"
 
 namespace xov {
 
@@ -170,7 +171,7 @@ bool smspars(int k, std::string_view name) {
     filinfo.fscale(k) = fitspar.pixscale(1);
     filinfo.frlat(k) = fitspar.rlat(1);
     filinfo.frlong(k) = fitspar.rlong(1);
-    filinfo.ffiltn(k) = fitspar.filter(1);
+    filinfo.ffiltn(k) = frameletter(1);
 
     const std::string& date = fitspar.obsdate(1);
     filinfo.fobsdate(k) = padto(chars(date, 3, 4) + "/" + chars(date, 6, 7) + "/" + chars(date, 9, 10), 20);

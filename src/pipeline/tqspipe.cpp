@@ -232,6 +232,7 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
     int jc1 = 0, jc2 = 0;
     if (!pipechips(nch1, nch2, run.nextend, jc1, jc2)) return true;
     outln(ff(" +++ doing chips ", jc1, " to ", jc2));
+    if (!filterletters(filestr, iw, jc1, p)) return true;
 
     outln("  Enter corresponding mask fits file names:");
     out(": ");
@@ -358,6 +359,7 @@ bool tqspipeadd(int nch1, int nch2, const Pics& p) {
     int jc1 = 0, jc2 = 0;
     if (!pipechips(nch1, nch2, nextend, jc1, jc2)) return true;
     outln(ff(" +++ doing chips ", jc1, " to ", jc2));
+    if (!filterletters(filestr, iw, jc1, p)) return true;
 
     outln("  Enter corresponding mask fits file names:");
     out(" note: if not auto, must have masks for ref image, then new image: ");

@@ -465,12 +465,13 @@ std::vector<std::string> named_files(const std::string& hdr) {
     return v;
 }
 
-// The first number after `head` on the first line that begins with it.
-std::vector<double> numbers_after(const XovRun& r, const std::string& head) {
+// The numbers after `text` on the first line that holds it.
+std::vector<double> numbers_after(const XovRun& r, const std::string& text) {
     std::vector<double> v;
     for (const std::string& l : r.lines) {
-        if (!l.starts_with(head)) continue;
-        std::istringstream in(l.substr(head.size()));
+        const std::size_t at = l.find(text);
+        if (at == std::string::npos) continue;
+        std::istringstream in(l.substr(at + text.size()));
         for (double x; in >> x;) v.push_back(x);
         break;
     }
@@ -499,11 +500,11 @@ TEST(PipelineInputs, FiltersSharingALetterWithInheritedKeywords) {
     EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy), 23);
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
-        EXPECT_FALSE(n.ends_with(".B")) << n;
+        EXPECT_FALSE(n.ends_with(".phm.B") || n.ends_with(".ref.B")) << n;
         EXPECT_FALSE(n.starts_with("P2^1S")) << n;
     }
     // SATURATE 60000 of the primary header: replaced above 60500.
-    const std::vector<double> sat = numbers_after(r, "  ^^^^ rple lim/repl, adusat ");
+    const std::vector<double> sat = numbers_after(r, "^^^^ rple lim/repl, adusat");
     ASSERT_EQ(sat.size(), 3u) << r.output;
     EXPECT_EQ(sat[1], 60500.0);
     const std::string hdr = dir.read("P2_1.hdr");
