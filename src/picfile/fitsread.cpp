@@ -445,35 +445,74 @@ void imagext(std::string& name, int& iext, std::string& cext) {
     iext = v;
 }
 
-void imageex(std::string_view name, std::string& found, int& iimex) {
+namespace {
+
+// The file of the picture `base` (its typed ending dropped) in the image
+// directory as it lies there, in the order of the search: name.fits,
+// name.fits.gz, name.fz, name.fits.fz (fpack's own name for the
+// tile-compressed file), name.fits.Z; code kExNone and an empty name when
+// there is none.  Nothing is unpacked or printed.
+std::string packed_file(const std::string& base, int& code) {
+    const std::string fits = base + ".fits";
+    const struct {
+        std::string name;
+        int code;
+    } forms[] = {{fits, kExFits}, {fits + ".gz", kExGz}, {base + ".fz", kExFz}, {fits + ".fz", kExFz}, {fits + ".Z", kExZ}};
+    for (const auto& f : forms) {
+        if (!file_exists(imdir_path(f.name))) continue;
+        code = f.code;
+        return f.name;
+    }
+    code = kExNone;
+    return {};
+}
+
+std::string typed_base(std::string_view name) {
     std::string base(trimr(name));
     drop_typed_ending(base, base.size());
+    return base;
+}
+
+}  // namespace
+
+void imageex(std::string_view name, std::string& found, int& iimex) {
+    const std::string base = typed_base(name);
     const std::string fits = base + ".fits";
-    if (file_exists(imdir_path(fits))) {
-        found = fits;
-        iimex = kExFits;
-    } else if (file_exists(imdir_path(fits + ".gz"))) {
+    found = packed_file(base, iimex);
+    if (iimex == kExGz) {
         outln(ff("   +++ gunzipping .gz version ... "));
-        shell_run("gunzip " + shquote(imdir_path(fits + ".gz")));
+        shell_run("gunzip " + shquote(imdir_path(found)));
         found = fits;
-        iimex = kExGz;
-    } else if (file_exists(imdir_path(base + ".fz"))) {
-        found = base + ".fz";
-        iimex = kExFz;
-    } else if (file_exists(imdir_path(fits + ".fz"))) {
-        // fpack's own name for the tile-compressed file.
-        found = fits + ".fz";
-        iimex = kExFz;
-    } else if (file_exists(imdir_path(fits + ".Z"))) {
+    } else if (iimex == kExZ) {
         outln("   +++ uncompressing .Z version ... ");
-        shell_run("uncompress " + shquote(imdir_path(fits + ".Z")));
+        shell_run("uncompress " + shquote(imdir_path(found)));
         found = fits;
-        iimex = kExZ;
-    } else {
+    } else if (iimex == kExNone) {
         outln(" +++ image " + base + " does not exist");
-        found.clear();
-        iimex = kExNone;
     }
+}
+
+std::vector<int> fits_picture_units(std::string_view name) {
+    std::vector<int> units;
+    int code = kExNone;
+    const std::string file = packed_file(typed_base(name), code);
+    if (code == kExNone) return units;
+    FitsFile f;
+    int st = 0;
+    if (!f.open(imdir_path(file), st)) {
+        clear_status(st);
+        return units;
+    }
+    int nhdu = 0;
+    fits_get_num_hdus(f.get(), &nhdu, &st);
+    // The library presents a tile-compressed picture as a picture unit.
+    for (int h = 1; h <= nhdu && st == 0; ++h) {
+        int type = 0, naxis = 0;
+        if (fits_movabs_hdu(f.get(), h, &type, &st) != 0) break;
+        if (type == IMAGE_HDU && fits_get_img_dim(f.get(), &naxis, &st) == 0 && naxis >= 2) units.push_back(h - 1);
+    }
+    clear_status(st);
+    return units;
 }
 
 void printerror(int status) {

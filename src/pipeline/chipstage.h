@@ -73,11 +73,18 @@ void stagecosray(const Pics& p);
 // Its blank pixels become 0 (bad pixels); their number goes to nblank.
 bool readstagechip(int nfr, std::string_view name, const Pics& p, long long* nblank = nullptr);
 
-// Reads the mask picture `name` into frame nfr as readstagechip does.  The
-// world-coordinate flag stays that of the chip measured: a mask file
-// describes the chip's pixels, not the sky, and usually has no world
-// coordinates of its own.
-bool readstagemask(int nfr, std::string_view name, const Pics& p);
+// The name under which the mask file `name` holds the mask of chip `chip`:
+// a name typed with "^n" as it stands; a file of more than one picture (a
+// multi-extension mask, plain or tile-compressed) gives chip n its
+// extension n, as the images are read; a file of one picture gives that
+// picture to every chip.
+std::string chipmaskname(std::string_view name, std::string_view chip);
+
+// Reads the mask of chip `chip` from the mask file `name` (chipmaskname)
+// into frame nfr as readstagechip does.  The world-coordinate flag stays
+// that of the chip measured: a mask file describes the chip's pixels, not
+// the sky, and usually has no world coordinates of its own.
+bool readstagemask(int nfr, std::string_view name, std::string_view chip, const Pics& p);
 
 // Reads the position file `name` (".pos" added) into list nfr; a file
 // that cannot be read leaves the list empty rather than holding the

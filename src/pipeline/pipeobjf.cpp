@@ -142,7 +142,7 @@ void second_mask(int nfil2, std::string_view maskstr, int nmask, const PipeLine&
     // No mask named for this filter: nothing to read (the reader would
     // ask for a name) and nothing to add.
     if (m.empty()) return;
-    if (readstagemask(kSecond, m, p)) {
+    if (readstagemask(kSecond, m, chip, p)) {
         shiftp(kSecond, 0.0f, 0.0f, p, 2);
         sumpic(kSecond, kMask, kMask, 0, p);
         return;
@@ -247,7 +247,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         getmasknam(nfil1, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
         const std::string m = stageword(mname);
         if (!m.empty()) {
-            if (readstagemask(kMask, m, p)) {
+            if (readstagemask(kMask, m, chip, p)) {
                 outln("  ^^^ read in mask for primary image");
                 // Blank pixels are bad whatever the mask file holds.
                 if (nblank > 0) mask_from(kImage, 1, p);

@@ -203,7 +203,7 @@ void expect_plain_mask(const TempDir& dir) {
 
 // Mask names that cannot be read are no mask for their filter: a name
 // without a file for r beside g's mask file; then, for both filters, a
-// multi-extension mask whose primary unit holds no picture.
+// multi-extension mask none of whose units holds a picture.
 TEST(PipelineInputs, UnreadableMasks) {
     TempDir dir;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
@@ -220,10 +220,11 @@ TEST(PipelineInputs, UnreadableMasks) {
 
     xovtest::FitsUnit prim;
     prim.cards = {"NEXTEND = 1"};
+    // The chip's extension has no picture either (a multi-extension mask
+    // gives chip n its extension n).
     xovtest::FitsUnit chip;
-    chip.w = chip.h = kSide;
     chip.bitpix = SHORT_IMG;
-    chip.pixel = [](int, int) { return 0; };
+    chip.cards = {"EXTNAME = 'ccd1'"};
     ASSERT_EQ(xovtest::write_fits(dir.file("P2_mk.fits"), {prim, chip}), 0);
     r = pipe(dir, "P2_g P2_r", "P2_mk P2_mk");
     EXPECT_TRUE(in_order(r.lines, {"  *** mask P2_mk cannot be read: no mask file for filter 1, chip 1",
