@@ -48,14 +48,15 @@ std::vector<Star> truth() {
     return v;
 }
 
-// Pointing P2 of `chips` chips of side x side pixels in g and r: the grid
-// of stars on each chip and, on chip 1, one saturated star with a bleeding
-// column, away from the grid.
-xovtest::Mosaic pointing(int side = kSide, int chips = 1) {
+// Pointing P2 of `chips` chips of side x side pixels (`width` columns
+// when given) in g and r: the grid of stars on each chip and, on chip 1,
+// one saturated star with a bleeding column, away from the grid.
+xovtest::Mosaic pointing(int side = kSide, int chips = 1, int width = 0) {
     xovtest::Mosaic m;
     m.pointing = "P2";
     m.nchips = chips;
     m.ni = m.nj = side;
+    if (width > 0) m.ni = width;
     xovtest::MosaicFilter r;
     r.name = "r";
     r.dx = kRdx;
@@ -535,8 +536,7 @@ TEST(PipelineInputs, TwoExposuresOfOneFilterRefused) {
 // none of the empty-chip test's sampled points holds data: it is measured.
 TEST(PipelineInputs, PartlyCoveredChipMeasured) {
     TempDir dir;
-    xovtest::Mosaic m = pointing();
-    m.ni = 450;
+    xovtest::Mosaic m = pointing(kSide, 1, 450);
     m.real_pixels = true;
     m.blanks = {{1, false, 151, 450}};
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
