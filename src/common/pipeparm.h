@@ -107,6 +107,10 @@ struct matchinfo_t {
     Mat1<float, kMaxFilters, kMaxMatchChips> pmxshift, pmyshift;  // found by matching; 999 empty chip
     Mat1<float, kMaxFilters, kMaxMatchChips> pmdeltath;           // rotation, radians; 999 empty chip
     Mat1<int, kMaxFilters, kMaxMatchChips> imatch;                // 1 good, 0 check, -1 failed, -2 empty
+    // The filter that stands in as chip c's position reference when the
+    // reference filter's chip holds nothing (0: the reference filter
+    // itself); the shifts of that chip are taken against it.
+    Vec1<int, kMaxMatchChips> chipref;
     int ichipsh = 0;         // how chip shifts between filters are found (1, 2, 3)
     int iccdgap = 0;         // gap between chips in I, pixels
     int jccdgap = 0;         // gap between chips in J, pixels

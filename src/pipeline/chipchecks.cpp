@@ -168,6 +168,11 @@ bool chkrawsky(int nfr, std::string_view chipname, const Pics& p) {
     return false;
 }
 
+bool chipholdsdata(int nfr, std::string_view chipname, const Pics& p) {
+    int flag = 0;
+    return chzeros(nfr, p, flag) != kChipEmpty && chkrawsky(nfr, chipname, p);
+}
+
 bool smspars(int k, std::string_view name) {
     if (k < 1 || k > kMaxFilters) {
         outln(ff(" *** filter slot must be 1 to", kMaxFilters, "not", k));

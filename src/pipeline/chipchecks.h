@@ -39,6 +39,11 @@ long long blankpixels(int nfr, const Pics& p);
 // limit 2.  Otherwise the chip `chipname` is refused with one line.
 bool chkrawsky(int nfr, std::string_view chipname, const Pics& p);
 
+// Whether the chip `chipname` read into frame nfr holds data the pipeline
+// can measure: not empty (chzeros) and raw counts (chkrawsky); each test
+// says why not with its line.
+bool chipholdsdata(int nfr, std::string_view chipname, const Pics& p);
+
 // Copies frame 1's header values into filter slot k (1 to 10) of the
 // per-filter tables, with `name` as its photometry name.  A slot outside
 // 1 to 10 is refused with a message; false then.

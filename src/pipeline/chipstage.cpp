@@ -41,6 +41,30 @@ void StageParms::restore() const {
     xovarm.iastrom = iastrom_;
 }
 
+KeepRefFilter::KeepRefFilter() : nfilref_(filinfo.nfilref) {}
+KeepRefFilter::~KeepRefFilter() { filinfo.nfilref = nfilref_; }
+
+void sayref(std::string_view chip, int f) {
+    outln("  +++ chip " + std::string(trimr(chip)) + " of the position reference holds nothing: filter " +
+          fmt::ffint(f) + " stands in for it");
+}
+
+int standinref(std::string_view filestr, const PipeLine& words, std::string_view chip, int ich, const Pics& p,
+               long long& nblank) {
+    const int nref = filinfo.nfilref;
+    for (int f = 1; f <= std::min(filinfo.nfilt, kMaxFilters); ++f) {
+        if (f == nref) continue;
+        const std::string name = stageimage(filestr, words, f) + "^" + std::string(trimr(chip));
+        outln("  ^^^^ reading image: " + name);
+        if (!readstagechip(1, name, p, &nblank) || !chipholdsdata(1, name, p)) continue;
+        sayref(chip, f);
+        filinfo.nfilref = f;
+        if (ich >= 1 && ich <= kMaxMatchChips) matchinfo.chipref(ich) = f;
+        return f;
+    }
+    return 0;
+}
+
 std::string stageword(std::string_view w) {
     const std::size_t first = w.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string() : std::string(trimr(w.substr(first)));

@@ -33,6 +33,34 @@ private:
     int iastrom_;
 };
 
+// Puts the reference filter `nfilref` back when it goes out of scope: a
+// stage in which another filter stands in as its chip's position
+// reference changes it for its length.
+class KeepRefFilter {
+public:
+    KeepRefFilter();
+    ~KeepRefFilter();
+    KeepRefFilter(const KeepRefFilter&) = delete;
+    KeepRefFilter& operator=(const KeepRefFilter&) = delete;
+    int filter() const { return nfilref_; }  // the reference filter kept
+
+private:
+    int nfilref_;
+};
+
+// The line that filter f stands in for the position reference's chip
+// `chip`, which holds nothing.
+void sayref(std::string_view chip, int f);
+
+// The filter that stands in as position reference of chip `chip` (number
+// ich) when the reference filter's chip holds nothing: the first other
+// filter of the image line whose chip holds data (read into frame 1, its
+// blank pixels counted into nblank), as the shift step takes it.  It
+// becomes `nfilref` and the chip's `chipref`, with a line.  0, nothing
+// changed, when no chip of the line holds data.
+int standinref(std::string_view filestr, const PipeLine& words, std::string_view chip, int ich, const Pics& p,
+               long long& nblank);
+
 // Image name k of the image line (at most 24 characters, no blanks).
 std::string stageimage(std::string_view line, const PipeLine& words, int k);
 

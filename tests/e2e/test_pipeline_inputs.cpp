@@ -304,7 +304,8 @@ TEST(PipelineInputs, SkySubtractedChipRefused) {
     m.sky = 0.0;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
     const XovRun r = pipe(dir, "P2_g P2_r", "auto");
-    // Once for the finding, once for the photometry, with the sky found.
+    // Once for the shift step, once for the finding, once for the
+    // photometry, with the sky found.
     const std::string head = "  *** chip P2_g^1: sky ";
     const std::string tail = " ADU; the pipeline needs raw counts (a sky well above 0), chip skipped";
     int refused = 0;
@@ -313,7 +314,7 @@ TEST(PipelineInputs, SkySubtractedChipRefused) {
         ++refused;
         EXPECT_LE(std::abs(std::stod(l.substr(head.size()))), 3.0) << l;
     }
-    EXPECT_EQ(refused, 2) << r.output;
+    EXPECT_EQ(refused, 3) << r.output;
     for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm", "P2_1.hdr"}) EXPECT_FALSE(dir.exists(f)) << f;
 }
 
@@ -548,18 +549,30 @@ TEST(PipelineInputs, PartlyCoveredChipMeasured) {
     EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy, covered), 8);
 }
 
-// Chip 2 of the reference filter g all zeros: r's chip 2 is measured all
-// the same, and its control file names r's photometry alone.
+// Chip 2 of the reference filter g all zeros: r's chip stands in for it,
+// is measured all the same, and the chip's control file names r's
+// photometry alone; with the shifts found before the chips and as they
+// are needed.
 TEST(PipelineInputs, DeadReferenceChipLeavesTheOtherFilterMeasured) {
-    TempDir dir;
-    xovtest::Mosaic m = pointing(kSide, 2);
-    m.zero_filter_chips = {{1, 2}};
-    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
-    const XovRun r = pipe(dir, "P2_g P2_r", "auto", "", 2);
-    expect_catalogues(dir, true);
-    EXPECT_GE(found(catalogue(dir, "P2^2r.phm"), kRdx, kRdy), kEnough) << r.output;
-    EXPECT_FALSE(dir.exists("P2^2g.phm"));
-    EXPECT_EQ(named_files(dir.read("P2_2.hdr")), std::vector<std::string>{"P2^2r"});
+    for (const char* shifts : {"", "pset ichipsh 3\n"}) {
+        SCOPED_TRACE(shifts);
+        TempDir dir;
+        xovtest::Mosaic m = pointing(kSide, 2);
+        m.zero_filter_chips = {{1, 2}};
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        const XovRun r = pipe(dir, "P2_g P2_r", "auto", shifts, 2);
+        EXPECT_TRUE(in_order(r.lines, {"  +++ chip 2 of the position reference holds nothing: filter 2 stands in for it",
+                                       "  +++ chip P2_g^2 of filter 1 not measured"}))
+            << r.output;
+        expect_catalogues(dir, true);
+        // The objects of chip 2 found on r's chip, and its mask written
+        // for it.
+        EXPECT_GE(found(catalogue(dir, "P2^2.pos"), kRdx, kRdy), kEnough);
+        EXPECT_GE(found(catalogue(dir, "P2^2r.phm"), kRdx, kRdy), kEnough);
+        EXPECT_FALSE(dir.exists("P2^2g.phm"));
+        EXPECT_TRUE(appears(dir, "P2r_2mk.fits.gz"));
+        EXPECT_EQ(named_files(dir.read("P2_2.hdr")), std::vector<std::string>{"P2^2r"});
+    }
 }
 
 }  // namespace
