@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/header.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/header.h"
 #include "picfile/fitsread.h"
 #include "picfile/headerstore.h"
 #include "pipeline/outnames.h"

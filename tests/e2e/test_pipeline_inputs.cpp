@@ -1,8 +1,11 @@
 // The survey pipeline through the real program on pointings as users have
 // them: chips without SATURATE, mask names that cannot be read, a second
 // filter missing or dead, blank rows and columns, sky-subtracted chips,
-// packed files and names typed with ".fits", an old mask file.  Each run is
-// judged by its catalogues against the stars the pointing was made with.
+// packed files and names typed with ".fits", an old mask file, chips of
+// reals packed with their blank pixels, multi-extension masks, filters
+// that share a letter, keywords in the primary header, partly covered
+// chips and a dead chip of the reference filter.  Each run is judged by
+// its catalogues against the stars the pointing was made with.
 #include <gtest/gtest.h>
 #include <fitsio.h>
 
