@@ -518,6 +518,10 @@ TEST(PipelineInputs, FiltersSharingALetterWithInheritedKeywords) {
     EXPECT_NE(hdr.find(" 2  r g "), std::string::npos) << hdr;
     EXPECT_NE(hdr.find(" 03/05/13 09:17   450.00 "), std::string::npos) << hdr;
     EXPECT_NE(hdr.find(" 03/05/12 09:05   300.00 "), std::string::npos) << hdr;
+    // The control-file command names the same files.
+    xovtest::run_xov(dir, "mkhd 1\nP2_SDSS-g P2_SDSS-r\nstop\n");
+    ASSERT_TRUE(dir.exists("P2_1.hdr.B"));
+    EXPECT_EQ(dir.read("P2_1.hdr"), hdr);
 }
 
 // Two exposures in one filter would write one photometry file: the image
