@@ -56,6 +56,7 @@ struct fitspar_t {
     Vec1<float, kMaxFrames> rlat;
     Vec1<float, kMaxFrames> rlong;
     Vec1<char, kMaxFrames> filter;
+    Vec1<std::string, kMaxFrames> filtname;  // the whole FILTER value, 20 characters
 };
 extern fitspar_t fitspar;
 

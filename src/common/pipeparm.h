@@ -71,6 +71,10 @@ struct filinfo_t {
     std::string fdecstr;                       // its Dec likewise, 20 characters
     float colapert = 0;                        // colour aperture in arcseconds
     Vec1<char, kMaxFilters> ffiltn;            // filter letter
+    // The letters of the run's output names: image k's FILTER value as read
+    // when the run began (blank when unknown) and the letter it was given.
+    Vec1<std::string, kMaxFilters> filtval;
+    Vec1<char, kMaxFilters> filtlet;
 };
 extern filinfo_t filinfo;
 
@@ -103,6 +107,10 @@ struct matchinfo_t {
     Mat1<float, kMaxFilters, kMaxMatchChips> pmxshift, pmyshift;  // found by matching; 999 empty chip
     Mat1<float, kMaxFilters, kMaxMatchChips> pmdeltath;           // rotation, radians; 999 empty chip
     Mat1<int, kMaxFilters, kMaxMatchChips> imatch;                // 1 good, 0 check, -1 failed, -2 empty
+    // The filter that stands in as chip c's position reference when the
+    // reference filter's chip holds nothing (0: the reference filter
+    // itself); the shifts of that chip are taken against it.
+    Vec1<int, kMaxMatchChips> chipref;
     int ichipsh = 0;         // how chip shifts between filters are found (1, 2, 3)
     int iccdgap = 0;         // gap between chips in I, pixels
     int jccdgap = 0;         // gap between chips in J, pixels

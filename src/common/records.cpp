@@ -88,6 +88,7 @@ std::string_view header_t::hdr(int k) const {
 pipeparm_t::pipeparm_t() : poutname(blanks(24)), poutcomm(blanks(60)), arefname(blanks(24)) {}
 
 filinfo_t::filinfo_t() : pfiltstr(blanks(60)), frastr(blanks(20)), fdecstr(blanks(20)) {
+    filtlet.fill(' ');
     phmname.fill(blanks(24));
     fobsdate.fill(blanks(20));
     fobstime.fill(blanks(20));
@@ -108,6 +109,7 @@ fitspar_t::fitspar_t() {
     rastr.fill(blanks(20));
     decstr.fill(blanks(20));
     filter.fill(' ');
+    filtname.fill(blanks(20));
 }
 
 }  // namespace xov

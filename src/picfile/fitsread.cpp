@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -160,7 +161,7 @@ bool whole(double v) { return v == std::floor(v); }
 // or offset that is not a whole number) read into pix, n1 x n2, each value
 // rounded half away from zero; the values are read a block of rows at a
 // time in double precision.  Values beyond 32 bits are held at the limits
-// and pixels without a value (NaN) take the lowest value, as a bad pixel;
+// and blank pixels (NaN, BLANK, ZBLANK) take the lowest value, as bad pixels;
 // both are counted in a line.  A picture whose values lie within a few
 // units and are not all whole numbers loses their information as whole
 // numbers: a line says so.  The status of the library is left in st.
@@ -176,7 +177,12 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
     for (int j1 = 1; j1 <= n2 && st == 0; j1 += kBlockRows) {
         const int rows = std::min(kBlockRows, n2 - j1 + 1);
         const std::size_t n = w * static_cast<std::size_t>(rows);
-        double nulval = 0.0;  // no substitution: a NaN arrives as it is
+        // Blank pixels arrive as NaN whatever the storage: a NaN of the
+        // file, the BLANK value of scaled integers and the ZBLANK value of
+        // a tile-compressed picture (fpack's quantised reals keep their
+        // blanks so).  A null value of 0 would leave the last two as
+        // numbers.
+        double nulval = std::numeric_limits<double>::quiet_NaN();
         int anynul = 0;
         fits_read_img(f, TDOUBLE, static_cast<LONGLONG>(j1 - 1) * static_cast<LONGLONG>(w) + 1, static_cast<LONGLONG>(n), &nulval,
                       block.data(), &anynul, &st);
@@ -223,6 +229,64 @@ void place(const Picture& pc, const Pics& p, int nfr) {
     }
 }
 
+// The cards of the current unit of f, END not included.  False when the
+// library failed (status in st).
+bool unit_cards(fitsfile* f, std::vector<std::string>& cards, int& st) {
+    int nkeys = 0, more = 0;
+    if (fits_get_hdrspace(f, &nkeys, &more, &st) != 0) return false;
+    char rec[FLEN_CARD];
+    for (int k = 1; k <= nkeys; ++k) {
+        if (fits_read_record(f, k, rec, &st) != 0) return false;
+        cards.emplace_back(rec);
+    }
+    return true;
+}
+
+// The keyword of a card: its first eight characters, trailing blanks
+// dropped.
+std::string_view card_key(std::string_view card) { return trimr(card.substr(0, std::min<std::size_t>(card.size(), 8))); }
+
+// Whether an extension takes the keyword from the primary header when it
+// lacks it: not the keywords that describe a unit's own structure and
+// data, its checksums or commentary.
+bool inheritable(std::string_view key) {
+    static constexpr std::string_view kOwn[] = {"SIMPLE",  "BITPIX",  "EXTEND", "NEXTEND", "XTENSION", "PCOUNT",
+                                                "GCOUNT",  "EXTNAME", "EXTVER", "EXTLEVEL", "BSCALE",  "BZERO",
+                                                "BLANK",   "INHERIT", "CHECKSUM", "DATASUM", "COMMENT", "HISTORY",
+                                                "END"};
+    if (key.empty() || key.starts_with("NAXIS")) return false;
+    return std::find(std::begin(kOwn), std::end(kOwn), key) == std::end(kOwn);
+}
+
+// An extension that says INHERIT = T (the layout of many mosaic cameras,
+// whose chips leave FILTER, EXPTIME, DATE-OBS and the like to the primary
+// header) takes every primary card whose keyword it lacks: they are added
+// to `cards` (the unit's own).  f is left on the unit it was on.  False
+// when the library failed (status in st).
+bool inherit_cards(fitsfile* f, std::vector<std::string>& cards, int& st) {
+    int hdu = 0;
+    fits_get_hdu_num(f, &hdu);
+    int inherit = 0;
+    int kst = 0;
+    if (hdu <= 1 || fits_read_key(f, TLOGICAL, "INHERIT", &inherit, nullptr, &kst) != 0 || inherit == 0) {
+        if (kst != 0) clear_status(kst);
+        return true;
+    }
+    std::vector<std::string> primary;
+    if (fits_movabs_hdu(f, 1, nullptr, &st) != 0 || !unit_cards(f, primary, st)) return false;
+    if (fits_movabs_hdu(f, hdu, nullptr, &st) != 0) return false;
+    std::vector<std::string> have;
+    have.reserve(cards.size());
+    for (const std::string& c : cards) have.emplace_back(card_key(c));
+    for (const std::string& c : primary) {
+        const std::string key(card_key(c));
+        if (!inheritable(key) || std::find(have.begin(), have.end(), key) != have.end()) continue;
+        cards.push_back(c);
+        have.push_back(key);
+    }
+    return true;
+}
+
 // Opens `path`, reads its header into pic.cards (over `oldcards`), its size
 // and, unless header_only, its pixels.  The messages of each step are
 // printed here; false when the read gave up.
@@ -249,31 +313,30 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         }
     }
 
-    int nkeys = 0, more = 0;
-    fits_get_hdrspace(f.get(), &nkeys, &more, &st);
-    if (st != 0) {
+    std::vector<std::string> cards;
+    if (!unit_cards(f.get(), cards, st)) {
         printerror(st);
         return false;
     }
-    int count = nkeys + 1;  // with the END card
+    const std::size_t own = cards.size();
+    if (!inherit_cards(f.get(), cards, st)) {
+        printerror(st);
+        return false;
+    }
+    if (cards.size() > own)
+        outln("  +++ " + fmt::ffint(static_cast<long long>(cards.size() - own)) +
+              " keywords taken from the primary header (INHERIT = T)");
+    cards.emplace_back("END");
+    int count = static_cast<int>(cards.size());
     if (count > kMaxCards) {
         outln("header truncated:");
         outln("only taken first " + fmt::ffint(kMaxCards) + " lines of " + fmt::ffint(count));
         count = kMaxCards;
     }
     pc.cards = padto(oldcards, kBlockLen * kMaxBlocks);
-    char rec[FLEN_CARD];
-    for (int k = 1; k <= count; ++k) {
-        std::string card = "END";
-        if (k <= nkeys) {
-            if (fits_read_record(f.get(), k, rec, &st) != 0) {
-                printerror(st);
-                return false;
-            }
-            card = rec;
-        }
-        pc.cards.replace(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen, padto(card, kCardLen));
-    }
+    for (int k = 1; k <= count; ++k)
+        pc.cards.replace(static_cast<std::size_t>(k - 1) * kCardLen, kCardLen,
+                         padto(cards[static_cast<std::size_t>(k - 1)], kCardLen));
     pc.nhb = (count + 35) / 36;
     outln("  # of header blks: " + fmt::ffint(pc.nhb) + " hd cards " + fmt::ffint(count));
     // Pixels are read with the file's scaling; a file without BZERO or
@@ -382,35 +445,74 @@ void imagext(std::string& name, int& iext, std::string& cext) {
     iext = v;
 }
 
-void imageex(std::string_view name, std::string& found, int& iimex) {
+namespace {
+
+// The file of the picture `base` (its typed ending dropped) in the image
+// directory as it lies there, in the order of the search: name.fits,
+// name.fits.gz, name.fz, name.fits.fz (fpack's own name for the
+// tile-compressed file), name.fits.Z; code kExNone and an empty name when
+// there is none.  Nothing is unpacked or printed.
+std::string packed_file(const std::string& base, int& code) {
+    const std::string fits = base + ".fits";
+    const struct {
+        std::string name;
+        int code;
+    } forms[] = {{fits, kExFits}, {fits + ".gz", kExGz}, {base + ".fz", kExFz}, {fits + ".fz", kExFz}, {fits + ".Z", kExZ}};
+    for (const auto& f : forms) {
+        if (!file_exists(imdir_path(f.name))) continue;
+        code = f.code;
+        return f.name;
+    }
+    code = kExNone;
+    return {};
+}
+
+std::string typed_base(std::string_view name) {
     std::string base(trimr(name));
     drop_typed_ending(base, base.size());
+    return base;
+}
+
+}  // namespace
+
+void imageex(std::string_view name, std::string& found, int& iimex) {
+    const std::string base = typed_base(name);
     const std::string fits = base + ".fits";
-    if (file_exists(imdir_path(fits))) {
-        found = fits;
-        iimex = kExFits;
-    } else if (file_exists(imdir_path(fits + ".gz"))) {
+    found = packed_file(base, iimex);
+    if (iimex == kExGz) {
         outln(ff("   +++ gunzipping .gz version ... "));
-        shell_run("gunzip " + shquote(imdir_path(fits + ".gz")));
+        shell_run("gunzip " + shquote(imdir_path(found)));
         found = fits;
-        iimex = kExGz;
-    } else if (file_exists(imdir_path(base + ".fz"))) {
-        found = base + ".fz";
-        iimex = kExFz;
-    } else if (file_exists(imdir_path(fits + ".fz"))) {
-        // fpack's own name for the tile-compressed file.
-        found = fits + ".fz";
-        iimex = kExFz;
-    } else if (file_exists(imdir_path(fits + ".Z"))) {
+    } else if (iimex == kExZ) {
         outln("   +++ uncompressing .Z version ... ");
-        shell_run("uncompress " + shquote(imdir_path(fits + ".Z")));
+        shell_run("uncompress " + shquote(imdir_path(found)));
         found = fits;
-        iimex = kExZ;
-    } else {
+    } else if (iimex == kExNone) {
         outln(" +++ image " + base + " does not exist");
-        found.clear();
-        iimex = kExNone;
     }
+}
+
+std::vector<int> fits_picture_units(std::string_view name) {
+    std::vector<int> units;
+    int code = kExNone;
+    const std::string file = packed_file(typed_base(name), code);
+    if (code == kExNone) return units;
+    FitsFile f;
+    int st = 0;
+    if (!f.open(imdir_path(file), st)) {
+        clear_status(st);
+        return units;
+    }
+    int nhdu = 0;
+    fits_get_num_hdus(f.get(), &nhdu, &st);
+    // The library presents a tile-compressed picture as a picture unit.
+    for (int h = 1; h <= nhdu && st == 0; ++h) {
+        int type = 0, naxis = 0;
+        if (fits_movabs_hdu(f.get(), h, &type, &st) != 0) break;
+        if (type == IMAGE_HDU && fits_get_img_dim(f.get(), &naxis, &st) == 0 && naxis >= 2) units.push_back(h - 1);
+    }
+    clear_status(st);
+    return units;
 }
 
 void printerror(int status) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/store.h"
 
@@ -37,6 +38,12 @@ enum : int { kExFits = 0, kExZ = 1, kExGz = 2, kExFz = 3, kExNone = -1 };
 // or .Z file in place.  found is the file to open (without the image
 // directory); iimex the code (kExFz for both tile-compressed names).
 void imageex(std::string_view name, std::string& found, int& iimex);
+
+// The units of the picture `name` (found as imageex finds it, but without
+// unpacking or a message) that hold a picture of two or more axes, tile-
+// compressed ones included: 0 for the primary unit, n for extension n.
+// Empty when there is no such file or it does not open.
+std::vector<int> fits_picture_units(std::string_view name);
 
 // NAXIS1 and NAXIS2 of the first unit of the FITS file at path that holds
 // a picture (0 for an axis it lacks); false, with both 0, when it cannot be read.

@@ -186,6 +186,7 @@ void reset_slots(int nfr) {
     fitspar.rlat(nfr) = 0.0f;
     fitspar.rlong(nfr) = 0.0f;
     fitspar.filter(nfr) = ' ';
+    fitspar.filtname(nfr) = blanks(kTextValueLen);
     wcspar.crpix1(nfr) = wcspar.crpix2(nfr) = 0.0;
     wcspar.crval1(nfr) = wcspar.crval2(nfr) = 0.0;
     wcspar.cd1_1(nfr) = wcspar.cd1_2(nfr) = wcspar.cd2_1(nfr) = wcspar.cd2_2(nfr) = 0.0f;
@@ -223,7 +224,10 @@ CardResult parse_card(int nfr, std::string_view card, int b, int k) {
             return c;
         }
         case Key::nextend: return number_card(card, *r, b, k, fitspar.nextendh(nfr), true);
-        case Key::filter: fitspar.filter(nfr) = read_text(card, r->c1)[0]; return CardResult::next;
+        case Key::filter:
+            fitspar.filtname(nfr) = read_text(card, r->c1);
+            fitspar.filter(nfr) = fitspar.filtname(nfr)[0];
+            return CardResult::next;
         case Key::object: picc.ncomc(nfr) = padto(read_text(card, r->c1), kComcLen); return CardResult::next;
         case Key::obstime: fitspar.obstime(nfr) = read_text(card, r->c1); return CardResult::next;
         case Key::dateobs: fitspar.obsdate(nfr) = read_text(card, r->c1); return CardResult::next;
@@ -358,6 +362,18 @@ void parsekeys(int nfr) {
         wcspar.dec11(nfr) = static_cast<float>(dec);
         outln(ff(" RA Dec of (1,1) ", wcspar.ra11(nfr), wcspar.dec11(nfr)));
     }
+}
+
+std::string headerfilter(std::string_view cards) {
+    std::string v;
+    for (std::size_t at = 0; at + kCardLen <= cards.size(); at += kCardLen) {
+        const std::string_view card = cards.substr(at, kCardLen);
+        const KeyRow* r = match_row(card);
+        if (r == nullptr) continue;
+        if (r->key == Key::end) break;
+        if (r->key == Key::filter) v = read_text(card, r->c1);
+    }
+    return std::string(trimr(v));
 }
 
 bool getkeyval(int nfr, int kf) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <string_view>
 
 namespace xov {
@@ -23,6 +24,11 @@ bool getkeyval(int nfr, int kf);
 
 // getkeyval for a frame the caller has already checked: no frame question.
 void parsekeys(int nfr);
+
+// The FILTER value of a header's cards (80 characters each, up to END),
+// as the keyword parser reads it (the last FILTER card; at most 20
+// characters), trailing blanks dropped; empty without one.
+std::string headerfilter(std::string_view cards);
 
 // "fkey", "lkey", "pkey": lists frame nfr's keyword tables.  Always done.
 bool fitsvals(int nfr, int kf);

@@ -13,6 +13,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "pipeline/outnames.h"
 
 namespace xov {
 
@@ -74,20 +75,31 @@ std::string colons_blanked(const std::string& t) {
 
 int chzeros(int nfr, const Pics& p, int& flag) {
     flag = 0;
-    int nsamp = 0;
+    long long checked = 0;
     if (nfr >= 1 && nfr <= p.kf && nfr <= kMaxFrames) {
-        const std::vector<int> cols = grid_places(std::min(pic.nii(nfr), p.nu));
-        const std::vector<int> rows = grid_places(std::min(pic.njj(nfr), p.nv));
+        const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+        const std::vector<int> cols = grid_places(ni);
+        const std::vector<int> rows = grid_places(nj);
         for (const int j : rows) {
             const std::int32_t* row = &p.ix(1, j, nfr);
-            for (const int i : cols) {
-                ++nsamp;
+            for (const int i : cols)
                 if (row[i - 1] > 1) return kChipHasData;
-            }
         }
+        // No sampled point holds data, yet a chip covered only in part
+        // (blank elsewhere) may hold its data between them: the chip is
+        // empty only when none of its pixels does.
+        for (int j = 1; j <= nj; ++j) {
+            const std::int32_t* row = &p.ix(1, j, nfr);
+            for (int i = 0; i < ni; ++i)
+                if (row[i] > 1) return kChipHasData;
+        }
+        checked = static_cast<long long>(std::max(ni, 0)) * std::max(nj, 0);
     }
     flag = 1;
-    outln(" **** zero check: all pixels checked (" + fmt::I(nsamp, 6) + ") are zero.");
+    // The count takes more than its six columns on a chip of a million
+    // pixels or more.
+    const int width = std::max(6, static_cast<int>(std::to_string(checked).size()));
+    outln(" **** zero check: all pixels checked (" + fmt::I(checked, width) + ") are zero.");
     outln("   Assume this is not a proper image, process aborted.");
     return kChipEmpty;
 }
@@ -156,6 +168,11 @@ bool chkrawsky(int nfr, std::string_view chipname, const Pics& p) {
     return false;
 }
 
+bool chipholdsdata(int nfr, std::string_view chipname, const Pics& p) {
+    int flag = 0;
+    return chzeros(nfr, p, flag) != kChipEmpty && chkrawsky(nfr, chipname, p);
+}
+
 bool smspars(int k, std::string_view name) {
     if (k < 1 || k > kMaxFilters) {
         outln(ff(" *** filter slot must be 1 to", kMaxFilters, "not", k));
@@ -170,7 +187,7 @@ bool smspars(int k, std::string_view name) {
     filinfo.fscale(k) = fitspar.pixscale(1);
     filinfo.frlat(k) = fitspar.rlat(1);
     filinfo.frlong(k) = fitspar.rlong(1);
-    filinfo.ffiltn(k) = fitspar.filter(1);
+    filinfo.ffiltn(k) = frameletter(1);
 
     const std::string& date = fitspar.obsdate(1);
     filinfo.fobsdate(k) = padto(chars(date, 3, 4) + "/" + chars(date, 6, 7) + "/" + chars(date, 9, 10), 20);

@@ -14,8 +14,9 @@ enum : int { kChipHasData = 1, kChipEmpty = 2 };
 // Samples frame nfr on a grid from pixel (200, 200) in steps of 50; a
 // direction under 400 pixels at the middles of bands of about 50 pixels
 // instead, so that a chip of any size is sampled.  Outcome kChipHasData
-// (flag 0) at the first sample above 1; otherwise kChipEmpty (flag 1) with
-// the two-line message.
+// (flag 0) at the first sample above 1, else at the first pixel above 1
+// (a chip covered in part); otherwise kChipEmpty (flag 1) with the
+// two-line message, which counts every pixel of the picture.
 int chzeros(int nfr, const Pics& p, int& flag);
 
 // The saturation level for masks and finding from the frame's SATURATE
@@ -37,6 +38,11 @@ long long blankpixels(int nfr, const Pics& p);
 // its deviations (median less the 16th percentile) above the bad-pixel
 // limit 2.  Otherwise the chip `chipname` is refused with one line.
 bool chkrawsky(int nfr, std::string_view chipname, const Pics& p);
+
+// Whether the chip `chipname` read into frame nfr holds data the pipeline
+// can measure: not empty (chzeros) and raw counts (chkrawsky); each test
+// says why not with its line.
+bool chipholdsdata(int nfr, std::string_view chipname, const Pics& p);
 
 // Copies frame 1's header values into filter slot k (1 to 10) of the
 // per-filter tables, with `name` as its photometry name.  A slot outside

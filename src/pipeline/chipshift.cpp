@@ -124,7 +124,9 @@ void avshifts2(ShiftAverages& av, int jc1, int jc2, int nextendt) {
         float sx1 = 0.0f, sy1 = 0.0f, sx2 = 0.0f, sy2 = 0.0f;
         int n1 = 0, n2 = 0;
         for (int jj = c1; jj <= c2; ++jj) {
-            if (matchinfo.imatch(i, jj) != 1) continue;
+            // A chip matched against a filter standing in for the
+            // reference has shifts of another origin.
+            if (matchinfo.imatch(i, jj) != 1 || matchinfo.chipref(jj) > 0) continue;
             if (jj <= av.nsplit) {
                 sx1 += matchinfo.pmxshift(i, jj);
                 sy1 += matchinfo.pmyshift(i, jj);
@@ -180,14 +182,18 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
     for (int jj = jc1; jj <= jc2; ++jj) {
         const std::string cext = std::to_string(jj);
         pipeparm.jchip = jj;
+        matchinfo.chipref(jj) = 0;
         // The reference chip read and holding data: its stars are the ones
-        // matched; otherwise the other filters of the chip are marked empty.
-        bool refstars = false;
+        // matched.  When it holds nothing, the next filter whose chip does
+        // stands in as the chip's position reference (the finding and the
+        // photometry take the same one); without one the other filters of
+        // the chip are marked empty.
+        bool refstars = false, seeking = false;
         for (int i = 1; i <= nfilt; ++i) {
-            if (i > 1 && i < ifilbeg) continue;
+            if (i > 1 && i < ifilbeg && !seeking) continue;
             if (i == 1) outln(ff("  ^^^ finding pos for reference filter", i));
             outln(ff(" @@@@ matching for chip ", cext, " filter ", i));
-            if (i != nref && !refstars) {
+            if (i != nref && !refstars && !seeking) {
                 outln(" *** no reference stars on chip " + cext + ": filter " + fmt::ffint(i) + " taken as empty");
                 mark_empty(i, jj);
                 continue;
@@ -195,28 +201,33 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
             const std::string name = chipname(filestr, words, i, cext);
             outln("  ^^^^ reading image: " + name);
             last = words.word(filestr, i);
-            int flag = 0;
-            if (!read_chip(name, p)) {
+            const bool read = read_chip(name, p);
+            if (read) chkwcshead(1, last, cext);
+            if (!read || !chipholdsdata(1, name, p)) {
                 if (i != nref) mark_empty(i, jj);
-                continue;
-            }
-            chkwcshead(1, last, cext);
-            if (chzeros(1, p, flag) == kChipEmpty) {
-                if (i != nref) mark_empty(i, jj);
+                seeking = seeking || i == nref;
                 continue;
             }
             prepare_chip(p);
-            if (i == nref) {
+            if (i == nref || seeking) {
+                if (seeking) {
+                    sayref(cext, i);
+                    matchinfo.chipref(jj) = i;
+                    matchinfo.xchshift(i, jj) = matchinfo.ychshift(i, jj) = 0.0f;
+                    matchinfo.pmxshift(i, jj) = matchinfo.pmyshift(i, jj) = matchinfo.pmdeltath(i, jj) = 0.0f;
+                    matchinfo.imatch(i, jj) = 0;
+                }
                 smspars(i, name);
                 getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
                 find_reference(p);
                 refstars = true;
+                seeking = false;
                 continue;
             }
             outln(ff(" ^^^ pos matching for filter", i));
             int is = 0, js = 0;
             if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
-                wcsshift(1, nref, is, js, 2);
+                wcsshift(1, matchinfo.chipref(jj) > 0 ? matchinfo.chipref(jj) : nref, is, js, 2);
                 outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
             }
             pipeparm.iinitpipe = is;
@@ -262,6 +273,9 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
         const std::string cext = std::to_string(jj);
         bool prepared = false;
         pipeparm.jchip = jj;
+        // The averages start from the reference filter's grid, which a
+        // chip whose reference chip holds nothing does not have.
+        if (matchinfo.chipref(jj) > 0) continue;
         for (int i = 1; i <= nfilt; ++i) {
             if (i == nref || matchinfo.imatch(i, jj) > -1) continue;
             outln(ff(" @@@@ redoing matching for chip ", cext, " filter ", i));

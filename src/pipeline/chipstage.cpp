@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -37,6 +39,30 @@ void StageParms::restore() const {
     xovarm.ior = ior_;
     xovarm.dsc = dsc_;
     xovarm.iastrom = iastrom_;
+}
+
+KeepRefFilter::KeepRefFilter() : nfilref_(filinfo.nfilref) {}
+KeepRefFilter::~KeepRefFilter() { filinfo.nfilref = nfilref_; }
+
+void sayref(std::string_view chip, int f) {
+    outln("  +++ chip " + std::string(trimr(chip)) + " of the position reference holds nothing: filter " +
+          fmt::ffint(f) + " stands in for it");
+}
+
+int standinref(std::string_view filestr, const PipeLine& words, std::string_view chip, int ich, const Pics& p,
+               long long& nblank) {
+    const int nref = filinfo.nfilref;
+    for (int f = 1; f <= std::min(filinfo.nfilt, kMaxFilters); ++f) {
+        if (f == nref) continue;
+        const std::string name = stageimage(filestr, words, f) + "^" + std::string(trimr(chip));
+        outln("  ^^^^ reading image: " + name);
+        if (!readstagechip(1, name, p, &nblank) || !chipholdsdata(1, name, p)) continue;
+        sayref(chip, f);
+        filinfo.nfilref = f;
+        if (ich >= 1 && ich <= kMaxMatchChips) matchinfo.chipref(ich) = f;
+        return f;
+    }
+    return 0;
 }
 
 std::string stageword(std::string_view w) {
@@ -83,7 +109,7 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
         const std::string m = stageword(mname);
         if (!m.empty()) {
             outln(std::string(readmsg) + m);
-            if (readstagemask(2, m, p)) {
+            if (readstagemask(2, m, chip, p)) {
                 if (blanks)
                     createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2),
                                pic.njj(2), 1);
@@ -123,9 +149,18 @@ bool readstagechip(int nfr, std::string_view name, const Pics& p, long long* nbl
     return true;
 }
 
-bool readstagemask(int nfr, std::string_view name, const Pics& p) {
+std::string chipmaskname(std::string_view name, std::string_view chip) {
+    const std::string m(trimr(name));
+    if (m.find('^') != std::string::npos) return m;
+    const std::vector<int> units = fits_picture_units(m);
+    if (units.size() > 1) return m + "^" + std::string(trimr(chip));
+    if (units.size() == 1 && units[0] > 0) return m + "^" + std::to_string(units[0]);
+    return m;
+}
+
+bool readstagemask(int nfr, std::string_view name, std::string_view chip, const Pics& p) {
     const int iwcs = wcspar.iwcs;
-    const bool ok = readstagechip(nfr, name, p);
+    const bool ok = readstagechip(nfr, chipmaskname(name, chip), p);
     wcspar.iwcs = iwcs;
     return ok;
 }

@@ -33,6 +33,34 @@ private:
     int iastrom_;
 };
 
+// Puts the reference filter `nfilref` back when it goes out of scope: a
+// stage in which another filter stands in as its chip's position
+// reference changes it for its length.
+class KeepRefFilter {
+public:
+    KeepRefFilter();
+    ~KeepRefFilter();
+    KeepRefFilter(const KeepRefFilter&) = delete;
+    KeepRefFilter& operator=(const KeepRefFilter&) = delete;
+    int filter() const { return nfilref_; }  // the reference filter kept
+
+private:
+    int nfilref_;
+};
+
+// The line that filter f stands in for the position reference's chip
+// `chip`, which holds nothing.
+void sayref(std::string_view chip, int f);
+
+// The filter that stands in as position reference of chip `chip` (number
+// ich) when the reference filter's chip holds nothing: the first other
+// filter of the image line whose chip holds data (read into frame 1, its
+// blank pixels counted into nblank), as the shift step takes it.  It
+// becomes `nfilref` and the chip's `chipref`, with a line.  0, nothing
+// changed, when no chip of the line holds data.
+int standinref(std::string_view filestr, const PipeLine& words, std::string_view chip, int ich, const Pics& p,
+               long long& nblank);
+
 // Image name k of the image line (at most 24 characters, no blanks).
 std::string stageimage(std::string_view line, const PipeLine& words, int k);
 
@@ -73,11 +101,18 @@ void stagecosray(const Pics& p);
 // Its blank pixels become 0 (bad pixels); their number goes to nblank.
 bool readstagechip(int nfr, std::string_view name, const Pics& p, long long* nblank = nullptr);
 
-// Reads the mask picture `name` into frame nfr as readstagechip does.  The
-// world-coordinate flag stays that of the chip measured: a mask file
-// describes the chip's pixels, not the sky, and usually has no world
-// coordinates of its own.
-bool readstagemask(int nfr, std::string_view name, const Pics& p);
+// The name under which the mask file `name` holds the mask of chip `chip`:
+// a name typed with "^n" as it stands; a file of more than one picture (a
+// multi-extension mask, plain or tile-compressed) gives chip n its
+// extension n, as the images are read; a file of one picture gives that
+// picture to every chip.
+std::string chipmaskname(std::string_view name, std::string_view chip);
+
+// Reads the mask of chip `chip` from the mask file `name` (chipmaskname)
+// into frame nfr as readstagechip does.  The world-coordinate flag stays
+// that of the chip measured: a mask file describes the chip's pixels, not
+// the sky, and usually has no world coordinates of its own.
+bool readstagemask(int nfr, std::string_view name, std::string_view chip, const Pics& p);
 
 // Reads the position file `name` (".pos" added) into list nfr; a file
 // that cannot be read leaves the list empty rather than holding the

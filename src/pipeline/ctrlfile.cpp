@@ -220,6 +220,7 @@ bool kelvsdr(int nch1, int nch2, int /*mode*/, const Pics& p) {
     int jc1 = 0, jc2 = 0;
     if (!chiprange(nch1, nch2, run.nextend, jc1, jc2)) return true;
     const std::string& line = filinfo.pfiltstr;
+    if (!filterletters(line, run.words, jc1, p)) return true;
     const std::string pname = pointingname(run.words.word(line, 1));
     for (int jj = jc1; jj <= jc2; ++jj) {
         const std::string cext = std::to_string(jj);

@@ -1,13 +1,18 @@
 #include "pipeline/imageline.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
+#include "common/header.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "picfile/fitsread.h"
+#include "picfile/headerstore.h"
+#include "pipeline/outnames.h"
 
 namespace xov {
 
@@ -61,6 +66,17 @@ bool imagesexist(std::string_view line, const PipeLine& words, int first) {
         return false;
     }
     return true;
+}
+
+bool filterletters(std::string_view line, const PipeLine& words, int chip, const Pics& p) {
+    std::vector<std::optional<std::string>> filters;
+    for (int k = 1; k <= words.nwords; ++k) {
+        const std::string name = std::string(trimr(words.word(line, k))) + "^" + std::to_string(chip);
+        int ir = -1;
+        rdkfits(1, name, 0, p, ir, kReadHeaderOnly);
+        filters.push_back(ir == 0 ? std::optional<std::string>(headerfilter(header.headblk)) : std::nullopt);
+    }
+    return setfilterletters(filters);
 }
 
 bool chiprange(int nch1, int nch2, int nextend, int& jc1, int& jc2) {

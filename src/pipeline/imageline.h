@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/store.h"
 #include "pipeline/pipefiles.h"
 
 namespace xov {
@@ -34,6 +35,13 @@ bool askimages(ImageRun& run, std::string_view toomany = {});
 // at the first without a file (the search has said so) prints " *** no
 // file for image <name>: image list refused" and gives false.
 bool imagesexist(std::string_view line, const PipeLine& words, int first);
+
+// Reads the header of chip `chip` of each image of the line (FILTER, as
+// the chip has it or inherits it) and gives the run's output names their
+// filter letters (setfilterletters).  False, with a line, when two images
+// would write the same files: the command is to end before anything is
+// written.
+bool filterletters(std::string_view line, const PipeLine& words, int chip, const Pics& p);
 
 // The chip range of a command's two arguments: a first chip of 0 gives 1
 // to nextend, a last chip of 0 the first chip alone.  A range reaching

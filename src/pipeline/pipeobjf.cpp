@@ -142,7 +142,7 @@ void second_mask(int nfil2, std::string_view maskstr, int nmask, const PipeLine&
     // No mask named for this filter: nothing to read (the reader would
     // ask for a name) and nothing to add.
     if (m.empty()) return;
-    if (readstagemask(kSecond, m, p)) {
+    if (readstagemask(kSecond, m, chip, p)) {
         shiftp(kSecond, 0.0f, 0.0f, p, 2);
         sumpic(kSecond, kMask, kMask, 0, p);
         return;
@@ -196,12 +196,14 @@ void smooth_image(const Pics& p) {
 
 }  // namespace
 
-bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
-              const PipeLine& mw, const Pics& p, std::string_view cext) {
+bool pipeobjf(int nfil1_in, int nfil2_in, std::string_view filestr, std::string_view maskstr, int nmask,
+              const PipeLine& iw, const PipeLine& mw, const Pics& p, std::string_view cext) {
     const StageParms saved;
+    const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
-    const std::string name1 = stageimage(filestr, iw, nfil1);
-    const std::string chipname = name1 + "^" + chip;
+    int nfil1 = nfil1_in, nfil2 = nfil2_in;
+    std::string name1 = stageimage(filestr, iw, nfil1);
+    std::string chipname = name1 + "^" + chip;
     int ich = 0;
     if (!stagechipnum(chip, ich)) {
         outln(" *** ILLEGAL chip number string " + chip + " ABORTED");
@@ -211,13 +213,19 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     if (!chipsinrecord(ich, ich)) return false;
     imagestats.ich_id = ich;
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
-    const std::string pname = stagepointing(name1);
 
     long long nblank = 0;
-    if (!readstagechip(kImage, chipname, p, &nblank)) return false;
-    int flag = 0;
-    if (chzeros(kImage, p, flag) == kChipEmpty) return false;
-    if (!chkrawsky(kImage, chipname, p)) return false;
+    if (!readstagechip(kImage, chipname, p, &nblank) || !chipholdsdata(kImage, chipname, p)) {
+        // The reference filter's chip holds nothing: the chip's other
+        // filters are found on the one that stands in for it.
+        if (nfil1 != filinfo.nfilref) return false;
+        nfil1 = standinref(filestr, iw, chip, ich, p, nblank);
+        if (nfil1 == 0) return false;
+        if (nfil2 == nfil1) nfil2 = 0;
+        name1 = stageimage(filestr, iw, nfil1);
+        chipname = name1 + "^" + chip;
+    }
+    const std::string pname = stagepointing(name1);
     chkwcshead(kImage, name1, chip);
     smspars(filinfo.nfilref, chipname);
 
@@ -247,7 +255,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         getmasknam(nfil1, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
         const std::string m = stageword(mname);
         if (!m.empty()) {
-            if (readstagemask(kMask, m, p)) {
+            if (readstagemask(kMask, m, chip, p)) {
                 outln("  ^^^ read in mask for primary image");
                 // Blank pixels are bad whatever the mask file holds.
                 if (nblank > 0) mask_from(kImage, 1, p);

@@ -126,6 +126,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     PhmSlots& made = files != nullptr ? *files : none;
     made = none;
     const StageParms saved;
+    const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
     int ich = 0;
     if (!stagechipnum(chip, ich)) {
@@ -137,7 +138,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     imagestats.ich_id = ich;
     pipeparm.imaskpipe = kMask;
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
-    const int nref = filinfo.nfilref;
+    // The chip's position reference: the reference filter, or the filter
+    // the shift step found standing in for its chip, which holds nothing.
+    int nref = matchinfo.chipref(nch) > 0 ? matchinfo.chipref(nch) : filinfo.nfilref;
+    filinfo.nfilref = nref;
     const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
     std::string refchip;
     refobj_t posref;  // the position reference's stars of this chip
@@ -147,16 +151,24 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         const std::string image = stageimage(filestr, iw, f);
         const std::string chipname = image + "^" + chip;
         if (f == nref) refchip = chipname;
-        // A measured filter other than the reference whose chip cannot be
-        // read, is empty or holds no raw counts is left out; the others
-        // are measured.  Without the reference chip nothing can be.
-        const bool skippable = f != nref && f >= ifilbeg;
-        const auto left_out = [&] { outln("  +++ chip " + chipname + " of filter " + fmt::ffint(f) + " not measured"); };
+        // A measured filter whose chip cannot be read, is empty or holds
+        // no raw counts is left out; the others are measured.  When that
+        // is the reference's chip, the next filter whose chip holds data
+        // stands in for it (as in the shift step and the finding); without
+        // any nothing can be measured.
+        const auto left_out = [&] {
+            outln("  +++ chip " + chipname + " of filter " + fmt::ffint(f) + " not measured");
+            if (f != nref) return true;
+            if (f >= nfilt) return false;
+            nref = f + 1;
+            filinfo.nfilref = nref;
+            return true;
+        };
         outln("  ^^^^ reading image: " + chipname);
         long long nblank = 0;
         if (!readstagechip(kImage, chipname, p, &nblank)) {
-            if (!skippable) return false;
-            left_out();
+            if (f < ifilbeg) return false;
+            if (!left_out()) return false;
             continue;
         }
         chkwcshead(kImage, image, chip);
@@ -172,11 +184,13 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             made.have[static_cast<std::size_t>(f)] = phmfile_on_disk(ph);
             continue;
         }
-        int flag = 0;
-        if (chzeros(kImage, p, flag) == kChipEmpty || !chkrawsky(kImage, chipname, p)) {
-            if (!skippable) return false;
-            left_out();
+        if (!chipholdsdata(kImage, chipname, p)) {
+            if (!left_out()) return false;
             continue;
+        }
+        if (f == nref && nref != keepref.filter() && matchinfo.chipref(nch) != f) {
+            sayref(chip, f);
+            matchinfo.chipref(nch) = f;
         }
         getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
         stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);

@@ -87,6 +87,9 @@ void avshifts(AvShifts& av, int jc1, int jc2, int& ifix) {
         float sx = 0.0f, sy = 0.0f;
         int n = 0;
         for (int m = c1; m <= c2; ++m) {
+            // A chip whose filters were matched against one standing in
+            // for the reference has shifts of another origin.
+            if (matchinfo.chipref(m) > 0) continue;
             const int st = matchinfo.imatch(f, m);
             if (st <= -1) ifix = 1;
             if (st <= 0) continue;
@@ -128,7 +131,7 @@ void photbadchips(int jc1, int jc2, std::string_view filestr, std::string_view m
         // Without a well-matched chip there is no start for the match.
         if (f == filinfo.nfilref || av.nav(f) == 0) continue;
         for (int m = jc1; m <= jc2; ++m) {
-            if (matchinfo.imatch(f, m) > -1) continue;
+            if (matchinfo.imatch(f, m) > -1 || matchinfo.chipref(m) > 0) continue;
             pipeparm.jchip = m;
             fixphotpipe(av, f, filestr, maskstr, nmask, p, iw, mw, std::to_string(m));
         }

@@ -58,6 +58,7 @@ struct PipeSwitch {
 // filter-order entry, and enough frames for the stages.
 bool start_run(const Pics& p) {
     filinfo.nfilref = 1;
+    matchinfo.chipref.fill(0);
     if (hdrfoder.jforder(1) < 0 || hdrfoder.jforder(1) > kMaxOrder) hdrfoder.jforder(1) = 0;
     if (p.kf >= kPipeFrames) return true;
     outln(" *** the pipeline needs" + I(kPipeFrames, 2) + " frames; only" + I(p.kf, 2) +
@@ -183,7 +184,12 @@ void find_chip(int n1, int n2, std::string_view filestr, std::string_view maskst
     if (pipeparm.imaskout <= 0) return;
     outln(" == calling mask file writing routine ==");
     getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
-    wrtmask(1, 3, iw.word(filestr, 1), chip, xovarm.adusat, p);
+    // The mask lies on the chip of the filter the objects were found on:
+    // the one standing in for the reference when the reference's chip
+    // holds nothing.
+    const int ich = pipeparm.jchip;
+    const int ref = ich >= 1 && ich <= kMaxMatchChips && matchinfo.chipref(ich) > 0 ? matchinfo.chipref(ich) : 1;
+    wrtmask(1, 3, iw.word(filestr, ref), chip, xovarm.adusat, p);
 }
 
 // The photometry of one chip from filter ifilbeg on and its control file,
@@ -247,6 +253,7 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
     int jc1 = 0, jc2 = 0;
     if (!pipechips(nch1, nch2, run.nextend, jc1, jc2)) return true;
     outln(ff(" +++ doing chips ", jc1, " to ", jc2));
+    if (!filterletters(filestr, iw, jc1, p)) return true;
 
     outln("  Enter corresponding mask fits file names:");
     out(": ");
@@ -373,6 +380,7 @@ bool tqspipeadd(int nch1, int nch2, const Pics& p) {
     int jc1 = 0, jc2 = 0;
     if (!pipechips(nch1, nch2, nextend, jc1, jc2)) return true;
     outln(ff(" +++ doing chips ", jc1, " to ", jc2));
+    if (!filterletters(filestr, iw, jc1, p)) return true;
 
     outln("  Enter corresponding mask fits file names:");
     out(" note: if not auto, must have masks for ref image, then new image: ");
@@ -415,7 +423,9 @@ void checkshift(int nfil1, int jc1, int jc2, int& iresult, std::string_view pnam
         const std::vector<std::string> chips = shift_lines(f, c1, c2);
         for (int m = c1; m <= c2; ++m) {
             outln(chips[static_cast<std::size_t>(m - c1)]);
-            if (matchinfo.imatch(f, m) < 0) continue;
+            // Shifts against a filter standing in for the reference say
+            // nothing of the area lost against the reference.
+            if (matchinfo.imatch(f, m) < 0 || matchinfo.chipref(m) > 0) continue;
             ++n;
             const float ai = std::fabs(matchinfo.pmxshift(f, m)), aj = std::fabs(matchinfo.pmyshift(f, m));
             if (ai > gapi) sx += ai - gapi;

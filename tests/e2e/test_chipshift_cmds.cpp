@@ -95,8 +95,12 @@ TEST(ChipShiftCmds, FourChipsTwoFilters) {
                                    "  @@@@ redoing matching for chip  4  filter  2",
                                    "  ^^^^ reading reference image: D3_g^4"}))
         << r.output;
-    // The reference chip 4 is empty: filter r's chip 4 is not matched.
-    EXPECT_GE(find_out(r.lines, " *** no reference stars on chip 4: filter 2 taken as empty"), 0) << r.output;
+    // The reference chip 4 is empty: filter r's chip 4, read to stand in
+    // for it, is empty too, and is not matched.
+    EXPECT_TRUE(in_order(r.lines, {"  @@@@ matching for chip  4  filter  2", "  ^^^^ reading image: D3_r^4",
+                                   " **** zero check: all pixels checked (160000) are zero."}))
+        << r.output;
+    EXPECT_FALSE(xovtest::occurrences(r.lines, "stands in for it") > 0) << r.output;
     EXPECT_GE(find_out(r.lines, " itqspipe: 0 - photometry pipeline switch (turned on when called"), 0) << r.output;
 
     ASSERT_TRUE(dir.exists("D3.shf"));
@@ -157,7 +161,7 @@ TEST(ChipShiftCmds, EmptyChipOfAnotherFilterAndOneFilter) {
     // The empty chip is marked, then matched again from the average, and
     // fails again.
     EXPECT_TRUE(in_order(r.lines, {"  @@@@ matching for chip  2  filter  2", "  ^^^^ reading image: D3_r^2",
-                                   " **** zero check: all pixels checked (     1) are zero.",
+                                   " **** zero check: all pixels checked (160000) are zero.",
                                    "  @@@@ redoing matching for chip  2  filter  2",
                                    " Chip   2 Filter  2 **** matching failed again ****",
                                    "  +++ matching for chips  2  to  2"}))

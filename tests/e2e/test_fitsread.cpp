@@ -117,6 +117,34 @@ TEST(FitsReadE2E, CompressAndFpackFiles) {
     EXPECT_FALSE(dir.exists("zc.fits.Z"));
 }
 
+// Chips that say INHERIT = T take the keywords they lack from the primary
+// header, packed or not; their own keywords stand, and a chip without
+// INHERIT takes nothing.
+TEST(FitsReadE2E, ChipsInheritThePrimaryHeadersKeywords) {
+    TempDir dir;
+    const std::vector<Unit> units = {
+        Unit{0, 0, {"NEXTEND = 3", "FILTER = 'SDSS-g'", "EXPTIME = 300", "SATURATE = 52000", "GAIN = 1.7"}},
+        Unit{4, 3, {"INHERIT = T", "OBJECT = 'chip1'"}},
+        Unit{5, 2, {"INHERIT = T", "OBJECT = 'chip2'", "EXPTIME = 12"}},
+        Unit{3, 4, {"OBJECT = 'chip3'"}}};
+    write_fits(dir.file("inh.fits"), units);
+    write_fits(dir.file("pk.fits"), units);
+    shell("fpack -D '" + dir.file("pk.fits") + "'");
+    for (const char* name : {"inh", "pk"}) {
+        SCOPED_TRACE(name);
+        const std::string n(name);
+        auto r = run_xov(dir, "rdis 1 " + n + "^1\nfkey 1\nrdis 2 " + n + "^2\nfkey 2\nrdis 3 " + n + "^3\nfkey 3\nstop\n");
+        EXPECT_TRUE(in_order(r.lines, {"  +++ 4 keywords taken from the primary header (INHERIT = T)",
+                                       " exp time(s)    300.00 filter: S  Airmass 0.00  pix scale 0.0000",
+                                       " gain 1.700  rdnoise  0.00  saturation 52000.  wcs: 0",
+                                       "  +++ 3 keywords taken from the primary header (INHERIT = T)",
+                                       " exp time(s)     12.00 filter: S  Airmass 0.00  pix scale 0.0000",
+                                       " exp time(s)      0.00 filter:    Airmass 0.00  pix scale 0.0000",
+                                       " gain 0.000  rdnoise  0.00  saturation     0.  wcs: 0"}))
+            << r.output;
+    }
+}
+
 // A name typed as the packed file is really called finds it.
 TEST(FitsReadE2E, NameTypedWithItsPackedEnding) {
     TempDir dir;

@@ -1,15 +1,20 @@
 // The survey pipeline through the real program on pointings as users have
 // them: chips without SATURATE, mask names that cannot be read, a second
 // filter missing or dead, blank rows and columns, sky-subtracted chips,
-// packed files and names typed with ".fits", an old mask file.  Each run is
-// judged by its catalogues against the stars the pointing was made with.
+// packed files and names typed with ".fits", an old mask file, chips of
+// reals packed with their blank pixels, multi-extension masks, filters
+// that share a letter, keywords in the primary header, partly covered
+// chips and a dead chip of the reference filter.  Each run is judged by
+// its catalogues against the stars the pointing was made with.
 #include <gtest/gtest.h>
 #include <fitsio.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,13 +51,15 @@ std::vector<Star> truth() {
     return v;
 }
 
-// Pointing P2 of one chip of side x side pixels in g and r: the grid of
-// stars and one saturated star with a bleeding column, away from the grid.
-xovtest::Mosaic pointing(int side = kSide) {
+// Pointing P2 of `chips` chips of side x side pixels (`width` columns
+// when given) in g and r: the grid of stars on each chip and, on chip 1,
+// one saturated star with a bleeding column, away from the grid.
+xovtest::Mosaic pointing(int side = kSide, int chips = 1, int width = 0) {
     xovtest::Mosaic m;
     m.pointing = "P2";
-    m.nchips = 1;
+    m.nchips = chips;
     m.ni = m.nj = side;
+    if (width > 0) m.ni = width;
     xovtest::MosaicFilter r;
     r.name = "r";
     r.dx = kRdx;
@@ -71,8 +78,12 @@ std::vector<std::string> no_catalogue() {
     return {"XOV_CATHOST=" + host, "XOV_CATMIRROR=" + host};
 }
 
-XovRun pipe(const TempDir& dir, const std::string& images, const std::string& masks, const std::string& before = "") {
-    return xovtest::run_xov(dir, before + "pipe 1 0\n" + images + "\n" + masks + "\n1 2\nstop\n", no_catalogue());
+// The pipeline over chips 1 to `chips`, finding with filters 1 and 2.
+XovRun pipe(const TempDir& dir, const std::string& images, const std::string& masks, const std::string& before = "",
+            int chips = 1) {
+    return xovtest::run_xov(dir,
+                            before + "pipe 1 " + std::to_string(chips) + "\n" + images + "\n" + masks + "\n1 2\nstop\n",
+                            no_catalogue());
 }
 
 bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
@@ -96,11 +107,12 @@ std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
 }
 
 // How many of the pointing's stars, shifted by (dx, dy), the catalogue holds
-// within 2 pixels.
-int found(const std::vector<Star>& cat, double dx = 0.0, double dy = 0.0) {
+// within 2 pixels; with `where`, only the stars of g's grid it accepts.
+int found(const std::vector<Star>& cat, double dx = 0.0, double dy = 0.0,
+          const std::function<bool(const Star&)>& where = {}) {
     int n = 0;
     for (const Star& s : truth())
-        n += std::any_of(cat.begin(), cat.end(),
+        n += (!where || where(s)) && std::any_of(cat.begin(), cat.end(),
                          [&](const Star& c) { return std::abs(c.x - s.x - dx) <= 2.0 && std::abs(c.y - s.y - dy) <= 2.0; });
     return n;
 }
@@ -195,7 +207,7 @@ void expect_plain_mask(const TempDir& dir) {
 
 // Mask names that cannot be read are no mask for their filter: a name
 // without a file for r beside g's mask file; then, for both filters, a
-// multi-extension mask whose primary unit holds no picture.
+// multi-extension mask none of whose units holds a picture.
 TEST(PipelineInputs, UnreadableMasks) {
     TempDir dir;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
@@ -212,10 +224,11 @@ TEST(PipelineInputs, UnreadableMasks) {
 
     xovtest::FitsUnit prim;
     prim.cards = {"NEXTEND = 1"};
+    // The chip's extension has no picture either (a multi-extension mask
+    // gives chip n its extension n).
     xovtest::FitsUnit chip;
-    chip.w = chip.h = kSide;
     chip.bitpix = SHORT_IMG;
-    chip.pixel = [](int, int) { return 0; };
+    chip.cards = {"EXTNAME = 'ccd1'"};
     ASSERT_EQ(xovtest::write_fits(dir.file("P2_mk.fits"), {prim, chip}), 0);
     r = pipe(dir, "P2_g P2_r", "P2_mk P2_mk");
     EXPECT_TRUE(in_order(r.lines, {"  *** mask P2_mk cannot be read: no mask file for filter 1, chip 1",
@@ -253,6 +266,24 @@ TEST(PipelineInputs, SecondFilterMissingOrDead) {
     EXPECT_FALSE(dir.exists("P2^1r.phm"));
 }
 
+// The saturated stars of the pointing with blank bands: the one star it
+// has.  The bands lie at the same pixels of both chips: the objects listed
+// stand outside them; the centroids the photometry measures may lean into
+// a band's edge, never into its middle.
+void expect_nothing_in_bands(const TempDir& dir) {
+    const std::vector<Star> sat = catalogue(dir, "P2^1gsat.pos");
+    ASSERT_EQ(sat.size(), 1u);
+    EXPECT_NEAR(sat[0].x, 288.0, 2.0);
+    EXPECT_NEAR(sat[0].y, 158.0, 2.0);
+    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
+        const double edge = std::string(f).ends_with(".pos") ? 0.0 : 2.0;
+        for (const Star& s : catalogue(dir, f)) {
+            EXPECT_FALSE(s.y >= kRow1 + edge && s.y <= kRow2 - edge) << f << " " << s.x << " " << s.y;
+            EXPECT_FALSE(s.x >= kCol1 + edge && s.x <= kCol2 - edge) << f << " " << s.x << " " << s.y;
+        }
+    }
+}
+
 // Blank rows and columns (NaN in chips of reals) are bad pixels: no
 // saturated star stands on them and no object inside them.
 TEST(PipelineInputs, BlankRowsAndColumns) {
@@ -263,21 +294,7 @@ TEST(PipelineInputs, BlankRowsAndColumns) {
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
     pipe(dir, "P2_g P2_r", "auto");
     expect_catalogues(dir, true);
-    // The saturated stars: the one star the pointing has.
-    const std::vector<Star> sat = catalogue(dir, "P2^1gsat.pos");
-    ASSERT_EQ(sat.size(), 1u);
-    EXPECT_NEAR(sat[0].x, 288.0, 2.0);
-    EXPECT_NEAR(sat[0].y, 158.0, 2.0);
-    // The bands lie at the same pixels of both chips.  The objects listed
-    // stand outside them; the centroids the photometry measures may lean
-    // into a band's edge, never into its middle.
-    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
-        const double edge = std::string(f).ends_with(".pos") ? 0.0 : 2.0;
-        for (const Star& s : catalogue(dir, f)) {
-            EXPECT_FALSE(s.y >= kRow1 + edge && s.y <= kRow2 - edge) << f << " " << s.x << " " << s.y;
-            EXPECT_FALSE(s.x >= kCol1 + edge && s.x <= kCol2 - edge) << f << " " << s.x << " " << s.y;
-        }
-    }
+    expect_nothing_in_bands(dir);
 }
 
 // A sky-subtracted pointing is refused chip by chip with a line: no
@@ -290,7 +307,8 @@ TEST(PipelineInputs, SkySubtractedChipRefused) {
     m.sky = 0.0;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
     const XovRun r = pipe(dir, "P2_g P2_r", "auto");
-    // Once for the finding, once for the photometry, with the sky found.
+    // Once for the shift step, once for the finding, once for the
+    // photometry, with the sky found.
     const std::string head = "  *** chip P2_g^1: sky ";
     const std::string tail = " ADU; the pipeline needs raw counts (a sky well above 0), chip skipped";
     int refused = 0;
@@ -299,8 +317,269 @@ TEST(PipelineInputs, SkySubtractedChipRefused) {
         ++refused;
         EXPECT_LE(std::abs(std::stod(l.substr(head.size()))), 3.0) << l;
     }
-    EXPECT_EQ(refused, 2) << r.output;
+    EXPECT_EQ(refused, 3) << r.output;
     for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm", "P2_1.hdr"}) EXPECT_FALSE(dir.exists(f)) << f;
+}
+
+// The pointing with blank bands in chips of reals, as it comes and packed
+// by fpack's default for such chips (RICE with dithered quantisation, the
+// blank pixels kept through ZBLANK): the packed run finds at least 97 % of
+// the stars the plain one finds, nothing in the bands, and "rdis" reads the
+// bands' pixels as blank in both forms.
+TEST(PipelineInputs, PackedFloatChipsKeepTheirBlankPixels) {
+    xovtest::Mosaic m = pointing();
+    m.real_pixels = true;
+    m.blanks = {{1, true, kRow1, kRow2}, {1, false, kCol1, kCol2}};
+    TempDir plain, packed;
+    ASSERT_EQ(xovtest::write_mosaic(plain.path().string(), m), 0);
+    ASSERT_EQ(xovtest::write_mosaic(packed.path().string(), m), 0);
+    for (const char* f : {"P2_g.fits", "P2_r.fits"}) {
+        // The dither seed from the first tile, not the clock: the same
+        // packed values on every run.
+        ASSERT_EQ(std::system(("fpack -qt 4 -Y -D '" + packed.file(f) + "'").c_str()), 0);
+        ASSERT_TRUE(packed.exists(std::string(f) + ".fz"));
+    }
+    pipe(plain, "P2_g P2_r", "auto");
+    const XovRun r = pipe(packed, "P2_g P2_r", "auto");
+    EXPECT_FALSE(has(r, "empty")) << r.output;
+    const struct {
+        const char* file;
+        double dx, dy;
+    } cats[] = {{"P2^1.pos", 0, 0}, {"P2^1g.phm", 0, 0}, {"P2^1r.phm", kRdx, kRdy}};
+    for (const auto& c : cats) {
+        const int want = found(catalogue(plain, c.file), c.dx, c.dy);
+        EXPECT_GE(want, kEnough) << c.file;
+        EXPECT_GE(found(catalogue(packed, c.file), c.dx, c.dy), std::ceil(0.97 * want)) << c.file;
+    }
+    expect_nothing_in_bands(packed);
+
+    // The chip read by "rdis" and written back: the bands hold the lowest
+    // value in both forms, as the line of the read says.
+    const int nblank = (kRow2 - kRow1 + 1) * kSide + (kCol2 - kCol1 + 1) * (kSide - (kRow2 - kRow1 + 1));
+    for (const TempDir* d : {&plain, &packed}) {
+        const XovRun rd = xovtest::run_xov(*d, "rdis 1 P2_g^1\nwdis 1 chip\nchip as read\nstop\n");
+        EXPECT_TRUE(has(rd, "  +++ " + std::to_string(nblank) + " pixels without a value (NaN) read as -2147483648"))
+            << rd.output;
+        const xovtest::FitsRead chip = xovtest::read_fits(d->file("chip.fits"));
+        ASSERT_EQ(chip.status, 0);
+        ASSERT_EQ(chip.pix.size(), static_cast<std::size_t>(kSide * kSide));
+        int blank = 0, band_blank = 0;
+        for (int j = 1; j <= kSide; ++j)
+            for (int i = 1; i <= kSide; ++i) {
+                const bool band = (j >= kRow1 && j <= kRow2) || (i >= kCol1 && i <= kCol2);
+                const bool b = chip.pix[static_cast<std::size_t>((j - 1) * kSide + (i - 1))] == INT_MIN;
+                blank += b;
+                band_blank += band && b;
+            }
+        EXPECT_EQ(blank, nblank);
+        EXPECT_EQ(band_blank, nblank);
+    }
+}
+
+// A mask file of one extension per chip, as the pipeline writes it: chip 1
+// masks column kBadCol, chip 2 rows kMaskRow1 to kMaskRow2.
+constexpr int kBadCol = 100, kMaskRow1 = 300, kMaskRow2 = 340;
+int write_chip_masks(const std::string& path) {
+    xovtest::FitsUnit prim;
+    prim.cards = {"NEXTEND = 2"};
+    xovtest::FitsUnit c1;
+    c1.w = c1.h = kSide;
+    c1.bitpix = SHORT_IMG;
+    c1.pixel = [](int i, int) { return i == kBadCol ? 1 : 0; };
+    xovtest::FitsUnit c2 = c1;
+    c2.pixel = [](int, int j) { return j >= kMaskRow1 && j <= kMaskRow2 ? 1 : 0; };
+    return xovtest::write_fits(path, {prim, c1, c2});
+}
+
+// Pixels of column i (rows outside the masked band of chip 2) and of the
+// band's rows that a written mask marks, as shares.
+void mask_shares(const xovtest::FitsRead& mk, int i, double& column, double& band) {
+    int nc = 0, mc = 0, nb = 0, mb = 0;
+    for (int j = 1; j <= kSide; ++j) {
+        const bool in_band = j >= kMaskRow1 && j <= kMaskRow2;
+        for (int x = 1; x <= kSide; ++x) {
+            const int v = mk.pix[static_cast<std::size_t>((j - 1) * kSide + (x - 1))];
+            if (in_band) {
+                ++nb;
+                mb += v;
+            } else if (x == i) {
+                ++nc;
+                mc += v;
+            }
+        }
+    }
+    column = static_cast<double>(mc) / nc;
+    band = static_cast<double>(mb) / nb;
+}
+
+// The multi-extension mask given by its name, plain and tile-compressed:
+// chip n takes extension n, so that chip 2's catalogues hold nothing in
+// the rows its mask excludes and its written mask carries its own band,
+// not chip 1's column.
+TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "tile-compressed mask" : "plain mask");
+        TempDir dir;
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(kSide, 2)), 0);
+        ASSERT_EQ(write_chip_masks(dir.file("MK.fits")), 0);
+        if (packed) {
+            ASSERT_EQ(std::system(("fpack -D '" + dir.file("MK.fits") + "'").c_str()), 0);
+            ASSERT_TRUE(dir.exists("MK.fits.fz"));
+        }
+        const XovRun r = pipe(dir, "P2_g P2_r", "MK MK", "", 2);
+        EXPECT_FALSE(has(r, "cannot be read")) << r.output;
+        for (const char* f : {"P2^1.pos", "P2^1g.phm"}) EXPECT_GE(found(catalogue(dir, f)), kEnough) << f;
+        // Chip 2's catalogues: the stars outside the band, nothing inside.
+        const struct {
+            const char* file;
+            double dx, dy;
+        } cats[] = {{"P2^2.pos", 0, 0}, {"P2^2g.phm", 0, 0}, {"P2^2r.phm", kRdx, kRdy}};
+        // The 20 stars of the grid's rows below the band.
+        const auto outside = [](const Star& s) { return s.y < kMaskRow1 - 10; };
+        for (const auto& c : cats) {
+            const std::vector<Star> cat = catalogue(dir, c.file);
+            EXPECT_GE(found(cat, c.dx, c.dy, outside), 16) << c.file;
+            for (const Star& s : cat)
+                EXPECT_FALSE(s.y >= kMaskRow1 + 2 && s.y <= kMaskRow2 - 2) << c.file << " " << s.x << " " << s.y;
+        }
+        ASSERT_TRUE(appears(dir, "P2g_2mk.fits.gz"));
+        xovtest::FitsRead mk;
+        for (int k = 0; k < 100; ++k) {
+            mk = xovtest::read_fits(dir.file("P2g_2mk.fits.gz"));
+            if (mk.status == 0 && !dir.exists("P2g_2mk.fits")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(mk.status, 0);
+        ASSERT_EQ(mk.pix.size(), static_cast<std::size_t>(kSide * kSide));
+        double column = 0, band = 0;
+        mask_shares(mk, kBadCol, column, band);
+        EXPECT_LT(column, 0.1);
+        EXPECT_GT(band, 0.9);
+    }
+}
+
+// The control file's names of the photometry files, in its order.
+std::vector<std::string> named_files(const std::string& hdr) {
+    std::vector<std::string> v;
+    for (const std::string& l : xovtest::split_lines(hdr)) {
+        if (l.find("// data file name for") == std::string::npos) continue;
+        std::istringstream w(l);
+        std::string name;
+        w >> name;
+        v.push_back(name);
+    }
+    return v;
+}
+
+// The numbers after `text` on the first line that holds it.
+std::vector<double> numbers_after(const XovRun& r, const std::string& text) {
+    std::vector<double> v;
+    for (const std::string& l : r.lines) {
+        const std::size_t at = l.find(text);
+        if (at == std::string::npos) continue;
+        std::istringstream in(l.substr(at + text.size()));
+        for (double x; in >> x;) v.push_back(x);
+        break;
+    }
+    return v;
+}
+
+// Filters called 'SDSS-g' and 'SDSS-r', their exposure keywords in the
+// primary header only and INHERIT = T in the chips (a layout fitsverify
+// accepts): each filter has a photometry file of its own that matches its
+// own stars, nothing of one is moved aside by the other, the saturation is
+// the primary header's, and the control file names both files with the
+// primary header's exposure times and dates.
+TEST(PipelineInputs, FiltersSharingALetterWithInheritedKeywords) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing();
+    m.inherit = true;
+    m.filters[0].name = "SDSS-g";
+    m.filters[1].name = "SDSS-r";
+    m.filters[1].exptime = 450.0;
+    m.filters[1].date_obs = "2003-05-13";
+    m.filters[1].obstime = "09:17:02";
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    EXPECT_TRUE(xovtest::verified(dir.file("P2_SDSS-g.fits")));
+    const XovRun r = pipe(dir, "P2_SDSS-g P2_SDSS-r", "auto");
+    EXPECT_GE(found(catalogue(dir, "P2^1g.phm")), 23) << r.output;
+    EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy), 23);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_FALSE(n.ends_with(".phm.B") || n.ends_with(".ref.B")) << n;
+        EXPECT_FALSE(n.starts_with("P2^1S")) << n;
+    }
+    // SATURATE 60000 of the primary header: replaced above 60500.
+    const std::vector<double> sat = numbers_after(r, "^^^^ rple lim/repl, adusat");
+    ASSERT_EQ(sat.size(), 3u) << r.output;
+    EXPECT_EQ(sat[1], 60500.0);
+    const std::string hdr = dir.read("P2_1.hdr");
+    EXPECT_EQ(named_files(hdr), (std::vector<std::string>{"P2^1r", "P2^1g"})) << hdr;
+    EXPECT_NE(hdr.find(" 2  r g "), std::string::npos) << hdr;
+    EXPECT_NE(hdr.find(" 03/05/13 09:17   450.00 "), std::string::npos) << hdr;
+    EXPECT_NE(hdr.find(" 03/05/12 09:05   300.00 "), std::string::npos) << hdr;
+    // The control-file command names the same files.
+    xovtest::run_xov(dir, "mkhd 1\nP2_SDSS-g P2_SDSS-r\nstop\n");
+    ASSERT_TRUE(dir.exists("P2_1.hdr.B"));
+    EXPECT_EQ(dir.read("P2_1.hdr"), hdr);
+}
+
+// Two exposures in one filter would write one photometry file: the image
+// list is refused before anything is written.
+TEST(PipelineInputs, TwoExposuresOfOneFilterRefused) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    std::filesystem::copy_file(dir.file("P2_g.fits"), dir.file("P2_h.fits"));
+    const XovRun r = pipe(dir, "P2_g P2_h", "auto");
+    EXPECT_TRUE(has(r, " *** images 1 and 2 have the same filter (g): their output files would share names; image list "
+                       "refused"))
+        << r.output;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n == "P2_g.fits" || n == "P2_r.fits" || n == "P2_h.fits" || n.rfind("xov", 0) == 0) << n;
+    }
+}
+
+// A chip whose data cover only columns 1 to 150, the rest blank, so that
+// none of the empty-chip test's sampled points holds data: it is measured.
+TEST(PipelineInputs, PartlyCoveredChipMeasured) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing(kSide, 1, 450);
+    m.real_pixels = true;
+    m.blanks = {{1, false, 151, 450}};
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    EXPECT_FALSE(has(r, "zero check")) << r.output;
+    // The ten stars of columns 60 and 125.
+    const auto covered = [](const Star& s) { return s.x < 140.0; };
+    for (const char* f : {"P2^1.pos", "P2^1g.phm"}) EXPECT_GE(found(catalogue(dir, f), 0, 0, covered), 8) << f;
+    EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy, covered), 8);
+}
+
+// Chip 2 of the reference filter g all zeros: r's chip stands in for it,
+// is measured all the same, and the chip's control file names r's
+// photometry alone; with the shifts found before the chips and as they
+// are needed.
+TEST(PipelineInputs, DeadReferenceChipLeavesTheOtherFilterMeasured) {
+    for (const char* shifts : {"", "pset ichipsh 3\n"}) {
+        SCOPED_TRACE(shifts);
+        TempDir dir;
+        xovtest::Mosaic m = pointing(kSide, 2);
+        m.zero_filter_chips = {{1, 2}};
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        const XovRun r = pipe(dir, "P2_g P2_r", "auto", shifts, 2);
+        EXPECT_TRUE(in_order(r.lines, {"  +++ chip 2 of the position reference holds nothing: filter 2 stands in for it",
+                                       "  +++ chip P2_g^2 of filter 1 not measured"}))
+            << r.output;
+        expect_catalogues(dir, true);
+        // The objects of chip 2 found on r's chip, and its mask written
+        // for it.
+        EXPECT_GE(found(catalogue(dir, "P2^2.pos"), kRdx, kRdy), kEnough);
+        EXPECT_GE(found(catalogue(dir, "P2^2r.phm"), kRdx, kRdy), kEnough);
+        EXPECT_FALSE(dir.exists("P2^2g.phm"));
+        EXPECT_TRUE(appears(dir, "P2r_2mk.fits.gz"));
+        EXPECT_EQ(named_files(dir.read("P2_2.hdr")), std::vector<std::string>{"P2^2r"});
+    }
 }
 
 }  // namespace

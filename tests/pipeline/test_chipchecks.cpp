@@ -23,12 +23,14 @@ using namespace xov;
 using xovtest::ConsoleCapture;
 
 std::vector<std::string> empty_message(int n) {
-    char count[8];
+    char count[16];
     std::snprintf(count, sizeof count, "%6d", n);
     return {" **** zero check: all pixels checked (" + std::string(count) + ") are zero.",
             "   Assume this is not a proper image, process aborted."};
 }
 
+// The sampled grid accepts a chip at once; a chip is empty only when none
+// of its pixels holds data.
 TEST(ChipZeros, SampleGrid) {
     struct Case {
         const char* what;
@@ -36,27 +38,29 @@ TEST(ChipZeros, SampleGrid) {
         int fill;
         std::vector<std::array<int, 3>> set;  // i, j, value
         int outcome;
-        int samples;  // printed count when empty
+        int pixels;  // printed count when empty
     };
     const std::vector<Case> cases = {
         {"400 x 400: one sample at (200,200)", 400, 400, 0, {{200, 200, 2}}, kChipHasData, 0},
-        {"400 x 400: a pixel beside the sample", 400, 400, 0, {{201, 200, 500}, {200, 201, 500}}, kChipEmpty, 1},
-        {"all 0 and 1", 600, 500, 1, {{200, 200, 0}}, kChipEmpty, 15},
+        {"400 x 400: pixels beside the sample", 400, 400, 0, {{201, 200, 500}, {200, 201, 500}}, kChipHasData, 0},
+        {"all 0 and 1", 600, 500, 1, {{200, 200, 0}}, kChipEmpty, 300000},
         {"one sample of 2", 600, 500, 1, {{350, 300, 2}}, kChipHasData, 0},
         {"the last sample", 600, 500, 0, {{400, 300, 2}}, kChipHasData, 0},
-        {"off the grid", 600, 500, 0, {{425, 300, 9}, {400, 325, 9}}, kChipEmpty, 15},
+        {"off the grid", 600, 500, 0, {{425, 300, 9}, {400, 325, 9}}, kChipHasData, 0},
+        {"data in the first columns only", 600, 800, 0, {{1, 1, 9}, {150, 800, 9}}, kChipHasData, 0},
+        {"the last pixel", 600, 500, 1, {{600, 500, 2}}, kChipHasData, 0},
         // Under 400 pixels a direction is sampled at the middles of bands
         // of about 50 pixels: 399 columns at 29, 86, ..., 371; 280 at 28,
         // 84, ..., 252; 50 at 25.
         {"399 wide with data", 399, 600, 1000, {}, kChipHasData, 0},
-        {"399 wide, all zero", 399, 600, 0, {}, kChipEmpty, 35},
+        {"399 wide, all zero", 399, 600, 0, {}, kChipEmpty, 239400},
         {"399 wide, one sample of 2", 399, 600, 0, {{371, 300, 2}}, kChipHasData, 0},
         {"399 high with data", 600, 399, 1000, {}, kChipHasData, 0},
-        {"399 high, all 1", 600, 399, 1, {}, kChipEmpty, 35},
+        {"399 high, all 1", 600, 399, 1, {}, kChipEmpty, 239400},
         {"280 x 800, one sample of 2", 280, 800, 0, {{252, 600, 2}}, kChipHasData, 0},
-        {"280 x 800, off the samples", 280, 800, 0, {{250, 600, 9}}, kChipEmpty, 45},
+        {"280 x 800, off the samples", 280, 800, 0, {{250, 600, 9}}, kChipHasData, 0},
         {"tiny with data", 50, 50, 1000, {}, kChipHasData, 0},
-        {"tiny, all zero", 50, 50, 0, {}, kChipEmpty, 1},
+        {"tiny, all zero", 50, 50, 0, {}, kChipEmpty, 2500},
         {"one pixel of 2", 1, 1, 0, {{1, 1, 2}}, kChipHasData, 0},
         {"no picture", 0, 0, 0, {}, kChipEmpty, 0},
     };
@@ -73,9 +77,19 @@ TEST(ChipZeros, SampleGrid) {
             EXPECT_TRUE(cap.lines().empty());
         } else {
             EXPECT_EQ(flag, 1);
-            EXPECT_EQ(cap.lines(), empty_message(c.samples));
+            EXPECT_EQ(cap.lines(), empty_message(c.pixels));
         }
     }
+}
+
+// A count of a million pixels or more takes the columns it needs.
+TEST(ChipZeros, CountOfALargeChip) {
+    xovtest::Picture pc(1200, 1000, 1);
+    pc.fill(0);
+    ConsoleCapture cap("");
+    int flag = 0;
+    EXPECT_EQ(chzeros(1, pc.p(), flag), kChipEmpty);
+    EXPECT_EQ(cap.lines().at(0), " **** zero check: all pixels checked (1200000) are zero.");
 }
 
 TEST(AduSat, Ladder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,68 @@ TEST_F(OutNames, LongNamesCutAtTheirMembers) {
     EXPECT_EQ(pipeparm.poutcomm, (q + " chip 12 g Saturated stars").substr(0, 60));
     EXPECT_EQ(pipeparm.poutname.size(), 24u);
     EXPECT_EQ(pipeparm.poutcomm.size(), 60u);
+}
+
+// The letters of a run's output names from its images' FILTER values:
+// the first character, or, where first characters meet, the first that
+// tells the images apart; a run whose images would write the same files is
+// refused.
+TEST(FilterLetters, FirstCharacterOrTheFirstThatTellsThemApart) {
+    using Filters = std::vector<std::optional<std::string>>;
+    struct Case {
+        const char* what;
+        Filters filters;
+        std::string letters;  // empty: refused
+        const char* line;     // the line printed, if any
+    };
+    const std::vector<Case> cases = {
+        {"distinct first letters", {"g", "r", "i"}, "gri", nullptr},
+        {"a common prefix", {"SDSS-g", "SDSS-r"}, "gr", "  +++ filters SDSS-g SDSS-r share the letter S: their output names take g r"},
+        {"three of a prefix", {"SDSS-g", "SDSS-r", "SDSS-i"}, "gri", nullptr},
+        {"the first telling place", {"B_Harris", "B_Bessell", "V"}, "HBV", nullptr},
+        {"a header not read", {std::nullopt, "g"}, " g", nullptr},
+        {"one filter twice", {"r", "g", "r"}, "",
+         " *** images 1 and 3 have the same filter (r): their output files would share names; image list refused"},
+        {"two images without FILTER", {"", ""}, "",
+         " *** images 1 and 2 have the same filter (none): their output files would share names; image list refused"},
+        {"no place free of the others' letters", {"g", "SDSS-g", "SDSS-g2"}, "",
+         " *** images 2 and 3 share the filter letter S and no letter of their filters tells them apart: image list "
+         "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture cap("");
+        const bool ok = setfilterletters(c.filters);
+        EXPECT_EQ(ok, !c.letters.empty());
+        if (c.line != nullptr) {
+            EXPECT_TRUE(xovtest::in_order(cap.lines(), {c.line}));
+        }
+        if (!ok) continue;
+        for (std::size_t k = 0; k < c.filters.size(); ++k) {
+            if (c.filters[k]) {
+                EXPECT_EQ(filterletter(*c.filters[k]), c.letters[k]) << *c.filters[k];
+            }
+        }
+    }
+    // A value the run did not give a letter keeps its first character.
+    EXPECT_EQ(filterletter("V_Bessell  "), 'V');
+    EXPECT_EQ(filterletter(""), ' ');
+    filinfo = filinfo_t{};
+}
+
+// Frames of both filters name their files with the run's letters, and the
+// per-filter tables take them for the control file.
+TEST(FilterLetters, NamesOfTheFrames) {
+    ConsoleCapture cap("");
+    ASSERT_TRUE(setfilterletters({"SDSS-g", "SDSS-r"}));
+    fitspar.filtname(1) = padto("SDSS-r", 20);
+    fitspar.filter(1) = 'S';
+    mkoutname("D3", 1, "12", "ph");
+    EXPECT_EQ(pipeparm.poutname, padto("D3^12r", 24));
+    EXPECT_EQ(frameletter(1), 'r');
+    fitspar = fitspar_t{};
+    pipeparm = pipeparm_t{};
+    filinfo = filinfo_t{};
 }
 
 TEST(MaskName, WordOfTheFilter) {

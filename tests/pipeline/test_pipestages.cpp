@@ -24,6 +24,7 @@
 #include "common/transf.h"
 #include "common/xovarm.h"
 #include "interp/setparm.h"
+#include "pipeline/chipstage.h"
 #include "pipeline/ghostmask.h"
 #include "pipeline/pipefiles.h"
 #include "pipeline/pipeobjf.h"
@@ -559,6 +560,37 @@ TEST_F(PipeStages, AddedFiltersAndAstrometry) {
     EXPECT_FALSE(here.dir().exists("D3^1r.asm"));
     EXPECT_FALSE(here.dir().exists("D3^1i.asm"));
     EXPECT_FALSE(here.dir().exists("D3^1z.phm"));
+}
+
+// The unit of a mask file that holds a chip's mask: extension n for chip
+// n of a multi-extension file, plain or tile-compressed; the one picture of
+// a single-picture file (packed or not) for every chip; a name typed with
+// its extension as it stands.
+TEST(ChipMaskName, ExtensionOfTheChipOrTheOnePicture) {
+    xovtest::InTempDir here;
+    xovtest::FitsUnit empty;
+    empty.cards = {"NEXTEND = 2"};
+    xovtest::FitsUnit pic;
+    pic.w = pic.h = 4;
+    pic.bitpix = SHORT_IMG;
+    pic.pixel = [](int, int) { return 0; };
+    ASSERT_EQ(xovtest::write_fits(here.dir().file("mef.fits"), {empty, pic, pic}), 0);
+    ASSERT_EQ(xovtest::write_fits(here.dir().file("mefz.fits"), {empty, pic, pic}), 0);
+    ASSERT_EQ(xovtest::write_fits(here.dir().file("one.fits"), {pic}), 0);
+    ASSERT_EQ(xovtest::write_fits(here.dir().file("onez.fits"), {pic}), 0);
+    for (const char* f : {"mefz.fits", "onez.fits"})
+        ASSERT_EQ(std::system(("fpack -D '" + here.dir().file(f) + "'").c_str()), 0);
+    struct Case {
+        const char* mask;
+        const char* chip;
+        const char* read;
+    };
+    const std::vector<Case> cases = {
+        {"mef", "2", "mef^2"},       {"mefz", "2", "mefz^2"},     {"mefz.fits.fz", "1", "mefz.fits.fz^1"},
+        {"one", "2", "one"},         {"onez", "2", "onez^1"},     {"mef^1", "2", "mef^1"},
+        {"none", "2", "none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chipmaskname(c.mask, c.chip), c.read) << c.mask << " chip " << c.chip;
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ std::vector<std::string> exposure_cards(const Mosaic& m, const MosaicFilter& f) 
             "LONGITUD = " + num(m.longitude)};
 }
 
+// The keywords the primary header alone holds in the inheriting layout.
+bool primary_only(const std::string& card) {
+    for (const char* k : {"FILTER ", "EXPTIME ", "DATE-OBS ", "SATURATE ", "GAIN ", "RDNOISE "})
+        if (card.rfind(k, 0) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void ChipWcs::sky(double x, double y, double& ra, double& dec) const {
@@ -209,6 +216,7 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
         FitsUnit prim;
         prim.cards = exposure_cards(m, mf);
         prim.cards.insert(prim.cards.begin(), "NEXTEND = " + std::to_string(m.nchips));
+        if (m.inherit && m.saturate_card) prim.cards.push_back("SATURATE = " + num(m.saturate));
         units.push_back(prim);
         // The chips are made one at a time as the writer asks for them.
         std::vector<std::vector<double>> chips(static_cast<std::size_t>(m.nchips));
@@ -222,6 +230,10 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
             u.cards = exposure_cards(m, mf);
             u.cards.push_back("EXTNAME = " + text("ccd" + std::to_string(c)));
             if (m.saturate_card) u.cards.push_back("SATURATE = " + num(m.saturate));
+            if (m.inherit) {
+                std::erase_if(u.cards, primary_only);
+                u.cards.push_back("INHERIT = T");
+            }
             u.cards.insert(u.cards.end(), {// As survey chips carry them; the system itself reads only
                                            // the linear relation of the CD matrix.
                                            "CTYPE1 = " + text("RA---TAN"), "CTYPE2 = " + text("DEC--TAN"),

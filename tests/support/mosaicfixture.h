@@ -94,6 +94,10 @@ struct Mosaic {
     std::vector<WrongWcs> wrong_wcs;                  // headers with world coordinates off
     std::vector<std::pair<int, int>> zero_filter_chips;  // (filter, chip) written as zeros
     bool saturate_card = true;  // the chips carry SATURATE
+    // The layout of many mosaic cameras: FILTER, EXPTIME, DATE-OBS,
+    // SATURATE, GAIN and RDNOISE stand in the primary header only, and
+    // each extension says INHERIT = T.
+    bool inherit = false;
     // Chips of 32-bit reals (BITPIX -32), the values neither rounded nor
     // cut at 0 (a sky-subtracted chip keeps its negative noise); the
     // blank bands are NaN there.
