@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Oddity{"ms", " dsin "}, Oddity{"ms", " ur1 "}, Oddity{"ms", " ur2 "},
                       Oddity{"ms", " shear "}, Oddity{"ms", " sfuz "}, Oddity{"ms", " wvcm "},
                       Oddity{"mf", " rfit "}, Oddity{"mf", " wfit "}, Oddity{"mf", " wsum "},
-                      Oddity{"mf", " com "}, Oddity{"mf", "2 5 8-11 18"}, Oddity{"pp", "530 x 530"},
+                      Oddity{"mf", "   comm  <list>  - change directory comments"}, Oddity{"mf", "2 5 8-11 18"}, Oddity{"pp", "530 x 530"},
                       Oddity{"pp", "9 frames"}, Oddity{"pp", ".sph"}, Oddity{"pp", "xovdir.dat"},
                       Oddity{"pp", "CTRL<d>"}, Oddity{"pp", "phelp"},
                       Oddity{"pp", "   format:     NAME <F1> <F2> <Optional inputs>"}));
@@ -358,7 +358,7 @@ TEST(Help, PagesFitTheTerminal) {
 using xovtest::InTempDir;
 
 // The manual in its order: pp (three pages), io, op, fi, st, ph, ms, pf,
-// mf, the first ds page, cc, the viewer-display help, si.
+// mf, the first ds page, cc, the viewer-display help, pi, sp, si.
 std::string expected_manual() {
     std::string s;
     for (const char* code : {"pp", "io", "op", "fi", "st", "ph", "ms", "pf", "mf"})
@@ -368,7 +368,7 @@ std::string expected_manual() {
     std::ostringstream tv;
     helptv(tv);
     s += tv.str();
-    s += text_of(find_help_topic("si")->pages[0]);
+    for (const char* code : {"pi", "sp", "si"}) s += text_of(find_help_topic(code)->pages[0]);
     return s;
 }
 
@@ -380,11 +380,24 @@ TEST(Help, ManualFileHoldsThePagesInOrder) {
     const std::string doc = t.dir().read("xovmenu.doc");
     EXPECT_EQ(doc, expected_manual());
     EXPECT_EQ(doc.rfind("\n     //// Xovarium, APR 1990 ////\n", 0), 0u);
-    EXPECT_EQ(doc.find("TQS MEF File Pipeline Commands"), std::string::npos);
-    EXPECT_EQ(doc.find("Spectral Data Inspection"), std::string::npos);
+    EXPECT_NE(doc.find("TQS MEF File Pipeline Commands"), std::string::npos);
+    EXPECT_NE(doc.find("Spectral Data Inspection"), std::string::npos);
     EXPECT_EQ(doc.find(kPause), std::string::npos);
     EXPECT_NE(doc.find("  k -- (not in operation)\n     --- SUNview DISPLAY MONITOR COMMAND: ---\n"), std::string::npos);
-    EXPECT_NE(doc.find("      y,n,b,u - same as above, but move in diagonal\n\n  SIMULATION COMMANDS:"), std::string::npos);
+    EXPECT_NE(doc.find("      y,n,b,u - same as above, but move in diagonal\n\n TQS MEF File Pipeline Commands:"), std::string::npos);
+    EXPECT_NE(doc.find("   nass  <F>     - nod and shuffle difference spectrum plot\n\n  SIMULATION COMMANDS:"), std::string::npos);
+}
+
+// Every page that "help" shows, of every topic, is in the manual file.
+TEST(Help, EveryHelpPageIsInTheManual) {
+    InTempDir t;
+    {
+        ConsoleCapture cap("");
+        help("LP", "");
+    }
+    const std::string doc = t.dir().read("xovmenu.doc");
+    for (const HelpTopic& topic : help_topics())
+        for (const HelpPage& p : topic.pages) EXPECT_NE(doc.find(text_of(p)), std::string::npos) << topic.code;
 }
 
 TEST(Help, SecondManualMovesTheFirstAside) {
