@@ -72,7 +72,7 @@ const std::vector<Usage>& table() {
          {" ...FRAME 1 ROTATED BY 90.00 DEGREES"}, {"Enter center of rotation", "Enter rotation in degrees"}},
         // The position-list word of the same name asks the angle, then the centre.
         {"PosfRot", "rot", "<I>", "rotate positions by angle around center", "posf\nrot 1\n30\n\nq\n",
-         {"  Enter rotation in deg (CC=+) [    0.00] :   Enter center of rotation"}, {}},
+         {"  Enter rotation in deg (+ = counter-clockwise seen with (1,1) at lower left) [    0.00] :   Enter center of rotation"}, {}},
         {"Boxa", "boxa", "<I> <I> <I> <I> <I>", "I1, size in I, J1, size in J", "boxa 2 100 50 200 60\n",
          {"  ...Box# 2   I=  100 to  149,   J=  200 to  259"}, {"Enter starting"}},
         {"Boxc", "boxc", "<I> <I> <I> <I> <I>", "center I,J, size I,J", "boxc 3 100 100 31 31\n",
