@@ -523,7 +523,7 @@ bool pgshow(int nfr, std::string_view device, int numpar, const Pics& p) {
 bool pgshow2(int numpar, const Pics& p) {
     if (!frame_loaded(1)) return true;
     outln("  ---Warning: pgsh works on frame 1 only");
-    out("    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:");
+    out("    and draws it as a hard copy  Do you want to continue? [y=dflt/n]:");
     std::string a;
     if (read_raw(a, 1) != ReadStatus::ok || a[0] == 'n') return true;
     static const GrayCmd cmd{true, kMaxGrayLargeI, kMaxGrayLargeJ, 18};

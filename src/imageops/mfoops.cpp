@@ -312,12 +312,11 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
             break;
         }
     }
+    // The degree is asked once and used for every picture.
+    int degree = 0;
     if (mode == 0) {
-        int degree = last_degree;
-        for (;;) {
-            if (!ask1i("  Enter fitting polynominal degree: (3-5) [" + fmt::I(degree, 2) + "]:", degree)) return true;
-            if (degree >= 3 && degree <= 5) break;
-        }
+        degree = last_degree;
+        if (!ask_pflt_degree(degree)) return true;
         last_degree = degree;
     }
     last_lj1 = j1;
@@ -330,7 +329,7 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
             a = std::clamp(j1, 1, nj);
             b = std::clamp(j2, 1, nj);
         }
-        cubflat(kWork, a, b, len, mode, p);
+        cubflat(kWork, a, b, len, mode, p, degree);
         if (!changed()) return false;
         outln(ff(" ---- Directory FILE # ", n, " line-FLATTENED"));
         return true;

@@ -136,7 +136,7 @@ TEST(PgshCmd, EqualCornersAndTheLargeLimits) {
                               "pgsh\n\n200 300\n200 300\n\n\nsingle\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ---Warning: pgsh works on frame 1 only",
-                                   "    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:"
+                                   "    and draws it as a hard copy  Do you want to continue? [y=dflt/n]:"
                                    "  Enter smallest IJ co-ord [:    0    0]"}))
         << r.output;
     EXPECT_GE(find_end(r.lines, " *** can only plot   1050 X  2100 maximum ***"), 0) << r.output;

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"  Enter frame # for result: "}},
         Case{"Lflt", "lflt 1 1 60\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ", {}},
         Case{"Pflt", "pflt 1 1 60\n\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ",
-             {"  Enter fitting polynominal degree: (1-3) [ 1]:"}},
+             {"  Enter fitting polynominal degree: (1-5) [ 1]:"}},
+        // In mfo the degree question is the same: 1 to 5 taken, as it says.
+        Case{"MfoPfltDegree", "mfo\npflt 1\n\n\n1\nq\n", "  Enter fitting polynominal degree: (1-5) [ 3]:",
+             {"line-FLATTENED"}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),

@@ -151,10 +151,12 @@ TEST(Help, PhotometryFirstPageUpToThePause) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], " PHOTOMETRY COMMANDS");
     EXPECT_EQ(lines.back(), "   xovh  <F> <N> <S> - crowded field photometry with classification");
-    // The second page holds the quoted lines of the surface photometry.
+    // The second page holds the quoted lines of the surface photometry,
+    // "ssph" saying which frame it takes over.
     const std::string second = out.substr(out.find(kPause));
     EXPECT_NE(second.find("\n   sphot <F> - surface photometry of an object (circular apt).\n"), std::string::npos);
-    EXPECT_NE(second.find("\n   ssph  <F> - sectional surface photometry of an object.\n"), std::string::npos);
+    EXPECT_NE(second.find("\n   ssph  <F> - sectional surface photometry of an object (overwrites frame kf-1)\n"),
+              std::string::npos);
     EXPECT_NE(second.find("\n   isop  <F> - isophotal surface photometry.\n"), std::string::npos);
 }
 
