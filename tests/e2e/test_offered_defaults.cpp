@@ -30,6 +30,9 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class OfferedDefaults : public ::testing::TestWithParam<Case> {};
 
+// What the commands print when they refuse an answer.
+const char* const kRefusals[] = {"too small", "MUST BE POSITIVE ODD", "<= 0", "ILLEGAL APERTURE SIZE", "ILLEGAL ENTRY", "wanted"};
+
 TEST_P(OfferedDefaults, BlankAnswersAreTaken) {
     const Case& c = GetParam();
     TempDir dir;
@@ -43,7 +46,7 @@ TEST_P(OfferedDefaults, BlankAnswersAreTaken) {
     EXPECT_EQ(r.status, 0) << r.output;
     // Asked once: the blank answer was taken, not refused.
     EXPECT_EQ(occurrences(r.lines, c.question), 1) << r.output;
-    for (const char* refusal : {"too small", "MUST BE POSITIVE ODD", "<= 0", "ILLEGAL APERTURE SIZE"})
+    for (const char* refusal : kRefusals)
         EXPECT_EQ(r.output.find(refusal), std::string::npos) << refusal << "\n" << r.output;
     for (const std::string& l : c.after) EXPECT_NE(r.output.find(l), std::string::npos) << l << "\n" << r.output;
 }
@@ -59,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         // In mfo the degree question is the same: 1 to 5 taken, as it says.
         Case{"MfoPfltDegree", "mfo\npflt 1\n\n\n1\nq\n", "  Enter fitting polynominal degree: (1-5) [ 3]:",
              {"line-FLATTENED"}},
+        // Cuts and long-slit spectra: the ends of the middle row, the slit's
+        // middle and end fifths, the lower and upper half, the whole extent.
+        Case{"Ptsp", "set splot /null\nptsp 1\n\n\n", "  Enter 2nd point (2 int., default:  80  30):", {}},
+        Case{"Rowp", "set splot /null\nrowp 1\n\n", "   Enter limits of rows to be averaged (deflt:   1  60): ", {}},
+        Case{"Colp", "set splot /null\ncolp 1\n\n", "   Enter limits of columns to be averaged (deflt:   1  80): ", {}},
+        Case{"Nass", "set splot /null\nnass 1\n\n\n", "   Enter limits in y for positive spectrum [   31   60]: ", {}},
+        Case{"Xspx", "set splot /null\nxspx 1\n\n\n\n\n", "  Enter J object pixel limits [   24   36]: ", {}},
+        Case{"Xspy", "set splot /null\nxspy 1\n\n\n\n\n", "  Enter I spectral pixel limits [    1   60]: ", {}},
+        Case{"Sksx", "sksx 1\n\n\n\n", "  Enter second J sky pixel limits [   49   60]: ", {" 80 80 "}},
+        Case{"Sksy", "sksy 1\n\n\n\n", "  Enter first I sky pixel limits [    1   16]: ", {" 60 60 "}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
