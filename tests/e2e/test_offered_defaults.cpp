@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Xspy", "set splot /null\nxspy 1\n\n\n\n\n", "  Enter I spectral pixel limits [    1   60]: ", {}},
         Case{"Sksx", "sksx 1\n\n\n\n", "  Enter second J sky pixel limits [   49   60]: ", {" 80 80 "}},
         Case{"Sksy", "sksy 1\n\n\n\n", "  Enter first I sky pixel limits [    1   16]: ", {" 60 60 "}},
+        // Median filters: the picture's centre, its whole (odd) extent, a
+        // 3 x 3 window.
+        Case{"Medf", "medf 1\n\n\n2\n3\n", "     (if even, next odd integer is taken) [   79   59]: ",
+             {"  Enter filter (square) size"}},
+        Case{"Mdfi", "mdfi 1\n\n\n2\n\n", "  Enter filter dimensions(2 ODD Integers) [   3   3]: ",
+             {"  Image section co-ords: I:    1   79  J:    1   59"}},
+        Case{"Mfbf", "mfbf 1\n\n\n2\n\n", "  Enter CENTER of picture section to be filtered  [   40   30]: ",
+             {"  Image section co-ords: I:    1   79  J:    1   59"}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
