@@ -80,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"  Image section co-ords: I:    1   79  J:    1   59"}},
         Case{"Mfbf", "mfbf 1\n\n\n2\n\n", "  Enter CENTER of picture section to be filtered  [   40   30]: ",
              {"  Image section co-ords: I:    1   79  J:    1   59"}},
+        // The PSF commands: the picture's centre, a ring of 10 and 30 that
+        // holds sky pixels (the sky is measured, not taken as 0).
+        Case{"CpsfPosition", "cpsf 1 2\n\n\nn\n", "   Enter integer co-ordinates of object (dflt   40   30): ",
+             {"     Orignial Centroid:   40.0"}},
+        Case{"CpsfRing", "cpsf 1 2\n\n\nn\n", "   Enter inner and outer ring diameter for centroid (dflt  10  30): ",
+             {"  Enter: y (dflt):continue=dflt / e:user entered shift"}},
+        Case{"Psfs", "psfs 1\n\n\n\n", "   Enter inner and outer sky ring diameters for object (dflt  10  30): ", {}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
