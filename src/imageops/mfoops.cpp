@@ -37,7 +37,7 @@ constexpr int kListText = 60;  // the list text of an mfo line
 constexpr int kMaxLines = 20;    // bad columns or rows of one "scbc" list
 
 // Answers last given, offered as the defaults.
-int last_ti1 = 1, last_ti2 = 1, last_tj1 = 1, last_tj2 = 1, last_mask = 2;
+int last_ti1 = 0, last_ti2 = 0, last_tj1 = 0, last_tj2 = 0, last_mask = 2;
 FlatRanges last_flat;
 int last_lj1 = 0, last_lj2 = 0, last_len = 5, last_degree = 3;
 int last_div = 2, last_sub = 2;
@@ -149,21 +149,32 @@ bool mtrim(std::string_view text, const Pics& p) {
         outln(is);
         outln(js);
     }
-    // The limits are checked against the first listed picture.
+    // The limits are checked against the first listed picture.  Offered:
+    // the limits last accepted when they fit it, else its whole extent (a
+    // blank answer never cuts the pictures on disk down); a refused pair
+    // is not offered back.
     const int first = list.front();
+    const auto ask = [](const std::string& q, int size, int& a, int& b) {
+        if (!(0 < a && a <= b && b <= size)) {
+            a = 1;
+            b = size;
+        }
+        for (;;) {
+            int x = a, y = b;
+            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "): ", x, y)) return false;
+            outln(ff(x, y));
+            if (0 < x && x <= y && y <= size) {
+                a = x;
+                b = y;
+                return true;
+            }
+            outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
+            outln("  +++ wanted: 0 < start <= end <=" + fmt::I(size, 6) + " +++");
+        }
+    };
     int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;
-    for (;;) {
-        if (!ask2i("   Enter START & END in X (I axis) (deflt:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
-        outln(ff(i1, i2));
-        if (0 < i1 && i1 <= i2 && i2 <= dir.nid(first)) break;
-        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
-    }
-    for (;;) {
-        if (!ask2i("   Enter START & END in Y (J axis) (deflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
-        outln(ff(j1, j2));
-        if (0 < j1 && j1 <= j2 && j2 <= dir.njd(first)) break;
-        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
-    }
+    if (!ask("   Enter START & END in X (I axis) (deflt:", dir.nid(first), i1, i2)) return true;
+    if (!ask("   Enter START & END in Y (J axis) (deflt:", dir.njd(first), j1, j2)) return true;
     last_ti1 = i1;
     last_ti2 = i2;
     last_tj1 = j1;

@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CpsfRing", "cpsf 1 2\n\n\nn\n", "   Enter inner and outer ring diameter for centroid (dflt  10  30): ",
              {"  Enter: y (dflt):continue=dflt / e:user entered shift"}},
         Case{"Psfs", "psfs 1\n\n\n\n", "   Enter inner and outer sky ring diameters for object (dflt  10  30): ", {}},
+        // Trims: the whole extent (on disk nothing is cut away by a blank).
+        Case{"Trim", "trim 1\n\n\n", "   Enter start & end of trimmed picture in J (deflt:    1   60): ",
+             {"  ..... CURRENT PICTURE SIZE FOR FRAME 1 IS   80 X  60 ....."}},
+        Case{"MfoTrim", "mfo\ntrim 1\n\n\nq\n", "   Enter START & END in X (I axis) (deflt:    1   80): ",
+             {"  ..... CURRENT PICTURE SIZE FOR FRAME 1 IS   80 X  60 ....."}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),

@@ -427,14 +427,16 @@ TEST_F(Trim, AsksAgainForIllegalLimitsAndOffersTheLastOnes) {
     int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
     // I: start 0, start = end, start > end, end beyond the picture, not a
     // number; J: end beyond, start = end; a blank answer keeps the offer.
+    // A refusal says what is wanted; the limits last accepted (here the
+    // whole picture) stay offered.
     const std::string out = trim(1, i1, i2, j1, j2, 0, "0 50\n50 50\n60 50\n1 201\nq\n10 109\n1 201\n7 7\n1 50\n");
     const std::string qi = "   Enter start & end of trimmed picture in I (deflt:";
     const std::string qj = "   Enter start & end of trimmed picture in J (deflt:";
-    const std::string bad = "  +++ illegal values, try again +++ \n";
-    EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    0   50): " + bad + qi +
-                       "   50   50): " + bad + qi + "   60   50): " + bad + qi +
-                       "    1  201):      ++++ input ERROR, try again ++++   \n" + qi + "    1  201):  10 109\n" + qj +
-                       "    1  200): " + bad + qj + "    1  201): " + bad + qj + "    7    7):  1 50\n" +
+    const std::string bad = "  +++ illegal values, try again +++ \n  +++ wanted: 0 < start < end <=   200 +++\n";
+    EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    1  200): " + bad + qi +
+                       "    1  200): " + bad + qi + "    1  200): " + bad + qi +
+                       "    1  200):      ++++ input ERROR, try again ++++   \n" + qi + "    1  200):  10 109\n" + qj +
+                       "    1  200): " + bad + qj + "    1  200): " + bad + qj + "    1  200):  1 50\n" +
                        "  ..... CURRENT PICTURE SIZE FOR FRAME 1 IS  100 X  50 .....\n");
     expect_trimmed(10, 109, 1, 50);
     // The next trim offers 10 109 and 1 50; blank answers take them.
