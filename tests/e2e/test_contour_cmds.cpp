@@ -153,8 +153,10 @@ TEST(CpltCmd, DeviceWordOfTheSecondArgument) {
     const XovRun r = run_xov(dir, "rdis 1 star\ncplt 1 /ps\n200 300\n" + kLevels + "stop\n", plot_env(dir));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("default device assigned"), std::string::npos);
-    EXPECT_GE(xovtest::find_out(r.lines, "  Enter center of plot in I,J [    0    0]: "), -1);
-    EXPECT_NE(r.output.find("  Enter center of plot in I,J [    0    0]: "), std::string::npos) << r.output;
+    // Before any answer the picture's centre is offered, then its whole
+    // extent (up to 670 x 670).
+    EXPECT_NE(r.output.find("  Enter center of plot in I,J [  150  200]: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  Enter extend of plot in I and J direction [  300  400]: "), std::string::npos) << r.output;
     EXPECT_EQ(dir.read("pgplot.ps").substr(0, 4), "%!PS");
     EXPECT_EQ(log_of(dir, "pgcons 51 51 ").size(), 1u);
 }
