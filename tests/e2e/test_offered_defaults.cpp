@@ -106,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
              {" Contour levels: background=  10"}},
         Case{"Cplt", "cplt 1 /null\n\n\n\n\n\n\n\n\n", "  Enter center of plot in I,J [   40   30]: ",
              {"  Enter extend of plot in I and J direction [   80   60]: ", " Contour levels: background=  10"}},
+        // Test pictures and simulations: a FWHM of 2, one object; the size of
+        // the frame (80 x 60), 0.3"/pix, a seeing of 1", 300 s.
+        Case{"Make", "make 1\n\n\n\n\n\n40 30 5000\nn\n", "   Enter FWHM in FRACTIONAL pixel (dflt:  2.000) ",
+             {"   Enter number of objects desired (dflt:   1) ", "  ...File <makelis.dat> containing position and flux"}},
+        Case{"Gend", "gend\n\n\n\n\n\n\nsim\n\n", "   Enter frame size (I,J) (<=2048X2048) (df:   80   60): ",
+             {"   Enter pixel scale (\"/pix) [dflt:  0.300]: ", " [dflt:  1.00]: ", "   Enter integration time in sec (df:   300.)",
+              "   .....making sky"}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
