@@ -277,18 +277,37 @@ bool mflatrc(std::string_view text, int mode, const Pics& p) {
     outln(ff(rows ? " MULTIPLE SELF-FLATENNING BY ROW MODES" : " MULTIPLE SELF-FLATENNING BY COL MODES"));
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
+    // The limits are asked once for the list, against the first listed
+    // picture: offered as last accepted when they lie in it, else its whole
+    // extent; limits that leave no pixel of it are refused with what is
+    // wanted (so the routine never asks again per picture, nor measures
+    // windows outside the pictures).
+    const int first = list.front();
+    const int along = rows ? dir.nid(first) : dir.njd(first), across = rows ? dir.njd(first) : dir.nid(first);
+    const auto ask = [](const std::string& q, int n, int& a, int& b) {
+        const auto fits = [n](int x, int y) { return x <= y && y >= 1 && x <= n; };
+        if (!fits(a, b)) {
+            a = 1;
+            b = n;
+        }
+        for (;;) {
+            int x = a, y = b;
+            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "): ", x, y)) return false;
+            if (fits(x, y)) {
+                a = std::max(x, 1);  // a 0 would make the routine ask again
+                b = y;
+                return true;
+            }
+            outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
+        }
+    };
     FlatRanges r = last_flat;
-    if (!ask2i(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:" + fmt::I(r.b1, 5) +
-                      fmt::I(r.b2, 5) + "): ",
-                  r.b1, r.b2))
+    if (!ask(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:", along, r.b1, r.b2))
         return true;
     const bool part = mode >= 2;
     if (part) {
-        if (!ask2i("   Enter 1st and last row/col to be fixed (deflt:" + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "): ", r.f1, r.f2))
-            return true;
-        if (!ask2i("   Enter 1st and last reference rows/cols (deflt:" + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "): ", r.r1,
-                      r.r2))
-            return true;
+        if (!ask("   Enter 1st and last row/col to be fixed (deflt:", across, r.f1, r.f2)) return true;
+        if (!ask("   Enter 1st and last reference rows/cols (deflt:", across, r.r1, r.r2)) return true;
     }
     last_flat = r;
     cycle(list, p, [&](int) {

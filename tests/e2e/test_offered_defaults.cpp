@@ -1,7 +1,11 @@
 // Questions answered with blanks in a fresh run take what they offer: the
 // smoothing length of "lmed", "lflt" and "pflt", the size of "smoo", the
-// ring of "sky" and the diameters of "1pho" are usable values before any
-// was answered, never a 0 the command then refuses.
+// ring of "sky" and the diameters of "1pho", the points, bands and slit
+// windows of the cuts and spectra, the median filters' sections, the PSF
+// commands' positions and rings, the trims, the plots' sections and their
+// sky, "make" and the simulations, the flattenings at the command prompt
+// and in mfo: usable values before any was answered (the picture's centre,
+// its whole extent, a size that fits), never a 0 the command then refuses.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +35,10 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 class OfferedDefaults : public ::testing::TestWithParam<Case> {};
 
 // What the commands print when they refuse an answer.
-const char* const kRefusals[] = {"too small", "MUST BE POSITIVE ODD", "<= 0", "ILLEGAL APERTURE SIZE", "ILLEGAL ENTRY", "wanted"};
+const char* const kRefusals[] = {"too small",        "MUST BE POSITIVE ODD", "<= 0",           "ILLEGAL APERTURE SIZE",
+                                  "ILLEGAL ENTRY",    "wanted",               "WINDOW OUTSIDE", "TOO LARGE",
+                                  "Co-ord too large", "incorrect range",      "illegal values", "needed here",
+                                  "FWHM must be",     "size must be at least", "Number of objects must be"};
 
 TEST_P(OfferedDefaults, BlankAnswersAreTaken) {
     const Case& c = GetParam();
@@ -113,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Gend", "gend\n\n\n\n\n\n\nsim\n\n", "   Enter frame size (I,J) (<=2048X2048) (df:   80   60): ",
              {"   Enter pixel scale (\"/pix) [dflt:  0.300]: ", " [dflt:  1.00]: ", "   Enter integration time in sec (df:   300.)",
               "   .....making sky"}},
+        // Row and column flattening: the whole extent, asked once in mfo
+        // for all its pictures.
+        Case{"Rfla", "rfla 1\n\n", "   Enter UPPER & LOWER bound (in I) to be used in each row[    1   80]: ", {}},
+        Case{"Prfl", "prfl 1\n\n\n\n", "   Enter 1st & last reference rows [    1   60]: ", {}},
+        Case{"MfoRfla", "mfo\nrfla 1\n\nq\n", "   Enter Upper and Lower I co-ord to be used (deflt:    1   80): ", {}},
+        Case{"MfoCfla", "mfo\ncfla 1\n\nq\n", "   Enter Upper and Lower J co-ord to be used (deflt:    1   60): ", {}},
+        Case{"MfoPrfl", "mfo\nprfl 1\n\n\n\nq\n", "   Enter 1st and last reference rows/cols (deflt:    1   60): ", {}},
+        Case{"MfoPcfl", "mfo\npcfl 1\n\n\n\nq\n", "   Enter 1st and last row/col to be fixed (deflt:    1   80): ", {}},
         Case{"Smoo", "smoo 1\n\n", "   N X N Pixel smoothing, Enter N (default  3): ", {}},
         Case{"SkyRing", "sky 1 40 30\nr\n\n", "   Default inner and outer diameters:   10   30", {" N_pix"}},
         Case{"OnePho", "1pho 1 40 30\n\n", "   Default inner and outer diameter:   10   30", {"   centroid:"}}),
