@@ -218,7 +218,10 @@ TEST(CplCmd, CornerSectionAbove670Refused) {
     dir.write("keys.txt", "");
     const XovRun r = run_xov(dir, "rdis 1 wide\ncpl 1\n1 1\n700 20\n1 1\n670 20\n\n2\ns\n-1\n\nstop\n", plot_env(dir));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("  Enter upper right co-ord (small IJ) (dflt:    0    0): "), std::string::npos) << r.output;
+    // Offered before any answer: the picture from (1, 1), up to 670 wide.
+    EXPECT_NE(r.output.find("  Enter upper right co-ord (small IJ) (dflt:    1    1):   Enter lower left co-ord (large IJ) (dflt:  670   20): "),
+              std::string::npos)
+        << r.output;
     EXPECT_GE(xovtest::find_end(r.lines, " *** can only plot 670x670 maximum ***"), 0) << r.output;
     const std::vector<std::string> cons = log_of(dir, "pgcons ");
     ASSERT_EQ(cons.size(), 1u) << r.output;
