@@ -61,19 +61,18 @@ public:
     }
     // Waits for the program to end; its exit status.
     int end() {
-        int st = 0;
-        // Whatever is still written must be read, or the program may block.
-        while (waitpid(pid_, &st, WNOHANG) == 0) {
+        // Everything written is read (the terminal reports an error once the
+        // program has ended and its output is taken), then the program's end.
+        for (;;) {
             pollfd pfd{master_, POLLIN, 0};
             if (poll(&pfd, 1, 60000) <= 0) break;
             char buf[4096];
             const ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) {
-                waitpid(pid_, &st, 0);
-                break;
-            }
+            if (n <= 0) break;
             screen_.append(buf, static_cast<std::size_t>(n));
         }
+        int st = 0;
+        waitpid(pid_, &st, 0);
         ended_ = true;
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
