@@ -52,7 +52,7 @@ void offer_band(std::array<int, 2>& last, int extent, int lo, int hi) {
     if (!(last[0] >= 1 && last[0] <= last[1] && last[1] <= extent)) last = {lo, hi};
 }
 
-// A band refused: the line of old and what is wanted.
+// A band refused: the refusal line and one that says what is wanted.
 void refuse_band(int extent) {
     outln(kIllegal);
     outln("  *** limits from 1 to" + fmt::I(extent, 5) + " wanted");
