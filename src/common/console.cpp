@@ -50,7 +50,13 @@ ReadStatus getline_file(std::FILE* f, std::string& line) {
             line.push_back(static_cast<char>(c));
             continue;
         }
-        if (!std::ferror(f)) break;
+        if (!std::ferror(f)) {
+            // An end of input is used up by the read that meets it: at a
+            // terminal Ctrl-D ends one answer, and the next read waits for
+            // the user again (a file or a closed pipe simply ends again).
+            std::clearerr(f);
+            break;
+        }
         const int err = errno;
         std::clearerr(f);
         // Input that is not ready yet (opened without waiting) is waited

@@ -68,7 +68,8 @@ bool settings_common(std::string_view name, int ipar, void (*defaults)(), void (
         defaults();
         return true;
     }
-    if (ipar == 2 || word == "list") {
+    // The word alone lists, as "list" does: its help line says "list/change".
+    if (ipar == 2 || word == "list" || (ipar == 1 && word.empty())) {
         list();
         return true;
     }

@@ -78,25 +78,28 @@ bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
     bool ask = !(icent >= 1 && jcent >= 1);
     for (;;) {
         if (ask) {
+            offer_plot_centre(ni, nj, cstate.icen, cstate.jcen);
             ic = cstate.icen;
             jc = cstate.jcen;
             if (!ask2i("  Enter center of plot in I,J [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc)) return false;
-            cstate.icen = ic;
-            cstate.jcen = jc;
         }
         if (ic > ni || jc > nj || ic < 0 || jc < 1) {
             outln("  **** Co-ord too large or too small ****");
+            outln(plot_section_wanted(ni, nj));
             ask = true;
             continue;
         }
+        if (ask) {
+            cstate.icen = ic;
+            cstate.jcen = jc;
+        }
         break;
     }
+    offer_plot_extent(ni, nj, kMaxContourSide, kMaxContourSide, cstate.iex, cstate.jex);
     for (;;) {
         int ie = cstate.iex, je = cstate.jex;
         if (!ask2i("  Enter extend of plot in I and J direction [" + fmt::I(ie, 5) + fmt::I(je, 5) + "]: ", ie, je))
             return false;
-        cstate.iex = ie;
-        cstate.jex = je;
         if (ie > kMaxContourSide || je > kMaxContourSide) {
             outln(" *** can only plot 670x670 maximum ***");
             continue;
@@ -109,8 +112,11 @@ bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
         s.jend = std::min(jc + je / 2, nj);
         if (s.empty()) {
             outln(" *** incorrect range input, try again....");
+            outln(plot_section_wanted(ni, nj));
             continue;
         }
+        cstate.iex = ie;
+        cstate.jex = je;
         return true;
     }
 }
@@ -118,8 +124,17 @@ bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
 // The section by its corners; false at an end of input.
 bool corner_section(int nfr, const Pics& p, Section& s) {
     const int ni = section_ni(nfr, p), nj = section_nj(nfr, p);
-    Section c = cstate.section;
+    // Offered: the section last plotted when it lies in this picture, else
+    // the picture from (1, 1) up to 670 x 670.
+    Section kept = cstate.section;
+    if (kept.empty() || kept.ibeg < 1 || kept.jbeg < 1 || kept.iend > ni || kept.jend > nj) {
+        // From (1, 1) the largest corner is the extent.
+        kept.ibeg = kept.jbeg = 1;
+        kept.iend = kept.jend = 0;
+        offer_plot_extent(ni, nj, kMaxContourSide, kMaxContourSide, kept.iend, kept.jend);
+    }
     for (;;) {
+        Section c = kept;
         if (!ask2i("  Enter upper right co-ord (small IJ) (dflt:" + fmt::I(c.ibeg, 5) + fmt::I(c.jbeg, 5) + "): ", c.ibeg,
                       c.jbeg))
             return false;
@@ -132,6 +147,7 @@ bool corner_section(int nfr, const Pics& p, Section& s) {
         c.jbeg = std::max(c.jbeg, 1);
         if (c.empty()) {
             outln(" *** incorrect range input, try again....");
+            outln(plot_section_wanted(ni, nj));
             continue;
         }
         // The work array holds at most 670 x 670 pixels, as the centre path.

@@ -46,6 +46,18 @@ void minmax(std::span<const float> y, float& lo, float& hi) {
     }
 }
 
+// The band offered: the last one accepted when it lies in 1..extent, else
+// (lo, hi).
+void offer_band(std::array<int, 2>& last, int extent, int lo, int hi) {
+    if (!(last[0] >= 1 && last[0] <= last[1] && last[1] <= extent)) last = {lo, hi};
+}
+
+// A band refused: the refusal line and one that says what is wanted.
+void refuse_band(int extent) {
+    outln(kIllegal);
+    outln("  *** limits from 1 to" + fmt::I(extent, 5) + " wanted");
+}
+
 // A point inside the picture of frame nfr.
 bool inside(int i, int j, int nfr) { return i >= 1 && j >= 1 && i <= pic.nii(nfr) && j <= pic.njj(nfr); }
 
@@ -160,22 +172,25 @@ bool cscut(int nfr, int ka, int kb, std::string_view str1, std::string_view str2
     for (;;) {
         if (ask) {
             const std::string q = rows ? "   Enter limits of rows to be averaged (deflt:" : "   Enter limits of columns to be averaged (deflt:";
+            // Nothing answered yet, or a band off this picture: the whole
+            // extent is offered.
+            offer_band(last, extent, 1, extent);
             ka = last[0];
             kb = last[1];
             if (!ask2i(q + two(ka, kb, 4) + "): ", ka, kb)) return true;
-            last = {ka, kb};
         }
         ask = true;
         if (ka <= 0 && kb <= 0) {
-            outln(kIllegal);
+            refuse_band(extent);
             continue;
         }
         if (ka == 0) ka = kb;
         if (kb == 0) kb = ka;
         if (!clipband(ka, kb, extent)) {
-            outln(kIllegal);
+            refuse_band(extent);
             continue;
         }
+        last = {ka, kb};
         break;
     }
     bandprof(p, nfr, ka, kb, ipar, prof);
@@ -212,20 +227,21 @@ bool nodshuf(int nfr, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     const int nj = pic.njj(nfr), ni = pic.nii(nfr);
-    const auto band = [&](const char* q, std::array<int, 2>& last) {
+    // Offered: the last bands accepted, else the lower and the upper half.
+    const auto band = [&](const char* q, std::array<int, 2>& last, int lo, int hi) {
+        offer_band(last, nj, lo, hi);
         for (;;) {
             int a = last[0], b = last[1];
             if (!ask2i(std::string(q) + two(a, b, 5) + "]: ", a, b)) return false;
-            last = {a, b};
             if (a > 0 && b > 0 && clipband(a, b, nj)) {
                 last = {a, b};
                 return true;
             }
-            outln(kIllegal);
+            refuse_band(nj);
         }
     };
-    if (!band("   Enter limits in y for negative spectrum [", nass_neg)) return true;
-    if (!band("   Enter limits in y for positive spectrum [", nass_pos)) return true;
+    if (!band("   Enter limits in y for negative spectrum [", nass_neg, 1, std::max(1, nj / 2))) return true;
+    if (!band("   Enter limits in y for positive spectrum [", nass_pos, std::min(nj, nj / 2 + 1), nj)) return true;
     rowsums(p, nfr, nass_neg[0], nass_neg[1], sum1);
     rowsums(p, nfr, nass_pos[0], nass_pos[1], sum2);
     const double n = (nass_neg[1] - nass_neg[0] + 1) + (nass_pos[1] - nass_pos[0] + 1);
@@ -243,22 +259,36 @@ bool p2ptcut(std::array<int, 5> nfra, const Pics& p) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    const auto point = [&](const char* q, std::array<int, 2>& pt, int gi, int gj, bool given) {
+    // Offered: the points last accepted when they lie in this picture,
+    // else the ends of its middle row (no more than 1000 pixels apart).
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    const auto refuse = [&] {
+        outln(kIllegal);
+        outln("  *** the point must lie in the picture: I 1 to" + fmt::I(ni, 5) + ", J 1 to" + fmt::I(nj, 5));
+    };
+    const auto point = [&](const char* q, std::array<int, 2>& pt, int gi, int gj, bool given, int di) {
         if (given) {
-            pt = {gi, gj};
-            if (inside(gi, gj, nfr)) return true;
-            outln(kIllegal);
+            if (inside(gi, gj, nfr)) {
+                pt = {gi, gj};
+                return true;
+            }
+            refuse();
         }
+        if (!inside(pt[0], pt[1], nfr)) pt = {di, (nj + 1) / 2};
         for (;;) {
-            if (!ask2i(std::string(q) + two(pt[0], pt[1], 4) + "):", pt[0], pt[1])) return false;
-            if (inside(pt[0], pt[1], nfr)) return true;
-            outln(kIllegal);
+            int a = pt[0], b = pt[1];
+            if (!ask2i(std::string(q) + two(a, b, 4) + "):", a, b)) return false;
+            if (inside(a, b, nfr)) {
+                pt = {a, b};
+                return true;
+            }
+            refuse();
         }
     };
     bool given1 = nfra[1] > 0 && nfra[2] > 0, given2 = nfra[3] > 0 && nfra[4] > 0;
     for (;;) {
-        if (!point("  Enter 1st point (2 int., default:", pt1, nfra[1], nfra[2], given1)) return true;
-        if (!point("  Enter 2nd point (2 int., default:", pt2, nfra[3], nfra[4], given2)) return true;
+        if (!point("  Enter 1st point (2 int., default:", pt1, nfra[1], nfra[2], given1, 1)) return true;
+        if (!point("  Enter 2nd point (2 int., default:", pt2, nfra[3], nfra[4], given2, std::min(ni, 1001))) return true;
         const long long di = pt2[0] - pt1[0], dj = pt2[1] - pt1[1];
         if (di * di + dj * dj < 1'000'001) break;
         outln(" ++++ DISTANCE BETWEEN POINTS > 1000, TRY AGAIN ");

@@ -62,17 +62,23 @@ void too_large(const GrayCmd& c) {
 // false at an end of input.
 bool centre(GrayKept& k, int ni, int nj, bool ask) {
     for (;;) {
+        int ic = k.icen, jc = k.jcen;
         if (ask) {
-            int ic = k.icen, jc = k.jcen;
+            // Offered: the centre last accepted when it lies in this
+            // picture, else the picture's centre.
+            offer_plot_centre(ni, nj, k.icen, k.jcen);
+            ic = k.icen;
+            jc = k.jcen;
             if (!ask2i("  Enter center of plot in I,J [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc)) return false;
-            k.icen = ic;
-            k.jcen = jc;
         }
-        if (k.icen > ni || k.jcen > nj || k.icen < 0 || k.jcen < 1) {
+        if (ic > ni || jc > nj || ic < 0 || jc < 1) {
             outln("  **** CO-ORD TOO LARGE OR TOO SMALL ****");
+            outln(plot_section_wanted(ni, nj));
             ask = true;
             continue;
         }
+        k.icen = ic;
+        k.jcen = jc;
         return true;
     }
 }
@@ -82,29 +88,33 @@ bool centre(GrayKept& k, int ni, int nj, bool ask) {
 // An even extent gives one pixel more than asked: the work array is sized
 // to the section.
 bool extents(const GrayCmd& c, GrayKept& k, int ni, int nj, bool ask, PlotSection& s) {
+    // Offered: the extents last accepted, else the whole picture up to the
+    // largest plot.
+    if (ask) offer_plot_extent(ni, nj, c.imax, c.jmax, k.iex, k.jex);
     for (;;) {
+        int ie = k.iex, je = k.jex;
         if (ask) {
-            int ie = k.iex, je = k.jex;
             if (!ask2i("  Enter extend of plot in I and J direction [" + fmt::I(ie, 5) + fmt::I(je, 5) + "]: ", ie, je))
                 return false;
-            k.iex = ie;
-            k.jex = je;
         }
         ask = true;
-        if (k.iex > c.imax || k.jex > c.jmax) {
+        if (ie > c.imax || je > c.jmax) {
             too_large(c);
             continue;
         }
-        s.ibeg = std::max(k.icen - k.iex / 2, 1);
-        s.iend = std::min(k.icen + k.iex / 2, ni);
-        s.jbeg = std::max(k.jcen - k.jex / 2, 1);
-        s.jend = std::min(k.jcen + k.jex / 2, nj);
+        s.ibeg = std::max(k.icen - ie / 2, 1);
+        s.iend = std::min(k.icen + ie / 2, ni);
+        s.jbeg = std::max(k.jcen - je / 2, 1);
+        s.jend = std::min(k.jcen + je / 2, nj);
         // A section with no pixel on the frame (a centre of 0 with an
         // extent below 2, a negative extent) has nothing to draw.
         if (s.empty()) {
             outln(" *** incorrect range input, try again....");
+            outln(plot_section_wanted(ni, nj));
             continue;
         }
+        k.iex = ie;
+        k.jex = je;
         return true;
     }
 }
@@ -112,6 +122,12 @@ bool extents(const GrayCmd& c, GrayKept& k, int ni, int nj, bool ask, PlotSectio
 // The section by its smallest corner, or by centre and extents after the
 // answer 0 0; false at an end of input.
 bool ask_section(const GrayCmd& c, GrayKept& k, int ni, int nj, PlotSection& s) {
+    // The largest corner offered: the one last accepted when it lies in
+    // this picture, else the whole picture up to the largest plot.
+    if (k.s.iend < 1 || k.s.jend < 1 || k.s.iend > ni || k.s.jend > nj) {
+        k.s.iend = k.s.jend = 0;
+        offer_plot_extent(ni, nj, c.imax, c.jmax, k.s.iend, k.s.jend);
+    }
     for (;;) {
         PlotSection t = k.s;
         if (!ask2i("  Enter smallest IJ co-ord [:" + fmt::I(t.ibeg, 5) + fmt::I(t.jbeg, 5) +
@@ -119,12 +135,9 @@ bool ask_section(const GrayCmd& c, GrayKept& k, int ni, int nj, PlotSection& s) 
                    t.ibeg, t.jbeg))
             return false;
         if (t.ibeg == 0 && t.jbeg == 0) return centre(k, ni, nj, true) && extents(c, k, ni, nj, true, s);
-        k.s.ibeg = t.ibeg;
-        k.s.jbeg = t.jbeg;
         if (!ask2i("  Enter largest IJ co-ord [" + fmt::I(t.iend, 5) + fmt::I(t.jend, 5) + "]: ", t.iend, t.jend))
             return false;
-        k.s.iend = t.iend;
-        k.s.jend = t.jend;
+        const PlotSection typed = t;
         t.iend = std::min(t.iend, ni);
         t.jend = std::min(t.jend, nj);
         t.ibeg = std::max(t.ibeg, 1);
@@ -133,12 +146,14 @@ bool ask_section(const GrayCmd& c, GrayKept& k, int ni, int nj, PlotSection& s) 
         const bool bad = c.large ? t.empty() : !(t.iend > t.ibeg && t.jend > t.jbeg);
         if (bad) {
             outln(" *** incorrect range input, try again....");
+            outln(plot_section_wanted(ni, nj));
             continue;
         }
         if (t.iex() > c.imax || t.jex() > c.jmax) {
             too_large(c);
             continue;
         }
+        k.s = typed;
         k.iex = t.iex();
         k.jex = t.jex();
         k.icen = k.iex / 2 + t.ibeg;
@@ -523,7 +538,7 @@ bool pgshow(int nfr, std::string_view device, int numpar, const Pics& p) {
 bool pgshow2(int numpar, const Pics& p) {
     if (!frame_loaded(1)) return true;
     outln("  ---Warning: pgsh works on frame 1 only");
-    out("    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:");
+    out("    and draws it as a hard copy  Do you want to continue? [y=dflt/n]:");
     std::string a;
     if (read_raw(a, 1) != ReadStatus::ok || a[0] == 'n') return true;
     static const GrayCmd cmd{true, kMaxGrayLargeI, kMaxGrayLargeJ, 18};

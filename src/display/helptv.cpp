@@ -11,7 +11,7 @@ void helptv(const LineSink& put) {
     put("  dssp F   - display individual spectrum from frame F");
     put("  dsob F N - display object N from frame F");
     put("  dsl F 2I - display frame F in log scale.");
-    put("  dscmap F1 F2 - display color map F2 with intensity from F1");
+    put("  dscmap F1 F2 - display color map F2 with intensity from F1 (not available here)");
     put("  dsut F - interactive ds utility commands (see subcommads).");
     put("  coo - combine .COO positions to current posfile");
     put("          or create .coo file from current posfile");

@@ -55,38 +55,60 @@ std::vector<std::int64_t> objsum, skysum;
 std::vector<int> skyint;
 
 // Asks for one pair with the current values in two fields of 5; a pair
-// outside 1..n or in the wrong order is refused like an input error.
-int askpair(const std::string& q, int& a, int& b, int n) {
+// outside 1..n or in the wrong order is refused like an input error, with
+// what is wanted, and the current values stay offered.  A pair offered
+// that does not lie in 1..n (nothing answered yet, or an answer for a
+// larger picture) is replaced by the usable pair (lo, hi) first.
+int askpair(const std::string& q, int& a, int& b, int n, int lo, int hi) {
+    if (!(a >= 1 && a <= b && b <= n)) {
+        a = lo;
+        b = hi;
+    }
     out(q + fmt::I(a, 5) + fmt::I(b, 5) + "]: ");
     int x = a, y = b;
     const int st = read2i(x, y);
     if (st != kReadDone) return st;
-    a = x;
-    b = y;
-    if (a < 1 || b > n || a > b) {
+    if (x < 1 || y > n || x > y) {
         outln(" **** ILLEGAL ENTRY **** try again");
+        outln("  *** two limits from 1 to" + fmt::I(n, 5) + " wanted, the first not above the second");
         return kReadError;
     }
+    a = x;
+    b = y;
     return kReadDone;
 }
 
+// Usable windows along a slit of n pixels: the object in the middle fifth,
+// the sky in the fifths at either end.
+struct SlitWindows {
+    int q, mid;
+    explicit SlitWindows(int n) : q(std::max(1, n / 5)), mid((n + 1) / 2) {}
+    int obj1() const { return std::max(1, mid - q / 2); }
+    int obj2() const { return mid + q / 2; }
+    int sky1() const { return 1; }
+    int sky2() const { return q; }
+    int sky3(int n) const { return n - q + 1; }
+};
+
 // Asks for the pair until it is given; false at an end of input.
-bool askpair_until(const std::string& q, int& a, int& b, int n) {
+bool askpair_until(const std::string& q, int& a, int& b, int n, int lo, int hi) {
     for (;;) {
-        const int st = askpair(q, a, b, n);
+        const int st = askpair(q, a, b, n, lo, hi);
         if (st == kReadEof) return false;
         if (st == kReadDone) return true;
     }
 }
 
-// The second sky window and the spectral limits, asked again from the
-// sky window after an error at either.  False at an end of input.
+// The second sky window and the spectral limits (the whole extent offered
+// first), asked again from the sky window after an error at either.  False
+// at an end of input.
 bool ask_sky2_spectral(const std::string& letter, SlitLimits& s, int nslit, int nspec) {
+    const SlitWindows w(nslit);
     for (;;) {
-        int st = askpair("  Enter second " + letter + " sky pixel limits [", s.isk3, s.isk4, nslit);
+        int st = askpair("  Enter second " + letter + " sky pixel limits [", s.isk3, s.isk4, nslit, w.sky3(nslit), nslit);
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
-        st = askpair("  Enter " + letter + " spectral pixel limits [", s.isp1, s.isp2, nspec);
+        st = askpair("  Enter " + letter + " spectral pixel limits [", s.isp1, s.isp2, nspec, 1, nspec);
         if (st == kReadEof) return false;
         if (st == kReadDone) return true;
     }
@@ -150,7 +172,8 @@ bool spskysub(int nfr, int ipar, const Pics& p) {
     const std::string letter = ipar == 0 ? "J" : "I";
     const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
     SlitLimits& s = last_sub[ipar == 0 ? 0 : 1];
-    if (!askpair_until("  Enter first " + letter + " sky pixel limits [", s.isk1, s.isk2, nslit)) return true;
+    const SlitWindows w(nslit);
+    if (!askpair_until("  Enter first " + letter + " sky pixel limits [", s.isk1, s.isk2, nslit, w.sky1(), w.sky2())) return true;
     if (!ask_sky2_spectral(letter, s, nslit, nspec)) return true;
     skysubtract(p, nfr, ipar, s);
     return true;
@@ -162,8 +185,9 @@ bool specext(int nfr, int ipar, const Pics& p) {
     const std::string letter = ipar == 0 ? "J" : "I";
     const int nslit = slit_extent(nfr, ipar), nspec = spec_extent(nfr, ipar);
     SlitLimits& s = last_ext[ipar == 0 ? 0 : 1];
-    if (!askpair_until("  Enter " + letter + " object pixel limits [", s.iob1, s.iob2, nslit)) return true;
-    if (!askpair_until("  Enter first" + letter + " sky pixel limits [", s.isk1, s.isk2, nslit)) return true;
+    const SlitWindows w(nslit);
+    if (!askpair_until("  Enter " + letter + " object pixel limits [", s.iob1, s.iob2, nslit, w.obj1(), w.obj2())) return true;
+    if (!askpair_until("  Enter first" + letter + " sky pixel limits [", s.isk1, s.isk2, nslit, w.sky1(), w.sky2())) return true;
     if (!ask_sky2_spectral(letter, s, nslit, nspec)) return true;
     static std::vector<float> spec, absc;
     extractspec(p, nfr, ipar, s, spec);

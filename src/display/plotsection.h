@@ -24,6 +24,26 @@ struct PlotWindow {
     float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
 };
 
+// What the section questions offer until an answer is accepted (or when
+// the one accepted does not fit this picture): the centre of a picture of
+// ni x nj, and extents (or a largest corner) taking the whole picture up
+// to imax x jmax.  Values that fit are left as they are.
+inline void offer_plot_centre(int ni, int nj, int& ic, int& jc) {
+    if (ic >= 1 && ic <= ni && jc >= 1 && jc <= nj) return;
+    ic = (ni + 1) / 2;
+    jc = (nj + 1) / 2;
+}
+inline void offer_plot_extent(int ni, int nj, int imax, int jmax, int& ie, int& je) {
+    if (ie >= 1 && ie <= imax && je >= 1 && je <= jmax) return;
+    ie = ni < imax ? ni : imax;
+    je = nj < jmax ? nj : jmax;
+}
+
+// The line printed after a section question is refused: what it wants.
+inline std::string plot_section_wanted(int ni, int nj) {
+    return "  *** a section within I 1 to " + std::to_string(ni) + ", J 1 to " + std::to_string(nj) + " wanted";
+}
+
 // The picture size of frame nfr, bounded by the store's geometry.
 int section_ni(int nfr, const Pics& p);
 int section_nj(int nfr, const Pics& p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -25,7 +26,9 @@ constexpr int kEntryLen = 40;    // characters of a region file line
 constexpr int kCommentLen = 60;  // characters of a macro's comment
 constexpr int kMaxComments = 10; // leading comment lines skipped
 
-// Defaults of the questions: the last answers in this run.
+// Defaults of the questions: the last answers in this run (the region
+// file last opened, at first the viewer's usual name).
+std::string last_region(kDefaultRegion);
 int last_mask = 0;
 int last_ni = 0, last_nj = 0;
 
@@ -81,13 +84,22 @@ void close_macros(std::array<MacroOut, 2>& macros) {
 bool saocrbp(int f, int iorient, int mode) {
     std::ifstream in;
     for (;;) {
-        out("  Enter sao region file name [" + fmt::A(kDefaultRegion, kNameLen) + "]: ");
+        out("  Enter sao region file name [" + fmt::A(last_region, kNameLen) + "]: ");
         std::string typed;
         if (read_raw(typed, kNameLen) != ReadStatus::ok) return true;
-        const std::string name = isblank_text(typed) ? std::string(kDefaultRegion) : std::string(trimr(typed));
+        const std::string name = isblank_text(typed) ? last_region : std::string(trimr(typed));
         in.open(name);
-        if (in) break;
+        if (in) {
+            last_region = name;
+            break;
+        }
         in.clear();
+        // A name that opens nothing says why before the question again.
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec))
+            outln("  *** no region file " + name + " here: save the regions from the viewer under this name ***");
+        else
+            outln("  *** region file " + name + " cannot be read ***");
     }
     for (;;) {
         out("  Enter frame # for creating badpix map [" + fmt::I(last_mask, 2) + "]: ");

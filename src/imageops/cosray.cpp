@@ -21,6 +21,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
+#include "imageops/slitmasks.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/stripsky.h"
@@ -344,9 +345,19 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     }
     last_sigcrit = s.sigcrit;
     outln(" Existing mask frame to define pre-marked areas -");
-    s.mask = last_mask;
+    // The spectroscopic searches need the codes of a mask made by "spma":
+    // offered the mask frame last accepted, else the frame spma drew into;
+    // with neither, the question asks for it without a default.
+    const bool spectral = mode != 0;
+    if (spectral && last_mask == 0) last_mask = spma_frame();
     for (;;) {
-        out("   Enter mask fr # (0=none, +n=exclude area, -n=include area) [" + fmt::I(s.mask, 2) + "]: ");
+        s.mask = last_mask;
+        if (!spectral)
+            out("   Enter mask fr # (0=none, +n=exclude area, -n=include area) [" + fmt::I(s.mask, 2) + "]: ");
+        else if (s.mask != 0)
+            out("   Enter mask fr # of the spectral mask made by spma [" + fmt::I(s.mask, 2) + "]: ");
+        else
+            out("   Enter mask fr # of the spectral mask made by spma: ");
         const int st = read1i(s.mask);
         if (st == kReadEof) return true;
         if (st != kReadDone) continue;

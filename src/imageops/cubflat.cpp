@@ -170,7 +170,25 @@ void running_median(const std::int32_t* row, int n, int count, std::int32_t* out
     }
 }
 
-bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
+bool ask_pflt_degree(int& degree) {
+    constexpr int kMinDegree = 1, kMaxDegree = 5;
+    // A refused degree is not offered back.
+    const int offered = degree >= kMinDegree && degree <= kMaxDegree ? degree : kMinDegree;
+    for (;;) {
+        out("  Enter fitting polynominal degree: (1-5) [" + fmt::I(offered, 2) + "]:");
+        int d = offered;
+        const int st = read1i(d);
+        if (st == kReadEof) return false;
+        if (st != kReadDone) continue;
+        if (d >= kMinDegree && d <= kMaxDegree) {
+            degree = d;
+            return true;
+        }
+        outln("  +++ a degree of 1 to 5 wanted +++");
+    }
+}
+
+bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_degree) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     const Region pr = picture_of(nfr, p);
@@ -224,16 +242,14 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p) {
     int degree = 0, res = 0;
     float sigma = 1.0f;
     if (mode == 0) {
-        // A refused degree is not offered back: the question keeps the
-        // degree last used.
-        for (;;) {
-            out("  Enter fitting polynominal degree: (1-3) [" + fmt::I(last_degree, 2) + "]:");
+        // The mfo sub-level asks the degree once for all its pictures.
+        if (given_degree >= 1 && given_degree <= 5) {
+            degree = given_degree;
+        } else {
             degree = last_degree;
-            const int st = read1i(degree);
-            if (st == kReadEof) return true;
-            if (st == kReadDone && degree >= 1 && degree <= 5) break;
+            if (!ask_pflt_degree(degree)) return true;
+            last_degree = degree;
         }
-        last_degree = degree;
         float ave = 0.0f, sig = 0.0f;
         int npix = 0;
         pstat(nfr, std::max(j2 / 3, 1), 0, 0, 0, ave, sig, npix, 8, checked_frame_pics(p, nfr));

@@ -195,22 +195,40 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
     if (!frame_loaded(a.f)) return false;
     const Region pr = picture_of(a.f, p);
     int ic = args[1], jc = args[2], ei = args[3], ej = args[4];
-    if (!(ic > 0 && ic <= pr.i2 && jc > 0 && jc <= pr.j2)) {
-        ic = last_ic;
-        jc = last_jc;
-        if (!ask2i("  Enter CENTER of picture section to be filtered  [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc))
-            return false;
+    const auto centre_in = [&](int i, int j) { return i > 0 && i <= pr.i2 && j > 0 && j <= pr.j2; };
+    if (!centre_in(ic, jc)) {
+        // Offered: the centre last accepted when it lies in this picture,
+        // else the picture's centre.
+        if (!centre_in(last_ic, last_jc)) {
+            last_ic = (pr.i2 + 1) / 2;
+            last_jc = (pr.j2 + 1) / 2;
+        }
+        for (;;) {
+            ic = last_ic;
+            jc = last_jc;
+            if (!ask2i("  Enter CENTER of picture section to be filtered  [" + fmt::I(ic, 5) + fmt::I(jc, 5) + "]: ", ic, jc))
+                return false;
+            if (centre_in(ic, jc)) break;
+            outln("  +++ the centre must lie in the picture: I 1 to" + fmt::I(pr.i2, 5) + ", J 1 to" + fmt::I(pr.j2, 5) + " +++");
+        }
         last_ic = ic;
         last_jc = jc;
     }
     if (!(ei > 0 && ei <= pr.i2 && ej > 0 && ej <= pr.j2)) {
-        ei = last_ei;
-        ej = last_ej;
+        // Offered: the extents last accepted, else the whole picture (the
+        // largest odd extents it holds).
+        if (last_ei < 1 || last_ej < 1) {
+            last_ei = std::max(1, (pr.i2 - 1) / 2 * 2 + 1);
+            last_ej = std::max(1, (pr.j2 - 1) / 2 * 2 + 1);
+        }
         for (;;) {
+            ei = last_ei;
+            ej = last_ej;
             outln("   Enter I J total extend of picture subsection,");
             if (!ask2i("     (if even, next odd integer is taken) [" + fmt::I(ei, 5) + fmt::I(ej, 5) + "]: ", ei, ej))
                 return false;
             if (ei >= 1 && ej >= 1) break;
+            outln("  +++ two extents of at least 1 wanted +++");
         }
         last_ei = ei;
         last_ej = ej;
@@ -236,8 +254,12 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
 }
 
 bool ask_rect(Answers& a) {
-    int si = last_si, sj = last_sj;
+    // Offered: the window last accepted, else 3 x 3.
+    if (last_si < 1 || last_sj < 1) last_si = last_sj = 3;
+    int si = 0, sj = 0;
     for (;;) {
+        si = last_si;
+        sj = last_sj;
         if (!ask2i("  Enter filter dimensions(2 ODD Integers) [" + fmt::I(si, 4) + fmt::I(sj, 4) + "]: ", si, sj))
             return false;
         if (si >= 1 && sj >= 1 && si <= kMaxSide && sj <= kMaxSide && si % 2 == 1 && sj % 2 == 1) break;

@@ -37,7 +37,7 @@ constexpr int kListText = 60;  // the list text of an mfo line
 constexpr int kMaxLines = 20;    // bad columns or rows of one "scbc" list
 
 // Answers last given, offered as the defaults.
-int last_ti1 = 1, last_ti2 = 1, last_tj1 = 1, last_tj2 = 1, last_mask = 2;
+int last_ti1 = 0, last_ti2 = 0, last_tj1 = 0, last_tj2 = 0, last_mask = 2;
 FlatRanges last_flat;
 int last_lj1 = 0, last_lj2 = 0, last_len = 5, last_degree = 3;
 int last_div = 2, last_sub = 2;
@@ -149,21 +149,32 @@ bool mtrim(std::string_view text, const Pics& p) {
         outln(is);
         outln(js);
     }
-    // The limits are checked against the first listed picture.
+    // The limits are checked against the first listed picture.  Offered:
+    // the limits last accepted when they fit it, else its whole extent (a
+    // blank answer never cuts the pictures on disk down); a refused pair
+    // is not offered back.
     const int first = list.front();
+    const auto ask = [](const std::string& q, int size, int& a, int& b) {
+        if (!(0 < a && a <= b && b <= size)) {
+            a = 1;
+            b = size;
+        }
+        for (;;) {
+            int x = a, y = b;
+            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "): ", x, y)) return false;
+            outln(ff(x, y));
+            if (0 < x && x <= y && y <= size) {
+                a = x;
+                b = y;
+                return true;
+            }
+            outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
+            outln("  +++ wanted: 0 < start <= end <=" + fmt::I(size, 6) + " +++");
+        }
+    };
     int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;
-    for (;;) {
-        if (!ask2i("   Enter START & END in X (I axis) (deflt:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
-        outln(ff(i1, i2));
-        if (0 < i1 && i1 <= i2 && i2 <= dir.nid(first)) break;
-        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
-    }
-    for (;;) {
-        if (!ask2i("   Enter START & END in Y (J axis) (deflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
-        outln(ff(j1, j2));
-        if (0 < j1 && j1 <= j2 && j2 <= dir.njd(first)) break;
-        outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
-    }
+    if (!ask("   Enter START & END in X (I axis) (deflt:", dir.nid(first), i1, i2)) return true;
+    if (!ask("   Enter START & END in Y (J axis) (deflt:", dir.njd(first), j1, j2)) return true;
     last_ti1 = i1;
     last_ti2 = i2;
     last_tj1 = j1;
@@ -266,18 +277,37 @@ bool mflatrc(std::string_view text, int mode, const Pics& p) {
     outln(ff(rows ? " MULTIPLE SELF-FLATENNING BY ROW MODES" : " MULTIPLE SELF-FLATENNING BY COL MODES"));
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
+    // The limits are asked once for the list, against the first listed
+    // picture: offered as last accepted when they lie in it, else its whole
+    // extent; limits that leave no pixel of it are refused with what is
+    // wanted (so the routine never asks again per picture, nor measures
+    // windows outside the pictures).
+    const int first = list.front();
+    const int along = rows ? dir.nid(first) : dir.njd(first), across = rows ? dir.njd(first) : dir.nid(first);
+    const auto ask = [](const std::string& q, int n, int& a, int& b) {
+        const auto fits = [n](int x, int y) { return x <= y && y >= 1 && x <= n; };
+        if (!fits(a, b)) {
+            a = 1;
+            b = n;
+        }
+        for (;;) {
+            int x = a, y = b;
+            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "): ", x, y)) return false;
+            if (fits(x, y)) {
+                a = std::max(x, 1);  // a 0 would make the routine ask again
+                b = y;
+                return true;
+            }
+            outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
+        }
+    };
     FlatRanges r = last_flat;
-    if (!ask2i(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:" + fmt::I(r.b1, 5) +
-                      fmt::I(r.b2, 5) + "): ",
-                  r.b1, r.b2))
+    if (!ask(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:", along, r.b1, r.b2))
         return true;
     const bool part = mode >= 2;
     if (part) {
-        if (!ask2i("   Enter 1st and last row/col to be fixed (deflt:" + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "): ", r.f1, r.f2))
-            return true;
-        if (!ask2i("   Enter 1st and last reference rows/cols (deflt:" + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "): ", r.r1,
-                      r.r2))
-            return true;
+        if (!ask("   Enter 1st and last row/col to be fixed (deflt:", across, r.f1, r.f2)) return true;
+        if (!ask("   Enter 1st and last reference rows/cols (deflt:", across, r.r1, r.r2)) return true;
     }
     last_flat = r;
     cycle(list, p, [&](int) {
@@ -312,12 +342,11 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
             break;
         }
     }
+    // The degree is asked once and used for every picture.
+    int degree = 0;
     if (mode == 0) {
-        int degree = last_degree;
-        for (;;) {
-            if (!ask1i("  Enter fitting polynominal degree: (3-5) [" + fmt::I(degree, 2) + "]:", degree)) return true;
-            if (degree >= 3 && degree <= 5) break;
-        }
+        degree = last_degree;
+        if (!ask_pflt_degree(degree)) return true;
         last_degree = degree;
     }
     last_lj1 = j1;
@@ -330,7 +359,7 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
             a = std::clamp(j1, 1, nj);
             b = std::clamp(j2, 1, nj);
         }
-        cubflat(kWork, a, b, len, mode, p);
+        cubflat(kWork, a, b, len, mode, p, degree);
         if (!changed()) return false;
         outln(ff(" ---- Directory FILE # ", n, " line-FLATTENED"));
         return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "common/console.h"
 #include "common/frameloaded.h"
@@ -11,6 +12,7 @@
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/turnsense.h"
 #include "imageops/frameops.h"
 #include "imageops/transforms.h"
 
@@ -38,7 +40,7 @@ bool rotate(int nfr, float x0, float y0, float angle, const Pics& p) {
         // A blank answer leaves the angle unset, and nothing is turned.
         angle = std::nanf("");
         for (;;) {
-            out("   Enter rotation in degrees...CLOCKWISE +VE: ");
+            out(std::string("   Enter rotation in degrees (") + kTurnSense + "): ");
             const int st = read1r(angle);
             if (st == kReadEof) return true;
             if (st == kReadDone) break;

@@ -31,6 +31,10 @@ struct LastRanges {
 };
 LastRanges last_rows, last_cols;
 
+// Two limits a <= b that take in some of 1..n (they are cut to it where
+// they are used).
+bool in_extent(int a, int b, int n) { return a <= b && b >= 1 && a <= n; }
+
 // The mode (sky) of a window: the silent window statistics.
 float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
     float ave = 0.0f, sig = 0.0f;
@@ -173,14 +177,38 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
     const Region pr = picture_of(nfr, p);
     const int nlines = rows ? pr.j2 : pr.i2, along = rows ? pr.i2 : pr.j2;
     LastRanges& last = rows ? last_rows : last_cols;
+    // Each pair is offered as last accepted when it lies in the picture,
+    // else as the whole extent; a pair that leaves no pixel of the picture
+    // is refused with what is wanted.
+    const auto ask_pair = [](const std::string& q, int n, int& a, int& b) {
+        if (!in_extent(a, b, n)) {
+            a = 1;
+            b = n;
+        }
+        for (;;) {
+            int x = a, y = b;
+            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "]: ", x, y)) return false;
+            if (in_extent(x, y, n)) {
+                a = x;
+                b = y;
+                return true;
+            }
+            outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
+        }
+    };
     if (r.b1 == 0 || r.b2 == 0) {
         r.b1 = last.b1;
         r.b2 = last.b2;
         const std::string q = rows ? "   Enter UPPER & LOWER bound (in I) to be used in each row["
                                    : "  Enter upper & lower bound (in J) for the column(s)[";
-        if (!ask2i(q + fmt::I(r.b1, 5) + fmt::I(r.b2, 5) + "]: ", r.b1, r.b2)) return true;
+        if (!ask_pair(q, along, r.b1, r.b2)) return true;
         last.b1 = r.b1;
         last.b2 = r.b2;
+    } else if (!in_extent(r.b1, r.b2, along)) {
+        // Bounds given for a list of pictures that do not fit this one.
+        outln("  *** bounds" + fmt::I(r.b1, 6) + fmt::I(r.b2, 6) + " outside the picture (1 to" + fmt::I(along, 6) +
+              "), nothing done ***");
+        return true;
     }
     if (mode == 1) {
         if (r.f1 == 0 || r.f2 == 0 || r.r1 == 0 || r.r2 == 0) {
@@ -190,8 +218,8 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
             r.r2 = last.r2;
             const std::string qf = rows ? "   Enter 1st and last row (in J) to be fixed [" : "   Enter 1st and last col (in I) to be fixed [";
             const std::string qr = rows ? "   Enter 1st & last reference rows [" : "   Enter 1st and last reference cols [";
-            if (!ask2i(qf + fmt::I(r.f1, 5) + fmt::I(r.f2, 5) + "]: ", r.f1, r.f2)) return true;
-            if (!ask2i(qr + fmt::I(r.r1, 5) + fmt::I(r.r2, 5) + "]: ", r.r1, r.r2)) return true;
+            if (!ask_pair(qf, nlines, r.f1, r.f2)) return true;
+            if (!ask_pair(qr, nlines, r.r1, r.r2)) return true;
             last.f1 = r.f1;
             last.f2 = r.f2;
             last.r1 = r.r1;

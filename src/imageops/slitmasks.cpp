@@ -43,6 +43,12 @@ void fill(const Pics& p, int f, const Region& pic1, int i1, int i2, int j1, int 
 
 }  // namespace
 
+namespace {
+int drawn_frame = 0;  // the frame of the last mask drawn
+}  // namespace
+
+int spma_frame() { return drawn_frame; }
+
 bool spectromask(int f, const Pics& p) {
     if (querynfr(f, p.kf, 1) != kQnfrDone) return true;
     SlitList s;
@@ -89,6 +95,7 @@ bool spectromask(int f, const Pics& p) {
 
     pic.nii(f) = ni;
     pic.njj(f) = nj;
+    drawn_frame = f;
     for (int j = 1; j <= nj; ++j) std::fill_n(&p.ix(1, j, f), ni, 0);
     const Region pic1{1, ni, 1, nj};
     const float half = s.speclen / 2.0f;

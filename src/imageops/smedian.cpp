@@ -61,16 +61,13 @@ bool smedian(std::string_view text_in, int nres, int check, const Pics& p) {
             return true;
         }
     }
-    for (;;) {
+    // A result frame given on the command line is taken, as the help line
+    // "medp <S> <F>" says; otherwise it is asked.
+    while (nres < 1 || nres > p.kf) {
         out("  Enter frame number for storing result, ctr d out: ");
         const int st = read1i(nres);
         if (st == kReadEof) return true;
-        if (st != kReadDone || nres < 1) continue;
-        if (nres > p.kf) {
-            outln("   **** FRAME NUMBER MUST <= " + std::to_string(p.kf) + " *******");
-            continue;
-        }
-        break;
+        if (st == kReadDone && nres > p.kf) outln("   **** FRAME NUMBER MUST <= " + std::to_string(p.kf) + " *******");
     }
 
     const int f1 = fr.front();

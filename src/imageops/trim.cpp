@@ -19,17 +19,30 @@ namespace {
 // The limits last answered, offered as the defaults.
 int last_i1 = 0, last_i2 = 0, last_j1 = 0, last_j2 = 0;
 
-// Asks for one pair of limits until 0 < a < b <= size.  False at an end of
+// Asks for one pair of limits until 0 < a < b <= size.  Offered: a, b
+// when they are such limits, else the whole extent (1, size); a refused
+// pair says what is wanted and is not offered back.  False at an end of
 // input.
 bool ask_limits(const char* axis, int size, int& a, int& b) {
+    const auto legal = [size](int x, int y) { return 0 < x && x < y && y <= size; };
+    if (!legal(a, b)) {
+        a = 1;
+        b = size;
+    }
     for (;;) {
         out(std::string("   Enter start & end of trimmed picture in ") + axis + " (deflt:" + fmt::I(a, 5) + fmt::I(b, 5) +
             "): ");
-        const int st = read2i(a, b);
+        int x = a, y = b;
+        const int st = read2i(x, y);
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
-        if (0 < a && a < b && b <= size) break;
+        if (legal(x, y)) {
+            a = x;
+            b = y;
+            break;
+        }
         outln(ff(" +++ illegal values, try again +++ "));
+        outln("  +++ wanted: 0 < start < end <=" + fmt::I(size, 6) + " +++");
     }
     outln(ff(a, b));
     return true;

@@ -152,7 +152,7 @@ bool makebox(int n, int a, int b, int c, int d, std::string_view str, int ipars)
             int v = box.nbox;
             for (;;) {
                 outln("   ..Current default BOX = " + fmt::I(box.nbox, 2));
-                out("  Enter new box number (dflt=<cr>, 0=central 30 pix): ");
+                out("  Enter new box number (dflt=<cr>, 0=central 31x31): ");
                 v = box.nbox;
                 const int st = read1i(v);
                 if (st == kReadEof) return true;

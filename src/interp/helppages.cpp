@@ -1,11 +1,12 @@
 // The text of the manual.  One line per command word: the word, the kinds
 // of input it takes (N name, S string, F frame, I integer, R real, B box)
-// and what it does.  The manual is fixed text and is printed as it stands:
-// it also names words that no command level handles any more (wpic, rdao,
-// rfig, wdao, wfig, rffd, blck, print, cmap, cc1, pmk2, pmk3, the photon
-// counting words of Quistle, wvcm, and rfit, wfit, wsum and com of the mfo
-// topic), the old standard picture size of 530 by 530 pixels with 9 frames
-// and the extension .sph for surface photometry.
+// and what it does.  Words of the older manual that no command level
+// handles (wpic, rdao, rfig, wdao, wfig, rffd, blck, print, cmap, cc1,
+// pmk2, pmk3, the photon counting words of Quistle, wvcm, scon of the
+// position-list level, and rfit, wfit and wsum of the mfo level) keep
+// their lines, each saying "not available here".  The old standard picture
+// size of 530 by 530 pixels with 9 frames and the extension .sph for
+// surface photometry stand as they were.
 #include "interp/helppages.h"
 
 namespace xov {
@@ -87,19 +88,21 @@ constexpr L kIo[] = {
     "   rdisk <F> <N> - read FITS disk file N into frame F (N^n: extension n)",
     "   rdf   <F> <I> - read picture # I of the xov directory into frame F",
     "   wdisk <F> <N> - write frame F to disk as 16-bit FITS file N",
-    "   wpic  <F> <N> - write frame F to disk in the old .pic format",
-    "   rffd  <F> <N> - read FITS file N from foreign disk into frame F",
+    "   wpic  <F> <N> - write frame F in the old .pic format (not available here)",
+    "   rffd  <F> <N> - read FITS file N from foreign disk (not available here)",
     "   head  <F>     - type FITS header of the picture file of frame F",
-    "   head  <N>     - type FITS header of disk file N (N or N.fits)",
-    "   rdao/rfig <F> <N> - read DAOPHOT/FIGARO picture N into frame F",
-    "   wdao/wfig <F> <N> - write frame F as DAOPHOT/FIGARO picture N",
+    "   head  <N>     - type FITS header of disk file N (N or N.fits):",
+    "                   its first 5 cards; with ifitshead 1 also OBJECT, DATE,",
+    "                   TIME, FILTER, BSCALE, BZERO; with ifitshead 2 every card",
+    "   rdao/rfig <F> <N> - read DAOPHOT/FIGARO picture (not available here)",
+    "   wdao/wfig <F> <N> - write DAOPHOT/FIGARO picture (not available here)",
     "   lkey  <F>     - list FITS keyword values of frame F (= fkey, pkey)",
-    "   print <F>     - print pixel values of frame F on the printer",
+    "   print <F>     - print pixel values on the printer (not available here)",
     "   tty   <F> <I> <I> <I> <I> - type pixel values: center I,J, size I,J",
     "   rowp  <F> <I> <I> - plot average of rows I1 to I2 of frame F",
     "   colp  <F> <I> <I> - plot average of columns I1 to I2 of frame F",
     "   ptsp  <F>     - plot pixel values along a line between 2 points",
-    "   blck  <F>     - write frame F to tape in blocks",
+    "   blck  <F>     - write frame F to tape in blocks (not available here)",
     "   rd8k  <F> <I> <N> - read section I of large FITS picture N",
     "   setm  <F>     - set up the sections of a large picture",
     "   scpo  <F>     - cut position file F down to the section of frame F",
@@ -125,7 +128,9 @@ constexpr L kOp1[] = {
     "   shtr  <F>     - shift frame F by the shift of the last match",
     "   ishtr <F>     - as shtr, the shift rounded to whole pixels",
     "   sshift <F> <R> <R> - shift frame F by sinc interpolation",
-    "   rot   <F> <R> <R> <R> - rotate frame F: center I, center J, angle (deg)",
+    "   rot   <F> <R> <R> <R> - rotate frame F: center I, center J, angle (deg),",
+    "                   + = counter-clockwise seen with (1,1) at lower left;",
+    "                   its list: posf rot, the same angle and center",
     "   r180  <F>     - rotate frame F by 180 degrees",
     "   r90   <F>     - rotate frame F by 90 degrees",
     "   r90c  <F>     - rotate frame F by 90 degrees clockwise",
@@ -141,7 +146,7 @@ constexpr L kOp2[] = {
     "   smooth <F>    - N x N box smoothing of frame F",
     "   tsmooth <F>   - N x N smoothing with tapered kernel",
     "   conv  <F> <F> <F> - convolve F1 with kernel F2 into F3",
-    "   cmap  <F> <F> - color map of 2 frames (flux ratio)",
+    "   cmap  <F> <F> - color map of 2 frames (flux ratio) (not available here)",
     "   psfs  <F> <S> - subtract PSF from object (\"*\": defaults)",
     "   psfa  <F> <F> - add scaled and shifted PSF of frame F2 to frame F",
     "   mpsfs <F> <S> - subtract one PSF from up to 10 objects",
@@ -267,13 +272,14 @@ constexpr L kPh1[] = {
 constexpr L kPh2[] = {
     "   apph  <F> <N> <S> - as xovh, partial pixel photometry",
     "   appg  <F> <N> <S> - as apph, also writes gap pixel file",
-    "   psph  <F> <N> <S> - as xovh, bright objects sinc shifted",
+    "   psph  <F> <N> <S> - as xovh, bright objects sinc shifted (list 1 only;",
+    "                   frame 2 is overwritten by the shifted copies)",
     "   aref  <F>     - choose reference stars, write .ref file",
     "   arf   <F>     - choose reference stars, no file",
     "   smat  <F>     - find reference stars in frame F, shift list",
     "   smap  <F>     - as smat, report in log file",
     "   sphot <F> - surface photometry of an object (circular apt).",
-    "   ssph  <F> - sectional surface photometry of an object.",
+    "   ssph  <F> - sectional surface photometry of an object (overwrites frame kf-1)",
     "   isop  <F> - isophotal surface photometry.",
     "   morp  <F>     - morphology of objects of .phm file (.mph file)",
     "   mskf  <F>     - neighbour mask list of one object",
@@ -282,7 +288,7 @@ constexpr L kPh2[] = {
     "   hfhd  <F>     - as fhdr, old format",
     "   galf  <F>     - fit galaxies of .phm file with GALFIT",
     "   gset  <S> <S> - list/change GALFIT settings (reset, default)",
-    "   cc1   <F> <F> - color term correction of 2 frames",
+    "   cc1   <F> <F> - color term correction of 2 frames (not available here)",
     "   rpof  <F> <N> - read position file N (.pos) into list F",
     "   rrpof <F> <N> - read file of real co-ordinates into list F",
 };
@@ -319,16 +325,16 @@ constexpr L kMs[] = {
     "   !n            - execute command # n again",
     "   -i            - execute the i-th previous command again",
     "   move,comm,hop,cmsi,csim,wind,cwin - old words, changed",
-    "   rqsl  <F> <N> - read QUISTLE photon list",
-    "   wqsl  <F> <N> - write QUISTLE photon list",
-    "   corh  <F>     - correct photon list for hot spots",
-    "   snak  <F>     - photon list snake correction",
-    "   dsin  <F>     - photon list distortion correction",
-    "   ur1   <F>     - unrestored image, first half of photon list",
-    "   ur2   <F>     - unrestored image, second half of photon list",
-    "   shear <F>     - shear correction of photon list",
-    "   sfuz  <F>     - fuzz (dither) photon positions",
-    "   wvcm  <F>     - wavelength calibration map",
+    "   rqsl  <F> <N> - read QUISTLE photon list (not available here)",
+    "   wqsl  <F> <N> - write QUISTLE photon list (not available here)",
+    "   corh  <F>     - correct photon list for hot spots (not available here)",
+    "   snak  <F>     - photon list snake correction (not available here)",
+    "   dsin  <F>     - photon list distortion correction (not available here)",
+    "   ur1   <F>     - unrestored image, 1st half of photons (not available here)",
+    "   ur2   <F>     - unrestored image, 2nd half of photons (not available here)",
+    "   shear <F>     - shear correction of photon list (not available here)",
+    "   sfuz  <F>     - fuzz (dither) photon positions (not available here)",
+    "   wvcm  <F>     - wavelength calibration map (not available here)",
 };
 
 constexpr L kPf[] = {
@@ -347,7 +353,7 @@ constexpr L kPf[] = {
     "   frps  <I>     - as frpo, with scaling",
     "   coo   <I>     - add positions marked on display (.COO)",
     "   scoo  <I>     - write SAOimage region file of file I",
-    "   scon  <I>     - as scoo, with object numbers",
+    "   scon  <I>     - as scoo, numbered (not available here; scon at xov>>)",
     "   spos  <I>     - read edited SAOimage region file back",
     "   edit  <I>     - edit position file I (add, change, delete)",
     "   merp  <I>     - merge close objects",
@@ -356,7 +362,8 @@ constexpr L kPf[] = {
     "   tfpo  <I> <I> - transform file 1 into frame of file 2",
     "   miri/j <I>    - mirror positions: miri flips J, mirj flips I",
     "   tran  <I>     - exchange I and J",
-    "   rot   <I>     - rotate positions by angle around center",
+    "   rot   <I>     - rotate positions by angle around center, as rot of its",
+    "                   picture (+ = counter-clockwise seen with (1,1) at lower left)",
     "   matp  <I> <I> - match master and slave files (script)",
     "   matc  <I> <I> - as matp, keep transformation coefficients",
     "   mttp/mttc <I> <I> - as matp/matc, transform slave file (xov>>)",
@@ -379,7 +386,7 @@ constexpr L kMf1[] = {
     "   a list of directory numbers, e.g.   2 5 8-11 18",
     "   Each picture is read into frame 1, changed and written back.",
     "",
-    "   rfit  <list>  - read FITS files into the directory",
+    "   rfit  <list>  - read FITS files into the directory (not available here)",
     "   trim  <list>  - trim pictures to a sub-rectangle",
     "   pdiv  <list>  - divide pictures by a frame, times a scale",
     "   fixpic <list> - bad pixel fix for the Steward thick chip",
@@ -403,13 +410,13 @@ constexpr L kMf2[] = {
     "   pflt  <list>  - divide rows by polynomial fit",
     "   prfl  <list>  - flatten given rows only",
     "   pcfl  <list>  - flatten given columns only",
-    "   wfit  <list>  - write pictures as FITS files",
+    "   wfit  <list>  - write pictures as FITS files (not available here)",
     "   mpic  <list>  - trim pictures to a common reference object",
-    "   com   <list>  - change directory comments",
+    "   comm  <list>  - change directory comments",
     "   bias  <list>  - subtract bias",
     "   psub  <list>  - subtract a frame",
     "   fdiv  <list>  - divide by a flat field frame (normalised)",
-    "   wsum  <list>  - weighted sum of pictures",
+    "   wsum  <list>  - weighted sum of pictures (not available here)",
     "   aver  <list>  - average of pictures into frame 1",
     "   dir, help, q or xov (rewrite directory), qns (no rewrite)",
 };
@@ -480,6 +487,9 @@ constexpr L kSi[] = {
     "",
     "  SIMULATION COMMANDS: Simulate CCD direct imaging,",
     "  stars, field galaxies and clusters of galaxies",
+    "  The picture words (makd, gend, gcld, gcbd, mcbd) store the picture in",
+    "  frame 1, without asking, over what it holds; the other frames stay.",
+    "  F only offers its picture size as the default size.",
     "",
     "   makd  <F>     - picture of objects of a .sim file or typed in",
     "   makl  <F>     - as makd, list (.sim) only",
@@ -505,8 +515,8 @@ constexpr L kPi[] = {
     "   pipa  <I> <I> - photometry of added filters",
     "   pmk0  <I> <I> - mask files of chips I1 to I2",
     "   pmk1  <I> <I> - as pmk0, with bright star masks",
-    "   pmk2  <I> <I> - mask files, second kind",
-    "   pmk3  <I> <I> - mask files, third kind",
+    "   pmk2  <I> <I> - mask files, second kind (not available here)",
+    "   pmk3  <I> <I> - mask files, third kind (not available here)",
     "   rdgh          - read ghost polynomials (starghost.poly.dat)",
     "                   (built in: chip 1 of each ghost class for chips not measured)",
     "   pout          - write ghost polynomial tables",
@@ -575,11 +585,12 @@ const HelpTopic* find_help_topic(std::string_view code) {
 }
 
 std::vector<HelpPage> manual_pages() {
-    // The pi and sp topics are not part of the manual file.
+    // Every page the help shows, the pi and sp topics before si as in the
+    // topic list.
     return {page(kPp1), page(kPp2), page(kTopicList), page(kIo), page(kOp1), page(kOp2),
             page(kFi1), page(kFi2), page(kSt),        page(kPh1), page(kPh2), page(kMs),
             page(kPf),  page(kMf1), page(kMf2),       page(kDs1), page(kCc),  kTvPage,
-            page(kSi)};
+            page(kPi),  page(kSp),  page(kSi)};
 }
 
 }  // namespace xov

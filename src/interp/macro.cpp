@@ -1,6 +1,7 @@
 #include "interp/macro.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/textfield.h"
@@ -63,6 +64,27 @@ bool endmacro(MainState& m) {
     return true;
 }
 
+namespace {
+
+// A stored line as it can be listed: control bytes (what arrow and function
+// keys send begins with ESC) are shown in caret form ("^[[A"), so that the
+// listing never moves the terminal's cursor or hides an entry.
+std::string visible(std::string_view line) {
+    std::string r;
+    for (const char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            r += '^';
+            r += static_cast<char>(u ^ 0x40);
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 bool tycomm(const History& h) {
     outln("  ///// List of previous (<=" + fmt::I(h.lcom, 3) + ") commands ////");
     int listed = 0;
@@ -71,7 +93,10 @@ bool tycomm(const History& h) {
         std::string ans;
         if (listed == kPauseAfter && askstr("   ...<cr> to continue...\n", 1, ans) == kReadEof) return true;
         ++listed;
-        outln("  <" + fmt::I(h.numc(k), 3) + ":: " + padto(h.cstr(k), 60));
+        // The first 60 characters, padded to 60 (longer once shown visibly).
+        std::string shown = visible(trimr(padto(h.cstr(k), 60)));
+        if (shown.size() < 60) shown.resize(60, ' ');
+        outln("  <" + fmt::I(h.numc(k), 3) + ":: " + shown);
     }
     return true;
 }

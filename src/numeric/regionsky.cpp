@@ -287,9 +287,10 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
 
 namespace {
 
-// bordersky for a frame already checked.
+// bordersky for a frame already checked; quiet leaves out the strips'
+// statistics lines.
 void border_checked(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky, float& fsig, int imsky,
-                    int& nsky, const Pics& p) {
+                    int& nsky, const Pics& p, bool quiet = false) {
     const int nii = std::min(pic.nii(nfr), p.nu);
     const int njj = std::min(pic.njj(nfr), p.nv);
     // A border thinner than one pixel would leave the strips empty.
@@ -314,7 +315,7 @@ void border_checked(int nfr, int ic, int jc, int iext, int jext, int ibor, float
     for (const auto& w : win) {
         float ave = 0.0f, sg = 0.0f;
         int np = -1;  // stays -1 when pstat measured nothing
-        pstat(nfr, w[0], w[1], w[2], w[3], ave, sg, np, 1, checked_frame_pics(p, nfr));
+        pstat(nfr, w[0], w[1], w[2], w[3], ave, sg, np, quiet ? -1 : 1, checked_frame_pics(p, nfr));
         if (np < 0) continue;
         mode[static_cast<std::size_t>(ns)] = ave;
         sig[static_cast<std::size_t>(ns)] = sg;
@@ -343,6 +344,10 @@ void bordersky(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky
 }
 
 namespace {
+
+// Width of the picture's border whose sky a caller without a sky of its
+// own offers as the default.
+constexpr int kDefaultSkyBorder = 5;
 
 // Defaults of the prompts of "sky" that keep no value elsewhere: the last
 // answers of this run.  A centre of 0, 0 stands for the picture's centre.
@@ -411,6 +416,20 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     const int nii = std::min(pic.nii(nfr), p.nu);
     const int njj = std::min(pic.njj(nfr), p.nv);
+
+    // A caller with no sky at all (the "sky" command keeps none; a plot
+    // section without border pixels: sky and sigma 0) offers the sky of the
+    // picture's border, so that the default is this frame's sky, never a 0.
+    if (sky == 0.0f && sig == 0.0f) {
+        float s = 0.0f, g = 0.0f;
+        int n = 0;
+        border_checked(nfr, (nii + 1) / 2, (njj + 1) / 2, nii / 2, njj / 2, kDefaultSkyBorder, s, g, 1, n, p, true);
+        if (n > 0) {
+            sky = s;
+            sig = g;
+            nsky = n;
+        }
+    }
 
     char code = incode.empty() ? ' ' : incode[0];
     if (code == ' ') {

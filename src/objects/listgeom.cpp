@@ -11,6 +11,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/turnsense.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 
@@ -90,7 +91,7 @@ bool rotpof(int nfr, const Pics& p) {
     if (!usable(nfr, p)) return true;
     float a = last_angle;
     for (;;) {
-        out("  Enter rotation in deg (CC=+) [" + fmt::F(a, 8, 2) + "] : ");
+        out(std::string("  Enter rotation in deg (") + kTurnSense + ") [" + fmt::F(a, 8, 2) + "] : ");
         const int st = read1r(a);
         if (st == kReadEof) return true;
         if (st == kReadDone) break;
@@ -109,7 +110,9 @@ bool rotpof(int nfr, const Pics& p) {
         ci = static_cast<float>(pic.nii(nfr)) * 0.5f;
         cj = static_cast<float>(pic.njj(nfr)) * 0.5f;
     }
-    const float theta = a / kDegree;
+    // The list turns the way "rot" turns its picture: from +I towards +J,
+    // which is against the angles of `turn` (from +J towards +I).
+    const float theta = -a / kDegree;
     map_list(nfr, [&](int& i, int& j) { turn(ci, cj, ci, cj, 1.0f, theta, static_cast<float>(i), static_cast<float>(j), i, j); });
     return true;
 }

@@ -4,10 +4,12 @@
 #include <array>
 #include <vector>
 
+#include "common/apert.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/textfmt.h"
+#include "numeric/aperture.h"
 #include "objects/centroid.h"
 
 namespace xov {
@@ -34,6 +36,44 @@ bool ask_position(const std::string& question, int f, int& i, int& j) {
         outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
         i = i0;
         j = j0;
+    }
+}
+
+void offer_centre(int f, int& i, int& j) {
+    if (i >= 1 && j >= 1 && i <= pic.nii(f) && j <= pic.njj(f)) return;
+    i = (pic.nii(f) + 1) / 2;
+    j = (pic.njj(f) + 1) / 2;
+}
+
+bool ask_ring(const std::string& question, int& d1, int& d2, const std::string& close) {
+    const auto ring = [](int a, int b) { return a >= 1 && a < b && b <= kMaxApDiam; };
+    if (!ring(d1, d2)) {
+        d1 = kOfferedInnerDiam;
+        d2 = kOfferedOuterDiam;
+    }
+    for (;;) {
+        int a = d1, b = d2;
+        if (!ask2i(question + fmt::I(a, 4) + fmt::I(b, 4) + close, a, b)) return false;
+        if (ring(a, b)) {
+            d1 = a;
+            d2 = b;
+            return true;
+        }
+        outln("   +++ two diameters wanted, inner (1 or more) below outer, outer up to" + fmt::I(kMaxApDiam, 4) + " +++");
+    }
+}
+
+bool ask_outer(const std::string& question, int d1, int& d, const std::string& close) {
+    const auto usable = [d1](int v) { return v > d1 && v <= kMaxApDiam; };
+    if (!usable(d)) d = std::min(std::max(kOfferedOuterDiam, d1 + 1), kMaxApDiam);
+    for (;;) {
+        int v = d;
+        if (!ask1i(question + fmt::I(v, 4) + close, v)) return false;
+        if (usable(v)) {
+            d = v;
+            return true;
+        }
+        outln("   +++ an outer diameter above the inner" + fmt::I(d1, 4) + " and up to" + fmt::I(kMaxApDiam, 4) + " wanted +++");
     }
 }
 

@@ -30,6 +30,22 @@ std::string two4(float a, float b, int w);
 // input.
 bool ask_position(const std::string& question, int f, int& i, int& j);
 
+// The position a question offers: (i, j) when it lies in the picture of
+// frame f, else the picture's centre.
+void offer_centre(int f, int& i, int& j);
+
+// The object (inner) and sky (outer) diameters of a centroid, asked with
+// `question` followed by the two offered (4 columns each) and `close`.
+// Offered: d1, d2 when they make a ring (1 <= inner < outer <= 455), else
+// 10 and 30; a pair that makes no ring is refused with what is wanted.
+// False at an end of input.
+bool ask_ring(const std::string& question, int& d1, int& d2, const std::string& close = "): ");
+
+// The outer sky diameter d of a centroid whose object diameter is d1,
+// asked in the same way: offered d when it lies above d1 and up to 455,
+// else 30 (or d1 + 1 when that is larger); refused likewise.
+bool ask_outer(const std::string& question, int d1, int& d, const std::string& close = "): ");
+
 // Pixel (i, j) of frame f; beyond the picture's edge the nearest pixel
 // inside it.
 std::int32_t edge_pixel(const Pics& p, int f, long long i, long long j);

@@ -201,18 +201,18 @@ bool matpsf(int nfr, int nfr2, const Pics& p) {
     }
     MatchDefaults& d = psfm_last;
     outln("  PSF in frame" + I(nfr2, 2) + " will be shifted to match object" + " in frame " + I(nfr, 2));
+    offer_centre(nfr, d.io, d.jo);
     outln("   Default co-ordinates: " + I(d.io, 5) + I(d.jo, 5));
     if (!ask_position("   Enter integer co-ordinates of object (2 int): ", nfr, d.io, d.jo)) return true;
-    if (!ask2i("   Enter inner and outer sky ring diameters for object (default" + I(d.d1, 4) + I(d.d2, 4) + "): ",
-                  d.d1, d.d2))
-        return true;
+    if (!ask_ring("   Enter inner and outer sky ring diameters for object (default", d.d1, d.d2)) return true;
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
     print_centroid("     Centroid: ", ox, oy, osky);
+    offer_centre(nfr2, d.ipsf, d.jpsf);
     if (!ask_position("   Enter integer co-ordinates of PSF (2 int, default" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", nfr2,
                       d.ipsf, d.jpsf))
         return true;
-    if (!ask1i("   Enter outer sky ring diameter for PSF (default" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
+    if (!ask_outer("   Enter outer sky ring diameter for PSF (default", d.d1, d.dpsf)) return true;
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(nfr2, d.ipsf, d.jpsf, static_cast<float>(d.d1), d.dpsf, p, px, py, psky);
     print_centroid("     Centroid: ", px, py, psky);
@@ -285,11 +285,10 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
     outln("  -- Resultant picture to be stored in" + I(kf1, 2) + ", size" + I(kernel_cut(), 4) + " x" +
           I(kernel_cut(), 4));
     CentreDefaults& d = cpsf_last;
+    offer_centre(nfr, d.io, d.jo);
     if (!ask_position("   Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
         return true;
-    if (!ask2i("   Enter inner and outer ring diameter for centroid (dflt" + I(d.d1, 4) + I(d.d2, 4) + "): ", d.d1,
-                  d.d2))
-        return true;
+    if (!ask_ring("   Enter inner and outer ring diameter for centroid (dflt", d.d1, d.d2)) return true;
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, static_cast<float>(d.d1), d.d2, p, ox, oy, osky);
     print_centroid("     Orignial Centroid: ", ox, oy, osky);

@@ -279,21 +279,21 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
         return true;
     }
     if (!star) {
+        offer_centre(nfr, d.io, d.jo);
         if (!ask_position("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
             return true;
-        if (!ask2i("   Enter inner and outer sky ring diameters for object (dflt" + I(d.d1, 4) + I(d.d2, 4) + "): ",
-                   d.d1, d.d2))
-            return true;
+        if (!ask_ring("   Enter inner and outer sky ring diameters for object (dflt", d.d1, d.d2)) return true;
     }
     const auto d1 = static_cast<float>(d.d1);
     float ox = 0.0f, oy = 0.0f, osky = 0.0f;
     centroid1(nfr, d.io, d.jo, d1, d.d2, p, ox, oy, osky);
     print_centroid("     Centroid: ", ox, oy, osky);
     if (!star) {
+        offer_centre(same ? nfr : d.npsf, d.ipsf, d.jpsf);
         if (!ask_position("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", same ? nfr : d.npsf,
                           d.ipsf, d.jpsf))
             return true;
-        if (!ask1i("   Enter outer sky ring diameter for PSF (dflt" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
+        if (!ask_outer("   Enter outer sky ring diameter for PSF (dflt", d.d1, d.dpsf)) return true;
     }
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(same ? nfr : d.npsf, d.ipsf, d.jpsf, d1, d.dpsf, p, px, py, psky);
@@ -379,12 +379,11 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
         return true;
     }
     if (!star) {
-        if (!ask2i("   Enter inner and outer sky ring diameters for object [" + I(d.d1, 4) + I(d.d2, 4) + "]: ", d.d1,
-                   d.d2))
-            return true;
+        if (!ask_ring("   Enter inner and outer sky ring diameters for object [", d.d1, d.d2, "]: ")) return true;
+        offer_centre(d.npsf, d.ipsf, d.jpsf);
         if (!ask_position("  Enter integer co-ordinates of PSF [" + I(d.ipsf, 5) + I(d.jpsf, 5) + "]: ", d.npsf, d.ipsf, d.jpsf))
             return true;
-        if (!ask1i("   Enter outer sky ring diameter for PSF [" + I(d.dpsf, 4) + "]: ", d.dpsf)) return true;
+        if (!ask_outer("   Enter outer sky ring diameter for PSF [", d.d1, d.dpsf, "]: ")) return true;
         if (!ask1i("  Enter number (<=10) of objects to be subtracted [" + I(d.nobj, 3) + "]: ", d.nobj)) return true;
     }
     d.nobj = std::clamp(d.nobj, 1, kMaxObj);

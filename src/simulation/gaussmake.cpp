@@ -25,10 +25,12 @@ namespace {
 constexpr int kMaxNoise = 80'000;  // noise values, repeated over the picture
 constexpr const char* kListFile = "makelis.dat";
 
-// Answers last given, offered as the defaults.
+// Answers last given, offered as the defaults; before the first answer a
+// FWHM of 2 pixels and one object, values the questions take.
+constexpr float kOfferedFwhm = 2.0f;
 float make_bk = 0.0f;
-float make_fwhm = 0.0f;
-int make_nobj = 0;
+float make_fwhm = kOfferedFwhm;
+int make_nobj = 1;
 std::array<MakeObj, kMakeMaxObj> make_objs{};
 
 // Background, rounding, FWHM and the objects; false at an end of input.
@@ -43,15 +45,25 @@ bool ask_make(float& roff, std::vector<MakeObj>& objs) {
         if (make_bk <= 32000.0f) break;
         outln("  **** Too large, try again *****");
     }
+    // A refused answer is not offered back: the questions keep the value
+    // last accepted.
     for (;;) {
-        if (!ask1r("   Enter FWHM in FRACTIONAL pixel (dflt:" + fmt::F(make_fwhm, 7, 3) + ") ", make_fwhm)) return false;
-        if (make_fwhm > 0.1f && make_fwhm <= 6.2f) break;
+        float f = make_fwhm;
+        if (!ask1r("   Enter FWHM in FRACTIONAL pixel (dflt:" + fmt::F(f, 7, 3) + ") ", f)) return false;
+        if (f > 0.1f && f <= 6.2f) {
+            make_fwhm = f;
+            break;
+        }
         outln("  ***** FWHM must be between 0.1 and 6.2 *****");
     }
     // The objects table holds 20 entries.
     for (;;) {
-        if (!ask1i("   Enter number of objects desired (dflt:" + fmt::I(make_nobj, 4) + ") ", make_nobj)) return false;
-        if (make_nobj >= 1 && make_nobj <= kMakeMaxObj) break;
+        int n = make_nobj;
+        if (!ask1i("   Enter number of objects desired (dflt:" + fmt::I(n, 4) + ") ", n)) return false;
+        if (n >= 1 && n <= kMakeMaxObj) {
+            make_nobj = n;
+            break;
+        }
         outln("  **** Number of objects must be 1 to" + fmt::I(kMakeMaxObj, 3) + " ****");
     }
     outln("  Enter, for" + fmt::I(make_nobj, 4) + " objects, I J co-ord. (Integer) and" + " total intensity (Real)...");
@@ -156,6 +168,13 @@ bool makepic(int nfr, float bk, float roff, float fwhm, std::span<const MakeObj>
 }
 
 bool make(int nfr, const Pics& p) {
+    // A frame without a picture size (an empty frame whose size question
+    // was left blank) is said so before the questions, not after them.
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
+        outln("   *** picture size" + fmt::I(ni, 6) + " x" + fmt::I(nj, 6) + " does not fit the frame ***");
+        return true;
+    }
     float roff = 0.0f;
     std::vector<MakeObj> objs;
     if (!ask_make(roff, objs)) return true;

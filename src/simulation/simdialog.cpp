@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kNameLen = 18;    // background file names
 constexpr int kSimNameLen = 11; // longest .sim name without extension
+constexpr int kOfferedSimSide = 512;  // the size offered for a frame without a picture
 
 std::size_t el(int k) { return static_cast<std::size_t>(k - 1); }
 
@@ -179,6 +180,12 @@ bool sim_sizescale(SimRun& r, int nu, int nv) {
     // The work picture and frame 1 bound a picture, and the question names
     // that bound; a list has no bound.
     const int bi = r.picture ? r.limi : nu, bj = r.picture ? r.limj : nv;
+    // A frame without a picture offers a size that fits: 512 x 512, held to
+    // the bound.
+    if (r.ni < 1 || r.nj < 1) {
+        r.ni = std::min(kOfferedSimSide, bi);
+        r.nj = std::min(kOfferedSimSide, bj);
+    }
     for (;;) {
         int ni = r.ni, nj = r.nj;
         out("   Enter frame size (I,J) (<=" + fmt::I(bi, 4) + "X" + fmt::I(bj, 4) + ") (df:" + fmt::I(r.ni, 5) +
@@ -203,9 +210,15 @@ bool sim_sizescale(SimRun& r, int nu, int nv) {
         r.nj = nj;
         break;
     }
+    // A refused answer says why and is not offered back.
     for (;;) {
-        if (!ask1r("   Enter pixel scale (\"/pix) [dflt:" + fmt::F(m.scale, 7, 3) + "]: ", m.scale)) return false;
-        if (m.scale > 0.001f) break;
+        float s = m.scale;
+        if (!ask1r("   Enter pixel scale (\"/pix) [dflt:" + fmt::F(s, 7, 3) + "]: ", s)) return false;
+        if (s > 0.001f) {
+            m.scale = s;
+            break;
+        }
+        outln("  *** a pixel scale above 0.001 wanted **");
     }
     r.scale = m.scale;
     return true;
@@ -220,7 +233,10 @@ bool sim_seeing(SimRun& r) {
                        fmt::F(m.seeing, 6, 2) + "]: ",
                    s))
             return false;
-        if (std::fabs(s) < 0.001f) continue;
+        if (std::fabs(s) < 0.001f) {
+            outln("  *** a seeing of 0.001 or more (negative: noncircular) wanted **");
+            continue;
+        }
         r.ellip = s < 0.001f;
         m.seeing = std::fabs(s);
         break;
@@ -246,12 +262,17 @@ bool sim_exposure(SimRun& r) {
     r.skyadu = r.skyphot * r.scale * r.scale / r.gain;
     r.a0 = r.skymag + 2.5f * std::log10(r.skyadu / (r.scale * r.scale));
     for (;;) {
-        if (!ask1r("   Enter integration time in sec (df:" + fmt::F(m.time, 7, 0) + ")\n   ..(sky=" +
+        float t = m.time;
+        if (!ask1r("   Enter integration time in sec (df:" + fmt::F(t, 7, 0) + ")\n   ..(sky=" +
                        fmt::F(r.skyadu, 6, 1) + " ADU/s, mag =" + fmt::F(r.skymag, 7, 2) + " A0=" + fmt::F(r.a0, 6, 3) +
                        "): ",
-                   m.time))
+                   t))
             return false;
-        if (m.time >= 0.01f) break;
+        if (t >= 0.01f) {
+            m.time = t;
+            break;
+        }
+        outln("  *** an integration time of at least 0.01 sec wanted **");
     }
     r.time = m.time;
     r.skyadu *= r.time;

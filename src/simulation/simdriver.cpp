@@ -520,7 +520,8 @@ bool gendri(int nfr, int ips, const Pics& p) {
     if (r.picture) {
         if (p.nu > kSimSide || p.nv > kSimSide)
             outln(textnum("  *** max size must be <=", kSimSide) + " for simulation **");
-        outln("  ++++ Warning: data simulation will ERASE ALL core frames ++++");
+        // The work picture has its own memory: only frame 1 is replaced.
+        outln("  ++++ Warning: data simulation will overwrite frame 1 ++++");
         outln("   Final result to be stored in 1");
         outln();
         rbell(1);

@@ -53,9 +53,11 @@ struct SimRun {
     int nob() const { return t->nob(); }
 };
 
-// Answers kept from one simulation command to the next within a run.
+// Answers kept from one simulation command to the next within a run.  The
+// seeing, the pixel scale and the exposure time start from values their
+// questions take (1", 0.3"/pix, 300 s), so that a blank answer works.
 struct SimMemory {
-    float seeing = 0.0f, seeab = 0.0f, seerot = 0.0f, scale = 0.0f, time = 0.0f;
+    float seeing = 1.0f, seeab = 0.0f, seerot = 0.0f, scale = 0.3f, time = 300.0f;
     int grid = 0;
     float width = 0.0f, qe = 0.0f, skymag = 0.0f;
     std::string rdbk, svbk, bkfits, simname;  // 18 characters

@@ -19,7 +19,7 @@ std::vector<std::string> expected() {
         "  dssp F   - display individual spectrum from frame F",
         "  dsob F N - display object N from frame F",
         "  dsl F 2I - display frame F in log scale.",
-        "  dscmap F1 F2 - display color map F2 with intensity from F1",
+        "  dscmap F1 F2 - display color map F2 with intensity from F1 (not available here)",
         "  dsut F - interactive ds utility commands (see subcommads).",
         "  coo - combine .COO positions to current posfile",
         "          or create .coo file from current posfile",

@@ -275,4 +275,20 @@ TEST(CommandReader, UnreadableStandardInput) {
     }
 }
 
+// A line holding what an arrow key sends (ESC [ A) is listed by "hist" with
+// its control bytes in caret form: no raw control byte reaches the
+// terminal, where it would move the cursor and hide entries.
+TEST(CommandReader, HistoryShowsEscapeBytesVisibly) {
+    TempDir dir;
+    const auto r = run_xov(dir, "\x1b[Aab\x7f\n"
+                                "hist\n"
+                                "stop\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(find_line(r.lines, "  <  1:: " + padded("^[[Aab^?", 60)), -1) << r.output;
+    for (const char c : r.output) {
+        const auto u = static_cast<unsigned char>(c);
+        EXPECT_FALSE(u == 0x1b || u == 0x7f) << r.output;
+    }
+}
+
 }  // namespace

@@ -153,8 +153,10 @@ TEST(CpltCmd, DeviceWordOfTheSecondArgument) {
     const XovRun r = run_xov(dir, "rdis 1 star\ncplt 1 /ps\n200 300\n" + kLevels + "stop\n", plot_env(dir));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("default device assigned"), std::string::npos);
-    EXPECT_GE(xovtest::find_out(r.lines, "  Enter center of plot in I,J [    0    0]: "), -1);
-    EXPECT_NE(r.output.find("  Enter center of plot in I,J [    0    0]: "), std::string::npos) << r.output;
+    // Before any answer the picture's centre is offered, then its whole
+    // extent (up to 670 x 670).
+    EXPECT_NE(r.output.find("  Enter center of plot in I,J [  150  200]: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  Enter extend of plot in I and J direction [  300  400]: "), std::string::npos) << r.output;
     EXPECT_EQ(dir.read("pgplot.ps").substr(0, 4), "%!PS");
     EXPECT_EQ(log_of(dir, "pgcons 51 51 ").size(), 1u);
 }
@@ -216,7 +218,10 @@ TEST(CplCmd, CornerSectionAbove670Refused) {
     dir.write("keys.txt", "");
     const XovRun r = run_xov(dir, "rdis 1 wide\ncpl 1\n1 1\n700 20\n1 1\n670 20\n\n2\ns\n-1\n\nstop\n", plot_env(dir));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("  Enter upper right co-ord (small IJ) (dflt:    0    0): "), std::string::npos) << r.output;
+    // Offered before any answer: the picture from (1, 1), up to 670 wide.
+    EXPECT_NE(r.output.find("  Enter upper right co-ord (small IJ) (dflt:    1    1):   Enter lower left co-ord (large IJ) (dflt:  670   20): "),
+              std::string::npos)
+        << r.output;
     EXPECT_GE(xovtest::find_end(r.lines, " *** can only plot 670x670 maximum ***"), 0) << r.output;
     const std::vector<std::string> cons = log_of(dir, "pgcons ");
     ASSERT_EQ(cons.size(), 1u) << r.output;

@@ -136,12 +136,14 @@ TEST(CutCmds, BandsOutsideThePictureAreAskedAgain) {
     TempDir dir;
     write_picture(dir, "a.fits", kNi, kNj, a);
     dir.write("keys.txt", "1 1 q\n");
-    // Rows 7..9 lie beyond the 6 rows; 0 0 is refused; then rows 1..2.
+    // Rows 7..9 lie beyond the 6 rows; 0 0 is refused; then rows 1..2.  A
+    // refusal says what is wanted; the whole extent is offered.
     const XovRun r = run_xov(dir, "rdis 1 a\nrowp 1 7 9\n0 0\n-3 -1\n1 2\nstop\n", plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {" **** ILLEGAL ENTRY **** try again",
-                                   "   Enter limits of rows to be averaged (deflt:   0   0):  **** ILLEGAL ENTRY **** try again",
-                                   "   Enter limits of rows to be averaged (deflt:   0   0):  **** ILLEGAL ENTRY **** try again"}))
+    const std::string why = "  *** limits from 1 to    6 wanted";
+    EXPECT_TRUE(in_order(r.lines, {" **** ILLEGAL ENTRY **** try again", why,
+                                   "   Enter limits of rows to be averaged (deflt:   1   6):  **** ILLEGAL ENTRY **** try again", why,
+                                   "   Enter limits of rows to be averaged (deflt:   1   6):  **** ILLEGAL ENTRY **** try again", why}))
         << r.output;
     EXPECT_EQ(plot_log_of(dir, "pglab"), std::vector<std::string>{"pglab \" pixel\" \"ADU\" \"Row(s) 0001 to 0002\""});
 }
@@ -169,15 +171,17 @@ TEST(CutCmds, PointToPointCutOfAtMostAThousandPixels) {
     write_picture(dir, "t.fits", 3, 1003, [](int, int j) { return j; });
     dir.write("keys.txt", "1 1 w\n1 1 q\n");
     // 1001 pixels refused; then exactly 1000, dumped; a point outside the
-    // picture refused; equal points give the sampler's message and no plot.
+    // picture refused with what is wanted, the point last accepted offered;
+    // equal points give the sampler's message and no plot.
     const XovRun r = run_xov(dir,
                              "rdis 1 t\nptsp 1 2 1 2 1002\n2 1\n2 1001\npts\n"
                              "ptsp 1 4 1 2 1\n2 1\nstop\n",
                              plot_env(dir));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {" ++++ DISTANCE BETWEEN POINTS > 1000, TRY AGAIN ", " **** ILLEGAL ENTRY **** try again"}))
+    EXPECT_TRUE(in_order(r.lines, {" ++++ DISTANCE BETWEEN POINTS > 1000, TRY AGAIN ", " **** ILLEGAL ENTRY **** try again",
+                                   "  *** the point must lie in the picture: I 1 to    3, J 1 to 1003"}))
         << r.output;
-    EXPECT_NE(r.output.find("  Enter 1st point (2 int., default:   4   1):  **** ERROR: END POINTS FOR CUT ARE IDENTICAL **"),
+    EXPECT_NE(r.output.find("  Enter 1st point (2 int., default:   2   1):  **** ERROR: END POINTS FOR CUT ARE IDENTICAL **"),
               std::string::npos)
         << r.output;
     const Dump d = read_plot_dump(dir, "pts");
@@ -234,10 +238,13 @@ TEST(CutCmds, SkySubtractionAlongTheSlit) {
     };
     ASSERT_DOUBLE_EQ(mean(100), -2.5);
     const int isky[3] = {-3, static_cast<int>(std::lround(mean(101))), 4};
-    EXPECT_NE(r.output.find("  Enter first J sky pixel limits [    0    0]:  **** ILLEGAL ENTRY **** try again\n"
-                            "  Enter first J sky pixel limits [   20   10]:   Enter second J sky pixel limits [    0    0]:  "
-                            "**** ILLEGAL ENTRY **** try again\n"
-                            "  Enter second J sky pixel limits [   40   70]:   Enter J spectral pixel limits [    0    0]:  1 100 -3\n"
+    // Offered first: the ends of the slit, then the whole dispersion; a
+    // refusal says what is wanted and is not offered back.
+    const std::string why = "  *** two limits from 1 to   60 wanted, the first not above the second\n";
+    EXPECT_NE(r.output.find("  Enter first J sky pixel limits [    1   12]:  **** ILLEGAL ENTRY **** try again\n" + why +
+                            "  Enter first J sky pixel limits [    1   12]:   Enter second J sky pixel limits [   49   60]:  "
+                            "**** ILLEGAL ENTRY **** try again\n" + why +
+                            "  Enter second J sky pixel limits [   49   60]:   Enter J spectral pixel limits [    1  110]:  1 100 -3\n"
                             " 2 101 " + std::to_string(isky[1]) + "\n 3 102 4\n"),
               std::string::npos)
         << r.output;
@@ -272,10 +279,12 @@ TEST(CutCmds, SpectrumExtractedAcrossColumns) {
         EXPECT_EQ(d.x[static_cast<std::size_t>(j - 11)], static_cast<float>(j));
         EXPECT_NEAR(d.y[static_cast<std::size_t>(j - 11)], obj - sky / 4.0, 2e-5) << j;
     }
-    EXPECT_NE(r.output.find("  Enter I object pixel limits [    0    0]: "
-                            "  Enter firstI sky pixel limits [    0    0]: "
-                            "  Enter second I sky pixel limits [    0    0]: "
-                            "  Enter I spectral pixel limits [    0    0]: "),
+    // Offered: the middle fifth of the slit, the fifths at its ends, the
+    // whole dispersion.
+    EXPECT_NE(r.output.find("  Enter I object pixel limits [   16   24]: "
+                            "  Enter firstI sky pixel limits [    1    8]: "
+                            "  Enter second I sky pixel limits [   33   40]: "
+                            "  Enter I spectral pixel limits [    1   30]: "),
               std::string::npos)
         << r.output;
     // The x range runs over the spectral pixels; the y range in hundreds.

@@ -171,7 +171,7 @@ TEST(GeometryBoxes, Boxes) {
                      "box 10\n\n"                // 10 asks; blank keeps box 6
                      "box\n10\n"
                      "stop\n");
-    const std::string sel = "  Enter new box number (dflt=<cr>, 0=central 30 pix): ";
+    const std::string sel = "  Enter new box number (dflt=<cr>, 0=central 31x31): ";
     expect_session(r, {
         "xov  1>>   ...Box# 3   I=    0 to    0,   J=    0 to    0",
         "",

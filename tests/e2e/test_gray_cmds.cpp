@@ -84,9 +84,16 @@ TEST(PgimCmd, SectionPromptsAndTheKeptSection) {
                               "pgim 1 *\n\n"
                               "pgim 1\n300 395\n310 410\n290 380\n310 410\n\n\n");
     ASSERT_EQ(r.status, 0) << r.output;
+    // Before any answer the picture's centre and its whole extent are
+    // offered; a refused centre says what is wanted.
     EXPECT_TRUE(in_order(r.lines, {"  ---default device assigned--- ", "    (Enter 0 0 for input of center+extend): "
-                                                                         "  Enter center of plot in I,J [    0    0]: "
-                                                                         "  **** CO-ORD TOO LARGE OR TOO SMALL ****"}));
+                                                                         "  Enter center of plot in I,J [  150  200]: "
+                                                                         "  **** CO-ORD TOO LARGE OR TOO SMALL ****",
+                                   "  *** a section within I 1 to 300, J 1 to 400 wanted",
+                                   "  Enter center of plot in I,J [  150  200]: "
+                                   "  Enter extend of plot in I and J direction [  300  400]: "
+                                   " *** can only plot 670x670 maximum ***"}))
+        << r.output;
     EXPECT_NE(r.output.find("  Enter smallest IJ co-ord [:    0    0]\n    (Enter 0 0 for input of center+extend): "),
               std::string::npos)
         << r.output;
@@ -111,7 +118,9 @@ TEST(PgimCmd, SectionPromptsAndTheKeptSection) {
     EXPECT_EQ(count(r.output, " *** incorrect range input, try again...."), 1);
     EXPECT_NE(r.output.find("  Enter smallest IJ co-ord [:    1    1]"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("  Enter largest IJ co-ord [   25   35]: "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("  Enter smallest IJ co-ord [:  300  395]"), std::string::npos) << r.output;
+    // The refused corners are not offered back: the section accepted last.
+    EXPECT_EQ(count(r.output, "  Enter smallest IJ co-ord [:    1    1]"), 2) << r.output;
+    EXPECT_EQ(r.output.find("  Enter smallest IJ co-ord [:  300  395]"), std::string::npos) << r.output;
     // The sky question is left out with "*".
     EXPECT_EQ(count(r.output, "   Current default sky"), 2);
 
@@ -136,7 +145,7 @@ TEST(PgshCmd, EqualCornersAndTheLargeLimits) {
                               "pgsh\n\n200 300\n200 300\n\n\nsingle\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ---Warning: pgsh works on frame 1 only",
-                                   "    and it overwrites the other frames  Do you want to continue? [y=dflt/n]:"
+                                   "    and draws it as a hard copy  Do you want to continue? [y=dflt/n]:"
                                    "  Enter smallest IJ co-ord [:    0    0]"}))
         << r.output;
     EXPECT_GE(find_end(r.lines, " *** can only plot   1050 X  2100 maximum ***"), 0) << r.output;

@@ -1,8 +1,12 @@
 // "help" and "phel" through the real program.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/helptv.h"
@@ -164,7 +168,7 @@ TEST(PhelCommand, WritesTheManualAndMovesAnOlderOneAside) {
     EXPECT_EQ(dir.read("xovmenu.doc.B"), doc);
     // The order of the file: pp (with the topic list as its third page),
     // io, op, fi, st, ph, ms, pf, mf, the first display page, the cursor
-    // page, the viewer-display help and si; not pi or sp.
+    // page, the viewer-display help, pi, sp and si: every page of the help.
     const std::vector<std::string> order = {"     //// Xovarium, APR 1990 ////",
                                             "   LIST OF AVAILABLE COMMANDS BY TOPICS",
                                             " INPUT/OUTPUT",
@@ -178,6 +182,8 @@ TEST(PhelCommand, WritesTheManualAndMovesAnOlderOneAside) {
                                             " DISPLAY COMMANDS (system dependent, Tek compatible terminal assumed)",
                                             "  sdis/cplt CURSOR COMMANDS:",
                                             "     --- SUNview DISPLAY MONITOR COMMAND: ---",
+                                            " TQS MEF File Pipeline Commands:",
+                                            "  Spectral Data Inspection Commands:",
                                             "  SIMULATION COMMANDS: Simulate CCD direct imaging,"};
     std::size_t pos = 0;
     for (const auto& heading : order) {
@@ -186,9 +192,148 @@ TEST(PhelCommand, WritesTheManualAndMovesAnOlderOneAside) {
         EXPECT_GE(at, pos) << heading;
         pos = at + 1;
     }
-    EXPECT_EQ(doc.find(" TQS MEF File Pipeline Commands:"), std::string::npos);
-    EXPECT_EQ(doc.find("  Spectral Data Inspection Commands:"), std::string::npos);
     EXPECT_EQ(doc.find(kPause), std::string::npos);
+}
+
+// Where a word of the manual is typed: at the command prompt, in "posf" or
+// in "mfo"; the cursor keys are no words.
+enum class Level { main, posf, mfo, keys };
+
+struct ListedWord {
+    Level level;
+    std::string word;
+    bool marked;       // its line says it is not available here
+    std::string line;  // the manual's line
+};
+
+// The words of a manual line's first group: "a/b" stands for a and b, a
+// short second part taking the place of the first one's ending ("rple/ge"
+// is rple and rpge, "mac1/2" mac1 and mac2) or of its beginning ("g/uran":
+// gran and uran); "a,b" and "a or b" list words.
+std::vector<std::string> group_words(const std::string& group) {
+    std::vector<std::string> out;
+    std::string g = group;
+    for (std::size_t at; (at = g.find(" or ")) != std::string::npos;) g.replace(at, 4, ",");
+    std::stringstream ss(g);
+    for (std::string item; std::getline(ss, item, ',');) {
+        std::vector<std::string> parts;
+        std::stringstream ps(item);
+        for (std::string p; std::getline(ps, p, '/');) parts.push_back(p);
+        const std::string& a = parts.front();
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            const std::string& b = parts[k];
+            if (b.size() == a.size() || b[0] == a[0]) {
+                out.push_back(b);
+            } else if (b.size() < a.size()) {
+                out.push_back(a.substr(0, a.size() - b.size()) + b);
+            } else {
+                // "g/uran": the first part is the beginning of a word.
+                out.push_back(a + b.substr(a.size()));
+                out.push_back(b);
+                continue;
+            }
+            if (k == 1) out.push_back(a);
+        }
+        if (parts.size() == 1) out.push_back(a);
+    }
+    return out;
+}
+
+// Every word that a usage line of the manual names, with its level.
+std::vector<ListedWord> listed_words(const std::string& doc) {
+    static const std::regex usage(R"(^ {2,3}([^ ]+(?: or [^ ]+)?)(?: .*?)?(?: - | -- )(.*)$)");
+    std::vector<ListedWord> words;
+    bool started = false;
+    Level level = Level::keys;
+    for (const std::string& l : xovtest::split_lines(doc)) {
+        // Headings set the level of the lines below them.
+        if (l == " INPUT/OUTPUT") started = true;
+        if (!started) continue;
+        if (l == " POSITION FILE (PF) MANIPULATION COMMANDS:")
+            level = Level::posf;
+        else if (l == " MULTIPLE FILE COMMANDS:")
+            level = Level::mfo;
+        else if (l == "  sdis/cplt CURSOR COMMANDS:" || l.rfind("  CANVAS keybroad function", 0) == 0)
+            level = Level::keys;
+        else if (!l.empty() && l[0] == ' ' && l.find_first_not_of(' ') <= 5 && l.find(" - ") == std::string::npos &&
+                 l.find(" -- ") == std::string::npos &&
+                 (l.find("COMMAND") != std::string::npos || l.find("Commands") != std::string::npos ||
+                  l.find("OPERATIONS") != std::string::npos || l == " INPUT/OUTPUT"))
+            level = Level::main;
+        std::smatch m;
+        if (level == Level::keys || !std::regex_match(l, m, usage)) continue;
+        // Lines of the position-list page marked (xov>>) are words of the
+        // command prompt.
+        const Level at = level == Level::posf && l.find("(xov>>)") != std::string::npos ? Level::main : level;
+        for (const std::string& w : group_words(m[1]))
+            words.push_back({at, w, l.find("not available here") != std::string::npos, l});
+    }
+    return words;
+}
+
+// What is typed for a word: the reader's own forms take their number or text.
+std::string typed(const std::string& w) {
+    if (w == "!n") return "!1";
+    if (w == "-i") return "-1";
+    if (w == "%") return "% true";
+    if (w == "#") return "# a comment";
+    return w;
+}
+
+// Every word that the manual lists (with the pi and sp pages, which the
+// manual now holds) either runs at its prompt or its line says that it is
+// not available here, and a word so marked is indeed refused.  Each word is
+// typed alone, its questions ended by the end of the input.
+TEST(PhelCommand, EveryListedWordRunsOrIsMarked) {
+    TempDir dir;
+    run_xov(dir, "phel\nstop\n");
+    ASSERT_TRUE(dir.exists("xovmenu.doc"));
+    const auto words = listed_words(dir.read("xovmenu.doc"));
+    // The parse found the pages: main, posf and mfo words, the pipeline's.
+    int n[3] = {};
+    for (const ListedWord& w : words) ++n[static_cast<int>(w.level)];
+    EXPECT_GT(n[0], 150);
+    EXPECT_GT(n[1], 30);
+    EXPECT_GT(n[2], 20);
+    for (const char* w : {"pipe", "pmk2", "xspx", "nass", "ds", "dscmap", "gran", "uran", "rpge", "mac2", "ftrs", "scon",
+                          "comm", "stop", "quit", "cwin", "-i"}) {
+        bool found = false;
+        for (const ListedWord& l : words) found = found || l.word == w;
+        EXPECT_TRUE(found) << w;
+    }
+
+    // Each word in a run of its own, four runs at a time.
+    std::vector<char> refused(words.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < words.size();) {
+            const ListedWord& w = words[k];
+            TempDir run;
+            std::string script, refusal;
+            switch (w.level) {
+                case Level::main:
+                    script = typed(w.word) + "\n";
+                    refusal = "xov  1>>  **** Invalid command ****";
+                    break;
+                case Level::posf:
+                    script = "posf\n" + w.word + "\n";
+                    refusal = "#### Invalid posf command ####";
+                    break;
+                default:
+                    script = "mfo\n" + w.word + "\n";
+                    refusal = " **** Invalid mfo>> command ";
+                    break;
+            }
+            const auto r = run_xov(run, script);
+            for (const std::string& l : r.lines) refused[k] = refused[k] || l.find(refusal) != std::string::npos;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
+    for (std::size_t k = 0; k < words.size(); ++k)
+        EXPECT_EQ(refused[k] != 0, words[k].marked)
+            << words[k].word << (words[k].marked ? " marked but runs" : " is refused") << "\n" << words[k].line;
 }
 
 }  // namespace

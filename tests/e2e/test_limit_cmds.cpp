@@ -371,7 +371,7 @@ TEST(LimitCmds, PositionsShiftsAndFramesAtTheLimits) {
         {"cpsf 1 3\n2147483647 2147483647\n60 90\n5 9\nn\n", coordinates},
         {"psfm 1 2\n-2147483647 5\n60 90\n5 9\n2147483647 1\n60 90\n9\n", coordinates},
         {"psfs 1\n\n-2147483648 1\n60 90\n5 9\n60 90\n9\n9\nd\n", coordinates},
-        {"cpsf 1 3\n60 90\n5 2147483647\n", "  **** APERTURE TOO LARGE ***** "},
+        {"cpsf 1 3\n60 90\n5 2147483647\n", "   +++ two diameters wanted, inner (1 or more) below outer, outer up to 455 +++"},
         {"cut 1 3\n-1 -1\n-2147483648 60\n11 11\n", " *** empty section, nothing done ***"},
         {"ssca 1\n-1 -1\n-2147483648 -2147483648\n2147483647 2147483647\n2\n", ""},
         {"get* -2147483648\n1\n", "   **** FRAME NUMBER MUST <= 5 *******"},

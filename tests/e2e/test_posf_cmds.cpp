@@ -6,6 +6,7 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -177,6 +178,64 @@ TEST(PosfE2E, EndOfInputLeavesTheSubLevel) {
         kPrompt + kInvalid,
     };
     expect_lines(from_banner(r), want, r.output);
+}
+
+// "rot" turns a picture and "rot" at the posf prompt its list the same way
+// for the same angle about the same centre, and both questions say so in
+// the same words: a positive angle turns counter-clockwise as seen with
+// pixel (1,1) at the lower left.  The help shows how to turn a list with
+// its picture (the same angle and centre); a list turned so stays on its
+// stars, for either sign of the angle.
+TEST(PosfE2E, AListTurnedWithItsPictureStaysOnItsStars) {
+    struct Star {
+        int i, j;
+    };
+    const Star stars[] = {{48, 25}, {30, 44}, {12, 14}, {40, 8}};
+    const auto value = [&](int i, int j) {
+        for (const Star& s : stars)
+            if ((i - s.i) * (i - s.i) + (j - s.j) * (j - s.j) <= 9) return 9000;
+        return 1000;
+    };
+    const std::string sense = "+ = counter-clockwise seen with (1,1) at lower left";
+    for (const char* angle : {"30", "-50", "90"}) {
+        SCOPED_TRACE(angle);
+        TempDir dir;
+        ASSERT_EQ(xovtest::write_fits(dir.file("stars.fits"), {{60, 50, LONG_IMG, {}, value}}), 0);
+        std::string pos = "     4 four stars\n";
+        int n = 0;
+        for (const Star& s : stars) {
+            char line[64];
+            std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", s.i, s.j, 0, 9000, ++n);
+            pos += line;
+        }
+        dir.write("stars.pos", pos);
+        const auto r = run_xov(dir, std::string("help op\n\nq\nhelp pf\nq\nrdis 1 stars\nrpof 1 stars\nrot 1 30 25 ") + angle +
+                                        "\nrot 1 30 25 0\n\nposf\nrot 1\n" + angle + "\n30 25\nsave 1 turned\nturned\nq\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        // The two questions and the two help lines say the same.
+        EXPECT_NE(r.output.find("   Enter rotation in degrees (" + sense + "): "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("  Enter rotation in deg (" + sense + ") ["), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("   rot   <F> <R> <R> <R> - rotate frame F: center I, center J, angle (deg),\n"
+                                "                   " + sense + ";\n"
+                                "                   its list: posf rot, the same angle and center"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("   rot   <I>     - rotate positions by angle around center, as rot of its\n"
+                                "                   picture (" + sense + ")"),
+                  std::string::npos)
+            << r.output;
+        // Every object of the turned list stands on a star of the turned
+        // picture (the value column of the saved list).
+        ASSERT_TRUE(dir.exists("turned.pos")) << r.output;
+        int objects = 0;
+        for (const std::string& l : xovtest::split_lines(dir.read("turned.pos"))) {
+            int i = 0, j = 0, code = 0, v = 0;
+            if (l.empty() || l[0] == '#' || std::sscanf(l.c_str(), "%d %d %d %d", &i, &j, &code, &v) != 4) continue;
+            ++objects;
+            EXPECT_GT(v, 5000) << "object at " << i << "," << j << " is off its star";
+        }
+        EXPECT_EQ(objects, 4) << dir.read("turned.pos");
+    }
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ TEST(PsetGset, ChangesLastForTheRunOnly) {
         << r.output;
     EXPECT_EQ(find_from(r.lines, gh, " galfitpath: ~/galfit/galfit" + std::string(33, ' ')), gh + 13) << r.output;
 
-    // Nothing is saved: the next run starts from the defaults.
-    auto r2 = run_xov(dir, "pset list\ngset list\nstop\n");
+    // Nothing is saved: the next run starts from the defaults.  The words
+    // alone list, as "list" does.
+    auto r2 = run_xov(dir, "pset\ngset\nstop\n");
     EXPECT_EQ(r2.status, 0);
     const int ph2 = find_line(r2.lines, "xov  1>> " + kPsetHead);
     ASSERT_GE(ph2, 0) << r2.output;
@@ -63,7 +64,7 @@ TEST(PsetGset, AnswersFromTheCommandScript) {
     TempDir dir;
     const std::string script =
         "pset irplim\n-10\n"                   // asked for
-        "pset\npset irp 3\ngset\ngset Snlim 5\n"  // refused
+        "pset irp 3\ngset Snlim 5\n"  // refused
         "gset ngftype\n5\nexpdisk\n0\n"        // one component added
         "gset galfitpath\n/opt/galfit/bin/galfit\n"
         "pset list\ngset list\nstop\n";
@@ -75,13 +76,9 @@ TEST(PsetGset, AnswersFromTheCommandScript) {
         "",
         "xov  2>>   *** no such tqspipe set parameter ",
         "",
-        "xov  3>>   *** no such tqspipe set parameter ",
+        "xov  3>>   +++ no such GALFIT wrapper variable +++",
         "",
-        "xov  4>>   +++ no such GALFIT wrapper variable +++",
-        "",
-        "xov  5>>   +++ no such GALFIT wrapper variable +++",
-        "",
-        "xov  6>>  Enter fitting component# you want to change/add (<=10), 0 to end :  +++ Can only increment "
+        "xov  4>>  Enter fitting component# you want to change/add (<=10), 0 to end :  +++ Can only increment "
         "component# by 1 over current; set to add component  2",
         "  ... fitting components increased to 2",
         "  Enter type for fitting component   2, choices: ",
@@ -90,7 +87,7 @@ TEST(PsetGset, AnswersFromTheCommandScript) {
         "       1         sersic              ",
         "       2         expdisk             ",
         "",
-        "xov  7>>  galfitpath: ~/galfit/galfit" + std::string(33, ' '),
+        "xov  5>>  galfitpath: ~/galfit/galfit" + std::string(33, ' '),
         "             - full path of galfit",
         " Enter new value:  galfitpath: /opt/galfit/bin/galfit" + std::string(26, ' '),
         "             - full path of galfit",
@@ -102,7 +99,7 @@ TEST(PsetGset, AnswersFromTheCommandScript) {
     for (std::size_t k = 0; k < expect.size(); ++k) EXPECT_EQ(r.lines[first + k], expect[k]) << k;
     // The lists that follow hold the new values.
     EXPECT_GE(find_line(r.lines, " irplim:  -10 - lower limit for replacement for rple"), 0) << r.output;
-    const int gh = find_line(r.lines, "xov  9>> " + kGsetHead);
+    const int gh = find_line(r.lines, "xov  7>> " + kGsetHead);
     ASSERT_GE(gh, 0) << r.output;
     EXPECT_EQ(find_from(r.lines, gh, " ngftype:  2 - Number of fitting types used "), gh + 8) << r.output;
     EXPECT_EQ(find_from(r.lines, gh, "       2         expdisk             "), gh + 11) << r.output;

@@ -230,6 +230,28 @@ TEST(SimDriverCmds, CommandsEndedWithNothingWritten) {
     EXPECT_FALSE(dir.exists("bk.sim"));
 }
 
+// As the help says: the frame on the line only offers its picture size;
+// the picture goes to frame 1 and that frame keeps its own picture.
+TEST(SimDriverCmds, FrameOnTheLineOnlyOffersItsSize) {
+    TempDir dir;
+    const std::string make2 = "make 2\n60 50\n100\nn\n2\n1\n10 12 10000\nn\n";
+    const auto r = run_xov(dir, "help si\n\n" + make2 + "gend 2\n" + settings("", "g2") + "wdis 1 one\n\nwdis 2 two\n\nstop\n", kSeed);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {"  The picture words (makd, gend, gcld, gcbd, mcbd) store the picture in",
+                             "  frame 1, without asking, over what it holds; the other frames stay.",
+                             "  F only offers its picture size as the default size."})
+        EXPECT_GE(xovtest::find_out(r.lines, line), 0) << line << "\n" << r.output;
+    EXPECT_NE(r.output.find("   Enter frame size (I,J) (<=2048X2048) (df:   60   50): "), std::string::npos) << r.output;
+    const xovtest::FitsRead one = xovtest::read_fits(dir.file("one.fits"));
+    EXPECT_EQ(one.n1, 60);
+    EXPECT_EQ(one.n2, 50);
+    const xovtest::FitsRead two = xovtest::read_fits(dir.file("two.fits"));
+    ASSERT_EQ(two.n1, 60);
+    ASSERT_EQ(two.n2, 50);
+    EXPECT_EQ(two.pix[0], 100);
+    EXPECT_EQ(r.output.find("ERASE"), std::string::npos);
+}
+
 TEST(SimDriverCmds, GendFillsFrameOneAndKeepsTheOthers) {
     TempDir dir;
     const std::string make2 = "make 2\n60 50\n100\nn\n2\n1\n10 12 10000\nn\n";
@@ -239,7 +261,7 @@ TEST(SimDriverCmds, GendFillsFrameOneAndKeepsTheOthers) {
                            kSeed);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("max size must be"), std::string::npos);
-    EXPECT_NE(r.output.find("  ++++ Warning: data simulation will ERASE ALL core frames ++++\n   Final result to be stored in 1\n"),
+    EXPECT_NE(r.output.find("  ++++ Warning: data simulation will overwrite frame 1 ++++\n   Final result to be stored in 1\n"),
               std::string::npos);
     // The keyword table.
     EXPECT_NE(r.output.find(" exp time(s)    300.00 filter:"), std::string::npos) << r.output;

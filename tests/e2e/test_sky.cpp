@@ -66,14 +66,14 @@ TEST(SkyE2E, RegionKindsOnAFlatNoisyPicture) {
     const auto& L = r.lines;
     int at = 0;
 
-    // A blank code shows the current values.
+    // A blank code takes the default: with no sky known before, the sky of
+    // the picture's border, the level of this frame (never a 0).
     const std::regex code_prompt("^   Enter code: u=user supplied, r=ring, c=circle, s=sectioned \\(8\\) ring$");
     EXPECT_FALSE(find(L, code_prompt, at).empty()) << r.output;
-    EXPECT_FALSE(find(L, std::regex("b=border of rectangle, <cr>=default:    Modal Sky=     0\\.0000    "
-                                    "Sigma/pix =     0\\.0000$"),
-                      at)
-                     .empty())
-        << r.output;
+    const std::smatch blank = find(L, std::regex("b=border of rectangle, <cr>=default:    Modal Sky=(.{11})    Sigma/pix = (.{10})$"), at);
+    ASSERT_FALSE(blank.empty()) << r.output;
+    EXPECT_NEAR(std::stod(blank[1].str()), level, 1.0) << r.output;
+    EXPECT_NEAR(std::stod(blank[2].str()), sg, 0.1 * sg) << r.output;
 
     // Ring and circle: the pixel count of the tables, the level within the
     // statistical error.
@@ -127,7 +127,11 @@ TEST(SkyE2E, RegionKindsOnAFlatNoisyPicture) {
     EXPECT_NEAR(std::stod(modal[1].str()), level, 5 * 1.5 * sg / std::sqrt(480));
     EXPECT_NEAR(std::stod(modal[2].str()), sg, 0.1 * sg);
 
-    EXPECT_FALSE(find(L, std::regex("   Enter sky AND sigma/pixel \\(df:     0\\.0  0\\.000\\): "), at).empty());
+    // "u" offers the picture's own sky too.
+    const std::smatch typed = find(L, std::regex("   Enter sky AND sigma/pixel \\(df:(.{8})(.{7})\\): "), at);
+    ASSERT_FALSE(typed.empty()) << r.output;
+    EXPECT_NEAR(std::stod(typed[1].str()), level, 1.0);
+    EXPECT_NEAR(std::stod(typed[2].str()), sg, 0.1 * sg);
 }
 
 // "gsky" on a gradient along the rows, with a bright star on one of the

@@ -578,6 +578,7 @@ const std::string kAskMask = "   Enter mask fr # (0=none, +n=exclude area, -n=in
 const std::string kMaskTooLarge = "   +++ mask frame number too large\n";
 const std::string kConflict = "  +++ illegal mask frame number (conflict with input or result frame +++\n";
 const std::string kNeedSpma = "   +++ a mask frame from spma is needed here\n";
+const std::string kAskSpma = "   Enter mask fr # of the spectral mask made by spma";
 const std::string kCritical = " Critical ADU above sky (N sigma): ";
 
 TEST_F(Cosray, DialogueOfCrm1WithItsRefusals) {
@@ -585,7 +586,8 @@ TEST_F(Cosray, DialogueOfCrm1WithItsRefusals) {
     star_field(1);
     picture(2, 3, 3, constant(4));
     // 41 x 40 is too large; mask 5 is the scratch frame, 1 and -2 are the
-    // picture and the map.
+    // picture and the map.  A refused mask is not offered back: the
+    // question keeps offering the mask last accepted.
     ConsoleCapture cap("1\n2\n41 40\n5 5\np\n3\n5\n-5\n1\n-2\n0\n");
     EXPECT_TRUE(cosraymap(0, 0, 9, 0, 4.0f, p));
     const std::string out = cap.output();
@@ -593,9 +595,9 @@ TEST_F(Cosray, DialogueOfCrm1WithItsRefusals) {
                               "    ++++ WARNING:  CRMAP will overwrite frame  2\n",
                               "  ...search box I=    1 to   80, J=    1 to   80\n", kAskFilter, kTooLarge,
                               kAskFilter + "  5 J:  5): ", kAskForm, "  Sky from  7 rows:", kAskSigma, "]: ",
-                              kMaskHeading, kAskMask, kMaskTooLarge, kAskMask + " 5]: " + kMaskTooLarge,
-                              kAskMask + "-5]: " + kConflict, kAskMask + " 1]: " + kConflict, kAskMask + "-2]: ",
-                              kCritical}));
+                              kMaskHeading, kAskMask, kMaskTooLarge, kAskMask, kMaskTooLarge, kAskMask, kConflict,
+                              kAskMask, kConflict, kAskMask, kCritical}));
+    for (const char* refused : {" 5]: ", "-5]: ", " 1]: ", "-2]: "}) EXPECT_FALSE(contains(out, kAskMask + refused)) << refused;
     EXPECT_TRUE(map_is(2, 1, 80, 1, 80, at(kFieldHits), constant(kOutside)));
     EXPECT_EQ(pic.nfl(6, 2), 1);
 }
@@ -662,13 +664,18 @@ TEST_F(Cosray, MapOnThePictureIsRefused) {
     }
 }
 
+// The spectroscopic searches ask for the mask made by "spma": with none
+// accepted and none drawn in this run, without a default (a blank answer
+// is refused with what is wanted); then the mask last accepted is offered.
 TEST_F(Cosray, SpectroscopicSearchesNeedAMaskAndTakeItWithoutSign) {
     struct Case {
         int mode;
         const char* mask;
         PixelSet want;
+        std::string offered;  // the end of the question: the mask accepted before
     };
-    const std::vector<Case> cases = {{1, "-3", {{20, 20}}}, {2, "3", {{300, 20}}}, {1, "3", {{20, 20}}}};
+    const std::vector<Case> cases = {
+        {1, "-3", {{20, 20}}, ": "}, {2, "3", {{300, 20}}, " [-3]: "}, {1, "3", {{20, 20}}, " [ 3]: "}};
     make(320, 40);
     wide_field(1, 3);
     for (const Case& c : cases) {
@@ -677,8 +684,9 @@ TEST_F(Cosray, SpectroscopicSearchesNeedAMaskAndTakeItWithoutSign) {
         ConsoleCapture cap(std::string("1\n2\n5 5\np\n3\n0\n") + c.mask + "\n");
         EXPECT_TRUE(cosraymap(0, 0, 9, c.mode, 4.0f, p));
         const std::string out = cap.output();
-        EXPECT_TRUE(ordered(out, {kAskMask, kNeedSpma, kAskMask + " 0]: ",
+        EXPECT_TRUE(ordered(out, {kAskSpma + c.offered, kNeedSpma, kAskSpma + c.offered,
                                   " +++ sky recomputed using bright star and mask exclusion\n", kCritical}));
+        EXPECT_FALSE(contains(out, kAskMask)) << out;
         EXPECT_TRUE(map_is(2, 1, 320, 1, 40, c.want, constant(kOutside)));
     }
 }

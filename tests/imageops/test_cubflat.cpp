@@ -427,19 +427,20 @@ TEST_F(Cubflat, LengthQuestion) {
 }
 
 TEST_F(Cubflat, DegreeQuestion) {
-    // 1 to 5 although the question offers 1-3; others asked again with
-    // the degree last used offered.  Then the row statistics of row J2 / 3
-    // (at least 1) are printed.  The degree finally taken is the one used:
-    // the picture comes out as with that degree answered at once (the fits
-    // of degrees 2 to 5 differ on it).
-    const std::string q = "  Enter fitting polynominal degree: (1-3) [";
+    // 1 to 5, as the question says; others refused with a line and asked
+    // again with the degree last used offered.  Then the row statistics of
+    // row J2 / 3 (at least 1) are printed.  The degree finally taken is the
+    // one used: the picture comes out as with that degree answered at once
+    // (the fits of degrees 2 to 5 differ on it).
+    const std::string q = "  Enter fitting polynominal degree: (1-5) [";
+    const std::string no = "  +++ a degree of 1 to 5 wanted +++\n";
     const Rows curve = rows_of(kNu, kNv, [](int i) { return 2000 + i * i / 10 + i % 7; });
     struct Case {
         std::string input, output;
         int j2, row, degree;
     };
     const std::vector<Case> cases = {
-        {"0\n6\n-1\n4\n", q + " 2]:" + q + " 2]:" + q + " 2]:" + q + " 2]:", 9, 3, 4},
+        {"0\n6\n-1\n4\n", q + " 2]:" + no + q + " 2]:" + no + q + " 2]:" + no + q + " 2]:", 9, 3, 4},
         {"\n", q + " 2]:", 5, 1, 2},
         {"5\n", q + " 2]:", 2, 1, 5},
         {"qq\n3\n", q + " 2]:     ++++ input ERROR, try again ++++   \n" + q + " 2]:", 8, 2, 3},

@@ -435,12 +435,14 @@ TEST_F(MedianFilter, AsksForSectionFrameAndWindowWithTheLastAnswers) {
     EXPECT_EQ(get(2, 7, 5), reference(in, 7, 4, 7, 5, 5, 5));
 
     // An answer that does not read asks the same question again; extents
-    // below 1 ask both lines again with the refused answer offered.
+    // below 1 are refused with what is wanted and both lines asked again,
+    // the extents last accepted offered.
     SetUp();
+    const std::string wanted = "  +++ two extents of at least 1 wanted +++\n";
     EXPECT_EQ(run(Cmd::mdfi, {1, 0, 0, 0, 0}, 2, "a b\n10 6\n0 5\n3 -1\n7 5\n3 3\n"),
               centre + "   10    6]:      ++++ input ERROR, try again ++++   \n" + centre + "   10    6]: " + extent1 +
-                  extent2 + "    7    5]: " + extent1 + extent2 + "    0    5]: " + extent1 + extent2 +
-                  "    3   -1]: " + rect + "   3   3]: " + coords);
+                  extent2 + "    7    5]: " + wanted + extent1 + extent2 + "    7    5]: " + wanted + extent1 + extent2 +
+                  "    7    5]: " + rect + "   3   3]: " + coords);
     EXPECT_EQ(get(2, 7, 5), want);
 }
 
@@ -577,7 +579,7 @@ TEST_F(MedianFilter, SquareSizeQuestion) {
 
 TEST_F(MedianFilter, WindowQuestion) {
     // Both sizes odd and 1 to 499 for "mdfi" and "mfbf", asked again with
-    // the refused answer offered.
+    // the window last accepted offered (3 x 3 here), never the refused one.
     const std::string q = "  Enter filter dimensions(2 ODD Integers) [";
     const std::string bad = "  +++ filter dimensions must be ODD, 1 to 499 +++\n";
     const std::string coords = "  Image section co-ords: I:    7   13  J:    4    8\n";
@@ -588,14 +590,16 @@ TEST_F(MedianFilter, WindowQuestion) {
     };
     const std::vector<Case> cases = {
         {"4 3\n3 0\n501 3\n3 -1\n3 5\n",
-         bad + q + "   4   3]: " + bad + q + "   3   0]: " + bad + q + " 501   3]: " + bad + q + "   3  -1]: " + coords,
+         bad + q + "   3   3]: " + bad + q + "   3   3]: " + bad + q + "   3   3]: " + bad + q + "   3   3]: " + coords,
          3, 5},
-        {"1 2\n499 1\n", bad + q + "   1   2]: " + coords, 499, 1},
-        {"1 501\n1 499\n", bad + q + "   1 501]: " + coords, 1, 499},
+        {"1 2\n499 1\n", bad + q + "   3   3]: " + coords, 499, 1},
+        {"1 501\n1 499\n", bad + q + "   3   3]: " + coords, 1, 499},
     };
     for (const Cmd cmd : {Cmd::mdfi, Cmd::mfbf})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name(cmd)) + " answers " + c.input);
+            SetUp();
+            run(cmd, {1, 10, 6, 7, 5}, 2, "3 3\n");
             SetUp();
             const std::string out = run(cmd, {1, 10, 6, 7, 5}, 2, c.input);
             // The first question offers the last window of an earlier run.

@@ -230,9 +230,9 @@ TEST_F(PixelMaps, MedianOfThreeToSixFrames) {
                 echo += (f < 10 ? "  " : " ") + std::to_string(f);
                 listed += "   " + std::to_string(f);
             }
-            const std::string out = medp(c.list, nres, 0, "\n");
-            EXPECT_EQ(out, listed + "\n" + echo + "\n  Enter frame number for storing result, ctr d out: " +
-                               (c.ranks.empty() ? "" : c.ranks + "\n"));
+            // The result frame given is taken without a question.
+            const std::string out = medp(c.list, nres, 0, "");
+            EXPECT_EQ(out, listed + "\n" + echo + "\n" + (c.ranks.empty() ? "" : c.ranks + "\n"));
             EXPECT_EQ(get(nres), picture(c.want));
             EXPECT_EQ(pic.nfl(6, nres), 1);
             expect_outside_untouched(nres);
@@ -269,14 +269,14 @@ TEST_F(PixelMaps, MedianAsksAgainForWhatItCannotUse) {
         "  ....: ";
     const std::string must = "   **** FRAME NUMBER MUST <= 8 *******\n";
     const std::string result_q = "  Enter frame number for storing result, ctr d out: ";
-    // Too few, too many, frames outside 1..kf, then a usable list; result
-    // frames 0 (asked again), above kf, not a number, then 5.
-    EXPECT_EQ(medp("", 4, 0, "1 2\n1-7\n0 1 2\n1 2 9\n3 2 1\n0\n9\nq\n5\n"),
+    // Too few, too many, frames outside 1..kf, then a usable list; no
+    // result frame given: 0 (asked again), above kf, not a number, then 5.
+    EXPECT_EQ(medp("", 0, 0, "1 2\n1-7\n0 1 2\n1 2 9\n3 2 1\n0\n9\nq\n5\n"),
               ask + "    1   2\n" + ask + "    1   2   3   4   5   6   7\n" + ask + "    0   1   2\n" + must + ask +
                   "    1   2   9\n" + must + ask + "    3   2   1\n  Medium filter for frs:   3  2  1\n" + result_q +
                   result_q + must + result_q + "     ++++ input ERROR, try again ++++   \n" + result_q);
     EXPECT_EQ(get(5), get(2));
-    EXPECT_EQ(get(4), Rows(kNj, std::vector<int>(kNi, kOutside)));  // the result frame passed was replaced
+    EXPECT_EQ(get(4), Rows(kNj, std::vector<int>(kNi, kOutside)));
     // A list typed without quotes: the check value is set, everything is
     // asked again, the result frame too (a blank answer has none to keep).
     EXPECT_EQ(medp("1", 2, 3, "1 2 3\n\n6\n"),
@@ -314,7 +314,9 @@ TEST_F(PixelMaps, MedianEndsWithoutAResult) {
             pic.njj(c.frame) = c.njj;
         }
         const auto before = frame(7);
-        const std::string out = medp(c.list, 7, 0, c.input);
+        // No result frame given: the end of input at its question ends the
+        // command too.
+        const std::string out = medp(c.list, 0, 0, c.input);
         EXPECT_EQ(frame(7), before);
         EXPECT_EQ(pic.nfl(6, 7), 0);
         EXPECT_EQ(picc.ncomc(7), padto("comment of frame 7 that is rather long", kComcLen));
@@ -425,14 +427,16 @@ TEST_F(Trim, AsksAgainForIllegalLimitsAndOffersTheLastOnes) {
     int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
     // I: start 0, start = end, start > end, end beyond the picture, not a
     // number; J: end beyond, start = end; a blank answer keeps the offer.
+    // A refusal says what is wanted; the limits last accepted (here the
+    // whole picture) stay offered.
     const std::string out = trim(1, i1, i2, j1, j2, 0, "0 50\n50 50\n60 50\n1 201\nq\n10 109\n1 201\n7 7\n1 50\n");
     const std::string qi = "   Enter start & end of trimmed picture in I (deflt:";
     const std::string qj = "   Enter start & end of trimmed picture in J (deflt:";
-    const std::string bad = "  +++ illegal values, try again +++ \n";
-    EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    0   50): " + bad + qi +
-                       "   50   50): " + bad + qi + "   60   50): " + bad + qi +
-                       "    1  201):      ++++ input ERROR, try again ++++   \n" + qi + "    1  201):  10 109\n" + qj +
-                       "    1  200): " + bad + qj + "    1  201): " + bad + qj + "    7    7):  1 50\n" +
+    const std::string bad = "  +++ illegal values, try again +++ \n  +++ wanted: 0 < start < end <=   200 +++\n";
+    EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    1  200): " + bad + qi +
+                       "    1  200): " + bad + qi + "    1  200): " + bad + qi +
+                       "    1  200):      ++++ input ERROR, try again ++++   \n" + qi + "    1  200):  10 109\n" + qj +
+                       "    1  200): " + bad + qj + "    1  200): " + bad + qj + "    1  200):  1 50\n" +
                        "  ..... CURRENT PICTURE SIZE FOR FRAME 1 IS  100 X  50 .....\n");
     expect_trimmed(10, 109, 1, 50);
     // The next trim offers 10 109 and 1 50; blank answers take them.

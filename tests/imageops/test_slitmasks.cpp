@@ -220,6 +220,14 @@ TEST_F(Spma, DrawsSpectraSlitEdgesAndSkyBands) {
     others_untouched();
 }
 
+// The frame a mask is drawn into is remembered: "crmo" and "crms" offer it.
+TEST_F(Spma, RemembersTheFrameItDrewInto) {
+    InTempDir tmp;
+    tmp.dir().write("slits.axf", kSlits);
+    run("slits\n" + kCentre + kPairs + kRest);
+    EXPECT_EQ(spma_frame(), 2);
+}
+
 TEST_F(Spma, AsksForTheMaskFrame) {
     InTempDir tmp;
     tmp.dir().write("slits.axf", kSlits);

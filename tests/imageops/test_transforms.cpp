@@ -349,7 +349,8 @@ TEST_F(Transforms, RotationAboutThePictureCentre) {
         ConsoleCapture cap("5 5\n90\n");
         EXPECT_TRUE(rotate(1, 0.0f, 0.0f, 0.0f, p));
         EXPECT_EQ(cap.lines(), (std::vector<std::string>{
-                                   "   Enter center of rotation, (X,Y, REAL):    Enter rotation in degrees...CLOCKWISE +VE:   ...FRAME 1 ROTATED BY 90.00 DEGREES",
+                                   "   Enter center of rotation, (X,Y, REAL):    Enter rotation in degrees (+ = counter-clockwise seen with (1,1) "
+                                   "at lower left):   ...FRAME 1 ROTATED BY 90.00 DEGREES",
                                    ""}));
     }
     // A quarter turn: new (i, j) is old (j, 10 - i), within one for the

@@ -218,7 +218,7 @@ TEST_F(Geometry, SizeShowsWideValuesAsStars) {
 // ---- boxes ----
 
 const std::string kSelect1 = "   ..Current default BOX = ";
-const std::string kSelect2 = "  Enter new box number (dflt=<cr>, 0=central 30 pix): ";
+const std::string kSelect2 = "  Enter new box number (dflt=<cr>, 0=central 31x31): ";
 std::string select(int current) {
     return kSelect1 + (current < 10 ? " " : "") + std::to_string(current) + "\n" + kSelect2;
 }

@@ -152,10 +152,12 @@ TEST(Help, PhotometryFirstPageUpToThePause) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], " PHOTOMETRY COMMANDS");
     EXPECT_EQ(lines.back(), "   xovh  <F> <N> <S> - crowded field photometry with classification");
-    // The second page holds the quoted lines of the surface photometry.
+    // The second page holds the quoted lines of the surface photometry,
+    // "ssph" saying which frame it takes over.
     const std::string second = out.substr(out.find(kPause));
     EXPECT_NE(second.find("\n   sphot <F> - surface photometry of an object (circular apt).\n"), std::string::npos);
-    EXPECT_NE(second.find("\n   ssph  <F> - sectional surface photometry of an object.\n"), std::string::npos);
+    EXPECT_NE(second.find("\n   ssph  <F> - sectional surface photometry of an object (overwrites frame kf-1)\n"),
+              std::string::npos);
     EXPECT_NE(second.find("\n   isop  <F> - isophotal surface photometry.\n"), std::string::npos);
 }
 
@@ -340,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Oddity{"ms", " dsin "}, Oddity{"ms", " ur1 "}, Oddity{"ms", " ur2 "},
                       Oddity{"ms", " shear "}, Oddity{"ms", " sfuz "}, Oddity{"ms", " wvcm "},
                       Oddity{"mf", " rfit "}, Oddity{"mf", " wfit "}, Oddity{"mf", " wsum "},
-                      Oddity{"mf", " com "}, Oddity{"mf", "2 5 8-11 18"}, Oddity{"pp", "530 x 530"},
+                      Oddity{"mf", "   comm  <list>  - change directory comments"}, Oddity{"mf", "2 5 8-11 18"}, Oddity{"pp", "530 x 530"},
                       Oddity{"pp", "9 frames"}, Oddity{"pp", ".sph"}, Oddity{"pp", "xovdir.dat"},
                       Oddity{"pp", "CTRL<d>"}, Oddity{"pp", "phelp"},
                       Oddity{"pp", "   format:     NAME <F1> <F2> <Optional inputs>"}),
@@ -365,7 +367,7 @@ TEST(Help, PagesFitTheTerminal) {
 using xovtest::InTempDir;
 
 // The manual in its order: pp (three pages), io, op, fi, st, ph, ms, pf,
-// mf, the first ds page, cc, the viewer-display help, si.
+// mf, the first ds page, cc, the viewer-display help, pi, sp, si.
 std::string expected_manual() {
     std::string s;
     for (const char* code : {"pp", "io", "op", "fi", "st", "ph", "ms", "pf", "mf"})
@@ -375,7 +377,7 @@ std::string expected_manual() {
     std::ostringstream tv;
     helptv(tv);
     s += tv.str();
-    s += text_of(find_help_topic("si")->pages[0]);
+    for (const char* code : {"pi", "sp", "si"}) s += text_of(find_help_topic(code)->pages[0]);
     return s;
 }
 
@@ -387,11 +389,24 @@ TEST(Help, ManualFileHoldsThePagesInOrder) {
     const std::string doc = t.dir().read("xovmenu.doc");
     EXPECT_EQ(doc, expected_manual());
     EXPECT_EQ(doc.rfind("\n     //// Xovarium, APR 1990 ////\n", 0), 0u);
-    EXPECT_EQ(doc.find("TQS MEF File Pipeline Commands"), std::string::npos);
-    EXPECT_EQ(doc.find("Spectral Data Inspection"), std::string::npos);
+    EXPECT_NE(doc.find("TQS MEF File Pipeline Commands"), std::string::npos);
+    EXPECT_NE(doc.find("Spectral Data Inspection"), std::string::npos);
     EXPECT_EQ(doc.find(kPause), std::string::npos);
     EXPECT_NE(doc.find("  k -- (not in operation)\n     --- SUNview DISPLAY MONITOR COMMAND: ---\n"), std::string::npos);
-    EXPECT_NE(doc.find("      y,n,b,u - same as above, but move in diagonal\n\n  SIMULATION COMMANDS:"), std::string::npos);
+    EXPECT_NE(doc.find("      y,n,b,u - same as above, but move in diagonal\n\n TQS MEF File Pipeline Commands:"), std::string::npos);
+    EXPECT_NE(doc.find("   nass  <F>     - nod and shuffle difference spectrum plot\n\n  SIMULATION COMMANDS:"), std::string::npos);
+}
+
+// Every page that "help" shows, of every topic, is in the manual file.
+TEST(Help, EveryHelpPageIsInTheManual) {
+    InTempDir t;
+    {
+        ConsoleCapture cap("");
+        help("LP", "");
+    }
+    const std::string doc = t.dir().read("xovmenu.doc");
+    for (const HelpTopic& topic : help_topics())
+        for (const HelpPage& p : topic.pages) EXPECT_NE(doc.find(text_of(p)), std::string::npos) << topic.code;
 }
 
 TEST(Help, SecondManualMovesTheFirstAside) {

@@ -63,9 +63,10 @@ TEST_F(ListGeometry, TransformsMapEveryPositionAndKeepTheRest) {
     const std::vector<Case> cases = {
         // 1.5 rounds to 2 and 2.5 to 3.
         {"scpf 0.5", "0.5\n", [](const Pics& q) { return scalepf(1, q); }, {{3, 5, 0}, {10, 21, -1}}, {{2, 3, 0}, {5, 11, -1}}},
-        // About the centre (50, 100) of the 100 x 200 picture.
+        // About the centre (50, 100) of the 100 x 200 picture, from +I
+        // towards +J as "rot" turns a picture.
         {"rot 90 about (0,0)", "90\n0 0\n", [](const Pics& q) { return rotpof(1, q); }, {{50, 150, 4}, {50, 100, 1}, {60, 100, 0}},
-         {{100, 100, 4}, {50, 100, 1}, {50, 90, 0}}},
+         {{0, 100, 4}, {50, 100, 1}, {50, 110, 0}}},
         {"rot 0 about (10,10)", "0\n10 10\n", [](const Pics& q) { return rotpof(1, q); }, {{50, 150, 4}, {3, 7, 1}}, {{50, 150, 4}, {3, 7, 1}}},
         {"miri", "", [](const Pics& q) { return mirrorpf(1, kMirrorJ, q); }, {{3, 5, 0}, {7, 200, 1}}, {{3, 196, 0}, {7, 1, 1}}},
         {"mirj", "", [](const Pics& q) { return mirrorpf(1, kMirrorI, q); }, {{3, 5, 0}, {100, 9, 1}}, {{98, 5, 0}, {1, 9, 1}}},

@@ -74,11 +74,12 @@ TEST(Settqspipe, DefaultsAndList) {
     pipeparm = pipeparm_t{};
     defaults();
     EXPECT_EQ(list_now(), kDefaultList);
-    // Mode 2 lists as the word "list" does, whatever the word; "list" lists in any mode.
+    // Mode 2 lists as the word "list" does, whatever the word; "list" lists in any
+    // mode; the command with no word lists.
     struct Case {
         const char* word;
         int mode;
-    } cases[] = {{"", 2}, {"irplim", 2}, {"list", 1}, {"list", 3}};
+    } cases[] = {{"", 2}, {"irplim", 2}, {"list", 1}, {"list", 3}, {"", 1}};
     for (const auto& c : cases) {
         xovtest::ConsoleCapture cap("");
         EXPECT_TRUE(settqspipe(c.word, "", 0, 0.0f, c.mode));
@@ -215,7 +216,7 @@ TEST(Settqspipe, ValueAskedFor) {
 TEST(Settqspipe, NoSuchParameter) {
     // Keywords match whole and with their case; itqspipe and the members
     // without defaults cannot be set.
-    const char* words[] = {"",        "irp",      "IRPLIM",     "Cdiampipe", "itqspipe", "adulow",  "adulow6",
+    const char* words[] = {"irp",      "IRPLIM",     "Cdiampipe", "itqspipe", "adulow",  "adulow6",
                            "adulow0", "adulowfil", "adulowfil6", "irplim7",  "poutname", "jchip",   "adulowpipe",
                            "arefname", "cdiampipe6.5", "resetx",  " irplim"};
     for (const char* w : words) {

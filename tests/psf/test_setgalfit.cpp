@@ -95,7 +95,7 @@ TEST(Setgalfit, DefaultsAndListing) {
     struct Case {
         const char* word;
         int mode;
-    } cases[] = {{"", 2}, {"snlim", 2}, {"list", 1}, {"list", 3}};
+    } cases[] = {{"", 2}, {"snlim", 2}, {"list", 1}, {"list", 3}, {"", 1}};
     for (const auto& c : cases) {
         xovtest::ConsoleCapture cap("");
         EXPECT_TRUE(setgalfit(c.word, "", 0, 0.0f, c.mode));
@@ -350,7 +350,7 @@ TEST(Setgalfit, HistoryFile) {
 }
 
 TEST(Setgalfit, NoSuchVariable) {
-    const char* words[] = {"",     "snl",  "SNLIM",   "Snlim",       "rmlim",   "ists",       "igfout", "igalfittype",
+    const char* words[] = {"snl",  "SNLIM",   "Snlim",       "rmlim",   "ists",       "igfout", "igalfittype",
                            "xgc",  "ygc",  "gsi",     "igsijgsj",    "snlimit", "galfit",     "gfrad",  "resets",
                            " gsts", "noo", "ngftypes", "irungalfit1"};
     for (const char* w : words) {
