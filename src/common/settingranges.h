@@ -27,8 +27,8 @@ const SettingRange* pipe_range(std::string_view key);
 // Whether v lies in the range (a NaN never does).
 bool in_range(const SettingRange& r, double v);
 
-// What the setting takes, for a refusal: "takes a whole number from 2 to
-// 451", "takes a number above 0", or the range's own reason.
+// What the setting takes, for a refusal: "takes a whole number from 3 to
+// 451", "takes a number above 0.0", or the range's own reason.
 std::string range_text(const SettingRange& r, bool whole);
 
 // Reads a typed value for a setting: an integer setting wants a word that
