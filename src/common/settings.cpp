@@ -1,6 +1,9 @@
 #include "common/settings.h"
 
+#include <type_traits>
+
 #include "common/console.h"
+#include "common/textfmt.h"
 #include "common/textfield.h"
 #include "common/inputs.h"
 
@@ -11,39 +14,63 @@ namespace {
 constexpr const char* kNewValue = " Enter new value: ";
 
 template <class T, int (*Read)(T&)>
-bool ask(T& v) {
+bool ask(T& v, std::string_view name, const SettingRange* range) {
     for (;;) {
         out(kNewValue);
         T t = v;
         const int st = Read(t);
         if (st == kReadEof) return false;
-        if (st == kReadDone) {
-            v = t;
-            return true;
-        }
+        if (st != kReadDone) continue;
+        // A blank answer keeps the value, whatever it is.
+        if (range && t != v && !answer_in_range(name, *range, t, std::is_integral_v<T>)) continue;
+        v = t;
+        return true;
     }
+}
+
+// A typed value refused: the setting keeps the value it had.
+template <class T>
+void refuse(std::string_view name, const SettingRange& r, T old) {
+    outln(ff("***", name, range_text(r, std::is_integral_v<T>) + ":", name, "stays", old, "***"));
+}
+
+// The value typed on the command line; false (with the refusal) when the
+// setting's range does not take it.
+template <class T>
+bool store(T& dst, std::string_view name, const SettingRange* range, std::string_view word, T reading) {
+    if (!range) {
+        dst = reading;
+        return true;
+    }
+    if (read_in_range(word, *range, dst)) return true;
+    refuse(name, *range, dst);
+    return false;
 }
 
 }  // namespace
 
-bool ask_int(int& v) { return ask<int, read1i>(v); }
-bool ask_real(float& v) { return ask<float, read1r>(v); }
+bool ask_int(int& v, std::string_view name, const SettingRange* range) { return ask<int, read1i>(v, name, range); }
+bool ask_real(float& v, std::string_view name, const SettingRange* range) { return ask<float, read1r>(v, name, range); }
 
-bool change_setting(const Setting& s, std::string_view valtext, int ival, float rval) {
+bool change_setting(const Setting& s, std::string_view name, std::string_view valtext, int ival, float rval) {
     if (!isblank_text(valtext)) {
         switch (s.kind) {
-            case SetKind::integer: *s.ip = ival; break;
-            case SetKind::real: *s.rp = rval; break;
+            case SetKind::integer:
+                if (!store(*s.ip, name, s.range, valtext, ival)) return false;
+                break;
+            case SetKind::real:
+                if (!store(*s.rp, name, s.range, valtext, rval)) return false;
+                break;
             case SetKind::text: *s.tp = padto(valtext, s.width); break;
         }
     } else {
         s.line();
         switch (s.kind) {
             case SetKind::integer:
-                if (!ask_int(*s.ip)) return false;
+                if (!ask_int(*s.ip, name, s.range)) return false;
                 break;
             case SetKind::real:
-                if (!ask_real(*s.rp)) return false;
+                if (!ask_real(*s.rp, name, s.range)) return false;
                 break;
             case SetKind::text: {
                 std::string t = padto(*s.tp, s.width);
@@ -85,7 +112,7 @@ bool change_named(std::span<const NamedSetting> rows, std::string_view name, std
     for (const NamedSetting& r : rows) {
         if (!is_setting_name(name, r.key)) continue;
         // An end of input leaves the setting unchanged; the command is done either way.
-        change_setting(r.set, valtext, ival, rval);
+        change_setting(r.set, r.key, valtext, ival, rval);
         return true;
     }
     return false;

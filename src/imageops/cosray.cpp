@@ -279,6 +279,22 @@ void crpipe(int f1, int f2, const Region& box, int nscrit, float rwd, int mode, 
 
 }  // namespace
 
+bool crm_filter_ok(int isb, int jsb) {
+    if (static_cast<long long>(isb) * jsb > kMaxFilterPixels) {
+        outln(" ** filter too large (max 1600 tot pix) **");
+        return false;
+    }
+    // The box examined is (2*(I/2)+1) x (2*(J/2)+1); without its centre it
+    // must hold enough pixels to judge one, else the search would run to
+    // its end and flag nothing.
+    const long long box = (2LL * (std::max(isb, 0) / 2) + 1) * (2LL * (std::max(jsb, 0) / 2) + 1);
+    if (box - 1 < kMinNeighbours) {
+        outln(" ** filter too small (min 5 pix around the centre, e.g. 3 3) **");
+        return false;
+    }
+    return true;
+}
+
 void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode, const Pics& p) {
     const Region box = search_box(f1, p);
     print_box(box);
@@ -311,18 +327,7 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
         const int st = read2i(a, b);
         if (st == kReadEof) return true;
         if (st != kReadDone) continue;
-        if (static_cast<long long>(a) * b > kMaxFilterPixels) {
-            outln(" ** filter too large (max 1600 tot pix) **");
-            continue;
-        }
-        // The box examined is (2*(I/2)+1) x (2*(J/2)+1); without its centre
-        // it must hold enough pixels to judge one, else the search would
-        // run to its end and flag nothing.
-        const long long box = (2LL * (std::max(a, 0) / 2) + 1) * (2LL * (std::max(b, 0) / 2) + 1);
-        if (box - 1 < kMinNeighbours) {
-            outln(" ** filter too small (min 5 pix around the centre, e.g. 3 3) **");
-            continue;
-        }
+        if (!crm_filter_ok(a, b)) continue;
         s.isb = a;
         s.jsb = b;
         break;

@@ -27,6 +27,11 @@ struct CrSearch {
     bool macro = false;
 };
 
+// Whether a filter box of isb x jsb (each taken as 2*(size/2)+1, sizes
+// below 0 as 0) can judge a pixel: at most 1600 pixels in all, and at
+// least 5 around the centre.  False with the line that says why.
+bool crm_filter_ok(int isb, int jsb);
+
 // The search of frame f1 into map frame f2 with the settings given: mode 0
 // everywhere ("crm1"), 1 only where the mask is 10 ("crmo"), 2 only where it
 // is 100 ("crms").  nscrit: candidates deviate from the sky by more than

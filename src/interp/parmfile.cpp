@@ -6,14 +6,16 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "common/console.h"
 #include "common/devices.h"
-#include "common/objcat.h"
 #include "common/platform.h"
+#include "common/settingranges.h"
 #include "common/store.h"
 #include "common/textfield.h"
+#include "common/textfmt.h"
 #include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
@@ -141,6 +143,24 @@ void recover() {
     parmsave();
 }
 
+// A value of the file outside its parameter's range: one line, and the
+// parameter takes its default.
+template <class T>
+void keep_in_range(const ParmDef& p, T& v) {
+    const SettingRange* r = parm_range(p.name);
+    if (!r || in_range(*r, v)) return;
+    const T d = static_cast<T>(p.def[0]);
+    outln(ff("*** xovarm.dat:", p.name, v, "refused,", p.name, range_text(*r, std::is_integral_v<T>) + ";", "default", d, "used ***"));
+    v = d;
+}
+
+void refuse_out_of_range() {
+    for (const ParmDef& p : parmtable()) {
+        if (p.kind == ParmKind::integer) keep_in_range(p, *p.ip);
+        if (p.kind == ParmKind::real) keep_in_range(p, *p.rp);
+    }
+}
+
 }  // namespace
 
 void parmdefaults() {
@@ -225,6 +245,7 @@ void parmload() {
             return;
         case RecordReader::ok: break;
     }
+    refuse_out_of_range();
     // The screen device "default" comes from the environment.
     if (trimr(plotdev.splot) == "default") {
         const char* env = std::getenv("DEFSPLOT");
@@ -234,9 +255,6 @@ void parmload() {
     xovarm.bsmag1 = 3.0f;
     xovarm.bsmag2 = 11.0f;
     buffsize.nbuff = kStoreWords;
-    // The lists have room for 2 lists of 150,000 objects.
-    if (objcat.nposfil > kListStore) objcat.nposfil = kListStore;
-    if (objcat.nobmax > kNobStore) objcat.nobmax = kNobStore;
 }
 
 }  // namespace xov

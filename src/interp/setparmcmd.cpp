@@ -1,18 +1,16 @@
 // The commands "set" and "parm": listing, changing by name, reloading,
 // defaults and saving of the parameters.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "common/console.h"
 #include "common/devices.h"
-#include "common/objcat.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
-#include "common/xovarm.h"
 #include "interp/parmtable.h"
+#include "common/settingranges.h"
 #include "common/settings.h"
 #include "interp/setparm.h"
 #include "picfile/picdir.h"
@@ -61,8 +59,8 @@ void listing() {
 
 Setting setting_of(const ParmDef& p) {
     switch (p.kind) {
-        case ParmKind::integer: return int_setting(*p.ip, p.line);
-        case ParmKind::real: return real_setting(*p.rp, p.line);
+        case ParmKind::integer: return int_setting(*p.ip, p.line, parm_range(p.name));
+        case ParmKind::real: return real_setting(*p.rp, p.line, parm_range(p.name));
         default: return text_setting(*p.tp, p.width, p.line);
     }
 }
@@ -103,15 +101,14 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
         return;
     }
     const int oldhis = iodev.idhis;
-    const int oldnu = buffsize.nu, oldnv = buffsize.nv, oldnbuff = buffsize.nbuff;
-    const float oldbgfac = xovarm.bgfac;
+    const int oldnu = buffsize.nu, oldnv = buffsize.nv;
     bool ok;
     if (p->kind == ParmKind::triple)
         ok = change_triple(*p);
     else if (p->tp == &imagedir.imdir && isblank_text(str1))
         ok = ask_imdir(*p);
     else
-        ok = change_setting(setting_of(*p), str1, nfr, rn);
+        ok = change_setting(setting_of(*p), p->name, str1, nfr, rn);
     if (!ok) return;
 
     // What a change sets off.
@@ -128,19 +125,7 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
             hist_close();
             outln("   ... history file fort." + fmt::I(oldhis, 2) + " closed...");
         }
-    } else if (p->rp == &xovarm.bgfac) {
-        // The bright galaxies' series reaches the largest diameter times
-        // bgfac: below 1 it may end below the smallest aperture.
-        if (!(std::isfinite(xovarm.bgfac) && xovarm.bgfac >= 1.0f)) {
-            outln(ff("*** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays", oldbgfac, "***"));
-            xovarm.bgfac = oldbgfac;
-        }
     } else if (p->ip == &buffsize.nbuff) {
-        if (buffsize.nbuff < 1 || buffsize.nbuff > kStoreWords) {
-            outln(ff("*** the picture store holds", kStoreWords, "words: nbuff stays", oldnbuff, "***"));
-            buffsize.nbuff = oldnbuff;
-            return;
-        }
         outln("  +++ to effect change: edit xovcore.inc to change");
         outln("  array size of IXB to nbuff and recomplie xov.");
     } else if (p->ip == &buffsize.nu || p->ip == &buffsize.nv) {
@@ -153,10 +138,6 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
         }
         outln(" +++ to effect permanent change: save set values, ");
         outln("  for change in current session only, use MSIZ.");
-    } else if (p->ip == &objcat.nposfil && objcat.nposfil > kListStore) {
-        objcat.nposfil = kListStore;  // the lists' storage
-    } else if (p->ip == &objcat.nobmax && objcat.nobmax > kNobStore) {
-        objcat.nobmax = kNobStore;
     }
 }
 

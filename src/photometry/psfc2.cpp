@@ -78,7 +78,7 @@ struct Pass {
 };
 
 // The largest diameter: given, the pipeline's, or asked.  False at an end
-// of input.
+// of input, and in the pipeline when its diameter does not fit.
 bool largest_diameter(int iapmaxt, int& dmax) {
     const int iapmin = apert.iapmin;
     bool ask = iapmaxt == 0 && !pipe();
@@ -108,13 +108,15 @@ bool largest_diameter(int iapmaxt, int& dmax) {
         }
         const bool asked = ask;
         ask = true;
-        if (dmax <= iapmin) continue;
-        if (static_cast<long long>(xovarm.iapis) + dmax + 3 > apert.maxap) {
-            outln("  **** Diameter too large ******");
-            continue;
+        const bool large = static_cast<long long>(xovarm.iapis) + dmax + 3 > apert.maxap;
+        if (dmax > iapmin && !large) {
+            if (asked) dmax_last = dmax;
+            return true;
         }
-        if (asked) dmax_last = dmax;
-        return true;
+        if (dmax > iapmin) outln("  **** Diameter too large ******");
+        // The pipeline asks nothing: a diameter of its own that does not
+        // fit ends the choice, as it ends the photometry.
+        if (pipe()) return false;
     }
 }
 

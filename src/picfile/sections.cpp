@@ -25,6 +25,7 @@
 #include "common/dirtable.h"
 #include "common/platform.h"
 #include "common/rounding.h"
+#include "common/settingranges.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -337,6 +338,13 @@ bool limits_fit(int nsi, int nsj, int nedge) {
 
 void wrapping_limits() { outln("  *** section limits beyond the largest integer, try again ***"); }
 
+// An answer for the "set" parameter name, which kept the value `before`
+// (a blank answer keeps it, whatever it is): within its range, or refused
+// with the range's line.
+bool size_in_range(std::string_view name, int v, int before) {
+    return v == before || answer_in_range(name, *parm_range(name), v, true);
+}
+
 }  // namespace
 
 void simsetup() {
@@ -353,10 +361,13 @@ void simsetup() {
             const int st = read2i(mosaic.nsi, mosaic.nsj);
             if (st == kReadEof) return;
             if (st != kReadDone) continue;
-            // Sizes whose sections would end past the integer range are
-            // refused; the edge is asked next.
-            if (limits_fit(mosaic.nsi, mosaic.nsj, 0)) break;
-            wrapping_limits();
+            // Sizes whose sections would end past the integer range, or
+            // outside the parameters' range, are refused; the edge is asked
+            // next.
+            if (!limits_fit(mosaic.nsi, mosaic.nsj, 0))
+                wrapping_limits();
+            else if (size_in_range("nsi", mosaic.nsi, nsi) && size_in_range("nsj", mosaic.nsj, nsj))
+                break;
             mosaic.nsi = nsi;
             mosaic.nsj = nsj;
         }
@@ -369,8 +380,10 @@ void simsetup() {
         if (st != kReadDone) continue;
         // Equal sizes come out at most one pixel above the section limit.
         const int si = mosaic.isubim == 1 ? mosaic.nsi : kSectionLimit + 1, sj = mosaic.isubim == 1 ? mosaic.nsj : kSectionLimit + 1;
-        if (limits_fit(si, sj, mosaic.nedge)) break;
-        wrapping_limits();
+        if (!limits_fit(si, sj, mosaic.nedge))
+            wrapping_limits();
+        else if (size_in_range("nedge", mosaic.nedge, nedge))
+            break;
         mosaic.nedge = nedge;
     }
 }

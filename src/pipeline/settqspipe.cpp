@@ -10,7 +10,9 @@
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/settingranges.h"
 #include "common/settings.h"
+#include "imageops/cosray.h"
 
 namespace xov {
 
@@ -84,43 +86,43 @@ void l_adulowfil_all() {
 // The settable settings in the order the keywords are tried.
 const std::vector<NamedSetting>& rows() {
     static const std::vector<NamedSetting> t = {
-        {"irplim", int_setting(pipeparm.irplim, l_irplim)},
-        {"irprep", int_setting(pipeparm.irprep, l_irprep)},
-        {"iinitpipe", int_setting(pipeparm.iinitpipe, l_iinitpipe)},
-        {"jinitpipe", int_setting(pipeparm.jinitpipe, l_jinitpipe)},
-        {"iwcssh", int_setting(pipeparm.iwcssh, l_iwcssh)},
-        {"imaskpipe", int_setting(pipeparm.imaskpipe, l_imaskpipe)},
-        {"npadpipe", int_setting(pipeparm.npadpipe, l_npadpipe)},
-        {"ismtypepipe", int_setting(pipeparm.ismtypepipe, l_ismtypepipe)},
-        {"ismthlenp", int_setting(pipeparm.ismthlenp, l_ismthlenp)},
-        {"iaprefpipe", int_setting(pipeparm.iaprefpipe, l_iaprefpipe)},
-        {"iapmaxpipe", int_setting(pipeparm.iapmaxpipe, l_iapmaxpipe)},
-        {"cdiampipe", real_setting(pipeparm.cdiampipe, l_cdiampipe)},
-        {"ishmaxpipe", int_setting(pipeparm.ishmaxpipe, l_ishmaxpipe)},
-        {"nsmthlenp", int_setting(pipeparm.nsmthlenp, l_nsmthlenp)},
-        {"isbpipe", int_setting(pipeparm.isbpipe, l_isbpipe)},
-        {"jsbpipe", int_setting(pipeparm.jsbpipe, l_jsbpipe)},
-        {"crsigpipe", real_setting(pipeparm.crsigpipe, l_crsigpipe)},
-        {"ncrexcpipe", int_setting(pipeparm.ncrexcpipe, l_ncrexcpipe)},
-        {"isatpixpipe", int_setting(pipeparm.isatpixpipe, l_isatpixpipe)},
-        {"adulow1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>)},
-        {"adulow2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>)},
-        {"adulow3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>)},
-        {"adulow4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>)},
-        {"adulow5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>)},
-        {"adulowfil1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>)},
-        {"adulowfil2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>)},
-        {"adulowfil3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>)},
-        {"adulowfil4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>)},
-        {"adulowfil5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>)},
-        {"colapert", real_setting(filinfo.colapert, l_colapert)},
-        {"ichipsh", int_setting(matchinfo.ichipsh, l_ichipsh)},
-        {"adusatpipe", real_setting(pipeparm.adusatpipe, l_adusatpipe)},
-        {"iccdgap", int_setting(matchinfo.iccdgap, l_iccdgap)},
-        {"jccdgap", int_setting(matchinfo.jccdgap, l_jccdgap)},
-        {"gappercent", real_setting(matchinfo.gappercent, l_gappercent)},
-        {"imaskout", int_setting(pipeparm.imaskout, l_imaskout)},
-        {"igetstar", int_setting(pipeparm.igetstar, l_igetstar)},
+        {"irplim", int_setting(pipeparm.irplim, l_irplim, pipe_range("irplim"))},
+        {"irprep", int_setting(pipeparm.irprep, l_irprep, pipe_range("irprep"))},
+        {"iinitpipe", int_setting(pipeparm.iinitpipe, l_iinitpipe, pipe_range("iinitpipe"))},
+        {"jinitpipe", int_setting(pipeparm.jinitpipe, l_jinitpipe, pipe_range("jinitpipe"))},
+        {"iwcssh", int_setting(pipeparm.iwcssh, l_iwcssh, pipe_range("iwcssh"))},
+        {"imaskpipe", int_setting(pipeparm.imaskpipe, l_imaskpipe, pipe_range("imaskpipe"))},
+        {"npadpipe", int_setting(pipeparm.npadpipe, l_npadpipe, pipe_range("npadpipe"))},
+        {"ismtypepipe", int_setting(pipeparm.ismtypepipe, l_ismtypepipe, pipe_range("ismtypepipe"))},
+        {"ismthlenp", int_setting(pipeparm.ismthlenp, l_ismthlenp, pipe_range("ismthlenp"))},
+        {"iaprefpipe", int_setting(pipeparm.iaprefpipe, l_iaprefpipe, pipe_range("iaprefpipe"))},
+        {"iapmaxpipe", int_setting(pipeparm.iapmaxpipe, l_iapmaxpipe, pipe_range("iapmaxpipe"))},
+        {"cdiampipe", real_setting(pipeparm.cdiampipe, l_cdiampipe, pipe_range("cdiampipe"))},
+        {"ishmaxpipe", int_setting(pipeparm.ishmaxpipe, l_ishmaxpipe, pipe_range("ishmaxpipe"))},
+        {"nsmthlenp", int_setting(pipeparm.nsmthlenp, l_nsmthlenp, pipe_range("nsmthlenp"))},
+        {"isbpipe", int_setting(pipeparm.isbpipe, l_isbpipe, pipe_range("isbpipe"))},
+        {"jsbpipe", int_setting(pipeparm.jsbpipe, l_jsbpipe, pipe_range("jsbpipe"))},
+        {"crsigpipe", real_setting(pipeparm.crsigpipe, l_crsigpipe, pipe_range("crsigpipe"))},
+        {"ncrexcpipe", int_setting(pipeparm.ncrexcpipe, l_ncrexcpipe, pipe_range("ncrexcpipe"))},
+        {"isatpixpipe", int_setting(pipeparm.isatpixpipe, l_isatpixpipe, pipe_range("isatpixpipe"))},
+        {"adulow1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>, pipe_range("adulowfil"))},
+        {"adulow2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>, pipe_range("adulowfil"))},
+        {"adulow3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>, pipe_range("adulowfil"))},
+        {"adulow4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>, pipe_range("adulowfil"))},
+        {"adulow5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>, pipe_range("adulowfil"))},
+        {"adulowfil1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>, pipe_range("adulowfil"))},
+        {"adulowfil2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>, pipe_range("adulowfil"))},
+        {"adulowfil3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>, pipe_range("adulowfil"))},
+        {"adulowfil4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>, pipe_range("adulowfil"))},
+        {"adulowfil5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>, pipe_range("adulowfil"))},
+        {"colapert", real_setting(filinfo.colapert, l_colapert, pipe_range("colapert"))},
+        {"ichipsh", int_setting(matchinfo.ichipsh, l_ichipsh, pipe_range("ichipsh"))},
+        {"adusatpipe", real_setting(pipeparm.adusatpipe, l_adusatpipe, pipe_range("adusatpipe"))},
+        {"iccdgap", int_setting(matchinfo.iccdgap, l_iccdgap, pipe_range("iccdgap"))},
+        {"jccdgap", int_setting(matchinfo.jccdgap, l_jccdgap, pipe_range("jccdgap"))},
+        {"gappercent", real_setting(matchinfo.gappercent, l_gappercent, pipe_range("gappercent"))},
+        {"imaskout", int_setting(pipeparm.imaskout, l_imaskout, pipe_range("imaskout"))},
+        {"igetstar", int_setting(pipeparm.igetstar, l_igetstar, pipe_range("igetstar"))},
     };
     return t;
 }
@@ -174,7 +176,15 @@ void list_all() {
 
 bool settqspipe(std::string_view str, std::string_view str1, int nfr, float rn, int ipar) {
     if (settings_common(str, ipar, set_defaults, list_all)) return true;
+    const int isb = pipeparm.isbpipe, jsb = pipeparm.jsbpipe;
     if (!change_named(rows(), str, str1, nfr, rn)) outln("  *** no such tqspipe set parameter ");
+    // The cosray filter box is judged by both sizes together, as the
+    // question of "crm1" judges them.
+    if ((pipeparm.isbpipe != isb || pipeparm.jsbpipe != jsb) && !crm_filter_ok(pipeparm.isbpipe, pipeparm.jsbpipe)) {
+        pipeparm.isbpipe = isb;
+        pipeparm.jsbpipe = jsb;
+        outln(ff("*** filter box stays", isb, "x", jsb, "***"));
+    }
     return true;
 }
 

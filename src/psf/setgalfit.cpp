@@ -174,7 +174,7 @@ void change_components() {
 // input or a read error ends the command.
 void change_galfitpath(std::string_view str1) {
     if (!isblank_text(str1)) {
-        change_setting(text_setting(gp.galfitpath, kPathLen, r_galfitpath), str1, 0, 0.0f);
+        change_setting(text_setting(gp.galfitpath, kPathLen, r_galfitpath), "galfitpath", str1, 0, 0.0f);
         return;
     }
     r_galfitpath();

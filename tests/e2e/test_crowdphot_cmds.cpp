@@ -223,13 +223,14 @@ void write_bright_galaxy(const TempDir& dir) {
 
 // The bright-galaxy factor: "set" refuses a factor below 1 (or one that is
 // no number) and the pass runs with the factor it had; a factor below 1
-// read from the parameter file leaves the bright galaxies as measured
-// first, with a line saying so.  "xovh", "apph" and "appg" all go on to
-// their photometry file and the program to its exit line.
+// read from the parameter file is refused at start-up with a line, and the
+// pass runs with the default.  "xovh", "apph" and "appg" all go on to their
+// photometry file and the program to its exit line.
 TEST(CrowdPhotE2E, BrightGalaxyFactorBelowOne) {
     const std::string refused = "*** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays 2.0 ***";
+    const std::string from_file =
+        " *** xovarm.dat: bgfac 0.0 refused, bgfac below 1 can give the bright galaxies a diameter below the smallest aperture; default 2.0 used ***";
     const std::string series = "   # of apt: 26  Max diam (pix): 79  Delta D: 3";
-    const std::string skipped = "  **** BGFAC 0.0 gives a diameter below the smallest aperture, bright galaxies not re-done ****";
     struct Case {
         std::string what, set, command;
         bool from_file;  // the parameter file holds a factor of 0
@@ -250,8 +251,9 @@ TEST(CrowdPhotE2E, BrightGalaxyFactorBelowOne) {
         EXPECT_NE(r.output.find("  ...Exit xov: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("  .... Re-doing bright galaxies"), std::string::npos) << r.output;
         EXPECT_EQ(xovtest::occurrences(r.lines, refused), c.from_file ? 0 : 1) << r.output;
-        EXPECT_EQ(xovtest::occurrences(r.lines, series), c.from_file ? 0 : 1) << r.output;
-        EXPECT_EQ(xovtest::occurrences(r.lines, skipped), c.from_file ? 1 : 0) << r.output;
+        EXPECT_EQ(xovtest::find_line(r.lines, from_file) >= 0, c.from_file) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, series), 1) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, "bright galaxies not re-done"), 0) << r.output;
         EXPECT_TRUE(dir.exists("out.phm")) << r.output;
         // "set save" kept the factor that stood.
         if (c.set.find("save") != std::string::npos) {

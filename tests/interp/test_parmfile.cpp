@@ -105,7 +105,7 @@ TEST_F(ParmFile, SaveAndLoadKeepEveryValue) {
     xovarm.clsc(2) = -0.075f;
     xovarm.dsc(3) = 2.5f;
     xovarm.sseqmag = -1.0e12f;
-    xovarm.iprt = -42;
+    xovarm.ncosray = -42;
     imagedir.imdir = padto("/data/run one/", kImdirLen);
     plotdev.hplot = padto("/cps", 18);
     ASSERT_TRUE(parmsave());
@@ -119,7 +119,7 @@ TEST_F(ParmFile, SaveAndLoadKeepEveryValue) {
     EXPECT_EQ(xovarm.clsc(2), -0.075f);
     EXPECT_EQ(xovarm.dsc(3), 2.5f);
     EXPECT_EQ(xovarm.sseqmag, -1.0e12f);
-    EXPECT_EQ(xovarm.iprt, -42);
+    EXPECT_EQ(xovarm.ncosray, -42);
     EXPECT_EQ(imagedir.imdir, padto("/data/run one/", kImdirLen));
     EXPECT_EQ(plotdev.hplot, padto("/cps", 18));
     EXPECT_EQ(parmfiletext(), saved);
@@ -140,7 +140,10 @@ TEST_F(ParmFile, LoadFixesAndLimitsValues) {
     dir_.write("xovarm.dat", s);
     ConsoleCapture cap("");
     parmload();
-    EXPECT_EQ(cap.output(), "");
+    // List counts beyond the storage are refused with a line each.
+    EXPECT_EQ(cap.output(),
+              " *** xovarm.dat: nposfil 5 refused, nposfil takes a whole number from 1 to 2; default 2 used ***\n"
+              " *** xovarm.dat: nobmax 200000 refused, nobmax takes a whole number from 1 to 150000; default 150000 used ***\n");
     EXPECT_EQ(apert.iapmin, 12);
     EXPECT_FLOAT_EQ(xovarm.censtep, 0.02f);
     EXPECT_EQ(buffsize.nbuff, 50'000'000);

@@ -6,7 +6,9 @@
 
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/apert.h"
 #include "common/objcat.h"
+#include "common/settingranges.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textread.h"
@@ -57,7 +59,8 @@ TEST_F(SetParm, ChangeByNameWithTheValueGiven) {
     EXPECT_EQ(xovarm.ibell, 0);
     EXPECT_EQ(set("IBELL", "1", ""), Lines{"   ***** No such parameter ****"});
     EXPECT_EQ(xovarm.ibell, 0);
-    set("ibell", "yes", "");  // a word that does not read as a number stores 0
+    // A word that does not read as a number is refused; the value stays.
+    EXPECT_EQ(set("ibell", "yes", ""), Lines{" *** ibell takes a whole number from 0 to 1: ibell stays 0 ***"});
     EXPECT_EQ(xovarm.ibell, 0);
     EXPECT_EQ(set("rwd", "4.5", ""), Lines{" RWD    =  4.50 -- sharpness rejection criteria = peak/next pix"});
     set("iwd", "3", "");
@@ -97,6 +100,97 @@ TEST_F(SetParm, ValuesAskedFor) {
     EXPECT_EQ(plotdev.hplot, padto("/ps", 18));
     set("hplot", "", "/cps\n");
     EXPECT_EQ(plotdev.hplot, padto("/cps", 18));
+}
+
+// Every numeric parameter has a range in the table, and the defaults and
+// the value a successful load gives bsmag1 and bsmag2 lie in it.
+TEST_F(SetParm, EveryNumberHasARangeHoldingItsDefault) {
+    int numbers = 0;
+    for (const ParmDef& p : parmtable()) {
+        if (p.kind != ParmKind::integer && p.kind != ParmKind::real) {
+            EXPECT_EQ(parm_range(p.name), nullptr) << p.name;
+            continue;
+        }
+        ++numbers;
+        const SettingRange* r = parm_range(p.name);
+        ASSERT_NE(r, nullptr) << p.name;
+        EXPECT_TRUE(in_range(*r, p.kind == ParmKind::integer ? static_cast<double>(*p.ip) : static_cast<double>(*p.rp))) << p.name;
+    }
+    EXPECT_EQ(numbers, 102);
+    EXPECT_TRUE(in_range(*parm_range("bsmag2"), 11.0));
+}
+
+// "set NAME VALUE" with a value outside the parameter's range, or a word
+// that is no number of its kind: one line, the value kept, nothing else
+// (no line of the parameter, no extra action).  Values inside are taken.
+TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"iapmin", "0", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "2.5", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "1e30", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "NaN", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "2147483648", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "3", nullptr},
+        {"iapmin", "451", nullptr},
+        {"adusat", "nan", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "0", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "1e39", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "65535.5", nullptr},
+        {"ccdgain", "0", " *** ccdgain takes a number above 0.0: ccdgain stays 1.5 ***"},
+        {"cplevel", "1", " *** cplevel takes a number above 0.0 and below 1.0: cplevel stays 0.5 ***"},
+        {"rwd", "abc", " *** rwd takes a number: rwd stays 4.0 ***"},
+        {"rwd", "-2", nullptr},
+        {"bgfac", "0.5", " *** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays 2.0 ***"},
+        {"bgfac", "1e30", nullptr},
+        {"nobmax", "-1", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
+        {"nobmax", "150001", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
+        {"nposfil", "3", " *** nposfil takes a whole number from 1 to 2: nposfil stays 2 ***"},
+        {"nbuff", "0", " *** nbuff takes a whole number from 1 to 50000000: nbuff stays 50000000 ***"},
+        {"idhis", "100", " *** idhis takes a whole number from 0 to 99: idhis stays 0 ***"},
+        {"ibelltime", "-9999", nullptr},
+        {"ibelltime", "x", " *** ibelltime takes a whole number: ibelltime stays 30 ***"},
+        {"ncosray", "-1", nullptr},
+        {"ipgdate", "-2147483648", " *** ipgdate takes a whole number from -150000 to 150000: ipgdate stays 1 ***"},
+        {"thresky", "-100", nullptr},
+        {"nsi", "-1", " *** nsi takes a whole number from 0 to 50000000: nsi stays 4100 ***"},
+    };
+    for (const Case& c : cases) {
+        parmdefaults();
+        const ParmDef* p = findparm(c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        const auto value = [&] { return p->ip ? static_cast<double>(*p->ip) : static_cast<double>(*p->rp); };
+        const double before = value();
+        const Lines lines = set(c.name, c.value, "");
+        if (c.refusal) {
+            EXPECT_EQ(lines, Lines{c.refusal}) << c.name << " " << c.value;
+            EXPECT_EQ(value(), before) << c.name << " " << c.value;
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0].find("stays"), std::string::npos) << c.name << " " << c.value;
+            EXPECT_FLOAT_EQ(static_cast<float>(value()), std::stof(c.value)) << c.name << " " << c.value;
+        }
+    }
+}
+
+// An answer outside the range at " Enter new value: " gets the range's line
+// and the question again; a blank answer keeps the value.
+TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
+    EXPECT_EQ(set("iapmin", "", "0\n5\n"),
+              (Lines{" IAPMIN =   3 -- min growth curve aperture diameterin PIXELS",
+                     " Enter new value:  *** iapmin takes a whole number from 3 to 451 ***",
+                     " Enter new value:  IAPMIN =   5 -- min growth curve aperture diameterin PIXELS"}));
+    EXPECT_EQ(apert.iapmin, 5);
+    EXPECT_EQ(set("adusat", "", "-2147483648\n\n"),
+              (Lines{" ADUSAT = 29000. -- Saturation ADU value for images",
+                     " Enter new value:  *** adusat takes a number from 1.0 to 2.147484E+09 ***",
+                     " Enter new value:  ADUSAT = 29000. -- Saturation ADU value for images"}));
+    // End of input after a refused answer changes nothing.
+    set("ideld", "", "0\n");
+    EXPECT_EQ(xovarm.ideld, 2);
 }
 
 TEST_F(SetParm, ListingPausesFourTimes) {

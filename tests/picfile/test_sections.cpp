@@ -192,6 +192,35 @@ TEST(SectionLayout, LimitsPastTheLargestInteger) {
     }
 }
 
+// Sizes and edges the parameters nsi, nsj and nedge do not take (as "set"
+// refuses them) are refused at the questions with the range's line and
+// asked again.
+TEST(SectionLayout, SizesOutsideTheParametersRangeAskedAgain) {
+    struct Case {
+        const char* what;
+        const char* answers;
+        const char* refusal;
+    } cases[] = {
+        {"size below 0", "1\n-5 4100\n4100 4100\n\n", " *** nsi takes a whole number from 0 to 50000000 ***"},
+        {"size past the store", "1\n4100 60000000\n4100 4100\n\n", " *** nsj takes a whole number from 0 to 50000000 ***"},
+        {"edge below 0", "1\n\n-1\n100\n", " *** nedge takes a whole number from 0 to 50000000 ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_state();
+        mosaic.isubim = 1;
+        mosaic.nsi = 4100;
+        mosaic.nsj = 4100;
+        mosaic.nedge = 100;
+        ConsoleCapture cap(c.answers);
+        subimage_size(12000, 8000, 1);
+        EXPECT_EQ(xovtest::occurrences(cap.lines(), c.refusal), 1) << cap.output();
+        EXPECT_EQ(mosaic.nsi, 4100);
+        EXPECT_EQ(mosaic.nsj, 4100);
+        EXPECT_EQ(mosaic.nedge, 100);
+    }
+}
+
 TEST(SectionLayout, QuestionsAndListingStop) {
     reset_state();
     pic.naxx(1) = 5000;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/pipeparm.h"
 #include "common/inputs.h"
+#include "common/pipeparm.h"
+#include "common/settingranges.h"
+#include "common/textread.h"
 #include "pipeline/settqspipe.h"
 #include "support/testsupport.h"
 
@@ -153,8 +156,9 @@ TEST(Settqspipe, ValueOnTheCommandLine) {
         {"igetstar", "2", 2, 2.0f, {" igetstar: 2 - star catalog choice: 1=Tycho; 2=USNO"}, ""},
         // The keyword as the command reader gives it, blank-padded to 60.
         {"igetstar" + std::string(52, ' '), "2", 2, 2.0f, {" igetstar: 2 - star catalog choice: 1=Tycho; 2=USNO"}, ""},
-        // A word that is no number gives what the reader made of it.
-        {"iapmaxpipe", "abc", 0, 0.0f, {" iapmaxpipe:  0 - max aperture diameter for photometry"}, ""},
+        // A word that is no number is refused and the value stays.
+        {"iapmaxpipe", "abc", 0, 0.0f, {" *** iapmaxpipe takes a whole number from 4 to 452: iapmaxpipe stays 41 ***"},
+         " iapmaxpipe: 41 - max aperture diameter for photometry"},
     };
     for (const auto& c : cases) {
         defaults();
@@ -293,6 +297,82 @@ TEST(Settqspipe, ChangedValuesReachTheRecords) {
     std::string listed = joined(list_now());
     EXPECT_NE(listed.find(" adulowfil(1-5): 0.1000 0.1000 0.2500 0.1000 0.1000\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find(" iccdgap: 64 - ccd gap"), std::string::npos) << listed;
+}
+
+}  // namespace
+
+namespace {
+
+// Every setting of "pset" has a range (a word that is no number is refused
+// by each), and each default lies in it.
+TEST(Settqspipe, EverySettingHasARangeHoldingItsDefault) {
+    defaults();
+    const std::vector<std::pair<const char*, double>> settings = {
+        {"irplim", pipeparm.irplim},         {"irprep", pipeparm.irprep},           {"iinitpipe", pipeparm.iinitpipe},
+        {"jinitpipe", pipeparm.jinitpipe},   {"iwcssh", pipeparm.iwcssh},           {"imaskpipe", pipeparm.imaskpipe},
+        {"npadpipe", pipeparm.npadpipe},     {"ismtypepipe", pipeparm.ismtypepipe}, {"ismthlenp", pipeparm.ismthlenp},
+        {"iaprefpipe", pipeparm.iaprefpipe}, {"iapmaxpipe", pipeparm.iapmaxpipe},   {"cdiampipe", pipeparm.cdiampipe},
+        {"ishmaxpipe", pipeparm.ishmaxpipe}, {"nsmthlenp", pipeparm.nsmthlenp},     {"isbpipe", pipeparm.isbpipe},
+        {"jsbpipe", pipeparm.jsbpipe},       {"crsigpipe", pipeparm.crsigpipe},     {"ncrexcpipe", pipeparm.ncrexcpipe},
+        {"isatpixpipe", pipeparm.isatpixpipe}, {"adulow1", pipeparm.adulowfil(1)},  {"adulowfil5", pipeparm.adulowfil(5)},
+        {"colapert", filinfo.colapert},      {"ichipsh", matchinfo.ichipsh},        {"adusatpipe", pipeparm.adusatpipe},
+        {"iccdgap", matchinfo.iccdgap},      {"jccdgap", matchinfo.jccdgap},        {"gappercent", matchinfo.gappercent},
+        {"imaskout", pipeparm.imaskout},     {"igetstar", pipeparm.igetstar},
+    };
+    for (const auto& [key, value] : settings) {
+        const std::string k = key;
+        const SettingRange* r = pipe_range(k.rfind("adulow", 0) == 0 ? "adulowfil" : k);
+        ASSERT_NE(r, nullptr) << key;
+        EXPECT_TRUE(in_range(*r, value)) << key;
+        xovtest::ConsoleCapture cap("");
+        settqspipe(key, "abc", 0, 0.0f, 1);
+        const std::vector<std::string> lines = cap.lines();
+        ASSERT_EQ(lines.size(), 1u) << key;
+        EXPECT_EQ(lines[0].rfind(" *** " + k + " takes a ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(": " + k + " stays "), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(list_now(), kDefaultList);
+}
+
+// Values outside a setting's range keep the value; the cosray filter box is
+// judged by both sizes as "crm1" judges it; an answer outside the range is
+// asked again.
+TEST(Settqspipe, ValuesOutsideTheRangeAreRefused) {
+    struct Case {
+        const char* word;
+        const char* val;
+        const char* input;
+        std::vector<std::string> shown;
+        std::string listed;  // the line of the full list afterwards, blank when unchanged
+    } cases[] = {
+        {"ncrexcpipe", "-2147483648", "", {" *** ncrexcpipe takes a whole number from -14 to 14: ncrexcpipe stays 0 ***"}, ""},
+        {"ncrexcpipe", "-14", "", {" ncrexcpipe:** - mask frame number for exclusion in crm"}, " ncrexcpipe:** - mask frame number for exclusion in crm"},
+        {"isbpipe", "2147483647", "", {" *** isbpipe takes a whole number from 0 to 1600: isbpipe stays 15 ***"}, ""},
+        {"jsbpipe", "1600", "",
+         {" jsbpipe:** - box y size for median filtering for crm", " ** filter too large (max 1600 tot pix) **", " *** filter box stays 15 x 15 ***"},
+         ""},
+        {"jsbpipe", "0", "", {" jsbpipe: 0 - box y size for median filtering for crm"}, " jsbpipe: 0 - box y size for median filtering for crm"},
+        {"cdiampipe", "0", "", {" *** cdiampipe takes a number above 0.0 and of at most 455.0: cdiampipe stays 5.0 ***"}, ""},
+        {"adulow2", "1.5", "", {" *** adulow2 takes a number from 0.0 to 1.0: adulow2 stays 0.1 ***"}, ""},
+        {"ishmaxpipe", "", "4\n3\n",
+         {" ishmaxpipe: 2 - max pixel shift allowed for centroiding",
+          " Enter new value:  *** ishmaxpipe takes a whole number from 0 to 3 ***",
+          " Enter new value:  ishmaxpipe: 3 - max pixel shift allowed for centroiding"},
+         " ishmaxpipe: 3 - max pixel shift allowed for centroiding"},
+    };
+    for (const auto& c : cases) {
+        defaults();
+        {
+            xovtest::ConsoleCapture cap(c.input);
+            int iv = 0;
+            float rv = 0.0f;
+            read_int(c.val, iv);
+            read_real(c.val, rv);
+            EXPECT_TRUE(settqspipe(c.word, c.val, iv, rv, 1));
+            EXPECT_EQ(cap.lines(), c.shown) << c.word << " " << c.val;
+        }
+        EXPECT_EQ(list_now(), c.listed.empty() ? kDefaultList : default_list_with(c.listed)) << c.word << " " << c.val;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// The values each numeric setting can take: the parameters of "set" (and
+// their records in xovarm.dat) and the pipeline settings of "pset".  Each
+// range comes from what the code does with the value; one table per
+// command, in settingranges.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace xov {
+
+struct SettingRange {
+    double lo, hi;           // the bounds (infinite: none on that side)
+    bool lo_open = false;    // the lower bound itself is not taken
+    bool hi_open = false;    // nor the upper one
+    const char* why = nullptr;  // the reason printed in place of the bounds
+};
+
+// The range of the "set" parameter called name (its xovarm.dat record
+// too); null for the texts and the triples, which take any value.
+const SettingRange* parm_range(std::string_view name);
+
+// The range of the "pset" setting called key ("adulowfil" for the five
+// filter limits).
+const SettingRange* pipe_range(std::string_view key);
+
+// Whether v lies in the range (a NaN never does).
+bool in_range(const SettingRange& r, double v);
+
+// What the setting takes, for a refusal: "takes a whole number from 3 to
+// 451", "takes a number above 0.0", or the range's own reason.
+std::string range_text(const SettingRange& r, bool whole);
+
+// Reads a typed value for a setting: an integer setting wants a word that
+// reads as a whole number, a real one a word that reads as a number; the
+// value must lie in the range.  False when the word is refused.
+bool read_in_range(std::string_view word, const SettingRange& r, int& v);
+bool read_in_range(std::string_view word, const SettingRange& r, float& v);
+
+// For a question that stores a setting: true when v lies in its range,
+// else the line " *** NAME takes ... ***" is printed.
+bool answer_in_range(std::string_view name, const SettingRange& r, double v, bool whole);
+
+}  // namespace xov
