@@ -34,6 +34,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
@@ -665,6 +666,21 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
         }
     }
     return true;
+}
+
+bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
+        outln(ff(" ...NO FILE WRITTEN."));
+        return false;
+    }
+    const std::string target = imdir_path(outfitsname(trimr(dname)));
+    TempFile tmp;
+    if (!write_temp(nfr, target, p, tmp)) return false;
+    // put_in_place removes the temporary file itself when it fails.
+    const std::string made = tmp.path();
+    tmp.release();
+    return put_in_place(made, target);
 }
 
 bool fits_rewrite(int nfr, std::string_view dname, const Pics& p) {
