@@ -391,8 +391,8 @@ TEST(SimDriverCmds, EvenGridOutOfBoundStarAndCosmicRays) {
     const int cr = xovtest::find_out(r.lines, "   .....adding cosmic rays");
     ASSERT_GE(cr, 0) << r.output;
     int rays = 0;
-    // After the seed's clock line, one line of four numbers a ray.
-    for (std::size_t k = static_cast<std::size_t>(cr) + 2; k < r.lines.size(); ++k) {
+    // One line of four numbers a ray, with no clock line before them.
+    for (std::size_t k = static_cast<std::size_t>(cr) + 1; k < r.lines.size(); ++k) {
         int n = 0, i = 0, j = 0;
         float a = 0;
         char more = 0;
@@ -402,6 +402,13 @@ TEST(SimDriverCmds, EvenGridOutOfBoundStarAndCosmicRays) {
         ++rays;
     }
     EXPECT_EQ(rays, 6);
+    // No line of the clock's eight numbers (year ... milliseconds).
+    for (const std::string& l : r.lines) {
+        int v[8];
+        char more = 0;
+        EXPECT_NE(std::sscanf(l.c_str(), "%d %d %d %d %d %d %d %d %c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &more), 8)
+            << l;
+    }
 }
 
 TEST(SimDriverCmds, ObjectsFromASimFileAndFromTheTerminal) {
