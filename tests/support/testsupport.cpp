@@ -191,6 +191,21 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, old_handler_);
 }
 
+DescriptorLimit::DescriptorLimit(int n) {
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    old_soft_ = rl.rlim_cur;
+    rl.rlim_cur = static_cast<rlim_t>(n);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+}
+
+DescriptorLimit::~DescriptorLimit() {
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = static_cast<rlim_t>(old_soft_);
+    setrlimit(RLIMIT_NOFILE, &rl);
+}
+
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env) {
     return run_xov_as(dir, script, env, false);
 }

@@ -102,6 +102,19 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
+// While the object lives, this process and the programs it starts may hold
+// at most n open descriptors.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int n);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    unsigned long long old_soft_ = 0;
+};
+
 // Fails the test when the output of a run of the program holds a report
 // of a sanitized build (undefined behaviour, a memory error or a leak).
 void expect_no_sanitizer_report(const std::string& output);
