@@ -108,7 +108,9 @@ bool Aside::move(const std::string& name) {
         if (displaced.empty()) return false;
     }
     if (std::rename(name.c_str(), bak.c_str()) != 0) {
+        const int err = errno;
         if (!displaced.empty()) std::rename(displaced.c_str(), bak.c_str());
+        errno = err;
         return false;
     }
     name_ = name;
