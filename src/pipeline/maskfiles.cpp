@@ -300,6 +300,7 @@ int wrtmefmask2(fitsfile* iout, int ichip, int nii, int njj, const std::int32_t*
     printerror(st);
     // No such unit: nothing is written, and the file stays as whole as it was.
     if (st != 0) return 0;
+    errno = 0;  // a failed write leaves its cause
     write_rows(iout, nii, njj, ixmask, nu, st);
     printerror(st);
     return st;
@@ -331,6 +332,7 @@ void wrtmefmask(std::string_view outname, std::string_view primname, int ichip, 
         const std::string obj = std::string(trimr(primname)) + " xov mask";
         outln(" obj name " + obj);
         int st = 0;
+        errno = 0;
         fits_movabs_hdu(nf.file(), 1, nullptr, &st);
         fits_update_key_longstr(nf.file(), "OBJECT", obj.c_str(), " ", &st);
         printerror(st);
@@ -349,7 +351,6 @@ void wrtmefmask(std::string_view outname, std::string_view primname, int ichip, 
         printerror(st);
         return;
     }
-    errno = 0;
     int wst = wrtmefmask2(f, ichip, nii, njj, ixmask, nu, nv);
     int err = wst != 0 ? fits_write_errno() : 0;
     errno = 0;

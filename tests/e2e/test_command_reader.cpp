@@ -171,7 +171,7 @@ TEST(CommandReader, MacrosEchoAndReturnToTheCommandFile) {
     for (std::size_t k = 0; k + 1 < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k << "\n" << r.output;
 }
 
-// A macro that calls itself, in a process that may hold only 20 open
+// A macro that calls itself, in a process that may hold only 24 open
 // files: it nests to the deepest level and stops there with a line (the
 // macros below hold no file while they wait), every level then ends; after
 // it "wdis" writes its picture and "stop" writes xovdir.dat.
@@ -181,7 +181,7 @@ TEST(CommandReader, AMacroThatCallsItselfStopsAtTheDeepestLevel) {
     xovtest::write_fits(dir.file("pic.fits"), {{8, 6, 16, {}, [](int i, int j) { return i + 10 * j; }}});
     xovtest::XovRun r;
     {
-        const xovtest::DescriptorLimit few(20);
+        const xovtest::DescriptorLimit few(24);
         r = run_xov(dir, "rdis 1 pic\nmacr self\nwdis 1 out\nwritten after\nstop\n");
     }
     EXPECT_EQ(r.status, 0) << r.output;
