@@ -38,17 +38,34 @@ void write_picture(const TempDir& dir) {
     xovtest::write_picture(dir, "pic.fits", 40, 30, [](int i, int j) { return 100 + (i * 7 + j * 13) % 5 + (i == 8 && j == 22 ? 50 : 0); });
 }
 
-// "pgim" on a hard copy with labels asked for, its input ending at the
-// label questions after the picture was drawn: the run's end closes the
-// device and the page is whole under its name.
+// "pgim" on a hard copy (PostScript, PNG) with labels asked for, its input
+// ending at the label questions after the picture was drawn: the command
+// returns with its device open, which is then closed, and the page is
+// whole under its name with nothing beside it.
 TEST(PlotEnds, AGrayPlotAbandonedAtAnEndOfInputIsWrittenWhole) {
-    TempDir dir;
-    write_picture(dir);
-    dir.write("keys.txt", "");
-    const XovRun r = run_xov(dir, "rdis 1 pic\nset ilabel 1\npgim 1 /ps\n1 1\n40 30\n\n\npage\n\nt\n", plot_env(dir));
-    EXPECT_EQ(r.status, 0) << r.output;
-    expect_whole_ps(dir, "page.gray");
-    EXPECT_EQ(names_of(dir, "page.gray"), std::vector<std::string>{"page.gray"});
+    struct Case {
+        std::string device, answers, file;  // answers: the plot's name where it is asked
+    };
+    const Case cases[] = {{"/ps", "page\n", "page.gray"}, {"/png", "", "pgplot.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        TempDir dir;
+        write_picture(dir);
+        dir.write("keys.txt", "");
+        const XovRun r = run_xov(dir, "rdis 1 pic\nset ilabel 1\npgim 1 " + c.device + "\n1 1\n40 30\n\n\n" + c.answers + "\nt\n",
+                                 plot_env(dir));
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (c.device == "/ps") {
+            expect_whole_ps(dir, c.file);
+        } else {
+            ASSERT_TRUE(dir.exists(c.file)) << r.output;
+            const std::string png = dir.read(c.file);
+            EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+            ASSERT_GE(png.size(), 12u);
+            EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+        }
+        EXPECT_EQ(names_of(dir, c.file), std::vector<std::string>{c.file});
+    }
 }
 
 // The simulation preview's key "p" to "/ps", then "stop" with no "pend":
