@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -13,11 +14,17 @@ namespace xov {
 namespace {
 
 struct Source {
+    Source(std::FILE* file, bool own, bool is_macro = false) : f(file), owned(own), macro(is_macro) {}
     std::FILE* f;         // null: the source has ended for good (no terminal)
     bool owned;           // opened by us, closed when it is left
     bool macro = false;   // a macro file
     bool failed = false;  // a source that could not be read on
     int err = 0;          // why (an error number)
+    // A macro file below a running macro holds no descriptor: it is closed
+    // and opened again at `offset` when the macro above it ends.
+    std::string path;
+    bool suspended = false;
+    long offset = 0;
 };
 
 struct Console {
@@ -171,7 +178,7 @@ void input_reopen_tty() {
 }
 
 bool input_push_file(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = std::fopen(path.c_str(), "re");
     if (!f) return false;
     // A file that opens but cannot be read (a folder) counts as not opened.
     const int c = std::fgetc(f);
@@ -183,7 +190,20 @@ bool input_push_file(const std::string& path) {
         std::clearerr(f);
     else
         std::ungetc(c, f);
-    con().stack.push_back(Source{f, true, true});
+    // The macro below waits without a descriptor of its own, so that any
+    // depth of macros leaves the descriptors to the files the user writes.
+    Source& below = con().stack.back();
+    if (below.macro && below.f != nullptr && below.owned) {
+        below.offset = std::ftell(below.f);
+        if (below.offset >= 0) {
+            std::fclose(below.f);
+            below.f = nullptr;
+            below.suspended = true;
+        }
+    }
+    Source s{f, true, true};
+    s.path = path;
+    con().stack.push_back(std::move(s));
     return true;
 }
 
@@ -199,6 +219,15 @@ void input_pop() {
     if (c.stack.size() > 1) {
         close_source(c.stack.back());
         c.stack.pop_back();
+    }
+    // A macro that waited below goes on where it stood; one that cannot be
+    // opened again reads as ended.
+    Source& top = c.stack.back();
+    if (top.suspended) {
+        top.suspended = false;
+        top.f = std::fopen(top.path.c_str(), "re");
+        top.owned = top.f != nullptr;
+        if (top.f != nullptr && std::fseek(top.f, top.offset, SEEK_SET) != 0) close_source(top);
     }
 }
 

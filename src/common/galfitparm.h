@@ -63,7 +63,9 @@ struct galfitres_t {
     Mat1<float, kGfResComponents, kMaxGfObjects> gfpwr;       // Sersic index (fifth number of "deV " and "exp ")
     Vec1<float, kMaxGfObjects> chi_nu;                        // reduced chi-square of the fit
     Mat1<float, kGfResComponents, kMaxGfObjects> gfcxe, gfcye, gfmage, gfre, gfabe, gfpae, gfpwre;  // uncertainties
-    Mat1<std::string, kGfResComponents, kMaxGfObjects> fgtype;  // "Ser ", "deV ", "exp ", blank, or "fail" (component 1)
+    // "Ser ", "deV ", "exp ", blank, or for component 1 "fail" (no block in
+    // the log) or "nrd " (a value of the block could not be read back)
+    Mat1<std::string, kGfResComponents, kMaxGfObjects> fgtype;
 };
 galfitres_t& galfitres();
 

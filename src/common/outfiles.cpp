@@ -14,52 +14,19 @@ namespace xov {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kMaxName = 35;      // longest output file name taken
-constexpr int kMaxBackups = 6;    // name.B ... name.BBBBBB
 constexpr int kMaxListText = 120; // longest file-number list
 
 // True when something of that name is there (a dangling link counts: it is
 // moved aside like a file rather than written through).
-bool present(const fs::path& p) {
+bool present(const std::string& p) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
+    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
 }
-
-std::string backup(const std::string& name, int nb) { return name + "." + std::string(static_cast<std::size_t>(nb), 'B'); }
 
 void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
 
 }  // namespace
-
-std::string backupname(const std::string& name) {
-    for (int nb = 1; nb < kMaxBackups; ++nb)
-        if (!present(backup(name, nb))) return backup(name, nb);
-    return backup(name, kMaxBackups);
-}
-
-namespace {
-
-// Moves the existing file `name` to the free name bak, with opennew's
-// message; false when it could not be moved.
-bool move_to(const std::string& name, const std::string& bak) {
-    std::error_code ec;
-    fs::rename(name, bak, ec);
-    if (ec) return false;
-    outln(" +++ file already exists, original moved to " + bak);
-    return true;
-}
-
-}  // namespace
-
-bool move_aside(const std::string& name) {
-    const std::string bak = backupname(name);
-    std::error_code ec;
-    // All six backups taken: the oldest slot (six B's) gives way.
-    if (present(bak)) fs::remove(bak, ec);
-    return move_to(name, bak);
-}
 
 int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     if (file.is_open()) file.close();
@@ -72,19 +39,14 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
         return 1;
     }
 
-    std::string older, displaced;
+    Aside aside;
     if (present(name)) {
         bool gone = false;
         if (ipar == kOpennewMoveAside) {
-            older = backupname(name);
-            // All six backups taken: the sixth waits under a name of its
-            // own and is removed only once the new file is written.
-            if (present(older)) displaced = set_aside(older);
-            gone = !present(older) && move_to(name, older);
-            if (!gone && !displaced.empty()) file_rename(displaced, older);
+            gone = aside.move(name);
         } else if (ipar == kOpennewDelete) {
             std::error_code ec;
-            gone = fs::remove(name, ec) && !ec;
+            gone = std::filesystem::remove(name, ec) && !ec;
         }
         // Any other mode, or a file that would not go: the old file stays
         // and no new file is written.
@@ -96,12 +58,11 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
 
     if (!file.open(name)) {
         // The older files keep their names when no new one takes them.
-        if (!older.empty()) file_rename(older, name);
-        if (!displaced.empty()) file_rename(displaced, older);
+        aside.restore();
         fatal_open();
         return 1;
     }
-    file.set_older(older, displaced);
+    file.set_older(aside);
     return 0;
 }
 

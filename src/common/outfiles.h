@@ -21,13 +21,6 @@ enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
 // when the new file is written, and stays as it was when that fails.
 int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 
-// The name under which opennew would keep an existing file (mode 1).
-std::string backupname(const std::string& name);
-
-// Moves the existing file `name` to that name, with opennew's message;
-// false when it could not be moved (it then stays where it is).
-bool move_aside(const std::string& name);
-
 // Reads a list of file numbers: from strs when its first three characters
 // are not blank, else from one answer line (with a question when ip is 1).
 // nff receives the numbers in the order given, at most nmax of them; nfile

@@ -52,6 +52,14 @@ int temp_beside(const std::string& path, std::string& tmpl) {
 
 }  // namespace
 
+std::string temp_name_beside(const std::string& path) {
+    std::string tmpl;
+    const int fd = temp_beside(path, tmpl);
+    if (fd < 0) return {};
+    ::close(fd);
+    return tmpl;
+}
+
 int injected_write_errno() {
     const char* e = std::getenv("XOV_TEST_WRITE_ERRNO");
     return e ? std::atoi(e) : 0;
@@ -67,6 +75,79 @@ std::string set_aside(const std::string& name) {
         return {};
     }
     return tmpl;
+}
+
+namespace {
+
+constexpr int kMaxBackups = 6;  // name.B ... name.BBBBBB
+
+std::string backup(const std::string& name, int nb) { return name + "." + std::string(static_cast<std::size_t>(nb), 'B'); }
+
+// True when something of that name is there (a dangling link counts: it is
+// moved aside like a file rather than written through).
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string backupname(const std::string& name) {
+    for (int nb = 1; nb < kMaxBackups; ++nb)
+        if (!present(backup(name, nb))) return backup(name, nb);
+    return backup(name, kMaxBackups);
+}
+
+bool Aside::move(const std::string& name) {
+    *this = Aside{};
+    const std::string bak = backupname(name);
+    std::string displaced;
+    // All six backups taken: the sixth waits under a name of its own.
+    if (present(bak)) {
+        displaced = set_aside(bak);
+        if (displaced.empty()) return false;
+    }
+    if (std::rename(name.c_str(), bak.c_str()) != 0) {
+        const int err = errno;
+        if (!displaced.empty()) std::rename(displaced.c_str(), bak.c_str());
+        errno = err;
+        return false;
+    }
+    name_ = name;
+    older_ = bak;
+    displaced_ = displaced;
+    outln(" +++ file already exists, original moved to " + bak);
+    return true;
+}
+
+void Aside::keep() {
+    if (!displaced_.empty()) ::unlink(displaced_.c_str());
+    *this = Aside{};
+}
+
+void Aside::restore() {
+    if (!older_.empty()) std::rename(older_.c_str(), name_.c_str());
+    if (!displaced_.empty()) std::rename(displaced_.c_str(), older_.c_str());
+    *this = Aside{};
+}
+
+bool put_in_place(const std::string& made, const std::string& name) {
+    Aside aside;
+    if (present(name) && !aside.move(name)) {
+        const int err = errno;
+        ::unlink(made.c_str());
+        report_write_failure(name, err);
+        return false;
+    }
+    if (std::rename(made.c_str(), name.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(made.c_str());
+        aside.restore();
+        report_write_failure(name, err);
+        return false;
+    }
+    aside.keep();
+    return true;
 }
 
 std::string write_failure_reason(int err) {
@@ -131,8 +212,7 @@ void OutFile::start(const std::string& path) {
     if (is_open()) close();
     name_ = path;
     temp_.clear();
-    older_.clear();
-    displaced_.clear();
+    aside_ = Aside{};
     oldsize_ = -1;
     ok_ = true;
     buf_.err = 0;
@@ -181,7 +261,7 @@ bool OutFile::close() {
         good = false;
         err = errno;
     }
-    if (good && !displaced_.empty()) ::unlink(displaced_.c_str());
+    if (good) aside_.keep();
     if (!good) {
         report_write_failure(name_, err);
         if (!temp_.empty()) {
@@ -194,8 +274,7 @@ bool OutFile::close() {
             if (::truncate(name_.c_str(), static_cast<off_t>(oldsize_)) != 0) {}
         } else {
             ::unlink(name_.c_str());
-            if (!older_.empty()) ::rename(older_.c_str(), name_.c_str());
-            if (!older_.empty() && !displaced_.empty()) ::rename(displaced_.c_str(), older_.c_str());
+            aside_.restore();
         }
     }
     ok_ = good;

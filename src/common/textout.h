@@ -39,6 +39,43 @@ int injected_write_errno();
 // Returns that name, or an empty text when it could not be moved.
 std::string set_aside(const std::string& name);
 
+// Makes a new empty file of its own beside path (path.XXXXXX) with the
+// permissions a newly created file gets, for a file to be written there
+// before it takes path's name.  Its name, or an empty text (errno set).
+std::string temp_name_beside(const std::string& path);
+
+// The name under which an existing file `name` is kept when a new file
+// takes its name: the first of name.B ... name.BBBBB that is free, else
+// name.BBBBBB (whose file then gives way).
+std::string backupname(const std::string& name);
+
+// The one rule for a file that is replaced (text and FITS alike): the
+// older file of the name is moved to its backup name; when all six backups
+// are taken, the sixth waits under a name of its own.  Once the new file
+// is whole, keep() drops that sixth; when it is not, restore() gives every
+// file its name back.  An Aside that is neither kept nor restored keeps
+// everything as it stands on disk.
+class Aside {
+public:
+    // Moves the existing file `name` aside with the line
+    // " +++ file already exists, original moved to " and the backup name.
+    // False when it could not be moved: nothing has changed.
+    bool move(const std::string& name);
+    void keep();
+    void restore();
+    // The backup name the older file went to (empty when nothing moved).
+    const std::string& older() const { return older_; }
+
+private:
+    std::string name_, older_, displaced_;
+};
+
+// Gives the whole file `made` (written under a name of its own beside
+// `name`) the name `name`: an older file of that name is moved aside first
+// (Aside).  When that cannot be done, `made` is removed, every file keeps
+// its name and the failure line is printed.  True when done.
+bool put_in_place(const std::string& made, const std::string& name);
+
 class OutFile : public std::ostream {
 public:
     OutFile();
@@ -58,14 +95,9 @@ public:
     // opened; nothing is printed.
     bool open_replacing(const std::string& path);
     bool is_open() const { return buf_.fd >= 0; }
-    // The name under which the older file of this name was moved aside (by
-    // opennew): it is given its name back when this file fails.  displaced
-    // is where a file that held that backup name waits meanwhile: removed
-    // when this file is good, given the backup name back when it fails.
-    void set_older(std::string older, std::string displaced = {}) {
-        older_ = std::move(older);
-        displaced_ = std::move(displaced);
-    }
+    // The older file of this name moved aside (by opennew): kept aside
+    // when this file is good, given its name back when it fails.
+    void set_older(const Aside& aside) { aside_ = aside; }
 
     // Ends the file: writes what is held, checks it and closes it.  True
     // when every line reached the file.  Otherwise prints the failure line,
@@ -92,7 +124,8 @@ private:
     void start(const std::string& path);
 
     Buf buf_;
-    std::string name_, older_, displaced_;
+    std::string name_;
+    Aside aside_;
     std::string temp_;        // the file written, when it is not name_
     long long oldsize_ = -1;  // length of an appended file when opened
     bool regular_ = false;    // a plain file (a device is never removed)

@@ -124,6 +124,38 @@ std::string plot_temp(const std::string& target, std::string_view ext) {
     return tmpl;
 }
 
+// True when name is a name of its own made for a plot of target with
+// extension ext (target.XXXXXX.ext, the six characters as mkstemps makes
+// them).
+bool held_name_of(const std::string& name, const std::string& target, std::string_view ext) {
+    const std::string suffix = "." + std::string(ext);
+    if (name.size() != target.size() + 7 + suffix.size() || name.compare(0, target.size(), target) != 0 ||
+        name[target.size()] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t k = target.size() + 1; k < target.size() + 7; ++k)
+        if (!std::isalnum(static_cast<unsigned char>(name[k]))) return false;
+    return true;
+}
+
+// Removes the files a run that ended without closing its plot of target
+// left under names of their own, other than those this run still writes.
+void remove_stale(const HardCopy& h) {
+    namespace fs = std::filesystem;
+    const fs::path t(h.target);
+    const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
+    const std::string base = t.filename().string();
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!held_name_of(n, base, h.ext)) continue;
+        bool ours = false;
+        for (const HardCopy& o : hardcopies) ours = ours || fs::path(o.held).filename() == n;
+        if (!ours && e.is_regular_file(ec)) stale.push_back(e.path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
 // The last bytes of a whole plot file of each type: the library writes
 // them as it closes the device, so a file cut short (a full disk) lacks
 // them.
@@ -285,6 +317,12 @@ bool pgclose() {
     return true;
 }
 
+bool hardcopy_open() { return device_open && !hardcopies.empty(); }
+
+void close_hardcopy(int& ipinit) {
+    if (hardcopy_open()) closepg(ipinit);
+}
+
 bool keptscreen(std::string_view dev) {
     const std::string_view d = devtext(dev, 18);
     return d == "/xwin" || d == "/sun";
@@ -356,7 +394,10 @@ void pgstop() {
                 std::filesystem::rename(h.written, h.target, ec);
                 err = ec.value();
             }
-            if (err != 0) report_write_failure(h.target, err);
+            if (err != 0)
+                report_write_failure(h.target, err);
+            else
+                remove_stale(h);
         }
         // What is left of it goes (a device that received nothing leaves no
         // file).

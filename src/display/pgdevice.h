@@ -14,7 +14,9 @@
 // file ends as its type ends) and renamed to the name in the device text
 // (run.pc2/ps writes run.pc2), or pgplot.<extension> for a bare type.  A
 // file that is not whole (a full disk) prints the checked writer's failure
-// line and is removed: an older file of that name stays as it was.
+// line and is removed: an older file of that name stays as it was.  When a
+// plot takes its name, the files of that name a run that was killed left
+// behind under such names of their own are removed.
 //
 // Two settings serve the tests:
 //   XOV_CURSOR_SCRIPT  a file: screen devices open as "/null" and each
@@ -45,6 +47,15 @@ void closepg(int& ipinit);
 
 // The command "pend": closepg on plotdev.ipinit.  Always handled.
 bool pgclose();
+
+// True while a hard-copy device is open.
+bool hardcopy_open();
+
+// A hard copy still open where its plot should have ended it (a command
+// abandoned at an end of input, a plot left on its device): closepg, so
+// that its file is written whole under its name.  Nothing while no hard
+// copy is open (a kept screen window stays).
+void close_hardcopy(int& ipinit);
 
 // True for the device texts kept open between plots: "/xwin" and "/sun"
 // (the first 18 characters compared).

@@ -66,7 +66,11 @@ struct Display {
     void skip() {
         if (shared_screen()) lskip(ils);
     }
-    void leave() const {
+    // The end of the display: a hard copy chosen with key "p" and not yet
+    // drawn is drawn now, so that it is not lost; then the device is closed
+    // unless it is a kept screen.
+    void leave() {
+        if (!cursor_device(trimr(dev))) hardcopy();
         if (!keptscreen(dev)) closepg(plotdev.ipinit);
     }
     int imin() const { return nint(w.ymin); }
@@ -77,6 +81,7 @@ struct Display {
     void sky();
     bool level();
     void frame() const;
+    void hardcopy();
     bool open();
     Next menu();
     void marks(int list, int marker, bool numbers, float dy) const;
@@ -111,18 +116,22 @@ void Display::frame() const {
 // gets the box, the labels and the dots of the band and is closed; the
 // display then goes on on its screen.  False when the screen cannot be
 // opened.
-bool Display::open() {
-    if (!cursor_device(trimr(dev))) {
-        // The library holds one device at a time: the screen is closed
-        // while the file is drawn.
+// The hard copy of the device chosen with key "p": box, labels and the
+// dots of the band, closed at once; the next drawing is on the screen.
+void Display::hardcopy() {
+    // The library holds one device at a time: the screen is closed while
+    // the file is drawn.
+    closepg(plotdev.ipinit);
+    if (openpg2(dev, plotdev.ipinit) == 0) {
+        frame();
+        hardmapdots(p, nfr, band, imin(), imax(), jmin(), jmax());
         closepg(plotdev.ipinit);
-        if (openpg2(dev, plotdev.ipinit) == 0) {
-            frame();
-            hardmapdots(p, nfr, band, imin(), imax(), jmin(), jmax());
-            closepg(plotdev.ipinit);
-        }
-        dev = screen;
     }
+    dev = screen;
+}
+
+bool Display::open() {
+    if (!cursor_device(trimr(dev))) hardcopy();
     if (openpg(dev, plotdev.ipinit) != 0) return false;
     if (keptscreen(dev)) {
         pgscr(0, xovarm.red, xovarm.green, xovarm.blue);

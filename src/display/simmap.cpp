@@ -85,8 +85,12 @@ int plotmap(int nob, std::span<const float> xx, std::span<const float> yy, std::
             outln(ff(cx, cy));
         }
         if (code != kCurReplot && code != kCurNewDevice && code != kCurOverplot && code != kCurOriginal &&
-            code != kCurStats)
+            code != kCurStats) {
+            // A hard copy (key "p") is closed here, so that its file is
+            // whole once the preview ends; a screen stays for the next plot.
+            if (!keptscreen(device)) closepg(ipinit);
             return 1;
+        }
     }
 }
 

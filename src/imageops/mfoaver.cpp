@@ -180,17 +180,10 @@ bool mmatch(std::string_view text, const Pics& p) {
             outln(ff("  ******DIRECTORY FULL******, NO FILE SAVED"));
             continue;
         }
-        // A file of the new name already there is moved aside, never
-        // overwritten.
-        const std::string file = imdir_path(vname + ".fits");
-        if (file_exists(file)) {
-            const std::string aside = backupname(file);
-            if (!file_rename(file, aside)) {
-                outln(ff(" *** " + vname + ".fits cannot be moved aside, NO FILE SAVED"));
-                continue;
-            }
-        }
-        if (!fits_rewrite(kWork, vname, p)) continue;
+        // A file of the new name already there is moved aside once the new
+        // version is whole, never overwritten; when the version cannot be
+        // written it keeps its name, and so do its backups.
+        if (!fits_write_keeping(kWork, vname, p)) continue;
         if (found == 0) v = ++dir.nof;
         dir.nfilen(v) = padto(vname, kDirNameLen);
         dir.ncom(v) = dir.ncom(n);

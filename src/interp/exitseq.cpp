@@ -6,6 +6,7 @@
 #include "common/textfield.h"
 #include "common/xovarm.h"
 #include "display/chfitsname.h"
+#include "display/pgdevice.h"
 #include "interp/mainprog.h"
 #include "picfile/picdir.h"
 
@@ -28,6 +29,9 @@ std::string quco_command(std::string_view imdir, int ixovfile) {
 }
 
 void exitseq(MainState& m, bool quco) {
+    // 0. A hard copy still open is closed, so that its file is written
+    // whole under its name.
+    close_hardcopy(plotdev.ipinit);
     // 1. Temporary pictures of the viewers.
     for (int n = 1; n <= 14; ++n) delete_if_there("xovtemp" + std::to_string(n) + ".fits");
     // 2. Region files with their moved-aside copies, coordinate and aperture files.

@@ -69,13 +69,13 @@ void help_terminal(std::string_view topic) {
     }
 }
 
+// The line that says the manual is written comes only once it is.
 void help_manual() {
-    outln(ff("  +++ Menu written to file xovmenu.doc +++ "));
     OutFile file;
     if (opennew(file, kOpennewMoveAside, 35, kManualFile) != 0) return;
     const LineSink to_file = [&file](std::string_view line) { file << line << '\n'; };
     for (const HelpPage& p : manual_pages()) write_page(p, to_file);
-    file.close();
+    if (file.close()) outln(ff("  +++ Menu written to file xovmenu.doc +++ "));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ constexpr const char* kProgname = "xov";
 constexpr int kMacroNameLen = 20;
 constexpr int kAskedNameLen = 30;
 constexpr int kPauseAfter = 19;  // lines listed before the pause of "hist"
+// Deepest macro level: a macro that calls itself stops here instead of
+// nesting on without end.
+constexpr int kMaxMacroLevels = 50;
 
 }  // namespace
 
@@ -39,6 +42,13 @@ bool gomacro(MainState& m, std::string_view mname, int imac) {
             askstr("  Enter Macro file name (dflt extension .macro): ", kAskedNameLen, name) == kReadEof)
             return true;
         file = macro_file_name(name);
+    }
+    if (m.imacrun >= kMaxMacroLevels) {
+        // The running macro goes on after its call, as after a macro that
+        // cannot be opened.
+        outln("  **** " + std::to_string(kMaxMacroLevels) + " macro levels reached: macro file " + std::string(trimr(fmt::A(file, 20))) +
+              " not started ***");
+        return true;
     }
     if (!input_push_file(file)) {
         // The level and the input stay as they were.

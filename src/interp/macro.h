@@ -10,7 +10,9 @@ namespace xov {
 
 // Starts a macro level: imac 1..3 the fixed files xov.macro1..3, 0 the file
 // named by mname (asked for when blank; ".macro" added to a name without a
-// dot).  Always done.
+// dot).  At most 50 levels: a deeper call is refused with a line and the
+// running macro goes on.  The macros below the running one hold no open
+// file while they wait.  Always done.
 bool gomacro(MainState& m, std::string_view mname, int imac);
 
 // Ends the current macro level; input returns to where it came from before

@@ -1,5 +1,7 @@
 #include "common/console.h"
+#include "common/devices.h"
 #include "common/textfield.h"
+#include "display/pgdevice.h"
 #include "interp/cmdtable.h"
 #include "interp/command.h"
 #include "interp/mainprog.h"
@@ -16,7 +18,12 @@ void xovmain() {
             outln(" **** Invalid command ****");
             continue;
         }
-        if (dispatch(m, cmdtable())) continue;
+        if (dispatch(m, cmdtable())) {
+            // A hard copy the command left open (it was abandoned at an
+            // end of input) is closed, so that its file is whole.
+            close_hardcopy(plotdev.ipinit);
+            continue;
+        }
         const std::string_view word = trimr(m.cmd.mnd);
         if (word == "stop" || word == "quit") exitseq(m, false);
         if (word == "quco") exitseq(m, true);

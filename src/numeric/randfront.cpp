@@ -55,6 +55,8 @@ int itimeseed() {
     return timeseed_of_second(seed_second(c[6]));
 }
 
+int clockseed() { return timeseed_of_second(seed_second(clock_values()[6])); }
+
 void rangenu(int nn, std::span<float> rnum) {
     int seed = itimeseed();
     if (nn < 1) return;

@@ -29,6 +29,11 @@ int seed_second(int clock_second);
 // seed: ran1 starts a fresh sequence.
 int itimeseed();
 
+// The same seed without the clock line: the seeds of the simulation's
+// generators, which would otherwise print a line of clock values at every
+// draw.
+int clockseed();
+
 // Seeds with itimeseed and fills rnum(1..nn) with ran1 deviates, printing
 // for each one line (free form) with the deviate and the seed after the draw.
 void rangenu(int nn, std::span<float> rnum);

@@ -323,8 +323,11 @@ bool posmatch(int nfr1, int nfr2, int ipar, int itrs, const Pics&) {
         clean_up(true);
         return true;
     }
-    // An older coeff.dat must not pass for the script's answer.
-    if (file_exists(kCoeff) && !move_aside(kCoeff)) {
+    // An older coeff.dat must not pass for the script's answer: it waits
+    // aside (the one rule of replaced files) until the script has written
+    // a whole one.
+    Aside older;
+    if (file_exists(kCoeff) && !older.move(kCoeff)) {
         outln(ff(" +++ an old coeff.dat cannot be moved aside: no matching +++"));
         clean_up(true);
         return true;
@@ -333,10 +336,20 @@ bool posmatch(int nfr1, int nfr2, int ipar, int itrs, const Pics&) {
 
     Coeffs c;
     const bool read = read_coeffs(c);
+    if (!read) {
+        // No answer: what the script left is not a coefficient file, and
+        // the older files take their names back.
+        std::error_code ec;
+        fs::remove(kCoeff, ec);
+        older.restore();
+        outln(ff(" +++ no six coefficients in coeff.dat: lists unchanged +++"));
+        clean_up(true);
+        return true;
+    }
+    older.keep();
     const float d = c.a1 * c.b2 - c.b1 * c.a2;
-    if (!read || d == 0.0f) {
-        outln(ff(read ? " +++ the coefficients in coeff.dat have no inverse (D = 0): lists unchanged +++"
-                      : " +++ no six coefficients in coeff.dat: lists unchanged +++"));
+    if (d == 0.0f) {
+        outln(ff(" +++ the coefficients in coeff.dat have no inverse (D = 0): lists unchanged +++"));
         clean_up(keep);
         return true;
     }

@@ -4,7 +4,10 @@
 #include "picfile/fitslib.h"
 
 #include <fitsio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "picfile/fitsread.h"
 #include "picfile/fitswrite.h"
 
@@ -33,6 +37,89 @@ std::size_t fits_string_length(std::string_view s) {
 
 }  // namespace
 
+int fits_write_errno() { return errno != 0 ? errno : EIO; }
+
+NewFits::~NewFits() {
+    if (f_ != nullptr) {
+        int st = 0;
+        fits_close_file(f_, &st);
+        fits_clear_errmsg();
+    }
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool NewFits::create(const std::string& target, const std::string& tmpl) {
+    target_ = target;
+    err_ = 0;
+    temp_ = temp_name_beside(target);
+    if (temp_.empty()) {
+        report_write_failure(target, errno);
+        return false;
+    }
+    // "!" lets the library write over the empty file made for it.
+    std::string spec = "!" + temp_;
+    if (!tmpl.empty()) spec += "(" + tmpl + ")";
+    int st = 0;
+    errno = 0;
+    if (fits_create_file(&f_, spec.c_str(), &st) != 0) {
+        const int err = fits_write_errno();
+        printerror(st);
+        f_ = nullptr;
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        report_write_failure(target, err);
+        return false;
+    }
+    return true;
+}
+
+void NewFits::check(int status) {
+    if (status != 0 && err_ == 0) err_ = fits_write_errno();
+}
+
+bool NewFits::finish() {
+    if (f_ == nullptr) return false;
+    int st = 0;
+    errno = 0;
+    fits_close_file(f_, &st);
+    f_ = nullptr;
+    if (st != 0) {
+        check(st);
+        printerror(st);
+    }
+    const std::string made = temp_;
+    temp_.clear();
+    if (err_ != 0) {
+        ::unlink(made.c_str());
+        report_write_failure(target_, err_);
+        return false;
+    }
+    return put_in_place(made, target_);
+}
+
+bool fits_whole(const std::string& path) {
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size == 0 || sb.st_size % 2880 != 0) return false;
+    fitsfile* f = nullptr;
+    int st = 0;
+    if (fits_open_file(&f, path.c_str(), READONLY, &st) != 0) {
+        fits_clear_errmsg();
+        return false;
+    }
+    long nextend = -1;
+    int kst = 0;
+    if (fits_read_key(f, TLONG, "NEXTEND", &nextend, nullptr, &kst) != 0) nextend = -1;
+    int n = 0;
+    fits_get_num_hdus(f, &n, &st);
+    LONGLONG head = 0, data = 0, end = 0;
+    if (st == 0) fits_movabs_hdu(f, n, nullptr, &st);
+    if (st == 0) fits_get_hduaddrll(f, &head, &data, &end, &st);
+    int cst = 0;
+    fits_close_file(f, &cst);
+    fits_clear_errmsg();
+    return st == 0 && end <= static_cast<LONGLONG>(sb.st_size) && n >= nextend + 1;
+}
+
 bool wrtcfits(int /*nfr*/, std::string_view name_in, std::string_view objcom, int ni, int nj,
               const std::int32_t* picture, int nu, int nv) {
     const std::string clock = datestr();
@@ -47,18 +134,16 @@ bool wrtcfits(int /*nfr*/, std::string_view name_in, std::string_view objcom, in
     const FitsScaling sc = fitsscaling(picture, nu, ni, nj, 1.0f, 0.0f);
     if (sc.bitpix == 32) outln("  +++ values do not fit 16 bits: picture written with 32-bit integers");
 
-    int st = 0;
-    // A leading "!" would make the library replace an existing file.
+    // A leading "!" would make the library replace an existing file, and
+    // its other signs would name something else than the file.
     if (name.empty() || name[0] == '!') {
-        st = FILE_NOT_CREATED;
-        printerror(st);
+        printerror(FILE_NOT_CREATED);
         return false;
     }
-    fitsfile* f = nullptr;
-    if (fits_create_file(&f, name.c_str(), &st) != 0) {
-        printerror(st);
-        return false;
-    }
+    NewFits nf;
+    if (!nf.create(name)) return false;
+    fitsfile* f = nf.file();
+    int st = 0;
     long naxes[2] = {ni, nj};
     fits_write_grphdr(f, 1, sc.bitpix, 2, naxes, 0, 1, 1, &st);
     const std::string obj(trimr(objcom.substr(0, kObjLen)));
@@ -70,24 +155,14 @@ bool wrtcfits(int /*nfr*/, std::string_view name_in, std::string_view objcom, in
     int timeref = 0;
     fits_get_system_time(date, &timeref, &st);
     fits_write_key_longstr(f, "DATE", date, " xov creation date", &st);
+    errno = 0;
     for (int j = 1; j <= nj && st == 0; ++j) {
         const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j - 1) * nu;
         fits_write_img(f, TINT, static_cast<LONGLONG>(j - 1) * ni + 1, ni, const_cast<std::int32_t*>(row), &st);
     }
-    if (st != 0) {
-        printerror(st);
-        // The file begun is removed: no half-written picture stays.
-        int dst = 0;
-        fits_delete_file(f, &dst);
-        return false;
-    }
-    fits_close_file(f, &st);
-    if (st != 0) {
-        printerror(st);
-        file_delete(name);
-        return false;
-    }
-    return true;
+    nf.check(st);
+    if (st != 0) printerror(st);
+    return nf.finish();
 }
 
 }  // namespace xov

@@ -34,6 +34,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
@@ -345,6 +346,16 @@ bool ask_comment(std::string& com) {
 
 void no_file() { outln(" *** no such file *** "); }
 
+// A picture file that cannot be created: the line of a missing folder (or
+// a name taken), else the line that names the cause (too many open files,
+// permission denied, a full disk).
+void cannot_create(const std::string& target, int err) {
+    if (err == 0 || err == ENOENT || err == ENOTDIR || err == EEXIST)
+        no_file();
+    else
+        report_write_failure(target, err);
+}
+
 // Writes frame nfr, with its stored header edited to the picture (or a
 // minimal header), into a temporary file next to target.  False (with the
 // message) when it could not be written whole.
@@ -363,13 +374,15 @@ bool write_temp(int nfr, const std::string& target, const Pics& p, TempFile& tmp
 
     // The file is written under a temporary name next to it and takes its
     // name only when complete.
+    errno = 0;
     if (!tmp.create(target)) {
-        no_file();
+        cannot_create(target, errno);
         return false;
     }
+    errno = 0;
     std::ofstream file(tmp.path(), std::ios::binary | std::ios::trunc);
     if (!file) {
-        no_file();
+        cannot_create(target, errno);
         return false;
     }
 
@@ -665,6 +678,21 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
         }
     }
     return true;
+}
+
+bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
+        outln(ff(" ...NO FILE WRITTEN."));
+        return false;
+    }
+    const std::string target = imdir_path(outfitsname(trimr(dname)));
+    TempFile tmp;
+    if (!write_temp(nfr, target, p, tmp)) return false;
+    // put_in_place removes the temporary file itself when it fails.
+    const std::string made = tmp.path();
+    tmp.release();
+    return put_in_place(made, target);
 }
 
 bool fits_rewrite(int nfr, std::string_view dname, const Pics& p) {

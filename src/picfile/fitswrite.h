@@ -96,4 +96,12 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir);
 // written.
 bool fits_rewrite(int nfr, std::string_view dname, const Pics& p);
 
+// Writes frame nfr as the picture file dname.fits of the image directory
+// (no directory entry is touched) under a temporary name; when whole, an
+// older file of that name is moved aside (the one rule of replaced files:
+// name.B ... name.BBBBBB) and the new file takes its name.  A failure
+// leaves every older file with its name.  False (with a message) when
+// nothing was written.
+bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p);
+
 }  // namespace xov

@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "common/console.h"
@@ -157,6 +160,31 @@ void clear_frame_links() {
     for (int f = 1; f <= kMaxFrames; ++f) pic.nf(f) = 0;
 }
 
+// The columns a whole line of an entry reaches: the height of line 1 ends
+// in column 59, the last counter of line 2 stands in column 21.
+constexpr std::size_t kWholeLine1 = 59, kWholeLine2 = 21;
+
+// A directory file that could not be read whole keeps its text: it is
+// copied to xovdir.dat.OLD beside it (an older copy of that name moved
+// aside), so that what the next rewrite leaves out can still be found.
+void keep_old_copy(const std::string& path, const std::string& text) {
+    const std::string old = path + ".OLD";
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(old, ec))) {
+        Aside aside;
+        if (!aside.move(old)) {
+            report_write_failure(old, errno);
+            return;
+        }
+        aside.keep();
+    }
+    if (const int err = write_whole(old, text); err != 0) {
+        report_write_failure(old, err);
+        return;
+    }
+    outln(" Old version saved as " + std::string(kDirFile) + ".OLD");
+}
+
 void read_dir_file() {
     const std::string path = imdir_path(kDirFile);
     if (!file_exists(path)) {
@@ -174,20 +202,31 @@ void read_dir_file() {
         open_error();
         return;
     }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
+    for (std::size_t b = 0; b < text.size();) {
+        std::size_t e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        std::string l = text.substr(b, e - b);
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(std::move(l));
+        b = e + 1;
     }
+    // A last line without its line end that stops short of its last field
+    // was cut off while it was written.
+    const bool cut_tail = !text.empty() && text.back() != '\n';
 
     std::size_t k = !lines.empty() && !lines[0].empty() && lines[0][0] == 'P' ? 1 : 0;  // title line
     int n = 0;
-    // An entry whose second line is missing is not counted.
+    bool whole = true;
     for (; k + 1 < lines.size() && n < kDirSlots; k += 2) {
         Entry e;
+        const bool last = k + 2 == lines.size();
+        if (last && cut_tail && lines[k + 1].size() < kWholeLine2) break;
         if (!parse_entry(lines[k], lines[k + 1], e)) {
             // One damaged entry does not cost the ones after it.
             outln(ff("  +++ xovdir.dat: unreadable entry skipped"));
+            whole = false;
             continue;
         }
         ++n;
@@ -198,6 +237,17 @@ void read_dir_file() {
         dir.nextend(n) = e.ext;
         for (int c = 1; c <= 5; ++c) dir.nflag(c, n) = e.flag[c - 1];
     }
+    // What is left: an entry cut inside (its second line missing or cut
+    // short), or entries beyond the table's room.
+    const bool rest = k < lines.size() && !(k + 1 == lines.size() && lines[k].empty() && !cut_tail);
+    if (rest && n >= kDirSlots) {
+        outln(ff("  +++ xovdir.dat: only the first", kDirSlots, "entries read"));
+        whole = false;
+    } else if (rest) {
+        outln(ff("  +++ xovdir.dat: last entry cut short, not read"));
+        whole = false;
+    }
+    if (!whole) keep_old_copy(path, text);
     dir.nof = n;
     clear_frame_links();
 }

@@ -1,6 +1,7 @@
 #include "pipeline/maskfiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "objects/posfile.h"
@@ -84,24 +86,33 @@ void plain_units(fitsfile* f) {
     fits_clear_errmsg();
 }
 
-// Creates `name` from the FITS file `tmpl` as template; null (with the
-// library's report) when it cannot be made.
-fitsfile* create_from_template(const std::string& name, const std::string& tmpl) {
-    fitsfile* f = nullptr;
-    int st = 0;
-    const std::string spec = name + "(" + tmpl + ")";
-    if (fits_create_file(&f, spec.c_str(), &st) != 0) {
-        printerror(st);
-        return nullptr;
-    }
-    plain_units(f);
-    return f;
+// Makes `name` from the FITS file `tmpl` as template under a name of its
+// own (NewFits); false (with the library's report) when it cannot be made.
+bool create_from_template(NewFits& nf, const std::string& name, const std::string& tmpl) {
+    if (!nf.create(name, tmpl)) return false;
+    plain_units(nf.file());
+    return true;
 }
 
-void close_fits(fitsfile* f) {
-    int st = 0;
-    fits_close_file(f, &st);
-    printerror(st);
+// Compresses the mask file `name` with gzip into name.gz: the compressed
+// file is made under a name of its own and takes its name when whole (an
+// older one is moved aside then), after which `name` goes, as gzip itself
+// would remove it.  When it cannot be made the failure line is printed and
+// the uncompressed mask stays.  The command waits for gzip, so that no
+// older file is given up before the new one is there.
+void compress_mask(const std::string& name) {
+    const std::string gz = name + ".gz";
+    const std::string made = temp_name_beside(gz);
+    if (made.empty()) {
+        report_write_failure(gz, errno);
+        return;
+    }
+    if (shell_run("gzip -c " + shquote(name) + " > " + shquote(made)) != 0) {
+        file_delete(made);
+        report_write_failure(gz, 0);
+        return;
+    }
+    if (put_in_place(made, gz)) file_delete(name);
 }
 
 // Mask frame nfm made of 0 and 1 over its ni x nj pixels: every value
@@ -190,13 +201,15 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
     const int nextend = readnextend(found, st);
     outln(ff(" # of extension: ", nextend, st));
 
-    fitsfile* mef = nullptr;
+    // The multi-extension mask is made under a name of its own and takes
+    // its name when whole; a mask file of an earlier run is then moved
+    // aside.
+    NewFits mef;
+    bool mef_open = false;
     if (pipeparm.imaskout == 2) {
         const std::string name = pointing + "_mk.fz";
         outln(" ++ Open MEF file, using template " + name + " " + found);
-        // A mask file of an earlier run is kept aside, not overwritten.
-        if (file_exists(name)) move_aside(name);
-        mef = create_from_template(name, imdir_path(found));
+        mef_open = create_from_template(mef, name, imdir_path(found));
     }
 
     int c1 = nch1, c2 = nch2;
@@ -250,11 +263,11 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
             mkoutname(pointing, 1, cext, "mk");
             int wr = 0;
             wdkfits(2, trimr(pipeparm.poutname), 1, p, wr);
-        } else if (pipeparm.imaskout == 2 && mef != nullptr) {
-            wrtmefmask2(mef, chip, pic.nii(2), pic.njj(2), p.frame(2).data(), p.nu, p.nv);
+        } else if (pipeparm.imaskout == 2 && mef_open && !mef.failed()) {
+            mef.check(wrtmefmask2(mef.file(), chip, pic.nii(2), pic.njj(2), p.frame(2).data(), p.nu, p.nv));
         }
     }
-    if (mef != nullptr) close_fits(mef);
+    if (mef_open) mef.finish();
 }
 
 }  // namespace
@@ -280,14 +293,17 @@ void wrtmkp(std::ostream& out, int chip, int nfm, const Pics& p) {
     }
 }
 
-void wrtmefmask2(fitsfile* iout, int ichip, int nii, int njj, const std::int32_t* ixmask, int nu, int /*nv*/) {
+int wrtmefmask2(fitsfile* iout, int ichip, int nii, int njj, const std::int32_t* ixmask, int nu, int /*nv*/) {
     outln(ff(" move to HUD number ", ichip));
     int st = 0;
     fits_movabs_hdu(iout, ichip + 1, nullptr, &st);
     printerror(st);
-    if (st != 0) return;
+    // No such unit: nothing is written, and the file stays as whole as it was.
+    if (st != 0) return 0;
+    errno = 0;  // a failed write leaves its cause
     write_rows(iout, nii, njj, ixmask, nu, st);
     printerror(st);
+    return st;
 }
 
 void wrtmefmask(std::string_view outname, std::string_view primname, int ichip, int nii, int njj,
@@ -297,29 +313,51 @@ void wrtmefmask(std::string_view outname, std::string_view primname, int ichip, 
     int iimex = 0;
     imageex(outname, found, iimex);
     outln(" outname after imageex " + found);
-    fitsfile* f = nullptr;
-    int st = 0;
+    std::string name;
     if (iimex == kExNone) {
-        const std::string name = std::string(trimr(outname)) + ".fits";
+        name = std::string(trimr(outname)) + ".fits";
         outln(" outname added .fits " + name);
+    } else if (!fits_whole(imdir_path(found))) {
+        // A file cut short (a run that ended while writing it) or that is
+        // no FITS file: the library would leave it as it is.  It is moved
+        // aside when the new file is whole.
+        name = found;
+        outln(" +++ mask image " + found + " is cut or cannot be read: made anew");
+    }
+
+    if (!name.empty()) {
         outln(" Opening new MEF fits file " + name);
-        f = create_from_template(imdir_path(name), std::string(tmpl));
-        if (f == nullptr) return;
+        NewFits nf;
+        if (!create_from_template(nf, imdir_path(name), std::string(tmpl))) return;
         const std::string obj = std::string(trimr(primname)) + " xov mask";
         outln(" obj name " + obj);
-        fits_movabs_hdu(f, 1, nullptr, &st);
-        fits_update_key_longstr(f, "OBJECT", obj.c_str(), " ", &st);
+        int st = 0;
+        errno = 0;
+        fits_movabs_hdu(nf.file(), 1, nullptr, &st);
+        fits_update_key_longstr(nf.file(), "OBJECT", obj.c_str(), " ", &st);
         printerror(st);
-        st = 0;
-    } else {
-        outln(" mask image already exists; open " + found);
-        if (fits_open_file(&f, imdir_path(found).c_str(), READWRITE, &st) != 0) {
-            printerror(st);
-            return;
-        }
+        nf.check(st);
+        if (!nf.failed()) nf.check(wrtmefmask2(nf.file(), ichip, nii, njj, ixmask, nu, nv));
+        nf.finish();
+        return;
     }
-    wrtmefmask2(f, ichip, nii, njj, ixmask, nu, nv);
-    close_fits(f);
+
+    // The whole file of an earlier chip: this chip's unit is written in
+    // place (its room is there already).
+    outln(" mask image already exists; open " + found);
+    fitsfile* f = nullptr;
+    int st = 0;
+    if (fits_open_file(&f, imdir_path(found).c_str(), READWRITE, &st) != 0) {
+        printerror(st);
+        return;
+    }
+    int wst = wrtmefmask2(f, ichip, nii, njj, ixmask, nu, nv);
+    int err = wst != 0 ? fits_write_errno() : 0;
+    errno = 0;
+    fits_close_file(f, &st);
+    if (st != 0 && err == 0) err = fits_write_errno();
+    printerror(st);
+    if (err != 0) report_write_failure(found, err);
 }
 
 void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, float adusat, const Pics& p) {
@@ -355,13 +393,10 @@ void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, fl
         headerst.bzest(nfm) = 0.0f;
         mkoutcomm(pointing, 1, chip, "mk");
         const std::string obj = std::string(trimr(pipeparm.poutcomm)) + " by xov";
-        // An uncompressed mask file of an earlier run is kept aside.
-        if (file_exists(name)) move_aside(name);
+        // An uncompressed mask file of an earlier run is moved aside once
+        // the new one is whole.
         if (!wrtcfits(nfm, name, obj, ni, nj, p.frame(nfm).data(), p.nu, p.nv)) return;
-        // gzip refuses to replace an older compressed mask: it is moved aside.
-        const std::string gz = name + ".gz";
-        if (file_exists(gz)) move_aside(gz);
-        shell_background("gzip " + shquote(name));
+        compress_mask(name);
     } else if (pipeparm.imaskout == 2) {
         const std::string outname = pointing + "_mk";
         outln(" - MEF mask outname " + outname);

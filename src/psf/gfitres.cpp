@@ -22,6 +22,10 @@ constexpr int kLineLen = 100;     // log lines are read to this column
 constexpr int kInputSearch = 10;  // lines searched for a block's "Input" line
 constexpr int kBlockLines = 9;    // lines of a block acted upon
 constexpr int kTitleLen = 60;
+// Codes of component 1 for objects without a result: no block in the log,
+// or a block with a value that could not be read back.
+constexpr std::string_view kFailed = "fail";
+constexpr std::string_view kNotRead = "nrd ";
 
 // Columns c1..c2 (from 1) of a line, blank beyond its end.
 std::string cols(std::string_view l, int c1, int c2) {
@@ -35,8 +39,10 @@ enum class Free { ok, error, ended };
 
 // Reads the targets in free format from text: values separated by blanks
 // or commas, a null value keeping the target; error at a value that is not
-// a finite number, ended when the values run out.
-Free read_free(std::string_view text, std::span<float* const> targets) {
+// a finite number (a value the fitter flags, such as "*0.20*"), ended when
+// the values run out.  With `all`, a value left over after the targets is
+// an error as well: the numbers are not those of the layout expected.
+Free read_free(std::string_view text, std::span<float* const> targets, bool all = false) {
     const std::vector<std::string> v = list_values(text);
     std::size_t i = 0;
     for (float* t : targets) {
@@ -47,6 +53,9 @@ Free read_free(std::string_view text, std::span<float* const> targets) {
         if (!read_real(w, x) || !std::isfinite(x)) return Free::error;
         *t = x;
     }
+    if (all)
+        for (; i < v.size(); ++i)
+            if (!isblank_text(v[i])) return Free::error;
     return Free::ok;
 }
 
@@ -56,9 +65,9 @@ Free read_component_line(std::string_view l, float* x, float* y, std::span<float
     const std::size_t open = l.find('('), close = l.find(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return Free::error;
     float* centre[] = {x, y};
-    const Free a = read_free(l.substr(open + 1, close - open - 1), centre);
+    const Free a = read_free(l.substr(open + 1, close - open - 1), centre, true);
     if (a != Free::ok) return a;
-    return read_free(l.substr(close + 1), rest);
+    return read_free(l.substr(close + 1), rest, !rest.empty());
 }
 
 // Empties component c of the object at k before the log fills it, so that
@@ -131,7 +140,7 @@ int rdgflog(std::string_view line1, std::string_view line2, int k, int ity) {
 void rdgfitres() {
     galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
-    for (int k = 1; k <= ntot; ++k) gr.fgtype(1, k) = "fail";
+    for (int k = 1; k <= ntot; ++k) gr.fgtype(1, k) = std::string(kFailed);
     std::ifstream log("fit.log");
     if (!log) {
         outln(" *** open error: no fit.log file found ***");
@@ -181,7 +190,13 @@ void rdgfitres() {
                 if (ncomp > kGfResComponents) continue;  // the record keeps two
                 gr.fgtype(ncomp, k) = code == "deva" ? "deV " : code == "expd" ? "exp " : "Ser ";
                 clear_component(ncomp, k);
-                if (rdgflog(line, unc, k, ncomp) != 0) outln(ff(" last read error for obj", num));
+                if (rdgflog(line, unc, k, ncomp) != 0) {
+                    // A value that did not read makes the whole fit one
+                    // that was not read back: not counted, and said so in
+                    // the table.
+                    outln(ff(" last read error for obj", num));
+                    gr.fgtype(1, k) = std::string(kNotRead);
+                }
             } else if (starts(line, 2, "sky")) {
                 for (int j = 0; j < 2; ++j)
                     if (!next(line)) return;
@@ -211,7 +226,7 @@ int ngfitted() {
     const galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     int n = 0;
-    for (int k = 1; k <= ntot; ++k) n += gr.fgtype(1, k) != "fail" ? 1 : 0;
+    for (int k = 1; k <= ntot; ++k) n += gr.fgtype(1, k) != kFailed && gr.fgtype(1, k) != kNotRead ? 1 : 0;
     return n;
 }
 
@@ -231,8 +246,8 @@ void gfresout(std::ostream& out, int ngftype, std::string_view title) {
     out << " xov#   Type     Xc   +/-     Yc    +/-  mag  +/-    rad   +/-  b/a  +/-     PA   +/-" << '\n';
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     for (int k = 1; k <= ntot; ++k) {
-        if (gr.fgtype(1, k) == "fail") {
-            out << fmt::I(gr.nxovg(k), 5) << " failed" << '\n';
+        if (gr.fgtype(1, k) == kFailed || gr.fgtype(1, k) == kNotRead) {
+            out << fmt::I(gr.nxovg(k), 5) << (gr.fgtype(1, k) == kFailed ? " failed" : " fit not read back") << '\n';
             if (ngftype == 2) out << "    no fit" << '\n';
             continue;
         }

@@ -139,10 +139,14 @@ int mkcluster(int& ngc, std::span<float> x, std::span<float> y, std::span<float>
     for (int k = 1; k <= 3; ++k) std::getline(in, line);
     Member m;
     int count = 0;
-    while (count + 1 < room) {
+    int left = 0;  // members that would be kept, beyond the table's room
+    for (;;) {
         const Got g = next_member(in, m);
         if (g == Got::end) break;
         if (g == Got::error) {
+            // Past the table's room the members are only counted: what
+            // does not read there ends the count.
+            if (count + 1 >= room) break;
             outln("  **** READ ERROR IN .cls FILE ****");
             ngc = count;
             return 1;
@@ -156,6 +160,10 @@ int mkcluster(int& ngc, std::span<float> x, std::span<float> y, std::span<float>
         type_of(m.bt, type, share);
         const float mag = apmag(m.absmag, zcl, hn, qn) + rkcor(zcl, type, kTypeWeights, 0.0f) - share * cls_evol;
         if (mag > sigmag) continue;
+        if (count + 1 >= room) {
+            ++left;
+            continue;
+        }
         const auto e = static_cast<std::size_t>(count);
         ++count;
         x[e] = px;
@@ -174,6 +182,7 @@ int mkcluster(int& ngc, std::span<float> x, std::span<float> y, std::span<float>
         bd[e] = bt;
     }
     ngc = count;
+    if (left > 0) outln(left_out_line("cluster members kept", count, left));
 
     if (want_qso) {
         if (count == 0) {

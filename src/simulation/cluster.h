@@ -18,7 +18,8 @@ namespace xov {
 // (a brightening in magnitudes of the bulge-dominated types), the centre
 // (xc, yc) in pixels and a quasar's absolute magnitude; zcl, xc and yc
 // hold the defaults and receive the answers.  Members go to the arrays
-// from their first element, at most nmax - 1 of them, ngc receiving the
+// from their first element, at most nmax - 1 of them (those beyond are
+// counted, and a line says how many were left out), ngc receiving the
 // count: those that land on the ni x nj picture and are not fainter than
 // sigmag, with the apparent magnitude, the K-corrected bulge fraction,
 // the scale length in arcseconds, and axis ratio 1 and angle 0 when

@@ -98,6 +98,16 @@ void not_standard(std::ifstream& in) {
     outln("       PLEASE ABORT by Control <d> ");
 }
 
+// A reader that stopped at its limit of `limit` object lines: the lines
+// after it (line, when have, and the rest of the file) are objects left
+// out, and the user is told how many.
+void say_left_out(std::ifstream& in, bool have, std::string& line, int limit) {
+    int left = 0;
+    for (; have; have = static_cast<bool>(std::getline(in, line)))
+        if (!isblank_text(line)) ++left;
+    if (left > 0) outln(left_out_line("objects of the file read", limit, left));
+}
+
 }  // namespace
 
 void rdxymag(SimTable& t, float& scale, float& scrat, int& ni, int& nj, int nu, int nv, int& modg, float& bbdt,
@@ -172,6 +182,7 @@ void rdxymag(SimTable& t, float& scale, float& scrat, int& ni, int& nj, int nu, 
         }
         have = static_cast<bool>(std::getline(in, line));
     }
+    say_left_out(in, have, line, kSimMaxObj);
 
     const int search = stars_first(t);
 
@@ -239,12 +250,7 @@ bool simposf(int nfr, int kf) {
         }
         have = static_cast<bool>(std::getline(in, line));
     }
-    // Lines beyond those read are objects left out: the user is told.
-    int left = 0;
-    for (; have; have = static_cast<bool>(std::getline(in, line)))
-        if (!isblank_text(line)) ++left;
-    if (left > 0)
-        outln(textnum("  +++ only the first", kRpsmMax) + " objects of the file read," + ff(left) + " more left out +++");
+    say_left_out(in, have, line, kRpsmMax);
     return true;
 }
 

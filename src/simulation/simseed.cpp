@@ -15,7 +15,7 @@ SimSeedState simst;
 }  // namespace
 
 int simseed() {
-    const int seed = itimeseed();
+    const int seed = clockseed();
     if (seed != simst.last) {
         simst.last = seed;
         simst.idum = seed;  // negative: ran1 and gasdev start afresh at the next draw

@@ -203,3 +203,60 @@ TEST(WriteWhole, LeavesAFileHoldingTheSameText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes x.dat and its six backups, each holding its own number.
+void seven_files(const xovtest::TempDir& d) {
+    std::string name = "x.dat";
+    for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") d.write(name, std::to_string(k));
+}
+
+// The one move-aside rule: with all six backups taken the sixth waits
+// under a name of its own; kept, it goes and the older file takes its
+// place; restored, every file has its name and contents back.
+TEST(Aside, TheSixthWaitsUntilTheNewFileIsWhole) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        InTempDir t;
+        seven_files(t.dir());
+        const auto before = xovtest::folder_contents(t.dir());
+        ConsoleCapture cap("");
+        Aside a;
+        ASSERT_TRUE(a.move("x.dat"));
+        EXPECT_EQ(a.older(), "x.dat.BBBBBB");
+        EXPECT_EQ(cap.output(), " +++ file already exists, original moved to x.dat.BBBBBB\n");
+        EXPECT_FALSE(t.dir().exists("x.dat"));
+        EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "0");
+        EXPECT_EQ(listing(t.dir().path()).size(), 7u);  // the sixth waits beside them
+        if (whole) {
+            t.dir().write("x.dat", "new");
+            a.keep();
+            EXPECT_EQ(listing(t.dir().path()).size(), 7u);
+            EXPECT_EQ(t.dir().read("x.dat"), "new");
+            EXPECT_EQ(t.dir().read("x.dat.BBBBB"), "5");
+        } else {
+            a.restore();
+            EXPECT_EQ(xovtest::folder_contents(t.dir()), before);
+        }
+    }
+}
+
+// A file made under a name of its own takes its name: the older file is
+// moved aside first; where there was none, nothing moves.
+TEST(PutInPlace, TheOlderFileGoesAsideFirst) {
+    InTempDir t;
+    t.dir().write("y.fits", "older");
+    t.dir().write("made1", "first");
+    t.dir().write("made2", "second");
+    ConsoleCapture cap("");
+    EXPECT_TRUE(put_in_place("made1", "z.fits"));
+    EXPECT_TRUE(put_in_place("made2", "y.fits"));
+    EXPECT_EQ(cap.output(), " +++ file already exists, original moved to y.fits.B\n");
+    EXPECT_EQ(t.dir().read("z.fits"), "first");
+    EXPECT_EQ(t.dir().read("y.fits"), "second");
+    EXPECT_EQ(t.dir().read("y.fits.B"), "older");
+    EXPECT_EQ(listing(t.dir().path()), (std::vector<std::string>{"y.fits", "y.fits.B", "z.fits"}));
+}
+
+}  // namespace

@@ -106,10 +106,9 @@ TEST(SimMap, HardCopyIsAPictureOnceClosed) {
     }
     plotdev.splot = keep;
     // The cut-off offered is the one answered last (26 in the test before
-    // or 0): either way nothing asks for a cursor on a hard copy.
-    EXPECT_EQ(plotdev.ipinit, 1);
-    EXPECT_FALSE(d.dir().exists("pgplot.png"));
-    xov::closepg(plotdev.ipinit);
+    // or 0): either way nothing asks for a cursor on a hard copy.  The
+    // preview ends its hard copy, so that the file is whole at once.
+    EXPECT_EQ(plotdev.ipinit, 0);
     const std::string png = xovtest::slurp(d.dir().file("pgplot.png"));
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 4), "\x89PNG");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/textfield.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -168,6 +169,30 @@ TEST(CommandReader, MacrosEchoAndReturnToTheCommandFile) {
     };
     ASSERT_EQ(got.size(), expect.size()) << r.output;
     for (std::size_t k = 0; k + 1 < expect.size(); ++k) EXPECT_EQ(got[k], expect[k]) << k << "\n" << r.output;
+}
+
+// A macro that calls itself, in a process that may hold only 24 open
+// files: it nests to the deepest level and stops there with a line (the
+// macros below hold no file while they wait), every level then ends; after
+// it "wdis" writes its picture and "stop" writes xovdir.dat.
+TEST(CommandReader, AMacroThatCallsItselfStopsAtTheDeepestLevel) {
+    TempDir dir;
+    dir.write("self.macro", "macr self\nend\n");
+    xovtest::write_fits(dir.file("pic.fits"), {{8, 6, 16, {}, [](int i, int j) { return i + 10 * j; }}});
+    xovtest::XovRun r;
+    {
+        const xovtest::DescriptorLimit few(24);
+        r = run_xov(dir, "rdis 1 pic\nmacr self\nwdis 1 out\nwritten after\nstop\n");
+    }
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, "  **** 50 macro levels reached: macro file self.macro not started ***"), 1)
+        << r.output.substr(0, 4000);
+    EXPECT_EQ(xovtest::occurrences(r.lines, "ERROR OPENING"), 0) << r.output.substr(0, 4000);
+    EXPECT_EQ(xovtest::occurrences(r.lines, " ...end of Macro level"), 50);
+    EXPECT_GE(find_line(r.lines, " ...end of Macro level  1"), 0);
+    ASSERT_TRUE(dir.exists("out.fits")) << r.output.substr(r.output.size() - 3000);
+    EXPECT_TRUE(xovtest::verified(dir.file("out.fits")));
+    EXPECT_NE(dir.read("xovdir.dat").find(" out          written after"), std::string::npos) << dir.read("xovdir.dat");
 }
 
 TEST(CommandReader, MacroNameRules) {

@@ -35,14 +35,7 @@ const std::string kOlder = "    3 the older file, kept byte for byte\n \t  1 2 3
 
 std::string failure(const std::string& name) { return " *** cannot write " + name + ": disk full, NO file written ***"; }
 
-// The names in the folder and, for each, its contents.
-std::vector<std::pair<std::string, std::string>> contents(const TempDir& dir) {
-    std::vector<std::pair<std::string, std::string>> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.is_regular_file()) v.emplace_back(e.path().filename().string(), dir.read(e.path().filename().string()));
-    std::sort(v.begin(), v.end());
-    return v;
-}
+std::vector<std::pair<std::string, std::string>> contents(const TempDir& dir) { return xovtest::folder_contents(dir); }
 
 // Three stars on a noisy sky, as stars.fits with its list stars.pos.
 void star_field(const TempDir& dir) {

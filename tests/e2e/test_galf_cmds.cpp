@@ -40,13 +40,17 @@ using xovtest::XovRun;
 // the fitter's layout: the object's own components (not the neighbours)
 // with x + 0.5, y - 0.25, magnitude - 0.1, radius x 1.5, index 2.5, axis
 // ratio 0.8, angle 45, and the reduced chi-square 1.07.  Objects of FAIL
-// end without a block.  Each call is logged to fakegalfit.calls.
-std::string standin(const std::set<int>& fail) {
-    std::string f;
+// end without a block; objects of FLAG have their axis ratio flagged as the
+// fitter flags a doubtful value ("*0.80*").  Each call is logged to
+// fakegalfit.calls.
+std::string standin(const std::set<int>& fail, const std::set<int>& flag = {}) {
+    std::string f, g;
     for (int n : fail) f += std::to_string(n) + ",";
+    for (int n : flag) g += std::to_string(n) + ",";
     return R"(#!/usr/bin/python3
 import os, shutil, sys
 FAIL = {)" + f + R"(}
+FLAG = {)" + g + R"(}
 with open('fakegalfit.calls', 'a') as c:
     c.write(str(len(sys.argv) - 1) + ' ' + ' '.join(sys.argv[1:]) + '\n')
 rows, comps = {}, []
@@ -84,7 +88,9 @@ for c in comps:
         continue
     x, y, m = float(c['1)'][0]) + 0.5, float(c['1)'][1]) - 0.25, float(c['3)'][0]) - 0.1
     r = float(c['4)'][0]) * 1.5
-    p = ' %-10s: (%s,%s)' % (t, f(8, 2, x), f(9, 2, y)) + ''.join(f(9, 2, v) for v in (m, r, 2.5, 0.8, 45.0))
+    p = ' %-10s: (%s,%s)' % (t, f(8, 2, x), f(9, 2, y)) + ''.join(f(9, 2, v) for v in (m, r, 2.5))
+    p += '   *0.80*' if num in FLAG else f(9, 2, 0.8)
+    p += f(9, 2, 45.0)
     e = ' ' * 15 + '(%s,%s)' % (f(8, 2, 0.05), f(9, 2, 0.06)) + ''.join(f(9, 2, v) for v in (0.02, 0.1, 0.03, 0.01, 1.5))
     out += [p, e]
 out += [' sky       : [%s,%s]%s  [ 0.0000]  [ 0.0000]' % (f(8, 2, (nx + 1) / 2), f(9, 2, (ny + 1) / 2), f(10, 2, sky)),
@@ -96,12 +102,12 @@ with open('fit.log', 'a') as log:
 )";
 }
 
-void write_standin(const TempDir& dir, const std::string& rel, const std::set<int>& fail) {
+void write_standin(const TempDir& dir, const std::string& rel, const std::set<int>& fail, const std::set<int>& flag = {}) {
     const std::filesystem::path p = dir.path() / rel;
     std::filesystem::create_directories(p.parent_path());
     {
         std::ofstream s(p);
-        s << standin(fail);
+        s << standin(fail, flag);
     }
     std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
 }
@@ -405,6 +411,22 @@ TEST(GalfCommand, ClosingCountIsOfFitsReadBack) {
         for (const std::string& l : mph) failed += l.ends_with(" failed") ? 1 : 0;
         EXPECT_EQ(failed, static_cast<int>(c.fail.size())) << dir.read("D3^5.mph");
     }
+}
+
+// A fit whose log holds a value the fitter flagged ("*0.80*" for object 9's
+// axis ratio): not counted among the fits, and its line in the table says
+// it was not read back, with no zeros standing for its values.
+TEST(GalfCommand, AFlaggedValueIsNotAFitReadBack) {
+    TempDir dir;
+    write_field(dir);
+    write_standin(dir, "fakegalfit", {}, {9});
+    const XovRun r = run_xov(dir, kStart + "gset snlim 10\ngalf 1\nD3^5\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GE(find_line(r.lines, "  Total of  4  galaxies fitted...  of  5  prepared"), 0) << r.output;
+    EXPECT_GE(find_line(r.lines, "  last read error for obj 9"), 0) << r.output;
+    const auto mph = split_lines(dir.read("D3^5.mph"));
+    EXPECT_NE(std::find(mph.begin(), mph.end(), "    9 fit not read back"), mph.end()) << dir.read("D3^5.mph");
+    for (const std::string& l : mph) EXPECT_FALSE(l.starts_with("    9 ") && l.find("0.00") != std::string::npos) << l;
 }
 
 // A fitter path that names no program that can be run (the default

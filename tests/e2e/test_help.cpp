@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -151,15 +152,32 @@ std::string manual() {
     return s;
 }
 
+// In a folder it may not write, "phel" says so and never that the manual
+// was written.
+TEST(PhelCommand, AFolderThatCannotBeWrittenGetsNoWrittenLine) {
+    TempDir dir;
+    run_xov(dir, "stop\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    auto r = xovtest::run_xov_unprivileged(dir, "phel\nstop\n");
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("Menu written"), std::string::npos) << r.output;
+    EXPECT_GE(xovtest::find_out(r.lines, "   +++ FATAL open error, NO file written  +++"), 0) << r.output;
+    EXPECT_FALSE(dir.exists("xovmenu.doc"));
+}
+
 TEST(PhelCommand, WritesTheManualAndMovesAnOlderOneAside) {
     TempDir dir;
     auto r = run_xov(dir, "phel\nphel\nstop\n");
     EXPECT_EQ(r.status, 0);
+    // The line that says the file is written follows the writing.
     const int first = find_line(r.lines, "xov  1>>    +++ Menu written to file xovmenu.doc +++ ");
-    const int second = find_line(r.lines, "xov  2>>    +++ Menu written to file xovmenu.doc +++ ");
+    const int second = find_line(r.lines, "xov  2>>  +++ file already exists, original moved to xovmenu.doc.B");
     ASSERT_GE(first, 0) << r.output;
     ASSERT_GT(second, first) << r.output;
-    EXPECT_EQ(r.lines[static_cast<std::size_t>(second) + 1], " +++ file already exists, original moved to xovmenu.doc.B");
+    EXPECT_EQ(r.lines[static_cast<std::size_t>(second) + 1], "   +++ Menu written to file xovmenu.doc +++ ");
     ASSERT_TRUE(dir.exists("xovmenu.doc"));
     ASSERT_TRUE(dir.exists("xovmenu.doc.B"));
     EXPECT_FALSE(dir.exists("xovmenu.doc.BB"));

@@ -119,6 +119,43 @@ TEST(MaskCommands, MultiExtensionFileFromTheImage) {
     EXPECT_TRUE(xovtest::verified(f));
 }
 
+// "pmk0" with one multi-extension mask per pointing on a disk that fills
+// while the mask is made: no cut file under its name and a line saying
+// the mask was not written; D3_mk.fz and its six backups keep their bytes.
+// A rerun with room writes a whole mask, and only then does the sixth
+// backup give way.
+TEST(MaskCommands, MultiExtensionFileOnADiskThatFills) {
+    TempDir dir;
+    write_d3(dir);
+    xovtest::run_xov(dir, "stop\n");
+    std::string name = "D3_mk.fz";
+    for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") dir.write(name, "older mask " + std::to_string(k));
+    const auto masks = [&dir] {
+        auto v = xovtest::folder_contents(dir);
+        std::erase_if(v, [](const auto& f) { return !f.first.starts_with("D3_mk"); });
+        return v;
+    };
+    const auto before = masks();
+    {
+        const xovtest::FileSizeLimit full(600000);
+        const auto r = xovtest::run_xov(dir, "pset imaskout 2\npmk0 0 0\nD3\nr\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        int said = 0;
+        for (const std::string& l : r.lines)
+            said += l.starts_with(" *** cannot write D3_mk.fz: ") && l.ends_with(", NO file written ***");
+        EXPECT_EQ(said, 1) << r.output;
+    }
+    EXPECT_EQ(masks(), before);
+
+    const auto r = xovtest::run_xov(dir, "pset imaskout 2\npmk0 0 0\nD3\nr\nstop\n");
+    EXPECT_TRUE(xovtest::verified(dir.file("D3_mk.fz"))) << r.output;
+    EXPECT_EQ(dir.read("D3_mk.fz.BBBBBB"), "older mask 0");
+    EXPECT_EQ(dir.read("D3_mk.fz.BBBBB"), "older mask 5");
+    const xovtest::FitsRead m = xovtest::read_fits(dir.file("D3_mk.fz") + "[3]");
+    ASSERT_EQ(m.status, 0);
+    EXPECT_EQ(m.pix[69], 1);
+}
+
 // A deterministic normal deviate for pixel (i, j) of chip c.
 double deviate(int c, int i, int j) {
     std::uint64_t x = (static_cast<std::uint64_t>(c) * 1000003u + static_cast<std::uint64_t>(j)) * 1000033u +

@@ -120,6 +120,27 @@ TEST(PicDirCommands, ListPrintAndDelete) {
     EXPECT_EQ(split_lines(dir.read("fort.8")), print);
 }
 
+// A damaged directory file: an entry that does not read and one cut off
+// at the end.  Start-up says so and keeps the file's text as
+// xovdir.dat.OLD; after the rewrites of the run (xovdir.dat.bk at start,
+// xovdir.dat at "stop") the damaged entries' text is still in the folder.
+TEST(PicDirCommands, ADamagedDirectoryKeepsItsText) {
+    TempDir dir;
+    const std::string bad = entry("b", "packed", " 20x8 4096", "  0 0   1   0   2   0   ");
+    const std::string cut = kC.substr(0, 40);
+    dir.write("xovdir.dat", kA + bad + cut);
+    const auto r = run_xov(dir, "dir\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(xovtest::in_order(r.lines, {"   +++ xovdir.dat: unreadable entry skipped",
+                                            "   +++ xovdir.dat: last entry cut short, not read",
+                                            " Old version saved as xovdir.dat.OLD"}))
+        << r.output;
+    EXPECT_EQ(dir.read("xovdir.dat"), kA);
+    const std::string old = dir.read("xovdir.dat.OLD");
+    EXPECT_NE(old.find(bad), std::string::npos);
+    EXPECT_NE(old.find(cut), std::string::npos);
+}
+
 TEST(PicDirCommands, LongListingPagesOnTheTerminal) {
     std::string text;
     for (int n = 1; n <= 25; ++n) text += entry("p" + std::to_string(n), "", "   10   10", "  0 0   0   0   0   0   ");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,36 @@ TEST(SdisCmd, HardCopyAtTheNextRedrawThenTheScreenAgain) {
                                         "pgbeg \"/null\""};
     EXPECT_NE(std::search(lg.begin(), lg.end(), want.begin(), want.end()), lg.end()) << dir.read("plot.log");
     EXPECT_EQ(lg.back(), "pglab \"J/y Axis\" \"I/x axis\" \"F#\"");
+}
+
+// Key "p" and then "h": the hard copy chosen is drawn as the display
+// ends (box, labels and the dots of the band), so that it is not lost, and
+// the next command's keys are read as ever.
+TEST(SdisCmd, HardCopyChosenThenHomeIsWrittenAsTheDisplayEnds) {
+    TempDir dir;
+    write_fixture(dir);
+    dir.write("keys.txt", "300 200 p\n300 200 h\n300 200 c\n300 200 h\n");
+    const XovRun r =
+        run_xov(dir, kLoad + "sdis 1 100 200 300 400\n\nm51 field\n\nsdis 1 100 200 300 400\n\nstop\n", plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(dir.exists("m51.map")) << dir.read("plot.log");
+    const std::string ps = dir.read("m51.map");
+    EXPECT_EQ(ps.substr(0, 4), "%!PS");
+    EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+    const std::vector<std::string> lg = split_lines(dir.read("plot.log"));
+    const std::vector<std::string> want{"pgbeg \"m51.map/ps\"",
+                                        "pgask 0",
+                                        "pgenv 400.0 200.0 300.0 100.0 1 0",
+                                        "pglab \"J/y Axis\" \"I/x axis\" \"F#\"",
+                                        "pgpt 1 200.0 / 1 100.0 -1",
+                                        "pgpt 1 220.0 / 1 120.0 -1",
+                                        "pgpt 1 400.0 / 1 300.0 -1",
+                                        "pgend"};
+    EXPECT_NE(std::search(lg.begin(), lg.end(), want.begin(), want.end()), lg.end()) << dir.read("plot.log");
+    // The second display reads its keys: "c" at J 300, I 200.
+    EXPECT_NE(r.output.find("  200.0 300.0   100\n"), std::string::npos) << r.output;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("m51.map."), std::string::npos) << e.path();
 }
 
 TEST(SdisCmd, NewFrameKeepsTheSkyAndIsClippedToItsPicture) {

@@ -413,8 +413,8 @@ TEST(SimDriverCmds, EvenGridOutOfBoundStarAndCosmicRays) {
     const int cr = xovtest::find_out(r.lines, "   .....adding cosmic rays");
     ASSERT_GE(cr, 0) << r.output;
     int rays = 0;
-    // After the seed's clock line, one line of four numbers a ray.
-    for (std::size_t k = static_cast<std::size_t>(cr) + 2; k < r.lines.size(); ++k) {
+    // One line of four numbers a ray, with no clock line before them.
+    for (std::size_t k = static_cast<std::size_t>(cr) + 1; k < r.lines.size(); ++k) {
         int n = 0, i = 0, j = 0;
         float a = 0;
         char more = 0;
@@ -424,6 +424,13 @@ TEST(SimDriverCmds, EvenGridOutOfBoundStarAndCosmicRays) {
         ++rays;
     }
     EXPECT_EQ(rays, 6);
+    // No line of the clock's eight numbers (year ... milliseconds).
+    for (const std::string& l : r.lines) {
+        int v[8];
+        char more = 0;
+        EXPECT_NE(std::sscanf(l.c_str(), "%d %d %d %d %d %d %d %d %c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &more), 8)
+            << l;
+    }
 }
 
 TEST(SimDriverCmds, ObjectsFromASimFileAndFromTheTerminal) {
@@ -472,6 +479,80 @@ TEST(SimDriverCmds, ObjectsFromASimFileAndFromTheTerminal) {
     EXPECT_EQ(t.obj[1].cls, 1);
     EXPECT_FLOAT_EQ(t.obj[1].z, 0.5f);
     EXPECT_GT(t.obj[1].arcsec, 0.0f);
+}
+
+// A .sim file of n stars of magnitude 20 on a 2000 x 2000 picture.
+void write_many(const TempDir& dir, const std::string& name, int n) {
+    xov::SimHeader h;
+    h.date = "Mon Jan  1 12:00:00 2024";
+    h.ni = h.nj = 2000;
+    h.scale = 0.3f;
+    h.time = 300.0f;
+    h.modgal = 2;
+    std::string text;
+    for (const std::string& l : xov::sim_header(h)) text += l + "\n";
+    for (int k = 1; k <= n; ++k)
+        text += xov::sim_objline(k, 1.0f + static_cast<float>(k % 1999), 1.0f + static_cast<float>(k / 21), 100.0f, 20.0f, 3,
+                                 0.0f, 0.0f, 1.0f, 0.0f, 0.0f) +
+                "\n";
+    dir.write(name + ".sim", text);
+}
+
+// The reader of .sim files holds 40,000 objects: a file with more says how
+// many were left out, one of exactly 40,000 says nothing of it; the list
+// written holds the 40,000 read.
+TEST(SimDriverCmds, SimFileObjectsBeyondTheTableAreCounted) {
+    struct Case {
+        int objects;
+        std::string said;
+    };
+    const Case cases[] = {
+        {40050, "  +++ only the first 40000 objects of the file read, 50 more left out +++"},
+        {40000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objects);
+        TempDir dir;
+        write_many(dir, "many", c.objects);
+        const auto r = run_xov(dir, "makl\n\n\nf\nmany\n\n\n\n\n\n1.0\n300\nout\n\nstop\n", kSeed);
+        ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+        const int last = xovtest::find_out(r.lines, " reading  40000");
+        ASSERT_GE(last, 0);
+        if (c.said.empty()) {
+            EXPECT_EQ(r.output.find("left out"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.lines[static_cast<std::size_t>(last) + 1], c.said);
+        }
+        EXPECT_EQ(read_sim(dir, "out.sim").obj.size(), 40000u);
+    }
+    // "makd" reads the same way before it makes its picture (here a small
+    // corner of the field).
+    TempDir dir;
+    write_many(dir, "many", 40050);
+    const auto r = run_xov(dir, "makd\n\n\nf\nmany\n\n50 50\n\n\n\n1.0\n300\nout\n\nstop\n", kSeed);
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    EXPECT_GE(xovtest::find_out(r.lines, "  +++ only the first 40000 objects of the file read, 50 more left out +++"), 0);
+    EXPECT_TRUE(dir.exists("out.sim")) << r.output.substr(r.output.size() - 3000);
+}
+
+// A cluster after 39,995 objects of a .sim file: four members fit the
+// table, the other three are counted and a line says so.
+TEST(SimDriverCmds, ClusterMembersBeyondTheTableAreCounted) {
+    TempDir dir;
+    write_many(dir, "many", 39995);
+    dir.write("seven.cls",
+              "cluster model\nsecond header\nthird header\n"
+              "1 0.0 0.0 -22.5 0.7 0.8 30\n"
+              "2 0.05 0.02 -21.5 0.2 0.5 60\n"
+              "3 -0.04 0.03 -21.0 0.05 0.9 10\n"
+              "4 0.02 -0.05 -21.8 0.4 0.6 120\n"
+              "5 0.03 0.03 -21.6 0.3 0.7 40\n"
+              "6 -0.02 -0.03 -21.4 0.5 0.6 80\n"
+              "7 -0.05 0.01 -21.9 0.6 0.9 20\n");
+    const auto r = run_xov(dir, "mcbl\n\n\nf\nmany\n\n\n\n\n\n1.0\n300\nout\n\nseven\n0.2 0\n1000 1000\nn\n\n\n\nstop\n", kSeed);
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() - 3000);
+    EXPECT_GE(xovtest::find_out(r.lines, "  +++ only the first 4 cluster members kept, 3 more left out +++"), 0)
+        << r.output.substr(r.output.size() - 3000);
 }
 
 // A cluster of four members around the centre.

@@ -418,9 +418,10 @@ TEST(Help, SecondManualMovesTheFirstAside) {
     t.dir().write("xovmenu.doc", "older\n");
     ConsoleCapture cap("");
     help("LP", "ignored topic");
+    // The written line comes once the file is written.
     EXPECT_EQ(cap.output(),
-              "   +++ Menu written to file xovmenu.doc +++ \n"
-              " +++ file already exists, original moved to xovmenu.doc.B\n");
+              " +++ file already exists, original moved to xovmenu.doc.B\n"
+              "   +++ Menu written to file xovmenu.doc +++ \n");
     EXPECT_EQ(t.dir().read("xovmenu.doc.B"), "older\n");
     EXPECT_EQ(t.dir().read("xovmenu.doc"), expected_manual());
 }

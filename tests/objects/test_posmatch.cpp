@@ -141,12 +141,14 @@ TEST_F(PosMatch, RefusalsLeaveBothListsAlone) {
         {"no coefficients", "no_coeffs.csh", "", "", "  +++ no six coefficients in coeff.dat: lists unchanged +++"},
         {"five numbers", "want_coeffs.csh", "1 2 3 4 5\n", "", "  +++ no six coefficients in coeff.dat: lists unchanged +++"},
         {"D = 0", "want_coeffs.csh", "0 0 0 0 0 0\n", "", "  +++ the coefficients in coeff.dat have no inverse (D = 0): lists unchanged +++"},
-        // A coeff.dat of an earlier run is not taken for the answer.
+        // A coeff.dat of an earlier run is not taken for the answer; with
+        // no answer written it takes its name back.
         {"stale coeff.dat", "no_coeffs.csh", "", "0 0 1 0 0 1\n", "  +++ no six coefficients in coeff.dat: lists unchanged +++"},
         {"no such script", "absent.csh", "", "", "  +++ POS_MATCH names no readable script: no matching +++"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir().file("coeff.dat"));
         if (!c.want.empty()) dir().write("want.dat", c.want);
         if (!c.coeff.empty()) dir().write("coeff.dat", c.coeff);
         const auto out = match(c.script, "");
@@ -154,9 +156,13 @@ TEST_F(PosMatch, RefusalsLeaveBothListsAlone) {
         EXPECT_EQ(get_list(1), master);
         EXPECT_EQ(get_list(2), slave);
         EXPECT_FALSE(dir().exists("a.temp"));
-        EXPECT_FALSE(dir().exists("coeff.dat"));
+        if (c.coeff.empty()) {
+            EXPECT_FALSE(dir().exists("coeff.dat"));
+        } else {
+            EXPECT_EQ(dir().read("coeff.dat"), c.coeff);
+        }
+        EXPECT_FALSE(dir().exists("coeff.dat.B"));
     }
-    EXPECT_EQ(dir().read("coeff.dat.B"), "0 0 1 0 0 1\n");
 
     // POS_MATCH unset: refused before any question.
     unsetenv("POS_MATCH");
@@ -164,6 +170,28 @@ TEST_F(PosMatch, RefusalsLeaveBothListsAlone) {
     posmatch(0, 0, 0, 0, p);
     EXPECT_EQ(cap.lines(), std::vector<std::string>{"  +++ POS_MATCH names no readable script: no matching +++"});
     EXPECT_EQ(get_list(2), slave);
+}
+
+// With coeff.dat and its six backups in the folder, a script that writes
+// nothing leaves all seven older files under their names, byte for byte;
+// one that answers takes the name, and only then does the sixth backup
+// give way.
+TEST_F(PosMatch, SixBackupsOfCoeffDatStayWhenTheScriptWritesNothing) {
+    std::string name = "coeff.dat";
+    for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") dir().write(name, std::to_string(k) + " 0 1 0 0 1\n");
+    const auto before = xovtest::folder_contents(dir());
+    const auto out = match("no_coeffs.csh", "", 1);
+    EXPECT_EQ(out.back(), "  +++ no six coefficients in coeff.dat: lists unchanged +++");
+    auto after = xovtest::folder_contents(dir());
+    std::erase_if(after, [](const auto& e) { return e.first == "cshift.out"; });
+    EXPECT_EQ(after, before);
+
+    dir().write("want.dat", "10 -5 1 0 0 1\n");
+    match("want_coeffs.csh", "", 1);
+    EXPECT_EQ(dir().read("coeff.dat"), "10 -5 1 0 0 1\n");
+    EXPECT_EQ(dir().read("coeff.dat.BBBBBB"), "0 0 1 0 0 1\n");
+    EXPECT_EQ(dir().read("coeff.dat.BBBBB"), "5 0 1 0 0 1\n");
+    EXPECT_EQ(dir().read("coeff.dat.B"), "1 0 1 0 0 1\n");
 }
 
 TEST_F(PosMatch, ListNumbersAskedAndNeverTheSame) {

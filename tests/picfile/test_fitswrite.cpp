@@ -839,14 +839,16 @@ TEST_F(FitsWrite, LibraryWriterWritesTheCornerWithObjectAndDate) {
 
 TEST_F(FitsWrite, LibraryWriterNeverReplacesAndNeverWraps) {
     frame(p, 1, 3, 1, [](int i, int) { return i == 2 ? 70000 : -i; });
+    // An older file of the name is moved aside once the new one is whole.
     const std::string old = path("exists.fits");
     tmp.write("exists.fits", "keep me");
     {
         ConsoleCapture cap("");
-        EXPECT_FALSE(wrtcfits(1, old, "x", 3, 1, &p.ix(1, 1, 1), kNu, kNv));
-        EXPECT_NE(cap.output().find("FITSIO Error Status"), std::string::npos);
+        EXPECT_TRUE(wrtcfits(1, old, "x", 3, 1, &p.ix(1, 1, 1), kNu, kNv));
+        EXPECT_GE(find_line(cap.lines(), " +++ file already exists, original moved to " + old + ".B"), 0) << cap.output();
     }
-    EXPECT_EQ(tmp.read("exists.fits"), "keep me");
+    EXPECT_EQ(tmp.read("exists.fits.B"), "keep me");
+    EXPECT_TRUE(verified(old));
     const std::string wide = path("wide.fits");
     {
         ConsoleCapture cap("");

@@ -464,6 +464,7 @@ TEST_F(PicDir, DamagedEntryIsSkippedAndTheOthersKept) {
     };
     for (const auto& c : cases) {
         reset_records();
+        std::filesystem::remove(tmp_.file("xovdir.dat.OLD"));
         tmp_.write("xovdir.dat", good1 + c.middle + good3);
         ConsoleCapture cap("");
         rwdir(-1);
@@ -474,7 +475,14 @@ TEST_F(PicDir, DamagedEntryIsSkippedAndTheOthersKept) {
         EXPECT_EQ(dir.nflag(5, c.nof), 3) << c.what;
         std::string expect;
         for (int k = 0; k < c.messages; ++k) expect += skipped;
+        // The text of a file not read whole is kept beside it.
+        if (c.messages > 0) expect += " Old version saved as xovdir.dat.OLD\n";
         EXPECT_EQ(cap.output(), expect) << c.what;
+        if (c.messages > 0) {
+            EXPECT_EQ(tmp_.read("xovdir.dat.OLD"), good1 + c.middle + good3) << c.what;
+        } else {
+            EXPECT_FALSE(tmp_.exists("xovdir.dat.OLD")) << c.what;
+        }
         if (c.nof == 3) {
             EXPECT_EQ(dir.nfilen(2), pad("two", 24)) << c.what;
             EXPECT_EQ(dir.nid(2), c.what == "blank fields" ? 0 : 21) << c.what;
@@ -494,6 +502,47 @@ TEST_F(PicDir, ReadingStopsAtTheTableSizeAndAtAHalfEntry) {
     tmp_.write("xovdir.dat", plain("a", "", "    1", "    1", "  0 0   0   0   0   0   ") + " b            x\n");
     rwdir(-1);
     EXPECT_EQ(dir.nof, 1);
+}
+
+// A file cut off inside its last entry (the second line missing, or the
+// last line short of its last field without its line end): that entry is
+// not read, a line says so and the file's text is kept as xovdir.dat.OLD;
+// an older copy of that name is moved aside.  A whole last line without
+// its line end reads as ever.
+TEST_F(PicDir, AnEntryCutShortIsSaidAndTheTextKept) {
+    const std::string one = plain("one", "c1", "   11", "   12", "  1 1   1   1   1   1   ");
+    const std::string two = plain("two", "c2", "   21", "   22", "  2 2   2   2   2   2   ");
+    struct Case {
+        std::string what, text;
+        int nof;
+        bool cut;
+    } cases[] = {
+        {"second line missing", one + two.substr(0, two.find('\n') + 1), 1, true},
+        {"inside the first line", one + two.substr(0, 30), 1, true},
+        {"inside the second line", one + two.substr(0, two.size() - 10), 1, true},
+        {"whole without line end", one + two.substr(0, two.size() - 1), 2, false},
+    };
+    for (const auto& c : cases) {
+        reset_records();
+        tmp_.write("xovdir.dat.OLD", "an older copy\n");
+        std::filesystem::remove(tmp_.file("xovdir.dat.OLD.B"));
+        tmp_.write("xovdir.dat", c.text);
+        ConsoleCapture cap("");
+        rwdir(-1);
+        EXPECT_EQ(dir.nof, c.nof) << c.what;
+        if (c.cut) {
+            EXPECT_EQ(cap.lines(), (std::vector<std::string>{"   +++ xovdir.dat: last entry cut short, not read",
+                                                             " +++ file already exists, original moved to xovdir.dat.OLD.B",
+                                                             " Old version saved as xovdir.dat.OLD"}))
+                << c.what;
+            EXPECT_EQ(tmp_.read("xovdir.dat.OLD"), c.text) << c.what;
+            EXPECT_EQ(tmp_.read("xovdir.dat.OLD.B"), "an older copy\n") << c.what;
+        } else {
+            EXPECT_EQ(cap.output(), "") << c.what;
+            EXPECT_EQ(dir.nid(2), 21) << c.what;
+            EXPECT_EQ(dir.nflag(5, 2), 2) << c.what;
+        }
+    }
 }
 
 TEST_F(PicDir, DelFindsTheFileToDelete) {

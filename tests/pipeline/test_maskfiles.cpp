@@ -126,6 +126,103 @@ TEST_F(MaskFiles, MultiExtensionChipNInExtensionN) {
     EXPECT_TRUE(xovtest::verified("D3_mk.fits"));
 }
 
+// Every file of the folder whose name begins with prefix, with its bytes.
+std::vector<std::pair<std::string, std::string>> files_of(const xovtest::TempDir& dir, const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (const auto& f : xovtest::folder_contents(dir))
+        if (f.first.starts_with(prefix)) v.push_back(f);
+    return v;
+}
+
+// True when a line of the output begins " *** cannot write NAME: " and
+// ends ", NO file written ***".
+bool says_not_written(const std::vector<std::string>& lines, const std::string& name) {
+    for (const std::string& l : lines)
+        if (l.starts_with(" *** cannot write " + name + ": ") && l.ends_with(", NO file written ***")) return true;
+    return false;
+}
+
+// The single-chip mask and its six backups on a disk that fills: every
+// older mask keeps its name and bytes and a line says the mask was not
+// written; with room the new mask takes the name and only then does the
+// sixth backup give way.
+TEST_F(MaskFiles, SixBackupsOfASingleChipMaskStayOnAFullDisk) {
+    pipeparm.imaskout = 1;
+    sat_file({});
+    pc.fill(0, 3);
+    pic.nii(3) = kSide;
+    pic.njj(3) = kSide;
+    std::string name = "D3g_12mk.fits";
+    for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") tmp.dir().write(name, "older mask " + std::to_string(k));
+    const auto before = files_of(tmp.dir(), "D3g_12mk");
+    std::vector<std::string> lines;
+    {
+        const xovtest::FileSizeLimit full(4000);
+        ConsoleCapture cap("");
+        xov::wrtmask(1, 3, "D3_g", "12", 1.0e6f, pc.p());
+        lines = cap.lines();
+    }
+    EXPECT_TRUE(says_not_written(lines, "D3g_12mk.fits")) << xovtest::joined(lines);
+    EXPECT_EQ(files_of(tmp.dir(), "D3g_12mk"), before);
+
+    run("12");
+    ASSERT_TRUE(wait_for("D3g_12mk.fits.gz", "D3g_12mk.fits"));
+    EXPECT_TRUE(xovtest::verified("D3g_12mk.fits.gz"));
+    EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.BBBBBB"), "older mask 0");
+    EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.BBBBB"), "older mask 5");
+    EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.B"), "older mask 1");
+}
+
+// The multi-extension mask on a disk that fills while it is made: no cut
+// file under its name, a line saying so; the next chip with room finds no
+// file and makes it whole.
+TEST_F(MaskFiles, MultiExtensionMaskNeverCutUnderItsName) {
+    pipeparm.imaskout = 2;
+    pc.fill(0, 3);
+    pic.nii(3) = kSide;
+    pic.njj(3) = kSide;
+    pc.at(5, 7, 3) = 1;
+    std::vector<std::string> lines;
+    {
+        const xovtest::FileSizeLimit full(30000);
+        ConsoleCapture cap("");
+        xov::wrtmask(1, 3, "D3_g", "1", 1.0e6f, pc.p());
+        lines = cap.lines();
+    }
+    EXPECT_TRUE(says_not_written(lines, "D3_mk.fits")) << xovtest::joined(lines);
+    EXPECT_TRUE(files_of(tmp.dir(), "D3_mk").empty());
+
+    run("1");
+    ASSERT_TRUE(xovtest::verified("D3_mk.fits"));
+    const xovtest::FitsRead r = xovtest::read_fits("D3_mk.fits[1]");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.pix[static_cast<std::size_t>(6 * kSide + 4)], 1);
+}
+
+// A mask file that a killed run left cut (not a whole number of records,
+// its last unit short) or that is no FITS file at all: moved aside and
+// made anew, whole.
+TEST_F(MaskFiles, ACutOrUnreadableMultiExtensionMaskIsMadeAnew) {
+    pipeparm.imaskout = 2;
+    pc.fill(0, 3);
+    pic.nii(3) = kSide;
+    pic.njj(3) = kSide;
+    pc.at(3, 9, 3) = 1;
+    run("2");
+    ASSERT_TRUE(xovtest::verified("D3_mk.fits"));
+    const std::string whole = tmp.dir().read("D3_mk.fits");
+    for (const std::string& damaged : {whole.substr(0, whole.size() / 2 + 1000), std::string("not a FITS file\n")}) {
+        tmp.dir().write("D3_mk.fits", damaged);
+        std::filesystem::remove("D3_mk.fits.B");
+        run("2");
+        EXPECT_EQ(tmp.dir().read("D3_mk.fits.B"), damaged);
+        ASSERT_TRUE(xovtest::verified("D3_mk.fits"));
+        const xovtest::FitsRead r = xovtest::read_fits("D3_mk.fits[2]");
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.pix[static_cast<std::size_t>(8 * kSide + 2)], 1);
+    }
+}
+
 TEST(Wrtmkp, PositivePixelsWithinTheListLimits) {
     xovtest::SavedRecords saved;
     Picture pc(5, 3, 3);

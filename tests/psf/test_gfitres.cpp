@@ -260,19 +260,28 @@ TEST_F(GfitRes, DamagedParameterLines) {
         {"25.87)    19.53     3.21     2.15     0.85    70.12", "25.87)    19.53", "  ** read ended in fit parameter ** comp  1"},
         {"(    0.02,", "(    0.0q,", "  ** read error in fit uncertainty** comp  1"},
         {"     0.03)     0.01     0.05     0.04     0.01     0.50", "     0.03)     0.01", "  ** read ended in fit uncertainty** comp  1"},
+        // A value the fitter flags, and more numbers than the type has.
+        {"     0.85    70.12", "   *0.85*    70.12", "  ** read error in fit parameter ** comp  1"},
+        {"    70.12", "    70.12     1.00", "  ** read error in fit parameter ** comp  1"},
+        {"25.87)", "25.87,  1.00)", "  ** read error in fit parameter ** comp  1"},
+        {"     0.01     0.50", "     0.01     0.50     0.20", "  ** read error in fit uncertainty** comp  1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        std::string log = xovtest::gfitlog_text({block(12)});
+        SCOPED_TRACE(c.to);
+        std::string log = xovtest::gfitlog_text({block(12), block(14)});
         const std::size_t at = log.find(c.from);
         ASSERT_NE(at, std::string::npos);
         log.replace(at, c.from.size(), c.to);
-        run({12}, &log);
+        run({12, 14}, &log);
         const int e = find_line(out_, c.message);
         ASSERT_GE(e, 0);
         EXPECT_EQ(out_[static_cast<std::size_t>(e) + 1], "  last read error for obj 12");
         EXPECT_FLOAT_EQ(galfitres().gfcx(1, 1), 26.12f);  // read before the failure
         EXPECT_FLOAT_EQ(galfitres().chi_nu(1), 1.23f);    // the block goes on
+        // The fit is not taken for one read back: not counted, and the
+        // table says so; the next object is read as ever.
+        EXPECT_EQ(ngfitted(), 1);
+        EXPECT_EQ(table_, (std::vector<std::string>{"   12 fit not read back", sersic_line1(14), "   1.23"}));
     }
 }
 

@@ -29,9 +29,9 @@ TEST(Intpld, CountOfTheLawAndItsScatter) {
     const int n = intpld(0.14f, 0.3f, 17.0f, 25.0f, 100.0f, 1.0f);
     EXPECT_LT(std::abs(n - 502), 5 * 23);  // sigma sqrt(502)
     const auto lines = cap.lines();
-    ASSERT_EQ(lines.size(), 3u);  // the clock line between the two
+    ASSERT_EQ(lines.size(), 2u);  // no clock line between the two
     EXPECT_EQ(simtest::numbers_after(lines[0], "   expected total number:"), std::vector<double>{502});
-    EXPECT_EQ(lines[2], "   rms: 1.00 sigma,  total cts:" + fmt::I(n, 5));
+    EXPECT_EQ(lines[1], "   rms: 1.00 sigma,  total cts:" + fmt::I(n, 5));
 }
 
 TEST(GenPos, PositionsFillThePictureWithoutCorrelation) {
@@ -61,11 +61,11 @@ TEST(GenPos, PositionsFillThePictureWithoutCorrelation) {
     EXPECT_LT(std::fabs(r), 0.03);
     EXPECT_NEAR(sx / n, 500.0, 6.0);
     EXPECT_NEAR(sy / n, 200.0, 2.5);
-    // A clock line and a seed line before each axis.
+    // A seed line before each axis, and no clock line.
     const auto lines = cap.lines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(simtest::numbers_after(lines[1], " iseed x for genpos: ").size(), 1u) << lines[1];
-    EXPECT_EQ(simtest::numbers_after(lines[3], " iseed y for genpos: ").size(), 1u) << lines[3];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(simtest::numbers_after(lines[0], " iseed x for genpos: ").size(), 1u) << lines[0];
+    EXPECT_EQ(simtest::numbers_after(lines[1], " iseed y for genpos: ").size(), 1u) << lines[1];
 }
 
 TEST(GenMag, WithinTheEndsAndFollowingTheSlope) {
@@ -83,7 +83,7 @@ TEST(GenMag, WithinTheEndsAndFollowingTheSlope) {
     // N(<m) grows as 10^(0.3 m): the share brighter than 21.
     const double want = (std::pow(10.0, 6.3) - std::pow(10.0, 5.1)) / (std::pow(10.0, 7.5) - std::pow(10.0, 5.1));
     EXPECT_NEAR(static_cast<double>(bright) / n, want, 0.006);
-    EXPECT_EQ(simtest::numbers_after(cap.lines()[1], " iseed  for genmag: ").size(), 1u);
+    EXPECT_EQ(simtest::numbers_after(cap.lines().at(0), " iseed  for genmag: ").size(), 1u);
 
     // No room between the ends: the faint end; a flat law: none set.
     std::vector<float> few(5, -1.0f);
@@ -143,10 +143,10 @@ TEST(BbdMake, FractionsAndTheirLines) {
     bbdmake(7, 3, bbd, 0.1f);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(bbd[k], -1.0f);  // the stars are left alone
     const auto lines = cap.lines();
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 7u);  // one line per galaxy, no clock line
     for (int k = 4; k <= 10; ++k) {
-        const auto v = simtest::numbers_after(lines[k - 3], " random number for BBD");
-        ASSERT_EQ(v.size(), 4u) << lines[k - 3];
+        const auto v = simtest::numbers_after(lines[k - 4], " random number for BBD");
+        ASSERT_EQ(v.size(), 4u) << lines[k - 4];
         EXPECT_EQ(v[0], k);
         EXPECT_NEAR(v[2], 0.9, 1e-6);
         EXPECT_NEAR(v[3], bbd[k - 1], 1e-5);
@@ -171,7 +171,7 @@ TEST(Rotab, OnlyTheBrightGalaxiesAreTurnedAndFlattened) {
                 EXPECT_EQ(ab[k], 1.0f);
             }
         }
-        EXPECT_EQ(simtest::numbers_after(cap.lines()[1], " iseed for rotab: ").size(), 1u);
+        EXPECT_EQ(simtest::numbers_after(cap.lines().at(0), " iseed for rotab: ").size(), 1u);
     }
     // A fainter limit turns more.
     xovtest::ConsoleCapture cap("");

@@ -116,7 +116,7 @@ TEST(Galdiam, RedshiftsSizesAndBulgeCorrections) {
     const float ck = 0.5f, hn = 50.0f;
     galdiam(n, sm, hn, z, bbd, arc, ck);
     const auto lines = cap.lines();
-    ASSERT_EQ(lines.size(), 1u + 2u * n);  // the clock line, two lines per galaxy
+    ASSERT_EQ(lines.size(), 2u * n);  // two lines per galaxy, no clock line
     for (int k = 0; k < n; ++k) {
         ASSERT_GE(z[k], 0.05f) << k;
         ASSERT_LE(z[k], 1.6f) << k;
@@ -136,11 +136,11 @@ TEST(Galdiam, RedshiftsSizesAndBulgeCorrections) {
         const float abm = abmag(sm[k], z[k], hn, 0.02f) - kc * ck;
         const float d = diammet(b, abm);
         EXPECT_FLOAT_EQ(arc[k], angdm(d, z[k], hn, 0.02f)) << k;
-        const auto kline = simtest::numbers_after(lines[1 + 2 * k], "");
-        ASSERT_EQ(kline.size(), 2u) << lines[1 + 2 * k];
+        const auto kline = simtest::numbers_after(lines[2 * k], "");
+        ASSERT_EQ(kline.size(), 2u) << lines[2 * k];
         EXPECT_NEAR(kline[0], kc * ck, 1e-5);
         EXPECT_NEAR(kline[1], bbd0[k], 1e-6);
-        const std::string& zl = lines[2 + 2 * k];
+        const std::string& zl = lines[1 + 2 * k];
         ASSERT_EQ(zl.rfind("   Z ", 0), 0u) << zl;
         EXPECT_NE(zl.find(" ABM "), std::string::npos) << zl;
         EXPECT_NE(zl.find(" \" "), std::string::npos) << zl;

@@ -294,9 +294,9 @@ TEST(CosRays, OneTwoOrThreePixelsAlongOneDirection) {
             }
         }
     const auto lines = cap.lines();
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "   .....adding cosmic rays");
-    EXPECT_EQ(simtest::numbers_after(lines[2], ""), (std::vector<double>{1, 15, 15, 1500}));
+    EXPECT_EQ(simtest::numbers_after(lines[1], ""), (std::vector<double>{1, 15, 15, 1500}));
 }
 
 TEST(CosRays, NothingOutsideThePicture) {

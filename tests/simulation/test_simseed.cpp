@@ -59,6 +59,16 @@ TEST(SimSeed, RestartsOnlyWhenTheClockSeedChanges) {
     EXPECT_EQ(simidum(), timeseed_of_second(21));
 }
 
+// The simulation's generators are seeded without the clock line that
+// itimeseed prints.
+TEST(SimSeed, PrintsNoClockLine) {
+    xovtest::ConsoleCapture cap("");
+    SeedSecond aid(3);
+    aid.restart_at(30);
+    EXPECT_EQ(simseed(), timeseed_of_second(30));
+    EXPECT_EQ(cap.output(), "");
+}
+
 TEST(SimSeed, TheSameSeedSecondDrawsTheSameNumbers) {
     // Two runs started at the same seed second give the same positions,
     // as two processes with the same XOV_SEED_SECOND do.

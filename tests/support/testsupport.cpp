@@ -1,11 +1,13 @@
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -164,6 +166,46 @@ namespace {
 XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop);
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir) {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.is_regular_file()) v.emplace_back(e.path().filename().string(), dir.read(e.path().filename().string()));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+FileSizeLimit::FileSizeLimit(long long max_bytes) {
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    old_soft_ = rl.rlim_cur;
+    rl.rlim_cur = static_cast<rlim_t>(max_bytes);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &rl), 0);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit rl{};
+    getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = static_cast<rlim_t>(old_soft_);
+    setrlimit(RLIMIT_FSIZE, &rl);
+    std::signal(SIGXFSZ, old_handler_);
+}
+
+DescriptorLimit::DescriptorLimit(int n) {
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    old_soft_ = rl.rlim_cur;
+    rl.rlim_cur = static_cast<rlim_t>(n);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+}
+
+DescriptorLimit::~DescriptorLimit() {
+    rlimit rl{};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = static_cast<rlim_t>(old_soft_);
+    setrlimit(RLIMIT_NOFILE, &rl);
+}
 
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env) {
     return run_xov_as(dir, script, env, false);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xovtest {
@@ -81,6 +82,38 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
 
 std::vector<std::string> split_lines(const std::string& text);
+
+// The regular files of the folder, each name with its contents, by name.
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir);
+
+// A disk that fills: while the object lives, no file that this process or
+// a program it starts writes grows past max_bytes; the write that would is
+// cut short and fails (the signal such a write raises is ignored), so the
+// writer sees what it sees on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long max_bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long old_soft_ = 0;
+    void (*old_handler_)(int) = nullptr;
+};
+
+// While the object lives, this process and the programs it starts may hold
+// at most n open descriptors.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int n);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    unsigned long long old_soft_ = 0;
+};
 
 // Fails the test when the output of a run of the program holds a report
 // of a sanitized build (undefined behaviour, a memory error or a leak).
