@@ -267,10 +267,10 @@ Levels quick_levels(long long x1, long long x2, std::int32_t box, std::int32_t p
 __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchPicture& s, int j, int i1, int i2,
                                                                     const std::int32_t* c7, const std::int32_t* c5, const Threshold& th,
                                                                     std::vector<unsigned char>& flag) {
-    // Ratio form: faint below f times the background; difference form:
-    // below the background plus d.
+    // Ratio form: faint below f times the background, both as read (with
+    // the form's shift); difference form: below the background plus d.
     const bool diff = th.diff;
-    const float f = 1.0f + th.th, d = th.th;
+    const float f = 1.0f + th.th, d = th.th, sh = th.shift, ash = std::fabs(sh);
     if (!diff && !(f > 0.0f)) return;
     const int ia = std::max(i1, 9), ib = std::min(i2, s.ni - 9);
     const std::size_t nu = static_cast<std::size_t>(s.nu);
@@ -296,8 +296,8 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
         const float gl = static_cast<float>(pl) * 0.04f, gr = static_cast<float>(pr) * 0.04f;
         const float g = std::min((gl + gr) * 0.5f, (std::min(gl, gr) + sout) * 0.5f);
         const float spread = std::fabs(gl) + std::fabs(gr) + std::fabs(sout) + std::fabs(fbox) * (1.0f / 42.0f);
-        const float tol = diff ? 1.0e-4f * (std::fabs(bc) + spread + std::fabs(d)) : 1.0e-4f * (std::fabs(bc) + f * spread);
-        const bool faint = diff ? bc + tol < g + d : (g > tol) & (bc + tol < f * g);
+        const float tol = diff ? 1.0e-4f * (std::fabs(bc) + spread + std::fabs(d)) : 1.0e-4f * (std::fabs(bc) + ash + f * (spread + ash));
+        const bool faint = diff ? bc + tol < g + d : (g + sh > tol) & (bc + sh + tol < f * (g + sh));
         fl[i - i1] = static_cast<unsigned char>(fl[i - i1] & !faint);
     }
 }
@@ -478,10 +478,9 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             }
             const float b = lv.b, sout = lv.sout, gl = lv.gl, gr = lv.gr;
             float g = (gl + gr) / 2.0f;
-            // Without a background there is no ratio to judge.
-            if ((th.diff || g != 0.0f) && th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
             if (!th.reaches(b, g, th.cut())) return true;
-            const int ixb = trunc_int(fifth_below(g));
+            const int ixb = trunc_int(th.lowered(g));
             const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
             int low = 0;
             for (int y = j - 1; y <= j + 1; ++y)
@@ -664,7 +663,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             }
             // A sky below 0 has no ratio; in the difference form it is a sky
             // like any other.
-            if ((!th.diff && sky < 0.0001f) || sky > upper) sky = backup;
+            if ((!th.in_adu && sky < 0.0001f) || sky > upper) sky = backup;
             noise = std::min(noise, noiselimit);
             const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);
             if (!th.reaches(m, sky, threshold)) return true;

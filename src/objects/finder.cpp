@@ -288,10 +288,10 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // The form of the test follows the sky: a fraction of a sky well
         // above its noise, else ADU above the background.
         thr = detection_threshold(sky, sig, computed, xovarm.thresky, th);
-        if (thr.diff)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 10, 2) + " ADU above background (sky not well above its noise)");
+        if (thr.in_adu)
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 10, 2) + " ADU above background (sky not well above its noise)");
         else if (computed)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 7, 4) + " X sky");
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 7, 4) + " X sky");
     }
 
     int iadu = trunc_int(xovarm.adusat);
@@ -375,7 +375,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         if (ipar == kFindAreas)
             write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
         else
-            write_pos_finder(file, nfr, thr.th, naming.comment, p);
+            write_pos_finder(file, nfr, thr.shown, naming.comment, p);
         if (file.close()) {
             objcat.pcomment(nfr) = naming.comment;
             outln("  .....Position file saved");
