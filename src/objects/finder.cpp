@@ -329,16 +329,19 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
                 searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr,
                                   kFindRing, maxnob, -iadu);
                 break;
+            // The lower peak levels of the quick modes, 0.8, 2.5 and 2 times
+            // a sky of kRatioSky, lie that far from the sky in units of its
+            // noise (ratio_level), on every sky.
             case kFindQuick:
-                searched = finoba(s, out, thr, maxnob, iadu, nint(fifth_below(sky)));
+                searched = finoba(s, out, thr, maxnob, iadu, nint(sky - 0.2f * ratio_level(sig)));
                 break;
             case kFindQuickMatch:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.8f * (adusat - sky)),
-                                  std::min(nint(2.5f * sky), nint(sky + 0.4f * (adusat - sky))));
+                                  std::min(nint(sky + 1.5f * ratio_level(sig)), nint(sky + 0.4f * (adusat - sky))));
                 break;
             case kFindQuickFit:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.85f * (adusat - sky)),
-                                  std::min(nint(2.0f * sky), nint(sky + 0.3f * (adusat - sky))));
+                                  std::min(nint(sky + ratio_level(sig)), nint(sky + 0.3f * (adusat - sky))));
                 break;
             default:
                 return true;

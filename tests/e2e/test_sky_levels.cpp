@@ -1,5 +1,7 @@
 // The same stars on skies of many levels, through the real program: the
 // tests against the sky follow its noise, not its size.  The quick finder
+// "qfnd" finds as many objects on skies of -2000, 0, 1000 and 30000, and
+// a two-filter pointing's chip shift is matched on skies of 1000 and 30000;
 // "find" finds the same faint stars in a bright star's halo on skies of
 // 24 to 100, on both sides of the sky at which its threshold changes form.
 #include <fitsio.h>
@@ -16,6 +18,7 @@
 #include <sstream>
 
 #include "support/fitsfixture.h"
+#include "support/mosaicfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -57,6 +60,105 @@ struct Image {
 struct FieldStar {
     double x, y, peak;
 };
+
+// A field of 330 x 150 pixels on a sky of 0 with noise of sigma 5: 120
+// stars (sigma 1.5 pixels) at random places, peaks from 20 to 20000 above
+// the sky, evenly spread in their logarithm.  The other levels are the
+// same pixels shifted.
+Image star_field(std::vector<FieldStar>& stars) {
+    constexpr int kNi = 330, kNj = 150;
+    Image im(kNi, kNj, 0);
+    std::mt19937 gen(17);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    for (int& v : im.v) v = static_cast<int>(std::lround(noise(gen)));
+    std::uniform_real_distribution<double> ux(15.0, kNi - 15.0), uy(15.0, kNj - 15.0), ul(std::log(20.0), std::log(20000.0));
+    stars.clear();
+    while (stars.size() < 120) {
+        const FieldStar s{ux(gen), uy(gen), std::exp(ul(gen))};
+        if (std::any_of(stars.begin(), stars.end(), [&](const FieldStar& o) { return std::hypot(o.x - s.x, o.y - s.y) < 12.0; })) continue;
+        stars.push_back(s);
+        im.star(s.x, s.y, s.peak, 1.5);
+    }
+    return im;
+}
+
+// The count of the last "Total of N OBJECTS detected" line, -1 when none.
+int total_detected(const XovRun& r) {
+    static const std::regex total(R"(^(xov +[0-9]+>> )?  \.\.\. Total of ([ 0-9]{5}) OBJECTS detected \.\.\.$)");
+    int n = -1;
+    std::smatch m;
+    for (const std::string& l : r.lines)
+        if (std::regex_match(l, m, total)) n = std::stoi(m[2]);
+    return n;
+}
+
+TEST(SkyLevels, QuickFinderFindsAsManyObjectsOnEverySky) {
+    // "qfnd" (the levels of the quick matching, 2.5 and 1 x the sky below
+    // and above on a sky of 1000) on the same stars on skies of -2000, 0,
+    // 1000 and 30000, with the saturation level above them all: the
+    // counts lie within a factor 1.5 of each other, and the bright stars
+    // are found on each.  A sky of 0 or below let every noise peak in; a
+    // sky of 30000 asked for peaks 14000 above it.
+    std::vector<FieldStar> stars;
+    const Image base = star_field(stars);
+    std::vector<int> counts;
+    for (const int level : {-2000, 0, 1000, 30000}) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        TempDir dir;
+        base.shifted(level).write(dir.file("field.fits"));
+        const XovRun r = run_xov(dir, "set adusat 65000\nrdis 1 field\nqfnd 1\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const int n = total_detected(r);
+        EXPECT_GT(n, 20) << r.output;
+        counts.push_back(n);
+    }
+    const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
+    EXPECT_LE(*hi, 1.5 * *lo) << ::testing::PrintToString(counts);
+}
+
+TEST(SkyLevels, TwoFilterPointingIsMatchedOnABrightSky) {
+    // One 400 x 400 chip in g and r, r shifted by (12.4, -7.3) pixels: 25
+    // isolated stars with peaks from 400 to 25000 above the sky, drawn on a
+    // sky of 100 and moved to skies of 1000 and 30000 (saturation 60000).
+    // "cshi" finds the reference stars with the quick finder and matches
+    // them in r: the match is good and gives the shift on both skies.  On
+    // the sky of 30000 the quick levels and the match's peak test (2.5 and
+    // 1.5 times the sky) left no star.
+    constexpr double kDx = 12.4, kDy = -7.3;
+    for (const double level : {1000.0, 30000.0}) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        TempDir dir;
+        xovtest::Mosaic m;
+        m.filters = {xovtest::MosaicFilter{}, xovtest::MosaicFilter{}};
+        m.filters[1].name = "r";
+        m.filters[1].dx = kDx;
+        m.filters[1].dy = kDy;
+        m.nchips = 1;
+        m.ni = m.nj = 400;
+        m.sky = 100.0;
+        m.offset = level - m.sky;
+        m.saturate = 60000.0;
+        const xovtest::ChipWcs w = m.wcs(1, 1);
+        for (int a = 0; a < 5; ++a)
+            for (int b = 0; b < 5; ++b) {
+                double ra = 0, dec = 0;
+                w.sky(60.0 + 70.0 * a + 0.3 * b, 60.0 + 70.0 * b + 0.2 * a, ra, dec);
+                const double peak = 400.0 * std::pow(25000.0 / 400.0, ((a * 7 + b * 3) % 25) / 24.0);
+                m.stars.push_back({ra, dec, peak * 2.0 * M_PI * m.sigma * m.sigma});
+            }
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        const XovRun r = run_xov(dir, "cshi 0\nD3_g D3_r\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(dir.exists("D3.shf")) << r.output;
+        const auto shf = split_lines(dir.read("D3.shf"));
+        ASSERT_GE(shf.size(), 5u) << dir.read("D3.shf");
+        const std::string& l = shf[4];
+        ASSERT_EQ(l.size(), 52u) << l;
+        EXPECT_EQ(std::stoi(l.substr(10, 3)), 1) << r.output;
+        EXPECT_NEAR(std::stod(l.substr(29, 7)), kDx, 0.5) << l;
+        EXPECT_NEAR(std::stod(l.substr(36, 7)), kDy, 0.5) << l;
+    }
+}
 
 // The objects of a finder's .pos file: (I, J) of each object line.
 std::vector<std::pair<int, int>> pos_objects(const TempDir& dir, const std::string& name) {
