@@ -2,6 +2,7 @@
 // tests against the sky follow its noise, not its size.  The quick finder
 // "qfnd" finds as many objects on skies of -2000, 0, 1000 and 30000, and
 // a two-filter pointing's chip shift is matched on skies of 1000 and 30000;
+// "rejh" rejects the same stars in bright stars' halos on every sky;
 // "find" finds the same faint stars in a bright star's halo on skies of
 // 24 to 100, on both sides of the sky at which its threshold changes form.
 #include <fitsio.h>
@@ -17,6 +18,7 @@
 
 #include <sstream>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/testsupport.h"
@@ -158,6 +160,75 @@ TEST(SkyLevels, TwoFilterPointingIsMatchedOnABrightSky) {
         EXPECT_NEAR(std::stod(l.substr(29, 7)), kDx, 0.5) << l;
         EXPECT_NEAR(std::stod(l.substr(36, 7)), kDy, 0.5) << l;
     }
+}
+
+TEST(SkyLevels, HaloRejectionIsTheSameOnEverySky) {
+    // Two bright stars with broad halos (300 ADU at the centre, sigma 25
+    // pixels), three faint stars in each halo, and four places in the
+    // halos where nothing is but the halo (bumps of its noise), with noise
+    // of sigma 5, listed and shifted to skies of -2000, 0, 1000 and 30000:
+    // "rejh" rejects the same entries on every sky, never a bright star,
+    // and at most the halo places and the faintest stars.  On a sky below
+    // 0 the halo test's ratio to the sky turned round and rejected every
+    // star in a halo, the bright ones too.
+    constexpr int kNi = 220, kNj = 200;
+    Image base(kNi, kNj, 0);
+    std::mt19937 gen(41);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    for (int& v : base.v) v = static_cast<int>(std::lround(noise(gen)));
+    const std::vector<FieldStar> bright = {{70, 100, 20000}, {150, 100, 15000}};
+    for (const FieldStar& b : bright) {
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                const double r2 = (i - b.x) * (i - b.x) + (j - b.y) * (j - b.y);
+                base.at(i, j) += static_cast<int>(std::lround(300.0 * std::exp(-r2 / (2 * 25.0 * 25.0))));
+            }
+        base.star(b.x, b.y, b.peak, 1.5);
+    }
+    const std::vector<FieldStar> faint = {{78, 108, 300}, {60, 94, 120}, {74, 86, 60}, {160, 104, 250}, {142, 112, 100}, {152, 88, 50}};
+    for (const FieldStar& s : faint) base.star(s.x, s.y, s.peak, 1.5);
+    const std::vector<std::pair<int, int>> bumps = {{64, 110}, {82, 96}, {146, 94}, {158, 112}};
+    std::vector<std::pair<int, int>> listed;
+    for (const auto& v : {bright, faint})
+        for (const FieldStar& s : v) listed.push_back({static_cast<int>(s.x), static_cast<int>(s.y)});
+    for (const auto& b : bumps) listed.push_back(b);
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+
+    std::vector<std::vector<std::pair<int, int>>> rejected;
+    const std::vector<int> levels = {1000, -2000, 0, 30000};
+    for (const int level : levels) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        TempDir dir;
+        Image im = base.shifted(level);
+        im.write(dir.file("halo.fits"));
+        std::vector<xovtest::PosEntry> entries;
+        for (const auto& [i, j] : listed) entries.push_back({i, j, 0, im.at(i, j)});
+        dir.write("halo.pos", xovtest::pos_text("halo stars" + std::string(50, ' '), entries));
+        const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 halo\nrpof 1 halo\nrejh 1 2\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::vector<std::pair<int, int>> rej;
+        for (const std::string& l : r.lines) {
+            const std::size_t at = l.find("++rejected :");
+            if (at == std::string::npos) continue;
+            std::istringstream in(l.substr(at + 12));
+            int k = 0, i = 0, j = 0;
+            in >> k >> i >> j;
+            rej.push_back({i, j});
+        }
+        std::sort(rej.begin(), rej.end());
+        for (const FieldStar& b : bright)
+            EXPECT_EQ(std::count(rej.begin(), rej.end(), std::make_pair(static_cast<int>(b.x), static_cast<int>(b.y))), 0) << b.x;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::pair<int, int> star{static_cast<int>(faint[k].x), static_cast<int>(faint[k].y)};
+            if (k != 2) {
+                EXPECT_EQ(std::count(rej.begin(), rej.end(), star), 0) << star.first << "," << star.second;
+            }
+        }
+        rejected.push_back(rej);
+    }
+    for (std::size_t k = 1; k < rejected.size(); ++k)
+        EXPECT_EQ(rejected[k], rejected.front()) << "sky " << levels[k] << " against sky " << levels.front();
+    EXPECT_GE(rejected.front().size(), 2u) << ::testing::PrintToString(rejected.front());
 }
 
 // The objects of a finder's .pos file: (I, J) of each object line.

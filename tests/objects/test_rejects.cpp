@@ -294,11 +294,13 @@ TEST_F(HaloRejection, AFaintBumpInTheHaloGoesAndABrighterObjectStays) {
     haloed_star(100.0, 100.0);
     pict.star(120.0, 100.0, 20.0, 1.2);      // the bump, 20 pixels out
     pict.star(100.0, 115.0, 40000.0, 1.5);   // brighter than the star
-    pict.star(30.0, 170.0, 300.0, 1.5);      // far from both
-    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {30, 170, 0}});
+    // Far from both: beyond the reach of a halo map from the bump (this
+    // star, 50 times its sky's noise above it, maps its own area).
+    pict.star(10.0, 190.0, 300.0, 1.5);
+    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {10, 190, 0}});
     xovarm.thresky = 3.0f;
     const auto out = rejh(2);
-    EXPECT_EQ(get_list(1), (Objs{{100, 100, 0}, {100, 115, 0}, {30, 170, 0}}));
+    EXPECT_EQ(get_list(1), (Objs{{100, 100, 0}, {100, 115, 0}, {10, 190, 0}}));
     EXPECT_TRUE(in_order(out, {"  thresky= 3.0000 used....", " 15 177", " 11 97",
                                " ...Within Obj#    1(  100  100) --  find obj#    2(  120  100)", "   ++rejected : 2 120 100",
                                " ...Within Obj#    1(  100  100) --  find obj#    3(  100  115)",
@@ -311,7 +313,7 @@ TEST_F(HaloRejection, AFaintBumpInTheHaloGoesAndABrighterObjectStays) {
 
     // A lower threshold keeps the bump: its excess over the halo is more
     // than twice the halo's noise.
-    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {30, 170, 0}});
+    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {10, 190, 0}});
     xovarm.thresky = 2.0f;
     rejh(2);
     EXPECT_EQ(objcat.nob(1), 4);
