@@ -404,6 +404,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     ct.sumdel = t.sumdel;
     ct.iclp = t.iclp;
     ct.icls = t.icls;
+    ct.zsig = t.zsig;
     ClassRun cr;
     cr.ni = r.ni;
     cr.nj = r.nj;

@@ -3,6 +3,8 @@
 // "qfnd" finds as many objects on skies of -2000, 0, 1000 and 30000, and
 // a two-filter pointing's chip shift is matched on skies of 1000 and 30000;
 // "rejh" rejects the same stars in bright stars' halos on every sky;
+// "auph" and "aucp" choose reference stars and class stars and galaxies
+// alike on skies of 1000, 30000 and 60000;
 // "find" finds the same faint stars in a bright star's halo on skies of
 // 24 to 100, on both sides of the sky at which its threshold changes form.
 #include <fitsio.h>
@@ -18,6 +20,7 @@
 
 #include <sstream>
 
+#include "support/disc.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
@@ -229,6 +232,70 @@ TEST(SkyLevels, HaloRejectionIsTheSameOnEverySky) {
     for (std::size_t k = 1; k < rejected.size(); ++k)
         EXPECT_EQ(rejected[k], rejected.front()) << "sky " << levels[k] << " against sky " << levels.front();
     EXPECT_GE(rejected.front().size(), 2u) << ::testing::PrintToString(rejected.front());
+}
+
+// The C2 and class columns of the object lines of a .phm file.
+struct Classed {
+    double c2 = 0.0;
+    int cls = -1;
+};
+std::vector<Classed> phm_classes(const TempDir& dir, const std::string& name, int nob) {
+    std::vector<Classed> v;
+    const auto file = split_lines(dir.read(name));
+    for (int n = 1; n <= nob; ++n) {
+        const std::size_t k = static_cast<std::size_t>(3 * n - 1);
+        if (k >= file.size() || file[k].size() < 111) break;
+        v.push_back({std::stod(file[k].substr(103, 6)), std::stoi(file[k].substr(109, 2))});
+    }
+    return v;
+}
+
+TEST(SkyLevels, ReferenceStarsAndClassesAreTheSameOnEverySky) {
+    // Five stars and two galaxies (the field of the auph test) with noise
+    // of a sky of 1000, the same pixels on skies of 1000, 30000 and 60000
+    // (saturation 70000): "auph" and "aucp" choose the reference star
+    // (the blank answer: the brightest candidate) and class the five
+    // stars as stars and the galaxies as galaxies on every sky, with the
+    // same C2.  A candidate's net peak had to exceed 3 (at last 0.95) times
+    // its sky: none did on the bright skies, and every object got C2 9.00
+    // and class 0.
+    std::vector<xovtest::Star> stars;
+    struct Obj {
+        int i, j;
+    };
+    std::vector<Obj> list;
+    for (int k = 0; k < 7; ++k) {
+        const double x = 30.0 + 50.0 * (k % 4), y = 40.0 + 60.0 * (k / 4);
+        list.push_back({static_cast<int>(x), static_cast<int>(y)});
+        if (k != 1 && k != 5) stars.push_back({x, y, 80000.0 + 10000.0 * k});
+    }
+    xovtest::Picture base = xovtest::noisy_field(200, 140, 3, stars);
+    xovtest::add_disc(base, 80.0, 40.0, 150000.0, 3.0);
+    xovtest::add_disc(base, 80.0, 100.0, 150000.0, 3.0);
+    struct Run {
+        const char* word;
+        const char* script;
+    };
+    const std::vector<Run> runs = {{"auph", "auph 1 gal \"stars and galaxies\" 23\n\n"}, {"aucp", "aucp 1 gal \"stars and galaxies\" 23\n\n"}};
+    for (const Run& run : runs) {
+        std::vector<std::vector<Classed>> got;
+        for (const int level : {1000, 30000, 60000}) {
+            SCOPED_TRACE(std::string(run.word) + " on a sky of " + std::to_string(level));
+            TempDir dir;
+            xovtest::Picture pict = base;
+            for (auto& v : pict.w) v += level - 1000;
+            xovtest::write_field(dir, "field", pict, "test list", list);
+            const XovRun r = run_xov(dir, std::string("set adusat 70000\nrdis 1 field\nrpof 1 field\n") + run.script);
+            ASSERT_TRUE(dir.exists("gal.phm")) << r.output;
+            EXPECT_EQ(r.output.find("NO SUITABLE REFERENCE CANDIDATE"), std::string::npos) << r.output;
+            const std::vector<Classed> c = phm_classes(dir, "gal.phm", 7);
+            ASSERT_EQ(c.size(), 7u) << dir.read("gal.phm");
+            for (int n = 1; n <= 7; ++n) EXPECT_EQ(c[static_cast<std::size_t>(n - 1)].cls, n == 2 || n == 6 ? 1 : 3) << "object " << n;
+            got.push_back(c);
+        }
+        for (std::size_t k = 1; k < got.size(); ++k)
+            for (std::size_t n = 0; n < 7; ++n) EXPECT_NEAR(got[k][n].c2, got[0][n].c2, 0.02) << run.word << " object " << n + 1 << " sky " << k;
+    }
 }
 
 // The objects of a finder's .pos file: (I, J) of each object line.
