@@ -25,6 +25,7 @@
 #include "numeric/sinckernel.h"
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
+#include "photometry/partialpix.h"
 #include "photometry/sincphot.h"
 
 namespace xov {
@@ -189,8 +190,19 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         float txsh = 0.0f, tysh = 0.0f;
         psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
         outln(fmt::I(i, 5) + "..net sinc shift:" + fmt::F(txsh, 8, 5) + fmt::F(tysh, 8, 5));
-        aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec);
-        for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
+        if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {
+            for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
+            return;
+        }
+        // The growth curve in the same apertures as every fainter object's,
+        // edge pixels counted by their share inside the circle, around the
+        // centre pixel of the shifted copy: whole-pixel apertures gather
+        // more light in the small apertures than the circles do, so that a
+        // reference curve from them called every fainter star fuzzy (C2
+        // near -0.18, a galaxy's).
+        static const NeighbourMask none;
+        const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
+        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0);
     };
     r.sinc = &sinc;
 

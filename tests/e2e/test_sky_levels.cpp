@@ -298,6 +298,60 @@ TEST(SkyLevels, ReferenceStarsAndClassesAreTheSameOnEverySky) {
     }
 }
 
+TEST(SkyLevels, PsphClassesFaintStarsAsStars) {
+    // 36 isolated stars (sigma 1.5 pixels) on a sky of 1000 with its
+    // noise: a third bright enough for the sinc path (peaks above 285),
+    // the others fainter (peaks of 150 to 255, S/N of 15 and more).  "find",
+    // then "psph" with the brightest candidate as reference star: at most
+    // 5 % of the stars are called galaxies (class 1).  The faint stars,
+    // measured with partial pixels against a reference curve of whole
+    // pixels from the sinc path, had C2 near -0.18, the galaxies' class.
+    constexpr int kN = 330;
+    std::vector<double> im(static_cast<std::size_t>(kN * kN), 1000.0);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> off(-0.5, 0.5);
+    const double sg = 1.5;
+    const auto cdf = [&](double u) { return 0.5 * std::erfc(-u / (sg * std::sqrt(2.0))); };
+    std::vector<std::pair<double, double>> at;
+    for (int gy = 0; gy < 6; ++gy)
+        for (int gx = 0; gx < 6; ++gx) {
+            const int k = gy * 6 + gx;
+            const double x = 45.0 + 48.0 * gx + off(gen), y = 45.0 + 48.0 * gy + off(gen);
+            const double peak = k % 3 == 0 ? 2000.0 + 300.0 * k : 150.0 + 3.0 * k;
+            const double flux = peak * 2.0 * M_PI * sg * sg;
+            at.push_back({x, y});
+            for (int j = static_cast<int>(y) - 12; j <= static_cast<int>(y) + 12; ++j)
+                for (int i = static_cast<int>(x) - 12; i <= static_cast<int>(x) + 12; ++i)
+                    im[static_cast<std::size_t>((j - 1) * kN + i - 1)] +=
+                        flux * (cdf(i + 0.5 - x) - cdf(i - 0.5 - x)) * (cdf(j + 0.5 - y) - cdf(j - 0.5 - y));
+        }
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (double& v : im) v += g(gen) * std::sqrt(v + 25.0);
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kN, kN, LONG_IMG, {}, [&](int i, int j) {
+                                                               return static_cast<int>(std::lround(im[static_cast<std::size_t>((j - 1) * kN + i - 1)]));
+                                                           }}}),
+              0);
+    const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 field\nfind 1 fld c\n0\npsph 1 stars c 21\nn\n\n");
+    ASSERT_TRUE(dir.exists("stars.phm")) << r.output;
+    const auto file = split_lines(dir.read("stars.phm"));
+    int stars = 0, galaxies = 0;
+    std::vector<double> c2;
+    for (std::size_t k = 2; k + 1 < file.size(); ++k) {
+        const std::string& a = file[k];
+        const std::string& b = file[k + 1];
+        if (a.size() < 111 || b.size() < 15 || a.compare(0, 1, " ") != 0) continue;
+        const int i = std::stoi(b.substr(4, 4)), j = std::stoi(b.substr(11, 4));
+        if (std::none_of(at.begin(), at.end(), [&](const auto& s) { return std::hypot(s.first - i, s.second - j) <= 1.5; })) continue;
+        ++stars;
+        galaxies += std::stoi(a.substr(109, 2)) == 1;
+        c2.push_back(std::stod(a.substr(103, 6)));
+        ++k;
+    }
+    EXPECT_GE(stars, 34) << dir.read("stars.phm");
+    EXPECT_LE(galaxies, stars / 20) << ::testing::PrintToString(c2);
+}
+
 // The objects of a finder's .pos file: (I, J) of each object line.
 std::vector<std::pair<int, int>> pos_objects(const TempDir& dir, const std::string& name) {
     std::vector<std::pair<int, int>> v;
