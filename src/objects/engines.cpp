@@ -5,10 +5,12 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -147,15 +149,19 @@ bool patch_columns(const SearchPicture& s, int i, int& left, int& right) {
 }
 
 // A 5 x 5 patch's level by the robust estimator (its first-pass mean when
-// it has no spread); flat reports that case.
+// it has no spread), its blank pixels left out; flat reports that case.  A
+// patch of blank pixels only has no level (NaN).
 float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     std::array<float, 25> v{};
     int k = 0;
     for (int y = j - 2; y <= j + 2; ++y)
-        for (int x = i1; x <= i1 + 4; ++x) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+        for (int x = i1; x <= i1 + 4; ++x)
+            if (!is_blank(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+    flat = false;
+    if (k == 0) return std::numeric_limits<float>::quiet_NaN();
     int nz3 = 0, niter = 0;
     float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
-    mmm(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
+    mmm(v, k, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
     flat = skew > kFlatSkew;
     return flat ? one : mode;
 }
@@ -190,7 +196,9 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
             float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
             const std::size_t u = b + static_cast<std::size_t>(l);
             bool f = false;
-            if (mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
+            // Blank pixels sort first; a patch with any goes the plain way,
+            // which leaves them out.
+            if (!is_blank(v[0]) && mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
                 f = skew > kFlatSkew;
                 level[u] = f ? one : mode;
             } else {
@@ -641,7 +649,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
                 return true;
             if (iadut < 0 && v < iaduthres) return true;
-            // The mean in the object aperture, over its pixels inside the picture.
+            // The mean in the object aperture, over its pixels inside the
+            // picture that are not blank.
             long long sum = 0;
             int count = 0;
             for (int r = -irowph; r <= irowph; ++r) {
@@ -649,6 +658,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 if (y < 1 || y > s.nj) continue;
                 const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
                 for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
+                    if (is_blank(s.at(x, y))) continue;
                     sum += s.at(x, y);
                     ++count;
                 }
@@ -677,7 +687,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 for (int b = 1; b <= np; ++b)
                     for (int a = 1; a <= np; ++a) {
                         const int x = i - h + a - 1, y = j - h + b - 1;
-                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj ? s.at(x, y) : nint(sky);
+                        // Beyond the picture, and at a blank pixel, the sky.
+                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj && !is_blank(s.at(x, y)) ? s.at(x, y) : nint(sky);
                     }
                 int di = 0, dj = 0;
                 if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;

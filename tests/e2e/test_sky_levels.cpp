@@ -4,7 +4,8 @@
 // a two-filter pointing's chip shift is matched on skies of 1000 and 30000;
 // "rejh" rejects the same stars in bright stars' halos on every sky;
 // "auph" and "aucp" choose reference stars and class stars and galaxies
-// alike on skies of 1000, 30000 and 60000;
+// alike on skies of 1000, 30000 and 60000; "psph" classes faint stars as
+// stars; "afin" lists no object beside blank pixels;
 // "find" finds the same faint stars in a bright star's halo on skies of
 // 24 to 100, on both sides of the sky at which its threshold changes form.
 #include <fitsio.h>
@@ -95,6 +96,29 @@ int total_detected(const XovRun& r) {
     for (const std::string& l : r.lines)
         if (std::regex_match(l, m, total)) n = std::stoi(m[2]);
     return n;
+}
+
+// The objects of a finder's .pos file: (I, J) of each object line.
+std::vector<std::pair<int, int>> pos_objects(const TempDir& dir, const std::string& name) {
+    std::vector<std::pair<int, int>> v;
+    const auto lines = split_lines(dir.read(name));
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        int i = 0, j = 0;
+        if (in >> i >> j) v.push_back({i, j});
+    }
+    return v;
+}
+
+// The stars among `want` that have an object within 1.5 pixels.
+std::vector<int> stars_found(const std::vector<std::pair<int, int>>& objs, const std::vector<FieldStar>& want) {
+    std::vector<int> found;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        if (std::any_of(objs.begin(), objs.end(), [&](const std::pair<int, int>& o) {
+                return std::hypot(o.first - want[k].x, o.second - want[k].y) <= 1.5;
+            }))
+            found.push_back(static_cast<int>(k));
+    return found;
 }
 
 TEST(SkyLevels, QuickFinderFindsAsManyObjectsOnEverySky) {
@@ -352,27 +376,58 @@ TEST(SkyLevels, PsphClassesFaintStarsAsStars) {
     EXPECT_LE(galaxies, stars / 20) << ::testing::PrintToString(c2);
 }
 
-// The objects of a finder's .pos file: (I, J) of each object line.
-std::vector<std::pair<int, int>> pos_objects(const TempDir& dir, const std::string& name) {
-    std::vector<std::pair<int, int>> v;
-    const auto lines = split_lines(dir.read(name));
-    for (std::size_t k = 3; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        int i = 0, j = 0;
-        if (in >> i >> j) v.push_back({i, j});
+TEST(SkyLevels, RingFinderListsNothingBesideBlankPixels) {
+    // A picture of reals: sky 1000 with noise of sigma 10, four stars, and
+    // 13 blank (NaN) pixels away from them, a block of 3 x 3 and four single
+    // ones; the same picture without the blanks.  "afin" (and "find") list
+    // the four stars, and beside the blank pixels (within 8 pixels) only
+    // objects that the picture without them has too: a blank pixel is no
+    // part of an object or of its ring sky.
+    constexpr int kNi = 330, kNj = 120;
+    std::vector<double> im(static_cast<std::size_t>(kNi * kNj));
+    std::mt19937 gen(29);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    for (double& v : im) v = 1000.0 + noise(gen);
+    const std::vector<FieldStar> stars = {{60, 40, 3000}, {140, 80, 1500}, {220, 40, 6000}, {290, 90, 800}};
+    for (const FieldStar& st : stars)
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                const double r2 = (i - st.x) * (i - st.x) + (j - st.y) * (j - st.y);
+                if (r2 < 400) im[static_cast<std::size_t>((j - 1) * kNi + i - 1)] += st.peak * std::exp(-r2 / 4.5);
+            }
+    std::vector<std::pair<int, int>> blank;
+    for (int j = 60; j <= 62; ++j)
+        for (int i = 100; i <= 102; ++i) blank.push_back({i, j});
+    for (const auto& b : {std::pair{30, 90}, std::pair{180, 20}, std::pair{250, 70}, std::pair{181, 100}}) blank.push_back(b);
+    ASSERT_EQ(blank.size(), 13u);
+    TempDir dir;
+    const auto write = [&](const std::string& name, bool blanks) {
+        ASSERT_EQ(xovtest::write_fits(dir.file(name), {{kNi, kNj, FLOAT_IMG, {}, {}, false, [&](int i, int j) {
+                                                            if (blanks && std::find(blank.begin(), blank.end(), std::pair{i, j}) != blank.end())
+                                                                return std::nan("");
+                                                            return im[static_cast<std::size_t>((j - 1) * kNi + i - 1)];
+                                                        }}}),
+                  0);
+    };
+    write("blank.fits", true);
+    write("clean.fits", false);
+    const XovRun r = run_xov(dir,
+                             "rdis 1 blank\nafin 1 a blank\n\n\n0\nrdis 1 blank\nfind 1 f blank\n0\n"
+                             "rdis 1 clean\nafin 1 ac clean\n\n\n0\nrdis 1 clean\nfind 1 fc clean\n0\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const auto& [name, clean] : {std::pair{"a.pos", "ac.pos"}, std::pair{"f.pos", "fc.pos"}}) {
+        SCOPED_TRACE(name);
+        const auto objs = pos_objects(dir, name), without = pos_objects(dir, clean);
+        for (const auto& o : objs) {
+            const bool beside = std::any_of(blank.begin(), blank.end(), [&](const std::pair<int, int>& b) {
+                return std::max(std::abs(o.first - b.first), std::abs(o.second - b.second)) <= 8;
+            });
+            if (beside) {
+                EXPECT_EQ(std::count(without.begin(), without.end(), o), 1) << "false object at " << o.first << "," << o.second;
+            }
+        }
+        EXPECT_EQ(stars_found(objs, stars).size(), stars.size()) << ::testing::PrintToString(objs);
     }
-    return v;
-}
-
-// The stars among `want` that have an object within 1.5 pixels.
-std::vector<int> stars_found(const std::vector<std::pair<int, int>>& objs, const std::vector<FieldStar>& want) {
-    std::vector<int> found;
-    for (std::size_t k = 0; k < want.size(); ++k)
-        if (std::any_of(objs.begin(), objs.end(), [&](const std::pair<int, int>& o) {
-                return std::hypot(o.first - want[k].x, o.second - want[k].y) <= 1.5;
-            }))
-            found.push_back(static_cast<int>(k));
-    return found;
 }
 
 TEST(SkyLevels, FindFindsTheSameHaloStarsOnBothSidesOfTheFormSwitch) {
