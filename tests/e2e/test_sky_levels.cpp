@@ -5,7 +5,8 @@
 // "rejh" rejects the same stars in bright stars' halos on every sky;
 // "auph" and "aucp" choose reference stars and class stars and galaxies
 // alike on skies of 1000, 30000 and 60000; "psph" classes faint stars as
-// stars; "afin" lists no object beside blank pixels;
+// stars; "afin" lists no object beside blank pixels; "find" then "xovh"
+// on a field of 1500 stars lists each star once;
 // "find" finds the same faint stars in a bright star's halo on skies of
 // 24 to 100, on both sides of the sky at which its threshold changes form.
 #include <fitsio.h>
@@ -25,6 +26,8 @@
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
+#include "support/picture.h"
+#include "support/starfield.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -465,6 +468,60 @@ TEST(SkyLevels, FindFindsTheSameHaloStarsOnBothSidesOfTheFormSwitch) {
     for (std::size_t k = 1; k < found.size(); ++k)
         EXPECT_EQ(found[k], found.front()) << "sky " << levels[k] << " against sky " << levels.front();
     EXPECT_GE(found.front().size(), 4u) << ::testing::PrintToString(found.front());
+}
+
+TEST(SkyLevels, EachStarOfACrowdedFieldIsListedOnce) {
+    // 1500 stars (sigma 1.5 pixels, 350 to 200,000 counts, evenly spread
+    // in their logarithm) on 1000 x 1000 pixels, sky 1000 with its noise;
+    // "find" with thresky 1.5, then "xovh" with the offered answers
+    // (re-centring on): at most 1 % of the photometry entries lie within
+    // 0.5 pixel of another.  The finder listed two peaks 2 to 3 pixels
+    // apart on many faint stars, and the re-centring moved both onto the
+    // star, measured twice.
+    constexpr int kN = 1000;
+    std::mt19937 gen(53);
+    std::uniform_real_distribution<double> ux(15.0, kN - 15.0), ul(std::log(350.0), std::log(200000.0));
+    std::vector<xovtest::Star> stars(1500);
+    for (xovtest::Star& st : stars) {
+        st.x = ux(gen);
+        st.y = ux(gen);
+        st.flux = std::exp(ul(gen));
+    }
+    xovtest::Picture pict(kN, kN, 1);
+    xovtest::Field fd;
+    fd.ni = fd.nj = kN;
+    fd.noise = true;
+    fd.seed = 61;
+    xovtest::draw_field(pict.p(), 1, fd, stars);
+    xovtest::reset_picture_records();
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kN, kN, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}), 0);
+    // With the re-centring (the offered answers) and without it.
+    for (const auto& [name, answers] : {std::pair{"ph", "\n\n\n\n\n"}, std::pair{"pn", "n\n\n\n"}}) {
+        SCOPED_TRACE(name);
+        const XovRun r = run_xov(dir, "set thresky 1.5\nrdis 1 field\nfind 1 f stars\n0\nxovh 1 " + std::string(name) + " stars 15\n" + answers);
+        ASSERT_TRUE(dir.exists(std::string(name) + ".phm")) << r.output.substr(0, 3000);
+        const auto file = split_lines(dir.read(std::string(name) + ".phm"));
+        std::vector<std::pair<double, double>> at;
+        for (std::size_t k = 4; k < file.size(); ++k) {
+            std::istringstream in(file[k]);
+            int n = 0;
+            double x = 0, y = 0;
+            if (file[k].size() > 100 && in >> n >> x >> y && n == static_cast<int>(at.size()) + 1) at.push_back({x, y});
+        }
+        ASSERT_GT(at.size(), 900u) << file.size();
+        std::sort(at.begin(), at.end(), [](const auto& p, const auto& q) { return p.second < q.second; });
+        int close = 0;
+        for (std::size_t p = 0; p < at.size(); ++p) {
+            bool near = false;
+            for (std::size_t q = p + 1; q < at.size() && at[q].second - at[p].second <= 0.5 && !near; ++q)
+                near = std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.5;
+            for (std::size_t q = p; q-- > 0 && at[p].second - at[q].second <= 0.5 && !near;)
+                near = std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.5;
+            close += near;
+        }
+        EXPECT_LE(close, static_cast<int>(at.size()) / 100) << close << " of " << at.size();
+    }
 }
 
 }  // namespace
