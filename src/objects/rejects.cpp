@@ -233,7 +233,7 @@ bool rchkpos(int nfr, const Pics& p) {
     const float d = std::fabs(xovarm.rwd);
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     Rejects r;
-    float sky = backup;
+    float sky = backup, sig = std::sqrt(std::fabs(backup));
     int nsharp = 0;
     const int nob = objcat.nob(nfr);
     for (int k = 1; k <= nob; ++k) {
@@ -241,10 +241,14 @@ bool rchkpos(int nfr, const Pics& p) {
         const int i = ci[u], j = cj[u];
         if (!f.inner(i, j)) continue;  // no neighbours all round: not tested
         // An empty ring keeps the sky of the previous measurement.
-        sky = sky_at(f, 1, i, j, work, kSkySample, sky).sky;
+        const SkyResult ring = sky_at(f, 1, i, j, work, kSkySample, sky);
+        sky = ring.sky;
+        if (!ring.empty) sig = ring.sig;
         if (sky < kNoSkyLevel) sky = backup;
+        // The base lies the ring's noise below its sky (its square root
+        // only on a sky whose noise it is).
         int side = 0, diag = 0;
-        sharp_counts(p, nfr, i, j, nint(sky - std::sqrt(std::fabs(sky))), d, side, diag);
+        sharp_counts(p, nfr, i, j, nint(sharp_base_level(sky, sig)), d, side, diag);
         if (!sharp_object(side, diag)) continue;
         ++nsharp;
         if (nsharp > kRejectCap) {

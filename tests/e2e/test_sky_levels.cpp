@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -521,6 +522,64 @@ TEST(SkyLevels, EachStarOfACrowdedFieldIsListedOnce) {
             close += near;
         }
         EXPECT_LE(close, static_cast<int>(at.size()) / 100) << close << " of " << at.size();
+    }
+}
+
+TEST(SkyLevels, FindersRejectTheSameHitsOnEverySky) {
+    // 29 single-pixel hits of 20 sigma (sigma 5) and four stars on
+    // skies of 0, 1000 and 30000: "find" and "afin" (thresky 3) list the
+    // four stars and no hit on every sky, and "rejp" on a list of the stars
+    // and the hits rejects the hits and only they; their sharpness tests'
+    // base lies the sky's noise below the background (its square root
+    // lifted every neighbour of a hit on a sky of 30000, so that no hit
+    // looked sharp).
+    constexpr int kNi = 330, kNj = 120;
+    Image base(kNi, kNj, 0);
+    std::mt19937 gen(71);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    for (int& v : base.v) v = static_cast<int>(std::lround(noise(gen)));
+    const std::vector<FieldStar> stars = {{60, 40, 3000}, {140, 80, 1500}, {220, 40, 6000}, {290, 90, 800}};
+    for (const FieldStar& st : stars) base.star(st.x, st.y, st.peak, 1.5);
+    std::vector<std::pair<int, int>> hits;
+    for (int k = 0; k < 30; ++k) {
+        const int i = 20 + (k % 10) * 30, j = 15 + (k / 10) * 40 + (k % 3) * 7;
+        if (std::any_of(stars.begin(), stars.end(), [&](const FieldStar& st) { return std::hypot(st.x - i, st.y - j) < 12; })) continue;
+        hits.push_back({i, j});
+        base.at(i, j) += 100;
+    }
+    for (const int level : {0, 1000, 30000}) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        TempDir dir;
+        const Image im = base.shifted(level);
+        im.write(dir.file("hits.fits"));
+        std::vector<std::pair<int, int>> listed(hits);
+        for (const FieldStar& st : stars) listed.push_back({static_cast<int>(st.x), static_cast<int>(st.y)});
+        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<xovtest::PosEntry> entries;
+        for (const auto& [i, j] : listed) entries.push_back({i, j, 0, im.v[static_cast<std::size_t>((j - 1) * kNi + i - 1)]});
+        dir.write("hl.pos", xovtest::pos_text("stars and hits" + std::string(46, ' '), entries));
+        const XovRun r = run_xov(dir,
+                                 "set thresky 3\nset adusat 65000\nrdis 1 hits\nfind 1 f hits\n0\nrdis 1 hits\nafin 1 a hits\n\n\n0\n"
+                                 "rpof 1 hl\nrejp 1\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (const char* name : {"f.pos", "a.pos"}) {
+            SCOPED_TRACE(name);
+            const auto objs = pos_objects(dir, name);
+            int listed = 0;
+            for (const auto& h : hits) listed += std::count(objs.begin(), objs.end(), h) > 0;
+            EXPECT_EQ(listed, 0);
+            EXPECT_EQ(stars_found(objs, stars).size(), stars.size());
+        }
+        // The reject file: its count line, then one line a reject.
+        using Places = std::set<std::pair<int, int>>;
+        Places rejected;
+        const auto rej = split_lines(dir.read("reject1.pos"));
+        for (std::size_t k = 1; k < rej.size(); ++k) {
+            std::istringstream in(rej[k]);
+            int i = 0, j = 0;
+            if (in >> i >> j) rejected.insert({i, j});
+        }
+        EXPECT_EQ(rejected, Places(hits.begin(), hits.end()));
     }
 }
 
