@@ -2,7 +2,9 @@
 
 namespace xov {
 
-Threshold detection_threshold(float sky, float sig, bool computed, float thresky, float th) {
+namespace {
+
+Threshold chosen(float sky, float sig, bool computed, float thresky, float th) {
     const bool adu = sky_near_noise(sky, sig);
     const float excess = computed ? std::fabs(thresky) * sig : th * kSkyNoises * sig;  // ADU on a flat sky, near the noise
     if (!std::isfinite(sky)) return Threshold::difference(excess);
@@ -16,6 +18,14 @@ Threshold detection_threshold(float sky, float sig, bool computed, float thresky
     float level = kSkyNoises * std::fabs(sig);
     if (!(level > 0.0f)) level = 1.0f;
     return Threshold::shifted(th, level - sky, true, excess);
+}
+
+}  // namespace
+
+Threshold detection_threshold(float sky, float sig, bool computed, float thresky, float th) {
+    Threshold t = chosen(sky, sig, computed, thresky, th);
+    if (std::isfinite(sig) && sig >= 0.0f) t.sig = sig;
+    return t;
 }
 
 }  // namespace xov

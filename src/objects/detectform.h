@@ -33,6 +33,7 @@ struct Threshold {
     float shift = 0.0f;    // ratio: added to B and G, the frame's sky moved to the level the ratio is read at
     bool in_adu = false;   // shown (and written) as ADU above the background
     float shown = 0.0f;    // the threshold as shown and written: a fraction of the sky, or ADU
+    float sig = -1.0f;     // the noise of the frame's sky as measured (below 0: none measured)
 
     Threshold() = default;
     // A plain fraction of the background: the ratio form.
@@ -80,6 +81,9 @@ struct Threshold {
     // The level a fifth below g's (as read): 0.8 of a positive level, 1.2
     // of a negative one.
     float lowered(float g) const;
+    // The noise of a background g: the sky's as measured, else the square
+    // root of g (the noise of a sky of counts).
+    float noise_at(float g) const { return sig >= 0.0f ? sig : std::sqrt(std::fabs(g)); }
 };
 
 // Whether a sky is not well above its noise: 0 or below, or below
@@ -93,7 +97,8 @@ inline bool sky_near_noise(float sky, float sig) { return !(sky > kSkyNoises * s
 // where it is well above its noise, else as |thresky| sigma ADU.  Given: the
 // fraction of the sky where that is well above its noise, else of the level
 // kSkyNoises sigma (shown as th times it in ADU).  A sky that is no number
-// (not measured) takes the difference form.
+// (not measured) takes the difference form.  A noise that is a number and
+// not below 0 is kept as the sky's noise.
 Threshold detection_threshold(float sky, float sig, bool computed, float thresky, float th);
 
 // A level less a fifth of its size: 0.8 of a positive level, 1.2 of a

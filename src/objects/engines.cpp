@@ -67,7 +67,8 @@ void to_full(const Pics& p, int nfr, int& i, int& j) {
 // The cosmic-ray test at (ic, jc) of the full-resolution frame with the
 // background b0 and its noise: how many of the side and of the diagonal
 // neighbours are low.  The base lies the noise below b0 (the square root
-// of b0 only on a sky whose noise it is).
+// of b0 only on a sky whose noise it is).  find takes the noise of the
+// frame's sky, afin that of the candidate's ring.
 void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float noise, float rwd, int& side, int& diag) {
     sharp_counts(p, nfr, ic, jc, nint(sharp_base_level(b0, noise)), std::fabs(rwd), side, diag);
 }
@@ -150,37 +151,33 @@ bool patch_columns(const SearchPicture& s, int i, int& left, int& right) {
 }
 
 // A 5 x 5 patch's level by the robust estimator (its first-pass mean when
-// it has no spread), its blank pixels left out; flat reports that case and
-// noise receives the estimator's sigma.  A patch of blank pixels only has
-// no level (NaN).
-float patch_mode(const SearchPicture& s, int i1, int j, bool& flat, float& noise) {
+// it has no spread), its blank pixels left out; flat reports that case.  A
+// patch of blank pixels only has no level (NaN).
+float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     std::array<float, 25> v{};
     int k = 0;
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x)
             if (!is_blank(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
     flat = false;
-    noise = 0.0f;
     if (k == 0) return std::numeric_limits<float>::quiet_NaN();
     int nz3 = 0, niter = 0;
     float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
     mmm(v, k, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
     flat = skew > kFlatSkew;
-    noise = sig;
     return flat ? one : mode;
 }
 
-// The levels (and noises) of the 5 x 5 patches of rows j - 2 .. j + 2
-// whose first columns are cols, as patch_mode gives them.  Eight patches at a time are
+// The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
+// columns are cols, as patch_mode gives them.  Eight patches at a time are
 // sorted side by side as whole numbers, and the estimator takes each sorted
 // sample as it stands, in whole numbers; a patch of values too large for
 // that goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
-                 std::vector<unsigned char>& flat, std::vector<float>& noise) {
+                 std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
     level.resize(n);
     flat.resize(n);
-    noise.resize(n);
     PixelLanes lanes;
     for (std::size_t b = 0; b < n; b += kPixelLanes) {
         const int m = static_cast<int>(std::min<std::size_t>(kPixelLanes, n - b));
@@ -206,9 +203,8 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
             if (!is_blank(v[0]) && mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
                 f = skew > kFlatSkew;
                 level[u] = f ? one : mode;
-                noise[u] = sig;
             } else {
-                level[u] = patch_mode(s, cols[u], j, f, noise[u]);
+                level[u] = patch_mode(s, cols[u], j, f);
             }
             flat[u] = f ? 1 : 0;
         }
@@ -330,7 +326,7 @@ struct RowScratch {
     // The row's candidates, the first columns of their two side patches
     // (left, right) and the patches' levels.
     std::vector<int> cand, cols;
-    std::vector<float> level, noise;
+    std::vector<float> level;
     std::vector<unsigned char> flat;
     // The row's distinct patch columns, the place of each column among them
     // (slot, -1 between rows) and of each candidate's patches (use).
@@ -370,7 +366,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         w.use[q] = u;
     }
     for (const int c : w.uniq) w.slot[static_cast<std::size_t>(c)] = -1;
-    patch_modes(s, j, w.uniq, w.level, w.flat, w.noise);
+    patch_modes(s, j, w.uniq, w.level, w.flat);
     for (std::size_t c = 0; c < w.cand.size(); ++c) {
         const int i = w.cand[c];
         float b = 0.0f, sout = 0.0f;
@@ -378,21 +374,19 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
         const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
         const float gl = w.level[ul], gr = w.level[ur];
-        float g = (gl + gr) / 2.0f, gn = (w.noise[ul] + w.noise[ur]) / 2.0f;
+        float g = (gl + gr) / 2.0f;
         if (lflat && rflat) {
             if (th.well_below(g, sout, 0.015f)) g = (std::min(gl, gr) + sout) / 2.0f;
         } else if (lflat) {
             g = gr;
-            gn = w.noise[ur];
         } else if (rflat) {
             g = gl;
-            gn = w.noise[ul];
         }
         if (!th.reaches(b, g, th.cut())) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
         int side = 0, diag = 0;
-        sharpness(p, nfr, ic, jc, g, gn, xovarm.rwd, side, diag);
+        sharpness(p, nfr, ic, jc, g, th.noise_at(g), xovarm.rwd, side, diag);
         if (side >= 1 && diag >= 1) continue;
         hits.push_back(Hit{ic, jc, g, b});
     }

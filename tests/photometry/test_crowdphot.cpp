@@ -511,12 +511,6 @@ TEST_F(CrowdRun, TheOutcomeDoesNotDependOnTheThreads) {
     for (int j = 37; j <= 63; ++j)
         for (int i = 337; i <= 363; ++i)
             if ((i - 350) * (i - 350) + (j - 50) * (j - 50) <= 169) st.at(i, j) += 2000;
-    // The row sky of this frame gives a noise below 0, so that every local
-    // maximum reaches the threshold; the sharpness test, whose base lies the
-    // patches' noise below the background, rejects many of them as spikes.
-    // A larger divisor keeps more, so that more than one block is measured
-    // ahead.
-    xovarm.rwd = 6.0f;
     const RunOutcome one = find_then_xovh(st.p(), 1);
     EXPECT_NE(one.xovh_lines.find(" OBJ#"), std::string::npos);  // objects iterated in the re-centring
     EXPECT_NE(one.xovh_lines.find("  ... sky too low, reduced sky aperture used "), std::string::npos);
