@@ -673,8 +673,9 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 stop = true;
                 return false;
             }
-            // A sky below 0 has no ratio; in the difference form it is a sky
-            // like any other.
+            // A sky below 0 has no ratio on a frame whose sky stands well
+            // above its noise; on one that does not it is a sky like any
+            // other.
             if ((!th.in_adu && sky < 0.0001f) || sky > upper) sky = backup;
             noise = std::min(noise, noiselimit);
             const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);

@@ -12,6 +12,7 @@
 #include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "objects/centroid.h"
+#include "objects/liststore.h"
 
 namespace xov {
 
@@ -151,7 +152,6 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     // goes too.
     std::vector<char> placed(gs, 0);
     std::unordered_set<long long> taken;
-    const auto key = [](int i, int j) { return static_cast<long long>(i) * 4'294'967'296LL + static_cast<long long>(j); };
     int o = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t u = static_cast<std::size_t>(k - 1), v = static_cast<std::size_t>(o);
@@ -163,7 +163,7 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
             pi = wk.gi[static_cast<std::size_t>(g)];
             pj = wk.gj[static_cast<std::size_t>(g)];
         }
-        if (!taken.insert(key(pi, pj)).second) continue;
+        if (!taken.insert(place_key(pi, pj)).second) continue;
         ii[v] = pi;
         jj[v] = pj;
         codes[v] = codes[u];

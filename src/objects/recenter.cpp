@@ -287,10 +287,6 @@ bool shift_limit(int& ishmax) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Objects that the re-centring moved onto the pixel of another (or onto
 // which another was moved) are one object: the first in the list stays,
 // the others go, with a line.
@@ -300,7 +296,7 @@ void listed_once(int nfr, const std::vector<char>& moved) {
     std::unordered_map<long long, std::size_t> first;
     std::vector<int> gone;
     for (std::size_t k = 0; k < n; ++k) {
-        const auto [at, fresh] = first.try_emplace(static_cast<long long>(ci[k]) * 4'294'967'296LL + cj[k], k);
+        const auto [at, fresh] = first.try_emplace(place_key(ci[k], cj[k]), k);
         if (!fresh && (moved[k] != 0 || moved[at->second] != 0)) gone.push_back(static_cast<int>(k) + 1);
     }
     if (gone.empty()) return;

@@ -198,9 +198,9 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // The growth curve in the same apertures as every fainter object's,
         // edge pixels counted by their share inside the circle, around the
         // centre pixel of the shifted copy: whole-pixel apertures gather
-        // more light in the small apertures than the circles do, so that a
-        // reference curve from them called every fainter star fuzzy (C2
-        // near -0.18, a galaxy's).
+        // more light in the small apertures than the circles do, and a
+        // reference curve from them would make every fainter star look
+        // fuzzy (C2 near -0.18, a galaxy's).
         static const NeighbourMask none;
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
         xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0);
