@@ -1,27 +1,29 @@
 // The same stars on skies of many levels, through the real program: the
 // tests against the sky follow its noise, not its size.  The quick finder
-// "qfnd" finds as many objects on skies of -2000, 0, 1000 and 30000, and
-// a two-filter pointing's chip shift is matched on skies of 1000 and 30000;
+// "qfnd" finds as many objects on skies of -2000, 0, 1000 and 30000, and a
+// two-filter pointing's chip shift is matched on skies of 1000 and 30000;
 // "rejh" rejects the same stars in bright stars' halos on every sky;
 // "auph" and "aucp" choose reference stars and class stars and galaxies
 // alike on skies of 1000, 30000 and 60000; "psph" classes faint stars as
-// stars; "afin" lists no object beside blank pixels; "find" then "xovh"
-// on a field of 1500 stars lists each star once;
-// "find" finds the same faint stars in a bright star's halo on skies of
-// 24 to 100, on both sides of the sky at which its threshold changes form.
+// stars; "afin" and "find" list no object beside blank pixels; "find"
+// finds the same faint stars in a bright star's halo on skies of 24 to 100,
+// on both sides of the sky at which its threshold changes form; "find"
+// then "xovh" on a field of 1500 stars lists each star once; "find",
+// "afin" and "rejp" reject the same cosmic-ray hits on skies of 0, 1000
+// and 30000.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sstream>
 
 #include "support/disc.h"
 #include "support/fieldfiles.h"
@@ -177,7 +179,7 @@ TEST(SkyLevels, TwoFilterPointingIsMatchedOnABrightSky) {
                 double ra = 0, dec = 0;
                 w.sky(60.0 + 70.0 * a + 0.3 * b, 60.0 + 70.0 * b + 0.2 * a, ra, dec);
                 const double peak = 400.0 * std::pow(25000.0 / 400.0, ((a * 7 + b * 3) % 25) / 24.0);
-                m.stars.push_back({ra, dec, peak * 2.0 * M_PI * m.sigma * m.sigma});
+                m.stars.push_back({ra, dec, peak * 2.0 * std::numbers::pi * m.sigma * m.sigma});
             }
         ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
         const XovRun r = run_xov(dir, "cshi 0\nD3_g D3_r\nstop\n");
@@ -346,7 +348,7 @@ TEST(SkyLevels, PsphClassesFaintStarsAsStars) {
             const int k = gy * 6 + gx;
             const double x = 45.0 + 48.0 * gx + off(gen), y = 45.0 + 48.0 * gy + off(gen);
             const double peak = k % 3 == 0 ? 2000.0 + 300.0 * k : 150.0 + 3.0 * k;
-            const double flux = peak * 2.0 * M_PI * sg * sg;
+            const double flux = peak * 2.0 * std::numbers::pi * sg * sg;
             at.push_back({x, y});
             for (int j = static_cast<int>(y) - 12; j <= static_cast<int>(y) + 12; ++j)
                 for (int i = static_cast<int>(x) - 12; i <= static_cast<int>(x) + 12; ++i)
