@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
@@ -134,6 +135,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         outln(" +++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
     }
+    n = without_blanks(buf, n);
     if (n <= 0) {
         outln(kNoPixels);
         ipr = kSkyNoPixels;
@@ -192,6 +194,7 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
         outln(" ++++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
     }
+    for (int q = 0; q < 4; ++q) cnt[static_cast<std::size_t>(q)] = without_blanks(buf + static_cast<std::size_t>(q) * share, cnt[static_cast<std::size_t>(q)]);
     nskk = cnt[0] + cnt[1] + cnt[2] + cnt[3];
     if (iw == 1) outln("   Total number of pixels in ring: " + fmt::ffint(nskk));
     if (nskk <= 0) {

@@ -13,6 +13,7 @@
 // A sample's sky is skcmed * median - skcmean * mean (mmm with the automatic
 // clip factor; skcmed and skcmean of `xovarm`), or the plain mean of the
 // sample when mmm reports zskew above 1.0e8 (sigma 0.00001 or less).
+// Blank pixels (common/blankpix.h) are left out of every sample.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,7 @@ void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
-// of the last object measured.  robjt (centroid diameter) at least 0.01 or
+// of the last object measured (and skysig, when given, its noise).  robjt (centroid diameter) at least 0.01 or
 // iia2 (outer sky diameter) not 0 rebuilds the aperture tables first;
 // otherwise the current iap1(1) is the diameter.  iconv 1 iterates (at
 // most itcen estimates), any other value makes one step.  ipo 1 prints the
@@ -28,7 +28,7 @@ void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 // gives the start and 99.0.
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
-            int itcen);
+            int itcen, float* skysig = nullptr);
 
 // "cent" (ipar 1) and the display's one-object centring (ipar 0): nfra the
 // command's frame, I, J, object and sky diameters (0s: asked).  Always done.

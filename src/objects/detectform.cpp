@@ -2,9 +2,30 @@
 
 namespace xov {
 
+namespace {
+
+Threshold chosen(float sky, float sig, bool computed, float thresky, float th) {
+    const bool adu = sky_near_noise(sky, sig);
+    const float excess = computed ? std::fabs(thresky) * sig : th * kSkyNoises * sig;  // ADU on a flat sky, near the noise
+    if (!std::isfinite(sky)) return Threshold::difference(excess);
+    if (computed) {
+        // Without noise any level serves: the fraction is then 0.
+        float level = ratio_level(sig);
+        if (!(level > 0.0f)) level = sky > 0.0f ? sky : 1.0f;
+        return Threshold::shifted(excess / level, level - sky, adu, adu ? excess : excess / sky);
+    }
+    if (!adu) return Threshold(th);
+    float level = kSkyNoises * std::fabs(sig);
+    if (!(level > 0.0f)) level = 1.0f;
+    return Threshold::shifted(th, level - sky, true, excess);
+}
+
+}  // namespace
+
 Threshold detection_threshold(float sky, float sig, bool computed, float thresky, float th) {
-    if (!sky_near_noise(sky, sig)) return Threshold(computed ? std::fabs(thresky) * sig / sky : th);
-    return Threshold::difference(computed ? std::fabs(thresky) * sig : th * kSkyNoises * sig);
+    Threshold t = chosen(sky, sig, computed, thresky, th);
+    if (std::isfinite(sig) && sig >= 0.0f) t.sig = sig;
+    return t;
 }
 
 }  // namespace xov

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -63,10 +65,12 @@ void to_full(const Pics& p, int nfr, int& i, int& j) {
 }
 
 // The cosmic-ray test at (ic, jc) of the full-resolution frame with the
-// background b0: how many of the side and of the diagonal neighbours are
-// low.
-void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float rwd, int& side, int& diag) {
-    sharp_counts(p, nfr, ic, jc, nint(b0 - std::sqrt(std::fabs(b0))), std::fabs(rwd), side, diag);
+// background b0 and its noise: how many of the side and of the diagonal
+// neighbours are low.  The base lies the noise below b0 (the square root
+// of b0 only on a sky whose noise it is).  find takes the noise of the
+// frame's sky, afin that of the candidate's ring.
+void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float noise, float rwd, int& side, int& diag) {
+    sharp_counts(p, nfr, ic, jc, nint(sharp_base_level(b0, noise)), std::fabs(rwd), side, diag);
 }
 
 // No sharpness test without a divisor.
@@ -145,11 +149,12 @@ float beside_low_level(const SearchPicture& s, float g, float gl, float gr) {
 // can take a level below both sides).  There the ratio form asks for what
 // its fraction means at the sky (th sky ADU, thresky noises of the sky
 // when computed): the same fraction of a level that low would take the
-// noise there for objects.
+// noise there for objects.  The fraction is of the sky as the ratio reads
+// it (the frame's sky moved by the threshold's shift).
 bool stands_out(const SearchPicture& s, const Threshold& th, float b, float g, float sout) {
     if (!far_below_sky(s, g)) return th.reaches(b, g, th.cut());
     const float own = std::max(g, sout);
-    return th.diff ? th.reaches(b, own, th.cut()) : b - own >= th.th * s.sky;
+    return th.diff ? th.reaches(b, own, th.cut()) : b - own >= th.th * (s.sky + th.shift);
 }
 
 // The core level B and the level S of the 7 x 7 box outside the core.
@@ -177,15 +182,19 @@ bool patch_columns(const SearchPicture& s, int i, int& left, int& right) {
 }
 
 // A 5 x 5 patch's level by the robust estimator (its first-pass mean when
-// it has no spread); flat reports that case.
+// it has no spread), its blank pixels left out; flat reports that case.  A
+// patch of blank pixels only has no level (NaN).
 float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     std::array<float, 25> v{};
     int k = 0;
     for (int y = j - 2; y <= j + 2; ++y)
-        for (int x = i1; x <= i1 + 4; ++x) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+        for (int x = i1; x <= i1 + 4; ++x)
+            if (!is_blank(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+    flat = false;
+    if (k == 0) return std::numeric_limits<float>::quiet_NaN();
     int nz3 = 0, niter = 0;
     float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
-    mmm(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
+    mmm(v, k, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
     flat = skew > kFlatSkew;
     return flat ? one : mode;
 }
@@ -220,7 +229,9 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
             float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
             const std::size_t u = b + static_cast<std::size_t>(l);
             bool f = false;
-            if (mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
+            // Blank pixels sort first; a patch with any goes the plain way,
+            // which leaves them out.
+            if (!is_blank(v[0]) && mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
                 f = skew > kFlatSkew;
                 level[u] = f ? one : mode;
             } else {
@@ -297,10 +308,10 @@ Levels quick_levels(long long x1, long long x2, std::int32_t box, std::int32_t p
 __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchPicture& s, int j, int i1, int i2,
                                                                     const std::int32_t* c7, const std::int32_t* c5, const Threshold& th,
                                                                     std::vector<unsigned char>& flag) {
-    // Ratio form: faint below f times the background; difference form:
-    // below the background plus d.
+    // Ratio form: faint below f times the background, both as read (with
+    // the form's shift); difference form: below the background plus d.
     const bool diff = th.diff;
-    const float f = 1.0f + th.th, d = th.th;
+    const float f = 1.0f + th.th, d = th.th, sh = th.shift, ash = std::fabs(sh);
     if (!diff && !(f > 0.0f)) return;
     const int ia = std::max(i1, 9), ib = std::min(i2, s.ni - 9);
     const std::size_t nu = static_cast<std::size_t>(s.nu);
@@ -326,8 +337,8 @@ __attribute__((target_clones("avx2", "default"))) void clear_faint(const SearchP
         const float gl = static_cast<float>(pl) * 0.04f, gr = static_cast<float>(pr) * 0.04f;
         const float g = std::min((gl + gr) * 0.5f, (std::min(gl, gr) + sout) * 0.5f);
         const float spread = std::fabs(gl) + std::fabs(gr) + std::fabs(sout) + std::fabs(fbox) * (1.0f / 42.0f);
-        const float tol = diff ? 1.0e-4f * (std::fabs(bc) + spread + std::fabs(d)) : 1.0e-4f * (std::fabs(bc) + f * spread);
-        const bool faint = diff ? bc + tol < g + d : (g > tol) & (bc + tol < f * g);
+        const float tol = diff ? 1.0e-4f * (std::fabs(bc) + spread + std::fabs(d)) : 1.0e-4f * (std::fabs(bc) + ash + f * (spread + ash));
+        const bool faint = diff ? bc + tol < g + d : (g + sh > tol) & (bc + sh + tol < f * (g + sh));
         fl[i - i1] = static_cast<unsigned char>(fl[i - i1] & !faint);
     }
 }
@@ -407,7 +418,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
         int side = 0, diag = 0;
-        sharpness(p, nfr, ic, jc, g, xovarm.rwd, side, diag);
+        sharpness(p, nfr, ic, jc, g, th.noise_at(g), xovarm.rwd, side, diag);
         if (side >= 1 && diag >= 1) continue;
         hits.push_back(Hit{ic, jc, g, b});
     }
@@ -509,11 +520,10 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             }
             const float b = lv.b, sout = lv.sout, gl = lv.gl, gr = lv.gr;
             float g = (gl + gr) / 2.0f;
-            // Without a background there is no ratio to judge.
-            if ((th.diff || g != 0.0f) && th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
             g = beside_low_level(s, g, gl, gr);
             if (!stands_out(s, th, b, g, sout)) return true;
-            const int ixb = trunc_int(fifth_below(g));
+            const int ixb = trunc_int(th.lowered(g));
             const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
             int low = 0;
             for (int y = j - 1; y <= j + 1; ++y)
@@ -674,7 +684,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
                 return true;
             if (iadut < 0 && v < iaduthres) return true;
-            // The mean in the object aperture, over its pixels inside the picture.
+            // The mean in the object aperture, over its pixels inside the
+            // picture that are not blank.
             long long sum = 0;
             int count = 0;
             for (int r = -irowph; r <= irowph; ++r) {
@@ -682,6 +693,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 if (y < 1 || y > s.nj) continue;
                 const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
                 for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
+                    if (is_blank(s.at(x, y))) continue;
                     sum += s.at(x, y);
                     ++count;
                 }
@@ -694,23 +706,25 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 stop = true;
                 return false;
             }
-            // A sky below 0 has no ratio; in the difference form it is a sky
-            // like any other.
-            if ((!th.diff && sky < 0.0001f) || sky > upper) sky = backup;
+            // A sky below 0 has no ratio on a frame whose sky stands well
+            // above its noise; on one that does not it is a sky like any
+            // other.
+            if ((!th.in_adu && sky < 0.0001f) || sky > upper) sky = backup;
             noise = std::min(noise, noiselimit);
             const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);
             if (!th.reaches(m, sky, threshold)) return true;
             int ic = i, jc = j;
             if (binned) to_full(p, nfr, ic, jc);
             int side = 0, diag = 0;
-            sharpness(p, nfr, ic, jc, sky, rwd, side, diag);
+            sharpness(p, nfr, ic, jc, sky, noise, rwd, side, diag);
             if (side >= 1 && diag >= 2) return true;
             if (check) {
                 const int h = np / 2;
                 for (int b = 1; b <= np; ++b)
                     for (int a = 1; a <= np; ++a) {
                         const int x = i - h + a - 1, y = j - h + b - 1;
-                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj ? s.at(x, y) : nint(sky);
+                        // Beyond the picture, and at a blank pixel, the sky.
+                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj && !is_blank(s.at(x, y)) ? s.at(x, y) : nint(sky);
                     }
                 int di = 0, dj = 0;
                 if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;

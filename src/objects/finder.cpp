@@ -288,10 +288,10 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // The form of the test follows the sky: a fraction of a sky well
         // above its noise, else ADU above the background.
         thr = detection_threshold(sky, sig, computed, xovarm.thresky, th);
-        if (thr.diff)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 10, 2) + " ADU above background (sky not well above its noise)");
+        if (thr.in_adu)
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 10, 2) + " ADU above background (sky not well above its noise)");
         else if (computed)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.th, 7, 4) + " X sky");
+            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 7, 4) + " X sky");
     }
 
     int iadu = trunc_int(xovarm.adusat);
@@ -336,16 +336,19 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
                 searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr,
                                   kFindRing, maxnob, -iadu);
                 break;
+            // The lower peak levels of the quick modes, 0.8, 2.5 and 2 times
+            // a sky of kRatioSky, lie that far from the sky in units of its
+            // noise (ratio_level), on every sky.
             case kFindQuick:
-                searched = finoba(s, out, thr, maxnob, iadu, nint(fifth_below(sky)));
+                searched = finoba(s, out, thr, maxnob, iadu, nint(sky - 0.2f * ratio_level(sig)));
                 break;
             case kFindQuickMatch:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.8f * (adusat - sky)),
-                                  std::min(nint(2.5f * sky), nint(sky + 0.4f * (adusat - sky))));
+                                  std::min(nint(sky + 1.5f * ratio_level(sig)), nint(sky + 0.4f * (adusat - sky))));
                 break;
             case kFindQuickFit:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.85f * (adusat - sky)),
-                                  std::min(nint(2.0f * sky), nint(sky + 0.3f * (adusat - sky))));
+                                  std::min(nint(sky + ratio_level(sig)), nint(sky + 0.3f * (adusat - sky))));
                 break;
             default:
                 return true;
@@ -382,7 +385,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         if (ipar == kFindAreas)
             write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
         else
-            write_pos_finder(file, nfr, thr.th, naming.comment, p);
+            write_pos_finder(file, nfr, thr.shown, naming.comment, p);
         if (file.close()) {
             objcat.pcomment(nfr) = naming.comment;
             outln("  .....Position file saved");

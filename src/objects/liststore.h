@@ -51,6 +51,10 @@ void zapobj(int nfr, int ii, int jj, int& iir, int& jjr, int& idel);
 // number outside the list.
 void list_position(int nfr, int num, int& ii, int& jj);
 
+// One number for the pixel (i, j), different for every pixel: the key of
+// the places of a list's objects.
+inline long long place_key(int i, int j) { return static_cast<long long>(i) * 4'294'967'296LL + static_cast<long long>(j); }
+
 // Whether (i, j) lies on the picture of frame nfr.
 bool on_picture(int nfr, int i, int j);
 // The pixel of frame nfr at (i, j), 0 off its picture: list positions can

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "common/console.h"
@@ -11,6 +12,7 @@
 #include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "objects/centroid.h"
+#include "objects/liststore.h"
 
 namespace xov {
 
@@ -144,24 +146,27 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     }
 
     // The list again, in its order: the first entry of a group takes the
-    // group's place and keeps its own code; the other members go.
+    // group's place and keeps its own code; the other members go.  A group
+    // centred onto the pixel of an entry kept before it, or an entry on the
+    // pixel a group was centred onto before it, is the same object: it
+    // goes too.
     std::vector<char> placed(gs, 0);
+    std::unordered_set<long long> taken;
     int o = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t u = static_cast<std::size_t>(k - 1), v = static_cast<std::size_t>(o);
         const int g = grp[k];
-        if (g == 0) {
-            ii[v] = ii[u];
-            jj[v] = jj[u];
-            codes[v] = codes[u];
-        } else if (placed[static_cast<std::size_t>(g)] == 0) {
+        int pi = ii[u], pj = jj[u];
+        if (g != 0) {
+            if (placed[static_cast<std::size_t>(g)] != 0) continue;
             placed[static_cast<std::size_t>(g)] = 1;
-            ii[v] = wk.gi[static_cast<std::size_t>(g)];
-            jj[v] = wk.gj[static_cast<std::size_t>(g)];
-            codes[v] = codes[u];
-        } else {
-            continue;
+            pi = wk.gi[static_cast<std::size_t>(g)];
+            pj = wk.gj[static_cast<std::size_t>(g)];
         }
+        if (!taken.insert(place_key(pi, pj)).second) continue;
+        ii[v] = pi;
+        jj[v] = pj;
+        codes[v] = codes[u];
         ++o;
     }
     nob = o;

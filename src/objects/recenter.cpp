@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/console.h"
@@ -286,6 +287,23 @@ bool shift_limit(int& ishmax) {
     }
 }
 
+// Objects that the re-centring moved onto the pixel of another (or onto
+// which another was moved) are one object: the first in the list stays,
+// the others go, with a line.
+void listed_once(int nfr, const std::vector<char>& moved) {
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
+    const std::size_t n = std::min(moved.size(), static_cast<std::size_t>(std::max(objcat.nob(nfr), 0)));
+    std::unordered_map<long long, std::size_t> first;
+    std::vector<int> gone;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [at, fresh] = first.try_emplace(place_key(ci[k], cj[k]), k);
+        if (!fresh && (moved[k] != 0 || moved[at->second] != 0)) gone.push_back(static_cast<int>(k) + 1);
+    }
+    if (gone.empty()) return;
+    delobj(gone, nfr);
+    outln(ff("  +++", static_cast<int>(gone.size()), "objects re-centred onto the pixel of another: each listed once +++"));
+}
+
 }  // namespace
 
 bool ccenter(int nfr, int ipar, const Pics& p) {
@@ -346,6 +364,7 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         int js = 0, ni = 0, nj = 0;
     };
     std::vector<Outcome> res(n);
+    std::vector<char> moved(n, 0);
     const std::vector<std::string> text = parallel_held(nob, 16, [&](int q, int) {
         const std::size_t k = static_cast<std::size_t>(q);
         const int i0 = ci[k], j0 = cj[k];
@@ -376,7 +395,9 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         ci[k] = ni;
         cj[k] = nj;
         cc[k] += 4;
+        moved[k] = 1;
     }
+    listed_once(nfr, moved);
 
     if (ipar == 1) {
         outln();

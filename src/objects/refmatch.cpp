@@ -20,6 +20,7 @@
 #include "common/textfmt.h"
 #include "common/transf.h"
 #include "common/xovarm.h"
+#include "numeric/skyratio.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "picfile/wcsconv.h"
@@ -237,15 +238,17 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
         findpk(k, ii, jj, p, nfr, isbox, ipeak, iadusat, dev);
         if (ipeak == kPeakSaturated) ++nsat;
         if (ipeak != kPeakUsable) continue;
-        float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f;
+        float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f, skysig = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
         pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
-               kCentroidSky, 1, kCentroidIter);
+               kCentroidSky, 1, kCentroidIter, &skysig);
         // No signal: no centre to take.
         if (mag >= kNoMag) continue;
         dev.line(" ........ref:" + fmt::F(refobj.refx(k), 9, 3) + fmt::F(refobj.refy(k), 9, 3) + "  new: " + fmt::F(x, 9, 3) + fmt::F(y, 9, 3));
         const int peak = p.ix(ii, jj, nfr);
-        if (peak < nint(1.5f * sky)) {
+        // The peak must stand above the sky as 1.5 times a sky of
+        // kRatioSky does, in units of this sky's noise.
+        if (peak < nint(sky + 0.5f * ratio_level(skysig))) {
             dev.line(" +++ peak value" + fmt::I(peak, 7) + " too low compared to sky" + fmt::F(sky, 7, 1) + " **rejected**");
             continue;
         }

@@ -24,6 +24,8 @@
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
+#include "numeric/skyratio.h"
+#include "objects/detectform.h"
 #include "objects/liststore.h"
 #include "objects/poslines.h"
 #include "objects/sharptest.h"
@@ -104,11 +106,15 @@ SkyResult sky_at(const Frame& f, int irc, int i, int j, std::vector<float>& work
 }
 
 // The three full circles of diameter ior at a third and two thirds of
-// the picture.
-std::array<float, 3> circle_skies(const Frame& f, std::vector<float>& work) {
+// the picture (their noises in sig, when given).
+std::array<float, 3> circle_skies(const Frame& f, std::vector<float>& work, std::array<float, 3>* sig = nullptr) {
     const int spots[3][2] = {{f.ni / 3, f.nj / 3}, {f.ni / 3, 2 * f.nj / 3}, {2 * f.ni / 3, 2 * f.nj / 3}};
     std::array<float, 3> s{};
-    for (std::size_t k = 0; k < 3; ++k) s[k] = sky_at(f, 0, spots[k][0], spots[k][1], work, kSkySample).sky;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const SkyResult r = sky_at(f, 0, spots[k][0], spots[k][1], work, kSkySample);
+        s[k] = r.sky;
+        if (sig != nullptr) (*sig)[k] = r.sig;
+    }
     return s;
 }
 
@@ -227,7 +233,7 @@ bool rchkpos(int nfr, const Pics& p) {
     const float d = std::fabs(xovarm.rwd);
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     Rejects r;
-    float sky = backup;
+    float sky = backup, sig = std::sqrt(std::fabs(backup));
     int nsharp = 0;
     const int nob = objcat.nob(nfr);
     for (int k = 1; k <= nob; ++k) {
@@ -235,10 +241,14 @@ bool rchkpos(int nfr, const Pics& p) {
         const int i = ci[u], j = cj[u];
         if (!f.inner(i, j)) continue;  // no neighbours all round: not tested
         // An empty ring keeps the sky of the previous measurement.
-        sky = sky_at(f, 1, i, j, work, kSkySample, sky).sky;
+        const SkyResult ring = sky_at(f, 1, i, j, work, kSkySample, sky);
+        sky = ring.sky;
+        if (!ring.empty) sig = ring.sig;
         if (sky < kNoSkyLevel) sky = backup;
+        // The base lies the ring's noise below its sky (its square root
+        // only on a sky whose noise it is).
         int side = 0, diag = 0;
-        sharp_counts(p, nfr, i, j, nint(sky - std::sqrt(std::fabs(sky))), d, side, diag);
+        sharp_counts(p, nfr, i, j, nint(sharp_base_level(sky, sig)), d, side, diag);
         if (!sharp_object(side, diag)) continue;
         ++nsharp;
         if (nsharp > kRejectCap) {
@@ -388,8 +398,18 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
     if (!sky_ring_tables(1)) return true;
     const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
     std::vector<float> work(kSkySample);
-    const float backup = median3(circle_skies(f, work));
+    std::array<float, 3> noises{};
+    const float backup = median3(circle_skies(f, work, &noises));
     backup_line(backup);
+    // The tests against the sky read in its noise: a local sky below
+    // kNoSkyLevel is no sky only on a frame whose sky stands well above
+    // its noise (on a sky-subtracted frame or a bias it is the sky), and an
+    // object bright enough to map its halo stands above its sky as 0.2
+    // times a sky of kRatioSky does.
+    const float noise = median3(noises);
+    const bool raw_sky = !sky_near_noise(backup, noise);
+    const auto sky_or_backup = [&](float sky) { return raw_sky && sky < kNoSkyLevel ? backup : sky; };
+    const float bright = 0.2f * ratio_level(noise);
 
     const int nob = objcat.nob(nfr);
     const int w = static_cast<int>(static_cast<long long>(kHaloRows) * nob / f.nj);
@@ -412,11 +432,11 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         if (!f.inner(i0, j0)) continue;  // its neighbourhood leaves the picture
         const SkyResult s0r = sky_at(f, 1, i0, j0, work, kSkySample);
         if (s0r.empty) continue;
-        const float s0 = s0r.sky < kNoSkyLevel ? backup : s0r.sky;
+        const float s0 = sky_or_backup(s0r.sky);
         const Sum sum0 = circle_sum(f, big.it, big.irow, i0, j0);
         if (sum0.n == 0) continue;
         const float f0 = static_cast<float>((sum0.s - static_cast<double>(sum0.n) * s0) / sum0.n);
-        if (!(f0 > 0.2f * s0)) continue;
+        if (!(f0 > bright)) continue;
 
         load_map(f, i0, j0, nint(s0), hw);
         mapped = true;
@@ -483,12 +503,15 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
             float sk = median;
             outln(" #pix" + fmt::I(nz3, 5) + " " + "mean,med,mod,sky:" + fmt::F(mean, 8, 1) + fmt::F(median, 8, 1) + fmt::F(mode, 8, 1) +
                   fmt::F(sk, 8, 1) + " sig" + fmt::F(sig, 7, 2) + fmt::I(rad, 4));
-            if (sk < kNoSkyLevel) sk = backup;
+            sk = sky_or_backup(sk);
             const Sum sk1 = circle_sum(f, small.it, small.irow, ik, jk);
             if (sk1.n == 0) continue;
             const float mk = static_cast<float>(sk1.s / sk1.n);
             const float fk = mk - sk;
-            if (fk <= f0 && mk / sk < 1.0f + xovarm.thresky * sig / sk) {
+            // Within thresky noise units of the halo's sky (the ratio
+            // mk / sk against 1 + thresky sig / sk, which turns round on a
+            // sky below 0).
+            if (fk <= f0 && fk < xovarm.thresky * sig) {
                 C(k) = kObjRejected;
                 r.add(ik, jk);
                 outln(ff("  ++rejected :", k, ik, jk));

@@ -10,7 +10,8 @@ namespace xov {
 // With P the pixel of frame nfr at (ic, jc) and t = nint((P - base) / d),
 // a neighbour is low when its value minus base is at most t.  side and
 // diag receive the low side and the low diagonal neighbours.  A neighbour
-// beyond the picture reads the nearest pixel inside it.
+// beyond the picture reads the nearest pixel inside it; a blank one is
+// never low.
 void sharp_counts(const Pics& p, int nfr, int ic, int jc, int base, float d, int& side, int& diag);
 
 // The verdict of the list cleaning: at least one low side neighbour and

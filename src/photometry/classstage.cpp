@@ -31,7 +31,7 @@ constexpr const char* kEofDialogue = "  +++ end of input: classification kept";
 struct Stage {
     Stage(const ClassTables& t_, const ClassRun& run_, const ClassOptions& opt_)
         : t(t_), run(run_), opt(opt_),
-          view{t_.nob, t_.rmag, t_.pk, t_.sky, t_.skyerr, t_.reali, t_.realj, t_.ids, t_.ii, t_.ij} {}
+          view{t_.nob, t_.rmag, t_.pk, t_.sky, t_.skyerr, t_.reali, t_.realj, t_.ids, t_.ii, t_.ij, t_.zsig} {}
 
     const ClassTables& t;
     const ClassRun& run;

@@ -35,6 +35,7 @@ struct ClassTables {
     // Written by the stage.
     std::span<float> exmag, delmag, sumdel;
     std::span<int> iclp, icls;
+    std::span<const float> zsig;             // the sky's noise per pixel
 };
 
 // What the run hands over.

@@ -223,9 +223,10 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);
-    const JIndex idx(r.ijoj, nob);
+    JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
+    if (listed_once(r) != nob) idx = JIndex(r.ijoj, r.nob);
 
     bright_neighbours(r, idx, first.irmax, 5);
 
@@ -242,7 +243,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
     if (!write_phm(r, phmfile, comment, c, first)) return false;
-    if (wcspar.iwcs == 1 && xovarm.iastrom >= 0) astromout(nfr, nob, t.reali, t.realj, phmfile, xovarm.iastrom);
+    if (wcspar.iwcs == 1 && xovarm.iastrom >= 0) astromout(nfr, r.nob, t.reali, t.realj, phmfile, xovarm.iastrom);
     if (ipart == kAppg) {
         // The gap-pixel file counts over the first-pass series.
         for (int k = 1; k <= nap; ++k) apert.iap1(k) = first.diam[at(k)];

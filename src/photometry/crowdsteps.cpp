@@ -21,6 +21,7 @@
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
+#include "objects/liststore.h"
 #include "photometry/growthcurve.h"
 #include "picfile/wcsconv.h"
 
@@ -258,6 +259,69 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     return true;
 }
 
+namespace {
+
+// Keeps the entries of v (blocks of `stride` values, one per object from
+// 1) whose object is not gone, closing up in their order.
+template <class T>
+void keep_objects(std::vector<T>& v, const std::vector<char>& gone, std::size_t stride) {
+    std::size_t o = 0;
+    for (std::size_t k = 1; k < gone.size() && k * stride <= v.size(); ++k) {
+        if (gone[k] != 0) continue;
+        std::copy_n(v.begin() + static_cast<std::ptrdiff_t>((k - 1) * stride), stride, v.begin() + static_cast<std::ptrdiff_t>(o * stride));
+        ++o;
+    }
+    v.resize(o * stride);
+}
+
+}  // namespace
+
+int listed_once(CrowdRun& r) {
+    CrowdTables& t = r.t;
+    const int n = std::min(r.nob, t.nob);
+    constexpr float kSame = 0.5f;  // pixels between the centres of one object measured twice
+    // The centres of the objects measured (those listed off the picture
+    // are not) in J order: a pair lies within kSame rows of each other.
+    std::vector<int> ord;
+    for (int k = 1; k <= n; ++k)
+        if (r.ijoi[at(k)] >= 1 && r.ijoi[at(k)] <= r.ni && r.ijoj[at(k)] >= 1 && r.ijoj[at(k)] <= r.nj) ord.push_back(k);
+    std::stable_sort(ord.begin(), ord.end(), [&](int a, int b) { return t.realj[at(a)] < t.realj[at(b)]; });
+    std::vector<char> gone(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    std::vector<int> drop;
+    for (std::size_t q = 0; q < ord.size(); ++q) {
+        const std::size_t a = at(ord[q]);
+        for (std::size_t w = q + 1; w < ord.size() && t.realj[at(ord[w])] - t.realj[a] <= kSame; ++w) {
+            const std::size_t b = at(ord[w]);
+            if (std::hypot(t.reali[b] - t.reali[a], t.realj[b] - t.realj[a]) > kSame) continue;
+            const int later = std::max(ord[q], ord[w]);
+            if (gone[static_cast<std::size_t>(later)] == 0) drop.push_back(later);
+            gone[static_cast<std::size_t>(later)] = 1;
+        }
+    }
+    if (drop.empty()) return n;
+    for (auto* v : {&t.ids, &t.iclp, &t.icls, &t.nnei, &t.idbr}) keep_objects(*v, gone, 1);
+    for (auto* v : {&t.pk, &t.reali, &t.realj, &t.sky, &t.zsig, &t.skyerr, &t.rad, &t.delmag, &t.exmag, &t.sumdel}) keep_objects(*v, gone, 1);
+    keep_objects(t.rmag, gone, kSeries);
+    keep_objects(t.sp, gone, kProfileValues);
+    // The objects sent back for a new sky keep their places, under their new numbers.
+    std::vector<int> renum(gone.size(), 0);
+    for (std::size_t k = 1, m = 0; k < gone.size(); ++k)
+        if (gone[k] == 0) renum[k] = static_cast<int>(++m);
+    int mh = 0;
+    for (int h = 0; h < t.mh; ++h) {
+        const int o = t.nhalo[static_cast<std::size_t>(h)];
+        if (o >= 1 && o < static_cast<int>(renum.size()) && renum[static_cast<std::size_t>(o)] != 0)
+            t.nhalo[static_cast<std::size_t>(mh++)] = renum[static_cast<std::size_t>(o)];
+    }
+    t.mh = mh;
+    delobj(drop, r.nfr);
+    t.nob = n - static_cast<int>(drop.size());
+    t.nhalo.resize(static_cast<std::size_t>(t.nob));
+    r.bind(r.nfr, t.nob);
+    outln(ff("  +++", static_cast<int>(drop.size()), "objects measured at the centre of another: each listed once +++"));
+    return t.nob;
+}
+
 void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw) {
     const int nw = worker_count();
     if (r.sinc != nullptr || nw <= 1) {
@@ -411,6 +475,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     ct.sumdel = t.sumdel;
     ct.iclp = t.iclp;
     ct.icls = t.icls;
+    ct.zsig = t.zsig;
     ClassRun cr;
     cr.ni = r.ni;
     cr.nj = r.nj;

@@ -106,6 +106,13 @@ inline constexpr int kAheadBlock = 4096;
 // lines are written in order; an object given up is measured in its turn.
 void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw);
 
+// Objects whose measured centres lie within half a pixel of the centre of
+// an object before them in the list are that object, measured twice (those
+// listed off the picture are not measured and stay): they
+// leave the tables and the list (the others close up in their order), with
+// a line.  Returns the new count; r is bound to the shortened list.
+int listed_once(CrowdRun& r);
+
 // Shortens the isolation aperture of objects that lie close to a much
 // brighter one, up to the valley of the light between the two.  nw: the
 // width of the object numbers in the report lines.

@@ -36,7 +36,7 @@ struct GrowthTables {
     float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
     std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
     std::span<const float> prof(int n) const { return std::span<const float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
-    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij}; }
+    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij, zsig}; }
 };
 
 // The classification of a list: reference curve, zero point, limits.

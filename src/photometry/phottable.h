@@ -1,8 +1,9 @@
 // The measurements of the objects of a list as the photometry commands
 // keep them, seen read-only by the routines that choose reference stars:
 // per object n (from 1) its magnitudes in up to 30 apertures, its net
-// peak, isolation aperture, sky, signal-to-noise ratio, centre and list
-// position.  The columns are the caller's, sized to its list.
+// peak, isolation aperture, sky, signal-to-noise ratio, centre, list
+// position and the sky's noise.  The columns are the caller's, sized to
+// its list.
 #pragma once
 
 #include <span>
@@ -17,6 +18,7 @@ struct PhotTable {
     std::span<const float> pk, sky, skyerr;  // net peak, sky level, signal-to-noise ratio
     std::span<const float> reali, realj;     // centre
     std::span<const int> ids, ii, ij;        // isolation aperture, list position
+    std::span<const float> zsig;             // the sky's noise per pixel
 
     float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
     float peak(int n) const { return pk[static_cast<std::size_t>(n - 1)]; }
@@ -27,6 +29,7 @@ struct PhotTable {
     int iso(int n) const { return ids[static_cast<std::size_t>(n - 1)]; }
     int i(int n) const { return ii[static_cast<std::size_t>(n - 1)]; }
     int j(int n) const { return ij[static_cast<std::size_t>(n - 1)]; }
+    float noise(int n) const { return zsig[static_cast<std::size_t>(n - 1)]; }
 };
 
 }  // namespace xov

@@ -25,6 +25,7 @@
 #include "numeric/sinckernel.h"
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
+#include "photometry/partialpix.h"
 #include "photometry/sincphot.h"
 
 namespace xov {
@@ -125,7 +126,6 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     outln("  -- interim sinc-shifted picture to be stored in" + fmt::I(kInterimFrame, 2) + ", size" + fmt::I(2 * xovarm.isincf + 1, 4) + " x" +
           fmt::I(2 * xovarm.isincf + 1, 4));
     if (!list_ok(nfr, kNumberWidth)) return true;
-    const int nob = objcat.nob(nfr);
 
     std::string fnout;
     std::string_view given = strf.substr(0, std::min<std::size_t>(strf.size(), kGivenName));
@@ -144,6 +144,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     std::string a;
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
+    // The re-centring may have left out objects it brought onto another's place.
+    const int nob = objcat.nob(nfr);
     const int iap2 = xovarm.iapis + iapmax + 3;
 
     // The interim picture, and its backup block beyond it.
@@ -189,16 +191,28 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         float txsh = 0.0f, tysh = 0.0f;
         psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
         outln(fmt::I(i, 5) + "..net sinc shift:" + fmt::F(txsh, 8, 5) + fmt::F(tysh, 8, 5));
-        aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec);
-        for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
+        if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {
+            for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
+            return;
+        }
+        // The growth curve in the same apertures as every fainter object's,
+        // edge pixels counted by their share inside the circle, around the
+        // centre pixel of the shifted copy: whole-pixel apertures gather
+        // more light in the small apertures than the circles do, and a
+        // reference curve from them would make every fainter star look
+        // fuzzy (C2 near -0.18, a galaxy's).
+        static const NeighbourMask none;
+        const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
+        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0);
     };
     r.sinc = &sinc;
 
     t.resize(nob);
-    const JIndex idx(r.ijoj, nob);
+    JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
     for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
+    if (listed_once(r) != nob) idx = JIndex(r.ijoj, r.nob);
 
     bright_neighbours(r, idx, s.irmax, 4);
 

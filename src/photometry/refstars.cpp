@@ -14,6 +14,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "numeric/skyratio.h"
 
 namespace xov {
 
@@ -61,10 +62,12 @@ struct Chooser {
 
     bool in_sector(int n) const { return t.i(n) > b.ix1 && t.i(n) <= b.ix2 && t.j(n) > b.jy1 && t.j(n) <= b.jy2; }
 
+    // A candidate's net peak stands above its sky as pf times a sky of
+    // kRatioSky does, in units of its sky's noise.
     void scan() {
         cand.clear();
         for (int n = 1; n <= t.nob && static_cast<int>(cand.size()) < kMaxCand; ++n)
-            if (in_sector(n) && t.sn(n) >= e && t.peak(n) > pf * t.skyv(n)) cand.push_back(n);
+            if (in_sector(n) && t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n))) cand.push_back(n);
     }
     void search() {
         for (;;) {
@@ -320,7 +323,7 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
                         if (ch.is_candidate(n)) continue;
                         outln(ff("  +++WARNING: Reference star list contains", " star not in recommended list"));
                         outln(ch.line(n, t.peak(n), 0));
-                        if (t.peak(n) <= 1.5f * t.skyv(n) || t.iso(n) <= iexap / 2) {
+                        if (t.peak(n) <= 1.5f * ratio_level(t.noise(n)) || t.iso(n) <= iexap / 2) {
                             outln("  ** STAR TOO FAINT OR CROWDED, TRY AGAIN:");
                             faint = true;
                         }

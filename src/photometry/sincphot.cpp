@@ -145,12 +145,12 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
     }
 }
 
-void aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
+bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
               int iw, int iskysec) {
     const int nap = std::clamp(apert.nap, 1, kMaxFitApertures);
     std::fill(ri.begin(), ri.end(), 0.0f);
     std::fill(sp.begin(), sp.end(), 0.0f);
-    if (nfr < 1 || nfr > p.kf) return;
+    if (nfr < 1 || nfr > p.kf) return false;
     ni = std::clamp(ni, 0, p.nu);
     nj = std::clamp(nj, 0, p.nv);
     const int nnap = apert.iap2 - apert.iap1(nap) > 8 ? nap : std::max(nap - 1, 1);
@@ -164,7 +164,7 @@ void aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;
-        return;
+        return false;
     }
     std::array<double, kMaxFitApertures> pix{};
     for (int k = 1; k <= nap; ++k) {
@@ -183,7 +183,7 @@ void aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
         ri[static_cast<std::size_t>(k - 1)] = static_cast<float>(sum);
         pix[static_cast<std::size_t>(k - 1)] = static_cast<double>(n);
     }
-    if (sp.size() < static_cast<std::size_t>(nap) + 1) return;
+    if (sp.size() < static_cast<std::size_t>(nap) + 1) return true;
     // The profile per pixel: the centre pixel, the rest of aperture 1, the
     // rings; a ring without pixels has no mean.
     const bool centre_in = io >= 1 && io <= ni && jo >= 1 && jo <= nj;
@@ -195,6 +195,7 @@ void aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
         sp[static_cast<std::size_t>(k)] =
             a > 0.0 ? static_cast<float>((static_cast<double>(ri[static_cast<std::size_t>(k - 1)]) - ri[static_cast<std::size_t>(k - 2)]) / a) : 0.0f;
     }
+    return true;
 }
 
 }  // namespace xov

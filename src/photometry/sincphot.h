@@ -59,8 +59,8 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
 // profile as xovhot gives it: sp[0] the net centre pixel, sp[1] the mean
 // net value of aperture 1 without it, sp[k] the mean of ring k.  A sky
 // that fails prints a line and gives 30 zero sums, a zero profile and zsig
-// 0.  ri must hold 30 values, sp nap + 1.
-void aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
+// 0.  ri must hold 30 values, sp nap + 1.  True when the sky was measured.
+bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
               int iw, int iskysec);
 
 }  // namespace xov

@@ -6,6 +6,7 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -166,6 +167,54 @@ TEST(CosrayE2E, BlankAnswersFlagTheHits) {
             }
         }
     EXPECT_EQ(flagged, 30);
+}
+
+// The same stars and hits on skies from -2000 to 60000 (noise of sigma 5
+// at every level): "crm1" with the offered answers (5 x 5, 6 local sigmas,
+// no mask, the default sharpness divisor) flags the hits of 20 sigma at
+// every level and no pixel of a star.  The sharpness test's base lies the
+// sky's noise below the median, not its square root: on a sky of 3000 and
+// more the square root lifted every neighbour of such a hit above the
+// test's step.
+TEST(CosrayE2E, OfferedDefaultsFlagTheSameHitsOnEverySkyLevel) {
+    struct Star {
+        int x, y;
+    };
+    const Star stars[] = {{20, 20}, {60, 25}, {40, 60}, {65, 65}, {12, 45}};
+    const std::vector<int> base = exposure(-45);
+    std::vector<int> hits;
+    int seed = -13;
+    for (int j = 5; j <= 75 && hits.size() < 30; j += 7)
+        for (int i = 5 + (j % 2) * 3; i <= 75 && hits.size() < 30; i += 7) {
+            bool clear = true;
+            for (const Star& st : stars) clear = clear && (i - st.x) * (i - st.x) + (j - st.y) * (j - st.y) > 64;
+            if (clear) hits.push_back(static_cast<int>(at(i + static_cast<int>(2 * xov::ran1(seed)), j)));
+        }
+    ASSERT_EQ(hits.size(), 30u);
+    for (const int level : {-2000, 0, 1000, 3000, 10000, 30000, 60000}) {
+        SCOPED_TRACE("sky " + std::to_string(level));
+        TempDir dir;
+        std::vector<int> field = base;
+        for (int& v : field) v += level - 100;
+        for (const int h : hits) field[static_cast<std::size_t>(h)] += 100;
+        write_picture(dir.file("field.fits"), field);
+        const auto r = run_xov(dir, "rdis 1 field\ncrm1 1 2\n\n\n\n\nwdis 2 map\nmap\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const auto map = read_fits(dir.file("map.fits"));
+        ASSERT_EQ(map.status, 0) << r.output;
+        ASSERT_EQ(map.pix.size(), base.size());
+        int found = 0, others = 0;
+        for (const int h : hits) found += map.pix[static_cast<std::size_t>(h)] == 1;
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) {
+                if (map.pix[at(i, j)] != 1) continue;
+                for (const Star& st : stars)
+                    EXPECT_GT((i - st.x) * (i - st.x) + (j - st.y) * (j - st.y), 36) << "star pixel " << i << "," << j;
+                others += std::find(hits.begin(), hits.end(), static_cast<int>(at(i, j))) == hits.end();
+            }
+        EXPECT_GE(found, 27);
+        EXPECT_EQ(others, 0);
+    }
 }
 
 }  // namespace

@@ -585,13 +585,15 @@ TEST(FindE2E, QfndFillsTheListOnlyWithCodesZeroBetweenItsLevels) {
     const auto v = listed(r.lines, t, static_cast<int>(r.lines.size()));
     ASSERT_EQ(static_cast<int>(v.size()), n);
     ASSERT_GT(n, 2);
-    // The quick matching levels from the sky: peaks from
-    // min(2.5 sky, sky + 0.4 (adusat - sky)) up to, not including,
-    // sky + 0.8 (adusat - sky).
-    const double sky = row_sky(r.lines).first;
+    // The quick matching levels from the sky and its noise: peaks from
+    // min(sky + 1.5 sqrt(1000) sigma, sky + 0.4 (adusat - sky)) up to, not
+    // including, sky + 0.8 (adusat - sky).  (On this sky of 1000 with its
+    // square root as noise, the lower level is about 2.5 times the sky.)
+    const auto [sky, sig] = row_sky(r.lines);
     ASSERT_GT(sky, 900.0);
     const long upper = std::lround(sky + 0.8 * (29000.0 - sky));
-    const long lower = std::min(std::lround(2.5 * sky), std::lround(sky + 0.4 * (29000.0 - sky)));
+    const long lower = std::min(std::lround(sky + 1.5 * std::sqrt(1000.0) * sig), std::lround(sky + 0.4 * (29000.0 - sky)));
+    EXPECT_NEAR(lower, 2.5 * kSky, 60.0);
     std::vector<PosObj> objs;
     for (const Listed& l : v) {
         EXPECT_EQ(l.code, 0);

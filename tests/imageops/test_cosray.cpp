@@ -430,7 +430,12 @@ TEST_F(Cosray, CandidatesBelowTheSkyAndTheSharpnessTest) {
         PixelSet want;
     };
     const std::vector<Hit> plus = {{30, 30, 900}, {29, 30, 900}, {31, 30, 900}, {30, 29, 900}, {30, 31, 900}};
-    const std::vector<Hit> bright = {{20, 20, 4000}, {19, 20, 962}, {21, 20, 962}, {20, 19, 962}, {20, 21, 962}};
+    // A hit of 4000 whose side neighbours stand 1040 (too bright for its
+    // step of about a quarter of it) or 960 (low enough) above the sky.
+    auto with_sides = [](int side) {
+        return std::vector<Hit>{{20, 20, 4000}, {19, 20, side}, {21, 20, side}, {20, 19, side}, {20, 21, side}};
+    };
+    const std::vector<Hit> bright = with_sides(1040), dimmer = with_sides(960);
     const std::vector<Hit> tee = {{30, 30, 900}, {29, 30, 900}, {31, 30, 900}, {30, 29, 900}};
     const std::vector<Hit> three_corners = {{30, 30, 900}, {29, 29, 900}, {31, 29, 900}, {29, 31, 900}};
     // At the picture's corner: the neighbours beyond the edge are the
@@ -450,11 +455,13 @@ TEST_F(Cosray, CandidatesBelowTheSkyAndTheSharpnessTest) {
          {{29, 29}, {31, 29}, {29, 31}}},
         {"three diagonal hits without sharpness test", three_corners, 100, 5, 2, 1,
          {{30, 30}, {29, 29}, {31, 29}, {29, 31}}},
-        // With a bright sky the background of the test lies the square
-        // root of the median below it: side neighbours 962 above the sky
-        // are too bright for a hit of 4000 (they would pass against the
-        // median itself).
+        // The background of the test lies the sky's noise below the
+        // median, on a faint sky and on a bright one alike (the square
+        // root of a median of 10000 would lift every neighbour by 100).
+        {"side neighbours too bright", bright, 100, 5, 4, 4, {}},
         {"bright sky: side neighbours too bright", bright, 10000, 5, 4, 4, {}},
+        {"side neighbours low enough", dimmer, 100, 5, 4, 4, {{20, 20}}},
+        {"bright sky: side neighbours low enough", dimmer, 10000, 5, 4, 4, {{20, 20}}},
         {"bright sky without sharpness test", bright, 10000, 5, 4, 1, {{20, 20}}},
         {"lone hit in the corner", {{1, 1, 900}}, 100, 7, 3, 4, {{1, 1}}},
         {"L of hits in the corner", corner_l, 100, 7, 3, 4, {{39, 40}, {40, 39}}},

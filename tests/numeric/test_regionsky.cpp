@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
@@ -155,6 +156,34 @@ TEST_F(RegionSky, FlatNoisyFrameEveryRegionKind) {
         EXPECT_NEAR(s.sky, level, 5 * 1.5 * sg / std::sqrt(s.n));
         EXPECT_NEAR(s.sig, sg, 0.1 * sg);
     }
+}
+
+// Blank pixels (read as the lowest value) in the ring are no part of its
+// sky: the ring, the circle and the eight sectors give the level and the
+// noise of the rest; a ring of blank pixels only has no sky.
+TEST_F(RegionSky, BlankPixelsAreNoPartOfTheSky) {
+    Picture pc(120, 120);
+    const double level = 1000, sg = 10;
+    pc.noise(level, sg, -19);
+    ring(20, 50);
+    for (int k = 0; k < 12; ++k) pc.at(60 + 14 + k % 3, 52 + k) = kBlankPixel;  // east of the centre, inside the ring
+    for (int k = 0; k < 4; ++k) pc.at(45 - k, 60 - 15) = kBlankPixel;
+    xovtest::ConsoleCapture cap("");
+    const std::vector<std::pair<const char*, SkyOut>> cases = {
+        {"ring", run_rcsky(pc, 1, 60, 60)},
+        {"circle", run_rcsky(pc, 2, 60, 60)},
+        {"8-sector ring", run_ring8(pc, 60, 60)},
+    };
+    for (const auto& [what, s] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(s.ipr, kSkyGood);
+        EXPECT_NEAR(s.sky, level, 5 * 1.5 * sg / std::sqrt(std::max(s.n, 1)));
+        EXPECT_NEAR(s.sig, sg, 0.1 * sg);
+    }
+    pc.fill(kBlankPixel);
+    const SkyOut none = run_rcsky(pc, 1, 60, 60);
+    EXPECT_EQ(none.ipr, kSkyNoPixels);
+    EXPECT_EQ(run_ring8(pc, 60, 60).ipr, kSkyNoPixels);
 }
 
 // The ring is the sky aperture less aperture 1; pixel counts by hand.

@@ -1106,9 +1106,9 @@ TEST_F(Engines, NoisyFieldEveryStarOfFiveSigmaFoundWithinAPixel) {
 // ---------------------------------------------------------------- skies of 0 or below
 
 TEST(DetectionThreshold, TheFormFollowsTheSkyAndItsNoise) {
-    // A sky well above its noise keeps the fraction of the sky; a sky of 0
-    // or below, or of a few sigma, takes ADU above the background, the
-    // two forms meeting at 5 sigma.
+    // A sky well above its noise is shown as the fraction of the sky; a
+    // sky of 0 or below, or of a few sigma, as ADU above the background,
+    // the two meeting at 5 sigma.
     struct Case {
         float sky, sig;
         bool computed;
@@ -1134,14 +1134,39 @@ TEST(DetectionThreshold, TheFormFollowsTheSkyAndItsNoise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sky) + " " + std::to_string(c.sig) + " " + std::to_string(c.thresky) + " " + std::to_string(c.th));
         const Threshold t = detection_threshold(c.sky, c.sig, c.computed, c.thresky, c.th);
-        EXPECT_EQ(t.diff, c.diff);
-        EXPECT_FLOAT_EQ(t.th, c.want);
+        EXPECT_EQ(t.in_adu, c.diff);
+        EXPECT_FLOAT_EQ(t.shown, c.want);
+        EXPECT_TRUE(std::isfinite(t.shown));
         EXPECT_TRUE(std::isfinite(t.th));
+        EXPECT_TRUE(std::isfinite(t.shift));
     }
-    // The two forms judge alike where a background equals the sky.
-    const Threshold ratio = detection_threshold(1000, 10, true, 5, 0), diff = Threshold::difference(50);
-    for (const float b : {1049.0f, 1050.5f, 1200.0f})
-        EXPECT_EQ(ratio.reaches(b, 1000, ratio.cut()), diff.reaches(b, 1000, diff.cut())) << b;
+    // Every form judges like the difference where a background equals the
+    // sky.
+    const Threshold diff = Threshold::difference(50);
+    for (const float sky : {-2000.0f, 0.0f, 40.0f, 60.0f, 1000.0f, 30000.0f}) {
+        const Threshold t = detection_threshold(sky, 10, true, 5, 0);
+        for (const float b : {49.0f, 50.5f, 200.0f})
+            EXPECT_EQ(t.reaches(sky + b, sky, t.cut()), diff.reaches(b, 0, diff.cut())) << sky << " " << b;
+    }
+}
+
+TEST(DetectionThreshold, AComputedThresholdJudgesTheSamePixelsAlikeOnEverySky) {
+    // On a halo 400 ADU above the sky (noise 10) a candidate needs
+    // 50 (1 + 400 / 316) ADU above it, as on a sky of 1000 whose noise is
+    // its square root, whatever the sky; typed fractions keep the frame's
+    // own sky well above its noise and meet the form below it at 5 sigma.
+    const float need = 50.0f * (1.0f + 400.0f / ratio_level(10.0f));
+    for (const float sky : {-2000.0f, 0.0f, 24.0f, 28.0f, 100.0f, 1000.0f, 60000.0f}) {
+        SCOPED_TRACE(sky);
+        const Threshold t = detection_threshold(sky, 10, true, 5, 0);
+        const float g = sky + 400.0f;
+        EXPECT_FALSE(t.reaches(g + need - 0.5f, g, t.cut()));
+        EXPECT_TRUE(t.reaches(g + need + 0.5f, g, t.cut()));
+    }
+    const Threshold above = detection_threshold(50.5f, 10, false, 0, 0.1f), below = detection_threshold(49.5f, 10, false, 0, 0.1f);
+    EXPECT_FALSE(above.in_adu);
+    EXPECT_TRUE(below.in_adu);
+    for (const float b : {30.0f, 44.0f, 46.0f, 60.0f}) EXPECT_EQ(above.reaches(450.5f + b, 450.5f, above.cut()), below.reaches(449.5f + b, 449.5f, below.cut())) << b;
 }
 
 TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifferenceForm) {

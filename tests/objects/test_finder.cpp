@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/apert.h"
@@ -152,14 +154,17 @@ TEST_F(Finder, EndOfInputAtAnyQuestionLeavesTheListAndWritesNothing) {
 }
 
 TEST_F(Finder, QuickModesFillTheListBetweenTheirLevelsAndWriteNothing) {
-    // Sky 1000 with little noise (the row sky measures it); star peaks of
-    // 1950, 2100, 2450, 3000, 23500 and 24900.  With adusat 29000, mode 7 keeps
-    // peaks in [min(2500, 12200), 23400), mode 8 in [min(2000, 9400), 24800).
+    // Sky 1000 with noise of sigma 3 (the row sky measures it); star peaks
+    // of 1050, 1115, 1118, 1250, 23500 and 24900.  With adusat 29000, mode 7
+    // keeps peaks in [min(1000 + 1.5 L, 12200), 23400), mode 8 in
+    // [min(1000 + L, 9400), 24800), L = sqrt(1000) sigma (about 95): the
+    // levels of 2.5 and 2 times a sky of 1000 whose noise is its square
+    // root, read in the noise of this sky.
     pict.noise(1000.0, 3.0, -11);
-    star(30, 45, 950);
-    star(60, 20, 1450);
-    star(90, 50, 1100);
-    star(120, 30, 2000);
+    star(30, 45, 50);
+    star(60, 20, 115);
+    star(90, 50, 118);
+    star(120, 30, 250);
     star(180, 40, 22500);
     star(240, 25, 23900);
     struct Case {
@@ -330,6 +335,48 @@ TEST_F(Finder, SevenStarsAreFoundOnSkiesOfZeroAndBelowByEveryMode) {
                     EXPECT_NEAR(th, 50.0, 5.0) << file[0];
                 }
             }
+        }
+    }
+}
+
+TEST_F(Finder, QuickModesFindTheSameObjectsOnEverySky) {
+    // The same stars (peaks 40 to 20000 above the sky) and noise (sigma
+    // 10) on skies of -2000, 0, 1000 and 30000, adusat 65000: "qfin", the
+    // quick matching levels (mode 7) and those of the transform fit (mode
+    // 8) list the same objects on every sky (two at most may differ, noise
+    // peaks at the threshold), and the bright stars.  Their lower peak
+    // levels, 0.8, 2.5 and 2 times a sky of 1000 whose noise is its square
+    // root, lie that far from the sky in units of its noise.
+    struct Mode {
+        const char* what;
+        int mode;
+    };
+    const std::vector<Mode> modes = {{"qfin", kFindQuick}, {"qfnd", kFindQuickMatch}, {"the transform fit's quick mode", kFindQuickFit}};
+    const std::vector<std::pair<int, int>> bright = {{40, 20}, {120, 40}, {200, 20}, {280, 40}};
+    for (const Mode& m : modes) {
+        std::vector<std::vector<Obj>> lists;
+        for (const int level : {-2000, 0, 1000, 30000}) {
+            SCOPED_TRACE(std::string(m.what) + " on a sky of " + std::to_string(level));
+            pict.noise(level, 10.0, -33);
+            for (int k = 0; k < 12; ++k) star(20 + 25 * k, k % 2 == 0 ? 18 : 42, 40.0 * std::pow(500.0, k / 11.0));
+            for (const auto& [x, y] : bright) star(x, y, 20000.0);
+            xovarm.adusat = 65000.0f;
+            set_list({}, "old list");
+            ConsoleCapture cap("0\n");
+            int nfr = 1;
+            EXPECT_TRUE(finobd(nfr, "dummy", "quick", 0.0f, m.mode, p));
+            lists.push_back(list());
+            for (const auto& [x, y] : bright)
+                EXPECT_EQ(std::count_if(lists.back().begin(), lists.back().end(),
+                                        [&](const Obj& o) { return std::abs(o.i - x) <= 1 && std::abs(o.j - y) <= 1; }),
+                          1)
+                    << x << "," << y << xovtest::joined(cap.lines());
+        }
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            std::vector<Obj> only;
+            std::set_symmetric_difference(lists[k].begin(), lists[k].end(), lists[1].begin(), lists[1].end(), std::back_inserter(only),
+                                          [](const Obj& a, const Obj& b) { return std::tie(a.j, a.i) < std::tie(b.j, b.i); });
+            EXPECT_LE(only.size(), 2u) << m.what << " list " << k << ": " << ::testing::PrintToString(only);
         }
     }
 }

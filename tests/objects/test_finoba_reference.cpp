@@ -63,8 +63,9 @@ Hits reference(const SearchPicture& s, float th, int maxnob, int iadu, int iadul
             const int lc = no_left ? i + 4 : i - 8, rc = no_right ? i - 8 : i + 4;
             const float gl = mean25(lc, j), gr = mean25(rc, j);
             float g = (gl + gr) / 2.0f;
-            if (g != 0.0f && (g - so) / g > 0.01f) g = (std::min(gl, gr) + so) / 2.0f;
-            if (g == 0.0f || !(b / g >= 1.0f + th)) continue;
+            // Without a positive background there is no ratio to judge.
+            if (g > 0.0f && (g - so) / g > 0.01f) g = (std::min(gl, gr) + so) / 2.0f;
+            if (!(g > 0.0f) || !(b / g >= 1.0f + th)) continue;
             const int ixb = static_cast<int>(0.8f * g);
             const long long ixt = (v - ixb) / iwd;
             int low = 0;

@@ -2,7 +2,8 @@
 //
 // Pairs, diagonal pairs and chains within the merging radius of 1, 2 and 3
 // pixels become one object at the star's rounded centroid; objects just
-// beyond the radius stay.  The refusals (radius below 1 or above 3, no
+// beyond the radius stay; a group centred onto the pixel of another
+// object is one object with it.  The refusals (radius below 1 or above 3, no
 // picture height, fewer than 2 objects) leave the list as it was.  Codes
 // move with their objects through the final sort, a group keeping its
 // first member's code, and equal rows come out in the heap sort's order.
@@ -98,6 +99,10 @@ TEST_F(MergeObj, DetectionsWithinTheRadiusBecomeOneObjectAtTheCentroid) {
         {"three pixels apart with radius 2", 2, {{28, 30, 0}, {31, 30, 0}}, {{28, 30, 0}, {31, 30, 0}}},
         {"three pixels apart with radius 3", 3, {{28, 30, 0}, {31, 31, 0}}, {{30, 30, 0}}},
         {"four pixels apart with radius 3", 3, {{28, 30, 0}, {32, 30, 0}}, {{28, 30, 0}, {32, 30, 0}}},
+        // A pair on the star's wing is centred onto the pixel of an object
+        // listed there: the same star, listed once (the first entry stays).
+        {"a pair centred onto a listed object", 1, {{30, 30, 0}, {28, 32, 0}, {27, 32, 0}}, {{30, 30, 0}}},
+        {"a listed object after the pair centred onto it", 1, {{27, 32, 0}, {28, 32, 0}, {30, 30, 0}}, {{30, 30, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

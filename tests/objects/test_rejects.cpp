@@ -25,6 +25,8 @@
 #include "common/pipeparm.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "numeric/aperture.h"
+#include "numeric/regionsky.h"
 #include "objects/liststore.h"
 #include "objects/rejects.h"
 #include "support/lists.h"
@@ -139,18 +141,38 @@ TEST_F(ListCleaning, RejpDropsTheSpikesKeepsTheStarsAndWritesTheRejectFile) {
 }
 
 TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTested) {
-    // Sky 100 (base 90), peak 490: t = (490 - 90) / 4 = 100.  The
-    // diagonals are low, three sides high, and the fourth side decides.
+    // A noisy sky of 100 (sigma 10); the base is the ring's sky less its
+    // noise (about 90, the sky less its square root, as on a sky of
+    // counts), peak 490: t = nint((490 - base) / 4), about 100.  The
+    // diagonals are low, three sides high, and the fourth side decides: low
+    // at base + t, high one above.
+    pict.noise(100.0, 10.0, -3);
+    xovarm.ior = 15;
+    xovarm.iir = 11;
+    apert.iap2 = 15;
+    apert.iap1(1) = 11;
+    {
+        ConsoleCapture cap("");
+        aparay_sky(15, 0);
+        aparay_ap(1, 11, 0);
+    }
+    std::vector<float> work(3000);
+    float sky = 0.0f, sig = 0.0f;
+    int n3 = 0, ipr = 0;
+    rcsky(1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
+    const int base = static_cast<int>(std::lround(sky - sig)), t = static_cast<int>(std::lround((490.0f - static_cast<float>(base)) / 4.0f));
+    EXPECT_NEAR(base, 90, 2);
     struct Case {
         int side;
         bool rejected;
     };
-    for (const Case c : {Case{190, true}, Case{191, false}}) {
+    for (const Case c : {Case{base + t, true}, Case{base + t + 1, false}}) {
         SCOPED_TRACE(c.side);
-        pict.fill(100);
+        pict.noise(100.0, 10.0, -3);
         pict.at(60, 60) = 490;
         pict.at(59, 60) = c.side;
         pict.at(61, 60) = pict.at(60, 59) = pict.at(60, 61) = 300;
+        pict.at(59, 59) = pict.at(61, 59) = pict.at(59, 61) = pict.at(61, 61) = 100;
         // A spike on the picture's edge has no neighbours all round.
         pict.at(1, 70) = 5000;
         set_list(1, {{60, 60, 0}, {1, 70, 0}});
@@ -294,11 +316,13 @@ TEST_F(HaloRejection, AFaintBumpInTheHaloGoesAndABrighterObjectStays) {
     haloed_star(100.0, 100.0);
     pict.star(120.0, 100.0, 20.0, 1.2);      // the bump, 20 pixels out
     pict.star(100.0, 115.0, 40000.0, 1.5);   // brighter than the star
-    pict.star(30.0, 170.0, 300.0, 1.5);      // far from both
-    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {30, 170, 0}});
+    // Far from both: beyond the reach of a halo map from the bump (this
+    // star, 50 times its sky's noise above it, maps its own area).
+    pict.star(10.0, 190.0, 300.0, 1.5);
+    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {10, 190, 0}});
     xovarm.thresky = 3.0f;
     const auto out = rejh(2);
-    EXPECT_EQ(get_list(1), (Objs{{100, 100, 0}, {100, 115, 0}, {30, 170, 0}}));
+    EXPECT_EQ(get_list(1), (Objs{{100, 100, 0}, {100, 115, 0}, {10, 190, 0}}));
     EXPECT_TRUE(in_order(out, {"  thresky= 3.0000 used....", " 15 177", " 11 97",
                                " ...Within Obj#    1(  100  100) --  find obj#    2(  120  100)", "   ++rejected : 2 120 100",
                                " ...Within Obj#    1(  100  100) --  find obj#    3(  100  115)",
@@ -311,7 +335,7 @@ TEST_F(HaloRejection, AFaintBumpInTheHaloGoesAndABrighterObjectStays) {
 
     // A lower threshold keeps the bump: its excess over the halo is more
     // than twice the halo's noise.
-    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {30, 170, 0}});
+    set_list(1, {{100, 100, 0}, {120, 100, 0}, {100, 115, 0}, {10, 190, 0}});
     xovarm.thresky = 2.0f;
     rejh(2);
     EXPECT_EQ(objcat.nob(1), 4);

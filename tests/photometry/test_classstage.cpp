@@ -50,7 +50,7 @@ double mag(double f) { return -2.5 * std::log10(f); }
 
 // The per-object tables of a measured list, held by the test.
 struct Table {
-    std::vector<float> rmag, sp, pk, sky, sn, x, y, exmag, delmag, sumdel;
+    std::vector<float> rmag, sp, pk, sky, sn, x, y, exmag, delmag, sumdel, zsig;
     std::vector<int> ii, ij, ids, iclp, icls;
 
     // An object of flux f at (i, j) with isolation aperture iso; peak: the
@@ -69,6 +69,7 @@ struct Table {
         }
         pk.push_back(static_cast<float>(peak > 0.0 ? peak : p0));
         sky.push_back(1000.0f);
+        zsig.push_back(std::sqrt(1000.0f));  // the noise of a sky of 1000 counts
         sn.push_back(s2n);
         ii.push_back(i);
         ij.push_back(j);
@@ -83,7 +84,7 @@ struct Table {
         return static_cast<int>(pk.size());
     }
     ClassTables tables() {
-        return {static_cast<int>(pk.size()), rmag, sp, pk, sky, sn, ii, ij, x, y, ids, exmag, delmag, sumdel, iclp, icls};
+        return {static_cast<int>(pk.size()), rmag, sp, pk, sky, sn, ii, ij, x, y, ids, exmag, delmag, sumdel, iclp, icls, zsig};
     }
     std::size_t at(int n) const { return static_cast<std::size_t>(n - 1); }
 };

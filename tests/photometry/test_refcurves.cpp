@@ -90,9 +90,9 @@ TEST_F(SectorGrid, CurvesFromTheSectors) {
 }
 
 TEST_F(SectorGrid, MeanPositionsOfTheSectorsStars) {
-    std::vector<float> rmag(30 * 4, 0.0f), pk(4), sky(4), sn(4), x = {10, 20, 70, 80}, y = {15, 25, 60, 90};
+    std::vector<float> rmag(30 * 4, 0.0f), pk(4), sky(4), sn(4), zsig(4), x = {10, 20, 70, 80}, y = {15, 25, 60, 90};
     std::vector<int> ids(4), ii(4), ij(4);
-    const PhotTable t{4, rmag, pk, sky, sn, x, y, ids, ii, ij};
+    const PhotTable t{4, rmag, pk, sky, sn, x, y, ids, ii, ij, zsig};
     SectorCurves s;
     s.sec[SectorCurves::at(1, 1)].iref = {1, 2};
     s.sec[SectorCurves::at(2, 2)].iref = {4};

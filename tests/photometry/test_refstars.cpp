@@ -36,13 +36,14 @@ double disc(double h, int k) {
 
 // A table of measured objects held by the test.
 struct Table {
-    std::vector<float> rmag, pk, sky, sn, x, y;
+    std::vector<float> rmag, pk, sky, sn, x, y, zsig;
     std::vector<int> ids, ii, ij;
     template <class Share>
     void add(Share share, float peak, float s2n, int iso, int i, int j) {
         for (int k = 1; k <= kTableApertures; ++k) rmag.push_back(static_cast<float>(-2.5 * std::log10(1.0e5 * share(std::min(k, kNap)))));
         pk.push_back(peak);
         sky.push_back(1000.0f);
+        zsig.push_back(std::sqrt(1000.0f));  // the noise of a sky of 1000 counts
         sn.push_back(s2n);
         ids.push_back(iso);
         ii.push_back(i);
@@ -50,7 +51,7 @@ struct Table {
         x.push_back(static_cast<float>(i) + 0.2f);
         y.push_back(static_cast<float>(j) - 0.3f);
     }
-    PhotTable view() const { return {static_cast<int>(pk.size()), rmag, pk, sky, sn, x, y, ids, ii, ij}; }
+    PhotTable view() const { return {static_cast<int>(pk.size()), rmag, pk, sky, sn, x, y, ids, ii, ij, zsig}; }
 };
 
 // 1: a star (ids 12); 2: an exponential galaxy; 3: a star; 4: a sharper

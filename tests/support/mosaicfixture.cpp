@@ -152,6 +152,7 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));
         for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * m.gain + m.readnoise * m.readnoise) / m.gain;
     }
+    for (double& p : v) p += m.offset;
     const double top = std::min(m.saturate, 65535.0);
     for (double& p : v) p = m.real_pixels ? std::min(p, top) : std::clamp(p, 0.0, top);
     // Saturated stars: a flat top and a bleeding column along J.

@@ -86,6 +86,7 @@ struct Mosaic {
     double sigma = 1.5;      // Gaussian sigma of the stars, pixels
     double latitude = 19.83, longitude = -155.47;
     bool noise = true;
+    double offset = 0.0;     // added to every pixel after the noise: the same pixels on another sky
     std::uint32_t seed = 1;
     std::vector<SkyStar> stars;
     std::vector<SaturatedStar> saturated;
