@@ -680,15 +680,27 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
     return true;
 }
 
-bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p) {
+namespace {
+
+// Writes frame nfr to a temporary file beside the file of `dname`, whose
+// full name is returned in `target`; false (with its line) when the frame
+// has no picture that fits the store or the file could not be written.
+bool write_beside(int nfr, std::string_view dname, const Pics& p, std::string& target, TempFile& tmp) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
         outln(ff(" ...NO FILE WRITTEN."));
         return false;
     }
-    const std::string target = imdir_path(outfitsname(trimr(dname)));
+    target = imdir_path(outfitsname(trimr(dname)));
+    return write_temp(nfr, target, p, tmp);
+}
+
+}  // namespace
+
+bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p) {
+    std::string target;
     TempFile tmp;
-    if (!write_temp(nfr, target, p, tmp)) return false;
+    if (!write_beside(nfr, dname, p, target, tmp)) return false;
     // put_in_place removes the temporary file itself when it fails.
     const std::string made = tmp.path();
     tmp.release();
@@ -696,14 +708,9 @@ bool fits_write_keeping(int nfr, std::string_view dname, const Pics& p) {
 }
 
 bool fits_rewrite(int nfr, std::string_view dname, const Pics& p) {
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
-        outln(ff(" ...NO FILE WRITTEN."));
-        return false;
-    }
-    const std::string target = imdir_path(outfitsname(trimr(dname)));
+    std::string target;
     TempFile tmp;
-    if (!write_temp(nfr, target, p, tmp)) return false;
+    if (!write_beside(nfr, dname, p, target, tmp)) return false;
     if (!file_rename(tmp.path(), target)) {
         outln(" *** write error: NO FILE WRITTEN *** ");
         return false;

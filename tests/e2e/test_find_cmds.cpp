@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/fitsfixture.h"
+#include "support/image.h"
 #include "support/picture.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
@@ -38,17 +39,7 @@ using xovtest::XovRun;
 
 // ---------------------------------------------------------------- pictures
 
-// A picture of ni x nj values held by the test, (i, j) 1-based.
-struct Image {
-    int ni = 0, nj = 0;
-    std::vector<int> v;
-    Image(int ni_, int nj_, int fill) : ni(ni_), nj(nj_), v(static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_), fill) {}
-    int& at(int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; }
-    int at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; }
-    void write(const std::string& path) const {
-        ASSERT_EQ(xovtest::write_fits(path, {{ni, nj, LONG_IMG, {}, [this](int i, int j) { return at(i, j); }}}), 0) << path;
-    }
-};
+using xovtest::Image;
 
 // A field drawn by the shared star-field helper, copied out of the store.
 Image drawn(const xovtest::Field& fd, const std::vector<xovtest::Star>& stars) {

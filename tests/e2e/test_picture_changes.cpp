@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/fitsfixture.h"
+#include "support/noise.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -61,16 +62,7 @@ double median(std::vector<int> v) {
     return *mid;
 }
 
-// A deterministic Gaussian deviate (Box-Muller over the Mersenne twister).
-struct Noise {
-    std::mt19937 gen;
-    explicit Noise(unsigned seed) : gen(seed) {}
-    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
-    double operator()() {
-        const double a = uniform(), b = uniform();
-        return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
-    }
-};
+using xovtest::Noise;
 
 struct Star {
     double x, y, peak, sigma;

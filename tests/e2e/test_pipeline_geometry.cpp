@@ -106,19 +106,7 @@ double found_once(const Catalogue& c, const std::vector<Place>& stars) {
     return stars.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(stars.size());
 }
 
-// The files a control file names for its filters' photometry.
-std::vector<std::string> named_files(const std::string& hdr) {
-    std::vector<std::string> v;
-    std::istringstream in(hdr);
-    for (std::string l; std::getline(in, l);) {
-        if (l.find("// data file name for") == std::string::npos) continue;
-        std::istringstream w(l);
-        std::string name;
-        w >> name;
-        v.push_back(name);
-    }
-    return v;
-}
+using xovtest::named_files;
 
 bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 

@@ -23,6 +23,7 @@
 #include "support/catstandin.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
+#include "support/piperun.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -458,18 +459,7 @@ TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
     }
 }
 
-// The control file's names of the photometry files, in its order.
-std::vector<std::string> named_files(const std::string& hdr) {
-    std::vector<std::string> v;
-    for (const std::string& l : xovtest::split_lines(hdr)) {
-        if (l.find("// data file name for") == std::string::npos) continue;
-        std::istringstream w(l);
-        std::string name;
-        w >> name;
-        v.push_back(name);
-    }
-    return v;
-}
+using xovtest::named_files;
 
 // The numbers after `text` on the first line that holds it.
 std::vector<double> numbers_after(const XovRun& r, const std::string& text) {

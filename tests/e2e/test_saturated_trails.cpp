@@ -40,12 +40,9 @@ const std::vector<Trailed> kStars = {
     {256.7, 48.1, 1.2e7, 150, 150, 2},
 };
 
-xovtest::Mosaic pointing() {
-    xovtest::Mosaic m;
-    m.nchips = 1;
-    m.ni = m.nj = 400;
-    xovtest::add_star_grid(m, 3, 3, 120.0, 120.0);
-    for (const Trailed& t : kStars) {
+// The saturated stars of chip 1, each with its trail.
+void add_trailed(xovtest::Mosaic& m, const std::vector<Trailed>& stars) {
+    for (const Trailed& t : stars) {
         xovtest::SaturatedStar s;
         m.wcs(1, 1).sky(t.x, t.y, s.ra, s.dec);
         s.flux = t.flux;
@@ -55,6 +52,14 @@ xovtest::Mosaic pointing() {
         s.trail_taper = 30;
         m.saturated.push_back(s);
     }
+}
+
+xovtest::Mosaic pointing() {
+    xovtest::Mosaic m;
+    m.nchips = 1;
+    m.ni = m.nj = 400;
+    xovtest::add_star_grid(m, 3, 3, 120.0, 120.0);
+    add_trailed(m, kStars);
     return m;
 }
 
@@ -166,16 +171,7 @@ xovtest::Mosaic trails_pointing(const Scene& sc) {
     m.nchips = 1;
     m.ni = 600;
     m.nj = 800;
-    for (const Trailed& t : sc.stars) {
-        xovtest::SaturatedStar s;
-        m.wcs(1, 1).sky(t.x, t.y, s.ra, s.dec);
-        s.flux = t.flux;
-        s.bleed = t.up;
-        s.bleed_down = t.down;
-        s.trail_width = t.width;
-        s.trail_taper = 30;
-        m.saturated.push_back(s);
-    }
+    add_trailed(m, sc.stars);
     return m;
 }
 

@@ -28,6 +28,7 @@
 #include "support/disc.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
+#include "support/image.h"
 #include "support/mosaicfixture.h"
 #include "support/picture.h"
 #include "support/starfield.h"
@@ -40,34 +41,7 @@ using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
-// A picture of ni x nj values held by the test, (i, j) 1-based.
-struct Image {
-    int ni = 0, nj = 0;
-    std::vector<int> v;
-    Image(int ni_, int nj_, int fill) : ni(ni_), nj(nj_), v(static_cast<std::size_t>(ni_) * static_cast<std::size_t>(nj_), fill) {}
-    int& at(int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; }
-    void write(const std::string& path) const {
-        ASSERT_EQ(xovtest::write_fits(path, {{ni, nj, LONG_IMG, {}, [this](int i, int j) {
-                                                  return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) +
-                                                           static_cast<std::size_t>(i - 1)];
-                                              }}}),
-                  0)
-            << path;
-    }
-    Image shifted(int by) const {
-        Image s = *this;
-        for (int& x : s.v) x += by;
-        return s;
-    }
-    // Adds a Gaussian star of the given peak and sigma at (x0, y0).
-    void star(double x0, double y0, double peak, double sg) {
-        for (int j = std::max(1, static_cast<int>(y0) - 12); j <= std::min(nj, static_cast<int>(y0) + 12); ++j)
-            for (int i = std::max(1, static_cast<int>(x0) - 12); i <= std::min(ni, static_cast<int>(x0) + 12); ++i) {
-                const double r2 = (i - x0) * (i - x0) + (j - y0) * (j - y0);
-                at(i, j) += static_cast<int>(std::lround(peak * std::exp(-r2 / (2 * sg * sg))));
-            }
-    }
-};
+using xovtest::Image;
 
 struct FieldStar {
     double x, y, peak;

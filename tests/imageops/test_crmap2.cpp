@@ -39,6 +39,7 @@
 #include "numeric/mmm.h"
 #include "numeric/pstat.h"
 #include "numeric/stripsky.h"
+#include "support/noise.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -76,16 +77,7 @@ bool like(const std::string& got, const std::string& pattern) {
     return ::testing::AssertionFailure() << "output:\n" << got << "\nis not like:\n" << pattern;
 }
 
-// A deterministic Gaussian deviate (Box-Muller over the Mersenne twister).
-struct Noise {
-    std::mt19937 gen;
-    explicit Noise(unsigned seed) : gen(seed) {}
-    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
-    double operator()() {
-        const double a = uniform(), b = uniform();
-        return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
-    }
-};
+using xovtest::Noise;
 
 // A sky of 1000 with Gaussian stars.
 struct Star {

@@ -24,6 +24,7 @@
 #include "common/inputs.h"
 #include "common/store.h"
 #include "imageops/slitmasks.h"
+#include "support/noise.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -102,17 +103,7 @@ std::vector<std::int32_t> painted(int ni, int nj, const std::vector<Paint>& list
     return m;
 }
 
-// A deterministic Gaussian deviate (Box-Muller over the standard Mersenne
-// twister, whose sequence is fixed).
-struct Noise {
-    std::mt19937 gen;
-    explicit Noise(unsigned seed) : gen(seed) {}
-    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
-    double operator()() {
-        const double a = uniform(), b = uniform();
-        return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
-    }
-};
+using xovtest::Noise;
 
 // A store of three frames of nu x nv words (frame 3 the scratch frame);
 // the picture records and box 1 are put back around every test.

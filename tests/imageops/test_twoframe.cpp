@@ -32,6 +32,7 @@
 #include "common/xovarm.h"
 #include "imageops/twoframe.h"
 #include "numeric/pstat.h"
+#include "support/noise.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -45,17 +46,7 @@ int round_away(float x) {
     return static_cast<int>(v >= 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
 }
 
-// A deterministic Gaussian deviate (Box-Muller over the standard Mersenne
-// twister, whose sequence is fixed).
-struct Noise {
-    std::mt19937 gen;
-    explicit Noise(unsigned seed) : gen(seed) {}
-    double uniform() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; }
-    double operator()() {
-        const double a = uniform(), b = uniform();
-        return std::sqrt(-2.0 * std::log(a)) * std::cos(6.283185307179586 * b);
-    }
-};
+using xovtest::Noise;
 
 // `got` is `pattern`, where each "<any>" in the pattern stands for any text.
 bool like(const std::string& got, const std::string& pattern) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/catstandin.h"
 #include "support/testsupport.h"
@@ -27,5 +29,19 @@ private:
     const TempDir& dir_;
     CatStandIn cat_;
 };
+
+// The names of the photometry files a chip's control file gives, in its
+// order.
+inline std::vector<std::string> named_files(const std::string& hdr) {
+    std::vector<std::string> v;
+    for (const std::string& l : split_lines(hdr)) {
+        if (l.find("// data file name for") == std::string::npos) continue;
+        std::istringstream w(l);
+        std::string name;
+        w >> name;
+        v.push_back(name);
+    }
+    return v;
+}
 
 }  // namespace xovtest
