@@ -7,8 +7,11 @@
 // written outside the array).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "numeric/numlib.h"
 
 namespace xov {
 
@@ -64,6 +67,21 @@ bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> 
 // single-precision step on their reals, giving the same results.
 bool mmm_sorted_whole(std::span<const std::int32_t> v, int n, int& nz3, float& zmean, float& zmedian, float& zmode,
                       float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
+// The results of mmm_sorted_whole on eight samples side by side, lane l
+// from sample l; taken[l] is false (and the lane's results unset) for a
+// sample that mmm_sorted_whole refuses.
+struct MmmLanes {
+    std::array<bool, kPixelLanes> taken{};
+    std::array<int, kPixelLanes> nz3{}, niter{};
+    std::array<float, kPixelLanes> mean{}, median{}, mode{}, sigma{}, skew{}, reject{}, onemean{};
+};
+
+// mmm_sorted_whole of the eight samples of n whole numbers (1 <= n <= 32)
+// in the columns of lanes, each sorted ascending (sort_pixel_lanes), at
+// once: the same passes, counts and single-precision steps, worked on all
+// eight lanes together, with the same results bit for bit.
+void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& out);
 
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;

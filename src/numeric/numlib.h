@@ -95,6 +95,10 @@ struct PixelLanes {
 // comparators that reach place n or beyond, as if those held +infinity)
 // run on all eight columns at once, without branches.
 void sort_pixel_lanes(PixelLanes& lanes, int n);
+// Lane l of lanes receives the 5 x 5 patch whose top-left pixel is
+// corner[l], rows `stride` words apart: places 5y .. 5y + 4 hold its row y.
+// Eight words are read from each of its rows, which must all be readable.
+void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner, std::size_t stride);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 // The merging's heap sort of integers carrying integers: nsort2 itself.

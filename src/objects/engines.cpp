@@ -162,37 +162,48 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
 
 // The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
 // columns are cols, as patch_mode gives them.  Eight patches at a time are
-// sorted side by side as whole numbers, and the estimator takes each sorted
-// sample as it stands, in whole numbers; a patch of values too large for
-// that goes the plain way.
+// sorted side by side as whole numbers and the estimator runs on the eight
+// sorted samples together, in whole numbers; a patch of values too large
+// for that goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
     level.resize(n);
     flat.resize(n);
     PixelLanes lanes;
+    MmmLanes est;
+    const std::size_t nu = static_cast<std::size_t>(s.nu);
+    const std::int32_t* const top = s.v.data() + static_cast<std::size_t>(j - 3) * nu;
     for (std::size_t b = 0; b < n; b += kPixelLanes) {
         const int m = static_cast<int>(std::min<std::size_t>(kPixelLanes, n - b));
+        std::array<const std::int32_t*, kPixelLanes> corner{};
+        int last = 0;
         for (int l = 0; l < kPixelLanes; ++l) {
             // A lane beyond the last patch repeats it.
             const int c = cols[b + static_cast<std::size_t>(std::min(l, m - 1))];
-            int q = 0;
-            for (int y = j - 2; y <= j + 2; ++y) {
-                const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(c - 1)];
-                for (int x = 0; x < 5; ++x) lanes.v[q++][l] = r[x];
-            }
+            corner[static_cast<std::size_t>(l)] = top + (c - 1);
+            last = std::max(last, c);
         }
+        // Eight words are read from each patch row: past the picture's
+        // last column they run into the next row, which lies inside.
+        if (4 * nu + static_cast<std::size_t>(last - 1) + 8 + static_cast<std::size_t>(j - 3) * nu > s.v.size()) {
+            for (int l = 0; l < m; ++l) {
+                const std::size_t u = b + static_cast<std::size_t>(l);
+                bool f = false;
+                level[u] = patch_mode(s, cols[u], j, f);
+                flat[u] = f ? 1 : 0;
+            }
+            continue;
+        }
+        load_patch_lanes(lanes, corner.data(), nu);
         sort_pixel_lanes(lanes, 25);
+        mmm_sorted_lanes(lanes, 25, 1.0f, est);
         for (int l = 0; l < m; ++l) {
-            std::array<std::int32_t, 25> v{};
-            for (int q = 0; q < 25; ++q) v[static_cast<std::size_t>(q)] = lanes.v[q][l];
-            int nz3 = 0, niter = 0;
-            float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
-            const std::size_t u = b + static_cast<std::size_t>(l);
+            const std::size_t u = b + static_cast<std::size_t>(l), q = static_cast<std::size_t>(l);
             bool f = false;
-            if (mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
-                f = skew > kFlatSkew;
-                level[u] = f ? one : mode;
+            if (est.taken[q]) {
+                f = est.skew[q] > kFlatSkew;
+                level[u] = f ? est.onemean[q] : est.mode[q];
             } else {
                 level[u] = patch_mode(s, cols[u], j, f);
             }

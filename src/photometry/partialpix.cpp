@@ -1,6 +1,9 @@
 #include "photometry/partialpix.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -40,23 +43,31 @@ std::array<std::int32_t, 9> block(const FrameView& f, int l, int m) {
 // The sub-points of an edge pixel inside the circle of squared radius r2,
 // from the squared offsets of its sub-columns (ex2, padded to 8 with a
 // value no circle reaches) and sub-rows (ey2): their count, and with a
-// share table the sum of their shares.  Branch free over each sub-row, so
-// that it runs on several points at once.
+// share table the sum of their shares.  A sub-row's points are tested side
+// by side, without branches; the shares are added in the plain order, row
+// by row and point by point, so that the sum rounds as it always has.
 using SubRow = std::array<float, 8>;
-int subpoint_count(const SubRow& ex2, const SubRow& ey2, float r2) {
+using SubLanes = float __attribute__((vector_size(sizeof(SubRow))));
+using SubFlags = std::int32_t __attribute__((vector_size(sizeof(SubRow))));
+inline int subpoint_count(const SubRow& ex2, const SubRow& ey2, float r2) {
+    SubLanes x;
+    std::memcpy(&x, ex2.data(), sizeof x);
+    SubFlags in = {};
+    for (int q = 0; q < kSubGrid; ++q) in -= (x + ey2[static_cast<std::size_t>(q)]) <= r2;
     int n = 0;
-    for (int q = 0; q < kSubGrid; ++q) {
-        const float e = ey2[static_cast<std::size_t>(q)];
-        for (std::size_t p = 0; p < 8; ++p) n += ex2[p] + e <= r2 ? 1 : 0;
-    }
+    for (int p = 0; p < 8; ++p) n += in[p];
     return n;
 }
-float subpoint_share(const SubRow& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
+inline float subpoint_share(const SubRow& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
+    SubLanes x;
+    std::memcpy(&x, ex2.data(), sizeof x);
     float fw = 0.0f;
     for (int q = 0; q < kSubGrid; ++q) {
-        const float e = ey2[static_cast<std::size_t>(q)];
-        for (int p = 0; p < kSubGrid; ++p)
-            if (ex2[static_cast<std::size_t>(p)] + e <= r2) fw += share[static_cast<std::size_t>(q * 10 + p)];
+        const SubFlags in = (x + ey2[static_cast<std::size_t>(q)]) <= r2;
+        // The points inside, in order; those outside add nothing.
+        unsigned bits = 0;
+        for (int p = 0; p < kSubGrid; ++p) bits |= static_cast<unsigned>(in[p] & 1) << p;
+        for (; bits != 0; bits &= bits - 1) fw += share[static_cast<std::size_t>(q * 10 + std::countr_zero(bits))];
     }
     return fw;
 }
@@ -93,7 +104,7 @@ void divpix(int nar, const std::array<std::int32_t, 9>& ix0, std::array<float, 1
         for (int a = 1; a <= nar; ++a) array[static_cast<std::size_t>((b - 1) * 10 + (a - 1))] /= sum;
 }
 
-void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
+__attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
             std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw) {
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
