@@ -3,8 +3,8 @@
 # 5,004 stars; tests/support/crowdframe.h) against Source Extractor on the
 # same frame, both as whole programs pinned to one core.
 #
-# Usage: bench/versus_sextractor.sh [PAIRS] [CPU] [BUILD_DIR]   (from the top folder)
-#   PAIRS      alternating pairs of runs (default 5), after one warm-up run of each
+# Usage: bench/versus_sextractor.sh [ROUNDS] [CPU] [BUILD_DIR]   (from the top folder)
+#   ROUNDS     rounds of one run of each program (default 5), after one warm-up run of each
 #   CPU        the core both programs are pinned to (default 0)
 #   BUILD_DIR  folder holding the built xov and xov_crowdframe (default build)
 #
@@ -13,17 +13,21 @@
 # the benchmark's answers), writing the .pos and .phm files.  Source
 # Extractor (Debian's source-extractor, needed only here) runs with its
 # example settings, detection and analysis at 1.5 sigma, saturation at
-# 60000, gain 1, one thread, and measures what "xovh" gives in kind: an
-# iterated centre (XWIN), the 21 px aperture flux, a total flux (AUTO), a
-# half-light radius and the star/galaxy class.  The output of both goes to
-# files in a temporary folder.
+# 60000, gain 1, one thread, in two forms: "aperture", the positions and
+# the 21 px aperture flux with its error, the background, the peak, the
+# star/galaxy class and the flags; and "full", which adds what "xovh"
+# gives beyond that in kind: an iterated centre (XWIN), a total flux (AUTO)
+# and a half-light radius.  The output of all goes to files in a temporary
+# folder.
 #
-# Printed: the median time of each and the ratio of the medians, and the
-# median of the per-pair ratios.  This is a benchmark to read, not a test:
-# it never fails on a slow ratio.
+# Printed: the median time of each, and the ratios of xov's median to each
+# Source Extractor median and the medians of the per-run ratios.  The runs
+# go in turn (Source Extractor aperture, full, xov; the order rotating),
+# so that all see the same machine load.  This is a benchmark to read, not
+# a test: it never fails on a slow ratio.
 set -euo pipefail
 
-pairs=${1:-5}
+rounds=${1:-5}
 cpu=${2:-0}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${3:-$top/build}" && pwd)
@@ -45,13 +49,15 @@ ln -s "$work/crowd.fits" "$work/sex/crowd.fits"
 # A first start writes the default xovarm.dat; the timed runs read it.
 (cd "$work/xov" && echo stop | setsid "$xov" >/dev/null)
 printf 'set thresky 1.5\nset adusat 60000\nrdis 1 crowd\nfind 1 bench c\n0\nxovh 1 bench c 21\ny\n\n\n\nstop\n' >"$work/xov/script"
+printf '%s\n' NUMBER X_IMAGE Y_IMAGE FLUX_APER FLUXERR_APER MAG_APER MAGERR_APER BACKGROUND FLUX_MAX CLASS_STAR \
+    FLAGS >"$work/sex/aperture.param"
 printf '%s\n' NUMBER X_IMAGE Y_IMAGE XWIN_IMAGE YWIN_IMAGE FLUX_APER FLUXERR_APER MAG_APER MAGERR_APER \
-    FLUX_AUTO MAG_AUTO FLUX_RADIUS BACKGROUND FLUX_MAX CLASS_STAR FLAGS >"$work/sex/crowd.param"
+    FLUX_AUTO MAG_AUTO FLUX_RADIUS BACKGROUND FLUX_MAX CLASS_STAR FLAGS >"$work/sex/full.param"
 
-python3 - "$pairs" "$cpu" "$work" "$xov" "$sex" "$share" <<'PY'
+python3 - "$rounds" "$cpu" "$work" "$xov" "$sex" "$share" <<'PY'
 import statistics, subprocess, sys, time
 
-pairs, cpu, work, xov, sex, share = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
+rounds, cpu, work, xov, sex, share = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
 pin = ["taskset", "-c", cpu]
 
 def run_xov():
@@ -59,11 +65,11 @@ def run_xov():
         subprocess.run(pin + ["setsid", "--wait", xov], cwd=f"{work}/xov", stdin=i, stdout=o,
                        stderr=subprocess.STDOUT, check=True)
 
-def run_sex():
-    cmd = pin + [sex, "crowd.fits", "-c", f"{share}/default.sex", "-PARAMETERS_NAME", "crowd.param",
+def run_sex(form):
+    cmd = pin + [sex, "crowd.fits", "-c", f"{share}/default.sex", "-PARAMETERS_NAME", f"{form}.param",
                  "-FILTER_NAME", f"{share}/default.conv", "-STARNNW_NAME", f"{share}/default.nnw",
                  "-DETECT_THRESH", "1.5", "-ANALYSIS_THRESH", "1.5", "-PHOT_APERTURES", "21",
-                 "-SATUR_LEVEL", "60000", "-GAIN", "1", "-NTHREADS", "1", "-CATALOG_NAME", "crowd.cat",
+                 "-SATUR_LEVEL", "60000", "-GAIN", "1", "-NTHREADS", "1", "-CATALOG_NAME", f"{form}.cat",
                  "-VERBOSE_TYPE", "QUIET"]
     subprocess.run(cmd, cwd=f"{work}/sex", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
@@ -72,23 +78,26 @@ def once(fn):
     fn()
     return (time.perf_counter_ns() - t0) / 1e6
 
-once(run_sex); once(run_xov)
-ts, tx = [], []
-for k in range(pairs):
-    if k % 2:
-        tx.append(once(run_xov)); ts.append(once(run_sex))
-    else:
-        ts.append(once(run_sex)); tx.append(once(run_xov))
-ms, mx = statistics.median(ts), statistics.median(tx)
-pair = statistics.median(x / s for x, s in zip(tx, ts))
-def count(path, skip):
+runs = {"aperture": lambda: run_sex("aperture"), "full": lambda: run_sex("full"), "xov": run_xov}
+names = list(runs)
+for name in names:
+    once(runs[name])
+times = {name: [] for name in names}
+for k in range(rounds):
+    for q in range(len(names)):
+        name = names[(k + q) % len(names)]
+        times[name].append(once(runs[name]))
+med = {name: statistics.median(t) for name, t in times.items()}
+def count(path):
     with open(path) as f:
-        return sum(1 for line in f if not line.startswith(skip))
-print(f"pairs, pinned to core {cpu}:          {pairs}")
-print(f"Source Extractor, median:        {ms:.1f} ms  ({count(f'{work}/sex/crowd.cat', '#')} objects)")
+        return sum(1 for line in f if not line.startswith("#"))
 with open(f"{work}/xov/bench.pos") as f:
     nxov = int(f.readline().split()[0])
-print(f"xov find + xovh, median:         {mx:.1f} ms  ({nxov} objects)")
-print(f"ratio of medians (xov / SE):     {mx / ms:.2f}")
-print(f"median of per-pair ratios:       {pair:.2f}")
+print(f"rounds, pinned to core {cpu}:                 {rounds}")
+print(f"Source Extractor aperture, median:      {med['aperture']:.1f} ms  ({count(f'{work}/sex/aperture.cat')} objects)")
+print(f"Source Extractor full, median:          {med['full']:.1f} ms  ({count(f'{work}/sex/full.cat')} objects)")
+print(f"xov find + xovh, median:                {med['xov']:.1f} ms  ({nxov} objects)")
+for form in ("aperture", "full"):
+    per = statistics.median(x / s for x, s in zip(times["xov"], times[form]))
+    print(f"xov / SE {form:8s}: ratio of medians {med['xov'] / med[form]:.2f}, median of per-round ratios {per:.2f}")
 PY

@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 #include <type_traits>
+#include <vector>
 
 #include "common/arrays.h"
 #include "numeric/numlib.h"
@@ -236,6 +237,95 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
     }
     sort_pixels(v.first(un));
     mmm_sorted_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+}
+
+void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                    float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+    if (n <= 0) {
+        mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return;
+    }
+    detail::need("mmm_pixel_runs", n, zray.size());
+    // The values as gathered, for the samples the histogram does not take.
+    auto gathered = [&] {
+        thread_local std::vector<std::int32_t> v;
+        v.clear();
+        for (const PixelRun& r : runs) v.insert(v.end(), r.p, r.p + r.n);
+        v.resize(static_cast<std::size_t>(n));
+        mmm_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+    };
+    // The histogram: kBins values from `base` on (about the middle of three
+    // sampled values), counted; the values outside it kept apart.  Its
+    // places are left at zero after each use.
+    constexpr std::int64_t kBins = 4096;
+    thread_local std::vector<std::int32_t> count(static_cast<std::size_t>(kBins), 0);
+    thread_local std::vector<std::int32_t> outside;
+    if (runs.empty() || runs.front().n <= 0 || runs.back().n <= 0 || runs[runs.size() / 2].n <= 0) {
+        gathered();
+        return;
+    }
+    const std::int64_t a = runs.front().p[0], b = runs[runs.size() / 2].p[0], c = runs.back().p[0];
+    const std::int64_t base = std::max(std::min(a, b), std::min(std::max(a, b), c)) - kBins / 2;
+    outside.clear();
+    std::int64_t first = kBins, last = -1;
+    std::int64_t taken = 0;
+    for (const PixelRun& r : runs) {
+        for (int k = 0; k < r.n; ++k) {
+            const std::int64_t b = static_cast<std::int64_t>(r.p[k]) - base;
+            if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
+                ++count[static_cast<std::size_t>(b)];
+                first = std::min(first, b);
+                last = std::max(last, b);
+            } else {
+                outside.push_back(r.p[k]);
+            }
+        }
+        taken += r.n;
+    }
+    auto clear = [&] {
+        for (std::int64_t b = first; b <= last; ++b) count[static_cast<std::size_t>(b)] = 0;
+    };
+    if (taken != n || outside.size() > static_cast<std::size_t>(n / 4)) {
+        clear();
+        gathered();
+        return;
+    }
+    std::sort(outside.begin(), outside.end());
+    const std::int64_t lo = !outside.empty() ? std::min<std::int64_t>(outside.front(), base + first) : base + first;
+    const std::int64_t hi = !outside.empty() ? std::max<std::int64_t>(outside.back(), base + last) : base + last;
+    if (!exact_sample(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), n)) {
+        clear();
+        gathered();
+        return;
+    }
+    // The sorted sample: the values below the histogram, its places in
+    // order, the values above it; with their exact sums.
+    std::int64_t s1 = 0, s2 = 0;
+    float* z = zray.data();
+    const auto below = std::lower_bound(outside.begin(), outside.end(), base);
+    for (auto it = outside.begin(); it != below; ++it) {
+        const std::int64_t x = *it;
+        s1 += x;
+        s2 += x * x;
+        *z++ = static_cast<float>(x);
+    }
+    for (std::int64_t b = first; b <= last; ++b) {
+        const std::int32_t c = count[static_cast<std::size_t>(b)];
+        if (c == 0) continue;
+        count[static_cast<std::size_t>(b)] = 0;
+        const std::int64_t x = base + b;
+        s1 += c * x;
+        s2 += c * x * x;
+        z = std::fill_n(z, c, static_cast<float>(x));
+    }
+    for (auto it = below; it != outside.end(); ++it) {
+        const std::int64_t x = *it;
+        s1 += x;
+        s2 += x * x;
+        *z++ = static_cast<float>(x);
+    }
+    const MmmSorted sums{static_cast<double>(s1), static_cast<double>(s2)};
+    mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean, &sums);
 }
 
 void quik1(int nnn, std::span<float> kkk, std::span<float> rrr, int irrr, int jrrr) {

@@ -55,6 +55,20 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
 void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
                 float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
 
+// A run of pixels: n values from p on.
+struct PixelRun {
+    const std::int32_t* p = nullptr;
+    int n = 0;
+};
+
+// mmm_pixels of the values of the runs taken in order (n values in all,
+// n <= zray.size()), without gathering them first: they are counted
+// into a histogram, the few far from the first values sorted apart, and
+// zray(1..n) receives the sorted sample as reals.  The results, and zray,
+// are those of mmm_pixels on the values gathered in run order.
+void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                    float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
 // The same for whole numbers v(1..n) already sorted ascending.  False, with
 // nothing done, when the sample lies outside the bounds above; the caller
 // then hands mmm the reals of the sample in their first order.

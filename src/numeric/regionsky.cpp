@@ -119,14 +119,15 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     ni = std::min(ni, nu);
     nj = rows_limit(nj, ix, nu, nv);
 
-    const std::span<std::int32_t> pixels = pixel_buffer(msky);
-    std::int32_t* buf = pixels.data();
+    // The ring's pixels are taken where they lie, run by run.
+    thread_local std::vector<PixelRun> runs;
+    runs.clear();
     int n = 0;
     const bool complete = ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
         const int len = b - a + 1;
         const int take = std::min(len, msky - n);
-        std::copy_n(px, take, buf + n);
+        if (take > 0) runs.push_back({px, take});
         n += take;
         return take == len;
     });
@@ -139,7 +140,10 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         ipr = kSkyNoPixels;
         return;
     }
-    const Reduced r = reduce_pixels(pixels, skaray, n);
+    Reduced r;
+    float zrej = 0.0f;
+    int niter = 0;
+    mmm_pixel_runs(runs, n, skaray, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
     n3 = r.nz3;
     zsig = r.sigma;
     sky = sky_of(r);

@@ -122,11 +122,17 @@ void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
     }
 }
 
-// The core level B and the level S of the 7 x 7 box outside the core.
-void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
+// The core level B and the level S of the 7 x 7 box outside the core; the
+// box sum from the sums over rows j - 3 .. j + 3 of each column (column x
+// at c7[x - 1]) when they are given.
+void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout, const long long* c7 = nullptr) {
     long long s7 = 0;
-    for (int y = j - 3; y <= j + 3; ++y)
-        for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
+    if (c7 != nullptr) {
+        for (int x = i - 3; x <= i + 3; ++x) s7 += c7[x - 1];
+    } else {
+        for (int y = j - 3; y <= j + 3; ++y)
+            for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
+    }
     const long long x1 = static_cast<long long>(s.at(i, j)) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
     const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
     b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
@@ -332,7 +338,30 @@ struct RowScratch {
     // The row's distinct patch columns, the place of each column among them
     // (slot, -1 between rows) and of each candidate's patches (use).
     std::vector<int> uniq, use, slot;
+    // The sums over rows row - 3 .. row + 3 of every column, moved on from
+    // row to row as a worker takes the rows in order.
+    std::vector<long long> c7;
+    int row = 0;
 };
+
+// The column sums of w for row j: the last row's moved on by one, or
+// summed afresh.
+void column_sums(const SearchPicture& s, int j, RowScratch& w) {
+    const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
+    const std::int32_t* v = s.v.data();
+    if (w.c7.size() == ni && w.row == j - 1 && j > 1) {
+        const std::int32_t* in = v + static_cast<std::size_t>(j + 2) * nu;
+        const std::int32_t* gone = v + static_cast<std::size_t>(j - 5) * nu;
+        for (std::size_t x = 0; x < ni; ++x) w.c7[x] += static_cast<long long>(in[x]) - gone[x];
+    } else {
+        w.c7.assign(ni, 0);
+        for (int y = j - 3; y <= j + 3; ++y) {
+            const std::int32_t* r = v + static_cast<std::size_t>(y - 1) * nu;
+            for (std::size_t x = 0; x < ni; ++x) w.c7[x] += r[x];
+        }
+    }
+    w.row = j;
+}
 
 // The hits of row j, in column order.
 void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Threshold& th, int ipar, int iadu, RowScratch& w,
@@ -368,10 +397,11 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
     }
     for (const int c : w.uniq) w.slot[static_cast<std::size_t>(c)] = -1;
     patch_modes(s, j, w.uniq, w.level, w.flat);
+    if (!w.cand.empty()) column_sums(s, j, w);
     for (std::size_t c = 0; c < w.cand.size(); ++c) {
         const int i = w.cand[c];
         float b = 0.0f, sout = 0.0f;
-        core_levels(s, i, j, b, sout);
+        core_levels(s, i, j, b, sout, w.c7.data());
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
         const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
         const float gl = w.level[ul], gr = w.level[ur];

@@ -1,10 +1,10 @@
 #include "photometry/partialpix.h"
 
 #include <algorithm>
-#include <cstring>
-#include <cstdint>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -49,21 +49,17 @@ std::array<std::int32_t, 9> block(const FrameView& f, int l, int m) {
 using SubRow = std::array<float, 8>;
 using SubLanes = float __attribute__((vector_size(sizeof(SubRow))));
 using SubFlags = std::int32_t __attribute__((vector_size(sizeof(SubRow))));
-inline int subpoint_count(const SubRow& ex2, const SubRow& ey2, float r2) {
-    SubLanes x;
-    std::memcpy(&x, ex2.data(), sizeof x);
+inline int subpoint_count(const SubLanes& ex2, const SubRow& ey2, float r2) {
     SubFlags in = {};
-    for (int q = 0; q < kSubGrid; ++q) in -= (x + ey2[static_cast<std::size_t>(q)]) <= r2;
+    for (int q = 0; q < kSubGrid; ++q) in -= (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
     int n = 0;
     for (int p = 0; p < 8; ++p) n += in[p];
     return n;
 }
-inline float subpoint_share(const SubRow& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
-    SubLanes x;
-    std::memcpy(&x, ex2.data(), sizeof x);
+inline float subpoint_share(const SubLanes& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
     float fw = 0.0f;
     for (int q = 0; q < kSubGrid; ++q) {
-        const SubFlags in = (x + ey2[static_cast<std::size_t>(q)]) <= r2;
+        const SubFlags in = (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
         // The points inside, in order; those outside add nothing.
         unsigned bits = 0;
         for (int p = 0; p < kSubGrid; ++p) bits |= static_cast<unsigned>(in[p] & 1) << p;
@@ -71,6 +67,15 @@ inline float subpoint_share(const SubRow& ex2, const SubRow& ey2, float r2, cons
     }
     return fw;
 }
+// The sub-point offsets of a row in lanes, the eighth lane empty; and the
+// area of n sub-points in pixels.
+const SubLanes kOffLanes = {kOff[0], kOff[1], kOff[2], kOff[3], kOff[4], kOff[5], kOff[6], 0.0f};
+constexpr SubFlags kPadLane = {0, 0, 0, 0, 0, 0, 0, -1};
+const std::array<float, kSubGrid * kSubGrid + 1> kSubArea = [] {
+    std::array<float, kSubGrid * kSubGrid + 1> a{};
+    for (int n = 0; n <= kSubGrid * kSubGrid; ++n) a[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(kSubGrid * kSubGrid);
+    return a;
+}();
 
 // Per aperture: the accumulations of one object.
 struct ApTotals {
@@ -144,8 +149,10 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // pixel is booked at each aperture whose edge it lies on.
     std::array<ApTotals, kMaxPhotApertures> whole{}, edge{};
     const int hmax = half[static_cast<std::size_t>(nap - 1)];
-    SubRow ex2{}, ey2{};
-    ex2[7] = ey2[7] = std::numeric_limits<float>::max();
+    // The squared offsets of an edge pixel's sub-columns (the eighth lane
+    // padded with a value no circle reaches) and sub-rows.
+    SubLanes ex2 = {};
+    SubRow ey2{};
     // The first aperture whose square reaches each distance in pixels.
     std::vector<int> first_k(static_cast<std::size_t>(hmax) + 1, nap);
     for (int t = 0, k = 0; t <= hmax; ++t) {
@@ -179,14 +186,14 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
                     break;
                 }
                 if (!subs) {
-                    for (int t = 0; t < kSubGrid; ++t) {
-                        const float ex = dx + kOff[static_cast<std::size_t>(t)], ey = dy + kOff[static_cast<std::size_t>(t)];
-                        ex2[static_cast<std::size_t>(t)] = ex * ex;
-                        ey2[static_cast<std::size_t>(t)] = ey * ey;
-                    }
+                    const SubLanes ex = dx + kOffLanes, ey = dy + kOffLanes;
+                    const SubLanes far = SubLanes{} + std::numeric_limits<float>::max();
+                    ex2 = kPadLane != 0 ? far : ex * ex;
+                    const SubLanes eyy = ey * ey;
+                    std::memcpy(ey2.data(), &eyy, sizeof eyy);
                     subs = true;
                 }
-                const float aw = static_cast<float>(subpoint_count(ex2, ey2, r2[u])) / static_cast<float>(kSubGrid * kSubGrid);
+                const float aw = kSubArea[static_cast<std::size_t>(subpoint_count(ex2, ey2, r2[u]))];
                 const float fw = irarr[u] <= nr3 ? subpoint_share(ex2, ey2, r2[u], share) : aw;
                 ApTotals& e = edge[u];
                 if (usable) {
