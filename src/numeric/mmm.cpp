@@ -269,18 +269,25 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
     outside.clear();
     std::int64_t first = kBins, last = -1;
     std::int64_t taken = 0;
+    // The runs lie on many rows of the picture: their memory is asked for
+    // ahead, all at once, so that the reads wait on it together.
+    constexpr int kLine = 64 / static_cast<int>(sizeof(std::int32_t));
+    for (const PixelRun& r : runs)
+        for (int k = 0; k < r.n + kLine - 1; k += kLine) __builtin_prefetch(r.p + std::min(k, r.n - 1));
     for (const PixelRun& r : runs) {
-        for (int k = 0; k < r.n; ++k) {
-            const std::int64_t b = static_cast<std::int64_t>(r.p[k]) - base;
+        const std::int32_t* const p = r.p;
+        const int len = r.n;
+        for (int k = 0; k < len; ++k) {
+            const std::int64_t b = static_cast<std::int64_t>(p[k]) - base;
             if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
                 ++count[static_cast<std::size_t>(b)];
                 first = std::min(first, b);
                 last = std::max(last, b);
             } else {
-                outside.push_back(r.p[k]);
+                outside.push_back(p[k]);
             }
         }
-        taken += r.n;
+        taken += len;
     }
     auto clear = [&] {
         for (std::int64_t b = first; b <= last; ++b) count[static_cast<std::size_t>(b)] = 0;
@@ -628,7 +635,7 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
     __m256i j1 = _mm256_setzero_si256(), j2 = all_n;
     __m256i rnz = _mm256_setzero_si256(), rnit = _mm256_setzero_si256();
     __m256 rbar = _mm256_setzero_ps(), rsig = rbar, rmed = rbar, rmod = rbar, rrej = two, one = rbar;
-    int done_alone = 0;  // lanes that finished alone
+    int alone = 0, alone_nit = 0;  // lanes that go on alone after pass alone_nit
     for (int nit = 1; taken != 0; ++nit) {
         // A stopped lane is worked on as a whole sample, harmlessly.
         const __m256i a = keep(active, _mm256_setzero_si256(), j1), b = keep(active, all_n, j2);
@@ -666,17 +673,26 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
         const __m256i x = nit == 1 ? _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[N / 2]))
                                    : gather(&lanes.v[0][0], _mm256_add_epi32(_mm256_slli_epi32(jx, 3), lid));
         const __m256i y = nit == 1 ? x : gather(&lanes.v[0][0], _mm256_add_epi32(_mm256_slli_epi32(jy, 3), lid));
-        // Counts in two sums each, which run side by side.
+        // Counts in two sums each, which run side by side; y counts only
+        // for an even count of kept values.
+        const __m256i even = _mm256_cmpeq_epi32(_mm256_and_si256(m, one_i), _mm256_setzero_si256());
         __m256i below[2] = {}, eqx[2] = {}, eqy[2] = {};
-        for (int k = 0; k < N; ++k) {
-            const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
-            below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
-            eqx[k & 1] = _mm256_sub_epi32(eqx[k & 1], _mm256_cmpeq_epi32(z, x));
-            eqy[k & 1] = _mm256_sub_epi32(eqy[k & 1], _mm256_cmpeq_epi32(z, y));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(even)) != 0) {
+            for (int k = 0; k < N; ++k) {
+                const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
+                below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
+                eqx[k & 1] = _mm256_sub_epi32(eqx[k & 1], _mm256_cmpeq_epi32(z, x));
+                eqy[k & 1] = _mm256_sub_epi32(eqy[k & 1], _mm256_cmpeq_epi32(z, y));
+            }
+        } else {
+            for (int k = 0; k < N; ++k) {
+                const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
+                below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
+                eqx[k & 1] = _mm256_sub_epi32(eqx[k & 1], _mm256_cmpeq_epi32(z, x));
+            }
         }
         const __m256i nbelow = _mm256_sub_epi32(_mm256_add_epi32(below[0], below[1]), a);
         const __m256i neqx = _mm256_add_epi32(eqx[0], eqx[1]), neqy = _mm256_add_epi32(eqy[0], eqy[1]);
-        const __m256i even = _mm256_cmpeq_epi32(_mm256_and_si256(m, one_i), _mm256_setzero_si256());
         const __m256 xr = _mm256_cvtepi32_ps(x), yr = _mm256_cvtepi32_ps(y);
         const __m256i pair = _mm256_andnot_si256(_mm256_cmpeq_epi32(x, y), _mm256_and_si256(even, _mm256_cmpeq_epi32(neqx, neqy)));
         const __m256 rjjm = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_sub_epi32(h, one_i), nbelow)),
@@ -714,52 +730,34 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
         const int going = _mm256_movemask_ps(_mm256_castsi256_ps(active));
         if (going == 0) break;
         if (__builtin_popcount(static_cast<unsigned>(going)) <= kLanesAlone) {
-            // The last lanes go on alone from here, with the sums of their
-            // kept places.
-            alignas(32) std::int32_t lo[L], hi[L];
-            alignas(32) float onemean[L], clip[L];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lo), j1);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(hi), j2);
-            _mm256_store_ps(onemean, one);
-            _mm256_store_ps(clip, rrej);
-            for (int l = 0; l < L; ++l) {
-                if ((going >> l & 1) == 0) continue;
-                const std::size_t u = static_cast<std::size_t>(l);
-                out.onemean[u] = onemean[l];
-                const PassStart from{lo[l], hi[l], nit, clip[l]};
-                one_lane(lanes, N, 1.0f, l, out, &from, static_cast<std::int64_t>(sum1[hi[l]][l]) - sum1[lo[l]][l],
-                         static_cast<std::int64_t>(sum2[hi[l]][l] - sum2[lo[l]][l]));
-            }
-            done_alone = going;
+            // The last lanes go on alone, after the others' results are out.
+            alone = going;
+            alone_nit = nit;
             break;
         }
     }
-    alignas(32) std::int32_t nz3[L], niter[L];
-    alignas(32) float mean[L], median[L], mode[L], sigma[L], skew[L], reject[L], onemean[L];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(nz3), rnz);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(niter), rnit);
-    _mm256_store_ps(mean, rbar);
-    _mm256_store_ps(median, rmed);
-    _mm256_store_ps(mode, rmod);
-    _mm256_store_ps(sigma, rsig);
-    _mm256_store_ps(skew, _mm256_blendv_ps(_mm256_set1_ps(kNoSkew), _mm256_div_ps(_mm256_sub_ps(rbar, rmod), rsig),
-                                           _mm256_cmp_ps(rsig, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
-    _mm256_store_ps(reject, rrej);
-    _mm256_store_ps(onemean, one);
-    // The lanes that finished alone have their results already.
+    // Every lane's results (those of lanes outside the bounds unset),
+    // then the lanes that go on alone from their kept places.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.nz3.data()), rnz);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.niter.data()), rnit);
+    _mm256_storeu_ps(out.mean.data(), rbar);
+    _mm256_storeu_ps(out.median.data(), rmed);
+    _mm256_storeu_ps(out.mode.data(), rmod);
+    _mm256_storeu_ps(out.sigma.data(), rsig);
+    _mm256_storeu_ps(out.skew.data(), _mm256_blendv_ps(_mm256_set1_ps(kNoSkew), _mm256_div_ps(_mm256_sub_ps(rbar, rmod), rsig),
+                                                       _mm256_cmp_ps(rsig, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
+    _mm256_storeu_ps(out.reject.data(), rrej);
+    _mm256_storeu_ps(out.onemean.data(), one);
+    for (int l = 0; l < L; ++l) out.taken[static_cast<std::size_t>(l)] = (taken >> l & 1) != 0;
+    if (alone == 0) return;
+    alignas(32) std::int32_t lo[L], hi[L];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), j1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), j2);
     for (int l = 0; l < L; ++l) {
-        const std::size_t u = static_cast<std::size_t>(l);
-        out.taken[u] = (taken >> l & 1) != 0;
-        if (!out.taken[u] || (done_alone >> l & 1) != 0) continue;
-        out.nz3[u] = nz3[l];
-        out.niter[u] = niter[l];
-        out.mean[u] = mean[l];
-        out.median[u] = median[l];
-        out.mode[u] = mode[l];
-        out.sigma[u] = sigma[l];
-        out.skew[u] = skew[l];
-        out.reject[u] = reject[l];
-        out.onemean[u] = onemean[l];
+        if ((alone >> l & 1) == 0) continue;
+        const PassStart from{lo[l], hi[l], alone_nit, out.reject[static_cast<std::size_t>(l)]};
+        one_lane(lanes, N, 1.0f, l, out, &from, static_cast<std::int64_t>(sum1[hi[l]][l]) - sum1[lo[l]][l],
+                 static_cast<std::int64_t>(sum2[hi[l]][l] - sum2[lo[l]][l]));
     }
 }
 
