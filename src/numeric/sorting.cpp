@@ -283,16 +283,19 @@ constexpr auto batcher_cut() {
 constexpr int kPatchPlaces = 25;
 constexpr auto kBatcher25 = batcher_cut<kPatchPlaces>();
 
-template <int A, int B>
-__attribute__((always_inline)) inline void exchange(Lane8* row) {
-    const Lane8 x = row[A], y = row[B];
+// Sixteen lanes: two blocks of eight side by side.
+using Lane16 = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * 2 * kPixelLanes)));
+
+template <int A, int B, class V>
+__attribute__((always_inline)) inline void exchange(V* row) {
+    const V x = row[A], y = row[B];
     const auto less = x < y;
     row[A] = less ? x : y;
     row[B] = less ? y : x;
 }
 
-template <std::size_t... K>
-__attribute__((always_inline)) inline void network25(Lane8* row, std::index_sequence<K...>) {
+template <class V, std::size_t... K>
+__attribute__((always_inline)) inline void network25(V* row, std::index_sequence<K...>) {
     (exchange<kBatcher25[K].lo, kBatcher25[K].hi>(row), ...);
 }
 
@@ -314,6 +317,24 @@ __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLan
         }
     }
     std::memcpy(lanes.v, row, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void sort_pixel_lanes(PixelLanes& a, PixelLanes& b, int n) {
+    if (n != kPatchPlaces) {
+        sort_pixel_lanes(a, n);
+        sort_pixel_lanes(b, n);
+        return;
+    }
+    Lane16 row[kPatchPlaces];
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::memcpy(&row[q], a.v[q], sizeof a.v[q]);
+        std::memcpy(reinterpret_cast<std::int32_t*>(&row[q]) + kPixelLanes, b.v[q], sizeof b.v[q]);
+    }
+    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
+        std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,
