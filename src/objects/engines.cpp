@@ -209,12 +209,14 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
             load_patch_lanes(lanes[g], corner.data(), nu);
             first[g++] = b;
         }
-        if (g == kGroup)
+        if (g == kGroup) {
             sort_pixel_lanes(lanes[0], lanes[1], 25);
-        else if (g == 1)
+            mmm_sorted_lanes(lanes[0], lanes[1], 25, 1.0f, est[0], est[1]);
+        } else if (g == 1) {
             sort_pixel_lanes(lanes[0], 25);
+            mmm_sorted_lanes(lanes[0], 25, 1.0f, est[0]);
+        }
         for (std::size_t q = 0; q < g; ++q) {
-            mmm_sorted_lanes(lanes[q], 25, 1.0f, est[q]);
             const std::size_t m = std::min<std::size_t>(kPixelLanes, n - first[q]);
             for (std::size_t l = 0; l < m; ++l) {
                 const std::size_t u = first[q] + l;
