@@ -678,6 +678,7 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
         const __m256i even = _mm256_cmpeq_epi32(_mm256_and_si256(m, one_i), _mm256_setzero_si256());
         __m256i below[2] = {}, eqx[2] = {}, eqy[2] = {};
         if (_mm256_movemask_ps(_mm256_castsi256_ps(even)) != 0) {
+            #pragma GCC unroll 25
             for (int k = 0; k < N; ++k) {
                 const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
                 below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
@@ -685,6 +686,7 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
                 eqy[k & 1] = _mm256_sub_epi32(eqy[k & 1], _mm256_cmpeq_epi32(z, y));
             }
         } else {
+            #pragma GCC unroll 25
             for (int k = 0; k < N; ++k) {
                 const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
                 below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
@@ -715,6 +717,7 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
         const __m256 cut = _mm256_add_ps(_mm256_mul_ps(r, zsig), _mm256_mul_ps(half, ad));
         const __m256 cut1 = _mm256_sub_ps(zmod, cut), cut2 = _mm256_add_ps(zmod, cut);
         __m256i lows[2] = {}, highs[2] = {};
+        #pragma GCC unroll 25
         for (int k = 0; k < N; ++k) {
             const __m256 z = _mm256_load_ps(zr[k]);
             lows[k & 1] = _mm256_sub_epi32(lows[k & 1], _mm256_castps_si256(_mm256_cmp_ps(z, cut1, _CMP_LT_OQ)));
@@ -861,6 +864,7 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
         const __mmask16 even = _mm512_testn_epi32_mask(m, one_i);
         __m512i below[2] = {zero_i, zero_i}, eqx[2] = {zero_i, zero_i}, eqy[2] = {zero_i, zero_i};
         if (even != 0) {
+            #pragma GCC unroll 25
             for (int q = 0; q < N; ++q) {
                 const __m512i v = _mm512_load_si512(z[q]);
                 below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
@@ -868,6 +872,7 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
                 eqy[q & 1] = _mm512_mask_add_epi32(eqy[q & 1], _mm512_cmpeq_epi32_mask(v, y), eqy[q & 1], one_i);
             }
         } else {
+            #pragma GCC unroll 25
             for (int q = 0; q < N; ++q) {
                 const __m512i v = _mm512_load_si512(z[q]);
                 below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
@@ -901,6 +906,7 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
         const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
         const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
         __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i};
+        #pragma GCC unroll 25
         for (int q = 0; q < N; ++q) {
             const __m512 v = _mm512_load_ps(zr[q]);
             lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], _mm512_cmp_ps_mask(v, cut1, _CMP_LT_OQ), lows[q & 1], one_i);
