@@ -101,6 +101,10 @@ void sort_pixel_lanes(PixelLanes& a, PixelLanes& b, int n);
 // corner[l], rows `stride` words apart: places 5y .. 5y + 4 hold its row y.
 // Eight words are read from each of its rows, which must all be readable.
 void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner, std::size_t stride);
+// Sixteen patches (corner[0..15]) loaded as load_patch_lanes does, the
+// first eight into a and the others into b, and sorted as sort_pixel_lanes
+// sorts them (25 places).
+void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 // The merging's heap sort of integers carrying integers: nsort2 itself.

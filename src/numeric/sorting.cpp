@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "common/arrays.h"
 #include "common/console.h"
 #include "numeric/numlib.h"
@@ -335,6 +337,48 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void sort_pixel_lan
         std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
         std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
     }
+}
+
+namespace {
+
+// load_sort_patches on machines with AVX-512: each place of the sixteen
+// patches gathered straight into its row of sixteen lanes.
+__attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner,
+                                                             std::size_t stride) {
+    const std::int32_t* base = corner[0];
+    for (int l = 1; l < 2 * kPixelLanes; ++l) base = std::min(base, corner[l]);
+    alignas(64) std::int32_t off[2 * kPixelLanes];
+    for (int l = 0; l < 2 * kPixelLanes; ++l) off[l] = static_cast<std::int32_t>(corner[l] - base);
+    const __m512i at = _mm512_load_si512(off);
+    Lane16 row[kPatchPlaces];
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_add_epi32(at, _mm512_set1_epi32(x)),
+                                                          base + static_cast<std::size_t>(y) * stride, 4);
+            std::memcpy(&row[5 * y + x], &v, sizeof v);
+        }
+    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
+        std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
+    }
+}
+
+bool have_avx512f() {
+    static const bool yes = __builtin_cpu_supports("avx512f");
+    return yes;
+}
+
+}  // namespace
+
+void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride) {
+    if (have_avx512f()) {
+        gather_sort_patches(a, b, corner, stride);
+        return;
+    }
+    load_patch_lanes(a, corner, stride);
+    load_patch_lanes(b, corner + kPixelLanes, stride);
+    sort_pixel_lanes(a, b, kPatchPlaces);
 }
 
 __attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,

@@ -176,58 +176,44 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
     const std::size_t n = cols.size();
     level.resize(n);
     flat.resize(n);
-    // Two blocks of eight patches go to the sort and the estimator together.
-    constexpr std::size_t kGroup = 2;
-    std::array<PixelLanes, kGroup> lanes;
-    std::array<MmmLanes, kGroup> est;
-    std::array<std::size_t, kGroup> first{};
+    // Sixteen patches (two blocks of eight) go to the sort and the
+    // estimator together; a last group of eight or fewer goes as one block.
+    constexpr std::size_t kGroup = 2 * kPixelLanes;
+    std::array<PixelLanes, 2> lanes;
+    std::array<MmmLanes, 2> est;
     const std::size_t nu = static_cast<std::size_t>(s.nu);
     const std::int32_t* const top = s.v.data() + static_cast<std::size_t>(j - 3) * nu;
-    auto plain = [&](std::size_t u) {
-        bool f = false;
-        level[u] = patch_mode(s, cols[u], j, f);
-        flat[u] = f ? 1 : 0;
-    };
-    for (std::size_t b = 0; b < n;) {
-        std::size_t g = 0;
-        for (; g < kGroup && b < n; b += kPixelLanes) {
-            const int m = static_cast<int>(std::min<std::size_t>(kPixelLanes, n - b));
-            std::array<const std::int32_t*, kPixelLanes> corner{};
-            int last = 0;
-            for (int l = 0; l < kPixelLanes; ++l) {
-                // A lane beyond the last patch repeats it.
-                const int c = cols[b + static_cast<std::size_t>(std::min(l, m - 1))];
-                corner[static_cast<std::size_t>(l)] = top + (c - 1);
-                last = std::max(last, c);
-            }
-            // Eight words are read from each patch row: past the picture's
-            // last column they run into the next row, which lies inside.
-            if (4 * nu + static_cast<std::size_t>(last - 1) + 8 + static_cast<std::size_t>(j - 3) * nu > s.v.size()) {
-                for (int l = 0; l < m; ++l) plain(b + static_cast<std::size_t>(l));
-                continue;
-            }
-            load_patch_lanes(lanes[g], corner.data(), nu);
-            first[g++] = b;
+    for (std::size_t b = 0; b < n; b += kGroup) {
+        const std::size_t m = std::min(kGroup, n - b);
+        std::array<const std::int32_t*, kGroup> corner{};
+        int last = 0;
+        for (std::size_t l = 0; l < kGroup; ++l) {
+            // A lane beyond the last patch repeats it.
+            const int c = cols[b + std::min(l, m - 1)];
+            corner[l] = top + (c - 1);
+            last = std::max(last, c);
         }
-        if (g == kGroup) {
-            sort_pixel_lanes(lanes[0], lanes[1], 25);
+        // Eight words may be read from each patch row: past the picture's
+        // last column they run into the next row, which lies inside.
+        const bool inside = 4 * nu + static_cast<std::size_t>(last - 1) + 8 + static_cast<std::size_t>(j - 3) * nu <= s.v.size();
+        if (inside && m > kPixelLanes) {
+            load_sort_patches(lanes[0], lanes[1], corner.data(), nu);
             mmm_sorted_lanes(lanes[0], lanes[1], 25, 1.0f, est[0], est[1]);
-        } else if (g == 1) {
+        } else if (inside) {
+            load_patch_lanes(lanes[0], corner.data(), nu);
             sort_pixel_lanes(lanes[0], 25);
             mmm_sorted_lanes(lanes[0], 25, 1.0f, est[0]);
         }
-        for (std::size_t q = 0; q < g; ++q) {
-            const std::size_t m = std::min<std::size_t>(kPixelLanes, n - first[q]);
-            for (std::size_t l = 0; l < m; ++l) {
-                const std::size_t u = first[q] + l;
-                if (!est[q].taken[l]) {
-                    plain(u);
-                    continue;
-                }
-                const bool f = est[q].skew[l] > kFlatSkew;
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t u = b + k, q = k / kPixelLanes, l = k % kPixelLanes;
+            bool f = false;
+            if (inside && est[q].taken[l]) {
+                f = est[q].skew[l] > kFlatSkew;
                 level[u] = f ? est[q].onemean[l] : est[q].mode[l];
-                flat[u] = f ? 1 : 0;
+            } else {
+                level[u] = patch_mode(s, cols[u], j, f);
             }
+            flat[u] = f ? 1 : 0;
         }
     }
 }
