@@ -95,8 +95,6 @@ struct PixelLanes {
 // comparators that reach place n or beyond, as if those held +infinity)
 // run on all eight columns at once, without branches.
 void sort_pixel_lanes(PixelLanes& lanes, int n);
-// The same for two blocks, sorted side by side where that is faster.
-void sort_pixel_lanes(PixelLanes& a, PixelLanes& b, int n);
 // Lane l of lanes receives the 5 x 5 patch whose top-left pixel is
 // corner[l], rows `stride` words apart: places 5y .. 5y + 4 hold its row y.
 // Eight words are read from each of its rows, which must all be readable.

@@ -321,24 +321,6 @@ __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLan
     std::memcpy(lanes.v, row, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void sort_pixel_lanes(PixelLanes& a, PixelLanes& b, int n) {
-    if (n != kPatchPlaces) {
-        sort_pixel_lanes(a, n);
-        sort_pixel_lanes(b, n);
-        return;
-    }
-    Lane16 row[kPatchPlaces];
-    for (int q = 0; q < kPatchPlaces; ++q) {
-        std::memcpy(&row[q], a.v[q], sizeof a.v[q]);
-        std::memcpy(reinterpret_cast<std::int32_t*>(&row[q]) + kPixelLanes, b.v[q], sizeof b.v[q]);
-    }
-    network25(row, std::make_index_sequence<kBatcher25.size()>{});
-    for (int q = 0; q < kPatchPlaces; ++q) {
-        std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
-        std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
-    }
-}
-
 namespace {
 
 // load_sort_patches on machines with AVX-512: each place of the sixteen
@@ -378,7 +360,8 @@ void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* 
     }
     load_patch_lanes(a, corner, stride);
     load_patch_lanes(b, corner + kPixelLanes, stride);
-    sort_pixel_lanes(a, b, kPatchPlaces);
+    sort_pixel_lanes(a, kPatchPlaces);
+    sort_pixel_lanes(b, kPatchPlaces);
 }
 
 __attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,
