@@ -764,10 +764,7 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
     }
 }
 
-bool have_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
+bool have_avx2() { return lane_width() >= LaneWidth::avx2; }
 
 // The same passes on sixteen lanes (AVX-512): lanes 0..7 from block a,
 // 8..15 from block b.  The compiler's own AVX-512 intrinsics start some
@@ -954,11 +951,7 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
 
 #pragma GCC diagnostic pop
 
-bool have_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                            __builtin_cpu_supports("avx512bw");
-    return yes;
-}
+bool have_avx512() { return lane_width() == LaneWidth::avx512; }
 
 }  // namespace
 

@@ -83,6 +83,12 @@ void n2sort(int n, std::span<int> ra);
 // (a sky with some stars): those are counted into their places, the few
 // outside sorted by comparison.  The same order as any sort gives.
 void sort_pixels(std::span<std::int32_t> v);
+// The widest vector instructions the lane routines below (and mmm's) use:
+// the most the machine has, or less when a check limits them, so that it
+// can compare every form with the plain one.  The results are the same.
+enum class LaneWidth { plain, avx2, avx512 };
+void set_lane_width(LaneWidth most);
+LaneWidth lane_width();
 // Eight samples of up to 32 whole numbers each, sorted side by side:
 // sample l is the column v[0..n-1][l].
 inline constexpr int kPixelLanes = 8;

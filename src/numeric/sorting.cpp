@@ -2,6 +2,7 @@
 // heapsort index tables.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -346,15 +347,25 @@ __attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, Pixel
     }
 }
 
-bool have_avx512f() {
-    static const bool yes = __builtin_cpu_supports("avx512f");
-    return yes;
+// The machine's widest lanes, and the limit set for checks.
+LaneWidth machine_width() {
+    static const LaneWidth w = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")
+                                   ? LaneWidth::avx512
+                               : __builtin_cpu_supports("avx2") ? LaneWidth::avx2
+                                                                : LaneWidth::plain;
+    return w;
 }
+std::atomic<LaneWidth> width_limit{LaneWidth::avx512};
 
 }  // namespace
 
+void set_lane_width(LaneWidth most) { width_limit = most; }
+
+LaneWidth lane_width() { return std::min(machine_width(), width_limit.load()); }
+
 void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride) {
-    if (have_avx512f()) {
+    if (lane_width() == LaneWidth::avx512) {
         gather_sort_patches(a, b, corner, stride);
         return;
     }
