@@ -316,6 +316,10 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         s2 += x * x;
         *z++ = static_cast<float>(x);
     }
+    // A place's copies go eight at a time while they leave room before the
+    // sample's end (the next place writes over the surplus).
+    using Eight = float __attribute__((vector_size(8 * sizeof(float))));
+    float* const end = zray.data() + n;
     for (std::int64_t b = first; b <= last; ++b) {
         const std::int32_t c = count[static_cast<std::size_t>(b)];
         if (c == 0) continue;
@@ -323,7 +327,15 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         const std::int64_t x = base + b;
         s1 += c * x;
         s2 += c * x * x;
-        z = std::fill_n(z, c, static_cast<float>(x));
+        const float fx = static_cast<float>(x);
+        float* const stop = z + c;
+        if (end - z >= 8 * ((c + 7) / 8)) {
+            const Eight eight = Eight{} + fx;
+            for (; z < stop; z += 8) std::memcpy(z, &eight, sizeof eight);
+            z = stop;
+        } else {
+            z = std::fill_n(z, c, fx);
+        }
     }
     for (auto it = below; it != outside.end(); ++it) {
         const std::int64_t x = *it;

@@ -86,18 +86,23 @@ __attribute__((target_clones("avx2", "default"))) void centroid_subpoints(float 
     const Real8 ex = dx + kFifths;
     const Real8 ex2 = ex * ex;
     Int8 count = {}, rows = {};
+#pragma GCC unroll 5
     for (int q = -2; q <= 2; ++q) {
         const float ey = dy + static_cast<float>(q) / 5.0f;
         const Int8 in = ((ex2 + ey * ey) <= r2) & kUsed;
         count -= in;
         rows += in & q;
     }
-    n = sp = sq = 0;
-    for (int l = 0; l < 8; ++l) {
-        n += count[l];
-        sp += count[l] * kColumn[l];
-        sq += rows[l];
+    const Int8 offsets = count * kColumn;
+    int a = 0, b = 0, c = 0;
+    for (int l = 0; l < 5; ++l) {
+        a += count[l];
+        b += offsets[l];
+        c += rows[l];
     }
+    n = a;
+    sp = b;
+    sq = c;
 }
 
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
