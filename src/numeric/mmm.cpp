@@ -316,9 +316,9 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         s2 += x * x;
         *z++ = static_cast<float>(x);
     }
-    // A place's copies go eight at a time while they leave room before the
+    // A place's copies go four at a time while they leave room before the
     // sample's end (the next place writes over the surplus).
-    using Eight = float __attribute__((vector_size(8 * sizeof(float))));
+    using Four = float __attribute__((vector_size(4 * sizeof(float))));
     float* const end = zray.data() + n;
     for (std::int64_t b = first; b <= last; ++b) {
         const std::int32_t c = count[static_cast<std::size_t>(b)];
@@ -329,9 +329,9 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         s2 += c * x * x;
         const float fx = static_cast<float>(x);
         float* const stop = z + c;
-        if (end - z >= 8 * ((c + 7) / 8)) {
-            const Eight eight = Eight{} + fx;
-            for (; z < stop; z += 8) std::memcpy(z, &eight, sizeof eight);
+        if (end - z >= 4 * ((c + 3) / 4)) {
+            const Four four = {fx, fx, fx, fx};
+            for (; z < stop; z += 4) std::memcpy(z, &four, sizeof four);
             z = stop;
         } else {
             z = std::fill_n(z, c, fx);
