@@ -346,13 +346,15 @@ struct RowScratch {
 
 // The column sums of w for row j: the last row's moved on by one, or
 // summed afresh.
+__attribute__((target_clones("avx2", "default"))) void roll_sums(long long* c7, const std::int32_t* in, const std::int32_t* gone,
+                                                                   std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) c7[x] += static_cast<long long>(in[x]) - gone[x];
+}
 void column_sums(const SearchPicture& s, int j, RowScratch& w) {
     const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
     const std::int32_t* v = s.v.data();
     if (w.c7.size() == ni && w.row == j - 1 && j > 1) {
-        const std::int32_t* in = v + static_cast<std::size_t>(j + 2) * nu;
-        const std::int32_t* gone = v + static_cast<std::size_t>(j - 5) * nu;
-        for (std::size_t x = 0; x < ni; ++x) w.c7[x] += static_cast<long long>(in[x]) - gone[x];
+        roll_sums(w.c7.data(), v + static_cast<std::size_t>(j + 2) * nu, v + static_cast<std::size_t>(j - 5) * nu, ni);
     } else {
         w.c7.assign(ni, 0);
         for (int y = j - 3; y <= j + 3; ++y) {
