@@ -805,7 +805,6 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
     alignas(64) std::int32_t z[N][L];
     alignas(64) std::int32_t sum1[N + 1][L];
     alignas(64) double sum2[N + 1][L];
-    alignas(64) float zr[N][L];
     __m512i p1 = _mm512_setzero_si512();
     __m512d q0 = _mm512_setzero_pd(), q1 = _mm512_setzero_pd();
     _mm512_store_si512(sum1[0], p1);
@@ -814,7 +813,6 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
     for (int q = 0; q < N; ++q) {
         const __m512i v = rows16(a, b, q);
         _mm512_store_si512(z[q], v);
-        _mm512_store_ps(zr[q], _mm512_cvtepi32_ps(v));
         p1 = _mm512_add_epi32(p1, v);
         _mm512_store_si512(sum1[q + 1], p1);
         const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
@@ -914,12 +912,18 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
         const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
         const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
         const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
+        // A whole number lies below a cut when it lies below the cut's
+        // ceiling, and at or below a cut when at or below its floor; the
+        // cuts are first held within +-2^25, beyond every value taken.
+        const __m512 bound = _mm512_set1_ps(33554432.0f);
+        const __m512i below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m512i upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i};
         #pragma GCC unroll 25
         for (int q = 0; q < N; ++q) {
-            const __m512 v = _mm512_load_ps(zr[q]);
-            lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], _mm512_cmp_ps_mask(v, cut1, _CMP_LT_OQ), lows[q & 1], one_i);
-            highs[q & 1] = _mm512_mask_add_epi32(highs[q & 1], _mm512_cmp_ps_mask(v, cut2, _CMP_LE_OQ), highs[q & 1], one_i);
+            const __m512i v = _mm512_load_si512(z[q]);
+            lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], _mm512_cmplt_epi32_mask(v, below1), lows[q & 1], one_i);
+            highs[q & 1] = _mm512_mask_add_epi32(highs[q & 1], _mm512_cmple_epi32_mask(v, upto2), highs[q & 1], one_i);
         }
         const __m512i c1 = _mm512_add_epi32(lows[0], lows[1]), c2 = _mm512_add_epi32(highs[0], highs[1]);
         const __m512i nn = _mm512_sub_epi32(c2, c1);
