@@ -122,21 +122,21 @@ void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
     }
 }
 
-// The core level B and the level S of the 7 x 7 box outside the core; the
-// box sum from the sums over rows j - 3 .. j + 3 of each column (column x
-// at c7[x - 1]) when they are given.
-void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout, const long long* c7 = nullptr) {
-    long long s7 = 0;
-    if (c7 != nullptr) {
-        for (int x = i - 3; x <= i + 3; ++x) s7 += c7[x - 1];
-    } else {
-        for (int y = j - 3; y <= j + 3; ++y)
-            for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
-    }
+// The core level B and the level S of the 7 x 7 box outside the core,
+// whose sum is s7.
+inline void core_from_box(const SearchPicture& s, int i, int j, long long s7, float& b, float& sout) {
     const long long x1 = static_cast<long long>(s.at(i, j)) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
     const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
     b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
     sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
+}
+
+// The core level B and the level S of the 7 x 7 box outside the core.
+void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
+    long long s7 = 0;
+    for (int y = j - 3; y <= j + 3; ++y)
+        for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
+    core_from_box(s, i, j, s7, b, sout);
 }
 
 // The side patches in use: the left one starts at column i - 8, the right
@@ -402,8 +402,10 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
     if (!w.cand.empty()) column_sums(s, j, w);
     for (std::size_t c = 0; c < w.cand.size(); ++c) {
         const int i = w.cand[c];
+        // The box sum from the sums over rows j - 3 .. j + 3 of its columns.
+        const long long* c7 = w.c7.data() + (i - 4);
         float b = 0.0f, sout = 0.0f;
-        core_levels(s, i, j, b, sout, w.c7.data());
+        core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
         const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
         const float gl = w.level[ul], gr = w.level[ur];
