@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-
-#include <immintrin.h>
 #include <type_traits>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "common/arrays.h"
 #include "numeric/numlib.h"
@@ -264,8 +264,8 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         gathered();
         return;
     }
-    const std::int64_t a = runs.front().p[0], b = runs[runs.size() / 2].p[0], c = runs.back().p[0];
-    const std::int64_t base = std::max(std::min(a, b), std::min(std::max(a, b), c)) - kBins / 2;
+    const std::int64_t v0 = runs.front().p[0], v1 = runs[runs.size() / 2].p[0], v2 = runs.back().p[0];
+    const std::int64_t base = std::max(std::min(v0, v1), std::min(std::max(v0, v1), v2)) - kBins / 2;
     outside.clear();
     std::int64_t first = kBins, last = -1;
     std::int64_t taken = 0;
@@ -568,16 +568,6 @@ constexpr int kLanePlaces = 25;
 // Lanes still in their passes when only this many are left finish alone.
 constexpr int kLanesAlone = 2;
 
-// The passes of mmm_passes on the eight sorted samples of 25 whole numbers
-// at once (AVX2).  Every lane takes the steps of the whole-number path: the
-// sums of a kept range are differences of exact prefix sums (whole numbers
-// below 2^53, as the running sums are), the median's place and its run of
-// equal values come from counts over the sorted sample (the values below a
-// kept value are the ones cut at the low end and those kept below it, every
-// cut value lying beyond every kept one), and the new kept range is the
-// count of values below each cut.  A lane that has stopped keeps the
-// results of its last pass while the others go on; the last lanes still
-// going finish one by one.
 // The lanes of now where mask is set, of old elsewhere.
 __attribute__((target("avx2"))) inline __m256 keep(__m256i mask, __m256 old, __m256 now) {
     return _mm256_blendv_ps(old, now, _mm256_castsi256_ps(mask));
@@ -609,6 +599,16 @@ __attribute__((target("avx2"))) inline __m256 gather(const float* base, __m256i 
     return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, index, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
 }
 
+// The passes of mmm_passes on the eight sorted samples of 25 whole numbers
+// at once (AVX2).  Every lane takes the steps of the whole-number path: the
+// sums of a kept range are differences of exact prefix sums (whole numbers
+// below 2^53, as the running sums are), the median's place and its run of
+// equal values come from counts over the sorted sample (the values below a
+// kept value are the ones cut at the low end and those kept below it, every
+// cut value lying beyond every kept one), and the new kept range is the
+// count of values below each cut.  A lane that has stopped keeps the
+// results of its last pass while the others go on; the last lanes still
+// going finish one by one, from where they are.
 __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLanes& out) {
     constexpr int N = kLanePlaces, L = kPixelLanes;
     // Prefix sums (place k: the sum over places 0 .. k - 1) of the values,

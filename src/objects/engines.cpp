@@ -167,10 +167,10 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
 }
 
 // The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
-// columns are cols, as patch_mode gives them.  Eight patches at a time are
-// sorted side by side as whole numbers and the estimator runs on the eight
-// sorted samples together, in whole numbers; a patch of values too large
-// for that goes the plain way.
+// columns are cols, as patch_mode gives them.  Patches are sorted side by
+// side as whole numbers, eight or sixteen at a time, and the estimator runs
+// on the sorted samples together, in whole numbers; a patch of values too
+// large for that goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
@@ -344,12 +344,15 @@ struct RowScratch {
     int row = 0;
 };
 
-// The column sums of w for row j: the last row's moved on by one, or
-// summed afresh.
+// The column sums c7 of one row moved on to the next: the row coming in
+// added, the row going out taken away.
 __attribute__((target_clones("avx2", "default"))) void roll_sums(long long* c7, const std::int32_t* in, const std::int32_t* gone,
                                                                    std::size_t n) {
     for (std::size_t x = 0; x < n; ++x) c7[x] += static_cast<long long>(in[x]) - gone[x];
 }
+
+// The column sums of w for row j: the last row's moved on by one, or
+// summed afresh.
 void column_sums(const SearchPicture& s, int j, RowScratch& w) {
     const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
     const std::int32_t* v = s.v.data();

@@ -544,7 +544,8 @@ TEST_F(CrowdRun, TheCrowdedFramesOutcomeIsThatOfThePlainEstimator) {
     for (const LaneWidth w : {LaneWidth::avx2, LaneWidth::avx512}) {
         set_lane_width(w);
         if (lane_width() != w) continue;  // not on this machine
-        expect_same(plain, find_then_xovh(store.p(), 1), static_cast<int>(w));
+        SCOPED_TRACE(w == LaneWidth::avx2 ? "AVX2" : "AVX-512");
+        expect_same(plain, find_then_xovh(store.p(), 1), 1);
     }
     set_lane_width(LaneWidth::avx512);
 }
