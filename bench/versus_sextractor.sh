@@ -21,10 +21,10 @@
 # folder.
 #
 # Printed: the median time of each, and the ratios of xov's median to each
-# Source Extractor median and the medians of the per-run ratios.  The runs
-# go in turn (Source Extractor aperture, full, xov; the order rotating),
-# so that all see the same machine load.  This is a benchmark to read, not
-# a test: it never fails on a slow ratio.
+# Source Extractor median and the medians of their ratios round by round.
+# The runs go in turn (Source Extractor aperture, full, xov; the order
+# rotating), so that all see the same machine load.  This is a benchmark to
+# read, not a test: it never fails on a slow ratio.
 set -euo pipefail
 
 rounds=${1:-5}
