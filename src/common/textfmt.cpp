@@ -3,6 +3,7 @@
 #include "common/fixedfmt.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,62 @@ std::string fixed(const Decimal& r, bool neg, int w, int d) {
     return right(s, w);
 }
 
+// The powers of ten up to 10^18.
+constexpr std::array<std::uint64_t, 19> kTens = [] {
+    std::array<std::uint64_t, 19> t{};
+    std::uint64_t p = 1;
+    for (std::uint64_t& x : t) {
+        x = p;
+        p *= 10;
+    }
+    return t;
+}();
+
+// |v| rounded half away from zero to d decimals, as a whole number of
+// units of 10^-d, worked exactly in 128-bit integers: v = m 2^q with m
+// below 2^53, so |v| 10^d = m 10^d / 2^-q, and the remainder of that
+// division against its half decides.  False (nothing worked) where the
+// numbers would not fit: |v| from 10^15 or d above 18.
+bool scaled(double v, int d, unsigned __int128& n) {
+    v = std::fabs(v);
+    if (!(v < 1.0e15) || d < 0 || d > 18) return false;
+    if (v == 0.0) {
+        n = 0;
+        return true;
+    }
+    int e = 0;
+    const auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(v, &e), 53));  // v = m * 2^(e-53), e <= 50
+    const int shift = 53 - e;
+    const unsigned __int128 x = static_cast<unsigned __int128>(m) * kTens[static_cast<std::size_t>(d)];
+    if (shift >= 120) return false;
+    const unsigned __int128 whole = x >> shift, rest = x - (whole << shift), half = static_cast<unsigned __int128>(1) << (shift - 1);
+    n = whole + (rest >= half ? 1 : 0);
+    return true;
+}
+
+// Fw.d of |v| rounded to n units of 10^-d, as fixed() writes it.
+std::string fixed_units(unsigned __int128 n, bool neg, int w, int d) {
+    const std::uint64_t ip = static_cast<std::uint64_t>(n / kTens[static_cast<std::size_t>(d)]);
+    std::uint64_t frac = static_cast<std::uint64_t>(n % kTens[static_cast<std::size_t>(d)]);
+    char buf[48];
+    char* p = buf;
+    if (neg) *p++ = '-';
+    if (ip == 0) {
+        // The leading zero as fixed() puts it: when the field has room, or
+        // with no decimals.
+        if (1 + d + (neg ? 1 : 0) < w || d == 0) *p++ = '0';
+    } else {
+        p = std::to_chars(p, buf + sizeof buf, ip).ptr;
+    }
+    *p++ = '.';
+    for (int j = d - 1; j >= 0; --j) {
+        p[j] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    p += d;
+    return right(std::string(buf, p), w);
+}
+
 }  // namespace
 
 std::string I(long long v, int w) { return right(std::to_string(v), w); }
@@ -123,8 +180,17 @@ std::string F(double v, int w, int d) {
     // in the same width, each rounded from the exact value, so that the
     // column keeps its number; only one that does not fit even with none
     // is asterisks.
-    const Decimal x = exact(v);
     std::string s;
+    unsigned __int128 n = 0;
+    if (scaled(v, d, n)) {
+        // The same digits worked in whole numbers.
+        for (int dd = d;; --dd) {
+            s = fixed_units(n, std::signbit(v), w, dd);
+            if (s.empty() || s[0] != '*' || dd == 0) return s;
+            scaled(v, dd - 1, n);
+        }
+    }
+    const Decimal x = exact(v);
     for (int dd = d; dd >= 0; --dd) {
         s = fixed(round_to(x, x.exp + dd), std::signbit(v), w, dd);
         if (s.empty() || s[0] != '*') break;

@@ -5,7 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
+#include <vector>
+
+#include <immintrin.h>
 
 #include "common/arrays.h"
 #include "numeric/numlib.h"
@@ -169,9 +173,17 @@ float clip_factor(float rkluge, int nzl) {
     return auto_clip(static_cast<float>(nzl) * rkluge);
 }
 
+// Where mmm's passes start: the kept places j1 + 1 .. j2 (j2 < 0: the
+// whole sample), the passes already made and the clip factor of the last.
+struct PassStart {
+    int j1 = 0, j2 = -1, nit = 0;
+    float r = 2.0f;
+};
+
 template <class T, class Sum>
 void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, float& zmedian, float& zmode,
-                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean,
+                PassStart from = {});
 
 }  // namespace
 
@@ -227,6 +239,114 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
     mmm_sorted_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
 }
 
+void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                    float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+    if (n <= 0) {
+        mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return;
+    }
+    detail::need("mmm_pixel_runs", n, zray.size());
+    // The values as gathered, for the samples the histogram does not take.
+    auto gathered = [&] {
+        thread_local std::vector<std::int32_t> v;
+        v.clear();
+        for (const PixelRun& r : runs) v.insert(v.end(), r.p, r.p + r.n);
+        v.resize(static_cast<std::size_t>(n));
+        mmm_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+    };
+    // The histogram: kBins values from `base` on (about the middle of three
+    // sampled values), counted; the values outside it kept apart.  Its
+    // places are left at zero after each use.
+    constexpr std::int64_t kBins = 4096;
+    thread_local std::vector<std::int32_t> count(static_cast<std::size_t>(kBins), 0);
+    thread_local std::vector<std::int32_t> outside;
+    if (runs.empty() || runs.front().n <= 0 || runs.back().n <= 0 || runs[runs.size() / 2].n <= 0) {
+        gathered();
+        return;
+    }
+    const std::int64_t v0 = runs.front().p[0], v1 = runs[runs.size() / 2].p[0], v2 = runs.back().p[0];
+    const std::int64_t base = std::max(std::min(v0, v1), std::min(std::max(v0, v1), v2)) - kBins / 2;
+    outside.clear();
+    std::int64_t first = kBins, last = -1;
+    std::int64_t taken = 0;
+    // The runs lie on many rows of the picture: their memory is asked for
+    // ahead, all at once, so that the reads wait on it together.
+    constexpr int kLine = 64 / static_cast<int>(sizeof(std::int32_t));
+    for (const PixelRun& r : runs)
+        for (int k = 0; k < r.n + kLine - 1; k += kLine) __builtin_prefetch(r.p + std::min(k, r.n - 1));
+    for (const PixelRun& r : runs) {
+        const std::int32_t* const p = r.p;
+        const int len = r.n;
+        for (int k = 0; k < len; ++k) {
+            const std::int64_t b = static_cast<std::int64_t>(p[k]) - base;
+            if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
+                ++count[static_cast<std::size_t>(b)];
+                first = std::min(first, b);
+                last = std::max(last, b);
+            } else {
+                outside.push_back(p[k]);
+            }
+        }
+        taken += len;
+    }
+    auto clear = [&] {
+        for (std::int64_t b = first; b <= last; ++b) count[static_cast<std::size_t>(b)] = 0;
+    };
+    if (taken != n || outside.size() > static_cast<std::size_t>(n / 4)) {
+        clear();
+        gathered();
+        return;
+    }
+    std::sort(outside.begin(), outside.end());
+    const std::int64_t lo = !outside.empty() ? std::min<std::int64_t>(outside.front(), base + first) : base + first;
+    const std::int64_t hi = !outside.empty() ? std::max<std::int64_t>(outside.back(), base + last) : base + last;
+    if (!exact_sample(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi), n)) {
+        clear();
+        gathered();
+        return;
+    }
+    // The sorted sample: the values below the histogram, its places in
+    // order, the values above it; with their exact sums.
+    std::int64_t s1 = 0, s2 = 0;
+    float* z = zray.data();
+    const auto below = std::lower_bound(outside.begin(), outside.end(), base);
+    for (auto it = outside.begin(); it != below; ++it) {
+        const std::int64_t x = *it;
+        s1 += x;
+        s2 += x * x;
+        *z++ = static_cast<float>(x);
+    }
+    // A place's copies go four at a time while they leave room before the
+    // sample's end (the next place writes over the surplus).
+    using Four = float __attribute__((vector_size(4 * sizeof(float))));
+    float* const end = zray.data() + n;
+    for (std::int64_t b = first; b <= last; ++b) {
+        const std::int32_t c = count[static_cast<std::size_t>(b)];
+        if (c == 0) continue;
+        count[static_cast<std::size_t>(b)] = 0;
+        const std::int64_t x = base + b;
+        s1 += c * x;
+        s2 += c * x * x;
+        const float fx = static_cast<float>(x);
+        float* const stop = z + c;
+        if (end - z >= 4 * ((c + 3) / 4)) {
+            const Four four = {fx, fx, fx, fx};
+            for (; z < stop; z += 4) std::memcpy(z, &four, sizeof four);
+            z = stop;
+        } else {
+            z = std::fill_n(z, c, fx);
+        }
+    }
+    for (auto it = below; it != outside.end(); ++it) {
+        const std::int64_t x = *it;
+        s1 += x;
+        s2 += x * x;
+        *z++ = static_cast<float>(x);
+    }
+    const MmmSorted sums{static_cast<double>(s1), static_cast<double>(s2)};
+    mmm(zray, n, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean, &sums);
+}
+
 void quik1(int nnn, std::span<float> kkk, std::span<float> rrr, int irrr, int jrrr) {
     if (nnn < 2) return;
     detail::need("quik1", nnn, kkk.size());
@@ -262,9 +382,11 @@ namespace {
 // Samples of whole numbers up to this size step through the median's runs.
 constexpr int kShortRuns = 64;
 
+// The sums s, ss are those of the kept places where the passes start.
 template <class T, class Sum>
 void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, float& zmedian, float& zmode,
-                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
+                float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean,
+                PassStart from) {
     // Sorted place k (1-based) of the sample, as a real.
     auto Z = [z0](int k) { return static_cast<float>(z0[k - 1]); };
     // The median's runs of equal values: in the sorted range [b, e) whose
@@ -285,12 +407,12 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
         return b;
     };
     // Kept values: places j1+1 .. j2.
-    int j1 = 0;
-    int j2 = nz1;
-    int nz2 = nz1;
-    int nit = 0;
-    int nzl = nz1;
-    float zbar = 0.0f, zsig = 0.0f, zmed = 0.0f, zmod = 0.0f, r = 2.0f;
+    int j1 = from.j1;
+    int j2 = from.j2 < 0 ? nz1 : from.j2;
+    int nz2 = j2 - j1;
+    int nit = from.nit;
+    int nzl = nz2;
+    float zbar = 0.0f, zsig = 0.0f, zmed = 0.0f, zmod = 0.0f, r = from.r;
 
     for (;;) {
         ++nit;
@@ -420,6 +542,451 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
     }
     mmm_passes(static_cast<const float*>(z0), nz1, s, ss, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter,
                rkluge, onemean);
+}
+
+namespace {
+
+// One lane's sample as an array, and mmm_sorted_whole's results on it;
+// a lane that stopped its passes early continues from `from` with the sums
+// of its kept places.
+void one_lane(const PixelLanes& lanes, int n, float rkluge, int l, MmmLanes& out, const PassStart* from = nullptr,
+              std::int64_t s = 0, std::int64_t ss = 0) {
+    std::array<std::int32_t, kPixelLaneDepth> v{};
+    for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(k)] = lanes.v[k][l];
+    const std::size_t u = static_cast<std::size_t>(l);
+    if (from == nullptr) {
+        out.taken[u] = mmm_sorted_whole(v, n, out.nz3[u], out.mean[u], out.median[u], out.mode[u], out.sigma[u], out.skew[u],
+                                        out.reject[u], out.niter[u], rkluge, out.onemean[u]);
+        return;
+    }
+    mmm_passes(v.data(), n, s, ss, out.nz3[u], out.mean[u], out.median[u], out.mode[u], out.sigma[u], out.skew[u],
+               out.reject[u], out.niter[u], rkluge, out.onemean[u], *from);
+}
+
+// The finder's patches: samples of 25, at the usual scale.
+constexpr int kLanePlaces = 25;
+// Lanes still in their passes when only this many are left finish alone.
+constexpr int kLanesAlone = 2;
+
+// The lanes of now where mask is set, of old elsewhere.
+__attribute__((target("avx2"))) inline __m256 keep(__m256i mask, __m256 old, __m256 now) {
+    return _mm256_blendv_ps(old, now, _mm256_castsi256_ps(mask));
+}
+__attribute__((target("avx2"))) inline __m256i keep(__m256i mask, __m256i old, __m256i now) {
+    return _mm256_blendv_epi8(old, now, mask);
+}
+// Eight doubles, in two halves, as reals.
+__attribute__((target("avx2"))) inline __m256 to_real(__m256d lo, __m256d hi) {
+    return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+}
+// Eight whole numbers as doubles, in two halves.
+__attribute__((target("avx2"))) inline void halves(__m256i v, __m256d& lo, __m256d& hi) {
+    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+
+// Gathers of doubles, whole numbers and reals at base[index] (the masked
+// forms with every lane set: the plain ones start from an undefined vector,
+// which the compiler warns about).
+__attribute__((target("avx2"))) inline __m256d gather(const double* base, __m128i index) {
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
+}
+__attribute__((target("avx2"))) inline __m256i gather(const std::int32_t* base, __m256i index) {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, _mm256_set1_epi32(-1), 4);
+}
+__attribute__((target("avx2"))) inline __m256 gather(const float* base, __m256i index) {
+    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, index, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
+}
+
+// The passes of mmm_passes on the eight sorted samples of 25 whole numbers
+// at once (AVX2).  Every lane takes the steps of the whole-number path: the
+// sums of a kept range are differences of exact prefix sums (whole numbers
+// below 2^53, as the running sums are), the median's place and its run of
+// equal values come from counts over the sorted sample (the values below a
+// kept value are the ones cut at the low end and those kept below it, every
+// cut value lying beyond every kept one), and the new kept range is the
+// count of values below each cut.  A lane that has stopped keeps the
+// results of its last pass while the others go on; the last lanes still
+// going finish one by one, from where they are.
+__attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLanes& out) {
+    constexpr int N = kLanePlaces, L = kPixelLanes;
+    // Prefix sums (place k: the sum over places 0 .. k - 1) of the values,
+    // exact in 32 bits for samples within the bounds, and of their squares
+    // in doubles; the values as reals.
+    alignas(32) std::int32_t sum1[N + 1][L];
+    alignas(32) double sum2[N + 1][L];
+    alignas(32) float zr[N][L];
+    __m256i p1 = _mm256_setzero_si256();
+    __m256d q0 = _mm256_setzero_pd(), q1 = _mm256_setzero_pd();
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sum1[0]), p1);
+    _mm256_store_pd(sum2[0], q0);
+    _mm256_store_pd(sum2[0] + 4, q1);
+    for (int k = 0; k < N; ++k) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
+        _mm256_store_ps(zr[k], _mm256_cvtepi32_ps(v));
+        p1 = _mm256_add_epi32(p1, v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sum1[k + 1]), p1);
+        const __m256d d0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), d1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+        q0 = _mm256_add_pd(q0, _mm256_mul_pd(d0, d0));
+        q1 = _mm256_add_pd(q1, _mm256_mul_pd(d1, d1));
+        _mm256_store_pd(sum2[k + 1], q0);
+        _mm256_store_pd(sum2[k + 1] + 4, q1);
+    }
+    const float* const table = clip_table().data();
+    const __m256i lid = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i one_i = _mm256_set1_epi32(1), all_n = _mm256_set1_epi32(N), last = _mm256_set1_epi32(N - 1);
+    const __m256 half = _mm256_set1_ps(0.5f), onef = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f), three = _mm256_set1_ps(3.0f);
+    // Samples within the exact bounds: |values| <= 2^24 (the squares of 25
+    // of them then sum below 2^53).
+    const __m256i lowest = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[0]));
+    const __m256i highest = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[N - 1]));
+    __m256i active = _mm256_and_si256(_mm256_cmpgt_epi32(lowest, _mm256_set1_epi32(-16777217)),
+                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(16777217), highest));
+    const int taken = _mm256_movemask_ps(_mm256_castsi256_ps(active));
+    __m256i j1 = _mm256_setzero_si256(), j2 = all_n;
+    __m256i rnz = _mm256_setzero_si256(), rnit = _mm256_setzero_si256();
+    __m256 rbar = _mm256_setzero_ps(), rsig = rbar, rmed = rbar, rmod = rbar, rrej = two, one = rbar;
+    int alone = 0, alone_nit = 0;  // lanes that go on alone after pass alone_nit
+    for (int nit = 1; taken != 0; ++nit) {
+        // A stopped lane is worked on as a whole sample, harmlessly.
+        const __m256i a = keep(active, _mm256_setzero_si256(), j1), b = keep(active, all_n, j2);
+        const __m256i m = _mm256_sub_epi32(b, a);
+        // The first pass keeps every place of every lane.
+        __m256i s;
+        __m256d ss0, ss1;
+        if (nit == 1) {
+            s = _mm256_load_si256(reinterpret_cast<const __m256i*>(sum1[N]));
+            ss0 = _mm256_load_pd(sum2[N]);
+            ss1 = _mm256_load_pd(sum2[N] + 4);
+        } else {
+            const __m256i ia = _mm256_add_epi32(_mm256_slli_epi32(a, 3), lid), ib = _mm256_add_epi32(_mm256_slli_epi32(b, 3), lid);
+            s = _mm256_sub_epi32(gather(&sum1[0][0], ib), gather(&sum1[0][0], ia));
+            ss0 = _mm256_sub_pd(gather(&sum2[0][0], _mm256_castsi256_si128(ib)), gather(&sum2[0][0], _mm256_castsi256_si128(ia)));
+            ss1 = _mm256_sub_pd(gather(&sum2[0][0], _mm256_extracti128_si256(ib, 1)), gather(&sum2[0][0], _mm256_extracti128_si256(ia, 1)));
+        }
+        __m256d s0, s1, n0, n1;
+        halves(s, s0, s1);
+        halves(m, n0, n1);
+        const __m256d mean0 = _mm256_div_pd(s0, n0), mean1 = _mm256_div_pd(s1, n1);
+        const __m256 zbar = to_real(mean0, mean1);
+        if (nit == 1) one = zbar;
+        __m256d var0 = _mm256_sub_pd(_mm256_div_pd(ss0, n0), _mm256_mul_pd(mean0, mean0));
+        __m256d var1 = _mm256_sub_pd(_mm256_div_pd(ss1, n1), _mm256_mul_pd(mean1, mean1));
+        var0 = _mm256_blendv_pd(var0, _mm256_setzero_pd(), _mm256_cmp_pd(var0, _mm256_setzero_pd(), _CMP_LT_OQ));
+        var1 = _mm256_blendv_pd(var1, _mm256_setzero_pd(), _mm256_cmp_pd(var1, _mm256_setzero_pd(), _CMP_LT_OQ));
+        const __m256 zsig = to_real(_mm256_sqrt_pd(var0), _mm256_sqrt_pd(var1));
+
+        // The median: x is the middle kept value (the lower of the two
+        // middle ones of an even count), y the next.
+        const __m256i h = _mm256_srai_epi32(_mm256_add_epi32(m, one_i), 1);
+        const __m256i jx = _mm256_sub_epi32(_mm256_add_epi32(a, h), one_i);
+        const __m256i jy = _mm256_min_epi32(_mm256_add_epi32(jx, one_i), last);
+        const __m256i x = nit == 1 ? _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[N / 2]))
+                                   : gather(&lanes.v[0][0], _mm256_add_epi32(_mm256_slli_epi32(jx, 3), lid));
+        const __m256i y = nit == 1 ? x : gather(&lanes.v[0][0], _mm256_add_epi32(_mm256_slli_epi32(jy, 3), lid));
+        // Counts in two sums each, which run side by side; y counts only
+        // for an even count of kept values.
+        const __m256i even = _mm256_cmpeq_epi32(_mm256_and_si256(m, one_i), _mm256_setzero_si256());
+        __m256i below[2] = {}, eqx[2] = {}, eqy[2] = {};
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(even)) != 0) {
+            #pragma GCC unroll 25
+            for (int k = 0; k < N; ++k) {
+                const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
+                below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
+                eqx[k & 1] = _mm256_sub_epi32(eqx[k & 1], _mm256_cmpeq_epi32(z, x));
+                eqy[k & 1] = _mm256_sub_epi32(eqy[k & 1], _mm256_cmpeq_epi32(z, y));
+            }
+        } else {
+            #pragma GCC unroll 25
+            for (int k = 0; k < N; ++k) {
+                const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.v[k]));
+                below[k & 1] = _mm256_sub_epi32(below[k & 1], _mm256_cmpgt_epi32(x, z));
+                eqx[k & 1] = _mm256_sub_epi32(eqx[k & 1], _mm256_cmpeq_epi32(z, x));
+            }
+        }
+        const __m256i nbelow = _mm256_sub_epi32(_mm256_add_epi32(below[0], below[1]), a);
+        const __m256i neqx = _mm256_add_epi32(eqx[0], eqx[1]), neqy = _mm256_add_epi32(eqy[0], eqy[1]);
+        const __m256 xr = _mm256_cvtepi32_ps(x), yr = _mm256_cvtepi32_ps(y);
+        const __m256i pair = _mm256_andnot_si256(_mm256_cmpeq_epi32(x, y), _mm256_and_si256(even, _mm256_cmpeq_epi32(neqx, neqy)));
+        const __m256 rjjm = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_sub_epi32(h, one_i), nbelow)),
+                                          _mm256_blendv_ps(half, onef, _mm256_castsi256_ps(even)));
+        const __m256 run = _mm256_add_ps(_mm256_sub_ps(xr, half), _mm256_div_ps(rjjm, _mm256_cvtepi32_ps(neqx)));
+        __m256 zmed = _mm256_blendv_ps(xr, run, _mm256_castsi256_ps(_mm256_cmpgt_epi32(neqx, one_i)));
+        zmed = _mm256_blendv_ps(zmed, _mm256_div_ps(_mm256_add_ps(xr, yr), two), _mm256_castsi256_ps(pair));
+        const __m256 zmod = _mm256_sub_ps(_mm256_mul_ps(three, zmed), _mm256_mul_ps(two, zbar));
+        rnz = keep(active, rnz, m);
+        rnit = keep(active, rnit, _mm256_set1_epi32(nit));
+        rbar = keep(active, rbar, zbar);
+        rsig = keep(active, rsig, zsig);
+        rmed = keep(active, rmed, zmed);
+        rmod = keep(active, rmod, zmod);
+        if (nit > 10) break;
+
+        const __m256 r = gather(table, m);
+        rrej = keep(active, rrej, r);
+        const __m256 ad = _mm256_and_ps(_mm256_sub_ps(zbar, zmod), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        const __m256 cut = _mm256_add_ps(_mm256_mul_ps(r, zsig), _mm256_mul_ps(half, ad));
+        const __m256 cut1 = _mm256_sub_ps(zmod, cut), cut2 = _mm256_add_ps(zmod, cut);
+        __m256i lows[2] = {}, highs[2] = {};
+        #pragma GCC unroll 25
+        for (int k = 0; k < N; ++k) {
+            const __m256 z = _mm256_load_ps(zr[k]);
+            lows[k & 1] = _mm256_sub_epi32(lows[k & 1], _mm256_castps_si256(_mm256_cmp_ps(z, cut1, _CMP_LT_OQ)));
+            highs[k & 1] = _mm256_sub_epi32(highs[k & 1], _mm256_castps_si256(_mm256_cmp_ps(z, cut2, _CMP_LE_OQ)));
+        }
+        const __m256i c1 = _mm256_add_epi32(lows[0], lows[1]), c2 = _mm256_add_epi32(highs[0], highs[1]);
+        const __m256i nn = _mm256_sub_epi32(c2, c1);
+        const __m256i stop = _mm256_or_si256(_mm256_cmpgt_epi32(one_i, nn),
+                                             _mm256_and_si256(_mm256_cmpeq_epi32(c1, j1), _mm256_cmpeq_epi32(nn, m)));
+        j1 = keep(active, j1, c1);
+        j2 = keep(active, j2, c2);
+        active = _mm256_andnot_si256(stop, active);
+        const int going = _mm256_movemask_ps(_mm256_castsi256_ps(active));
+        if (going == 0) break;
+        if (__builtin_popcount(static_cast<unsigned>(going)) <= kLanesAlone) {
+            // The last lanes go on alone, after the others' results are out.
+            alone = going;
+            alone_nit = nit;
+            break;
+        }
+    }
+    // Every lane's results (those of lanes outside the bounds unset),
+    // then the lanes that go on alone from their kept places.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.nz3.data()), rnz);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.niter.data()), rnit);
+    _mm256_storeu_ps(out.mean.data(), rbar);
+    _mm256_storeu_ps(out.median.data(), rmed);
+    _mm256_storeu_ps(out.mode.data(), rmod);
+    _mm256_storeu_ps(out.sigma.data(), rsig);
+    _mm256_storeu_ps(out.skew.data(), _mm256_blendv_ps(_mm256_set1_ps(kNoSkew), _mm256_div_ps(_mm256_sub_ps(rbar, rmod), rsig),
+                                                       _mm256_cmp_ps(rsig, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
+    _mm256_storeu_ps(out.reject.data(), rrej);
+    _mm256_storeu_ps(out.onemean.data(), one);
+    for (int l = 0; l < L; ++l) out.taken[static_cast<std::size_t>(l)] = (taken >> l & 1) != 0;
+    if (alone == 0) return;
+    alignas(32) std::int32_t lo[L], hi[L];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), j1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), j2);
+    for (int l = 0; l < L; ++l) {
+        if ((alone >> l & 1) == 0) continue;
+        const PassStart from{lo[l], hi[l], alone_nit, out.reject[static_cast<std::size_t>(l)]};
+        one_lane(lanes, N, 1.0f, l, out, &from, static_cast<std::int64_t>(sum1[hi[l]][l]) - sum1[lo[l]][l],
+                 static_cast<std::int64_t>(sum2[hi[l]][l] - sum2[lo[l]][l]));
+    }
+}
+
+bool have_avx2() { return lane_width() >= LaneWidth::avx2; }
+
+// The same passes on sixteen lanes (AVX-512): lanes 0..7 from block a,
+// 8..15 from block b.  The compiler's own AVX-512 intrinsics start some
+// results from an undefined vector, which it then reports as used
+// uninitialized; those reports are turned off here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define XOV_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
+
+XOV_AVX512 inline __m512i rows16(const PixelLanes& a, const PixelLanes& b, int q) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(a.v[q]))),
+                              _mm256_load_si256(reinterpret_cast<const __m256i*>(b.v[q])), 1);
+}
+
+// Sixteen doubles, in two halves, as reals.
+XOV_AVX512 inline __m512 to_real(__m512d lo, __m512d hi) {
+    return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo)), _mm512_cvtpd_ps(hi), 1);
+}
+// Half g of sixteen lanes.
+XOV_AVX512 inline __m256 half_of(__m512 v, int g) { return g == 0 ? _mm512_castps512_ps256(v) : _mm512_extractf32x8_ps(v, 1); }
+XOV_AVX512 inline __m256i half_of(__m512i v, int g) { return g == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1); }
+
+XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLanes& oa, MmmLanes& ob) {
+    constexpr int N = kLanePlaces, L = 2 * kPixelLanes;
+    alignas(64) std::int32_t z[N][L];
+    alignas(64) std::int32_t sum1[N + 1][L];
+    alignas(64) double sum2[N + 1][L];
+    __m512i p1 = _mm512_setzero_si512();
+    __m512d q0 = _mm512_setzero_pd(), q1 = _mm512_setzero_pd();
+    _mm512_store_si512(sum1[0], p1);
+    _mm512_store_pd(sum2[0], q0);
+    _mm512_store_pd(sum2[0] + 8, q1);
+    for (int q = 0; q < N; ++q) {
+        const __m512i v = rows16(a, b, q);
+        _mm512_store_si512(z[q], v);
+        p1 = _mm512_add_epi32(p1, v);
+        _mm512_store_si512(sum1[q + 1], p1);
+        const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
+        q0 = _mm512_add_pd(q0, _mm512_mul_pd(d0, d0));
+        q1 = _mm512_add_pd(q1, _mm512_mul_pd(d1, d1));
+        _mm512_store_pd(sum2[q + 1], q0);
+        _mm512_store_pd(sum2[q + 1] + 8, q1);
+    }
+    const float* const table = clip_table().data();
+    const __m512i lid = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero_i = _mm512_setzero_si512(), one_i = _mm512_set1_epi32(1), all_n = _mm512_set1_epi32(N), last = _mm512_set1_epi32(N - 1);
+    const __m512 half = _mm512_set1_ps(0.5f), onef = _mm512_set1_ps(1.0f), two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
+    // Samples within the exact bounds: |values| <= 2^24.
+    const __mmask16 taken = _mm512_cmpgt_epi32_mask(_mm512_load_si512(z[0]), _mm512_set1_epi32(-16777217)) &
+                            _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(16777217), _mm512_load_si512(z[N - 1]));
+    __mmask16 active = taken;
+    __m512i j1 = zero_i, j2 = all_n, rnz = zero_i, rnit = zero_i;
+    __m512 rbar = _mm512_setzero_ps(), rsig = rbar, rmed = rbar, rmod = rbar, rrej = two, one = rbar;
+    int nit = 1;
+    for (; active != 0; ++nit) {
+        // A stopped lane is worked on as a whole sample, harmlessly.
+        const __m512i lo = _mm512_maskz_mov_epi32(active, j1), hi = _mm512_mask_mov_epi32(all_n, active, j2);
+        const __m512i m = _mm512_sub_epi32(hi, lo);
+        __m512i s;
+        __m512d ss0, ss1;
+        if (nit == 1) {
+            s = _mm512_load_si512(sum1[N]);
+            ss0 = _mm512_load_pd(sum2[N]);
+            ss1 = _mm512_load_pd(sum2[N] + 8);
+        } else {
+            const __m512i ia = _mm512_add_epi32(_mm512_slli_epi32(lo, 4), lid), ib = _mm512_add_epi32(_mm512_slli_epi32(hi, 4), lid);
+            s = _mm512_sub_epi32(_mm512_i32gather_epi32(ib, &sum1[0][0], 4), _mm512_i32gather_epi32(ia, &sum1[0][0], 4));
+            ss0 = _mm512_sub_pd(_mm512_i32gather_pd(_mm512_castsi512_si256(ib), &sum2[0][0], 8),
+                                _mm512_i32gather_pd(_mm512_castsi512_si256(ia), &sum2[0][0], 8));
+            ss1 = _mm512_sub_pd(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(ib, 1), &sum2[0][0], 8),
+                                _mm512_i32gather_pd(_mm512_extracti64x4_epi64(ia, 1), &sum2[0][0], 8));
+        }
+        const __m512d n0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(m)), n1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(m, 1));
+        const __m512d mean0 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(s)), n0);
+        const __m512d mean1 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(s, 1)), n1);
+        const __m512 zbar = to_real(mean0, mean1);
+        if (nit == 1) one = zbar;
+        __m512d var0 = _mm512_sub_pd(_mm512_div_pd(ss0, n0), _mm512_mul_pd(mean0, mean0));
+        __m512d var1 = _mm512_sub_pd(_mm512_div_pd(ss1, n1), _mm512_mul_pd(mean1, mean1));
+        var0 = _mm512_mask_mov_pd(var0, _mm512_cmp_pd_mask(var0, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
+        var1 = _mm512_mask_mov_pd(var1, _mm512_cmp_pd_mask(var1, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
+        const __m512 zsig = to_real(_mm512_sqrt_pd(var0), _mm512_sqrt_pd(var1));
+
+        // The median: x the middle kept value (the lower of the two middle
+        // ones of an even count), y the next.
+        const __m512i h = _mm512_srai_epi32(_mm512_add_epi32(m, one_i), 1);
+        const __m512i jx = _mm512_sub_epi32(_mm512_add_epi32(lo, h), one_i);
+        const __m512i jy = _mm512_min_epi32(_mm512_add_epi32(jx, one_i), last);
+        const __m512i x = nit == 1 ? _mm512_load_si512(z[N / 2]) : _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_slli_epi32(jx, 4), lid), &z[0][0], 4);
+        const __m512i y = nit == 1 ? x : _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_slli_epi32(jy, 4), lid), &z[0][0], 4);
+        const __mmask16 even = _mm512_testn_epi32_mask(m, one_i);
+        __m512i below[2] = {zero_i, zero_i}, eqx[2] = {zero_i, zero_i}, eqy[2] = {zero_i, zero_i};
+        if (even != 0) {
+            #pragma GCC unroll 25
+            for (int q = 0; q < N; ++q) {
+                const __m512i v = _mm512_load_si512(z[q]);
+                below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
+                eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
+                eqy[q & 1] = _mm512_mask_add_epi32(eqy[q & 1], _mm512_cmpeq_epi32_mask(v, y), eqy[q & 1], one_i);
+            }
+        } else {
+            #pragma GCC unroll 25
+            for (int q = 0; q < N; ++q) {
+                const __m512i v = _mm512_load_si512(z[q]);
+                below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
+                eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
+            }
+        }
+        const __m512i nbelow = _mm512_sub_epi32(_mm512_add_epi32(below[0], below[1]), lo);
+        const __m512i neqx = _mm512_add_epi32(eqx[0], eqx[1]), neqy = _mm512_add_epi32(eqy[0], eqy[1]);
+        const __m512 xr = _mm512_cvtepi32_ps(x), yr = _mm512_cvtepi32_ps(y);
+        const __mmask16 pair = even & _mm512_cmpneq_epi32_mask(x, y) & _mm512_cmpeq_epi32_mask(neqx, neqy);
+        const __m512 rjjm = _mm512_add_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_sub_epi32(h, one_i), nbelow)),
+                                          _mm512_mask_blend_ps(even, half, onef));
+        const __m512 run = _mm512_add_ps(_mm512_sub_ps(xr, half), _mm512_div_ps(rjjm, _mm512_cvtepi32_ps(neqx)));
+        __m512 zmed = _mm512_mask_blend_ps(_mm512_cmpgt_epi32_mask(neqx, one_i), xr, run);
+        zmed = _mm512_mask_blend_ps(pair, zmed, _mm512_div_ps(_mm512_add_ps(xr, yr), two));
+        const __m512 zmod = _mm512_sub_ps(_mm512_mul_ps(three, zmed), _mm512_mul_ps(two, zbar));
+        rnz = _mm512_mask_mov_epi32(rnz, active, m);
+        rnit = _mm512_mask_mov_epi32(rnit, active, _mm512_set1_epi32(nit));
+        rbar = _mm512_mask_mov_ps(rbar, active, zbar);
+        rsig = _mm512_mask_mov_ps(rsig, active, zsig);
+        rmed = _mm512_mask_mov_ps(rmed, active, zmed);
+        rmod = _mm512_mask_mov_ps(rmod, active, zmod);
+        if (nit > 10) {
+            active = 0;
+            break;
+        }
+
+        const __m512 r = _mm512_i32gather_ps(m, table, 4);
+        rrej = _mm512_mask_mov_ps(rrej, active, r);
+        const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
+        const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
+        const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
+        // A whole number lies below a cut when it lies below the cut's
+        // ceiling, and at or below a cut when at or below its floor; the
+        // cuts are first held within +-2^25, beyond every value taken.
+        const __m512 bound = _mm512_set1_ps(33554432.0f);
+        const __m512i below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m512i upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i};
+        #pragma GCC unroll 25
+        for (int q = 0; q < N; ++q) {
+            const __m512i v = _mm512_load_si512(z[q]);
+            lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], _mm512_cmplt_epi32_mask(v, below1), lows[q & 1], one_i);
+            highs[q & 1] = _mm512_mask_add_epi32(highs[q & 1], _mm512_cmple_epi32_mask(v, upto2), highs[q & 1], one_i);
+        }
+        const __m512i c1 = _mm512_add_epi32(lows[0], lows[1]), c2 = _mm512_add_epi32(highs[0], highs[1]);
+        const __m512i nn = _mm512_sub_epi32(c2, c1);
+        const __mmask16 stop = _mm512_cmpgt_epi32_mask(one_i, nn) | (_mm512_cmpeq_epi32_mask(c1, j1) & _mm512_cmpeq_epi32_mask(nn, m));
+        j1 = _mm512_mask_mov_epi32(j1, active, c1);
+        j2 = _mm512_mask_mov_epi32(j2, active, c2);
+        active = static_cast<__mmask16>(active & ~stop);
+        if (__builtin_popcount(active) <= kLanesAlone) break;
+    }
+    // Each block's results, then its lanes still going continue alone.
+    const __m512 skew = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(rsig, _mm512_set1_ps(0.00001f), _CMP_GT_OQ), _mm512_set1_ps(kNoSkew),
+                                             _mm512_div_ps(_mm512_sub_ps(rbar, rmod), rsig));
+    alignas(64) std::int32_t lo16[L], hi16[L];
+    _mm512_store_si512(lo16, j1);
+    _mm512_store_si512(hi16, j2);
+    MmmLanes* const out[2] = {&oa, &ob};
+    const PixelLanes* const in[2] = {&a, &b};
+    for (int g = 0; g < 2; ++g) {
+        MmmLanes& o = *out[g];
+        const int w = 8 * g;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.nz3.data()), half_of(rnz, g));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.niter.data()), half_of(rnit, g));
+        _mm256_storeu_ps(o.mean.data(), half_of(rbar, g));
+        _mm256_storeu_ps(o.median.data(), half_of(rmed, g));
+        _mm256_storeu_ps(o.mode.data(), half_of(rmod, g));
+        _mm256_storeu_ps(o.sigma.data(), half_of(rsig, g));
+        _mm256_storeu_ps(o.skew.data(), half_of(skew, g));
+        _mm256_storeu_ps(o.reject.data(), half_of(rrej, g));
+        _mm256_storeu_ps(o.onemean.data(), half_of(one, g));
+        for (int l = 0; l < kPixelLanes; ++l) {
+            const std::size_t u = static_cast<std::size_t>(l);
+            o.taken[u] = (taken >> (w + l) & 1) != 0;
+            if ((active >> (w + l) & 1) == 0) continue;
+            const int jl = lo16[w + l], jh = hi16[w + l];
+            const PassStart from{jl, jh, nit, o.reject[u]};
+            one_lane(*in[g], N, 1.0f, l, o, &from, static_cast<std::int64_t>(sum1[jh][w + l]) - sum1[jl][w + l],
+                     static_cast<std::int64_t>(sum2[jh][w + l] - sum2[jl][w + l]));
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
+bool have_avx512() { return lane_width() == LaneWidth::avx512; }
+
+}  // namespace
+
+void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob) {
+    if (n == kLanePlaces && rkluge == 1.0f && have_avx512()) {
+        lanes25_avx512(a, b, oa, ob);
+        return;
+    }
+    mmm_sorted_lanes(a, n, rkluge, oa);
+    mmm_sorted_lanes(b, n, rkluge, ob);
+}
+
+void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& out) {
+    if (n < 1 || n > kPixelLaneDepth) index_fault("mmm_sorted_lanes", n, kPixelLaneDepth);
+    if (n == kLanePlaces && rkluge == 1.0f && have_avx2()) {
+        lanes25_avx2(lanes, out);
+        return;
+    }
+    for (int l = 0; l < kPixelLanes; ++l) one_lane(lanes, n, rkluge, l, out);
 }
 
 }  // namespace xov

@@ -7,8 +7,11 @@
 // written outside the array).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "numeric/numlib.h"
 
 namespace xov {
 
@@ -52,6 +55,20 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
 void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
                 float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
 
+// A run of pixels: n values from p on.
+struct PixelRun {
+    const std::int32_t* p = nullptr;
+    int n = 0;
+};
+
+// mmm_pixels of the values of the runs taken in order (n values in all,
+// n <= zray.size()), without gathering them first: they are counted
+// into a histogram, the few far from the first values sorted apart, and
+// zray(1..n) receives the sorted sample as reals.  The results, and zray,
+// are those of mmm_pixels on the values gathered in run order.
+void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
+                    float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
 // The same for whole numbers v(1..n) already sorted ascending.  False, with
 // nothing done, when the sample lies outside the bounds above; the caller
 // then hands mmm the reals of the sample in their first order.
@@ -64,6 +81,24 @@ bool mmm_sorted_pixels(std::span<const std::int32_t> v, int n, std::span<float> 
 // single-precision step on their reals, giving the same results.
 bool mmm_sorted_whole(std::span<const std::int32_t> v, int n, int& nz3, float& zmean, float& zmedian, float& zmode,
                       float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
+
+// The results of mmm_sorted_whole on eight samples side by side, lane l
+// from sample l; taken[l] is false (and the lane's results unset) for a
+// sample that mmm_sorted_whole refuses.
+struct MmmLanes {
+    std::array<bool, kPixelLanes> taken{};
+    std::array<int, kPixelLanes> nz3{}, niter{};
+    std::array<float, kPixelLanes> mean{}, median{}, mode{}, sigma{}, skew{}, reject{}, onemean{};
+};
+
+// mmm_sorted_whole of the eight samples of n whole numbers (1 <= n <= 32)
+// in the columns of lanes, each sorted ascending (sort_pixel_lanes), at
+// once: the same passes, counts and single-precision steps, worked on all
+// eight lanes together, with the same results bit for bit.
+void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& out);
+// The same for two blocks (a giving oa, b giving ob), worked as one block of
+// sixteen lanes where the machine has them.
+void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob);
 
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;

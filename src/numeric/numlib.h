@@ -83,6 +83,12 @@ void n2sort(int n, std::span<int> ra);
 // (a sky with some stars): those are counted into their places, the few
 // outside sorted by comparison.  The same order as any sort gives.
 void sort_pixels(std::span<std::int32_t> v);
+// The widest vector instructions the lane routines below (and mmm's) use:
+// the most the machine has, or less when a check limits them, so that it
+// can compare every form with the plain one.  The results are the same.
+enum class LaneWidth { plain, avx2, avx512 };
+void set_lane_width(LaneWidth most);
+LaneWidth lane_width();
 // Eight samples of up to 32 whole numbers each, sorted side by side:
 // sample l is the column v[0..n-1][l].
 inline constexpr int kPixelLanes = 8;
@@ -95,6 +101,14 @@ struct PixelLanes {
 // comparators that reach place n or beyond, as if those held +infinity)
 // run on all eight columns at once, without branches.
 void sort_pixel_lanes(PixelLanes& lanes, int n);
+// Lane l of lanes receives the 5 x 5 patch whose top-left pixel is
+// corner[l], rows `stride` words apart: places 5y .. 5y + 4 hold its row y.
+// Eight words are read from each of its rows, which must all be readable.
+void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner, std::size_t stride);
+// Sixteen patches (corner[0..15]) loaded as load_patch_lanes does, the
+// first eight into a and the others into b, and sorted as sort_pixel_lanes
+// sorts them (25 places).
+void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 // The merging's heap sort of integers carrying integers: nsort2 itself.

@@ -120,14 +120,19 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     ni = std::min(ni, nu);
     nj = rows_limit(nj, ix, nu, nv);
 
-    const std::span<std::int32_t> pixels = pixel_buffer(msky);
-    std::int32_t* buf = pixels.data();
+    // The ring's pixels are taken where they lie, run by run.
+    thread_local std::vector<PixelRun> runs;
+    runs.clear();
     int n = 0;
+    bool blanks = false;
     const bool complete = ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
         const int len = b - a + 1;
         const int take = std::min(len, msky - n);
-        std::copy_n(px, take, buf + n);
+        if (take > 0) {
+            runs.push_back({px, take});
+            blanks = blanks || std::find(px, px + take, kBlankPixel) != px + take;
+        }
         n += take;
         return take == len;
     });
@@ -135,13 +140,28 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         outln(" +++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
     }
-    n = without_blanks(buf, n);
+    // A ring with blank pixels is gathered and its blank pixels left out;
+    // the others are counted where they lie.
+    std::span<std::int32_t> gathered;
+    if (blanks) {
+        gathered = pixel_buffer(msky);
+        int k = 0;
+        for (const PixelRun& run : runs) k = static_cast<int>(std::copy_n(run.p, run.n, gathered.data() + k) - gathered.data());
+        n = without_blanks(gathered.data(), k);
+    }
     if (n <= 0) {
         outln(kNoPixels);
         ipr = kSkyNoPixels;
         return;
     }
-    const Reduced r = reduce_pixels(pixels, skaray, n);
+    Reduced r;
+    if (blanks) {
+        r = reduce_pixels(gathered, skaray, n);
+    } else {
+        float zrej = 0.0f;
+        int niter = 0;
+        mmm_pixel_runs(runs, n, skaray, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
+    }
     n3 = r.nz3;
     zsig = r.sigma;
     sky = sky_of(r);

@@ -2,9 +2,13 @@
 // heapsort index tables.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "common/arrays.h"
 #include "common/console.h"
@@ -256,21 +260,144 @@ constexpr auto kBatcher32 = batcher_network();
 
 }  // namespace
 
+namespace {
+
+// Eight lanes as one vector: the compare-exchange is a minimum and a
+// maximum of whole vectors.
+using Lane8 = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * kPixelLanes)));
+
+// The comparators of the network for the places 0..N-1 alone.
+template <int N>
+constexpr auto batcher_cut() {
+    constexpr int count = [] {
+        int c = 0;
+        for (const Comparator& x : kBatcher32) c += x.hi < N ? 1 : 0;
+        return c;
+    }();
+    std::array<Comparator, count> net{};
+    int c = 0;
+    for (const Comparator& x : kBatcher32)
+        if (x.hi < N) net[static_cast<std::size_t>(c++)] = x;
+    return net;
+}
+
+// The patches of the finder hold 25 pixels: their network runs unrolled,
+// every place in a register.
+constexpr int kPatchPlaces = 25;
+constexpr auto kBatcher25 = batcher_cut<kPatchPlaces>();
+
+// Sixteen lanes: two blocks of eight side by side.
+using Lane16 = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * 2 * kPixelLanes)));
+
+template <int A, int B, class V>
+__attribute__((always_inline)) inline void exchange(V* row) {
+    const V x = row[A], y = row[B];
+    const auto less = x < y;
+    row[A] = less ? x : y;
+    row[B] = less ? y : x;
+}
+
+template <class V, std::size_t... K>
+__attribute__((always_inline)) inline void network25(V* row, std::index_sequence<K...>) {
+    (exchange<kBatcher25[K].lo, kBatcher25[K].hi>(row), ...);
+}
+
+}  // namespace
+
 __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLanes& lanes, int n) {
     if (n < 0 || n > kPixelLaneDepth) index_fault("sort_pixel_lanes", n, kPixelLaneDepth);
-    // Eight lanes as one vector: the compare-exchange is a minimum and a
-    // maximum of whole vectors.
-    using Lane8 = std::int32_t __attribute__((vector_size(sizeof(std::int32_t) * kPixelLanes)));
     Lane8 row[kPixelLaneDepth];
     std::memcpy(row, lanes.v, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
-    for (const Comparator& c : kBatcher32) {
-        if (c.hi >= n) continue;
-        const Lane8 x = row[c.lo], y = row[c.hi];
-        const auto less = x < y;
-        row[c.lo] = less ? x : y;
-        row[c.hi] = less ? y : x;
+    if (n == kPatchPlaces) {
+        network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    } else {
+        for (const Comparator& c : kBatcher32) {
+            if (c.hi >= n) continue;
+            const Lane8 x = row[c.lo], y = row[c.hi];
+            const auto less = x < y;
+            row[c.lo] = less ? x : y;
+            row[c.hi] = less ? y : x;
+        }
     }
     std::memcpy(lanes.v, row, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
+}
+
+namespace {
+
+// load_sort_patches on machines with AVX-512: each place of the sixteen
+// patches gathered straight into its row of sixteen lanes.
+__attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner,
+                                                             std::size_t stride) {
+    const std::int32_t* base = corner[0];
+    for (int l = 1; l < 2 * kPixelLanes; ++l) base = std::min(base, corner[l]);
+    alignas(64) std::int32_t off[2 * kPixelLanes];
+    for (int l = 0; l < 2 * kPixelLanes; ++l) off[l] = static_cast<std::int32_t>(corner[l] - base);
+    const __m512i at = _mm512_load_si512(off);
+    Lane16 row[kPatchPlaces];
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_add_epi32(at, _mm512_set1_epi32(x)),
+                                                          base + static_cast<std::size_t>(y) * stride, 4);
+            std::memcpy(&row[5 * y + x], &v, sizeof v);
+        }
+    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
+        std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
+    }
+}
+
+// The machine's widest lanes, and the limit set for checks.
+LaneWidth machine_width() {
+    static const LaneWidth w = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")
+                                   ? LaneWidth::avx512
+                               : __builtin_cpu_supports("avx2") ? LaneWidth::avx2
+                                                                : LaneWidth::plain;
+    return w;
+}
+std::atomic<LaneWidth> width_limit{LaneWidth::avx512};
+
+}  // namespace
+
+void set_lane_width(LaneWidth most) { width_limit = most; }
+
+LaneWidth lane_width() { return std::min(machine_width(), width_limit.load()); }
+
+void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride) {
+    if (lane_width() == LaneWidth::avx512) {
+        gather_sort_patches(a, b, corner, stride);
+        return;
+    }
+    load_patch_lanes(a, corner, stride);
+    load_patch_lanes(b, corner + kPixelLanes, stride);
+    sort_pixel_lanes(a, kPatchPlaces);
+    sort_pixel_lanes(b, kPatchPlaces);
+}
+
+__attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,
+                                                                          std::size_t stride) {
+    // Row y of the eight patches: eight words from each corner row, then
+    // the first five columns of the 8 x 8 block transposed into places
+    // 5y .. 5y + 4.
+    for (int y = 0; y < 5; ++y) {
+        Lane8 a[kPixelLanes];
+        for (int l = 0; l < kPixelLanes; ++l) std::memcpy(&a[l], corner[l] + static_cast<std::size_t>(y) * stride, sizeof a[l]);
+        const Lane8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+        const Lane8 t0 = __builtin_shuffle(a[0], a[1], lo), t1 = __builtin_shuffle(a[0], a[1], hi);
+        const Lane8 t2 = __builtin_shuffle(a[2], a[3], lo), t3 = __builtin_shuffle(a[2], a[3], hi);
+        const Lane8 t4 = __builtin_shuffle(a[4], a[5], lo), t5 = __builtin_shuffle(a[4], a[5], hi);
+        const Lane8 t6 = __builtin_shuffle(a[6], a[7], lo), t7 = __builtin_shuffle(a[6], a[7], hi);
+        const Lane8 plo = {0, 1, 8, 9, 4, 5, 12, 13}, phi = {2, 3, 10, 11, 6, 7, 14, 15};
+        const Lane8 u0 = __builtin_shuffle(t0, t2, plo), u1 = __builtin_shuffle(t0, t2, phi);
+        const Lane8 u2 = __builtin_shuffle(t1, t3, plo), u3 = __builtin_shuffle(t1, t3, phi);
+        const Lane8 u4 = __builtin_shuffle(t4, t6, plo), u5 = __builtin_shuffle(t4, t6, phi);
+        const Lane8 u6 = __builtin_shuffle(t5, t7, plo), u7 = __builtin_shuffle(t5, t7, phi);
+        const Lane8 qlo = {0, 1, 2, 3, 8, 9, 10, 11}, qhi = {4, 5, 6, 7, 12, 13, 14, 15};
+        const Lane8 b[5] = {__builtin_shuffle(u0, u4, qlo), __builtin_shuffle(u1, u5, qlo), __builtin_shuffle(u2, u6, qlo),
+                            __builtin_shuffle(u3, u7, qlo), __builtin_shuffle(u0, u4, qhi)};
+        std::memcpy(lanes.v[5 * y], b, sizeof b);
+    }
 }
 
 void nsort2(int n, std::span<int> ra, std::span<int> rb) {

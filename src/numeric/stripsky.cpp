@@ -206,8 +206,10 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
             step = (cand + kRowSkyMaxSample - 1) / kRowSkyMaxSample;
         }
         float* out = sample.data();
-        if (step == 1 && !mk && ns == 0) {
-            for (int k = 0; k < width; ++k) out[k] = static_cast<float>(px[k]);
+        // A whole row is counted where it lies (mmm_pixel_runs, the
+        // results of mmm on its reals); other samples are gathered.
+        const bool whole = step == 1 && !mk && ns == 0;
+        if (whole) {
             npt = width;
         } else {
             int cand = 0;
@@ -220,7 +222,13 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
 
         int nz3 = 0, niter = 0;
         float zmean = 0, zmed = 0, zmode = 0, zsig = 0, zskew = 0, zrej = 0, onemean = 0;
-        mmm(sample, npt, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kAutoClip, onemean);
+        if (whole) {
+            const PixelRun row{px, width};
+            mmm_pixel_runs(std::span<const PixelRun>(&row, 1), npt, sample, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kAutoClip,
+                           onemean);
+        } else {
+            mmm(sample, npt, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kAutoClip, onemean);
+        }
         lastmode = zmode;
         lastsig = zsig;
         lastn3 = nz3;

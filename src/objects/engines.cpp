@@ -157,15 +157,21 @@ bool stands_out(const SearchPicture& s, const Threshold& th, float b, float g, f
     return th.diff ? th.reaches(b, own, th.cut()) : b - own >= th.th * (s.sky + th.shift);
 }
 
+// The core level B and the level S of the 7 x 7 box outside the core,
+// whose sum is s7.
+inline void core_from_box(const SearchPicture& s, int i, int j, long long s7, float& b, float& sout) {
+    const long long x1 = static_cast<long long>(s.at(i, j)) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
+    const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
+    b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
+    sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
+}
+
 // The core level B and the level S of the 7 x 7 box outside the core.
 void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
     long long s7 = 0;
     for (int y = j - 3; y <= j + 3; ++y)
         for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
-    const long long x1 = static_cast<long long>(s.at(i, j)) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
-    const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
-    b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
-    sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
+    core_from_box(s, i, j, s7, b, sout);
 }
 
 // The side patches in use: the left one starts at column i - 8, the right
@@ -200,40 +206,65 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
 }
 
 // The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
-// columns are cols, as patch_mode gives them.  Eight patches at a time are
-// sorted side by side as whole numbers, and the estimator takes each sorted
-// sample as it stands, in whole numbers; a patch of values too large for
-// that goes the plain way.
+// columns are cols, as patch_mode gives them.  Patches are sorted side by
+// side as whole numbers, eight or sixteen at a time, and the estimator runs
+// on the sorted samples together, in whole numbers; a patch of values too
+// large for that goes the plain way.
+// Blank pixels sort first: a lane of sorted patches whose smallest value
+// is blank is marked, and its places are set to 0 so that the estimator
+// works on plain numbers there; such a patch goes the plain way, which
+// leaves its blank pixels out.
+void mark_blank_lanes(PixelLanes& lanes, bool* blank) {
+    for (int l = 0; l < kPixelLanes; ++l) {
+        blank[l] = is_blank(lanes.v[0][l]);
+        if (blank[l])
+            for (int q = 0; q < 25; ++q) lanes.v[q][l] = 0;
+    }
+}
+
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
     level.resize(n);
     flat.resize(n);
-    PixelLanes lanes;
-    for (std::size_t b = 0; b < n; b += kPixelLanes) {
-        const int m = static_cast<int>(std::min<std::size_t>(kPixelLanes, n - b));
-        for (int l = 0; l < kPixelLanes; ++l) {
+    // Sixteen patches (two blocks of eight) go to the sort and the
+    // estimator together; a last group of eight or fewer goes as one block.
+    constexpr std::size_t kGroup = 2 * kPixelLanes;
+    std::array<PixelLanes, 2> lanes;
+    std::array<MmmLanes, 2> est;
+    const std::size_t nu = static_cast<std::size_t>(s.nu);
+    const std::int32_t* const top = s.v.data() + static_cast<std::size_t>(j - 3) * nu;
+    for (std::size_t b = 0; b < n; b += kGroup) {
+        const std::size_t m = std::min(kGroup, n - b);
+        std::array<const std::int32_t*, kGroup> corner{};
+        int last = 0;
+        for (std::size_t l = 0; l < kGroup; ++l) {
             // A lane beyond the last patch repeats it.
-            const int c = cols[b + static_cast<std::size_t>(std::min(l, m - 1))];
-            int q = 0;
-            for (int y = j - 2; y <= j + 2; ++y) {
-                const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(c - 1)];
-                for (int x = 0; x < 5; ++x) lanes.v[q++][l] = r[x];
-            }
+            const int c = cols[b + std::min(l, m - 1)];
+            corner[l] = top + (c - 1);
+            last = std::max(last, c);
         }
-        sort_pixel_lanes(lanes, 25);
-        for (int l = 0; l < m; ++l) {
-            std::array<std::int32_t, 25> v{};
-            for (int q = 0; q < 25; ++q) v[static_cast<std::size_t>(q)] = lanes.v[q][l];
-            int nz3 = 0, niter = 0;
-            float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
-            const std::size_t u = b + static_cast<std::size_t>(l);
+        // Eight words may be read from each patch row: past the picture's
+        // last column they run into the next row, which lies inside.
+        const bool inside = 4 * nu + static_cast<std::size_t>(last - 1) + 8 + static_cast<std::size_t>(j - 3) * nu <= s.v.size();
+        std::array<bool, kGroup> blank{};
+        if (inside && m > kPixelLanes) {
+            load_sort_patches(lanes[0], lanes[1], corner.data(), nu);
+            mark_blank_lanes(lanes[0], &blank[0]);
+            mark_blank_lanes(lanes[1], &blank[kPixelLanes]);
+            mmm_sorted_lanes(lanes[0], lanes[1], 25, 1.0f, est[0], est[1]);
+        } else if (inside) {
+            load_patch_lanes(lanes[0], corner.data(), nu);
+            sort_pixel_lanes(lanes[0], 25);
+            mark_blank_lanes(lanes[0], &blank[0]);
+            mmm_sorted_lanes(lanes[0], 25, 1.0f, est[0]);
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t u = b + k, q = k / kPixelLanes, l = k % kPixelLanes;
             bool f = false;
-            // Blank pixels sort first; a patch with any goes the plain way,
-            // which leaves them out.
-            if (!is_blank(v[0]) && mmm_sorted_whole(v, 25, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one)) {
-                f = skew > kFlatSkew;
-                level[u] = f ? one : mode;
+            if (inside && !blank[k] && est[q].taken[l]) {
+                f = est[q].skew[l] > kFlatSkew;
+                level[u] = f ? est[q].onemean[l] : est[q].mode[l];
             } else {
                 level[u] = patch_mode(s, cols[u], j, f);
             }
@@ -362,7 +393,35 @@ struct RowScratch {
     // The row's distinct patch columns, the place of each column among them
     // (slot, -1 between rows) and of each candidate's patches (use).
     std::vector<int> uniq, use, slot;
+    // The sums over rows row - 3 .. row + 3 of every column, moved on from
+    // row to row as a worker takes the rows in order.
+    std::vector<long long> c7;
+    int row = 0;
 };
+
+// The column sums c7 of one row moved on to the next: the row coming in
+// added, the row going out taken away.
+__attribute__((target_clones("avx2", "default"))) void roll_sums(long long* c7, const std::int32_t* in, const std::int32_t* gone,
+                                                                   std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) c7[x] += static_cast<long long>(in[x]) - gone[x];
+}
+
+// The column sums of w for row j: the last row's moved on by one, or
+// summed afresh.
+void column_sums(const SearchPicture& s, int j, RowScratch& w) {
+    const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
+    const std::int32_t* v = s.v.data();
+    if (w.c7.size() == ni && w.row == j - 1 && j > 1) {
+        roll_sums(w.c7.data(), v + static_cast<std::size_t>(j + 2) * nu, v + static_cast<std::size_t>(j - 5) * nu, ni);
+    } else {
+        w.c7.assign(ni, 0);
+        for (int y = j - 3; y <= j + 3; ++y) {
+            const std::int32_t* r = v + static_cast<std::size_t>(y - 1) * nu;
+            for (std::size_t x = 0; x < ni; ++x) w.c7[x] += r[x];
+        }
+    }
+    w.row = j;
+}
 
 // The hits of row j, in column order.
 void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Threshold& th, int ipar, int iadu, RowScratch& w,
@@ -398,10 +457,13 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
     }
     for (const int c : w.uniq) w.slot[static_cast<std::size_t>(c)] = -1;
     patch_modes(s, j, w.uniq, w.level, w.flat);
+    if (!w.cand.empty()) column_sums(s, j, w);
     for (std::size_t c = 0; c < w.cand.size(); ++c) {
         const int i = w.cand[c];
+        // The box sum from the sums over rows j - 3 .. j + 3 of its columns.
+        const long long* c7 = w.c7.data() + (i - 4);
         float b = 0.0f, sout = 0.0f;
-        core_levels(s, i, j, b, sout);
+        core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
         const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
         const float gl = w.level[ul], gr = w.level[ur];

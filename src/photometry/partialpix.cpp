@@ -1,7 +1,10 @@
 #include "photometry/partialpix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -40,26 +43,39 @@ std::array<std::int32_t, 9> block(const FrameView& f, int l, int m) {
 // The sub-points of an edge pixel inside the circle of squared radius r2,
 // from the squared offsets of its sub-columns (ex2, padded to 8 with a
 // value no circle reaches) and sub-rows (ey2): their count, and with a
-// share table the sum of their shares.  Branch free over each sub-row, so
-// that it runs on several points at once.
+// share table the sum of their shares.  A sub-row's points are tested side
+// by side, without branches; the shares are added in the plain order, row
+// by row and point by point, so that the sum rounds as it always has.
 using SubRow = std::array<float, 8>;
-int subpoint_count(const SubRow& ex2, const SubRow& ey2, float r2) {
+using SubLanes = float __attribute__((vector_size(sizeof(SubRow))));
+using SubFlags = std::int32_t __attribute__((vector_size(sizeof(SubRow))));
+inline int subpoint_count(const SubLanes& ex2, const SubRow& ey2, float r2) {
+    SubFlags in = {};
+    for (int q = 0; q < kSubGrid; ++q) in -= (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
     int n = 0;
-    for (int q = 0; q < kSubGrid; ++q) {
-        const float e = ey2[static_cast<std::size_t>(q)];
-        for (std::size_t p = 0; p < 8; ++p) n += ex2[p] + e <= r2 ? 1 : 0;
-    }
+    for (int p = 0; p < 8; ++p) n += in[p];
     return n;
 }
-float subpoint_share(const SubRow& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
+inline float subpoint_share(const SubLanes& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
     float fw = 0.0f;
     for (int q = 0; q < kSubGrid; ++q) {
-        const float e = ey2[static_cast<std::size_t>(q)];
-        for (int p = 0; p < kSubGrid; ++p)
-            if (ex2[static_cast<std::size_t>(p)] + e <= r2) fw += share[static_cast<std::size_t>(q * 10 + p)];
+        const SubFlags in = (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
+        // The points inside, in order; those outside add nothing.
+        unsigned bits = 0;
+        for (int p = 0; p < kSubGrid; ++p) bits |= static_cast<unsigned>(in[p] & 1) << p;
+        for (; bits != 0; bits &= bits - 1) fw += share[static_cast<std::size_t>(q * 10 + std::countr_zero(bits))];
     }
     return fw;
 }
+// The sub-point offsets of a row in lanes, the eighth lane empty; and the
+// area of n sub-points in pixels.
+const SubLanes kOffLanes = {kOff[0], kOff[1], kOff[2], kOff[3], kOff[4], kOff[5], kOff[6], 0.0f};
+constexpr SubFlags kPadLane = {0, 0, 0, 0, 0, 0, 0, -1};
+const std::array<float, kSubGrid * kSubGrid + 1> kSubArea = [] {
+    std::array<float, kSubGrid * kSubGrid + 1> a{};
+    for (int n = 0; n <= kSubGrid * kSubGrid; ++n) a[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(kSubGrid * kSubGrid);
+    return a;
+}();
 
 // Per aperture: the accumulations of one object.
 struct ApTotals {
@@ -93,7 +109,7 @@ void divpix(int nar, const std::array<std::int32_t, 9>& ix0, std::array<float, 1
         for (int a = 1; a <= nar; ++a) array[static_cast<std::size_t>((b - 1) * 10 + (a - 1))] /= sum;
 }
 
-void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
+__attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
             std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw) {
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
@@ -133,8 +149,10 @@ void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, 
     // pixel is booked at each aperture whose edge it lies on.
     std::array<ApTotals, kMaxPhotApertures> whole{}, edge{};
     const int hmax = half[static_cast<std::size_t>(nap - 1)];
-    SubRow ex2{}, ey2{};
-    ex2[7] = ey2[7] = std::numeric_limits<float>::max();
+    // The squared offsets of an edge pixel's sub-columns (the eighth lane
+    // padded with a value no circle reaches) and sub-rows.
+    SubLanes ex2 = {};
+    SubRow ey2{};
     // The first aperture whose square reaches each distance in pixels.
     std::vector<int> first_k(static_cast<std::size_t>(hmax) + 1, nap);
     for (int t = 0, k = 0; t <= hmax; ++t) {
@@ -168,14 +186,14 @@ void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, 
                     break;
                 }
                 if (!subs) {
-                    for (int t = 0; t < kSubGrid; ++t) {
-                        const float ex = dx + kOff[static_cast<std::size_t>(t)], ey = dy + kOff[static_cast<std::size_t>(t)];
-                        ex2[static_cast<std::size_t>(t)] = ex * ex;
-                        ey2[static_cast<std::size_t>(t)] = ey * ey;
-                    }
+                    const SubLanes ex = dx + kOffLanes, ey = dy + kOffLanes;
+                    const SubLanes far = SubLanes{} + std::numeric_limits<float>::max();
+                    ex2 = kPadLane != 0 ? far : ex * ex;
+                    const SubLanes eyy = ey * ey;
+                    std::memcpy(ey2.data(), &eyy, sizeof eyy);
                     subs = true;
                 }
-                const float aw = static_cast<float>(subpoint_count(ex2, ey2, r2[u])) / static_cast<float>(kSubGrid * kSubGrid);
+                const float aw = kSubArea[static_cast<std::size_t>(subpoint_count(ex2, ey2, r2[u]))];
                 const float fw = irarr[u] <= nr3 ? subpoint_share(ex2, ey2, r2[u], share) : aw;
                 ApTotals& e = edge[u];
                 if (usable) {

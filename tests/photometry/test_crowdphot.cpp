@@ -23,6 +23,7 @@
 #include "common/workers.h"
 #include "common/xovarm.h"
 #include "interp/setparm.h"
+#include "numeric/numlib.h"
 #include "objects/finder.h"
 #include "common/header.h"
 #include "photometry/crowdphot.h"
@@ -527,6 +528,26 @@ TEST_F(CrowdRun, TheCrowdedFramesOutcomeDoesNotDependOnTheThreads) {
     const RunOutcome one = find_then_xovh(store.p(), 1);
     EXPECT_GT(one.t.nob, 200);
     expect_same(one, find_then_xovh(store.p(), 6), 6);
+}
+
+// The finder's side patches are estimated eight or sixteen at a time with
+// the machine's vector instructions; its lines, list file and the tables
+// measured from it are those of the plain estimate, patch by patch.
+TEST_F(CrowdRun, TheCrowdedFramesOutcomeIsThatOfThePlainEstimator) {
+    xovarm.adusat = 60000.0f;
+    xovarm.thresky = 1.5f;
+    xovtest::Picture store(xovtest::CrowdFrame::kNi, 300, 3);
+    xovtest::draw_crowd_frame(store.p(), 1, 300);
+    set_lane_width(LaneWidth::plain);
+    const RunOutcome plain = find_then_xovh(store.p(), 1);
+    EXPECT_GT(plain.t.nob, 150);
+    for (const LaneWidth w : {LaneWidth::avx2, LaneWidth::avx512}) {
+        set_lane_width(w);
+        if (lane_width() != w) continue;  // not on this machine
+        SCOPED_TRACE(w == LaneWidth::avx2 ? "AVX2" : "AVX-512");
+        expect_same(plain, find_then_xovh(store.p(), 1), 1);
+    }
+    set_lane_width(LaneWidth::avx512);
 }
 
 }  // namespace
