@@ -205,15 +205,10 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     return flat ? one : mode;
 }
 
-// The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
-// columns are cols, as patch_mode gives them.  Patches are sorted side by
-// side as whole numbers, eight or sixteen at a time, and the estimator runs
-// on the sorted samples together, in whole numbers; a patch of values too
-// large for that goes the plain way.
 // Blank pixels sort first: a lane of sorted patches whose smallest value
 // is blank is marked, and its places are set to 0 so that the estimator
-// works on plain numbers there; such a patch goes the plain way, which
-// leaves its blank pixels out.
+// works on plain numbers there; such a patch goes the plain way
+// (patch_mode), which leaves its blank pixels out.
 void mark_blank_lanes(PixelLanes& lanes, bool* blank) {
     for (int l = 0; l < kPixelLanes; ++l) {
         blank[l] = is_blank(lanes.v[0][l]);
@@ -222,6 +217,11 @@ void mark_blank_lanes(PixelLanes& lanes, bool* blank) {
     }
 }
 
+// The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
+// columns are cols, as patch_mode gives them.  Patches are sorted side by
+// side as whole numbers, eight or sixteen at a time, and the estimator runs
+// on the sorted samples together, in whole numbers; a patch of values too
+// large for that, or with a blank pixel, goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
@@ -308,23 +308,6 @@ __attribute__((target_clones("avx2", "default"))) bool roll_columns(const std::i
         c5[i] += in5[i] - out5[i];
     }
     return lo > -kSmall && hi < kSmall;
-}
-
-// The levels finoba judges a candidate by: core, box outside the core,
-// left and right patch.
-struct Levels {
-    float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
-};
-
-// The levels from the core's side and corner sums, the 7 x 7 box sum and
-// the two 5 x 5 patch sums, in single precision as judged.
-Levels quick_levels(long long x1, long long x2, std::int32_t box, std::int32_t pl, std::int32_t pr) {
-    Levels lv;
-    lv.b = (static_cast<float>(x1) + 0.5f * static_cast<float>(x2)) / 7.0f;
-    lv.sout = (static_cast<float>(box) - 7.0f * lv.b) / 42.0f;
-    lv.gl = static_cast<float>(pl) / 25.0f;
-    lv.gr = static_cast<float>(pr) / 25.0f;
-    return lv;
 }
 
 // Clears, for the columns i1..i2 of row j, the flags of candidates that are
@@ -563,10 +546,10 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             if (s.at(i - 1, j) == v || s.at(i - 1, j - 1) == v || s.at(i, j - 1) == v || s.at(i + 1, j - 1) == v) return true;
             int lc = 0, rc = 0;
             if (!patch_columns(s, i, lc, rc)) return true;
-            Levels lv;
+            // The core level, the level of the box outside it and those of
+            // the left and right patches.
+            float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
             if (columns) {
-                const long long x1 = static_cast<long long>(v) + s.at(i - 1, j) + s.at(i + 1, j) + s.at(i, j - 1) + s.at(i, j + 1);
-                const long long x2 = static_cast<long long>(s.at(i - 1, j - 1)) + s.at(i + 1, j - 1) + s.at(i - 1, j + 1) + s.at(i + 1, j + 1);
                 // Column i (1-based) of the column sums stands at [i + 3].
                 const std::int32_t* c7 = cs7.data() + i;
                 const std::int32_t* cl = cs5.data() + lc + 3;
@@ -574,13 +557,14 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
                 const std::int32_t box = c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6];
                 const std::int32_t pl = cl[0] + cl[1] + cl[2] + cl[3] + cl[4];
                 const std::int32_t pr = cr[0] + cr[1] + cr[2] + cr[3] + cr[4];
-                lv = quick_levels(x1, x2, box, pl, pr);
+                core_from_box(s, i, j, box, b, sout);
+                gl = static_cast<float>(pl) / 25.0f;
+                gr = static_cast<float>(pr) / 25.0f;
             } else {
-                core_levels(s, i, j, lv.b, lv.sout);
-                lv.gl = patch_mean(s, lc, j);
-                lv.gr = patch_mean(s, rc, j);
+                core_levels(s, i, j, b, sout);
+                gl = patch_mean(s, lc, j);
+                gr = patch_mean(s, rc, j);
             }
-            const float b = lv.b, sout = lv.sout, gl = lv.gl, gr = lv.gr;
             float g = (gl + gr) / 2.0f;
             if (th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
             g = beside_low_level(s, g, gl, gr);
