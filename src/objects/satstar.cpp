@@ -120,15 +120,19 @@ int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long l
     return static_cast<int>(iseg.size());
 }
 
-// The key of pixel (i, j) of a picture ni columns wide, for lookups in a
-// sorted list of an area's pixels.
-long long pixel_key(const Area& a, int i, int j) { return static_cast<long long>(j) * (a.ni + 1LL) + i; }
-
-// The keys of an area's pixels iseg, jseg, in ascending order.
-void area_keys(const Area& a, const std::vector<int>& iseg, const std::vector<int>& jseg, std::vector<long long>& keys) {
+// The keys (place_key) of an area's pixels iseg, jseg, in ascending order,
+// for lookups of many places.
+void area_keys(const std::vector<int>& iseg, const std::vector<int>& jseg, std::vector<long long>& keys) {
     keys.resize(iseg.size());
-    for (std::size_t q = 0; q < keys.size(); ++q) keys[q] = pixel_key(a, iseg[q], jseg[q]);
+    for (std::size_t q = 0; q < keys.size(); ++q) keys[q] = place_key(iseg[q], jseg[q]);
     std::sort(keys.begin(), keys.end());
+}
+
+// Whether (i, j) is one of an area's pixels iseg, jseg.
+bool holds(const std::vector<int>& iseg, const std::vector<int>& jseg, int i, int j) {
+    for (std::size_t q = 0; q < iseg.size(); ++q)
+        if (iseg[q] == i && jseg[q] == j) return true;
+    return false;
 }
 
 Sums area_sums(const Pics& p, int nfr, const Area& a, int i, int j, int level) {
@@ -325,7 +329,6 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     // saturated area are placed at their cores later).
     bool moved = false;
     std::vector<int> isat, jsat;
-    std::vector<long long> keys;
     for (int k = 1; k <= nob; ++k) {
         const std::size_t u = static_cast<std::size_t>(k - 1);
         if (!above(p, nfr, a, ci[u], cj[u], iadu)) continue;
@@ -336,8 +339,7 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
         const int ni = nint(static_cast<double>(l.si - h.si) / dn);
         const int nj = nint(static_cast<double>(l.sj - h.sj) / dn);
         joined_area(p, nfr, a, ci[u], cj[u], iadu + 1LL, isat, jsat);
-        area_keys(a, isat, jsat, keys);
-        if (!std::binary_search(keys.begin(), keys.end(), pixel_key(a, ni, nj))) continue;
+        if (!holds(isat, jsat, ni, nj)) continue;
         moved = moved || ni != ci[u] || nj != cj[u];
         ci[u] = ni;
         cj[u] = nj;
@@ -370,12 +372,12 @@ void satcores(int nfr, const Pics& p, int level) {
         const int npx = joined_area(p, nfr, a, ci[k], cj[k], level, iseg, jseg);
         // The other objects on this area: their pixels are in its lists.
         std::vector<long long> keys;
-        area_keys(a, iseg, jseg, keys);
+        area_keys(iseg, jseg, keys);
         int on = 1;
         for (std::size_t t = s + 1; t < sat.size(); ++t) {
             const std::size_t m = sat[t];
             if (done[m] != 0) continue;
-            if (!std::binary_search(keys.begin(), keys.end(), pixel_key(a, ci[m], cj[m]))) continue;
+            if (!std::binary_search(keys.begin(), keys.end(), place_key(ci[m], cj[m]))) continue;
             done[m] = 1;
             ++on;
         }
