@@ -80,6 +80,14 @@ Reduced reduce_pixels(std::span<std::int32_t> v, std::span<float> x, int n) {
     mmm_pixels(v, n, x, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
     return r;
 }
+// The same over the n values of the runs, counted where they lie.
+Reduced reduce_runs(std::span<const PixelRun> runs, std::span<float> x, int n) {
+    Reduced r;
+    float zrej = 0.0f;
+    int niter = 0;
+    mmm_pixel_runs(runs, n, x, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
+    return r;
+}
 
 // The gathered pixels of a ring, kept as whole numbers; grown to the
 // largest sample asked for and reused.
@@ -154,14 +162,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         ipr = kSkyNoPixels;
         return;
     }
-    Reduced r;
-    if (blanks) {
-        r = reduce_pixels(gathered, skaray, n);
-    } else {
-        float zrej = 0.0f;
-        int niter = 0;
-        mmm_pixel_runs(runs, n, skaray, r.nz3, r.mean, r.median, r.mode, r.sigma, r.skew, zrej, niter, kAutoClip, r.onemean);
-    }
+    const Reduced r = blanks ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
     sky = sky_of(r);
