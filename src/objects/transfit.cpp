@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
 
 #include "common/console.h"
@@ -380,7 +381,7 @@ constexpr int kMinKept = 20;  // lists are never held below this length
 struct SearchList {
     int frame = 0;
     std::vector<int> i, j;
-    std::vector<int> order;  // entries brightest first, by their pixel value in the frame
+    std::vector<int> order;  // entries brightest first, by their pixel value in the frame (list order without a picture)
 };
 
 SearchList search_list(int f) {
@@ -390,6 +391,12 @@ SearchList search_list(int f) {
     l.i.assign(list_i(f).begin(), list_i(f).begin() + static_cast<std::ptrdiff_t>(n));
     l.j.assign(list_j(f).begin(), list_j(f).begin() + static_cast<std::ptrdiff_t>(n));
     return l;
+}
+
+// The entries of the list in list order.
+void list_order(SearchList& l) {
+    l.order.resize(l.i.size());
+    std::iota(l.order.begin(), l.order.end(), 0);
 }
 
 // The entries of the list in order of the pixel value at their positions
@@ -402,8 +409,7 @@ void rank_by_brightness(SearchList& l, const Pics& p) {
         const bool in = l.i[k] >= 1 && l.i[k] <= ni && l.j[k] >= 1 && l.j[k] <= nj;
         v[k] = in ? p.ix(l.i[k], l.j[k], l.frame) : std::numeric_limits<long long>::min();
     }
-    l.order.resize(v.size());
-    for (std::size_t k = 0; k < v.size(); ++k) l.order[k] = static_cast<int>(k);
+    list_order(l);
     std::stable_sort(l.order.begin(), l.order.end(), [&](int a, int b) { return v[static_cast<std::size_t>(a)] > v[static_cast<std::size_t>(b)]; });
 }
 
@@ -446,10 +452,8 @@ bool hold_to_seconds(SearchList& a, SearchList& b, const Pics& p) {
     if (na * nb * kAngles * nb <= kMaxWork) return true;
     // The exact count of anchor pairs, when the lists are short enough
     // to count them.
-    a.order.resize(a.i.size());
-    b.order.resize(b.i.size());
-    for (std::size_t k = 0; k < a.order.size(); ++k) a.order[k] = static_cast<int>(k);
-    for (std::size_t k = 0; k < b.order.size(); ++k) b.order[k] = static_cast<int>(k);
+    list_order(a);
+    list_order(b);
     const std::size_t longest = std::max(a.i.size(), b.i.size());
     constexpr std::size_t kCounted = 2000;
     if (longest <= kCounted && search_work(a, b, longest) <= kMaxWork) return true;
