@@ -20,12 +20,12 @@ void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
-// of the last object measured (and skysig, when given, its noise).  robjt (centroid diameter) at least 0.01 or
-// iia2 (outer sky diameter) not 0 rebuilds the aperture tables first;
-// otherwise the current iap1(1) is the diameter.  iconv 1 iterates (at
-// most itcen estimates), any other value makes one step.  ipo 1 prints the
-// progress lines.  A start outside the picture, or one with no net counts,
-// gives the start and 99.0.
+// of the last object measured (and skysig, when given, its noise).  robjt
+// (centroid diameter) at least 0.01 or iia2 (outer sky diameter) not 0
+// rebuilds the aperture tables first; otherwise the current iap1(1) is the
+// diameter.  iconv 1 iterates (at most itcen estimates), any other value
+// makes one step.  ipo 1 prints the progress lines.  A start outside the
+// picture, or one with no net counts, gives the start and 99.0.
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
             int itcen, float* skysig = nullptr);

@@ -29,9 +29,9 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 // joined through their four direct neighbours, whichever object it is
 // taken from.  A single object on a plateau without a column (an area
 // spanning no more rows than columns, give or take 2) keeps the place its
-// wings gave it.  Objects below
-// level stay as they are; the list is left sorted by J, with one line
-// saying how many objects became how many stars when any did.
+// wings gave it.  Objects below level stay as they are; the list is left
+// sorted by J, with one line saying how many objects became how many stars
+// when any did.
 void satcores(int nfr, const Pics& p, int level);
 
 // Adds to list nfr, with code 1, each saturated star of the pipeline
