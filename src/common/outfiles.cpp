@@ -17,13 +17,6 @@ namespace {
 constexpr int kMaxName = 35;      // longest output file name taken
 constexpr int kMaxListText = 120; // longest file-number list
 
-// True when something of that name is there (a dangling link counts: it is
-// moved aside like a file rather than written through).
-bool present(const std::string& p) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
-
 void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
 
 }  // namespace
@@ -40,7 +33,7 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     }
 
     Aside aside;
-    if (present(name)) {
+    if (file_present(name)) {
         bool gone = false;
         if (ipar == kOpennewMoveAside) {
             gone = aside.move(name);

@@ -97,6 +97,11 @@ bool file_exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+bool file_present(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 bool file_delete(const std::string& path) {
     std::error_code ec;
     return std::filesystem::remove(path, ec);

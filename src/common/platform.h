@@ -27,6 +27,9 @@ bool program_runnable(std::string_view prog);
 
 // Files (through the C++ library; failures are reported by the result only).
 bool file_exists(const std::string& path);
+// True when something of that name is there, a dangling link included: a
+// file about to be replaced is moved aside rather than written through.
+bool file_present(const std::string& path);
 bool file_delete(const std::string& path);
 bool file_rename(const std::string& from, const std::string& to);
 bool file_copy(const std::string& from, const std::string& to);

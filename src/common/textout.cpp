@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/platform.h"
 
 namespace xov {
 
@@ -66,10 +67,8 @@ int injected_write_errno() {
 }
 
 std::string set_aside(const std::string& name) {
-    std::string tmpl;
-    const int fd = temp_beside(name, tmpl);
-    if (fd < 0) return {};
-    ::close(fd);
+    const std::string tmpl = temp_name_beside(name);
+    if (tmpl.empty()) return {};
     if (std::rename(name.c_str(), tmpl.c_str()) != 0) {
         ::unlink(tmpl.c_str());
         return {};
@@ -83,18 +82,11 @@ constexpr int kMaxBackups = 6;  // name.B ... name.BBBBBB
 
 std::string backup(const std::string& name, int nb) { return name + "." + std::string(static_cast<std::size_t>(nb), 'B'); }
 
-// True when something of that name is there (a dangling link counts: it is
-// moved aside like a file rather than written through).
-bool present(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string backupname(const std::string& name) {
     for (int nb = 1; nb < kMaxBackups; ++nb)
-        if (!present(backup(name, nb))) return backup(name, nb);
+        if (!file_present(backup(name, nb))) return backup(name, nb);
     return backup(name, kMaxBackups);
 }
 
@@ -103,7 +95,7 @@ bool Aside::move(const std::string& name) {
     const std::string bak = backupname(name);
     std::string displaced;
     // All six backups taken: the sixth waits under a name of its own.
-    if (present(bak)) {
+    if (file_present(bak)) {
         displaced = set_aside(bak);
         if (displaced.empty()) return false;
     }
@@ -133,7 +125,7 @@ void Aside::restore() {
 
 bool put_in_place(const std::string& made, const std::string& name) {
     Aside aside;
-    if (present(name) && !aside.move(name)) {
+    if (file_present(name) && !aside.move(name)) {
         const int err = errno;
         ::unlink(made.c_str());
         report_write_failure(name, err);

@@ -16,13 +16,13 @@ namespace xov {
 // process may run on (its affinity mask, and its CPU quota where one is
 // set), at most kMaxWorkers.  A one-core job starts no extra thread.
 int worker_count();
+// Sets that number; 0 restores the machine's.  Results are the same for
+// any number; checks use it to show that they are.
+void set_worker_count(int n);
 
 // The whole cores a CPU quota of `quota_us` per `period_us` gives, rounded
 // up; 0 when there is no quota (a negative or zero quota or period).
 int cores_of_quota(long long quota_us, long long period_us);
-// Sets that number; 0 restores the machine's.  Results are the same for
-// any number; checks use it to show that they are.
-void set_worker_count(int n);
 
 // Calls fn(k, w) for every k in 0 .. n - 1, handing out chunks of `chunk`
 // indices to the threads as they become free, and returns when every call

@@ -1,10 +1,8 @@
 #include "interp/smallcmds.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -133,8 +131,7 @@ bool comfil(std::string_view name, const History& h) {
     }
 
     // An existing script (or anything else of that name) stays as it is.
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(fname, ec))) {
+    if (file_present(fname)) {
         outln(ff("+++ file", fname, "exists, nothing written +++"));
         return true;
     }

@@ -51,7 +51,6 @@ public:
     bool failed() const { return err_ != 0; }
     // Closes the file and gives it its name when whole; false when not.
     bool finish();
-    const std::string& target() const { return target_; }
 
 private:
     fitsfile* f_ = nullptr;

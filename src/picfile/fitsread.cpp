@@ -6,7 +6,6 @@
 #include <fitsio.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -192,7 +192,7 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
             const double v = block[k];
             if (std::isnan(v)) {
                 ++nan;
-                out[k] = INT_MIN;
+                out[k] = kBlankPixel;
                 continue;
             }
             if (!any) lo = hi = v;
@@ -206,7 +206,7 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
     }
     if (st != 0) return;
     if (beyond > 0) outln("  +++ " + fmt::ffint(beyond) + " pixels beyond 32 bits held at the limits");
-    if (nan > 0) outln("  +++ " + fmt::ffint(nan) + " pixels without a value (NaN) read as " + fmt::ffint(INT_MIN));
+    if (nan > 0) outln("  +++ " + fmt::ffint(nan) + " pixels without a value (NaN) read as " + fmt::ffint(kBlankPixel));
     if (any && !all_whole && hi - lo < kFewUnits)
         outln("  +++ values of the picture lie between " + fmt::ffreal(lo) + " and " + fmt::ffreal(hi) +
               " - rounded to whole numbers they lose their information");
@@ -371,7 +371,7 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     const std::size_t n = static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2);
     // Blank pixels (NaN, or the BLANK value of an integer picture) arrive
     // as the lowest value a frame holds, the same on every machine.
-    int bitpix = 0, nulval = INT_MIN, anynul = 0;
+    int bitpix = 0, nulval = kBlankPixel, anynul = 0;
     fits_get_img_type(f.get(), &bitpix, &st);
     std::int32_t off = 0;
     char blankcard[FLEN_VALUE];

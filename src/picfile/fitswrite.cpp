@@ -22,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/console.h"
@@ -297,17 +295,11 @@ public:
     ~TempFile() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
+    // An empty file of its own beside target (temp_name_beside); false,
+    // with errno set, when it cannot be made.
     bool create(const std::string& target) {
-        std::string tmpl = target + ".XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return false;
-        // The file gets the permissions a newly created file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-        ::close(fd);
-        path_ = tmpl;
-        return ok;
+        path_ = temp_name_beside(target);
+        return !path_.empty();
     }
     const std::string& path() const { return path_; }
     // The file now has another name: nothing to remove.

@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "common/console.h"
@@ -160,28 +158,26 @@ void clear_frame_links() {
     for (int f = 1; f <= kMaxFrames; ++f) pic.nf(f) = 0;
 }
 
-// The columns a whole line of an entry reaches: the height of line 1 ends
-// in column 59, the last counter of line 2 stands in column 21.
-constexpr std::size_t kWholeLine1 = 59, kWholeLine2 = 21;
+// The column a whole line 2 of an entry reaches: its last counter.
+constexpr std::size_t kWholeLine2 = 21;
 
 // A directory file that could not be read whole keeps its text: it is
 // copied to xovdir.dat.OLD beside it (an older copy of that name moved
-// aside), so that what the next rewrite leaves out can still be found.
+// aside, and given its name back when the copy cannot be written), so that
+// what the next rewrite leaves out can still be found.
 void keep_old_copy(const std::string& path, const std::string& text) {
     const std::string old = path + ".OLD";
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(old, ec))) {
-        Aside aside;
-        if (!aside.move(old)) {
-            report_write_failure(old, errno);
-            return;
-        }
-        aside.keep();
+    Aside aside;
+    if (file_present(old) && !aside.move(old)) {
+        report_write_failure(old, errno);
+        return;
     }
     if (const int err = write_whole(old, text); err != 0) {
+        aside.restore();
         report_write_failure(old, err);
         return;
     }
+    aside.keep();
     outln(" Old version saved as " + std::string(kDirFile) + ".OLD");
 }
 

@@ -3,6 +3,8 @@
 // columns, damaged entries), "del" and the listing of "dir".
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -543,6 +545,23 @@ TEST_F(PicDir, AnEntryCutShortIsSaidAndTheTextKept) {
             EXPECT_EQ(dir.nflag(5, 2), 2) << c.what;
         }
     }
+}
+
+// The copy cannot be written (a full disk): the older copy keeps its name
+// and its text, and one line says the copy was not written.
+TEST_F(PicDir, AnOlderCopyKeepsItsNameWhenTheNewOneCannotBeWritten) {
+    const std::string one = plain("one", "c1", "   11", "   12", "  1 1   1   1   1   1   ");
+    tmp_.write("xovdir.dat.OLD", "an older copy\n");
+    tmp_.write("xovdir.dat", one + " two");
+    ConsoleCapture cap("");
+    setenv("XOV_TEST_WRITE_ERRNO", std::to_string(ENOSPC).c_str(), 1);
+    rwdir(-1);
+    unsetenv("XOV_TEST_WRITE_ERRNO");
+    EXPECT_EQ(dir.nof, 1);
+    EXPECT_EQ(cap.lines().back(), " *** cannot write xovdir.dat.OLD: disk full, NO file written ***") << cap.output();
+    EXPECT_EQ(tmp_.read("xovdir.dat.OLD"), "an older copy\n");
+    EXPECT_FALSE(tmp_.exists("xovdir.dat.OLD.B"));
+    EXPECT_EQ(tmp_.read("xovdir.dat"), one + " two");
 }
 
 TEST_F(PicDir, DelFindsTheFileToDelete) {
