@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -96,7 +97,7 @@ bool bridge_bad_pixels(std::int32_t* row, int ni, std::int32_t sat, std::vector<
     bool any = false;
     for (int i = 1; i <= ni; ++i) {
         const std::int32_t v = row[i - 1];
-        const bool bad = v >= sat || v == std::numeric_limits<std::int32_t>::min();
+        const bool bad = v >= sat || is_blank(v);
         out[static_cast<std::size_t>(i - 1)] = bad;
         if (bad && i < ni) continue;
         // A run of bad pixels from last_good + 1 to the one before the good

@@ -285,21 +285,9 @@ bool mflatrc(std::string_view text, int mode, const Pics& p) {
     const int first = list.front();
     const int along = rows ? dir.nid(first) : dir.njd(first), across = rows ? dir.njd(first) : dir.nid(first);
     const auto ask = [](const std::string& q, int n, int& a, int& b) {
-        const auto fits = [n](int x, int y) { return x <= y && y >= 1 && x <= n; };
-        if (!fits(a, b)) {
-            a = 1;
-            b = n;
-        }
-        for (;;) {
-            int x = a, y = b;
-            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "): ", x, y)) return false;
-            if (fits(x, y)) {
-                a = std::max(x, 1);  // a 0 would make the routine ask again
-                b = y;
-                return true;
-            }
-            outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
-        }
+        if (!ask_flat_limits(q, "): ", n, a, b)) return false;
+        a = std::max(a, 1);  // a 0 would make the routine ask again
+        return true;
     };
     FlatRanges r = last_flat;
     if (!ask(std::string("   Enter Upper and Lower ") + (rows ? "I" : "J") + " co-ord to be used (deflt:", along, r.b1, r.b2))

@@ -170,6 +170,27 @@ private:
     std::vector<float> sample_;
 };
 
+}  // namespace
+
+bool ask_flat_limits(const std::string& question, std::string_view close, int n, int& a, int& b) {
+    if (!in_extent(a, b, n)) {
+        a = 1;
+        b = n;
+    }
+    for (;;) {
+        int x = a, y = b;
+        if (!ask2i(question + fmt::I(x, 5) + fmt::I(y, 5) + std::string(close), x, y)) return false;
+        if (in_extent(x, y, n)) {
+            a = x;
+            b = y;
+            return true;
+        }
+        outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
+    }
+}
+
+namespace {
+
 // Rows (or columns) flattened by their running mean of line modes.
 bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
@@ -177,31 +198,12 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
     const Region pr = picture_of(nfr, p);
     const int nlines = rows ? pr.j2 : pr.i2, along = rows ? pr.i2 : pr.j2;
     LastRanges& last = rows ? last_rows : last_cols;
-    // Each pair is offered as last accepted when it lies in the picture,
-    // else as the whole extent; a pair that leaves no pixel of the picture
-    // is refused with what is wanted.
-    const auto ask_pair = [](const std::string& q, int n, int& a, int& b) {
-        if (!in_extent(a, b, n)) {
-            a = 1;
-            b = n;
-        }
-        for (;;) {
-            int x = a, y = b;
-            if (!ask2i(q + fmt::I(x, 5) + fmt::I(y, 5) + "]: ", x, y)) return false;
-            if (in_extent(x, y, n)) {
-                a = x;
-                b = y;
-                return true;
-            }
-            outln("  *** two limits within 1 to" + fmt::I(n, 6) + " wanted, the first not above the second ***");
-        }
-    };
     if (r.b1 == 0 || r.b2 == 0) {
         r.b1 = last.b1;
         r.b2 = last.b2;
         const std::string q = rows ? "   Enter UPPER & LOWER bound (in I) to be used in each row["
                                    : "  Enter upper & lower bound (in J) for the column(s)[";
-        if (!ask_pair(q, along, r.b1, r.b2)) return true;
+        if (!ask_flat_limits(q, "]: ", along, r.b1, r.b2)) return true;
         last.b1 = r.b1;
         last.b2 = r.b2;
     } else if (!in_extent(r.b1, r.b2, along)) {
@@ -218,8 +220,8 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
             r.r2 = last.r2;
             const std::string qf = rows ? "   Enter 1st and last row (in J) to be fixed [" : "   Enter 1st and last col (in I) to be fixed [";
             const std::string qr = rows ? "   Enter 1st & last reference rows [" : "   Enter 1st and last reference cols [";
-            if (!ask_pair(qf, nlines, r.f1, r.f2)) return true;
-            if (!ask_pair(qr, nlines, r.r1, r.r2)) return true;
+            if (!ask_flat_limits(qf, "]: ", nlines, r.f1, r.f2)) return true;
+            if (!ask_flat_limits(qr, "]: ", nlines, r.r1, r.r2)) return true;
             last.f1 = r.f1;
             last.f2 = r.f2;
             last.r1 = r.r1;

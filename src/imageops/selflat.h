@@ -3,6 +3,7 @@
 // columns ("cfla", "pcfl").
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/store.h"
@@ -25,6 +26,13 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p);
 struct FlatRanges {
     int b1 = 0, b2 = 0, f1 = 0, f2 = 0, r1 = 0, r2 = 0;
 };
+
+// The question for two limits along a picture side of n pixels: `question`,
+// the pair offered (5 columns each) and `close`.  Offered: a, b when they
+// take in some of 1..n (a <= b), else 1 and n; a pair that takes in none
+// is refused with what is wanted and the offer stays.  a, b receive the
+// answer; false at an end of input.
+bool ask_flat_limits(const std::string& question, std::string_view close, int n, int& a, int& b);
 
 // "rfla" (mode 0) and "prfl" (mode 1): rows scaled so that a running mean
 // of the row modes over ijflat rows on each side becomes the reference

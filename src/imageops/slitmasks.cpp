@@ -30,6 +30,7 @@ constexpr std::int32_t kSpectrum = 10, kSkyLine = 100;
 float last_centre = 5900.0f, last_y1 = 450.0f, last_d1 = 3.45f, last_y2 = 1600.0f, last_d2 = 3.60f, last_xshift = 0.0f,
       last_thick = 7.0f;
 int last_ni = 0, last_nj = 0;
+int drawn_frame = 0;  // the frame of the last mask drawn
 
 // Sets the rectangle i1..i2 x j1..j2, cut to the picture, to code: only
 // pixels that are 0 when `over` is false.
@@ -41,10 +42,6 @@ void fill(const Pics& p, int f, const Region& pic1, int i1, int i2, int j1, int 
     }
 }
 
-}  // namespace
-
-namespace {
-int drawn_frame = 0;  // the frame of the last mask drawn
 }  // namespace
 
 int spma_frame() { return drawn_frame; }

@@ -27,6 +27,9 @@ constexpr int kTitleLen = 60;
 constexpr std::string_view kFailed = "fail";
 constexpr std::string_view kNotRead = "nrd ";
 
+// Whether component 1's code is that of an object with a fit read back.
+bool fitted(std::string_view code) { return code != kFailed && code != kNotRead; }
+
 // Columns c1..c2 (from 1) of a line, blank beyond its end.
 std::string cols(std::string_view l, int c1, int c2) {
     if (c1 > static_cast<int>(l.size())) return {};
@@ -226,7 +229,7 @@ int ngfitted() {
     const galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     int n = 0;
-    for (int k = 1; k <= ntot; ++k) n += gr.fgtype(1, k) != kFailed && gr.fgtype(1, k) != kNotRead ? 1 : 0;
+    for (int k = 1; k <= ntot; ++k) n += fitted(gr.fgtype(1, k)) ? 1 : 0;
     return n;
 }
 
@@ -246,7 +249,7 @@ void gfresout(std::ostream& out, int ngftype, std::string_view title) {
     out << " xov#   Type     Xc   +/-     Yc    +/-  mag  +/-    rad   +/-  b/a  +/-     PA   +/-" << '\n';
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     for (int k = 1; k <= ntot; ++k) {
-        if (gr.fgtype(1, k) == kFailed || gr.fgtype(1, k) == kNotRead) {
+        if (!fitted(gr.fgtype(1, k))) {
             out << fmt::I(gr.nxovg(k), 5) << (gr.fgtype(1, k) == kFailed ? " failed" : " fit not read back") << '\n';
             if (ngftype == 2) out << "    no fit" << '\n';
             continue;

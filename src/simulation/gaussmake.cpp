@@ -33,6 +33,15 @@ float make_fwhm = kOfferedFwhm;
 int make_nobj = 1;
 std::array<MakeObj, kMakeMaxObj> make_objs{};
 
+// Whether frame nfr has a picture size the store holds; false with the
+// line that says it has not.
+bool size_fits(int nfr, const Pics& p) {
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (ni >= 1 && nj >= 1 && ni <= p.nu && nj <= p.nv) return true;
+    outln("   *** picture size" + fmt::I(ni, 6) + " x" + fmt::I(nj, 6) + " does not fit the frame ***");
+    return false;
+}
+
 // Background, rounding, FWHM and the objects; false at an end of input.
 bool ask_make(float& roff, std::vector<MakeObj>& objs) {
     for (;;) {
@@ -107,11 +116,8 @@ std::vector<std::string> makelis_lines(float bk, float fwhm, std::span<const Mak
 }
 
 bool makepic(int nfr, float bk, float roff, float fwhm, std::span<const MakeObj> objs, bool noise, const Pics& p) {
+    if (!size_fits(nfr, p)) return false;
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
-        outln("   *** picture size" + fmt::I(ni, 6) + " x" + fmt::I(nj, 6) + " does not fit the frame ***");
-        return false;
-    }
     pic.nf(nfr) = 0;
 
     // The star profile: a Gaussian of sigma fwhm / 2 with unit volume.
@@ -170,11 +176,7 @@ bool makepic(int nfr, float bk, float roff, float fwhm, std::span<const MakeObj>
 bool make(int nfr, const Pics& p) {
     // A frame without a picture size (an empty frame whose size question
     // was left blank) is said so before the questions, not after them.
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    if (ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
-        outln("   *** picture size" + fmt::I(ni, 6) + " x" + fmt::I(nj, 6) + " does not fit the frame ***");
-        return true;
-    }
+    if (!size_fits(nfr, p)) return true;
     float roff = 0.0f;
     std::vector<MakeObj> objs;
     if (!ask_make(roff, objs)) return true;

@@ -12,10 +12,11 @@ namespace xov {
 // (the file's by default): scale receives it and scrat the file's scale
 // over it; the file's picture size times scrat, held to nu x nv, is offered
 // and ni, nj receive the size chosen.  At most kSimMaxObj object lines are
-// read; a line says how many more the file holds.  modg receives the galaxy model (the
-// file's, or the one typed) and bbdt the fixed bulge fraction.  A file
-// that does not read prints its message and keeps what was read, without
-// the ordering; an end of input at a question returns what was read.
+// read; a line says how many more the file holds.  modg receives the
+// galaxy model (the file's, or the one typed) and bbdt the fixed bulge
+// fraction.  A file that does not read prints its message and keeps what
+// was read, without the ordering; an end of input at a question returns
+// what was read.
 void rdxymag(SimTable& t, float& scale, float& scrat, int& ni, int& nj, int nu, int nv, int& modg, float& bbdt,
              float smaglim);
 

@@ -1,7 +1,8 @@
 // The one seeding helper of the simulation's random draws.
 //
 // Every generating step of the simulation seeds the uniform and Gaussian
-// generators afresh from the clock (itimeseed, which prints its clock line).
+// generators afresh from the clock (clockseed: the seed of itimeseed without
+// its clock line).
 // The clock seed changes only once a second, so two steps seeded within
 // the same second would restart one sequence: the x and y positions of
 // genpos would come out equal and magnitudes, orientations and noise would

@@ -968,4 +968,39 @@ TEST_F(Sfla, EndOfInputAfterTooManyBlocks) {
     EXPECT_EQ(lines[3], "  Enter block size for determining bkgd for self flattening [dflt  3]: ");
 }
 
+// The limits question of the row and column flattenings (and of mfo's):
+// the pair offered when it takes in some of the side, else the whole side;
+// a pair that takes in none is refused with what is wanted and the offer
+// stays; end of input gives up and keeps the values.
+TEST(FlatLimits, OffersAUsablePairAndRefusesOnesOffTheSide) {
+    const std::string q = "  Q [";
+    const std::string wanted = "  *** two limits within 1 to    30 wanted, the first not above the second ***\n";
+    struct Case {
+        const char* what;
+        int a, b;            // offered on entry
+        const char* input;   // answers
+        bool done;
+        int ga, gb;          // the pair after the call
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"a usable pair offered and taken", 5, 9, "\n", true, 5, 9, q + "    5    9): "},
+        {"a pair partly off the side offered", -3, 4, "\n", true, -3, 4, q + "   -3    4): "},
+        {"nothing answered yet: the whole side", 0, 0, "\n", true, 1, 30, q + "    1   30): "},
+        {"a pair off the side: the whole side", 31, 40, "2 3\n", true, 2, 3, q + "    1   30): "},
+        {"reversed, beyond, below: refused", 5, 9, "9 5\n31 40\n-4 0\n6 7\n", true, 6, 7,
+         q + "    5    9): " + wanted + q + "    5    9): " + wanted + q + "    5    9): " + wanted + q + "    5    9): "},
+        {"end of input", 5, 9, "", false, 5, 9, q + "    5    9): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture cap(c.input);
+        int a = c.a, b = c.b;
+        EXPECT_EQ(ask_flat_limits(q, "): ", 30, a, b), c.done);
+        EXPECT_EQ(a, c.ga);
+        EXPECT_EQ(b, c.gb);
+        EXPECT_EQ(cap.output(), c.output);
+    }
+}
+
 }  // namespace

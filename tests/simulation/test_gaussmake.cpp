@@ -172,4 +172,27 @@ TEST(Make, QuestionsRefusalsAndTheListFile) {
     EXPECT_EQ(pc.at(5, 5), -5);
 }
 
+// A frame without a picture size the store holds: "make" says so before
+// any question, and the picture routine refuses it with the same line,
+// leaving the frame as it was.
+TEST(Make, AFrameWithoutASizeIsRefusedBeforeTheQuestions) {
+    xovtest::SavedRecords saved;
+    InTempDir dir;
+    xovtest::Picture pc(30, 20, 1);
+    pc.fill(-5);
+    const std::string line = "   *** picture size     0 x    20 does not fit the frame ***";
+    pic.nii(1) = 0;
+    EXPECT_EQ(talk(pc, "100\n").lines, std::vector<std::string>{line});
+    {
+        ConsoleCapture cap("");
+        EXPECT_FALSE(makepic(1, 100.0f, 0.0f, 2.0f, {}, false, pc.p()));
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{line});
+    }
+    pic.nii(1) = 31;
+    EXPECT_EQ(talk(pc, "100\n").lines,
+              std::vector<std::string>{"   *** picture size    31 x    20 does not fit the frame ***"});
+    EXPECT_EQ(pc.at(1, 1), -5);
+    EXPECT_FALSE(dir.dir().exists("makelis.dat"));
+}
+
 }  // namespace
