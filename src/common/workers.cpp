@@ -72,7 +72,7 @@ bool folder_quota(const std::string& dir, bool v2, int& cores) {
 // quota).  /proc/self/cgroup names the group of each hierarchy; inside a
 // container the group's own folder is often mounted as the root, so the
 // root is asked when the named folder is not there.
-int quota_cores() {
+int group_quota_cores() {
     std::ifstream groups("/proc/self/cgroup");
     std::string line;
     int cores = 0;
@@ -102,11 +102,16 @@ int cores_of_quota(long long quota_us, long long period_us) {
     return static_cast<int>(std::min<long long>((quota_us + period_us - 1) / period_us, 1 << 20));
 }
 
+int quota_cores() {
+    static const int quota = group_quota_cores();
+    return quota;
+}
+
 int worker_count() {
     if (chosen() > 0) return chosen();
     // The quota does not change while the program runs; the affinity mask
     // can (taskset -p), so it is asked each time: one system call.
-    static const int quota = quota_cores();
+    const int quota = quota_cores();
     int n = affinity_cores();
     if (quota > 0) n = std::min(n, quota);
     return std::clamp(n, 1, kMaxWorkers);

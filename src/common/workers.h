@@ -23,6 +23,8 @@ void set_worker_count(int n);
 // The whole cores a CPU quota of `quota_us` per `period_us` gives, rounded
 // up; 0 when there is no quota (a negative or zero quota or period).
 int cores_of_quota(long long quota_us, long long period_us);
+// The cores the CPU quota of this process gives (0: no quota), read once.
+int quota_cores();
 
 // Calls fn(k, w) for every k in 0 .. n - 1, handing out chunks of `chunk`
 // indices to the threads as they become free, and returns when every call

@@ -327,7 +327,7 @@ bool posmatch(int nfr1, int nfr2, int ipar, int itrs, const Pics&) {
     // aside (the one rule of replaced files) until the script has written
     // a whole one.
     Aside older;
-    if (file_exists(kCoeff) && !older.move(kCoeff)) {
+    if (file_present(kCoeff) && !older.move(kCoeff)) {
         outln(ff(" +++ an old coeff.dat cannot be moved aside: no matching +++"));
         clean_up(true);
         return true;

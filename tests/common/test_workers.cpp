@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -103,7 +104,9 @@ TEST_F(Workers, TheCountFollowsTheCoresTheProcessMayUse) {
         CPU_ZERO(&set);
         for (std::size_t k = 0; k < use; ++k) CPU_SET(allowed[k], &set);
         ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
-        EXPECT_EQ(worker_count(), static_cast<int>(use));
+        // A CPU quota below the cores allowed holds the count to it.
+        const int quota = quota_cores();
+        EXPECT_EQ(worker_count(), quota > 0 ? std::min(static_cast<int>(use), quota) : static_cast<int>(use));
         std::mutex m;
         std::set<std::thread::id> threads;
         parallel_for(64, 1, [&](int, int) {
