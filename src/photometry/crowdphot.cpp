@@ -185,8 +185,9 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     }
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
-    const int nob = objcat.nob(nfr);
     if (s.recentre) ccenter(nfr, 0, p);
+    // The re-centring may have left out objects it brought onto another's place.
+    const int nob = objcat.nob(nfr);
     const int iapmin = apert.iapmin;
     if (s.iapmax <= iapmin) return false;
     if (static_cast<long long>(xovarm.iapis) + s.iapmax + 3 > apert.maxap) {

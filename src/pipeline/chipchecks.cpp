@@ -10,7 +10,6 @@
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/pipeparm.h"
-#include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "pipeline/outnames.h"
@@ -19,31 +18,10 @@ namespace xov {
 
 namespace {
 
-inline constexpr int kGridStart = 200;
-inline constexpr int kGridStep = 50;
-inline constexpr int kGridMargin = 350;
 inline constexpr float kNoSaturate = 0.001f;   // SATURATE at or below this is missing
 inline constexpr float kSatFallback = 32000.0f;
 inline constexpr int kSkyStep = 4;             // the raw-count test samples every fourth pixel
 inline constexpr double kBadLimit = 2.0;       // pixels up to 2 are bad in the masks
-
-// The sampled places along a direction of n pixels: from 200 in steps of
-// 50, (n - 350) / 50 of them; a direction too short for one of those (under
-// 400 pixels) is sampled at the middles of n / 50 (at least one) equal
-// bands, so that every picture has samples.
-std::vector<int> grid_places(int n) {
-    std::vector<int> v;
-    const int ngrid = (n - kGridMargin) / kGridStep;
-    if (ngrid >= 1) {
-        for (int k = 0; k < ngrid; ++k) v.push_back(kGridStart + k * kGridStep);
-        return v;
-    }
-    if (n < 1) return v;
-    const int m = std::max(1, n / kGridStep);
-    for (int k = 1; k <= m; ++k)
-        v.push_back(std::clamp(nint((static_cast<double>(k) - 0.5) * static_cast<double>(n) / static_cast<double>(m)), 1, n));
-    return v;
-}
 
 std::string fit(std::string_view s, int len) { return padto(s.substr(0, std::min<std::size_t>(s.size(), len)), len); }
 
@@ -78,16 +56,8 @@ int chzeros(int nfr, const Pics& p, int& flag) {
     long long checked = 0;
     if (nfr >= 1 && nfr <= p.kf && nfr <= kMaxFrames) {
         const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
-        const std::vector<int> cols = grid_places(ni);
-        const std::vector<int> rows = grid_places(nj);
-        for (const int j : rows) {
-            const std::int32_t* row = &p.ix(1, j, nfr);
-            for (const int i : cols)
-                if (row[i - 1] > 1) return kChipHasData;
-        }
-        // No sampled point holds data, yet a chip covered only in part
-        // (blank elsewhere) may hold its data between them: the chip is
-        // empty only when none of its pixels does.
+        // A chip covered only in part (blank elsewhere) may hold its data
+        // anywhere: the chip is empty only when none of its pixels does.
         for (int j = 1; j <= nj; ++j) {
             const std::int32_t* row = &p.ix(1, j, nfr);
             for (int i = 0; i < ni; ++i)

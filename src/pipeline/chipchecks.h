@@ -11,12 +11,10 @@ namespace xov {
 
 enum : int { kChipHasData = 1, kChipEmpty = 2 };
 
-// Samples frame nfr on a grid from pixel (200, 200) in steps of 50; a
-// direction under 400 pixels at the middles of bands of about 50 pixels
-// instead, so that a chip of any size is sampled.  Outcome kChipHasData
-// (flag 0) at the first sample above 1, else at the first pixel above 1
-// (a chip covered in part); otherwise kChipEmpty (flag 1) with the
-// two-line message, which counts every pixel of the picture.
+// Whether frame nfr holds data: outcome kChipHasData (flag 0) at its first
+// pixel above 1, wherever it lies (a chip covered only in part holds its
+// data anywhere); otherwise kChipEmpty (flag 1) with the two-line message,
+// which counts every pixel of the picture.
 int chzeros(int nfr, const Pics& p, int& flag);
 
 // The saturation level for masks and finding from the frame's SATURATE

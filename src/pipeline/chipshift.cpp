@@ -227,7 +227,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
             outln(ff(" ^^^ pos matching for filter", i));
             int is = 0, js = 0;
             if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
-                wcsshift(1, matchinfo.chipref(jj) > 0 ? matchinfo.chipref(jj) : nref, is, js, 2);
+                wcsshift(1, chipposref(jj), is, js, 2);
                 outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
             }
             pipeparm.iinitpipe = is;

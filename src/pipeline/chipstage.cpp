@@ -49,6 +49,11 @@ void sayref(std::string_view chip, int f) {
           fmt::ffint(f) + " stands in for it");
 }
 
+int chipposref(int ich) {
+    const int f = ich >= 1 && ich <= kMaxMatchChips ? matchinfo.chipref(ich) : 0;
+    return f > 0 ? f : filinfo.nfilref;
+}
+
 int standinref(std::string_view filestr, const PipeLine& words, std::string_view chip, int ich, const Pics& p,
                long long& nblank) {
     const int nref = filinfo.nfilref;

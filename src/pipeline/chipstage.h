@@ -52,6 +52,11 @@ private:
 // `chip`, which holds nothing.
 void sayref(std::string_view chip, int f);
 
+// The filter whose chip is chip ich's position reference: the one that
+// stands in for the reference filter's chip (`chipref`) when that holds
+// nothing, else the reference filter `nfilref`.
+int chipposref(int ich);
+
 // The filter that stands in as position reference of chip `chip` (number
 // ich) when the reference filter's chip holds nothing: the first other
 // filter of the image line whose chip holds data (read into frame 1, its

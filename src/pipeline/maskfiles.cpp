@@ -205,11 +205,10 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
     // its name when whole; a mask file of an earlier run is then moved
     // aside.
     NewFits mef;
-    bool mef_open = false;
     if (pipeparm.imaskout == 2) {
         const std::string name = pointing + "_mk.fz";
         outln(" ++ Open MEF file, using template " + name + " " + found);
-        mef_open = create_from_template(mef, name, imdir_path(found));
+        create_from_template(mef, name, imdir_path(found));
     }
 
     int c1 = nch1, c2 = nch2;
@@ -263,11 +262,11 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
             mkoutname(pointing, 1, cext, "mk");
             int wr = 0;
             wdkfits(2, trimr(pipeparm.poutname), 1, p, wr);
-        } else if (pipeparm.imaskout == 2 && mef_open && !mef.failed()) {
+        } else if (pipeparm.imaskout == 2 && mef.file() != nullptr && !mef.failed()) {
             mef.check(wrtmefmask2(mef.file(), chip, pic.nii(2), pic.njj(2), p.frame(2).data(), p.nu, p.nv));
         }
     }
-    if (mef_open) mef.finish();
+    mef.finish();  // nothing when it was not made
 }
 
 }  // namespace

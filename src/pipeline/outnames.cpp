@@ -17,7 +17,6 @@ inline constexpr int kOutcommLen = 60;
 inline constexpr int kMaskWords = 6;
 inline constexpr int kLineLen = 60;
 
-
 // The value an image's filter is known by in messages.
 std::string shown(const std::string& v) { return v.empty() ? "none" : v; }
 
@@ -143,9 +142,10 @@ bool setfilterletters(const std::vector<std::optional<std::string>>& filters) {
 
 char filterletter(std::string_view filter) {
     const std::string_view v = trimr(filter);
+    if (v.empty()) return ' ';
     for (int k = 1; k <= kMaxFilters; ++k)
-        if (!v.empty() && filinfo.filtval(k) == v) return filinfo.filtlet(k);
-    return v.empty() ? ' ' : v[0];
+        if (filinfo.filtval(k) == v) return filinfo.filtlet(k);
+    return v[0];
 }
 
 char frameletter(int nfr) {

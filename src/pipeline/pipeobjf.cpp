@@ -196,12 +196,11 @@ void smooth_image(const Pics& p) {
 
 }  // namespace
 
-bool pipeobjf(int nfil1_in, int nfil2_in, std::string_view filestr, std::string_view maskstr, int nmask,
-              const PipeLine& iw, const PipeLine& mw, const Pics& p, std::string_view cext) {
+bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
+              const PipeLine& mw, const Pics& p, std::string_view cext) {
     const StageParms saved;
     const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
-    int nfil1 = nfil1_in, nfil2 = nfil2_in;
     std::string name1 = stageimage(filestr, iw, nfil1);
     std::string chipname = name1 + "^" + chip;
     int ich = 0;

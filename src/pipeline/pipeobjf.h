@@ -18,7 +18,9 @@ namespace xov {
 // are built from the images).  cext: the chip text.  Frames 1 to 4 are
 // used.  Failures end the stage with a message and false (a chip that
 // could not be read, holds no data or no raw counts; an unreadable chip
-// text).  A second filter's chip that could not be read, holds no data or
+// text); when that chip is the reference filter's, the first other filter
+// whose chip holds data stands in for it (standinref) and the stage goes
+// on.  A second filter's chip that could not be read, holds no data or
 // no raw counts is left out with a line, and the chip is searched as with
 // one filter.  A mask file that cannot be read is no mask for its filter:
 // the chip's own bad pixels take its place.  Blank pixels are bad pixels.

@@ -140,7 +140,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
     // The chip's position reference: the reference filter, or the filter
     // the shift step found standing in for its chip, which holds nothing.
-    int nref = matchinfo.chipref(nch) > 0 ? matchinfo.chipref(nch) : filinfo.nfilref;
+    int nref = chipposref(nch);
     filinfo.nfilref = nref;
     const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
     std::string refchip;

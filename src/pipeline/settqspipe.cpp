@@ -8,10 +8,10 @@
 
 #include "common/console.h"
 #include "common/pipeparm.h"
-#include "common/textfield.h"
-#include "common/textfmt.h"
 #include "common/settingranges.h"
 #include "common/settings.h"
+#include "common/textfield.h"
+#include "common/textfmt.h"
 #include "imageops/cosray.h"
 
 namespace xov {
@@ -83,46 +83,55 @@ void l_adulowfil_all() {
     outln("        low adu criterion for filters 1 to 5");
 }
 
+// A row of the table: the setting under its key, with the range kept
+// under the same key (or under `range`, which several keys share).
+NamedSetting int_row(const char* key, int& v, void (*line)(), const char* range = nullptr) {
+    return {key, int_setting(v, line, pipe_range(range != nullptr ? range : key))};
+}
+NamedSetting real_row(const char* key, float& v, void (*line)(), const char* range = nullptr) {
+    return {key, real_setting(v, line, pipe_range(range != nullptr ? range : key))};
+}
+
 // The settable settings in the order the keywords are tried.
 const std::vector<NamedSetting>& rows() {
     static const std::vector<NamedSetting> t = {
-        {"irplim", int_setting(pipeparm.irplim, l_irplim, pipe_range("irplim"))},
-        {"irprep", int_setting(pipeparm.irprep, l_irprep, pipe_range("irprep"))},
-        {"iinitpipe", int_setting(pipeparm.iinitpipe, l_iinitpipe, pipe_range("iinitpipe"))},
-        {"jinitpipe", int_setting(pipeparm.jinitpipe, l_jinitpipe, pipe_range("jinitpipe"))},
-        {"iwcssh", int_setting(pipeparm.iwcssh, l_iwcssh, pipe_range("iwcssh"))},
-        {"imaskpipe", int_setting(pipeparm.imaskpipe, l_imaskpipe, pipe_range("imaskpipe"))},
-        {"npadpipe", int_setting(pipeparm.npadpipe, l_npadpipe, pipe_range("npadpipe"))},
-        {"ismtypepipe", int_setting(pipeparm.ismtypepipe, l_ismtypepipe, pipe_range("ismtypepipe"))},
-        {"ismthlenp", int_setting(pipeparm.ismthlenp, l_ismthlenp, pipe_range("ismthlenp"))},
-        {"iaprefpipe", int_setting(pipeparm.iaprefpipe, l_iaprefpipe, pipe_range("iaprefpipe"))},
-        {"iapmaxpipe", int_setting(pipeparm.iapmaxpipe, l_iapmaxpipe, pipe_range("iapmaxpipe"))},
-        {"cdiampipe", real_setting(pipeparm.cdiampipe, l_cdiampipe, pipe_range("cdiampipe"))},
-        {"ishmaxpipe", int_setting(pipeparm.ishmaxpipe, l_ishmaxpipe, pipe_range("ishmaxpipe"))},
-        {"nsmthlenp", int_setting(pipeparm.nsmthlenp, l_nsmthlenp, pipe_range("nsmthlenp"))},
-        {"isbpipe", int_setting(pipeparm.isbpipe, l_isbpipe, pipe_range("isbpipe"))},
-        {"jsbpipe", int_setting(pipeparm.jsbpipe, l_jsbpipe, pipe_range("jsbpipe"))},
-        {"crsigpipe", real_setting(pipeparm.crsigpipe, l_crsigpipe, pipe_range("crsigpipe"))},
-        {"ncrexcpipe", int_setting(pipeparm.ncrexcpipe, l_ncrexcpipe, pipe_range("ncrexcpipe"))},
-        {"isatpixpipe", int_setting(pipeparm.isatpixpipe, l_isatpixpipe, pipe_range("isatpixpipe"))},
-        {"adulow1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>, pipe_range("adulowfil"))},
-        {"adulow2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>, pipe_range("adulowfil"))},
-        {"adulow3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>, pipe_range("adulowfil"))},
-        {"adulow4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>, pipe_range("adulowfil"))},
-        {"adulow5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>, pipe_range("adulowfil"))},
-        {"adulowfil1", real_setting(pipeparm.adulowfil(1), l_adulowfil<1>, pipe_range("adulowfil"))},
-        {"adulowfil2", real_setting(pipeparm.adulowfil(2), l_adulowfil<2>, pipe_range("adulowfil"))},
-        {"adulowfil3", real_setting(pipeparm.adulowfil(3), l_adulowfil<3>, pipe_range("adulowfil"))},
-        {"adulowfil4", real_setting(pipeparm.adulowfil(4), l_adulowfil<4>, pipe_range("adulowfil"))},
-        {"adulowfil5", real_setting(pipeparm.adulowfil(5), l_adulowfil<5>, pipe_range("adulowfil"))},
-        {"colapert", real_setting(filinfo.colapert, l_colapert, pipe_range("colapert"))},
-        {"ichipsh", int_setting(matchinfo.ichipsh, l_ichipsh, pipe_range("ichipsh"))},
-        {"adusatpipe", real_setting(pipeparm.adusatpipe, l_adusatpipe, pipe_range("adusatpipe"))},
-        {"iccdgap", int_setting(matchinfo.iccdgap, l_iccdgap, pipe_range("iccdgap"))},
-        {"jccdgap", int_setting(matchinfo.jccdgap, l_jccdgap, pipe_range("jccdgap"))},
-        {"gappercent", real_setting(matchinfo.gappercent, l_gappercent, pipe_range("gappercent"))},
-        {"imaskout", int_setting(pipeparm.imaskout, l_imaskout, pipe_range("imaskout"))},
-        {"igetstar", int_setting(pipeparm.igetstar, l_igetstar, pipe_range("igetstar"))},
+        int_row("irplim", pipeparm.irplim, l_irplim),
+        int_row("irprep", pipeparm.irprep, l_irprep),
+        int_row("iinitpipe", pipeparm.iinitpipe, l_iinitpipe),
+        int_row("jinitpipe", pipeparm.jinitpipe, l_jinitpipe),
+        int_row("iwcssh", pipeparm.iwcssh, l_iwcssh),
+        int_row("imaskpipe", pipeparm.imaskpipe, l_imaskpipe),
+        int_row("npadpipe", pipeparm.npadpipe, l_npadpipe),
+        int_row("ismtypepipe", pipeparm.ismtypepipe, l_ismtypepipe),
+        int_row("ismthlenp", pipeparm.ismthlenp, l_ismthlenp),
+        int_row("iaprefpipe", pipeparm.iaprefpipe, l_iaprefpipe),
+        int_row("iapmaxpipe", pipeparm.iapmaxpipe, l_iapmaxpipe),
+        real_row("cdiampipe", pipeparm.cdiampipe, l_cdiampipe),
+        int_row("ishmaxpipe", pipeparm.ishmaxpipe, l_ishmaxpipe),
+        int_row("nsmthlenp", pipeparm.nsmthlenp, l_nsmthlenp),
+        int_row("isbpipe", pipeparm.isbpipe, l_isbpipe),
+        int_row("jsbpipe", pipeparm.jsbpipe, l_jsbpipe),
+        real_row("crsigpipe", pipeparm.crsigpipe, l_crsigpipe),
+        int_row("ncrexcpipe", pipeparm.ncrexcpipe, l_ncrexcpipe),
+        int_row("isatpixpipe", pipeparm.isatpixpipe, l_isatpixpipe),
+        real_row("adulow1", pipeparm.adulowfil(1), l_adulowfil<1>, "adulowfil"),
+        real_row("adulow2", pipeparm.adulowfil(2), l_adulowfil<2>, "adulowfil"),
+        real_row("adulow3", pipeparm.adulowfil(3), l_adulowfil<3>, "adulowfil"),
+        real_row("adulow4", pipeparm.adulowfil(4), l_adulowfil<4>, "adulowfil"),
+        real_row("adulow5", pipeparm.adulowfil(5), l_adulowfil<5>, "adulowfil"),
+        real_row("adulowfil1", pipeparm.adulowfil(1), l_adulowfil<1>, "adulowfil"),
+        real_row("adulowfil2", pipeparm.adulowfil(2), l_adulowfil<2>, "adulowfil"),
+        real_row("adulowfil3", pipeparm.adulowfil(3), l_adulowfil<3>, "adulowfil"),
+        real_row("adulowfil4", pipeparm.adulowfil(4), l_adulowfil<4>, "adulowfil"),
+        real_row("adulowfil5", pipeparm.adulowfil(5), l_adulowfil<5>, "adulowfil"),
+        real_row("colapert", filinfo.colapert, l_colapert),
+        int_row("ichipsh", matchinfo.ichipsh, l_ichipsh),
+        real_row("adusatpipe", pipeparm.adusatpipe, l_adusatpipe),
+        int_row("iccdgap", matchinfo.iccdgap, l_iccdgap),
+        int_row("jccdgap", matchinfo.jccdgap, l_jccdgap),
+        real_row("gappercent", matchinfo.gappercent, l_gappercent),
+        int_row("imaskout", pipeparm.imaskout, l_imaskout),
+        int_row("igetstar", pipeparm.igetstar, l_igetstar),
     };
     return t;
 }

@@ -187,9 +187,7 @@ void find_chip(int n1, int n2, std::string_view filestr, std::string_view maskst
     // The mask lies on the chip of the filter the objects were found on:
     // the one standing in for the reference when the reference's chip
     // holds nothing.
-    const int ich = pipeparm.jchip;
-    const int ref = ich >= 1 && ich <= kMaxMatchChips && matchinfo.chipref(ich) > 0 ? matchinfo.chipref(ich) : 1;
-    wrtmask(1, 3, iw.word(filestr, ref), chip, xovarm.adusat, p);
+    wrtmask(1, 3, iw.word(filestr, chipposref(pipeparm.jchip)), chip, xovarm.adusat, p);
 }
 
 // The photometry of one chip from filter ifilbeg on and its control file,

@@ -651,3 +651,36 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A star listed twice, a pixel on either side of it, as the last two
+// entries: the re-centring moves both onto the star and keeps the first;
+// the photometry measures the list the re-centring left, each star once,
+// with the magnitudes of the list that held each star once.  The command
+// re-centres before the run, the pipeline inside it.
+TEST_F(CrowdRun, ObjectsTheRecentringMergesAreMeasuredOnce) {
+    const std::vector<Source> src = {{100.3, 100.2, 5.0e4, 0.0}, {300.2, 99.7, 8.0e4, 0.0}, {200.0, 300.0, 6.0e4, 0.0}};
+    draw_sources(st, src);
+    const xovtest::Objs once = {{100, 100, 0}, {300, 100, 0}, {200, 300, 0}};
+    const xovtest::Objs twice = {{100, 100, 0}, {300, 100, 0}, {199, 300, 0}, {201, 300, 0}};
+    for (const bool pipeline : {false, true}) {
+        SCOPED_TRACE(pipeline ? "pipeline" : "command");
+        if (pipeline) pipeline_on();
+        std::vector<std::vector<float>> mags;
+        std::vector<std::string> lines;
+        for (const xovtest::Objs& list : {once, twice}) {
+            xovtest::set_list(1, list);
+            lines = run(kXovh, {1, 0, 0, 21}, "tw", "\n\n\n\n\n");
+            const CrowdTables& t = crowdtables();
+            ASSERT_EQ(t.nob, 3) << xovtest::joined(lines);
+            EXPECT_EQ(objcat.nob(1), 3);
+            mags.push_back(t.exmag);
+        }
+        EXPECT_EQ(mags[1], mags[0]);
+        EXPECT_EQ(count_with(lines, "objects re-centred onto the pixel of another: each listed once"), 1);
+        EXPECT_EQ(count_with(lines, "objects measured at the centre of another"), 0) << xovtest::joined(lines);
+    }
+}
+
+}  // namespace

@@ -29,8 +29,10 @@ std::vector<std::string> empty_message(int n) {
             "   Assume this is not a proper image, process aborted."};
 }
 
-// The sampled grid accepts a chip at once; a chip is empty only when none
-// of its pixels holds data.
+// A pixel above 1 anywhere makes a chip hold data: at the places of a
+// sample grid (from (200, 200) in steps of 50; in a direction under 400
+// pixels the middles of bands of about 50) and between them.  A chip is
+// empty only when none of its pixels holds data.
 TEST(ChipZeros, SampleGrid) {
     struct Case {
         const char* what;
@@ -49,9 +51,9 @@ TEST(ChipZeros, SampleGrid) {
         {"off the grid", 600, 500, 0, {{425, 300, 9}, {400, 325, 9}}, kChipHasData, 0},
         {"data in the first columns only", 600, 800, 0, {{1, 1, 9}, {150, 800, 9}}, kChipHasData, 0},
         {"the last pixel", 600, 500, 1, {{600, 500, 2}}, kChipHasData, 0},
-        // Under 400 pixels a direction is sampled at the middles of bands
-        // of about 50 pixels: 399 columns at 29, 86, ..., 371; 280 at 28,
-        // 84, ..., 252; 50 at 25.
+        // Chips under 400 pixels in a direction, with data at the band
+        // middles (399 columns: 29, 86, ..., 371; 280: 28, 84, ..., 252)
+        // and off them.
         {"399 wide with data", 399, 600, 1000, {}, kChipHasData, 0},
         {"399 wide, all zero", 399, 600, 0, {}, kChipEmpty, 239400},
         {"399 wide, one sample of 2", 399, 600, 0, {{371, 300, 2}}, kChipHasData, 0},

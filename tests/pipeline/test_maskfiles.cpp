@@ -59,6 +59,12 @@ protected:
         std::ofstream out("D3^12gsat.pos");
         xov::write_pos(out, 1, pc.p(), false);
     }
+    // Mask frame 3 of the chip's size, every pixel v.
+    void mask_frame(int v) {
+        pc.fill(v, 3);
+        pic.nii(3) = kSide;
+        pic.njj(3) = kSide;
+    }
     void run(const char* chip) {
         ConsoleCapture cap("");
         xov::wrtmask(1, 3, "D3_g", chip, 1.0e6f, pc.p());
@@ -79,12 +85,10 @@ TEST_F(MaskFiles, SingleChipMaskCompressedWithCentresReleased) {
     tmp.dir().write("D3g_12mk.fits.gz", "old");
     tmp.dir().write("D3g_12mk.fits", "older");
     // Layers added up and a second-ghost mark: the file holds 0 and 1.
-    pc.fill(1, 3);
+    mask_frame(1);
     pc.at(12, 20, 3) = 2;
     pc.at(14, 20, 3) = 7;
     pc.at(16, 20, 3) = -1;
-    pic.nii(3) = kSide;
-    pic.njj(3) = kSide;
     run("12");
     ASSERT_TRUE(wait_for("D3g_12mk.fits.gz", "D3g_12mk.fits"));
     EXPECT_EQ(tmp.dir().read("D3g_12mk.fits.gz.B"), "old");
@@ -105,9 +109,7 @@ TEST_F(MaskFiles, SingleChipMaskCompressedWithCentresReleased) {
 TEST_F(MaskFiles, MultiExtensionChipNInExtensionN) {
     pipeparm.imaskout = 2;
     for (const int chip : {2, 1}) {
-        pc.fill(0, 3);
-        pic.nii(3) = kSide;
-        pic.njj(3) = kSide;
+        mask_frame(0);
         pc.at(chip, 7, 3) = 1;
         run(chip == 1 ? "1" : "2");
     }
@@ -149,9 +151,7 @@ bool says_not_written(const std::vector<std::string>& lines, const std::string& 
 TEST_F(MaskFiles, SixBackupsOfASingleChipMaskStayOnAFullDisk) {
     pipeparm.imaskout = 1;
     sat_file({});
-    pc.fill(0, 3);
-    pic.nii(3) = kSide;
-    pic.njj(3) = kSide;
+    mask_frame(0);
     std::string name = "D3g_12mk.fits";
     for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") tmp.dir().write(name, "older mask " + std::to_string(k));
     const auto before = files_of(tmp.dir(), "D3g_12mk");
@@ -178,9 +178,7 @@ TEST_F(MaskFiles, SixBackupsOfASingleChipMaskStayOnAFullDisk) {
 // file and makes it whole.
 TEST_F(MaskFiles, MultiExtensionMaskNeverCutUnderItsName) {
     pipeparm.imaskout = 2;
-    pc.fill(0, 3);
-    pic.nii(3) = kSide;
-    pic.njj(3) = kSide;
+    mask_frame(0);
     pc.at(5, 7, 3) = 1;
     std::vector<std::string> lines;
     {
@@ -204,9 +202,7 @@ TEST_F(MaskFiles, MultiExtensionMaskNeverCutUnderItsName) {
 // made anew, whole.
 TEST_F(MaskFiles, ACutOrUnreadableMultiExtensionMaskIsMadeAnew) {
     pipeparm.imaskout = 2;
-    pc.fill(0, 3);
-    pic.nii(3) = kSide;
-    pic.njj(3) = kSide;
+    mask_frame(0);
     pc.at(3, 9, 3) = 1;
     run("2");
     ASSERT_TRUE(xovtest::verified("D3_mk.fits"));
