@@ -215,6 +215,15 @@ XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script) {
     return run_xov_as(dir, script, {}, geteuid() == 0);
 }
 
+XovRun run_xov_in_read_only_folder(const TempDir& dir, const std::string& script) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    XovRun r = run_xov_unprivileged(dir, script);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    return r;
+}
+
 namespace {
 
 XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
