@@ -175,6 +175,12 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& 
     return v;
 }
 
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir, const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> v = folder_contents(dir);
+    std::erase_if(v, [&](const auto& f) { return !f.first.starts_with(prefix); });
+    return v;
+}
+
 FileSizeLimit::FileSizeLimit(long long max_bytes) {
     rlimit rl{};
     getrlimit(RLIMIT_FSIZE, &rl);

@@ -90,6 +90,8 @@ std::vector<std::string> split_lines(const std::string& text);
 
 // The regular files of the folder, each name with its contents, by name.
 std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir);
+// The same for the files whose names begin with prefix.
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir, const std::string& prefix);
 
 // A disk that fills: while the object lives, no file that this process or
 // a program it starts writes grows past max_bytes; the write that would is
