@@ -11,11 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
 #include <vector>
 
