@@ -10,24 +10,25 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/fitsfixture.h"
+#include "support/fieldfiles.h"
+#include "support/image.h"
 #include "support/testsupport.h"
 
 namespace {
 
+using xovtest::Image;
+using xovtest::pos_places;
 using xovtest::run_xov;
-using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
 constexpr int kNi = 300, kNj = 400;
 constexpr int kStrip = 289;  // first column of the low strip (to the right edge)
 
-struct Obj {
-    int i = 0, j = 0;
-};
+using Obj = std::pair<int, int>;  // I and J of a listed object
 
 struct StarAt {
     double x, y, flux;
@@ -43,10 +44,10 @@ const std::vector<StarAt>& stars() {
 
 // The field: sky 1000 +- 21 with the stars; with the strip, columns from
 // kStrip on hold 250 +- 29 instead (the stars keep their light there).
-std::vector<int> field(bool strip) {
+Image field(bool strip) {
     std::mt19937 gen(108);
     std::normal_distribution<double> sky(1000.0, 21.0), low(250.0, 29.0);
-    std::vector<int> v(static_cast<std::size_t>(kNi) * kNj);
+    Image v(kNi, kNj, 0);
     for (int j = 1; j <= kNj; ++j)
         for (int i = 1; i <= kNi; ++i) {
             // Both draws are made for every pixel, so the field outside the
@@ -57,42 +58,21 @@ std::vector<int> field(bool strip) {
                 const double d2 = (i - st.x) * (i - st.x) + (j - st.y) * (j - st.y);
                 if (d2 < 144.0) val += st.flux / (2.0 * M_PI * 2.25) * std::exp(-d2 / 4.5);
             }
-            v[static_cast<std::size_t>(j - 1) * kNi + static_cast<std::size_t>(i - 1)] = static_cast<int>(std::lround(val));
+            v.at(i, j) = static_cast<int>(std::lround(val));
         }
-    return v;
-}
-
-void write_field(const TempDir& dir, const std::string& name, bool strip) {
-    const std::vector<int> v = field(strip);
-    ASSERT_EQ(xovtest::write_fits(dir.file(name), {{kNi, kNj, LONG_IMG, {}, [&v](int i, int j) {
-                                                        return v[static_cast<std::size_t>(j - 1) * kNi + static_cast<std::size_t>(i - 1)];
-                                                    }}}),
-              0);
-}
-
-// The objects of a .pos file (I and J, the first two words after the
-// three header lines).
-std::vector<Obj> objects(const TempDir& dir, const std::string& name) {
-    std::vector<Obj> v;
-    const auto lines = split_lines(dir.read(name));
-    for (std::size_t k = 3; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        Obj o;
-        if (in >> o.i >> o.j) v.push_back(o);
-    }
     return v;
 }
 
 bool is_star(const Obj& o) {
     for (const StarAt& st : stars())
-        if (std::abs(o.i - st.x) <= 2.0 && std::abs(o.j - st.y) <= 2.0) return true;
+        if (std::abs(o.first - st.x) <= 2.0 && std::abs(o.second - st.y) <= 2.0) return true;
     return false;
 }
 
 TEST(FindLowStrip, NoiseBesideAndInsideTheStripIsNoObject) {
     TempDir dir;
-    write_field(dir, "strip.fits", true);
-    write_field(dir, "plain.fits", false);
+    field(true).write(dir.file("strip.fits"));
+    field(false).write(dir.file("plain.fits"));
     struct Finder {
         const char* word;
         const char* file;
@@ -107,29 +87,29 @@ TEST(FindLowStrip, NoiseBesideAndInsideTheStripIsNoObject) {
     ASSERT_EQ(r.status, 0) << r.output;
     for (const Finder& f : finders) {
         SCOPED_TRACE(f.word);
-        const std::vector<Obj> withstrip = objects(dir, std::string("s") + f.file + ".pos");
-        const std::vector<Obj> plain = objects(dir, std::string("p") + f.file + ".pos");
+        const std::vector<Obj> withstrip = pos_places(dir, std::string("s") + f.file + ".pos");
+        const std::vector<Obj> plain = pos_places(dir, std::string("p") + f.file + ".pos");
         int falsenear = 0;
         std::ostringstream where;
         for (const Obj& o : withstrip)
-            if (o.i >= kStrip - 15 && !is_star(o)) {
+            if (o.first >= kStrip - 15 && !is_star(o)) {
                 ++falsenear;
-                where << " (" << o.i << "," << o.j << ")";
+                where << " (" << o.first << "," << o.second << ")";
             }
         EXPECT_LE(falsenear, 5) << "false objects within 15 px of the strip:" << where.str();
         // Every star is found, those beside the strip too.
         for (const StarAt& st : stars()) {
             int n = 0;
-            for (const Obj& o : withstrip) n += std::abs(o.i - st.x) <= f.box && std::abs(o.j - st.y) <= f.box;
+            for (const Obj& o : withstrip) n += std::abs(o.first - st.x) <= f.box && std::abs(o.second - st.y) <= f.box;
             EXPECT_GE(n, 1) << "star at " << st.x << "," << st.y;
         }
         // Away from the strip (beyond the side patches of the binned search)
         // the list is the one of the field without it.
-        std::vector<std::pair<int, int>> a, b;
+        std::vector<Obj> a, b;
         for (const Obj& o : withstrip)
-            if (o.i < kStrip - 20) a.emplace_back(o.i, o.j);
+            if (o.first < kStrip - 20) a.push_back(o);
         for (const Obj& o : plain)
-            if (o.i < kStrip - 20) b.emplace_back(o.i, o.j);
+            if (o.first < kStrip - 20) b.push_back(o);
         EXPECT_EQ(a, b);
     }
 }

@@ -190,11 +190,7 @@ TEST(WriteE2E, AFileThatCannotBeMadeNamesTheCause) {
     TempDir dir;
     write_fits(dir.file("a.fits"), {Unit{3, 2, SHORT_IMG, {}, 100}});
     xovtest::run_xov(dir, "stop\n");
-    namespace fs = std::filesystem;
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    const auto r = xovtest::run_xov_unprivileged(dir, "rdis 1 a\nwdis 1 out\nmy comment\nstop\n");
-    fs::permissions(dir.path(), fs::perms::owner_all);
+    const auto r = xovtest::run_xov_in_read_only_folder(dir, "rdis 1 a\nwdis 1 out\nmy comment\nstop\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(find_end(r.lines, " *** cannot write out.fits: permission denied, NO file written ***"), 0) << r.output;
     EXPECT_LT(find_end(r.lines, " *** no such file *** "), 0) << r.output;

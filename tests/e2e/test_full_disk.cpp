@@ -11,11 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 
 namespace {
 
+using xovtest::folder_contents;
 using xovtest::occurrences;
 using xovtest::run_xov;
 using xovtest::TempDir;
@@ -34,8 +32,6 @@ const std::vector<std::string> kFullDisk = {"XOV_TEST_WRITE_ERRNO=" + std::to_st
 const std::string kOlder = "    3 the older file, kept byte for byte\n \t  1 2 3\n";
 
 std::string failure(const std::string& name) { return " *** cannot write " + name + ": disk full, NO file written ***"; }
-
-std::vector<std::pair<std::string, std::string>> contents(const TempDir& dir) { return xovtest::folder_contents(dir); }
 
 // Three stars on a noisy sky, as stars.fits with its list stars.pos.
 void star_field(const TempDir& dir) {
@@ -78,7 +74,7 @@ TEST(FullDisk, EachWriterFailsCleanly) {
         c.field(dir);
         run_xov(dir, "stop\n");  // the parameter and directory files
         if (c.older) dir.write(c.target, kOlder);
-        const auto before = contents(dir);
+        const auto before = folder_contents(dir);
 
         // Without the failure the command writes its file.
         {
@@ -98,7 +94,7 @@ TEST(FullDisk, EachWriterFailsCleanly) {
             EXPECT_EQ(occurrences(r.lines, c.success), 0) << r.output;
         }
         // Nothing new, nothing moved: the folder is as it was.
-        EXPECT_EQ(contents(dir), before) << r.output;
+        EXPECT_EQ(folder_contents(dir), before) << r.output;
     }
 }
 
@@ -112,11 +108,11 @@ TEST(FullDisk, SixBackupsStay) {
     std::string name = "out.phm";
     for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") dir.write(name, kOlder + std::to_string(k) + "\n");
     ASSERT_TRUE(dir.exists("out.phm.BBBBBB"));
-    const auto before = contents(dir);
+    const auto before = folder_contents(dir);
     const XovRun r = run_xov(dir, "rdis 1 stars\nrpof 1 stars\nxovh 1 out c 21\nn\n\n\nn\nn\n\n\nstop\n", kFullDisk);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(occurrences(r.lines, failure("out.phm")), 1) << r.output;
-    EXPECT_EQ(contents(dir), before) << r.output;
+    EXPECT_EQ(folder_contents(dir), before) << r.output;
 
     // Written, the new file takes the name, the oldest backup gives way.
     const XovRun good = run_xov(dir, "rdis 1 stars\nrpof 1 stars\nxovh 1 out c 21\nn\n\n\nn\nn\n\n\nstop\n");
@@ -191,14 +187,14 @@ TEST(FullDisk, ARealFullTmpfs) {
             while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
             }
         }
-        const auto before = contents(dir);
+        const auto before = folder_contents(dir);
         const XovRun r = run_xov(dir, c.script);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(occurrences(r.lines, failure(c.target)), 1) << r.output;
         if (!c.success.empty()) {
             EXPECT_EQ(occurrences(r.lines, c.success), 0) << r.output;
         }
-        EXPECT_EQ(contents(dir), before) << r.output;
+        EXPECT_EQ(folder_contents(dir), before) << r.output;
     }
 }
 

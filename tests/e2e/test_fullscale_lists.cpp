@@ -8,6 +8,7 @@
 // are written straight to their files; the pictures stay small.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,15 +103,9 @@ TEST(FullScaleLists, PhotKeepsEveryNumberOnLongLists) {
     constexpr int kN = 10050, kNi = 100, kNj = 100;
     flat_picture(dir, "flat", kNi, kNj);
     // Objects well inside the picture, so each one is measured.
-    std::string text;
-    char line[128];
-    std::snprintf(line, sizeof line, "%6d %-60s\n", kN, "long list");
-    text += line;
-    for (int k = 1; k <= kN; ++k) {
-        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", 20 + (k - 1) % 60, 20 + ((k - 1) / 60) % 60, 0, 0, k % 100000);
-        text += line;
-    }
-    dir.write("long.pos", text);
+    std::vector<xovtest::PosEntry> objs;
+    for (int k = 1; k <= kN; ++k) objs.push_back({20 + (k - 1) % 60, 20 + ((k - 1) / 60) % 60, 0, 0});
+    dir.write("long.pos", xovtest::pos_text("long list" + std::string(51, ' '), objs));
     const XovRun r = run_xov(dir, "rdis 1 flat\nrpof 1 long\nphot 1 long x 5 15\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     // The numbers from 10000 on take one column more, and the run says so.

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,11 +155,7 @@ std::string manual() {
 TEST(PhelCommand, AFolderThatCannotBeWrittenGetsNoWrittenLine) {
     TempDir dir;
     run_xov(dir, "stop\n");
-    namespace fs = std::filesystem;
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    auto r = xovtest::run_xov_unprivileged(dir, "phel\nstop\n");
-    fs::permissions(dir.path(), fs::perms::owner_all);
+    auto r = xovtest::run_xov_in_read_only_folder(dir, "phel\nstop\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("Menu written"), std::string::npos) << r.output;
     EXPECT_GE(xovtest::find_out(r.lines, "   +++ FATAL open error, NO file written  +++"), 0) << r.output;

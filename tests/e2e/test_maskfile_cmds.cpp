@@ -130,12 +130,7 @@ TEST(MaskCommands, MultiExtensionFileOnADiskThatFills) {
     xovtest::run_xov(dir, "stop\n");
     std::string name = "D3_mk.fz";
     for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") dir.write(name, "older mask " + std::to_string(k));
-    const auto masks = [&dir] {
-        auto v = xovtest::folder_contents(dir);
-        std::erase_if(v, [](const auto& f) { return !f.first.starts_with("D3_mk"); });
-        return v;
-    };
-    const auto before = masks();
+    const auto before = xovtest::folder_contents(dir, "D3_mk");
     {
         const xovtest::FileSizeLimit full(600000);
         const auto r = xovtest::run_xov(dir, "pset imaskout 2\npmk0 0 0\nD3\nr\nstop\n");
@@ -145,7 +140,7 @@ TEST(MaskCommands, MultiExtensionFileOnADiskThatFills) {
             said += l.starts_with(" *** cannot write D3_mk.fz: ") && l.ends_with(", NO file written ***");
         EXPECT_EQ(said, 1) << r.output;
     }
-    EXPECT_EQ(masks(), before);
+    EXPECT_EQ(xovtest::folder_contents(dir, "D3_mk"), before);
 
     const auto r = xovtest::run_xov(dir, "pset imaskout 2\npmk0 0 0\nD3\nr\nstop\n");
     EXPECT_TRUE(xovtest::verified(dir.file("D3_mk.fz"))) << r.output;

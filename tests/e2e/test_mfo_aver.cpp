@@ -482,10 +482,6 @@ TEST(MfoMatchE2E, TheClosingLineCountsThePicturesWritten) {
     EXPECT_FALSE(dir.exists("p4.fits"));
 }
 
-}  // namespace
-
-namespace {
-
 // New versions on a disk that fills: orion2.fits and its six backups are
 // there, and the new version cannot be written whole.  Every older file
 // keeps its name and its bytes and a line says the file was not written;
@@ -500,9 +496,7 @@ TEST(MfoMatchE2E, AVersionThatCannotBeWrittenKeepsEveryOlderFile) {
         ASSERT_EQ(xovtest::write_fits(dir.file(name), {{5, 5, SHORT_IMG, {}, [k](int i, int j) { return 100 * k + i * j; }}}), 0);
     const std::string script = "set iversion 2\nmfo\nmpic 1 2\n10 20\n13 18\nq\nstop\n";
     run_xov(dir, "stop\n");  // the parameter file, before the disk fills
-    std::vector<std::pair<std::string, std::string>> before;
-    for (const auto& f : xovtest::folder_contents(dir))
-        if (f.first.starts_with("orion2")) before.push_back(f);
+    const auto before = xovtest::folder_contents(dir, "orion2");
     ASSERT_EQ(before.size(), 7u);
     {
         // Room for the directory and the parameter files, not for a picture.
@@ -511,10 +505,7 @@ TEST(MfoMatchE2E, AVersionThatCannotBeWrittenKeepsEveryOlderFile) {
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_GE(xovtest::find_out(r.lines, " *** write error: NO FILE WRITTEN *** "), 0) << r.output;
     }
-    std::vector<std::pair<std::string, std::string>> after;
-    for (const auto& f : xovtest::folder_contents(dir))
-        if (f.first.starts_with("orion2")) after.push_back(f);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(xovtest::folder_contents(dir, "orion2"), before);
 
     const auto r = run_xov(dir, script);
     expect_window(dir, "orion2.fits", orion_pixel, 1, 3, 97, 98);

@@ -12,7 +12,7 @@ namespace {
 
 using xovtest::find_line;
 using xovtest::run_xov;
-using xovtest::run_xov_unprivileged;
+using xovtest::run_xov_in_read_only_folder;
 using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::write_parmfile;
@@ -65,11 +65,7 @@ TEST(ParmStart, ReadOnlyDirectoryLosesNothing) {
         return files;
     };
     const auto before = listing();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                 std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-    auto r = run_xov_unprivileged(dir, "stop\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    auto r = run_xov_in_read_only_folder(dir, "stop\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(find_line(r.lines, "  +++ xovarm.dat file not up to date, creating default version"), 0) << r.output;
     EXPECT_GE(find_line(r.lines, " *** cannot write xovarm.dat: the parameters are not saved ***"), 0) << r.output;

@@ -18,39 +18,26 @@
 #include <vector>
 
 #include "support/fitsfixture.h"
+#include "support/image.h"
 #include "support/noise.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using xovtest::find_end;
+using xovtest::Image;
 using xovtest::read_fits;
 using xovtest::run_xov;
 using xovtest::TempDir;
 
-// A picture held row by row, pixel (i, j) from 1.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<int> v;
-    std::size_t index(int i, int j) const { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - 1); }
-    int& at(int i, int j) { return v[index(i, j)]; }
-    int at(int i, int j) const { return v[index(i, j)]; }
-    std::vector<int> row(int j) const {
-        return {v.begin() + static_cast<std::ptrdiff_t>(j - 1) * w, v.begin() + static_cast<std::ptrdiff_t>(j) * w};
-    }
-};
+void write(const TempDir& dir, const std::string& name, const Image& p) { p.write(dir.file(name + ".fits")); }
 
-Picture blank(int w, int h) { return Picture{w, h, std::vector<int>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0)}; }
-
-void write(const TempDir& dir, const std::string& name, const Picture& p) {
-    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {{p.w, p.h, LONG_IMG, {}, [&p](int i, int j) { return p.at(i, j); }}}), 0)
-        << name;
-}
-
-Picture read(const TempDir& dir, const std::string& name) {
+Image read(const TempDir& dir, const std::string& name) {
     const auto f = read_fits(dir.file(name + ".fits"));
     EXPECT_EQ(f.status, 0) << name;
-    return Picture{static_cast<int>(f.n1), static_cast<int>(f.n2), f.pix};
+    Image p(static_cast<int>(f.n1), static_cast<int>(f.n2), 0);
+    p.v = f.pix;
+    return p;
 }
 
 // The median of the values (the lower of the two middle ones for an even
@@ -69,8 +56,8 @@ struct Star {
 };
 
 // A sky of `sky` with Gaussian stars and the noise of the counts.
-Picture exposure(int w, int h, double sky, const std::vector<Star>& stars, unsigned seed) {
-    Picture p = blank(w, h);
+Image exposure(int w, int h, double sky, const std::vector<Star>& stars, unsigned seed) {
+    Image p(w, h, 0);
     Noise n(seed);
     for (int j = 1; j <= h; ++j)
         for (int i = 1; i <= w; ++i) {
@@ -85,9 +72,9 @@ using Pixel = std::pair<int, int>;
 
 // n single-pixel hits of 400 to 4000 ADU at places of their own, at least
 // 3 pixels from each other and from `taken`, 8 from a star.
-std::set<Pixel> add_hits(Picture& p, int n, const std::vector<Star>& stars, std::set<Pixel>& taken, unsigned seed) {
+std::set<Pixel> add_hits(Image& p, int n, const std::vector<Star>& stars, std::set<Pixel>& taken, unsigned seed) {
     std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> ci(1, p.w), cj(1, p.h), amp(400, 4000);
+    std::uniform_int_distribution<int> ci(1, p.ni), cj(1, p.nj), amp(400, 4000);
     std::set<Pixel> hits;
     while (static_cast<int>(hits.size()) < n) {
         const Pixel h{ci(gen), cj(gen)};
@@ -117,7 +104,7 @@ struct Cleaned {
 Cleaned clean(const std::string& threshold_answers) {
     TempDir dir;
     constexpr int kN = 256;
-    Picture a = exposure(kN, kN, 1000.0, kField, 31), b = exposure(kN, kN, 1000.0, kField, 32);
+    Image a = exposure(kN, kN, 1000.0, kField, 31), b = exposure(kN, kN, 1000.0, kField, 32);
     std::set<Pixel> taken;
     const std::set<Pixel> ha = add_hits(a, 150, kField, taken, 33), hb = add_hits(b, 150, kField, taken, 34);
     write(dir, "a", a);
@@ -127,7 +114,7 @@ Cleaned clean(const std::string& threshold_answers) {
     EXPECT_EQ(r.status, 0) << r.output;
     Cleaned c;
     c.lines = r.lines;
-    const Picture ca = read(dir, "ca"), cb = read(dir, "cb");
+    const Image ca = read(dir, "ca"), cb = read(dir, "cb");
     if (ca.v.size() != a.v.size() || cb.v.size() != b.v.size()) {
         ADD_FAILURE() << r.output;
         return c;
@@ -182,11 +169,11 @@ constexpr int kSaturated = 60000;
 // and down from the core: one through the middle of the rows it crosses,
 // each over a column that the polynomial fit samples (5, 15, 25, ...),
 // one of them near a row's end.
-Picture trailed_frame() {
+Image trailed_frame() {
     const std::vector<Star> stars = {{155, 150, 400000, 1.8}, {75, 230, 250000, 1.6}, {285, 60, 300000, 2.0},
                                      {40, 40, 8000, 1.5},     {200, 250, 15000, 1.7}, {110, 90, 2500, 2.0},
                                      {260, 180, 20000, 1.4}};
-    Picture p = exposure(300, 300, 1000.0, stars, 41);
+    Image p = exposure(300, 300, 1000.0, stars, 41);
     for (int k = 0; k < 3; ++k) {
         const Star& s = stars[static_cast<std::size_t>(k)];
         for (int j = static_cast<int>(s.y) - 35; j <= static_cast<int>(s.y) + 35; ++j)
@@ -198,16 +185,16 @@ Picture trailed_frame() {
 
 // Every row's sky (its median) within 2 % of what it was, no pixel below
 // 0, and the saturated pixels as they were.
-void expect_rows_kept(const Picture& before, const Picture& after) {
+void expect_rows_kept(const Image& before, const Image& after) {
     ASSERT_EQ(after.v.size(), before.v.size());
     int moved = 0, negative = 0, saturated_changed = 0;
-    for (int j = 1; j <= before.h; ++j) {
+    for (int j = 1; j <= before.nj; ++j) {
         const double m0 = median(before.row(j)), m1 = median(after.row(j));
         if (std::fabs(m1 - m0) > 0.02 * m0) {
             if (moved < 5) ADD_FAILURE() << "row " << j << ": sky " << m0 << " became " << m1;
             ++moved;
         }
-        for (int i = 1; i <= before.w; ++i) {
+        for (int i = 1; i <= before.ni; ++i) {
             negative += after.at(i, j) < 0;
             saturated_changed += before.at(i, j) == kSaturated && after.at(i, j) != kSaturated;
         }
@@ -230,11 +217,11 @@ class FlatteningAcrossBleedTrails : public ::testing::TestWithParam<Flattening> 
 TEST_P(FlatteningAcrossBleedTrails, EveryRowKeepsItsSky) {
     const Flattening& c = GetParam();
     TempDir dir;
-    const Picture before = trailed_frame();
+    const Image before = trailed_frame();
     write(dir, "f", before);
     const auto r = run_xov(dir, "rdis 1 f\n" + c.script + "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    const Picture after = read(dir, c.mfo ? "f" : "out");
+    const Image after = read(dir, c.mfo ? "f" : "out");
     expect_rows_kept(before, after);
     // The flattening did run: the file was written anew.
     EXPECT_NE(after.v, before.v);
@@ -252,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- rot
 
 // A 100 x 100 picture of stars on a sky, a saturated pixel on each edge.
-Picture turning_frame() {
-    Picture p = exposure(100, 100, 1000.0, {{30, 70, 9000, 1.6}, {75, 20, 20000, 1.4}, {52, 51, 3000, 2.0}}, 51);
+Image turning_frame() {
+    Image p = exposure(100, 100, 1000.0, {{30, 70, 9000, 1.6}, {75, 20, 20000, 1.4}, {52, 51, 3000, 2.0}}, 51);
     p.at(1, 40) = p.at(100, 60) = p.at(45, 1) = p.at(55, 100) = kSaturated;
     return p;
 }
@@ -272,12 +259,12 @@ class RotTurns : public ::testing::TestWithParam<Turn> {};
 TEST_P(RotTurns, PixelsWhereTheTurnPutsThem) {
     const Turn& c = GetParam();
     TempDir dir;
-    const Picture before = turning_frame();
+    const Image before = turning_frame();
     write(dir, "t", before);
     const auto r = run_xov(dir, "rdis 1 t\n" + c.command + "wdis 1 out\nturned\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(find_end(r.lines, c.line), -1) << r.output;
-    const Picture after = read(dir, "out");
+    const Image after = read(dir, "out");
     ASSERT_EQ(after.v.size(), before.v.size());
     int differ = 0;
     for (int j = 1; j <= 100; ++j)
@@ -307,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParConstantTerm, SaysItCannotAndChangesNothing) {
     TempDir dir;
-    const Picture before = turning_frame();
+    const Image before = turning_frame();
     write(dir, "t", before);
     const auto r = run_xov(dir, "rdis 1 t\npar \"p1=p1+100\"\nwdis 1 out\nafter\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;

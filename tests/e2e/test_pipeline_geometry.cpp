@@ -50,15 +50,20 @@ struct Place {
     double x, y;
 };
 
+// Whether p lies at least 12 pixels inside chip c.
+bool inside(const xovtest::Mosaic& m, int c, const Place& p) {
+    return p.x >= 12 && p.x <= m.width(c) - 12 && p.y >= 12 && p.y <= m.nj - 12;
+}
+
 // The truth of chip c in filter f: where each star stands on that chip,
 // those at least 12 pixels inside it.
 std::vector<Place> truth(const xovtest::Mosaic& m, int f, int c) {
     std::vector<Place> v;
     const xovtest::ChipWcs w = m.wcs(f, c);
     for (const xovtest::SkyStar& s : m.stars) {
-        double x = 0, y = 0;
-        w.pixel(s.ra, s.dec, x, y);
-        if (x >= 12 && x <= m.width(c) - 12 && y >= 12 && y <= m.nj - 12) v.push_back({x, y});
+        Place p{};
+        w.pixel(s.ra, s.dec, p.x, p.y);
+        if (inside(m, c, p)) v.push_back(p);
     }
     return v;
 }
@@ -205,12 +210,11 @@ struct Pair {
 std::vector<Pair> pairs(const xovtest::Mosaic& m, int f, int c) {
     std::vector<Pair> v;
     const xovtest::ChipWcs wg = m.wcs(1, c), wf = m.wcs(f, c);
-    const auto inside = [&](const Place& q) { return q.x >= 12 && q.x <= m.width(c) - 12 && q.y >= 12 && q.y <= m.nj - 12; };
     for (const xovtest::SkyStar& s : m.stars) {
         Pair p{};
         wg.pixel(s.ra, s.dec, p.g.x, p.g.y);
         wf.pixel(s.ra, s.dec, p.f.x, p.f.y);
-        if (inside(p.g) && inside(p.f)) v.push_back(p);
+        if (inside(m, c, p.g) && inside(m, c, p.f)) v.push_back(p);
     }
     return v;
 }
@@ -273,7 +277,7 @@ double copied(const Catalogue& c, const xovtest::Mosaic& m, int f) {
     for (const xovtest::SkyStar& s : m.stars) {
         Place p{}, pg{}, pr{};
         m.wcs(f, 1).pixel(s.ra, s.dec, p.x, p.y);
-        if (p.x < 12 || p.x > m.width(1) - 12 || p.y < 12 || p.y > m.nj - 12) continue;
+        if (!inside(m, 1, p)) continue;
         ++nstars;
         if (entry(c, p) < 0) continue;
         m.wcs(1, 1).pixel(s.ra, s.dec, pg.x, pg.y);

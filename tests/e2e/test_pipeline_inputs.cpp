@@ -138,6 +138,18 @@ bool appears(const TempDir& dir, const std::string& name) {
     return false;
 }
 
+// The file name.gz that gzip writes in the background, read once it is
+// whole (name itself gone).
+xovtest::FitsRead read_when_packed(const TempDir& dir, const std::string& name) {
+    xovtest::FitsRead f;
+    for (int k = 0; k < 100; ++k) {
+        f = xovtest::read_fits(dir.file(name + ".gz"));
+        if (f.status == 0 && !dir.exists(name)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return f;
+}
+
 // The object lines of a catalogue, its dated heading left out.
 std::vector<std::string> objects(const TempDir& dir, const std::string& name) {
     std::vector<std::string> l = xovtest::split_lines(dir.read(name));
@@ -189,13 +201,7 @@ TEST(PipelineInputs, NoSaturateCards) {
 // The written mask: only 0 and 1, and little of the chip marked.
 void expect_plain_mask(const TempDir& dir) {
     ASSERT_TRUE(appears(dir, "P2g_1mk.fits.gz"));
-    xovtest::FitsRead mk;
-    // gzip writes the file in the background: read it once it is whole.
-    for (int k = 0; k < 100; ++k) {
-        mk = xovtest::read_fits(dir.file("P2g_1mk.fits.gz"));
-        if (mk.status == 0 && !dir.exists("P2g_1mk.fits")) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const xovtest::FitsRead mk = read_when_packed(dir, "P2g_1mk.fits");
     ASSERT_EQ(mk.status, 0);
     ASSERT_EQ(mk.pix.size(), static_cast<std::size_t>(kSide * kSide));
     long masked = 0;
@@ -444,12 +450,7 @@ TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
                 EXPECT_FALSE(s.y >= kMaskRow1 + 2 && s.y <= kMaskRow2 - 2) << c.file << " " << s.x << " " << s.y;
         }
         ASSERT_TRUE(appears(dir, "P2g_2mk.fits.gz"));
-        xovtest::FitsRead mk;
-        for (int k = 0; k < 100; ++k) {
-            mk = xovtest::read_fits(dir.file("P2g_2mk.fits.gz"));
-            if (mk.status == 0 && !dir.exists("P2g_2mk.fits")) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const xovtest::FitsRead mk = read_when_packed(dir, "P2g_2mk.fits");
         ASSERT_EQ(mk.status, 0);
         ASSERT_EQ(mk.pix.size(), static_cast<std::size_t>(kSide * kSide));
         double column = 0, band = 0;

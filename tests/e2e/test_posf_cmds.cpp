@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
@@ -201,14 +202,9 @@ TEST(PosfE2E, AListTurnedWithItsPictureStaysOnItsStars) {
         SCOPED_TRACE(angle);
         TempDir dir;
         ASSERT_EQ(xovtest::write_fits(dir.file("stars.fits"), {{60, 50, LONG_IMG, {}, value}}), 0);
-        std::string pos = "     4 four stars\n";
-        int n = 0;
-        for (const Star& s : stars) {
-            char line[64];
-            std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d\n", s.i, s.j, 0, 9000, ++n);
-            pos += line;
-        }
-        dir.write("stars.pos", pos);
+        std::vector<xovtest::PosEntry> pos;
+        for (const Star& s : stars) pos.push_back({s.i, s.j, 0, 9000});
+        dir.write("stars.pos", xovtest::pos_text("four stars", pos));
         const auto r = run_xov(dir, std::string("help op\n\nq\nhelp pf\nq\nrdis 1 stars\nrpof 1 stars\nrot 1 30 25 ") + angle +
                                         "\nrot 1 30 25 0\n\nposf\nrot 1\n" + angle + "\n30 25\nsave 1 turned\nturned\nq\nstop\n");
         EXPECT_EQ(r.status, 0) << r.output;

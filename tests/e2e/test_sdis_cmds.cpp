@@ -212,6 +212,17 @@ TEST(SdisCmd, ZoomUnzoomAndTheGivenWindow) {
     EXPECT_EQ(count_of(r.output, "   ENTER plot level in units of sigma (dflt=2.5): "), 5u);
 }
 
+// The drawing calls of the hard copy m51.map of the fixture's window: its
+// box, labels and the dots of the band, then the file closed.
+const std::vector<std::string> kHardCopyCalls{"pgbeg \"m51.map/ps\"",
+                                              "pgask 0",
+                                              "pgenv 400.0 200.0 300.0 100.0 1 0",
+                                              "pglab \"J/y Axis\" \"I/x axis\" \"F#\"",
+                                              "pgpt 1 200.0 / 1 100.0 -1",
+                                              "pgpt 1 220.0 / 1 120.0 -1",
+                                              "pgpt 1 400.0 / 1 300.0 -1",
+                                              "pgend"};
+
 TEST(SdisCmd, HardCopyAtTheNextRedrawThenTheScreenAgain) {
     TempDir dir;
     write_fixture(dir);
@@ -226,16 +237,9 @@ TEST(SdisCmd, HardCopyAtTheNextRedrawThenTheScreenAgain) {
     // The screen closed, the file drawn with its box, labels and dots and
     // closed, then the screen opened again with the box alone.
     const std::vector<std::string> lg = split_lines(dir.read("plot.log"));
-    const std::vector<std::string> want{"pgend",
-                                        "pgbeg \"m51.map/ps\"",
-                                        "pgask 0",
-                                        "pgenv 400.0 200.0 300.0 100.0 1 0",
-                                        "pglab \"J/y Axis\" \"I/x axis\" \"F#\"",
-                                        "pgpt 1 200.0 / 1 100.0 -1",
-                                        "pgpt 1 220.0 / 1 120.0 -1",
-                                        "pgpt 1 400.0 / 1 300.0 -1",
-                                        "pgend",
-                                        "pgbeg \"/null\""};
+    std::vector<std::string> want{"pgend"};
+    want.insert(want.end(), kHardCopyCalls.begin(), kHardCopyCalls.end());
+    want.push_back("pgbeg \"/null\"");
     EXPECT_NE(std::search(lg.begin(), lg.end(), want.begin(), want.end()), lg.end()) << dir.read("plot.log");
     EXPECT_EQ(lg.back(), "pglab \"J/y Axis\" \"I/x axis\" \"F#\"");
 }
@@ -255,15 +259,7 @@ TEST(SdisCmd, HardCopyChosenThenHomeIsWrittenAsTheDisplayEnds) {
     EXPECT_EQ(ps.substr(0, 4), "%!PS");
     EXPECT_NE(ps.find("%%EOF"), std::string::npos);
     const std::vector<std::string> lg = split_lines(dir.read("plot.log"));
-    const std::vector<std::string> want{"pgbeg \"m51.map/ps\"",
-                                        "pgask 0",
-                                        "pgenv 400.0 200.0 300.0 100.0 1 0",
-                                        "pglab \"J/y Axis\" \"I/x axis\" \"F#\"",
-                                        "pgpt 1 200.0 / 1 100.0 -1",
-                                        "pgpt 1 220.0 / 1 120.0 -1",
-                                        "pgpt 1 400.0 / 1 300.0 -1",
-                                        "pgend"};
-    EXPECT_NE(std::search(lg.begin(), lg.end(), want.begin(), want.end()), lg.end()) << dir.read("plot.log");
+    EXPECT_NE(std::search(lg.begin(), lg.end(), kHardCopyCalls.begin(), kHardCopyCalls.end()), lg.end()) << dir.read("plot.log");
     // The second display reads its keys: "c" at J 300, I 200.
     EXPECT_NE(r.output.find("  200.0 300.0   100\n"), std::string::npos) << r.output;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))

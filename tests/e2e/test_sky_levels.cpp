@@ -36,6 +36,7 @@
 
 namespace {
 
+using xovtest::pos_places;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -47,16 +48,32 @@ struct FieldStar {
     double x, y, peak;
 };
 
+// A picture of ni x nj on a sky of 0 with noise of sigma 5, drawn from gen.
+Image noisy_sky(int ni, int nj, std::mt19937& gen) {
+    Image im(ni, nj, 0);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    for (int& v : im.v) v = static_cast<int>(std::lround(noise(gen)));
+    return im;
+}
+
+// Adds a broad Gaussian halo of the given height at (x0, y0) and sigma
+// over the whole picture.
+void add_halo(Image& im, double x0, double y0, double height, double sg) {
+    for (int j = 1; j <= im.nj; ++j)
+        for (int i = 1; i <= im.ni; ++i) {
+            const double r2 = (i - x0) * (i - x0) + (j - y0) * (j - y0);
+            im.at(i, j) += static_cast<int>(std::lround(height * std::exp(-r2 / (2 * sg * sg))));
+        }
+}
+
 // A field of 330 x 150 pixels on a sky of 0 with noise of sigma 5: 120
 // stars (sigma 1.5 pixels) at random places, peaks from 20 to 20000 above
 // the sky, evenly spread in their logarithm.  The other levels are the
 // same pixels shifted.
 Image star_field(std::vector<FieldStar>& stars) {
     constexpr int kNi = 330, kNj = 150;
-    Image im(kNi, kNj, 0);
     std::mt19937 gen(17);
-    std::normal_distribution<double> noise(0.0, 5.0);
-    for (int& v : im.v) v = static_cast<int>(std::lround(noise(gen)));
+    Image im = noisy_sky(kNi, kNj, gen);
     std::uniform_real_distribution<double> ux(15.0, kNi - 15.0), uy(15.0, kNj - 15.0), ul(std::log(20.0), std::log(20000.0));
     stars.clear();
     while (stars.size() < 120) {
@@ -76,18 +93,6 @@ int total_detected(const XovRun& r) {
     for (const std::string& l : r.lines)
         if (std::regex_match(l, m, total)) n = std::stoi(m[2]);
     return n;
-}
-
-// The objects of a finder's .pos file: (I, J) of each object line.
-std::vector<std::pair<int, int>> pos_objects(const TempDir& dir, const std::string& name) {
-    std::vector<std::pair<int, int>> v;
-    const auto lines = split_lines(dir.read(name));
-    for (std::size_t k = 3; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        int i = 0, j = 0;
-        if (in >> i >> j) v.push_back({i, j});
-    }
-    return v;
 }
 
 // The stars among `want` that have an object within 1.5 pixels.
@@ -179,17 +184,11 @@ TEST(SkyLevels, HaloRejectionIsTheSameOnEverySky) {
     // 0 the halo test's ratio to the sky turned round and rejected every
     // star in a halo, the bright ones too.
     constexpr int kNi = 220, kNj = 200;
-    Image base(kNi, kNj, 0);
     std::mt19937 gen(41);
-    std::normal_distribution<double> noise(0.0, 5.0);
-    for (int& v : base.v) v = static_cast<int>(std::lround(noise(gen)));
+    Image base = noisy_sky(kNi, kNj, gen);
     const std::vector<FieldStar> bright = {{70, 100, 20000}, {150, 100, 15000}};
     for (const FieldStar& b : bright) {
-        for (int j = 1; j <= kNj; ++j)
-            for (int i = 1; i <= kNi; ++i) {
-                const double r2 = (i - b.x) * (i - b.x) + (j - b.y) * (j - b.y);
-                base.at(i, j) += static_cast<int>(std::lround(300.0 * std::exp(-r2 / (2 * 25.0 * 25.0))));
-            }
+        add_halo(base, b.x, b.y, 300.0, 25.0);
         base.star(b.x, b.y, b.peak, 1.5);
     }
     const std::vector<FieldStar> faint = {{78, 108, 300}, {60, 94, 120}, {74, 86, 60}, {160, 104, 250}, {142, 112, 100}, {152, 88, 50}};
@@ -397,7 +396,7 @@ TEST(SkyLevels, RingFinderListsNothingBesideBlankPixels) {
     EXPECT_EQ(r.status, 0) << r.output;
     for (const auto& [name, clean] : {std::pair{"a.pos", "ac.pos"}, std::pair{"f.pos", "fc.pos"}}) {
         SCOPED_TRACE(name);
-        const auto objs = pos_objects(dir, name), without = pos_objects(dir, clean);
+        const auto objs = pos_places(dir, name), without = pos_places(dir, clean);
         for (const auto& o : objs) {
             const bool beside = std::any_of(blank.begin(), blank.end(), [&](const std::pair<int, int>& b) {
                 return std::max(std::abs(o.first - b.first), std::abs(o.second - b.second)) <= 8;
@@ -418,16 +417,10 @@ TEST(SkyLevels, FindFindsTheSameHaloStarsOnBothSidesOfTheFormSwitch) {
     // 26, 28, 30 and 100 (the fraction of a sky of 28 asked for ten times
     // the excess on the halo).
     constexpr int kNi = 330, kNj = 120;
-    Image base(kNi, kNj, 0);
     std::mt19937 gen(23);
-    std::normal_distribution<double> noise(0.0, 5.0);
-    for (int& v : base.v) v = static_cast<int>(std::lround(noise(gen)));
+    Image base = noisy_sky(kNi, kNj, gen);
     const double cx = 165, cy = 60;
-    for (int j = 1; j <= kNj; ++j)
-        for (int i = 1; i <= kNi; ++i) {
-            const double r2 = (i - cx) * (i - cx) + (j - cy) * (j - cy);
-            base.at(i, j) += static_cast<int>(std::lround(300.0 * std::exp(-r2 / (2 * 12.0 * 12.0))));
-        }
+    add_halo(base, cx, cy, 300.0, 12.0);
     base.star(cx, cy, 20000, 1.5);
     const std::vector<FieldStar> faint = {{cx + 9, cy + 2, 60},   {cx - 3, cy + 11, 45}, {cx - 12, cy - 6, 35},
                                           {cx + 6, cy - 14, 30}, {cx + 18, cy + 8, 25}, {cx - 20, cy + 9, 22}};
@@ -440,7 +433,7 @@ TEST(SkyLevels, FindFindsTheSameHaloStarsOnBothSidesOfTheFormSwitch) {
         base.shifted(level).write(dir.file("halo.fits"));
         const XovRun r = run_xov(dir, "rdis 1 halo\nfind 1 h halo\n0\nstop\n");
         EXPECT_EQ(r.status, 0) << r.output;
-        found.push_back(stars_found(pos_objects(dir, "h.pos"), faint));
+        found.push_back(stars_found(pos_places(dir, "h.pos"), faint));
     }
     for (std::size_t k = 1; k < found.size(); ++k)
         EXPECT_EQ(found[k], found.front()) << "sky " << levels[k] << " against sky " << levels.front();
@@ -510,10 +503,8 @@ TEST(SkyLevels, FindersRejectTheSameHitsOnEverySky) {
     // lifted every neighbour of a hit on a sky of 30000, so that no hit
     // looked sharp).
     constexpr int kNi = 330, kNj = 120;
-    Image base(kNi, kNj, 0);
     std::mt19937 gen(71);
-    std::normal_distribution<double> noise(0.0, 5.0);
-    for (int& v : base.v) v = static_cast<int>(std::lround(noise(gen)));
+    Image base = noisy_sky(kNi, kNj, gen);
     const std::vector<FieldStar> stars = {{60, 40, 3000}, {140, 80, 1500}, {220, 40, 6000}, {290, 90, 800}};
     for (const FieldStar& st : stars) base.star(st.x, st.y, st.peak, 1.5);
     std::vector<std::pair<int, int>> hits;
@@ -532,7 +523,7 @@ TEST(SkyLevels, FindersRejectTheSameHitsOnEverySky) {
         for (const FieldStar& st : stars) listed.push_back({static_cast<int>(st.x), static_cast<int>(st.y)});
         std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         std::vector<xovtest::PosEntry> entries;
-        for (const auto& [i, j] : listed) entries.push_back({i, j, 0, im.v[static_cast<std::size_t>((j - 1) * kNi + i - 1)]});
+        for (const auto& [i, j] : listed) entries.push_back({i, j, 0, im.at(i, j)});
         dir.write("hl.pos", xovtest::pos_text("stars and hits" + std::string(46, ' '), entries));
         const XovRun r = run_xov(dir,
                                  "set thresky 3\nset adusat 65000\nrdis 1 hits\nfind 1 f hits\n0\nrdis 1 hits\nafin 1 a hits\n\n\n0\n"
@@ -540,7 +531,7 @@ TEST(SkyLevels, FindersRejectTheSameHitsOnEverySky) {
         EXPECT_EQ(r.status, 0) << r.output;
         for (const char* name : {"f.pos", "a.pos"}) {
             SCOPED_TRACE(name);
-            const auto objs = pos_objects(dir, name);
+            const auto objs = pos_places(dir, name);
             int listed = 0;
             for (const auto& h : hits) listed += std::count(objs.begin(), objs.end(), h) > 0;
             EXPECT_EQ(listed, 0);

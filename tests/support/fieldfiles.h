@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fitsfixture.h"
@@ -53,6 +55,20 @@ inline std::string pos_text(const std::string& heading, const std::vector<PosEnt
         text += line;
     }
     return text;
+}
+
+// The places (I, J) of the objects in the position file `name` that a
+// finder wrote: the first two words of each line after its three header
+// lines.
+inline std::vector<std::pair<int, int>> pos_places(const TempDir& dir, const std::string& name) {
+    std::vector<std::pair<int, int>> v;
+    const std::vector<std::string> lines = split_lines(dir.read(name));
+    for (std::size_t k = 3; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        int i = 0, j = 0;
+        if (in >> i >> j) v.emplace_back(i, j);
+    }
+    return v;
 }
 
 // Frame 1 of pict as name.fits and the objects of `list` (anything with

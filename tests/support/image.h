@@ -21,6 +21,11 @@ struct Image {
     std::size_t index(int i, int j) const { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1); }
     int& at(int i, int j) { return v[index(i, j)]; }
     int at(int i, int j) const { return v[index(i, j)]; }
+    // Row j, pixels 1 to ni.
+    std::vector<int> row(int j) const {
+        const auto first = v.begin() + static_cast<std::ptrdiff_t>(index(1, j));
+        return {first, first + ni};
+    }
     void write(const std::string& path) const {
         ASSERT_EQ(write_fits(path, {{ni, nj, LONG_IMG, {}, [this](int i, int j) { return at(i, j); }}}), 0) << path;
     }

@@ -175,6 +175,12 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& 
     return v;
 }
 
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir, const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> v = folder_contents(dir);
+    std::erase_if(v, [&](const auto& f) { return !f.first.starts_with(prefix); });
+    return v;
+}
+
 FileSizeLimit::FileSizeLimit(long long max_bytes) {
     rlimit rl{};
     getrlimit(RLIMIT_FSIZE, &rl);
@@ -213,6 +219,15 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
 
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script) {
     return run_xov_as(dir, script, {}, geteuid() == 0);
+}
+
+XovRun run_xov_in_read_only_folder(const TempDir& dir, const std::string& script) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    XovRun r = run_xov_unprivileged(dir, script);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    return r;
 }
 
 namespace {

@@ -81,10 +81,17 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
 // that file permissions hold for the program (root passes them all).
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
 
+// As run_xov_unprivileged, with `dir` made a folder the program may read
+// but not write for the run (read and enter only, for everyone); its
+// permissions are put back afterwards.
+XovRun run_xov_in_read_only_folder(const TempDir& dir, const std::string& script);
+
 std::vector<std::string> split_lines(const std::string& text);
 
 // The regular files of the folder, each name with its contents, by name.
 std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir);
+// The same for the files whose names begin with prefix.
+std::vector<std::pair<std::string, std::string>> folder_contents(const TempDir& dir, const std::string& prefix);
 
 // A disk that fills: while the object lives, no file that this process or
 // a program it starts writes grows past max_bytes; the write that would is
