@@ -128,14 +128,6 @@ TEST_F(MaskFiles, MultiExtensionChipNInExtensionN) {
     EXPECT_TRUE(xovtest::verified("D3_mk.fits"));
 }
 
-// Every file of the folder whose name begins with prefix, with its bytes.
-std::vector<std::pair<std::string, std::string>> files_of(const xovtest::TempDir& dir, const std::string& prefix) {
-    std::vector<std::pair<std::string, std::string>> v;
-    for (const auto& f : xovtest::folder_contents(dir))
-        if (f.first.starts_with(prefix)) v.push_back(f);
-    return v;
-}
-
 // True when a line of the output begins " *** cannot write NAME: " and
 // ends ", NO file written ***".
 bool says_not_written(const std::vector<std::string>& lines, const std::string& name) {
@@ -154,7 +146,7 @@ TEST_F(MaskFiles, SixBackupsOfASingleChipMaskStayOnAFullDisk) {
     mask_frame(0);
     std::string name = "D3g_12mk.fits";
     for (int k = 0; k <= 6; ++k, name += k == 1 ? ".B" : "B") tmp.dir().write(name, "older mask " + std::to_string(k));
-    const auto before = files_of(tmp.dir(), "D3g_12mk");
+    const auto before = xovtest::folder_contents(tmp.dir(), "D3g_12mk");
     std::vector<std::string> lines;
     {
         const xovtest::FileSizeLimit full(4000);
@@ -163,7 +155,7 @@ TEST_F(MaskFiles, SixBackupsOfASingleChipMaskStayOnAFullDisk) {
         lines = cap.lines();
     }
     EXPECT_TRUE(says_not_written(lines, "D3g_12mk.fits")) << xovtest::joined(lines);
-    EXPECT_EQ(files_of(tmp.dir(), "D3g_12mk"), before);
+    EXPECT_EQ(xovtest::folder_contents(tmp.dir(), "D3g_12mk"), before);
 
     run("12");
     ASSERT_TRUE(wait_for("D3g_12mk.fits.gz", "D3g_12mk.fits"));
@@ -188,7 +180,7 @@ TEST_F(MaskFiles, MultiExtensionMaskNeverCutUnderItsName) {
         lines = cap.lines();
     }
     EXPECT_TRUE(says_not_written(lines, "D3_mk.fits")) << xovtest::joined(lines);
-    EXPECT_TRUE(files_of(tmp.dir(), "D3_mk").empty());
+    EXPECT_TRUE(xovtest::folder_contents(tmp.dir(), "D3_mk").empty());
 
     run("1");
     ASSERT_TRUE(xovtest::verified("D3_mk.fits"));
