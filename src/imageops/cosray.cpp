@@ -11,6 +11,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/nodata.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -106,12 +107,35 @@ void print_box(const Region& box) {
           fmt::I(box.j2, 5));
 }
 
+// Whether at least half the pixels of the region hold data.
+bool mostly_data(int f1, int ia, int ja, int ib, int jb, const Pics& p) {
+    const SkyPixels counted(f1, p);
+    if (!counted.any()) return true;
+    long long n = 0, with = 0;
+    for (int j = ja; j <= jb; ++j)
+        for (int i = ia; i <= ib; ++i) {
+            ++n;
+            with += counted.counts(i, j, p.ix(i, j, f1));
+        }
+    return 2 * with >= n;
+}
+
 // The sky of the central half of the search box (the strip sky, printed).
+// A central half that holds data in less than half its pixels (a chip
+// blank over much of its middle, inside the pipeline) would give the sky
+// of a few pixels: the whole box is taken instead.
 void box_sky(int f1, const Region& box, const Pics& p, float& sky, float& sig) {
-    const int ia = trunc_int(static_cast<float>(box.i1) + 0.25f * static_cast<float>(box.i2 - box.i1));
-    const int ib = trunc_int(static_cast<float>(ia) + 0.5f * static_cast<float>(box.i2 - box.i1));
-    const int ja = trunc_int(static_cast<float>(box.j1) + 0.25f * static_cast<float>(box.j2 - box.j1));
-    const int jb = trunc_int(static_cast<float>(ja) + 0.5f * static_cast<float>(box.j2 - box.j1));
+    int ia = trunc_int(static_cast<float>(box.i1) + 0.25f * static_cast<float>(box.i2 - box.i1));
+    int ib = trunc_int(static_cast<float>(ia) + 0.5f * static_cast<float>(box.i2 - box.i1));
+    int ja = trunc_int(static_cast<float>(box.j1) + 0.25f * static_cast<float>(box.j2 - box.j1));
+    int jb = trunc_int(static_cast<float>(ja) + 0.5f * static_cast<float>(box.j2 - box.j1));
+    if (!mostly_data(f1, ia, ja, ib, jb, p)) {
+        outln("  ++ the middle of the search box holds little data: sky from the whole box");
+        ia = box.i1;
+        ib = box.i2;
+        ja = box.j1;
+        jb = box.j2;
+    }
     stripsky(f1, ia, ja, ib, jb, 7, sky, sig, 1, p);
 }
 

@@ -12,6 +12,7 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/nodata.h"
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -91,14 +92,16 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
     const std::int32_t* second = &p.ix(1, 1, f2);
     std::int32_t* o = nullptr;
     const std::int32_t* a = nullptr;
+    int row = 0;
     turned_pairs(
         ni, nj, r2.i2, r2.j2, static_cast<std::size_t>(p.nu),
         [&](int j) {
             o = out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
             a = &p.ix(1, j, f1);
+            row = j;
             std::copy_n(&p.ix(1, j, res), ni, o);
         },
-        [&](int i, std::size_t k) { o[i - 1] = mean(a[i - 1], second[k]); });
+        [&](int i, std::size_t k) { o[i - 1] = mean(a[i - 1], second[k], i, row); });
     for (int j = 1; j <= nj; ++j) std::copy_n(out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni), ni, &p.ix(1, j, res));
     return true;
 }
@@ -300,8 +303,15 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
 
     const auto sat = static_cast<std::int32_t>(trunc_int(xovarm.adusat - 50.0f));
     int count = 0;
-    // The weighted mean of pixel a of F1 and its partner b of F2.
-    auto mean = [&](std::int32_t a, std::int32_t b) {
+    // The weighted mean of pixel a of F1, at (i, j), and its partner b of
+    // F2.  Where either holds no data (blank; inside the pipeline also a
+    // chip's empty area, and the pixels of the working chip that held none
+    // when it was read, repaired since) F1's pixel stands as it is: a
+    // filter's blank area or the strip it does not reach costs the other
+    // nothing, and brings nothing of the other into the first's.
+    const SkyPixels first(f1, p);
+    auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
+        if (nodata_value(b) || !first.counts(i, j, a)) return a;
         if (a >= sat || b >= sat) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
         if (z1 > 0.0f || z2 > 0.0f) {
@@ -328,7 +338,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
             const std::int32_t* a = &p.ix(ia, j, f1);
             const std::int32_t* b = &p.ix(ia + di, j + dj, f2);
             std::int32_t* o = out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w);
-            for (int k = 0; k < w; ++k) o[k] = mean(a[k], b[k]);
+            for (int k = 0; k < w; ++k) o[k] = mean(a[k], b[k], ia + k, j);
         }
         for (int j = ja; j <= jb && w > 0; ++j)
             std::copy_n(out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w), w, &p.ix(ia, j, res));

@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
+#include "common/nodata.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
 #include "numeric/mmm.h"
@@ -82,8 +83,9 @@ void region_average(const Pics& p, int f, const Region& r, float& ave, float& si
 }
 
 // The mode statistics of the region's pixels; full tells that the region
-// held more than the pixels taken.
-void region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed, float& zmode, float& zsig, int& nz3,
+// held more than the pixels taken.  Returns the number of pixels taken
+// (inside the pipeline those without data are not).
+int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed, float& zmode, float& zsig, int& nz3,
                  bool& full) {
     // Mode: the region's pixels row by row, at most 100,000, sorted as
     // integers (much faster than as reals) and handed to mmm as reals.
@@ -92,6 +94,8 @@ void region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zme
     const int w = r.i2 - r.i1 + 1;
     int n = 0;
     full = false;
+    // Inside the pipeline, pixels without data take no part.
+    const SkyPixels counted(f, p);
     for (int j = r.j1; j <= r.j2 && !full; ++j) {
         int take = w;
         if (n + take > kPstatMaxModePixels) {
@@ -99,7 +103,11 @@ void region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zme
             full = true;
         }
         const std::int32_t* row = &p.ix(r.i1, j, f);
-        std::copy_n(row, take, pixels.begin() + n);
+        if (counted.any()) {
+            take = counted.gather(row, r.i1, r.i1 + take - 1, j, pixels.data() + n);
+        } else {
+            std::copy_n(row, take, pixels.begin() + n);
+        }
         n += take;
         // The window has more pixels only when this row was cut short or
         // rows remain.
@@ -129,6 +137,7 @@ void region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zme
     int niter = 0;
     float zskew = 0, zrej = 0, onemean = 0;
     mmm(sample, n, nz3, zmean, zmed, zmode, zsig, zskew, zrej, niter, kPstatKluge, onemean, exact ? &known : nullptr);
+    return n;
 }
 
 }  // namespace
@@ -227,7 +236,8 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
     bool full = false;
     float zmean = 0, zmed = 0, zmode = 0, zsig = 0;
     int nz3 = 0;
-    region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full);
+    // A region without a pixel that holds data measures nothing.
+    if (region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full) == 0) return true;
     if (full && print) outln(" +++ WINDOW >100000 Pixels, partial window used");
     ave = zmode;
     sig = zsig;

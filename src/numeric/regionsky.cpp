@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/apert.h"
-#include "common/blankpix.h"
+#include "common/nodata.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
@@ -139,7 +139,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         const int take = std::min(len, msky - n);
         if (take > 0) {
             runs.push_back({px, take});
-            blanks = blanks || std::find(px, px + take, kBlankPixel) != px + take;
+            blanks = blanks || std::any_of(px, px + take, nodata_value);
         }
         n += take;
         return take == len;
@@ -148,14 +148,15 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         outln(" +++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
     }
-    // A ring with blank pixels is gathered and its blank pixels left out;
-    // the others are counted where they lie.
+    // A ring with pixels that hold no data (blank ones; inside the pipeline
+    // also a chip's empty area) is gathered and those pixels left out; the
+    // others are counted where they lie.
     std::span<std::int32_t> gathered;
     if (blanks) {
         gathered = pixel_buffer(msky);
         int k = 0;
         for (const PixelRun& run : runs) k = static_cast<int>(std::copy_n(run.p, run.n, gathered.data() + k) - gathered.data());
-        n = without_blanks(gathered.data(), k);
+        n = without_nodata(gathered.data(), k);
     }
     if (n <= 0) {
         outln(kNoPixels);
@@ -215,7 +216,7 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
         outln(" ++++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
     }
-    for (int q = 0; q < 4; ++q) cnt[static_cast<std::size_t>(q)] = without_blanks(buf + static_cast<std::size_t>(q) * share, cnt[static_cast<std::size_t>(q)]);
+    for (int q = 0; q < 4; ++q) cnt[static_cast<std::size_t>(q)] = without_nodata(buf + static_cast<std::size_t>(q) * share, cnt[static_cast<std::size_t>(q)]);
     nskk = cnt[0] + cnt[1] + cnt[2] + cnt[3];
     if (iw == 1) outln("   Total number of pixels in ring: " + fmt::ffint(nskk));
     if (nskk <= 0) {

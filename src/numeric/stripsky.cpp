@@ -15,6 +15,7 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/marks.h"
+#include "common/nodata.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -154,6 +155,8 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
 
     thread_local std::vector<float> sample(static_cast<std::size_t>(kRowSkyMaxSample));
     std::array<float, kRowSkyMaxRows> rmode{}, rsig{};
+    // Inside the pipeline, pixels without data take no part.
+    const SkyPixels counted(nfr, p);
     int nav = 0;
     int iy = 0, npt = 0, lastn3 = 0;
     float lastmode = 0.0f, lastsig = 0.0f;
@@ -190,6 +193,7 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
         const std::int32_t* mk = usemask ? &p.ix(c1, iy, nfm) : nullptr;
         auto keep = [&](int k) {  // k: offset from column c1
             if (mk && mk[k] != 0) return false;
+            if (!counted.counts(c1 + k, iy, px[k])) return false;
             const float x = static_cast<float>(c1 + k);
             for (int s = 0; s < ns; ++s) {
                 const float dx = x - sx[static_cast<std::size_t>(s)];
@@ -208,7 +212,7 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
         float* out = sample.data();
         // A whole row is counted where it lies (mmm_pixel_runs, the
         // results of mmm on its reals); other samples are gathered.
-        const bool whole = step == 1 && !mk && ns == 0;
+        const bool whole = step == 1 && !mk && ns == 0 && !counted.any();
         if (whole) {
             npt = width;
         } else {
@@ -287,16 +291,14 @@ int wholerowsky(int nfr, float& avsky, float& avsig, const Pics& p, int nfm) {
     thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kRowSkyMaxSample));
     thread_local std::vector<float> sample(static_cast<std::size_t>(kRowSkyMaxSample));
     int n = 0;
+    // Inside the pipeline, pixels without data take no part.
+    const SkyPixels counted(nfr, p);
     // The rows sampled lie centred in their steps.
     for (int j = (rstep + 1) / 2; j <= njj; j += rstep) {
         const std::int32_t* row = &p.ix(1, j, nfr);
-        if (usemask) {
-            const std::int32_t* mk = &p.ix(1, j, nfm);
-            for (int i = 0; i < nii; i += cstep)
-                if (mk[i] == 0) pixels[static_cast<std::size_t>(n++)] = row[i];
-        } else {
-            for (int i = 0; i < nii; i += cstep) pixels[static_cast<std::size_t>(n++)] = row[i];
-        }
+        const std::int32_t* mk = usemask ? &p.ix(1, j, nfm) : nullptr;
+        for (int i = 0; i < nii; i += cstep)
+            if ((mk == nullptr || mk[i] == 0) && counted.counts(i + 1, j, row[i])) pixels[static_cast<std::size_t>(n++)] = row[i];
     }
     if (n == 0) return 0;
     int nz3 = 0, niter = 0;

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <bit>
+#include <cmath>
+#include <numeric>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "common/apert.h"
-#include "common/blankpix.h"
+#include "common/nodata.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -188,14 +189,15 @@ bool patch_columns(const SearchPicture& s, int i, int& left, int& right) {
 }
 
 // A 5 x 5 patch's level by the robust estimator (its first-pass mean when
-// it has no spread), its blank pixels left out; flat reports that case.  A
-// patch of blank pixels only has no level (NaN).
+// it has no spread), its pixels without data left out (blank ones; inside
+// the pipeline also a chip's empty area); flat reports that case.  A patch
+// without data has no level (NaN).
 float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     std::array<float, 25> v{};
     int k = 0;
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x)
-            if (!is_blank(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+            if (!nodata_value(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
     flat = false;
     if (k == 0) return std::numeric_limits<float>::quiet_NaN();
     int nz3 = 0, niter = 0;
@@ -205,13 +207,13 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     return flat ? one : mode;
 }
 
-// Blank pixels sort first: a lane of sorted patches whose smallest value
-// is blank is marked, and its places are set to 0 so that the estimator
+// Pixels without data sort first: a lane of sorted patches whose smallest
+// value holds none is marked, and its places are set to 0 so that the estimator
 // works on plain numbers there; such a patch goes the plain way
-// (patch_mode), which leaves its blank pixels out.
+// (patch_mode), which leaves those pixels out.
 void mark_blank_lanes(PixelLanes& lanes, bool* blank) {
     for (int l = 0; l < kPixelLanes; ++l) {
-        blank[l] = is_blank(lanes.v[0][l]);
+        blank[l] = nodata_value(lanes.v[0][l]);
         if (blank[l])
             for (int q = 0; q < 25; ++q) lanes.v[q][l] = 0;
     }
@@ -685,19 +687,32 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     aparay_sky(xovarm.ior, 1);
     aparay_ap(1, xovarm.iir, 1);
 
-    // The back-up sky: full circles at three places.
+    // The back-up sky: full circles at three places.  A circle without a
+    // pixel that holds data (a chip blank there) gives no sky: the others
+    // decide, and with none the picture's own sky and noise stand in.
     std::vector<float> work(static_cast<std::size_t>(xovarm.ior) * static_cast<std::size_t>(xovarm.ior) + 64);
     std::array<float, 3> skies{}, noises{};
     const int spots[3][2] = {{s.ni / 3, s.nj / 3}, {s.ni / 3, 2 * s.nj / 3}, {2 * s.ni / 3, 2 * s.nj / 3}};
+    int measured = 0;
     for (int k = 0; k < 3; ++k) {
         int n3 = 0, ipr = 0;
-        rcsky(0, skies[static_cast<std::size_t>(k)], noises[static_cast<std::size_t>(k)], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu,
-              s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
+        const auto m = static_cast<std::size_t>(measured);
+        rcsky(0, skies[m], noises[m], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
+        if (ipr != kSkyNoPixels) ++measured;
     }
-    std::array<float, 3> sorted = skies;
-    std::sort(sorted.begin(), sorted.end());
-    const float backup = sorted[1];
-    const float noiselimit = std::max(3.0f * (noises[0] + noises[1] + noises[2]) / 3.0f, backup);
+    float backup = s.picture_sky, noisesum = s.picture_noise;
+    const int count = std::max(measured, 1);
+    if (measured == 3) {
+        std::array<float, 3> sorted = skies;
+        std::sort(sorted.begin(), sorted.end());
+        backup = sorted[1];
+        noisesum = noises[0] + noises[1] + noises[2];
+    } else if (measured > 0) {
+        const auto end = static_cast<std::ptrdiff_t>(measured);
+        backup = std::accumulate(skies.begin(), skies.begin() + end, 0.0f) / static_cast<float>(measured);
+        noisesum = std::accumulate(noises.begin(), noises.begin() + end, 0.0f);
+    }
+    const float noiselimit = std::max(3.0f * noisesum / static_cast<float>(count), backup);
     const float upper = backup + 0.5f * (static_cast<float>(iadu) - backup);
     outln(ff("  Back-up sky : ", backup, " upper sky limit: ", upper, " back-up max sig", noiselimit, " iaduth", iaduthres));
 
@@ -739,7 +754,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 if (y < 1 || y > s.nj) continue;
                 const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
                 for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
-                    if (is_blank(s.at(x, y))) continue;
+                    if (nodata_value(s.at(x, y))) continue;
                     sum += s.at(x, y);
                     ++count;
                 }
@@ -770,7 +785,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                     for (int a = 1; a <= np; ++a) {
                         const int x = i - h + a - 1, y = j - h + b - 1;
                         // Beyond the picture, and at a blank pixel, the sky.
-                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj && !is_blank(s.at(x, y)) ? s.at(x, y) : nint(sky);
+                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj && !nodata_value(s.at(x, y)) ? s.at(x, y) : nint(sky);
                     }
                 int di = 0, dj = 0;
                 if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;

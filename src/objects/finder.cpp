@@ -313,6 +313,8 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
             s.sky = sky;
             s.noise = sig;
         }
+        s.picture_sky = sky;
+        s.picture_noise = sig;
         std::vector<int> fi(static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1), fj(fi.size());
         int nob = 0;
         const EngineOut out{fi, fj, nob};

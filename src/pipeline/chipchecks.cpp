@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
+#include "common/nodata.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -110,6 +111,9 @@ long long blankpixels(int nfr, const Pics& p) {
         }
     }
     if (n > 0) outln("  +++ " + fmt::ffint(n) + " blank pixels set to 0 (bad pixels)");
+    // The working chip's pixels without data stay out of the skies taken
+    // from it, also once they are repaired.
+    if (nfr == 1) keep_nodata(p);
     return n;
 }
 

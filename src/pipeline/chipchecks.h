@@ -28,7 +28,8 @@ void getadusat(float& level, float saturate, float adusatpipe);
 float satvalue(float saturate, float adusatpipe);
 
 // Blank pixels of frame nfr (read as INT_MIN) become 0, a bad pixel for
-// the pipeline's masks.  Returns their number.
+// the pipeline's masks.  Returns their number.  For frame 1, the working
+// chip, the pixels without data are remembered (keep_nodata).
 long long blankpixels(int nfr, const Pics& p);
 
 // Whether frame nfr holds raw counts: the sky (the median of its nonzero

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/marks.h"
+#include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
 #include "common/rounding.h"
@@ -21,6 +23,7 @@
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
 #include "objects/finder.h"
+#include "objects/liststore.h"
 #include "objects/posfile.h"
 #include "objects/refmatch.h"
 #include "objects/rejects.h"
@@ -119,52 +122,60 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
 }
 
-// The mask of the second finding filter added to the finding mask: its
-// mask file, shifted like its chip, or the chip's own bad pixels; a chip
-// with blank pixels adds those whatever the mask file holds.  Frame 2
-// holds the second chip on entry.
-void second_mask(int nfil2, std::string_view maskstr, int nmask, const PipeLine& mw, const std::string& chip,
-                 long long nblank, const Pics& p) {
-    if (nmask < 0) {
-        shiftp(kSecond, 0.0f, 0.0f, p, 2);
-        mask_from(kSecond, 1, p);
-        return;
-    }
+// Where the second finding filter's mask file marks a pixel bad, the
+// finding image takes the first filter's pixel alone: frame 1 gets back
+// what it held before the sum (frame 4, the chip as read, which differs
+// from it only where the finding mask marks a pixel bad).  The finding
+// mask stays the first filter's own: it is the mask written for that
+// filter, and the second filter's bad pixels tell nothing of the first's.
+// The second chip's pixels without data (blank, or a strip its dither
+// does not reach) took no part in the sum already.  Frame 2 holds the
+// second chip on entry and its mask, placed on frame 1, on return.
+void second_mask(int nfil1, int nfil2, std::string_view maskstr, int nmask, const PipeLine& mw, const std::string& chip,
+                 const Pics& p) {
+    if (nmask < 0) return;
     std::string mname;
     getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
     const std::string m = stageword(mname);
     outln(" ^^^ read in mask for frame 2: " + m);
-    const bool own = nblank > 0;
-    if (own) {
-        shiftp(kSecond, 0.0f, 0.0f, p, 2);
-        mask_from(kSecond, 1, p);
-    }
     // No mask named for this filter: nothing to read (the reader would
-    // ask for a name) and nothing to add.
+    // ask for a name).
     if (m.empty()) return;
-    if (readstagemask(kSecond, m, chip, p)) {
-        shiftp(kSecond, 0.0f, 0.0f, p, 2);
-        sumpic(kSecond, kMask, kMask, 0, p);
+    if (!readstagemask(kSecond, m, chip, p)) {
+        maskunread(m, nfil2, chip);
         return;
     }
-    // Frame 2 still holds the chip: its own bad pixels stand for the mask.
-    maskunread(m, nfil2, chip);
-    if (own) return;
     shiftp(kSecond, 0.0f, 0.0f, p, 2);
-    mask_from(kSecond, 1, p);
+    const int ni = std::min({pic.nii(kImage), pic.nii(kSecond), p.nu}), nj = std::min({pic.njj(kImage), pic.njj(kSecond), p.nv});
+    long long alone = 0;
+    for (int j = 1; j <= nj; ++j) {
+        const std::int32_t* bad2 = p.row(j, kSecond).data();
+        const std::int32_t* bad1 = p.row(j, kMask).data();
+        const std::int32_t* asread = p.row(j, kAsRead).data();
+        std::int32_t* img = p.row(j, kImage).data();
+        for (int i = 0; i < ni; ++i) {
+            if (bad2[i] == 0 || bad1[i] != 0) continue;
+            img[i] = asread[i];
+            ++alone;
+        }
+    }
+    if (alone > 0)
+        outln("  ++ " + fmt::ffint(alone) + " pixels bad in filter " + fmt::ffint(nfil2) + ": the finding image takes filter " +
+              fmt::ffint(nfil1) + " alone there");
 }
 
-// The chip of the second finding filter added into frame 1 and its bad
-// pixels into the mask.  False, with nothing changed but frame 2, when
+// The chip of the second finding filter added into frame 1 where both
+// filters hold good data; elsewhere frame 1 keeps the first filter's
+// pixels, and the finding mask stays the first filter's own.  False, with
+// nothing changed but frame 2, when
 // its chip cannot be read, is empty or holds no raw counts: the finding
 // then goes on without it.
 bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask,
                 const PipeLine& iw, const PipeLine& mw, const std::string& chip, int nch, const Pics& p) {
     outln(ff(" *** summing filter images ", nfil1, nfil2, " for object finding"));
     const std::string chip2 = stageimage(filestr, iw, nfil2) + "^" + chip;
-    long long nblank = 0;
     int flag = 0;
-    if (!readstagechip(kSecond, chip2, p, &nblank) || chzeros(kSecond, p, flag) == kChipEmpty ||
+    if (!readstagechip(kSecond, chip2, p) || chzeros(kSecond, p, flag) == kChipEmpty ||
         !chkrawsky(kSecond, chip2, p)) {
         outln("  +++ chip " + chip2 + " of filter " + fmt::ffint(nfil2) + " left out of the finding");
         return false;
@@ -177,8 +188,27 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
     second_shift(nfil2, nch, p);
     outln("  ^^^^ wtav, weighted (unfixed) average ");
     combine2(kImage, kSecond, kImage, p);
-    second_mask(nfil2, maskstr, nmask, mw, chip, nblank, p);
+    second_mask(nfil1, nfil2, maskstr, nmask, mw, chip, p);
     return true;
+}
+
+// Objects of list 1 on pixels of the chip that held no data when it was
+// read (a blank band, a mosaic's edge) are no objects of it: the centring
+// of the merged detections can carry a noise peak at the edge of such an
+// area into it.  They leave the list, with a line, before it is written.
+void leave_out_nodata(const Pics& p) {
+    const SkyPixels counted(kImage, p);
+    if (!counted.any()) return;
+    const int ni = pic.nii(kImage), nj = pic.njj(kImage);
+    std::vector<int> gone;
+    for (int k = 1; k <= objcat.nob(1); ++k) {
+        const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
+        if (i < 1 || i > ni || j < 1 || j > nj) continue;
+        if (!counted.counts(i, j, p.ix(i, j, kImage))) gone.push_back(k);
+    }
+    if (gone.empty()) return;
+    delobj(gone, 1);
+    outln("  +++ " + fmt::ffint(static_cast<int>(gone.size())) + " objects on pixels without data left out +++");
 }
 
 // The smoothing before the final search, with a usable window.
@@ -325,6 +355,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
 
     outln("  ^^^^ copying original image and cr reject");
     move(second ? kSecond : kAsRead, kImage, p);
+    leave_out_nodata(p);
     rchkpos(kImage, p);
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, p);

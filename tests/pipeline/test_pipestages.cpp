@@ -312,17 +312,19 @@ TEST_F(PipeStages, TwoFiltersWithMaskFiles) {
     EXPECT_FALSE(has(lines, "bad pixel mask created"));
     EXPECT_FALSE(has(lines, "adding bleeding column map"));
     EXPECT_FALSE(has(lines, "computing shifts between filters"));
+    // The mask file's block of 6 x 6 pixels, moved by (-6, 4) onto frame
+    // 1: the finding image takes filter 1 alone there.
     EXPECT_TRUE(in_order(lines, {"  ^^^^ wtav, weighted (unfixed) average ", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     6   -4",
-                                 " ^^^ read in mask for frame 2: mkr", "  ^^^^ final object finding "}));
-    // Frame 3 as it was, with the second filter's mask moved onto frame 1.
+                                 " ^^^ read in mask for frame 2: mkr",
+                                 "  ++ 36 pixels bad in filter 2: the finding image takes filter 1 alone there",
+                                 "  ^^^^ final object finding "}));
+    // Frame 3 as it was: the first filter's own mask, which the second
+    // filter's mask file does not enter.
     EXPECT_EQ(p.ix(20, 380, 3), 1);
     EXPECT_EQ(p.ix(380, 20, 3), 1);
     EXPECT_EQ(p.ix(333, 200, 3), 0);  // the dead column is not masked: no mask from the image
-    // The mask file's block, moved by (-6, 4) and grown by the one layer
-    // of padding the bleeding-column mask gives the whole mask.
     for (int j = 52; j <= 61; ++j)
-        for (int i = 292; i <= 301; ++i)
-            EXPECT_EQ(p.ix(i, j, 3), i >= 293 && i <= 300 && j >= 53 && j <= 60 ? 1 : 0) << i << " " << j;
+        for (int i = 292; i <= 301; ++i) EXPECT_EQ(p.ix(i, j, 3), 0) << i << " " << j;
     // No match was run: no match log.
     for (const auto& e : std::filesystem::directory_iterator(here.dir().path()))
         EXPECT_NE(e.path().extension(), ".mat") << e.path();

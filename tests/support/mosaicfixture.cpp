@@ -182,11 +182,12 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         for (int j = 1; j <= m.nj; ++j) v[static_cast<std::size_t>(j - 1) * ni + (col - 1)] = 0.0;
     }
     for (const BlankBand& b : m.blanks) {
-        if (b.chip != c || !m.real_pixels) continue;
+        if (b.chip != c || (b.filter != 0 && b.filter != f)) continue;
+        const double blank = m.real_pixels ? std::nan("") : 0.0;
         for (int j = 1; j <= m.nj; ++j)
             for (int i = 1; i <= ni; ++i)
                 if ((b.rows ? j : i) >= b.first && (b.rows ? j : i) <= b.last)
-                    v[static_cast<std::size_t>(j - 1) * ni + (i - 1)] = std::nan("");
+                    v[static_cast<std::size_t>(j - 1) * ni + (i - 1)] = blank;
     }
     return v;
 }

@@ -4,9 +4,10 @@
 // 16-bit extension per chip.  Each chip has a seeded sky with noise,
 // Gaussian stars at given sky positions projected through the chip's
 // linear world coordinates, saturated stars with a flat top and a bleeding
-// column, and optionally all-zero chips, dead columns and (in chips of
-// 32-bit reals) blank rows and columns.  The filters are
-// offset from the first by a known pixel shift and rotation.
+// column, and optionally all-zero chips, dead columns and blank rows and
+// columns (NaN in chips of 32-bit reals, 0 in 16-bit chips), in every
+// filter or in one.  The filters are offset from the first by a known
+// pixel shift and rotation.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +62,13 @@ struct WrongWcs {
     double dx = 0.0, dy = 0.0;
 };
 
-// Rows (or columns) first to last of a chip written as blank (NaN).
+// Rows (or columns) first to last of a chip written as blank: NaN in a
+// chip of reals, 0 (no data, as at a mosaic's edge) in a 16-bit chip.
 struct BlankBand {
     int chip = 1;
     bool rows = true;
     int first = 1, last = 1;
+    int filter = 0;  // the filter whose chip has the band; 0: every filter
 };
 
 struct Mosaic {
@@ -101,7 +104,7 @@ struct Mosaic {
     bool inherit = false;
     // Chips of 32-bit reals (BITPIX -32), the values neither rounded nor
     // cut at 0 (a sky-subtracted chip keeps its negative noise); the
-    // blank bands are NaN there.
+    // blank bands are NaN there (0 in 16-bit chips).
     bool real_pixels = false;
     std::vector<BlankBand> blanks;
 

@@ -1,0 +1,95 @@
+#include "common/nodata.h"
+
+#include <algorithm>
+
+#include "common/frames.h"
+#include "common/pipeparm.h"
+
+namespace xov {
+
+namespace {
+
+// The runs of frame 1's pixels without data as its chip was read: for row
+// j (from 1) the pairs of first and last column from runs[first[j - 1]] up
+// to runs[first[j]].
+struct Remembered {
+    int ni = 0, nj = 0;
+    std::vector<int> runs;
+    std::vector<int> first;
+};
+Remembered kept;
+
+bool pipeline_runs() { return pipeparm.itqspipe == 1; }
+
+bool in_range(std::int32_t v) { return v >= kNoDataLow && v <= kNoDataHigh; }
+
+}  // namespace
+
+void keep_nodata(const Pics& p) {
+    kept.ni = std::min(pic.nii(1), p.nu);
+    kept.nj = std::min(pic.njj(1), p.nv);
+    kept.runs.clear();
+    kept.first.assign(static_cast<std::size_t>(std::max(kept.nj, 0)) + 1, 0);
+    for (int j = 1; j <= kept.nj; ++j) {
+        const std::int32_t* row = p.row(j, 1).data();
+        for (int i = 0; i < kept.ni; ++i) {
+            if (!is_blank(row[i]) && !in_range(row[i])) continue;
+            const int a = i;
+            while (i + 1 < kept.ni && (is_blank(row[i + 1]) || in_range(row[i + 1]))) ++i;
+            kept.runs.push_back(a + 1);
+            kept.runs.push_back(i + 1);
+        }
+        kept.first[static_cast<std::size_t>(j)] = static_cast<int>(kept.runs.size());
+    }
+}
+
+SkyPixels::SkyPixels(int nfr, const Pics& p) {
+    // Outside the pipeline every pixel counts, as the routines that take
+    // skies have always had it.
+    if (!pipeline_runs()) return;
+    any_ = true;
+    if (nfr == 1 && !kept.runs.empty() && kept.ni == std::min(pic.nii(1), p.nu) && kept.nj == std::min(pic.njj(1), p.nv)) {
+        runs_ = &kept.runs;
+        first_ = &kept.first;
+    }
+}
+
+bool SkyPixels::remembered(int i, int j) const {
+    if (runs_ == nullptr || j < 1 || j >= static_cast<int>(first_->size())) return false;
+    const std::vector<int>& r = *runs_;
+    for (int k = (*first_)[static_cast<std::size_t>(j - 1)]; k < (*first_)[static_cast<std::size_t>(j)]; k += 2) {
+        if (i < r[static_cast<std::size_t>(k)]) return false;
+        if (i <= r[static_cast<std::size_t>(k) + 1]) return true;
+    }
+    return false;
+}
+
+bool SkyPixels::counts(int i, int j, std::int32_t v) const {
+    if (!any_) return true;
+    if (nodata_value(v)) return false;
+    return !remembered(i, j);
+}
+
+int SkyPixels::gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const {
+    if (!any_) {
+        std::copy(row, row + std::max(i2 - i1 + 1, 0), out);
+        return std::max(i2 - i1 + 1, 0);
+    }
+    int n = 0;
+    int k = 0;  // the next remembered run of the row
+    const std::vector<int>* r = runs_ != nullptr && j >= 1 && j < static_cast<int>(first_->size()) ? runs_ : nullptr;
+    const int kend = r != nullptr ? (*first_)[static_cast<std::size_t>(j)] : 0;
+    if (r != nullptr) k = (*first_)[static_cast<std::size_t>(j - 1)];
+    for (int i = i1; i <= i2; ++i) {
+        const std::int32_t v = row[i - i1];
+        if (r != nullptr) {
+            while (k < kend && (*r)[static_cast<std::size_t>(k) + 1] < i) k += 2;
+            if (k < kend && i >= (*r)[static_cast<std::size_t>(k)]) continue;
+        }
+        if (nodata_value(v)) continue;
+        out[n++] = v;
+    }
+    return n;
+}
+
+}  // namespace xov

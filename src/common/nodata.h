@@ -1,0 +1,66 @@
+// Pixels that hold no data, and the pixels a sky, a noise or a weight is
+// taken from.
+//
+// A blank pixel (NaN, BLANK, ZBLANK) never holds data.  Inside the survey
+// pipeline, whose chips hold raw counts (a sky well above 0), a pixel from
+// -2 to 2 holds none either: the stages set a blank pixel to 0, a mosaic's
+// edge or a strip that a dithered filter does not reach is 0, and the
+// pipeline's bad-pixel mask marks that very range.  The stages repair the
+// working chip (frame 1) across its mask by interpolation, after which its
+// empty area looks like a flat sky without noise; so the pixels of frame 1
+// that held no data when the chip was read are remembered and stay out of
+// every sky, noise and weight taken from it while the pipeline runs.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "common/blankpix.h"
+#include "common/pipeparm.h"
+#include "common/store.h"
+
+namespace xov {
+
+inline constexpr std::int32_t kNoDataLow = -2;
+inline constexpr std::int32_t kNoDataHigh = 2;
+
+// Whether v holds no data by its value: blank, or inside the pipeline from
+// -2 to 2.
+inline bool nodata_value(std::int32_t v) {
+    return is_blank(v) || (pipeparm.itqspipe == 1 && v >= kNoDataLow && v <= kNoDataHigh);
+}
+
+// The n values at v with those that hold no data taken out (the others
+// close up in their order); returns how many are left.
+inline int without_nodata(std::int32_t* v, int n) {
+    return static_cast<int>(std::remove_if(v, v + n, [](std::int32_t x) { return nodata_value(x); }) - v);
+}
+
+// Remembers the pixels of frame 1's picture that hold no data now (the
+// pipeline calls it when it reads its working chip).
+void keep_nodata(const Pics& p);
+
+// The pixels of one frame that count in a sky, a noise or a weight inside
+// the pipeline: all but those without data by their value and, for frame
+// 1, those remembered as without data when its chip was read.  Outside the
+// pipeline every pixel counts.
+class SkyPixels {
+public:
+    SkyPixels(int nfr, const Pics& p);
+    // Whether any pixel may be left out (else every pixel counts).
+    bool any() const { return any_; }
+    // Whether pixel i (from 1) of row j, of value v, counts.
+    bool counts(int i, int j, std::int32_t v) const;
+    // The pixels of row j from column i1 to i2 (row points at column i1)
+    // that count, copied to out; returns how many.
+    int gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const;
+
+private:
+    bool any_ = false;
+    const std::vector<int>* runs_ = nullptr;  // remembered runs of frame 1, when they apply
+    const std::vector<int>* first_ = nullptr;  // where row j's runs start in runs_
+    bool remembered(int i, int j) const;
+};
+
+}  // namespace xov
