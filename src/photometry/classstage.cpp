@@ -274,6 +274,7 @@ struct Stage {
         for (int n = 1; n <= t.nob; ++n) {
             if (merged(n)) {
                 set_merged(n);
+                line(n);
                 continue;
             }
             if (!opt.classify_outside && outside(n)) {

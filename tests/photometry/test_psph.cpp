@@ -159,6 +159,10 @@ TEST_F(Psph, AStarListedTwiceIsMeasuredOnceUnderTheFirstNumber) {
         EXPECT_EQ(t.ids[2], 0);
         EXPECT_EQ(t.icls[2], 0);
         EXPECT_EQ(t.rad[2], 0.0f);
+        // Its classification line: no magnitude, no isolation aperture, no class.
+        const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" #   3@", 0) == 0; });
+        ASSERT_NE(at, lines.end()) << xovtest::joined(lines);
+        EXPECT_NE(at->find("  mag: 99.00  apert.: 0  C2:  9.000   Cl: 0"), std::string::npos) << *at;
         EXPECT_EQ(xovtest::occurrences(lines, "   +++ 1 objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
             << xovtest::joined(lines);
     }
