@@ -289,7 +289,10 @@ bool shift_limit(int& ishmax) {
 
 // Objects that the re-centring moved onto the pixel of another (or onto
 // which another was moved) are one object: the first in the list stays,
-// the others go, with a line.
+// the others go, with a line.  Only for the list "acen" saves as a new
+// position file: a list re-centred for the photometry keeps every entry
+// under its number, since each filter of a chip measures the same list and
+// its numbers are the object numbers of every file made from it.
 void listed_once(int nfr, const std::vector<char>& moved) {
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
     const std::size_t n = std::min(moved.size(), static_cast<std::size_t>(std::max(objcat.nob(nfr), 0)));
@@ -397,7 +400,7 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         cc[k] += 4;
         moved[k] = 1;
     }
-    listed_once(nfr, moved);
+    if (ipar == 1) listed_once(nfr, moved);
 
     if (ipar == 1) {
         outln();

@@ -9,8 +9,9 @@ namespace xov {
 
 // List nfr (0: asked), which is also the frame measured.  ipar 1 ("acen")
 // asks its values, lists its work and saves the list as a .pos file at the
-// end; ipar 0 re-centres in place for the photometry drivers (asking
-// nothing while the pipeline runs).  Always done.
+// end, objects moved onto the pixel of another leaving it; ipar 0
+// re-centres in place for the photometry drivers (asking nothing while the
+// pipeline runs) and keeps every entry under its number.  Always done.
 bool ccenter(int nfr, int ipar, const Pics& p);
 
 // One object numbered i at the listed position (i0, j0), whose centroid

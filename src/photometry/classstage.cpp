@@ -55,6 +55,7 @@ struct Stage {
     bool sectors() const { return npsfsec > 0; }
     bool pipe() const { return pipeparm.itqspipe == 1; }
     bool outside(int n) const { return t.ii[u(n)] < 1 || t.ii[u(n)] > run.ni || t.ij[u(n)] < 1 || t.ij[u(n)] > run.nj; }
+    bool merged(int n) const { return u(n) < t.merged.size() && t.merged[u(n)] != 0; }
     std::span<const float> curve(int n) const { return t.rmag.subspan(u(n) * kTableApertures, kTableApertures); }
     std::span<const float> profile(int n) const { return t.sp.subspan(u(n) * kProfileValues, kProfileValues); }
     // The magnitude in the isolation aperture (99 without one).
@@ -76,6 +77,14 @@ struct Stage {
     void set_outside(int n) {
         t.reali[u(n)] = static_cast<float>(t.ii[u(n)]);
         t.realj[u(n)] = static_cast<float>(t.ij[u(n)]);
+        t.iclp[u(n)] = t.icls[u(n)] = t.ids[u(n)] = 0;
+        t.exmag[u(n)] = kNoMag;
+        t.delmag[u(n)] = kNoMag;
+        t.sumdel[u(n)] = kOutsideC2;
+    }
+    // An object measured at the centre of another: at its centre, without
+    // an isolation aperture, unclassified.
+    void set_merged(int n) {
         t.iclp[u(n)] = t.icls[u(n)] = t.ids[u(n)] = 0;
         t.exmag[u(n)] = kNoMag;
         t.delmag[u(n)] = kNoMag;
@@ -263,6 +272,11 @@ struct Stage {
         if (!any_star())
             outln("  +++ no reference star: isolation magnitudes kept as extrapolated, no classes +++");
         for (int n = 1; n <= t.nob; ++n) {
+            if (merged(n)) {
+                set_merged(n);
+                line(n);
+                continue;
+            }
             if (!opt.classify_outside && outside(n)) {
                 set_outside(n);
                 continue;
@@ -281,7 +295,7 @@ struct Stage {
     void reclassify() {
         ibright = 0;
         for (int n = 1; n <= t.nob; ++n) {
-            if (!opt.classify_outside && outside(n)) continue;
+            if (merged(n) || (!opt.classify_outside && outside(n))) continue;
             RefResult r;
             if (curve_at(n, r)) classify(n, r, false);
             line(n);

@@ -36,6 +36,9 @@ struct ClassTables {
     std::span<float> exmag, delmag, sumdel;
     std::span<int> iclp, icls;
     std::span<const float> zsig;             // the sky's noise per pixel
+    // 1: an object measured at the centre of one before it, kept without
+    // magnitudes: unclassified, at its centre (empty: none).
+    std::span<const char> merged;
 };
 
 // What the run hands over.

@@ -100,7 +100,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         if (!(t.exmag[x] <= xovarm.bgmag) || t.icls[x] != 1 || t.ids[x] < nap) continue;
         if (std::find(t.nhalo.begin(), t.nhalo.begin() + t.mh, i) != t.nhalo.begin() + t.mh) continue;
         const int ii = r.ijoi[x], jj = r.ijoj[x];
-        nneigh(r.nng, ii, jj, r.ijoi, r.ijoj, idx, i, b.irmax, b.irmax * b.irmax);
+        run_neighbours(r, idx, i, b.irmax);
         t.nnei[x] = static_cast<int>(r.nng.size());
         outln(" Obj#" + fmt::I(i, 6) + " N_neigh:" + fmt::I(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
@@ -169,6 +169,7 @@ void CrowdTables::resize(int n) {
     sp.assign(m * kProfileValues, 0.0f);
     nhalo.assign(m, 0);
     mh = 0;
+    merged.assign(m, 0);
 }
 
 const CrowdTables& crowdtables() { return tables(); }
@@ -186,7 +187,6 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) ccenter(nfr, 0, p);
-    // The re-centring may have left out objects it brought onto another's place.
     const int nob = objcat.nob(nfr);
     const int iapmin = apert.iapmin;
     if (s.iapmax <= iapmin) return false;
@@ -224,10 +224,10 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);
-    JIndex idx(r.ijoj, nob);
+    const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
-    if (listed_once(r) != nob) idx = JIndex(r.ijoj, r.nob);
+    mark_merged(r);
 
     bright_neighbours(r, idx, first.irmax, 5);
 

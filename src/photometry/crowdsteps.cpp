@@ -196,7 +196,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
         return true;
     }
-    nneigh(r.nng, ii, jj, r.ijoi, r.ijoj, idx, i, s.irmax, s.irmax * s.irmax);
+    run_neighbours(r, idx, i, s.irmax);
     t.nnei[x] = static_cast<int>(r.nng.size());
     if (sinc) {
         outln();
@@ -259,24 +259,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     return true;
 }
 
-namespace {
-
-// Keeps the entries of v (blocks of `stride` values, one per object from
-// 1) whose object is not gone, closing up in their order.
-template <class T>
-void keep_objects(std::vector<T>& v, const std::vector<char>& gone, std::size_t stride) {
-    std::size_t o = 0;
-    for (std::size_t k = 1; k < gone.size() && k * stride <= v.size(); ++k) {
-        if (gone[k] != 0) continue;
-        std::copy_n(v.begin() + static_cast<std::ptrdiff_t>((k - 1) * stride), stride, v.begin() + static_cast<std::ptrdiff_t>(o * stride));
-        ++o;
-    }
-    v.resize(o * stride);
-}
-
-}  // namespace
-
-int listed_once(CrowdRun& r) {
+int mark_merged(CrowdRun& r) {
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
     constexpr float kSame = 0.5f;  // pixels between the centres of one object measured twice
@@ -286,40 +269,41 @@ int listed_once(CrowdRun& r) {
     for (int k = 1; k <= n; ++k)
         if (r.ijoi[at(k)] >= 1 && r.ijoi[at(k)] <= r.ni && r.ijoj[at(k)] >= 1 && r.ijoj[at(k)] <= r.nj) ord.push_back(k);
     std::stable_sort(ord.begin(), ord.end(), [&](int a, int b) { return t.realj[at(a)] < t.realj[at(b)]; });
-    std::vector<char> gone(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
-    std::vector<int> drop;
+    int count = 0;
     for (std::size_t q = 0; q < ord.size(); ++q) {
         const std::size_t a = at(ord[q]);
         for (std::size_t w = q + 1; w < ord.size() && t.realj[at(ord[w])] - t.realj[a] <= kSame; ++w) {
             const std::size_t b = at(ord[w]);
             if (std::hypot(t.reali[b] - t.reali[a], t.realj[b] - t.realj[a]) > kSame) continue;
-            const int later = std::max(ord[q], ord[w]);
-            if (gone[static_cast<std::size_t>(later)] == 0) drop.push_back(later);
-            gone[static_cast<std::size_t>(later)] = 1;
+            const std::size_t later = std::max(a, b);
+            if (t.merged[later] == 0) ++count;
+            t.merged[later] = 1;
         }
     }
-    if (drop.empty()) return n;
-    for (auto* v : {&t.ids, &t.iclp, &t.icls, &t.nnei, &t.idbr}) keep_objects(*v, gone, 1);
-    for (auto* v : {&t.pk, &t.reali, &t.realj, &t.sky, &t.zsig, &t.skyerr, &t.rad, &t.delmag, &t.exmag, &t.sumdel}) keep_objects(*v, gone, 1);
-    keep_objects(t.rmag, gone, kSeries);
-    keep_objects(t.sp, gone, kProfileValues);
-    // The objects sent back for a new sky keep their places, under their new numbers.
-    std::vector<int> renum(gone.size(), 0);
-    for (std::size_t k = 1, m = 0; k < gone.size(); ++k)
-        if (gone[k] == 0) renum[k] = static_cast<int>(++m);
-    int mh = 0;
-    for (int h = 0; h < t.mh; ++h) {
-        const int o = t.nhalo[static_cast<std::size_t>(h)];
-        if (o >= 1 && o < static_cast<int>(renum.size()) && renum[static_cast<std::size_t>(o)] != 0)
-            t.nhalo[static_cast<std::size_t>(mh++)] = renum[static_cast<std::size_t>(o)];
+    if (count == 0) return 0;
+    // The later entry keeps its number, its centre (on the other's) and its
+    // sky; it is written as an object that was not measured: no magnitude,
+    // no S/N, no peak, no neighbours, no isolation aperture (and from the
+    // classification no class).
+    for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
+        if (t.merged[x] == 0) continue;
+        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMag);
+        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
+        t.pk[x] = 0.0f;
+        t.skyerr[x] = 0.0f;
+        t.rad[x] = 0.0f;
+        t.ids[x] = 0;
+        t.idbr[x] = 0;
+        t.nnei[x] = 0;
     }
-    t.mh = mh;
-    delobj(drop, r.nfr);
-    t.nob = n - static_cast<int>(drop.size());
-    t.nhalo.resize(static_cast<std::size_t>(t.nob));
-    r.bind(r.nfr, t.nob);
-    outln(ff("  +++", static_cast<int>(drop.size()), "objects measured at the centre of another: each listed once +++"));
-    return t.nob;
+    outln(ff("  +++", count, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"));
+    return count;
+}
+
+void run_neighbours(CrowdRun& r, const JIndex& idx, int i, int irmax) {
+    nneigh(r.nng, r.ijoi[at(i)], r.ijoj[at(i)], r.ijoi, r.ijoj, idx, i, irmax, irmax * irmax);
+    const std::vector<char>& m = r.t.merged;
+    std::erase_if(r.nng, [&](int k) { return at(k) < m.size() && m[at(k)] != 0; });
 }
 
 void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw) {
@@ -362,11 +346,12 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
         const int ii = r.ijoi[x], jj = r.ijoj[x];
-        if (ii <= 0) continue;
+        if (ii <= 0 || t.merged[x] != 0) continue;
         const float mi = t.mag(t.ids[x], i);
         int best = 0, bestd = 0;
         const auto consider = [&](int k) {
             const std::size_t y = at(k);
+            if (t.merged[y] != 0) return;
             const float mk = t.mag(t.ids[y], k);
             if (!(mk <= xovarm.bgmag + 0.5f) || !(mi - mk > 2.0f)) return;
             const int di = r.ijoi[y] - ii, dj = r.ijoj[y] - jj;
@@ -476,6 +461,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     ct.iclp = t.iclp;
     ct.icls = t.icls;
     ct.zsig = t.zsig;
+    ct.merged = t.merged;
     ClassRun cr;
     cr.ni = r.ni;
     cr.nj = r.nj;

@@ -144,7 +144,6 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     std::string a;
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
-    // The re-centring may have left out objects it brought onto another's place.
     const int nob = objcat.nob(nfr);
     const int iap2 = xovarm.iapis + iapmax + 3;
 
@@ -208,11 +207,11 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     r.sinc = &sinc;
 
     t.resize(nob);
-    JIndex idx(r.ijoj, nob);
+    const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
     for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
-    if (listed_once(r) != nob) idx = JIndex(r.ijoj, r.nob);
+    mark_merged(r);
 
     bright_neighbours(r, idx, s.irmax, 4);
 

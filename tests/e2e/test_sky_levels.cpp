@@ -8,7 +8,8 @@
 // stars; "afin" and "find" list no object beside blank pixels; "find"
 // finds the same faint stars in a bright star's halo on skies of 24 to 100,
 // on both sides of the sky at which its threshold changes form; "find"
-// then "xovh" on a field of 1500 stars lists each star once; "find",
+// then "xovh" on a field of 1500 stars measures each star once, every
+// entry of the list kept under its number; "find",
 // "afin" and "rejp" reject the same cosmic-ray hits on skies of 0, 1000
 // and 30000.
 #include <fitsio.h>
@@ -440,14 +441,16 @@ TEST(SkyLevels, FindFindsTheSameHaloStarsOnBothSidesOfTheFormSwitch) {
     EXPECT_GE(found.front().size(), 4u) << ::testing::PrintToString(found.front());
 }
 
-TEST(SkyLevels, EachStarOfACrowdedFieldIsListedOnce) {
+TEST(SkyLevels, EachStarOfACrowdedFieldIsMeasuredOnce) {
     // 1500 stars (sigma 1.5 pixels, 350 to 200,000 counts, evenly spread
     // in their logarithm) on 1000 x 1000 pixels, sky 1000 with its noise;
     // "find" with thresky 1.5, then "xovh" with the offered answers
-    // (re-centring on): at most 1 % of the photometry entries lie within
-    // 0.5 pixel of another.  The finder listed two peaks 2 to 3 pixels
-    // apart on many faint stars, and the re-centring moved both onto the
-    // star, measured twice.
+    // (re-centring on) and without re-centring: the .phm file holds every
+    // entry of the list under its number, and no two entries with
+    // magnitudes lie within 0.5 pixel of each other (0.49 in the file's
+    // two decimals).  The finder lists two peaks 2 to 3 pixels apart on
+    // many faint stars, and the re-centring moves both onto the star: the
+    // second is kept under its number without magnitudes.
     constexpr int kN = 1000;
     std::mt19937 gen(53);
     std::uniform_real_distribution<double> ux(15.0, kN - 15.0), ul(std::log(350.0), std::log(200000.0));
@@ -471,26 +474,33 @@ TEST(SkyLevels, EachStarOfACrowdedFieldIsListedOnce) {
         SCOPED_TRACE(name);
         const XovRun r = run_xov(dir, "set thresky 1.5\nrdis 1 field\nfind 1 f stars\n0\nxovh 1 " + std::string(name) + " stars 15\n" + answers);
         ASSERT_TRUE(dir.exists(std::string(name) + ".phm")) << r.output.substr(0, 3000);
+        int listed = 0;
+        std::istringstream(dir.read("f.pos")) >> listed;
         const auto file = split_lines(dir.read(std::string(name) + ".phm"));
         std::vector<std::pair<double, double>> at;
+        int entries = 0, unmeasured = 0;
         for (std::size_t k = 4; k < file.size(); ++k) {
             std::istringstream in(file[k]);
             int n = 0;
-            double x = 0, y = 0;
-            if (file[k].size() > 100 && in >> n >> x >> y && n == static_cast<int>(at.size()) + 1) at.push_back({x, y});
+            double x = 0, y = 0, mids = 0, mex = 0;
+            if (file[k].size() <= 100 || !(in >> n >> x >> y >> mids >> mex) || n != entries + 1) continue;
+            ++entries;
+            if (mex < 99.0)
+                at.push_back({x, y});
+            else
+                ++unmeasured;
         }
+        EXPECT_EQ(entries, listed);
         ASSERT_GT(at.size(), 900u) << file.size();
         std::sort(at.begin(), at.end(), [](const auto& p, const auto& q) { return p.second < q.second; });
         int close = 0;
-        for (std::size_t p = 0; p < at.size(); ++p) {
-            bool near = false;
-            for (std::size_t q = p + 1; q < at.size() && at[q].second - at[p].second <= 0.5 && !near; ++q)
-                near = std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.5;
-            for (std::size_t q = p; q-- > 0 && at[p].second - at[q].second <= 0.5 && !near;)
-                near = std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.5;
-            close += near;
+        for (std::size_t p = 0; p + 1 < at.size(); ++p)
+            for (std::size_t q = p + 1; q < at.size() && at[q].second - at[p].second <= 0.49; ++q)
+                close += std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.49;
+        EXPECT_EQ(close, 0) << entries << " entries, " << unmeasured << " without magnitudes";
+        if (std::string(name) == "ph") {
+            EXPECT_GE(xovtest::find_end(r.lines, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 0);
         }
-        EXPECT_LE(close, static_cast<int>(at.size()) / 100) << close << " of " << at.size();
     }
 }
 

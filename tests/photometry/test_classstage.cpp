@@ -84,7 +84,7 @@ struct Table {
         return static_cast<int>(pk.size());
     }
     ClassTables tables() {
-        return {static_cast<int>(pk.size()), rmag, sp, pk, sky, sn, ii, ij, x, y, ids, exmag, delmag, sumdel, iclp, icls, zsig};
+        return {static_cast<int>(pk.size()), rmag, sp, pk, sky, sn, ii, ij, x, y, ids, exmag, delmag, sumdel, iclp, icls, zsig, {}};
     }
     std::size_t at(int n) const { return static_cast<std::size_t>(n - 1); }
 };

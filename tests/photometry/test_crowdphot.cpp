@@ -655,11 +655,12 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
 namespace {
 
 // A star listed twice, a pixel on either side of it, as the last two
-// entries: the re-centring moves both onto the star and keeps the first;
-// the photometry measures the list the re-centring left, each star once,
-// with the magnitudes of the list that held each star once.  The command
-// re-centres before the run, the pipeline inside it.
-TEST_F(CrowdRun, ObjectsTheRecentringMergesAreMeasuredOnce) {
+// entries: the re-centring moves both onto the star; the photometry keeps
+// both under their numbers, measures the star once, with the magnitudes of
+// the list that held it once, and writes the second entry without
+// magnitudes, S/N, peak or class.  The command re-centres before the run,
+// the pipeline inside it.
+TEST_F(CrowdRun, ObjectsTheRecentringMergesKeepTheirNumbers) {
     const std::vector<Source> src = {{100.3, 100.2, 5.0e4, 0.0}, {300.2, 99.7, 8.0e4, 0.0}, {200.0, 300.0, 6.0e4, 0.0}};
     draw_sources(st, src);
     const xovtest::Objs once = {{100, 100, 0}, {300, 100, 0}, {200, 300, 0}};
@@ -673,13 +674,26 @@ TEST_F(CrowdRun, ObjectsTheRecentringMergesAreMeasuredOnce) {
             xovtest::set_list(1, list);
             lines = run(kXovh, {1, 0, 0, 21}, "tw", "\n\n\n\n\n");
             const CrowdTables& t = crowdtables();
-            ASSERT_EQ(t.nob, 3) << xovtest::joined(lines);
-            EXPECT_EQ(objcat.nob(1), 3);
+            ASSERT_EQ(t.nob, static_cast<int>(list.size())) << xovtest::joined(lines);
+            EXPECT_EQ(objcat.nob(1), static_cast<int>(list.size()));
             mags.push_back(t.exmag);
         }
-        EXPECT_EQ(mags[1], mags[0]);
-        EXPECT_EQ(count_with(lines, "objects re-centred onto the pixel of another: each listed once"), 1);
-        EXPECT_EQ(count_with(lines, "objects measured at the centre of another"), 0) << xovtest::joined(lines);
+        const CrowdTables& t = crowdtables();
+        EXPECT_EQ(std::vector<float>(mags[1].begin(), mags[1].begin() + 3), mags[0]);
+        // Entry 4: on the star, not measured.
+        EXPECT_NEAR(t.reali[3], 200.0f, 0.2f);
+        EXPECT_NEAR(t.realj[3], 300.0f, 0.2f);
+        EXPECT_EQ(t.merged, (std::vector<char>{0, 0, 0, 1}));
+        EXPECT_EQ(t.exmag[3], 99.0f);
+        EXPECT_EQ(std::count(t.rmag.begin() + 3 * 30, t.rmag.begin() + 4 * 30, 99.0f), 30);
+        EXPECT_EQ(t.skyerr[3], 0.0f);
+        EXPECT_EQ(t.pk[3], 0.0f);
+        EXPECT_EQ(t.ids[3], 0);
+        EXPECT_EQ(t.icls[3], 0);
+        EXPECT_EQ(t.iclp[3], 0);
+        EXPECT_EQ(count_with(lines, "each listed once"), 0) << xovtest::joined(lines);
+        EXPECT_EQ(count_with(lines, "   +++ 1 objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
+            << xovtest::joined(lines);
     }
 }
 

@@ -3,6 +3,7 @@
 // and the magnitudes of bright isolated stars against their true totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -125,6 +126,47 @@ TEST_F(Psph, BrightIsolatedStarsAndTheFwhmOfASincPathReferenceStar) {
     }
     EXPECT_TRUE(seen);
     ASSERT_TRUE(dir.exists("fld.phm"));
+}
+
+// A star listed twice, a pixel on either side of it: the re-centring
+// moves both entries onto it, and the second is kept under its number,
+// not measured (magnitudes 99, no S/N, no peak, no class), the first
+// measured as when the star is listed once.
+TEST_F(Psph, AStarListedTwiceIsMeasuredOnceUnderTheFirstNumber) {
+    st.fill(1000);
+    xovarm.adusat = 60000.0f;
+    st.star(100, 100, 20000.0, 1.5);
+    st.star(300, 200, 30000.0, 1.5);
+    std::vector<std::vector<float>> mags;
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "twice" : "once");
+        objcat.nob(1) = 0;
+        add(100, 100);
+        add(twice ? 299 : 300, 200);
+        if (twice) add(301, 200);
+        const auto lines = run("y\n\n\n");
+        const CrowdTables& t = psphtables();
+        ASSERT_EQ(t.nob, twice ? 3 : 2);
+        mags.push_back(std::vector<float>(t.exmag.begin(), t.exmag.begin() + 2));
+        if (!twice) continue;
+        EXPECT_NEAR(t.reali[2], 300.0f, 0.2f);
+        EXPECT_NEAR(t.realj[2], 200.0f, 0.2f);
+        EXPECT_EQ(t.merged[2], 1);
+        EXPECT_EQ(t.exmag[2], 99.0f);
+        EXPECT_EQ(std::count(t.rmag.begin() + 2 * 30, t.rmag.begin() + 3 * 30, 99.0f), 30);
+        EXPECT_EQ(t.pk[2], 0.0f);
+        EXPECT_EQ(t.skyerr[2], 0.0f);
+        EXPECT_EQ(t.ids[2], 0);
+        EXPECT_EQ(t.icls[2], 0);
+        EXPECT_EQ(t.rad[2], 0.0f);
+        // Its classification line: no magnitude, no isolation aperture, no class.
+        const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" #   3@", 0) == 0; });
+        ASSERT_NE(at, lines.end()) << xovtest::joined(lines);
+        EXPECT_NE(at->find("  mag: 99.00  apert.: 0  C2:  9.000   Cl: 0"), std::string::npos) << *at;
+        EXPECT_EQ(xovtest::occurrences(lines, "   +++ 1 objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
+            << xovtest::joined(lines);
+    }
+    EXPECT_EQ(mags[1], mags[0]);
 }
 
 }  // namespace
