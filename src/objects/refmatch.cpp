@@ -198,6 +198,7 @@ struct Star {
     float x = 0.0f, y = 0.0f;  // centre found
     int pi = 0, pj = 0;        // position predicted
     bool border = false;       // the brightest pixel lay on the border of its box
+    bool saturated = false;    // the peak is saturated in this frame
 };
 
 // Stars 1..n looked for about their predicted positions (newi, newj of
@@ -224,6 +225,7 @@ void search_stars(int nfr, int isbox, int iadusat, int n, std::vector<Star>& st,
         findpk(k, ii, jj, p, nfr, isbox, ipeak, iadusat, dev);
         if (ipeak == kPeakSaturated) ++nsat;
         s.border = ipeak == kPeakBorder;
+        s.saturated = ipeak == kPeakSaturated;
         if (ipeak != kPeakUsable) continue;
         float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f, skysig = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
@@ -312,12 +314,16 @@ int measure_transform(int n, const std::vector<Star>& st, const MatchReport& dev
     return nused;
 }
 
-// The stars whose peak lay on the border of their box and whom the
-// transform in `transf` places elsewhere than they were looked for: a
-// start shift right only near the turn's centre leaves stars far from it
-// beyond their boxes, where the transform of the stars found predicts
-// them.  at receives every star's position through the transform.
-int predict_again(int n, const std::vector<Star>& st, int ipar, std::vector<std::pair<int, int>>& at) {
+// The stars not found that the transform in `transf` places where they
+// were not looked for: at least 2 pixels (more than the rounding of the
+// start shift) from their first prediction, and outside the square of
+// half-size isbox searched about it or, for a star whose brightest pixel
+// lay on the border of that square (its light reaching in from beyond),
+// anywhere.  A start shift right only near a turn's centre leaves the
+// stars far from it beyond their boxes, where the transform of the stars
+// found predicts them.  at receives every star's position through the
+// transform.
+int predict_again(int n, int isbox, const std::vector<Star>& st, int ipar, std::vector<std::pair<int, int>>& at) {
     int nmoved = 0;
     at.assign(static_cast<std::size_t>(n) + 1, {0, 0});
     for (int k = 1; k <= n; ++k) {
@@ -326,7 +332,9 @@ int predict_again(int n, const std::vector<Star>& st, int ipar, std::vector<std:
         auto& a = at[static_cast<std::size_t>(k)];
         a = {nintf(cx), nintf(cy)};
         const Star& s = st[static_cast<std::size_t>(k)];
-        if (s.border && (a.first != s.pi || a.second != s.pj)) ++nmoved;
+        if (s.found || s.saturated) continue;
+        const long long di = std::llabs(static_cast<long long>(a.first) - s.pi), dj = std::llabs(static_cast<long long>(a.second) - s.pj);
+        if (std::max(di, dj) >= 2 && (s.border || di >= isbox || dj >= isbox)) ++nmoved;
     }
     return nmoved;
 }
@@ -362,15 +370,15 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     int nsat = 0;
     search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
     int nused = measure_transform(n, st, dev);
-    // Stars lost on the border of their box while the stars found give a
-    // transform that puts them elsewhere: all are looked for again where
-    // that transform predicts them, and the match is judged on that
-    // search.  A match that found its stars is left as it is.
+    // Stars not found where the stars found give a transform that puts
+    // them elsewhere: all are looked for again where that transform
+    // predicts them, and the match is judged on that search.  A match that
+    // found its stars is left as it is.
     if (nused >= 2) {
         std::vector<std::pair<int, int>> at;
-        const int nmoved = predict_again(n, st, ipar, at);
+        const int nmoved = predict_again(n, isbox, st, ipar, at);
         if (nmoved > 0) {
-            dev.both("  ... " + fmt::I(nmoved, 3) + " ref objs on the border of their search box; searching again through this transform");
+            dev.both("  ... " + fmt::I(nmoved, 3) + " ref objs missed where this transform puts them; searching again through it");
             for (int k = 1; k <= n; ++k) {
                 refobj.newi(k) = at[static_cast<std::size_t>(k)].first;
                 refobj.newj(k) = at[static_cast<std::size_t>(k)].second;

@@ -30,10 +30,12 @@ struct MatchReport {
 // matched in frame nfr (0: asked) with search half-size isbox.  iret
 // receives kMatchGood, kMatchCheck or kMatchFailed.  ipar 1 measures the
 // rotation.  While the pipeline runs nothing is asked (the start shift is
-// iinitpipe, jinitpipe).  When stars were lost on the border of their
-// search box and the stars found give a transform that places them
-// elsewhere, every star is looked for again where that transform puts it
-// and the match is judged on that second search.  The share of stars
+// iinitpipe, jinitpipe).  When the stars found give a transform that
+// places stars not found at least 2 pixels from where they were looked
+// for, and outside their search box (or anywhere, for a star whose
+// brightest pixel lay on the box's border), every star is looked for
+// again where that transform puts it and the match is judged on that
+// second search.  The share of stars
 // found, which fails the match at 0.6 or less, leaves out the stars whose
 // peak is saturated in frame nfr.  Always done; iret stays as it was when the command was abandoned
 // at a question.

@@ -310,7 +310,7 @@ TEST_F(PipelineGeometry, FilterTurnedAgainstUnturnedWorldCoordinates) {
         // of those found puts them, and holds.
         const std::string log = "P13_r" + std::to_string(c) + ".mat";
         EXPECT_FALSE(dir.exists(log + ".FAILED"));
-        EXPECT_TRUE(dir.exists(log) && dir.read(log).find("searching again through this transform") != std::string::npos);
+        EXPECT_TRUE(dir.exists(log) && dir.read(log).find("searching again through it") != std::string::npos);
         ASSERT_TRUE(dir.exists(stem + "g.phm")) << run.output;
         EXPECT_TRUE(dir.exists(stem + "r.phm"));
         const Catalogue g = read_phm(dir, stem + "g.phm"), rc = read_phm(dir, stem + "r.phm");

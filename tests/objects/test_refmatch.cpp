@@ -221,7 +221,8 @@ TEST_F(RefMatch, OutcomesFromTheStarsFound) {
 // that point lie beyond their boxes, fewer than 60 % are found at first.
 // Those found give the whole transform; every star is looked for again
 // where it puts them, and the match is judged on that second search.  A
-// match that finds its stars at once, or finds none, searches once.  The
+// match that finds its stars at once, finds none, or misses stars that are
+// not in the frame, searches once.  The
 // stars stand on a slanted lattice (in ascending J), so that pairs of them
 // show the turn in their directions.
 TEST_F(RefMatch, StarsBeyondTheBoxSearchedAgainThroughTheTransform) {
@@ -231,12 +232,16 @@ TEST_F(RefMatch, StarsBeyondTheBoxSearchedAgainThroughTheTransform) {
         std::string start;
         int outcome;
         bool again;
+        std::vector<int> missing = {};  // stars not in frame 2
     };
     const std::vector<Case> cases = {
         {"turned beyond the box", 2.0 / 57.29578, 0.3, -0.2, "0 0", kMatchGood, true},
         {"turned within the box", 0.004, 0.3, -0.2, "0 0", kMatchGood, false},
         {"shifted", 0.0, 3.4, -2.1, "3 -2", kMatchGood, false},
         {"start shift off by more than the box", 0.0, 3.4, -2.1, "12 -2", kMatchFailed, false},
+        // Stars missing from the frame: nothing to look for elsewhere.
+        {"shifted, 3 stars missing", 0.0, 3.4, -2.1, "3 -2", kMatchCheck, false, {2, 9, 15}},
+        {"turned within the box, 3 stars missing", 0.004, 0.3, -0.2, "0 0", kMatchCheck, false, {2, 9, 15}},
     };
     stars.clear();
     for (int a = 0; a < 5; ++a)
@@ -250,14 +255,14 @@ TEST_F(RefMatch, StarsBeyondTheBoxSearchedAgainThroughTheTransform) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto map = [&](double x, double y) { return std::make_pair(x - c.th * (y - 200.0) + c.dx, y + c.th * (x - 210.0) + c.dy); };
-        draw(2, map);
+        draw(2, map, c.missing);
         int iret = 99;
         const auto out = smat(c.start, iret);
         EXPECT_EQ(iret, c.outcome);
         const auto summaries = std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind(" ... shift (", 0) == 0; });
         EXPECT_EQ(summaries, c.again ? 2 : 1);
-        EXPECT_EQ(xovtest::find_end(out, " ref objs on the border of their search box; searching again through this transform") >= 0, c.again);
-        if (c.outcome != kMatchGood) continue;
+        EXPECT_EQ(xovtest::find_end(out, " ref objs missed where this transform puts them; searching again through it") >= 0, c.again);
+        if (!c.missing.empty() || c.outcome != kMatchGood) continue;
         EXPECT_NEAR(transf.deltath, c.th, 0.0005);
         EXPECT_TRUE(xovtest::in_order(out, {"   For  20 ref objs, a score of <  6 is acceptable."}));
         EXPECT_EQ(xovtest::find_end(out, " rejected"), -1);
