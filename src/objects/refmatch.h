@@ -35,10 +35,10 @@ struct MatchReport {
 // for, and outside their search box (or anywhere, for a star whose
 // brightest pixel lay on the box's border), every star is looked for
 // again where that transform puts it and the match is judged on that
-// second search.  The share of stars
-// found, which fails the match at 0.6 or less, leaves out the stars whose
-// peak is saturated in frame nfr.  Always done; iret stays as it was when the command was abandoned
-// at a question.
+// second search.  The share of stars found, which fails the match at 0.6
+// or less, leaves out the stars whose peak is saturated in frame nfr.
+// Always done; iret stays as it was when the command was abandoned at a
+// question.
 bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p);
 
 // What the peak search found for a star: a usable peak, none (at 1 or
