@@ -2,7 +2,8 @@
 // with rejection as a table; on simulated frames of Gaussian stars with
 // noise, a shift recovered, a rotation measured, a wrong start shift
 // failing, the found fraction's verdicts (stars saturated in the frame
-// searched not counted), the score limits, too few stars,
+// searched not counted), stars beyond their box searched again where the
+// transform of those found puts them, the score limits, too few stars,
 // stars at the edge reading nothing beyond the picture, `nscrit` left
 // alone; the log file of "smap" and its renaming.
 #include <gtest/gtest.h>
