@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/console.h"
 #include "common/dirtable.h"
@@ -73,7 +74,7 @@ void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ip
                  fmt::I(best, 7));
         ii = mi;
         jj = mj;
-        ipeak = kPeakUnusable;
+        ipeak = kPeakBorder;
         return;
     }
     dev.line(fmt::I(num, 3) + ".... old peak" + fmt::I(ii, 5) + fmt::I(jj, 5) + "  NEW peak found: " + fmt::I(mi, 5) + fmt::I(mj, 5) +
@@ -195,41 +196,27 @@ bool ask_start(int nfr, int& is, int& js) {
 struct Star {
     bool found = false;
     float x = 0.0f, y = 0.0f;  // centre found
+    int pi = 0, pj = 0;        // position predicted
+    bool border = false;       // the brightest pixel lay on the border of its box
+    bool saturated = false;    // the peak is saturated in this frame
 };
 
-}  // namespace
-
-bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p) {
-    const int iadusat = nint(xovarm.adusat);
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!frame_loaded(nfr)) return true;
-    int is = 0, js = 0;
-    if (pipeparm.itqspipe == 1) {
-        is = pipeparm.iinitpipe;
-        js = pipeparm.jinitpipe;
-    } else if (!ask_start(nfr, is, js)) {
-        return true;
-    }
-    OutFile logf;
-    std::string logname;
-    MatchReport dev;
-    if (ipipe == 1) {
-        logname = log_name(nfr);
-        // A log that cannot be made: the report goes to the terminal.
-        if (opennew(logf, kOpennewMoveAside, kLogNameLen, logname) == 0) dev.log = &logf;
-    }
-
-    const int n = std::clamp(refobj.nobref, 0, kMaxRefStars);
+// Stars 1..n looked for about their predicted positions (newi, newj of
+// `refobj`, moved to the peaks found): found, centred and checked against
+// the sky.  nsat counts the stars whose peak is saturated in frame nfr.
+void search_stars(int nfr, int isbox, int iadusat, int n, std::vector<Star>& st, int& nsat, const Pics& p,
+                  const MatchReport& dev) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    std::vector<Star> st(static_cast<std::size_t>(n) + 1);
     // Stars whose peak is saturated in this frame (a reference chosen on a
     // fainter filter) say nothing of the match: not counted as missed.
-    int nsat = 0;
+    nsat = 0;
     for (int k = 1; k <= n; ++k) {
         int& ii = refobj.newi(k);
         int& jj = refobj.newj(k);
-        ii = nint(refobj.refx(k)) + is;
-        jj = nint(refobj.refy(k)) + js;
+        Star& s = st[static_cast<std::size_t>(k)];
+        s = Star{};
+        s.pi = ii;
+        s.pj = jj;
         if (ii < 1 || ii > ni || jj < 1 || jj > nj) {
             dev.line("  *** obj at " + fmt::I(ii, 6) + fmt::I(jj, 6) + " out of bound, not used");
             continue;
@@ -237,6 +224,8 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
         int ipeak = 0;
         findpk(k, ii, jj, p, nfr, isbox, ipeak, iadusat, dev);
         if (ipeak == kPeakSaturated) ++nsat;
+        s.border = ipeak == kPeakBorder;
+        s.saturated = ipeak == kPeakSaturated;
         if (ipeak != kPeakUsable) continue;
         float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f, skysig = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
@@ -252,9 +241,15 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
             dev.line(" +++ peak value" + fmt::I(peak, 7) + " too low compared to sky" + fmt::F(sky, 7, 1) + " **rejected**");
             continue;
         }
-        st[static_cast<std::size_t>(k)] = {true, x, y};
+        s.found = true;
+        s.x = x;
+        s.y = y;
     }
+}
 
+// The rotation and shifts of the found stars into `transf` (the shifts
+// 999 with fewer than two stars), reported; the number of stars used.
+int measure_transform(int n, const std::vector<Star>& st, const MatchReport& dev) {
     // The rotation from the directions between pairs of found stars.
     std::vector<float> angles;
     for (int i = 1; i <= n; ++i) {
@@ -316,6 +311,82 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     dev.line("  ... Verification: ");
     dev.both(" ... shift (" + fmt::F(transf.dxmean, 8, 3) + fmt::F(transf.dymean, 8, 3) + ") and rotate (" + fmt::F(theta * kDegree, 7, 4) +
              ") only.. ");
+    return nused;
+}
+
+// The stars not found that the transform in `transf` places where they
+// were not looked for: at least 2 pixels (more than the rounding of the
+// start shift) from their first prediction, and outside the square of
+// half-size isbox searched about it or, for a star whose brightest pixel
+// lay on the border of that square (its light reaching in from beyond),
+// anywhere.  A start shift right only near a turn's centre leaves the
+// stars far from it beyond their boxes, where the transform of the stars
+// found predicts them.  at receives every star's position through the
+// transform.
+int predict_again(int n, int isbox, const std::vector<Star>& st, int ipar, std::vector<std::pair<int, int>>& at) {
+    int nmoved = 0;
+    at.assign(static_cast<std::size_t>(n) + 1, {0, 0});
+    for (int k = 1; k <= n; ++k) {
+        float cx = 0.0f, cy = 0.0f;
+        simptrans(refobj.refx(k), refobj.refy(k), cx, cy, ipar);
+        auto& a = at[static_cast<std::size_t>(k)];
+        a = {nintf(cx), nintf(cy)};
+        const Star& s = st[static_cast<std::size_t>(k)];
+        if (s.found || s.saturated) continue;
+        const long long di = std::llabs(static_cast<long long>(a.first) - s.pi), dj = std::llabs(static_cast<long long>(a.second) - s.pj);
+        if (std::max(di, dj) >= 2 && (s.border || di >= isbox || dj >= isbox)) ++nmoved;
+    }
+    return nmoved;
+}
+
+}  // namespace
+
+bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p) {
+    const int iadusat = nint(xovarm.adusat);
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(nfr)) return true;
+    int is = 0, js = 0;
+    if (pipeparm.itqspipe == 1) {
+        is = pipeparm.iinitpipe;
+        js = pipeparm.jinitpipe;
+    } else if (!ask_start(nfr, is, js)) {
+        return true;
+    }
+    OutFile logf;
+    std::string logname;
+    MatchReport dev;
+    if (ipipe == 1) {
+        logname = log_name(nfr);
+        // A log that cannot be made: the report goes to the terminal.
+        if (opennew(logf, kOpennewMoveAside, kLogNameLen, logname) == 0) dev.log = &logf;
+    }
+
+    const int n = std::clamp(refobj.nobref, 0, kMaxRefStars);
+    std::vector<Star> st(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) {
+        refobj.newi(k) = nint(refobj.refx(k)) + is;
+        refobj.newj(k) = nint(refobj.refy(k)) + js;
+    }
+    int nsat = 0;
+    search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
+    int nused = measure_transform(n, st, dev);
+    // Stars not found where the stars found give a transform that puts
+    // them elsewhere: all are looked for again where that transform
+    // predicts them, and the match is judged on that search.  A match that
+    // found its stars is left as it is.
+    if (nused >= 2) {
+        std::vector<std::pair<int, int>> at;
+        const int nmoved = predict_again(n, isbox, st, ipar, at);
+        if (nmoved > 0) {
+            dev.both("  ... " + fmt::I(nmoved, 3) + " ref objs missed where this transform puts them; searching again through it");
+            for (int k = 1; k <= n; ++k) {
+                refobj.newi(k) = at[static_cast<std::size_t>(k)].first;
+                refobj.newj(k) = at[static_cast<std::size_t>(k)].second;
+            }
+            search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
+            nused = measure_transform(n, st, dev);
+        }
+    }
 
     // Every star carried through the transform and compared with what was
     // found.

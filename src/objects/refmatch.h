@@ -30,22 +30,28 @@ struct MatchReport {
 // matched in frame nfr (0: asked) with search half-size isbox.  iret
 // receives kMatchGood, kMatchCheck or kMatchFailed.  ipar 1 measures the
 // rotation.  While the pipeline runs nothing is asked (the start shift is
-// iinitpipe, jinitpipe).  The share of stars found, which fails the match
-// at 0.6 or less, leaves out the stars whose peak is saturated in frame
-// nfr.  Always done; iret stays as it was when the command was abandoned
-// at a question.
+// iinitpipe, jinitpipe).  When the stars found give a transform that
+// places stars not found at least 2 pixels from where they were looked
+// for, and outside their search box (or anywhere, for a star whose
+// brightest pixel lay on the box's border), every star is looked for
+// again where that transform puts it and the match is judged on that
+// second search.  The share of stars found, which fails the match at 0.6
+// or less, leaves out the stars whose peak is saturated in frame nfr.
+// Always done; iret stays as it was when the command was abandoned at a
+// question.
 bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p);
 
-// What the peak search found for a star: a usable peak, none (on the
-// border of the square, or at 1 or below), or a saturated one.
-enum : int { kPeakUnusable = 0, kPeakUsable = 1, kPeakSaturated = 2 };
+// What the peak search found for a star: a usable peak, none (at 1 or
+// below), a saturated one, or one on the border of the square (not
+// usable: the star may lie beyond it).
+enum : int { kPeakUnusable = 0, kPeakUsable = 1, kPeakSaturated = 2, kPeakBorder = 3 };
 
 // The brightest pixel of frame nfr in the square of half-size nsch around
 // (ii, jj) (star number num), pixels off the picture skipped: inside the
 // square and off the picture's edge it is usable (ipeak kPeakUsable) when
 // above 1 and below iadusat, and the star moves there, saturated (ipeak
 // kPeakSaturated) at iadusat or above; on the border it moves there and
-// is not usable (ipeak kPeakUnusable).
+// is not usable (ipeak kPeakBorder).
 void findpk(int num, int& ii, int& jj, const Pics& p, int nfr, int nsch, int& ipeak, int iadusat, const MatchReport& dev);
 
 // A position carried through `transf` (ipar 0 takes the J term from

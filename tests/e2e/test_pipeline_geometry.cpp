@@ -1,7 +1,8 @@
 // The survey pipeline on pointings of awkward geometry, through the real
 // program and judged by its catalogues against the truth of each pointing:
 // a second finding filter turned against the first, the repair pass on a
-// turned pointing, finding filters given with the position reference
+// turned pointing, a filter turned against world coordinates that leave
+// the turn out, finding filters given with the position reference
 // second or without it, reference stars saturated in the other filter,
 // chips narrower or shorter than 400 pixels, and photometry runs whose
 // position files are missing, whose control files must name only
@@ -73,11 +74,19 @@ struct Catalogue {
     std::vector<float> mag;
 };
 
+// The objects of a photometry file with their positions as written: the
+// whole 7-column fields of x and y (the program's own readers cut them to
+// one decimal, to none from 1000 on).
 Catalogue read_phm(const TempDir& dir, const std::string& name) {
     Catalogue c;
     std::ifstream in(dir.file(name));
+    xov::PhmHead h;
+    if (!xov::read_phm_head(in, h, "")) return c;
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::PhmReadRule whole;
+    whole.xlast = 12;
+    whole.ylast = 19;
+    xov::read_phm_objects(in, h, o, 100000, false, whole);
     for (int n = 0; n < o.nob; ++n) {
         c.at.push_back({o.ri[static_cast<std::size_t>(n)], o.rj[static_cast<std::size_t>(n)]});
         c.mag.push_back(o.rmag[static_cast<std::size_t>(n)]);
@@ -264,6 +273,52 @@ TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
         ASSERT_GE(v.size(), 40u);
         EXPECT_GE(found_pairs(g, rc, v, false), 0.95);
         EXPECT_GE(found_pairs(g, rc, v, true), 0.95);
+    }
+}
+
+// Shifts found as needed on a pointing whose r is turned by 1.5 degrees
+// against g while r's world coordinates leave the turn out: the start
+// shift from them is right at each chip's middle only, and on chips of
+// 500 x 1800 pixels the turn moves the stars more than about 400 rows from
+// the middle out of their search boxes, over 40 % of the reference stars.
+// The stars found near the middle give the whole transform; searched
+// again through it, the reference stars are found, the match holds and
+// every chip is measured in r as in g.
+TEST_F(PipelineGeometry, FilterTurnedAgainstUnturnedWorldCoordinates) {
+    xovtest::Mosaic m;
+    m.pointing = "P13";
+    m.nchips = 3;
+    m.ni = 500;
+    m.nj = 1800;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.rot = 1.5;
+    r.dx = 4.0;
+    r.dy = -3.0;
+    r.unturned_wcs = true;
+    m.filters.push_back(r);
+    for (int c = 1; c <= m.nchips; ++c) star_grid(m, c, 75.0, 50u + static_cast<std::uint32_t>(c));
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+
+    const XovRun run = pr.run("pset ichipsh 3\npipe 0\nP13_g P13_r\nauto\n1 2\nstop\n");
+    EXPECT_FALSE(has(run, "matching problem")) << run.output;
+    EXPECT_FALSE(has(run, "not measured")) << run.output;
+    for (int c = 1; c <= m.nchips; ++c) {
+        SCOPED_TRACE("chip " + std::to_string(c));
+        const std::string stem = "P13^" + std::to_string(c);
+        // The match of r found the stars lost at first where the transform
+        // of those found puts them, and holds.
+        const std::string log = "P13_r" + std::to_string(c) + ".mat";
+        EXPECT_FALSE(dir.exists(log + ".FAILED"));
+        EXPECT_TRUE(dir.exists(log) && dir.read(log).find("searching again through it") != std::string::npos);
+        ASSERT_TRUE(dir.exists(stem + "g.phm")) << run.output;
+        EXPECT_TRUE(dir.exists(stem + "r.phm"));
+        const Catalogue g = read_phm(dir, stem + "g.phm"), rc = read_phm(dir, stem + "r.phm");
+        const std::vector<Pair> v = pairs(m, 2, c);
+        ASSERT_GE(v.size(), 100u);
+        EXPECT_GE(found(g, truth(m, 1, c)), 0.9);
+        EXPECT_GE(found_pairs(g, rc, v, false), 0.9);
+        EXPECT_GE(found_pairs(g, rc, v, true), 0.9);
     }
 }
 

@@ -2,7 +2,8 @@
 // with rejection as a table; on simulated frames of Gaussian stars with
 // noise, a shift recovered, a rotation measured, a wrong start shift
 // failing, the found fraction's verdicts (stars saturated in the frame
-// searched not counted), the score limits, too few stars,
+// searched not counted), stars beyond their box searched again where the
+// transform of those found puts them, the score limits, too few stars,
 // stars at the edge reading nothing beyond the picture, `nscrit` left
 // alone; the log file of "smap" and its renaming.
 #include <gtest/gtest.h>
@@ -213,6 +214,70 @@ TEST_F(RefMatch, OutcomesFromTheStarsFound) {
             EXPECT_GE(xovtest::find_end(out, "  **** no matching objects, failed *** 1"), 0);
         }
         EXPECT_EQ(xovarm.nscrit, 77);
+    }
+}
+
+// A turn of 2 degrees about (210, 200) with a start shift right there and
+// a box of half-size 4: the stars more than about 100 columns or rows from
+// that point lie beyond their boxes, fewer than 60 % are found at first.
+// Those found give the whole transform; every star is looked for again
+// where it puts them, and the match is judged on that second search.  A
+// match that finds its stars at once, finds none, or misses stars that are
+// not in the frame, searches once.  The
+// stars stand on a slanted lattice (in ascending J), so that pairs of them
+// show the turn in their directions.
+TEST_F(RefMatch, StarsBeyondTheBoxSearchedAgainThroughTheTransform) {
+    struct Case {
+        const char* what;
+        double th, dx, dy;  // frame 2: turned by th about (210, 200), then shifted
+        std::string start;
+        int outcome;
+        bool again;
+        std::vector<int> missing = {};  // stars not in frame 2
+    };
+    const std::vector<Case> cases = {
+        {"turned beyond the box", 2.0 / 57.29578, 0.3, -0.2, "0 0", kMatchGood, true},
+        {"turned within the box", 0.004, 0.3, -0.2, "0 0", kMatchGood, false},
+        {"shifted", 0.0, 3.4, -2.1, "3 -2", kMatchGood, false},
+        {"start shift off by more than the box", 0.0, 3.4, -2.1, "12 -2", kMatchFailed, false},
+        // Stars missing from the frame: nothing to look for elsewhere.
+        {"shifted, 3 stars missing", 0.0, 3.4, -2.1, "3 -2", kMatchCheck, false, {2, 9, 15}},
+        {"turned within the box, 3 stars missing", 0.004, 0.3, -0.2, "0 0", kMatchCheck, false, {2, 9, 15}},
+    };
+    stars.clear();
+    for (int a = 0; a < 5; ++a)
+        for (int b = 0; b < 4; ++b) stars.emplace_back(40.3 + 70 * a + 20 * b, 40.6 + 80 * b + 20 * a);
+    std::sort(stars.begin(), stars.end(), [](const auto& u, const auto& v) { return u.second < v.second; });
+    for (int k = 1; k <= 20; ++k) {
+        refobj.refx(k) = static_cast<float>(stars[static_cast<std::size_t>(k - 1)].first);
+        refobj.refy(k) = static_cast<float>(stars[static_cast<std::size_t>(k - 1)].second);
+    }
+    xovarm.iir = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto map = [&](double x, double y) { return std::make_pair(x - c.th * (y - 200.0) + c.dx, y + c.th * (x - 210.0) + c.dy); };
+        draw(2, map, c.missing);
+        int iret = 99;
+        const auto out = smat(c.start, iret);
+        EXPECT_EQ(iret, c.outcome);
+        const auto summaries = std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind(" ... shift (", 0) == 0; });
+        EXPECT_EQ(summaries, c.again ? 2 : 1);
+        EXPECT_EQ(xovtest::find_end(out, " ref objs missed where this transform puts them; searching again through it") >= 0, c.again);
+        if (!c.missing.empty() || c.outcome != kMatchGood) continue;
+        EXPECT_NEAR(transf.deltath, c.th, 0.0005);
+        EXPECT_TRUE(xovtest::in_order(out, {"   For  20 ref objs, a score of <  6 is acceptable."}));
+        EXPECT_EQ(xovtest::find_end(out, " rejected"), -1);
+        // The transform carries every star to where it stands, and it was
+        // found there.
+        for (int k = 1; k <= 20; ++k) {
+            const auto [x, y] = map(stars[static_cast<std::size_t>(k - 1)].first, stars[static_cast<std::size_t>(k - 1)].second);
+            float cx = 0.0f, cy = 0.0f;
+            simptrans(refobj.refx(k), refobj.refy(k), cx, cy, 1);
+            EXPECT_NEAR(cx, x, 0.2) << k;
+            EXPECT_NEAR(cy, y, 0.2) << k;
+            EXPECT_LE(std::abs(refobj.newi(k) - x), 1.0) << k;
+            EXPECT_LE(std::abs(refobj.newj(k) - y), 1.0) << k;
+        }
     }
 }
 

@@ -116,6 +116,17 @@ ChipWcs Mosaic::wcs(int f, int c) const {
 
 ChipWcs Mosaic::header_wcs(int f, int c) const {
     ChipWcs w = wcs(f, c);
+    if (filters.at(static_cast<std::size_t>(f - 1)).unturned_wcs) {
+        const double xc = width(c) / 2.0, yc = nj / 2.0, s = scale / 3600.0;
+        double ra = 0, dec = 0, x = 0, y = 0;
+        w.sky(xc, yc, ra, dec);
+        w.cd11 = -s;
+        w.cd12 = w.cd21 = 0.0;
+        w.cd22 = s;
+        w.pixel(ra, dec, x, y);
+        w.crpix1 += xc - x;
+        w.crpix2 += yc - y;
+    }
     for (const WrongWcs& e : wrong_wcs) {
         if (e.filter != f || e.chip != c) continue;
         w.crpix1 += e.dx;

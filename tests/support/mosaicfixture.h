@@ -53,6 +53,11 @@ struct MosaicFilter {
     double zeropt = 26.5;    // PHOT_C
     double airmterm = 0.15;  // PHOT_K
     double colterm = 0.02;   // PHOT_X
+    // The headers' world coordinates leave the turn out, as when each
+    // chip's were fitted by a shift alone: the CD matrix is that of the
+    // unturned grid (rot 0) and the reference pixel is moved so that they
+    // are right at the chip's middle; the pixels are turned by rot.
+    bool unturned_wcs = false;
 };
 
 // A chip whose header carries world coordinates off by (dx, dy) pixels
@@ -111,7 +116,7 @@ struct Mosaic {
     // World coordinates of chip c (1-based) of filter f (1-based).
     ChipWcs wcs(int f, int c) const;
     // The world coordinates written in that chip's header (wcs unless the
-    // chip is listed in wrong_wcs).
+    // chip is listed in wrong_wcs, or the filter's unturned_wcs is set).
     ChipWcs header_wcs(int f, int c) const;
     std::string file(int f) const;  // <pointing>_<name>.fits
     int width(int c) const;         // columns of chip c
