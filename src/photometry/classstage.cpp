@@ -55,7 +55,7 @@ struct Stage {
     bool sectors() const { return npsfsec > 0; }
     bool pipe() const { return pipeparm.itqspipe == 1; }
     bool outside(int n) const { return t.ii[u(n)] < 1 || t.ii[u(n)] > run.ni || t.ij[u(n)] < 1 || t.ij[u(n)] > run.nj; }
-    bool merged(int n) const { return u(n) < t.merged.size() && t.merged[u(n)] != 0; }
+    bool unmeasured(int n) const { return u(n) < t.unmeasured.size() && t.unmeasured[u(n)] != 0; }
     std::span<const float> curve(int n) const { return t.rmag.subspan(u(n) * kTableApertures, kTableApertures); }
     std::span<const float> profile(int n) const { return t.sp.subspan(u(n) * kProfileValues, kProfileValues); }
     // The magnitude in the isolation aperture (99 without one).
@@ -82,9 +82,9 @@ struct Stage {
         t.delmag[u(n)] = kNoMag;
         t.sumdel[u(n)] = kOutsideC2;
     }
-    // An object measured at the centre of another: at its centre, without
-    // an isolation aperture, unclassified.
-    void set_merged(int n) {
+    // An object kept without a measurement: at its centre, without an
+    // isolation aperture, unclassified.
+    void set_unmeasured(int n) {
         t.iclp[u(n)] = t.icls[u(n)] = t.ids[u(n)] = 0;
         t.exmag[u(n)] = kNoMag;
         t.delmag[u(n)] = kNoMag;
@@ -272,8 +272,8 @@ struct Stage {
         if (!any_star())
             outln("  +++ no reference star: isolation magnitudes kept as extrapolated, no classes +++");
         for (int n = 1; n <= t.nob; ++n) {
-            if (merged(n)) {
-                set_merged(n);
+            if (unmeasured(n)) {
+                set_unmeasured(n);
                 line(n);
                 continue;
             }
@@ -295,7 +295,7 @@ struct Stage {
     void reclassify() {
         ibright = 0;
         for (int n = 1; n <= t.nob; ++n) {
-            if (merged(n) || (!opt.classify_outside && outside(n))) continue;
+            if (unmeasured(n) || (!opt.classify_outside && outside(n))) continue;
             RefResult r;
             if (curve_at(n, r)) classify(n, r, false);
             line(n);

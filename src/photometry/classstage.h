@@ -36,9 +36,10 @@ struct ClassTables {
     std::span<float> exmag, delmag, sumdel;
     std::span<int> iclp, icls;
     std::span<const float> zsig;             // the sky's noise per pixel
-    // 1: an object measured at the centre of one before it, kept without
-    // magnitudes: unclassified, at its centre (empty: none).
-    std::span<const char> merged;
+    // 1: an object kept without a measurement (measured at the centre of
+    // one before it, or on a pixel without data): unclassified, at its
+    // centre (empty: none).
+    std::span<const char> unmeasured;
 };
 
 // What the run hands over.

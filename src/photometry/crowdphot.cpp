@@ -169,7 +169,7 @@ void CrowdTables::resize(int n) {
     sp.assign(m * kProfileValues, 0.0f);
     nhalo.assign(m, 0);
     mh = 0;
-    merged.assign(m, 0);
+    unmeasured.assign(m, 0);
 }
 
 const CrowdTables& crowdtables() { return tables(); }

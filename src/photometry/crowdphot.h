@@ -31,10 +31,11 @@ struct CrowdTables {
     std::vector<float> rmag, sp;
     std::vector<int> nhalo;  // objects sent back for a new sky by the slope check
     int mh = 0;              // their count
-    // 1: measured at the centre of an object before it in the list, kept
-    // under its number without magnitudes and left out of everything after
-    // the measuring pass.
-    std::vector<char> merged;
+    // 1: kept under its number without a measurement and left out of
+    // everything after the measuring pass: measured at the centre of an
+    // object before it in the list, or (inside the pipeline) standing on a
+    // pixel of the chip that holds no data.
+    std::vector<char> unmeasured;
     void resize(int n);
     float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * 30 + static_cast<std::size_t>(k - 1)]; }
 };

@@ -10,6 +10,7 @@
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/inputs.h"
+#include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
 #include "common/platform.h"
@@ -196,6 +197,22 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
         return true;
     }
+    // Inside the pipeline an object on a pixel of the chip that holds no
+    // data (this filter's blank part, a strip its dither does not reach) is
+    // kept under its number, not measured: its light is not in the chip.
+    if (!SkyPixels(r.nfr, r.p).counts(ii, jj, r.p.ix(ii, jj, r.nfr))) {
+        outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " on pixels without data: photometry not done ");
+        t.reali[x] = static_cast<float>(ii);
+        t.realj[x] = static_cast<float>(jj);
+        t.nnei[x] = 0;
+        t.sky[x] = -99.0f;
+        t.zsig[x] = 0.0f;
+        t.pk[x] = 0.0f;
+        t.skyerr[x] = 0.0f;
+        t.ids[x] = 0;
+        t.unmeasured[x] = 1;
+        return true;
+    }
     run_neighbours(r, idx, i, s.irmax);
     t.nnei[x] = static_cast<int>(r.nng.size());
     if (sinc) {
@@ -265,9 +282,12 @@ int mark_merged(CrowdRun& r) {
     constexpr float kSame = 0.5f;  // pixels between the centres of one object measured twice
     // The centres of the objects measured (those listed off the picture
     // are not) in J order: a pair lies within kSame rows of each other.
+    // Those already kept without a measurement (on pixels without data)
+    // are no other's twin.
     std::vector<int> ord;
     for (int k = 1; k <= n; ++k)
-        if (r.ijoi[at(k)] >= 1 && r.ijoi[at(k)] <= r.ni && r.ijoj[at(k)] >= 1 && r.ijoj[at(k)] <= r.nj) ord.push_back(k);
+        if (r.ijoi[at(k)] >= 1 && r.ijoi[at(k)] <= r.ni && r.ijoj[at(k)] >= 1 && r.ijoj[at(k)] <= r.nj && t.unmeasured[at(k)] == 0)
+            ord.push_back(k);
     std::stable_sort(ord.begin(), ord.end(), [&](int a, int b) { return t.realj[at(a)] < t.realj[at(b)]; });
     int count = 0;
     for (std::size_t q = 0; q < ord.size(); ++q) {
@@ -276,8 +296,8 @@ int mark_merged(CrowdRun& r) {
             const std::size_t b = at(ord[w]);
             if (std::hypot(t.reali[b] - t.reali[a], t.realj[b] - t.realj[a]) > kSame) continue;
             const std::size_t later = std::max(a, b);
-            if (t.merged[later] == 0) ++count;
-            t.merged[later] = 1;
+            if (t.unmeasured[later] == 0) ++count;
+            t.unmeasured[later] = 1;
         }
     }
     if (count == 0) return 0;
@@ -286,7 +306,7 @@ int mark_merged(CrowdRun& r) {
     // no S/N, no peak, no neighbours, no isolation aperture (and from the
     // classification no class).
     for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
-        if (t.merged[x] == 0) continue;
+        if (t.unmeasured[x] == 0) continue;
         std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMag);
         std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
         t.pk[x] = 0.0f;
@@ -302,7 +322,7 @@ int mark_merged(CrowdRun& r) {
 
 void run_neighbours(CrowdRun& r, const JIndex& idx, int i, int irmax) {
     nneigh(r.nng, r.ijoi[at(i)], r.ijoj[at(i)], r.ijoi, r.ijoj, idx, i, irmax, irmax * irmax);
-    const std::vector<char>& m = r.t.merged;
+    const std::vector<char>& m = r.t.unmeasured;
     std::erase_if(r.nng, [&](int k) { return at(k) < m.size() && m[at(k)] != 0; });
 }
 
@@ -346,12 +366,12 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
         const int ii = r.ijoi[x], jj = r.ijoj[x];
-        if (ii <= 0 || t.merged[x] != 0) continue;
+        if (ii <= 0 || t.unmeasured[x] != 0) continue;
         const float mi = t.mag(t.ids[x], i);
         int best = 0, bestd = 0;
         const auto consider = [&](int k) {
             const std::size_t y = at(k);
-            if (t.merged[y] != 0) return;
+            if (t.unmeasured[y] != 0) return;
             const float mk = t.mag(t.ids[y], k);
             if (!(mk <= xovarm.bgmag + 0.5f) || !(mi - mk > 2.0f)) return;
             const int di = r.ijoi[y] - ii, dj = r.ijoj[y] - jj;
@@ -461,7 +481,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     ct.iclp = t.iclp;
     ct.icls = t.icls;
     ct.zsig = t.zsig;
-    ct.merged = t.merged;
+    ct.unmeasured = t.unmeasured;
     ClassRun cr;
     cr.ni = r.ni;
     cr.nj = r.nj;

@@ -110,14 +110,14 @@ void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
 // an object before them in the list are that object, measured twice (those
 // listed off the picture are not measured and stay as they are): each
 // keeps its place and number in the list and the tables, marked in
-// `merged`, with its centre and sky but without magnitudes, S/N, peak,
+// `unmeasured`, with its centre and sky but without magnitudes, S/N, peak,
 // neighbours or isolation aperture, so that it is written as not measured
 // and takes no part as a neighbour, reference star, bright neighbour or
 // bright galaxy afterwards; one line gives their count.  Returns it.
 int mark_merged(CrowdRun& r);
 
 // r.nng receives the neighbours of object i within irmax (nneigh over the
-// run's list) but those marked merged.
+// run's list) but those kept without a measurement (`unmeasured`).
 void run_neighbours(CrowdRun& r, const JIndex& idx, int i, int irmax);
 
 // Shortens the isolation aperture of objects that lie close to a much

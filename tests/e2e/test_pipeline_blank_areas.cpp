@@ -209,7 +209,8 @@ PipeRun* PipelineBlankAreas::program = nullptr;
 
 // A chip blank beyond a column in both filters, as at the edge of a
 // mosaic, in 16-bit chips (0) and in chips of reals (NaN), with both
-// filters finding and with the first alone.  Where the chip holds data
+// filters finding and with the first alone, and with r's match failed (r
+// then placed by the transform fitted between quick lists of the chips).  Where the chip holds data
 // each filter finds its bright stars and the position file holds no more
 // objects than the same pointing without the blank part holds there; the
 // skies and noises the stages print are those of the data (the weights of
@@ -229,22 +230,26 @@ TEST_F(PipelineBlankAreas, ChipBlankBeyondAColumnInBothFilters) {
         int edge;             // the last column with data
         bool reals;
         const char* filters;  // the finding filters
+        bool lost = false;    // r's world coordinates 40 pixels off: its match fails
     };
     const std::vector<Case> cases = {
         {"blank beyond column 300", "B1", 300, false, "1 2"},
         {"blank beyond column 150", "B2", 150, false, "1 2"},
         {"blank beyond column 370, chips of reals", "B3", 370, true, "1 2"},
         {"blank beyond column 150, finding in g alone", "B4", 150, false, "1 0"},
+        {"blank beyond column 300, r's match failed", "B5", 300, false, "1 2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         xovtest::Mosaic m = field(c.pointing, 307u);
         m.real_pixels = c.reals;
         m.blanks = {{1, false, c.edge + 1, m.ni}};
+        if (c.lost) m.wrong_wcs = {{2, 1, 40.0, 0.0}};
         ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
         const std::string p = c.pointing;
         const XovRun run = pipe(p, c.filters);
         ASSERT_TRUE(dir.exists(p + "^1.pos")) << run.output;
+        if (c.lost) EXPECT_TRUE(xovtest::find_end(run.lines, " -- Using fitted shift+rotate transform") >= 0) << run.output;
         const double last = c.edge - 10;
         for (int f = 1; f <= 2; ++f) {
             const std::string phm = p + "^1" + (f == 1 ? "g" : "r") + ".phm";
@@ -309,6 +314,16 @@ TEST_F(PipelineBlankAreas, TheOtherFiltersEmptyPartCostsNothing) {
         EXPECT_GE(found(g, bright(m, 1), c.a + 4, c.b - 10, of), 0.8) << of << " bright stars where r has no data";
         ASSERT_GE(of, 5);
         EXPECT_GE(found(g, bright(m, 1), 10, c.a - 10, of), 0.9) << of << " bright stars where both have data";
+        // r keeps every entry of the position file under its number; those
+        // where r has no data are not measured.
+        const std::string rphm = p + "^1r.phm";
+        ASSERT_TRUE(dir.exists(rphm)) << run.output;
+        std::ifstream in(dir.file(rphm));
+        xov::PhmLoaded all;
+        xov::readrad2(in, all, 100000, 0);
+        EXPECT_EQ(all.nob, static_cast<int>(positions(dir, p + "^1.pos").size()));
+        const std::vector<Place> r = photometry(dir, rphm);
+        EXPECT_EQ(in_columns(r, c.blank ? 301 : 601, 100000), 0) << "measured where r has no data";
         const std::string mask = p + "g_1mk.fits.gz";
         ASSERT_TRUE(appears(dir, mask)) << run.output;
         const double share = masked_share(dir.file(mask), c.a, c.b);

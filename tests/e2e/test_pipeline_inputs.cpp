@@ -91,7 +91,8 @@ bool has(const XovRun& r, const std::string& text) { return r.output.find(text) 
 
 // The objects of a catalogue: a position file (.pos: I and J after its three
 // heading lines) or a photometry file (.phm: the first line of each object,
-// its number, X and Y among 17 items).
+// its number, X and Y among 17 items; an entry kept without a measurement,
+// magnitude 99, is no object of the filter).
 std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
     std::vector<Star> v;
     if (!dir.exists(name)) return v;
@@ -102,7 +103,8 @@ std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
         std::vector<std::string> w;
         for (std::string x; in >> x;) w.push_back(x);
         if (pos && w.size() >= 2) v.push_back({std::stod(w[0]), std::stod(w[1])});
-        if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos) v.push_back({std::stod(w[1]), std::stod(w[2])});
+        if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos && std::stod(w[3]) < 99.0)
+            v.push_back({std::stod(w[1]), std::stod(w[2])});
     }
     return v;
 }

@@ -683,7 +683,7 @@ TEST_F(CrowdRun, ObjectsTheRecentringMergesKeepTheirNumbers) {
         // Entry 4: on the star, not measured.
         EXPECT_NEAR(t.reali[3], 200.0f, 0.2f);
         EXPECT_NEAR(t.realj[3], 300.0f, 0.2f);
-        EXPECT_EQ(t.merged, (std::vector<char>{0, 0, 0, 1}));
+        EXPECT_EQ(t.unmeasured, (std::vector<char>{0, 0, 0, 1}));
         EXPECT_EQ(t.exmag[3], 99.0f);
         EXPECT_EQ(std::count(t.rmag.begin() + 3 * 30, t.rmag.begin() + 4 * 30, 99.0f), 30);
         EXPECT_EQ(t.skyerr[3], 0.0f);

@@ -151,7 +151,7 @@ TEST_F(Psph, AStarListedTwiceIsMeasuredOnceUnderTheFirstNumber) {
         if (!twice) continue;
         EXPECT_NEAR(t.reali[2], 300.0f, 0.2f);
         EXPECT_NEAR(t.realj[2], 200.0f, 0.2f);
-        EXPECT_EQ(t.merged[2], 1);
+        EXPECT_EQ(t.unmeasured[2], 1);
         EXPECT_EQ(t.exmag[2], 99.0f);
         EXPECT_EQ(std::count(t.rmag.begin() + 2 * 30, t.rmag.begin() + 3 * 30, 99.0f), 30);
         EXPECT_EQ(t.pk[2], 0.0f);
