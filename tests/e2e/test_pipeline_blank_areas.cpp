@@ -217,12 +217,16 @@ PipeRun* PipelineBlankAreas::program = nullptr;
 // the two finding filters, the cosmic-ray level, the reference-star
 // choice), never a mix with the empty part.
 TEST_F(PipelineBlankAreas, ChipBlankBeyondAColumnInBothFilters) {
-    // The same field without a blank part: its objects in each column range.
-    xovtest::Mosaic whole = field("B0", 307u);
-    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), whole), 0);
-    const XovRun w = pipe("B0", "1 2");
-    ASSERT_TRUE(dir.exists("B0^1.pos")) << w.output;
-    const std::vector<Place> reference = positions(dir, "B0^1.pos");
+    // The same field without a blank part, found in both filters and in g
+    // alone (as when r's match fails): its objects in each column range.
+    std::vector<Place> summed, alone;
+    for (const char* filters : {"1 2", "1 0"}) {
+        const std::string p = filters[2] == '2' ? "A1" : "A2";
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), field(p, 307u)), 0);
+        const XovRun w = pipe(p, filters);
+        ASSERT_TRUE(dir.exists(p + "^1.pos")) << w.output;
+        (p == "A1" ? summed : alone) = positions(dir, p + "^1.pos");
+    }
 
     struct Case {
         const char* what;
@@ -249,7 +253,9 @@ TEST_F(PipelineBlankAreas, ChipBlankBeyondAColumnInBothFilters) {
         const std::string p = c.pointing;
         const XovRun run = pipe(p, c.filters);
         ASSERT_TRUE(dir.exists(p + "^1.pos")) << run.output;
-        if (c.lost) EXPECT_TRUE(xovtest::find_end(run.lines, " -- Using fitted shift+rotate transform") >= 0) << run.output;
+        if (c.lost) {
+            EXPECT_TRUE(xovtest::find_end(run.lines, " -- Using fitted shift+rotate transform") >= 0) << run.output;
+        }
         const double last = c.edge - 10;
         for (int f = 1; f <= 2; ++f) {
             const std::string phm = p + "^1" + (f == 1 ? "g" : "r") + ".phm";
@@ -260,7 +266,8 @@ TEST_F(PipelineBlankAreas, ChipBlankBeyondAColumnInBothFilters) {
             EXPECT_GE(share, 0.9) << phm << ": " << of << " bright stars";
         }
         // No false objects in the part with data.
-        const int listed = in_columns(positions(dir, p + "^1.pos"), 1, last), there = in_columns(reference, 1, last);
+        const bool both = std::string(c.filters) == "1 2" && !c.lost;
+        const int listed = in_columns(positions(dir, p + "^1.pos"), 1, last), there = in_columns(both ? summed : alone, 1, last);
         EXPECT_LE(listed, 1.25 * there + 10) << listed << " objects in columns 1 to " << last << ", " << there << " without the blank part";
         // The sky rows of the reference-star choice, the cosmic-ray box and
         // the back-up skies: the sky of the data and its noise.
