@@ -171,6 +171,22 @@ std::array<float, kSeries> dlograd_of(int nap, int ideld) {
     return d;
 }
 
+namespace {
+
+// An object that is not measured: at its list position, no neighbours, no
+// sky, no peak and no S/N (its magnitudes stay 99).
+void not_measured(CrowdTables& t, std::size_t x, int ii, int jj) {
+    t.reali[x] = static_cast<float>(ii);
+    t.realj[x] = static_cast<float>(jj);
+    t.nnei[x] = 0;
+    t.sky[x] = -99.0f;
+    t.zsig[x] = 0.0f;
+    t.pk[x] = 0.0f;
+    t.skyerr[x] = 0.0f;
+}
+
+}  // namespace
+
 bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
     CrowdTables& t = r.t;
     const bool sinc = r.sinc != nullptr;
@@ -187,13 +203,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
             outln("  +++ obj#" + fmt::I(i, 4) + " at" + fmt::I(ii, 4) + fmt::I(jj, 4) + " outside of image: photometry not done ");
         else
             outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " outside image: photometry not done ");
-        t.reali[x] = static_cast<float>(ii);
-        t.realj[x] = static_cast<float>(jj);
-        t.nnei[x] = 0;
-        t.sky[x] = -99.0f;
-        t.zsig[x] = 0.0f;
-        t.pk[x] = 0.0f;
-        t.skyerr[x] = 0.0f;
+        not_measured(t, x, ii, jj);
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
         return true;
     }
@@ -202,13 +212,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     // kept under its number, not measured: its light is not in the chip.
     if (!SkyPixels(r.nfr, r.p).counts(ii, jj, r.p.ix(ii, jj, r.nfr))) {
         outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " on pixels without data: photometry not done ");
-        t.reali[x] = static_cast<float>(ii);
-        t.realj[x] = static_cast<float>(jj);
-        t.nnei[x] = 0;
-        t.sky[x] = -99.0f;
-        t.zsig[x] = 0.0f;
-        t.pk[x] = 0.0f;
-        t.skyerr[x] = 0.0f;
+        not_measured(t, x, ii, jj);
         t.ids[x] = 0;
         t.unmeasured[x] = 1;
         return true;

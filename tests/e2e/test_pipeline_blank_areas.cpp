@@ -181,31 +181,13 @@ bool appears(const TempDir& dir, const std::string& name) {
     return false;
 }
 
-// One working folder and one catalogue stand-in for all the pointings,
-// each of its own name.
-class PipelineBlankAreas : public ::testing::Test {
+// One working folder and one catalogue stand-in for all the pointings.
+class PipelineBlankAreas : public xovtest::PipeFolderSuite<PipelineBlankAreas> {
 protected:
-    static void SetUpTestSuite() {
-        folder = new TempDir;
-        program = new PipeRun(*folder);
-    }
-    static void TearDownTestSuite() {
-        delete program;
-        delete folder;
-        program = nullptr;
-        folder = nullptr;
-    }
-    static TempDir* folder;
-    static PipeRun* program;
-    const TempDir& dir = *folder;
-    const PipeRun& pr = *program;
-
     XovRun pipe(const std::string& p, const std::string& filters) const {
         return pr.run("pipe 0\n" + p + "_g " + p + "_r\nauto\n" + filters + "\nstop\n");
     }
 };
-TempDir* PipelineBlankAreas::folder = nullptr;
-PipeRun* PipelineBlankAreas::program = nullptr;
 
 // A chip blank beyond a column in both filters, as at the edge of a
 // mosaic, in 16-bit chips (0) and in chips of reals (NaN), with both

@@ -124,27 +124,8 @@ using xovtest::named_files;
 
 bool has(const XovRun& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 
-// One working folder and one catalogue stand-in for all the pointings (each
-// of its own name): starting the stand-in costs more than a run.
-class PipelineGeometry : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder = new TempDir;
-        program = new PipeRun(*folder);
-    }
-    static void TearDownTestSuite() {
-        delete program;
-        delete folder;
-        program = nullptr;
-        folder = nullptr;
-    }
-    static TempDir* folder;
-    static PipeRun* program;
-    const TempDir& dir = *folder;
-    const PipeRun& pr = *program;
-};
-TempDir* PipelineGeometry::folder = nullptr;
-PipeRun* PipelineGeometry::program = nullptr;
+// One working folder and one catalogue stand-in for all the pointings.
+class PipelineGeometry : public xovtest::PipeFolderSuite<PipelineGeometry> {};
 
 // The chip report of the pointing: .sta, .sta.check or .sta.CHECK.
 std::string statistics(const TempDir& dir, const std::string& pointing) {

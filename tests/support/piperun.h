@@ -30,6 +30,29 @@ private:
     CatStandIn cat_;
 };
 
+// A suite of pipeline runs sharing one working folder and one catalogue
+// stand-in (starting the stand-in costs more than a run); each test's
+// pointings take names of their own.  Suite: the suite's own class, so
+// that every suite has its folder.
+template <class Suite>
+class PipeFolderSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new TempDir;
+        program = new PipeRun(*folder);
+    }
+    static void TearDownTestSuite() {
+        delete program;
+        delete folder;
+        program = nullptr;
+        folder = nullptr;
+    }
+    static inline TempDir* folder = nullptr;
+    static inline PipeRun* program = nullptr;
+    const TempDir& dir = *folder;
+    const PipeRun& pr = *program;
+};
+
 // The names of the photometry files a chip's control file gives, in its
 // order.
 inline std::vector<std::string> named_files(const std::string& hdr) {
