@@ -24,6 +24,7 @@ constexpr int kCentreSky = 65;       // its sky aperture
 constexpr int kCentreIter = 20;      // iterations allowed
 constexpr int kGather = 10;          // detections of one star lie within this of each other
 constexpr int kAddBox = 3;           // a pipeline star this close to an object is in the list
+constexpr int kBeside = 2;           // an object this close to a saturated pixel belongs to its star
 constexpr std::size_t kFirstArea = 200'000;  // area pixels held at first
 
 bool list_ok(int nfr) { return !refuse_list(nfr); }
@@ -118,6 +119,23 @@ int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long l
         seen[n / 64] &= ~bit(n);
     }
     return static_cast<int>(iseg.size());
+}
+
+// The pixel at or above level nearest to (i, j) within kBeside pixels
+// along either axis, into (si, sj) (the nearer in distance, the first row
+// and column on ties); false when there is none.
+bool saturated_pixel(const Pics& p, int nfr, const Area& a, int i, int j, int level, int& si, int& sj) {
+    const long long lim = static_cast<long long>(level) - 1;
+    int best = -1;
+    for (int dj = -kBeside; dj <= kBeside; ++dj)
+        for (int di = -kBeside; di <= kBeside; ++di) {
+            const int d = di * di + dj * dj;
+            if ((best >= 0 && d >= best) || !above(p, nfr, a, i + di, j + dj, lim)) continue;
+            best = d;
+            si = i + di;
+            sj = j + dj;
+        }
+    return best >= 0;
 }
 
 // The keys (place_key) of an area's pixels iseg, jseg, in ascending order,
@@ -355,10 +373,16 @@ void satcores(int nfr, const Pics& p, int level) {
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     const std::size_t n = static_cast<std::size_t>(std::max(nob, 0));
 
-    // The objects on saturated pixels; the others stay as they are.
+    // The objects on saturated pixels or within kBeside of one, each
+    // taken from its nearest saturated pixel; the others stay as they are.
+    // The gathering and the wing centring place an object at a mean that
+    // can fall just off its star's saturated pixels (on a smoothed picture
+    // a column is hardly wider than its saturated middle), where it would
+    // stand as a second object beside the star, on the star's own column.
     std::vector<std::size_t> sat;
+    std::vector<int> si(n), sj(n);
     for (std::size_t k = 0; k < n; ++k)
-        if (above(p, nfr, a, ci[k], cj[k], static_cast<long long>(level) - 1)) sat.push_back(k);
+        if (saturated_pixel(p, nfr, a, ci[k], cj[k], level, si[k], sj[k])) sat.push_back(k);
     if (sat.empty()) return;
 
     static std::vector<int> iseg, jseg;
@@ -369,7 +393,7 @@ void satcores(int nfr, const Pics& p, int level) {
         const std::size_t k = sat[s];
         if (done[k] != 0) continue;
         done[k] = 1;
-        const int npx = joined_area(p, nfr, a, ci[k], cj[k], level, iseg, jseg);
+        const int npx = joined_area(p, nfr, a, si[k], sj[k], level, iseg, jseg);
         // The other objects on this area: their pixels are in its lists.
         std::vector<long long> keys;
         area_keys(iseg, jseg, keys);
@@ -377,7 +401,7 @@ void satcores(int nfr, const Pics& p, int level) {
         for (std::size_t t = s + 1; t < sat.size(); ++t) {
             const std::size_t m = sat[t];
             if (done[m] != 0) continue;
-            if (!std::binary_search(keys.begin(), keys.end(), place_key(ci[m], cj[m]))) continue;
+            if (!std::binary_search(keys.begin(), keys.end(), place_key(si[m], sj[m]))) continue;
             done[m] = 1;
             ++on;
         }

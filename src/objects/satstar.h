@@ -27,11 +27,14 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 // columns side by side, of one width over many rows, are not a star), or
 // the area's middle row where no rows stand out.  An area is the pixels
 // joined through their four direct neighbours, whichever object it is
-// taken from.  A single object on a plateau without a column (an area
+// taken from.  An object within 2 pixels (along either axis) of a pixel
+// at or above level counts as on the area of the nearest such pixel: the
+// gathering and the wing centring can leave a star's object just off its
+// pixels.  A single object on a plateau without a column (an area
 // spanning no more rows than columns, give or take 2) keeps the place its
-// wings gave it.  Objects below level stay as they are; the list is left
-// sorted by J, with one line saying how many objects became how many stars
-// when any did.
+// wings gave it.  Objects farther from such pixels stay as they are; the
+// list is left sorted by J, with one line saying how many objects became
+// how many stars when any did.
 void satcores(int nfr, const Pics& p, int level);
 
 // Adds to list nfr, with code 1, each saturated star of the pipeline

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -64,6 +65,26 @@ int collect_area(int ic, int jc, int above, int ni, int nj, const Pics& p, int n
         a.jseg.resize(a.jseg.size() * 2);
     }
 }
+
+// The cores of a list's saturated objects: their centres in J order and
+// the core radius squared; holds tells whether a pixel lies within the
+// radius of any of them.
+struct CoreDiscs {
+    long long r2 = -1;
+    long long reach = -1;                 // rows the radius spans either way
+    std::vector<std::pair<int, int>> at;  // (J, I)
+
+    bool holds(int i, int j) const {
+        if (r2 < 0) return false;
+        auto c = std::lower_bound(at.begin(), at.end(), j - reach,
+                                  [](const std::pair<int, int>& a, long long v) { return a.first < v; });
+        for (; c != at.end() && c->first <= j + reach; ++c) {
+            const long long di = i - c->second, dj = j - c->first;
+            if (di * di + dj * dj <= r2) return true;
+        }
+        return false;
+    }
+};
 
 // Sets pixel (i, j) of the mask when it lies in the picture.
 inline void set_in(const Pics& p, int nfm, int ni, int nj, int i, int j) {
@@ -167,6 +188,24 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         return ic >= 1 && ic <= ni && jc >= 1 && jc <= nj && p.ix(ic, jc, nfr) > iadu;
     };
 
+    // The cores spared: every saturated object's, not only the one whose
+    // area is being marked.  Two stars whose bleeding columns join lie on
+    // one area; sparing only the star that area was taken from would mask
+    // the other star's core, and the photometry would then find neither
+    // star where it is.
+    CoreDiscs spare;
+    if (imkcen == 0 && core2 >= 0) {
+        spare.r2 = core2;
+        spare.reach = static_cast<long long>(std::sqrt(static_cast<double>(core2)));
+        while (spare.reach * spare.reach > core2) --spare.reach;
+        while ((spare.reach + 1) * (spare.reach + 1) <= core2) ++spare.reach;
+        for (int k = 1; k <= nob; ++k) {
+            int ic = 0, jc = 0;
+            if (saturated(k, ic, jc)) spare.at.emplace_back(jc, ic);
+        }
+        std::sort(spare.at.begin(), spare.at.end());
+    }
+
     // Bleeding areas.
     for (int k = 1; k <= nob; ++k) {
         int ic = 0, jc = 0;
@@ -175,8 +214,7 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         const AreaLists& a = area_lists();
         for (int n = 0; n < npx; ++n) {
             const int i = a.iseg[static_cast<std::size_t>(n)], j = a.jseg[static_cast<std::size_t>(n)];
-            const long long di = i - ic, dj = j - jc;
-            if (imkcen == 0 && di * di + dj * dj <= core2) continue;
+            if (spare.holds(i, j)) continue;
             p.ix(i, j, nfm) = 1;
         }
     }

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "photometry/phmread.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
 #include "support/testsupport.h"
@@ -40,11 +42,11 @@ const std::vector<Trailed> kStars = {
     {256.7, 48.1, 1.2e7, 150, 150, 2},
 };
 
-// The saturated stars of chip 1, each with its trail.
-void add_trailed(xovtest::Mosaic& m, const std::vector<Trailed>& stars) {
+// The saturated stars of chip c, each with its trail.
+void add_trailed(xovtest::Mosaic& m, const std::vector<Trailed>& stars, int c = 1) {
     for (const Trailed& t : stars) {
         xovtest::SaturatedStar s;
-        m.wcs(1, 1).sky(t.x, t.y, s.ra, s.dec);
+        m.wcs(1, c).sky(t.x, t.y, s.ra, s.dec);
         s.flux = t.flux;
         s.bleed = t.up;
         s.bleed_down = t.down;
@@ -130,27 +132,33 @@ TEST(SaturatedTrails, OneObjectAtEachCore) {
 // chip: fourteen pairs on one column (the second star up to 2 columns
 // aside) whose trails join, ten stars within 7 rows of the bottom or the
 // top whose trails run off the chip, a short stretch of the trail inside,
-// and two stars at the left and right edges.
+// and two stars at the left and right edges.  Pair k's stars stand gap0 +
+// dgap k rows apart; with pair_flux given, each star of a pair has that
+// flux.
 struct Scene {
     std::vector<Trailed> stars;
     std::vector<std::pair<std::size_t, std::size_t>> joined;  // pairs on one trail, lower core first
 };
 
-Scene forty_stars() {
+Scene forty_stars(double gap0 = 110.0, double dgap = 5.0, double pair_flux = 0.0) {
     Scene sc;
     const double fluxes[] = {3e6, 5e6, 8e6, 1.2e7, 2e7, 3e7};
     std::size_t nf = 0;
     auto flux = [&] { return fluxes[nf++ % 6]; };
+    auto paired = [&] {
+        const double f = flux();
+        return pair_flux > 0.0 ? pair_flux : f;
+    };
     // Columns 24 pixels apart.
     for (int k = 0; k < 24; ++k) {
         const double x = 25.3 + 24.0 * k;
         if (k < 14) {
-            // Two stars 110 to 175 rows apart; the trails between them meet.
-            const double y1 = 120.4 + 37.0 * (k % 5), gap = 110.0 + 5.0 * k;
+            // Two stars on one column; the trails between them meet.
+            const double y1 = 120.4 + 37.0 * (k % 5), gap = gap0 + dgap * k;
             const double dx = 0.8 * (k % 3);
             sc.joined.emplace_back(sc.stars.size(), sc.stars.size() + 1);
-            sc.stars.push_back({x, y1, flux(), static_cast<int>(gap * 0.6) + 5, 40 + 5 * (k % 4), 1 + k % 2});
-            sc.stars.push_back({x + dx, y1 + gap + 0.3, flux(), 50 + 10 * (k % 3), static_cast<int>(gap * 0.6) + 5, 1 + k % 2});
+            sc.stars.push_back({x, y1, paired(), static_cast<int>(gap * 0.6) + 5, 40 + 5 * (k % 4), 1 + k % 2});
+            sc.stars.push_back({x + dx, y1 + gap + 0.3, paired(), 50 + 10 * (k % 3), static_cast<int>(gap * 0.6) + 5, 1 + k % 2});
         } else {
             // Near the bottom or the top: the trail runs off the chip.
             const bool bottom = k % 2 == 0;
@@ -206,6 +214,135 @@ TEST(SaturatedTrails, EveryCoreOfAJoinedTrail) {
             EXPECT_FALSE(between && beside) << "between the cores " << lo.x << ", " << lo.y << " and " << hi.x << ", " << hi.y
                                             << ": " << e.i << ", " << e.j << " (" << e.value << ")";
         }
+    }
+}
+
+struct Place {
+    double x, y;
+};
+
+// An object of a position or photometry file: its place and, in a
+// photometry file, its magnitude (NaN in a position file).
+struct Listed {
+    double x, y, mag;
+};
+
+std::vector<Listed> pos_objects(const TempDir& dir, const std::string& name) {
+    std::vector<Listed> v;
+    for (const Entry& e : entries(dir, name)) v.push_back({static_cast<double>(e.i), static_cast<double>(e.j), std::nan("")});
+    return v;
+}
+
+std::vector<Listed> phm_objects(const TempDir& dir, const std::string& name) {
+    std::vector<Listed> v;
+    std::ifstream in(dir.file(name));
+    xov::PhmLoaded o;
+    xov::readrad2(in, o, 100000, 0);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(o.nob, 0)); ++k) v.push_back({o.ri[k], o.rj[k], o.rmag[k]});
+    return v;
+}
+
+// A saturated star of 3e6 counts or more, its top cut at the saturation
+// level, measures brighter than this (instrumental magnitudes, -2.5 log
+// of the counts); the brightest ordinary star of the grid, 435,000 counts,
+// measures about -14.1, and a star whose core the photometry has lost
+// about -12.5.
+constexpr double kSaturatedMag = -15.0;
+
+// How a file lists the saturated stars of its chip: of the cores that lie
+// on the chip in this filter, those with an object within 3 pixels (that
+// measures as the star, in a photometry file), those with more than one,
+// and the objects on a joined trail between its two cores, away from both.
+struct Judged {
+    int cores = 0, found = 0, placed = 0, twice = 0, between = 0;  // placed: an object within 3 pixels, however measured
+    std::string lost;  // the cores not found, and the objects between
+};
+
+Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<Place>& core, int ni, int nj) {
+    Judged r;
+    const auto at = [](const Listed& e, const Place& p) { return std::hypot(e.x - p.x, e.y - p.y) <= 3.0; };
+    for (const Place& p : core) {
+        if (p.x < 0.5 || p.x > ni + 0.5 || p.y < 0.5 || p.y > nj + 0.5) continue;
+        ++r.cores;
+        int near = 0;
+        bool star = false;
+        for (const Listed& e : got) {
+            if (!at(e, p)) continue;
+            ++near;
+            star = star || std::isnan(e.mag) || e.mag < kSaturatedMag;
+        }
+        r.found += star;
+        r.placed += near > 0;
+        r.twice += near > 1;
+        if (near > 1) r.lost += " twice: core " + std::to_string(p.x) + "," + std::to_string(p.y);
+        if (!star) r.lost += " core " + std::to_string(p.x) + "," + std::to_string(p.y) + (near > 0 ? " (measured faint)" : "");
+    }
+    for (const auto& [a, b] : sc.joined) {
+        const Place &lo = core[a], &hi = core[b];
+        const double half = sc.stars[a].width / 2.0 + 1.5;  // the trail's columns and the pixel beside them
+        for (const Listed& e : got) {
+            if (at(e, lo) || at(e, hi) || e.y <= lo.y || e.y >= hi.y) continue;
+            if (e.x < std::min(lo.x, hi.x) - half || e.x > std::max(lo.x, hi.x) + half) continue;
+            ++r.between;
+            r.lost += " between " + std::to_string(e.x) + "," + std::to_string(e.y);
+        }
+    }
+    return r;
+}
+
+// The user's run: "pipe" at its default settings on two chips in g and r
+// (r shifted by a few pixels, as dithered filters are, and summed into
+// the finding image), each chip holding a grid of ordinary stars and forty
+// saturated stars with their trails: on chip 1 the pairs stand 110 to 175
+// rows apart, on chip 2 they are stars of 1.6e7 counts 11 to 17.5 rows
+// apart.  Each filter's photometry file (in that filter's pixels) and the
+// chip's position file list an object within 3 pixels of at least 90 % of
+// the cores, measured as the star in the photometry, each core once, and
+// nothing on a joined trail between its two cores.
+TEST(SaturatedTrails, EveryCoreThroughThePipeline) {
+    TempDir dir;
+    const std::vector<Scene> scene = {forty_stars(), forty_stars(11.0, 0.5, 1.6e7)};
+    xovtest::Mosaic m;
+    m.pointing = "T5";
+    m.nchips = 2;
+    m.ni = 600;
+    m.nj = 800;
+    xovtest::MosaicFilter r;
+    r.name = "r";
+    r.dx = 3.4;
+    r.dy = -2.3;
+    m.filters.push_back(r);
+    xovtest::add_star_grid(m, 5, 6, 110.0, 120.0);
+    for (int c = 1; c <= 2; ++c) add_trailed(m, scene[static_cast<std::size_t>(c - 1)].stars, c);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    PipeRun pr(dir);
+    const XovRun run = pr.run("pipe 0\nT5_g T5_r\nauto\n1 2\nstop\n");
+
+    struct File {
+        std::string name;
+        int chip, filter;
+    };
+    const std::vector<File> files = {{"T5^1.pos", 1, 1}, {"T5^1g.phm", 1, 1}, {"T5^1r.phm", 1, 2},
+                                     {"T5^2.pos", 2, 1}, {"T5^2g.phm", 2, 1}, {"T5^2r.phm", 2, 2}};
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(dir.exists(f.name)) << run.output;
+        const Scene& sc = scene[static_cast<std::size_t>(f.chip - 1)];
+        // The cores where this filter's chip shows them.
+        std::vector<Place> core;
+        for (const Trailed& t : sc.stars) {
+            double ra = 0, dec = 0;
+            Place p{};
+            m.wcs(1, f.chip).sky(t.x, t.y, ra, dec);
+            m.wcs(f.filter, f.chip).pixel(ra, dec, p.x, p.y);
+            core.push_back(p);
+        }
+        const bool phm = f.name.ends_with(".phm");
+        const Judged j = judge(phm ? phm_objects(dir, f.name) : pos_objects(dir, f.name), sc, core, m.ni, m.nj);
+        EXPECT_GE(10 * j.found, 9 * j.cores)
+            << j.found << " of " << j.cores << " cores (" << j.placed << " with an object within 3 pixels):" << j.lost;
+        EXPECT_EQ(j.twice, 0) << j.lost;
+        EXPECT_EQ(j.between, 0) << j.lost;
     }
 }
 

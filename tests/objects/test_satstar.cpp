@@ -13,8 +13,9 @@
 // satcores: the objects on a saturated star and its bleeding column become
 // one object at the star's core, two stars on one column two objects (also
 // when their columns run side by side for a while), a column as wide as its
-// star its middle row; a plateau alone keeps its
-// object, and objects off saturated pixels stay.
+// star its middle row; an object within 2 pixels of a star's pixels is
+// the star's; a plateau alone keeps its object, and objects farther off
+// saturated pixels stay.
 //
 // addsatstars: stars near a listed object are not added, the others are
 // with code 1 and their lines, in J order behind equal rows; nearness is
@@ -357,7 +358,17 @@ TEST_F(SatStar, StarsWithTheirColumnsBecomeOneObjectAtTheCore) {
          "  ++    1 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
         {"a column cut by the picture's edge", {{60, 4, 3}}, {{60, 60, 1, 100}}, {{60, 60, 0}}, {{60, 4, 0}},
          "  ++    1 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
+        // The gathering can leave an object a pixel or two off its star's
+        // pixels, beside the column: it is the star's; one three pixels
+        // off is not.
+        {"objects beside the column",
+         {{60, 40, 3}},
+         {{60, 60, 20, 100}},
+         {{60, 40, 0}, {62, 50, 0}, {63, 70, 1}},
+         {{60, 40, 0}, {63, 70, 1}},
+         "  ++    2 saturated objects on plateaus and bleeding columns listed as    1 stars at their cores"},
         {"a plateau without a column keeps its object", {{60, 60, 4}}, {}, {{61, 59, 0}}, {{61, 59, 0}}, ""},
+        {"an object beside a plateau alone keeps its place", {{60, 60, 4}}, {}, {{66, 59, 1}}, {{66, 59, 1}}, ""},
         {"nothing saturated", {}, {}, {{30, 30, 0}, {60, 60, 1}}, {{30, 30, 0}, {60, 60, 1}}, ""},
     };
     const int level = 18000;

@@ -132,6 +132,30 @@ TEST_F(Bleed, ColumnFollowedAndCoreSpared) {
     EXPECT_EQ(masked().size(), 41u + 25u - 5u);
 }
 
+// Two stars whose columns join (one area, rows 5 to 55, the stars 30 rows
+// apart) and a third star on a column of its own: with the cores spared,
+// no pixel within the core radius of any star is masked, whichever star's
+// area marks it, and the columns outside the cores are; the mask that was
+// there keeps its pixels.
+TEST_F(Bleed, EveryCoreOfAJoinedColumnSpared) {
+    pc.fill(0, 2);
+    pc.at(5, 5, 2) = 1;  // a bad pixel of the mask
+    for (int j = 5; j <= 55; ++j) pc.at(20, j, 1) = 600;
+    for (int j = 10; j <= 50; ++j) pc.at(45, j, 1) = 600;
+    add_star(20, 15, 5000);
+    add_star(20, 45, 5000);
+    add_star(45, 30, 5000);
+    xovarm.ior = 3;
+    xovarm.iir = 3;  // core radius squared 9
+    run(0, 0);
+    Pixels want{{5, 5}};
+    for (int j = 5; j <= 55; ++j)
+        if (std::abs(j - 15) > 3 && std::abs(j - 45) > 3) want.insert({20, j});
+    for (int j = 10; j <= 50; ++j)
+        if (std::abs(j - 30) > 3) want.insert({45, j});
+    EXPECT_EQ(masked(), want);
+}
+
 TEST_F(Bleed, EmptyListAndMaskSize) {
     EXPECT_EQ(run(1, 0), "  *** no object in position file, aborted  ***\n");
     add_star(30, 30, 800);
