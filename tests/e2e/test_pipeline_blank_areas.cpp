@@ -67,18 +67,9 @@ void random_field(xovtest::Mosaic& m, int c, int n, std::uint32_t seed, double x
 // A pointing of one 600 x 400 chip in g and r (r shifted by (dx, dy)) on
 // a sky of 1000 with a random field of 160 stars.
 xovtest::Mosaic field(const std::string& name, std::uint32_t seed, double dx = 5.0, double dy = -3.0) {
-    xovtest::Mosaic m;
-    m.pointing = name;
-    m.nchips = 1;
-    m.ni = 600;
-    m.nj = 400;
+    xovtest::Mosaic m = xovtest::two_filters(name, 1, 600, 400, dx, dy);
     m.sky = kSky;
     m.gain = 1.0;
-    xovtest::MosaicFilter r;
-    r.name = "r";
-    r.dx = dx;
-    r.dy = dy;
-    m.filters.push_back(r);
     random_field(m, 1, 160, seed);
     return m;
 }

@@ -224,17 +224,7 @@ double found_pairs(const Catalogue& g, const Catalogue& f, const std::vector<Pai
 // photometry stage moves those of the other chips: the repaired chip's
 // catalogue lists its stars where r shows them.
 TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
-    xovtest::Mosaic m;
-    m.pointing = "P8";
-    m.nchips = 3;
-    m.ni = 400;
-    m.nj = 600;
-    xovtest::MosaicFilter r;
-    r.name = "r";
-    r.rot = 0.3;
-    r.dx = 4.0;
-    r.dy = -3.0;
-    m.filters.push_back(r);
+    xovtest::Mosaic m = xovtest::two_filters("P8", 3, 400, 600, 4.0, -3.0, 0.3);
     m.wrong_wcs = {{2, 2, 40.0, 0.0}};
     for (int c = 1; c <= m.nchips; ++c) star_grid(m, c, 60.0, 30u + static_cast<std::uint32_t>(c));
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
@@ -266,18 +256,8 @@ TEST_F(PipelineGeometry, RepairPassTurnsTheLists) {
 // again through it, the reference stars are found, the match holds and
 // every chip is measured in r as in g.
 TEST_F(PipelineGeometry, FilterTurnedAgainstUnturnedWorldCoordinates) {
-    xovtest::Mosaic m;
-    m.pointing = "P13";
-    m.nchips = 3;
-    m.ni = 500;
-    m.nj = 1800;
-    xovtest::MosaicFilter r;
-    r.name = "r";
-    r.rot = 1.5;
-    r.dx = 4.0;
-    r.dy = -3.0;
-    r.unturned_wcs = true;
-    m.filters.push_back(r);
+    xovtest::Mosaic m = xovtest::two_filters("P13", 3, 500, 1800, 4.0, -3.0, 1.5);
+    m.filters[1].unturned_wcs = true;
     for (int c = 1; c <= m.nchips; ++c) star_grid(m, c, 75.0, 50u + static_cast<std::uint32_t>(c));
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
 

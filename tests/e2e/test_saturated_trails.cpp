@@ -302,16 +302,7 @@ Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<
 TEST(SaturatedTrails, EveryCoreThroughThePipeline) {
     TempDir dir;
     const std::vector<Scene> scene = {forty_stars(), forty_stars(11.0, 0.5, 1.6e7)};
-    xovtest::Mosaic m;
-    m.pointing = "T5";
-    m.nchips = 2;
-    m.ni = 600;
-    m.nj = 800;
-    xovtest::MosaicFilter r;
-    r.name = "r";
-    r.dx = 3.4;
-    r.dy = -2.3;
-    m.filters.push_back(r);
+    xovtest::Mosaic m = xovtest::two_filters("T5", 2, 600, 800, 3.4, -2.3);
     xovtest::add_star_grid(m, 5, 6, 110.0, 120.0);
     for (int c = 1; c <= 2; ++c) add_trailed(m, scene[static_cast<std::size_t>(c - 1)].stars, c);
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);

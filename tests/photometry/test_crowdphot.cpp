@@ -681,16 +681,8 @@ TEST_F(CrowdRun, ObjectsTheRecentringMergesKeepTheirNumbers) {
         const CrowdTables& t = crowdtables();
         EXPECT_EQ(std::vector<float>(mags[1].begin(), mags[1].begin() + 3), mags[0]);
         // Entry 4: on the star, not measured.
-        EXPECT_NEAR(t.reali[3], 200.0f, 0.2f);
-        EXPECT_NEAR(t.realj[3], 300.0f, 0.2f);
         EXPECT_EQ(t.unmeasured, (std::vector<char>{0, 0, 0, 1}));
-        EXPECT_EQ(t.exmag[3], 99.0f);
-        EXPECT_EQ(std::count(t.rmag.begin() + 3 * 30, t.rmag.begin() + 4 * 30, 99.0f), 30);
-        EXPECT_EQ(t.skyerr[3], 0.0f);
-        EXPECT_EQ(t.pk[3], 0.0f);
-        EXPECT_EQ(t.ids[3], 0);
-        EXPECT_EQ(t.icls[3], 0);
-        EXPECT_EQ(t.iclp[3], 0);
+        xovtest::expect_unmeasured(t, 3, 200.0f, 300.0f);
         EXPECT_EQ(count_with(lines, "each listed once"), 0) << xovtest::joined(lines);
         EXPECT_EQ(count_with(lines, "   +++ 1 objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
             << xovtest::joined(lines);

@@ -149,15 +149,7 @@ TEST_F(Psph, AStarListedTwiceIsMeasuredOnceUnderTheFirstNumber) {
         ASSERT_EQ(t.nob, twice ? 3 : 2);
         mags.push_back(std::vector<float>(t.exmag.begin(), t.exmag.begin() + 2));
         if (!twice) continue;
-        EXPECT_NEAR(t.reali[2], 300.0f, 0.2f);
-        EXPECT_NEAR(t.realj[2], 200.0f, 0.2f);
-        EXPECT_EQ(t.unmeasured[2], 1);
-        EXPECT_EQ(t.exmag[2], 99.0f);
-        EXPECT_EQ(std::count(t.rmag.begin() + 2 * 30, t.rmag.begin() + 3 * 30, 99.0f), 30);
-        EXPECT_EQ(t.pk[2], 0.0f);
-        EXPECT_EQ(t.skyerr[2], 0.0f);
-        EXPECT_EQ(t.ids[2], 0);
-        EXPECT_EQ(t.icls[2], 0);
+        xovtest::expect_unmeasured(t, 2, 300.0f, 200.0f);
         EXPECT_EQ(t.rad[2], 0.0f);
         // Its classification line: no magnitude, no isolation aperture, no class.
         const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" #   3@", 0) == 0; });

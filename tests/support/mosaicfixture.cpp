@@ -135,6 +135,21 @@ ChipWcs Mosaic::header_wcs(int f, int c) const {
     return w;
 }
 
+Mosaic two_filters(const std::string& pointing, int nchips, int ni, int nj, double dx, double dy, double rot) {
+    Mosaic m;
+    m.pointing = pointing;
+    m.nchips = nchips;
+    m.ni = ni;
+    m.nj = nj;
+    MosaicFilter r;
+    r.name = "r";
+    r.dx = dx;
+    r.dy = dy;
+    r.rot = rot;
+    m.filters.push_back(r);
+    return m;
+}
+
 std::string Mosaic::file(int f) const { return pointing + "_" + filters.at(static_cast<std::size_t>(f - 1)).name + ".fits"; }
 
 int Mosaic::width(int c) const { return c >= 1 && c <= static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(c - 1)] : ni; }

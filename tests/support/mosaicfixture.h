@@ -122,6 +122,10 @@ struct Mosaic {
     int width(int c) const;         // columns of chip c
 };
 
+// A pointing in g and r of `nchips` chips of ni x nj pixels, r's pixels
+// shifted by (dx, dy) from g's and turned by rot degrees.
+Mosaic two_filters(const std::string& pointing, int nchips, int ni, int nj, double dx, double dy, double rot = 0.0);
+
 // The pixels of chip c of filter f as written to a 16-bit chip (row by
 // row, width(c) * nj values).
 std::vector<int> chip_pixels(const Mosaic& m, int f, int c);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 
 #include "common/apert.h"
@@ -14,6 +16,7 @@
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "interp/setparm.h"
+#include "photometry/crowdphot.h"
 #include "support/picture.h"
 #include "support/records.h"
 #include "support/testsupport.h"
@@ -31,6 +34,24 @@ inline void photometry_defaults() {
     xov::objcat.nposfil = 2;
     xov::objcat.nobmax = xov::kNobStore;
     xov::pipeparm.itqspipe = 0;
+}
+
+// Entry k (from 0) of a run's tables kept under its number without a
+// measurement, at (x, y): no magnitude in any aperture, no S/N, peak,
+// isolation aperture or class.
+inline void expect_unmeasured(const xov::CrowdTables& t, std::size_t k, float x, float y) {
+    EXPECT_NEAR(t.reali[k], x, 0.2f);
+    EXPECT_NEAR(t.realj[k], y, 0.2f);
+    ASSERT_LT(k, t.unmeasured.size());
+    EXPECT_EQ(t.unmeasured[k], 1);
+    EXPECT_EQ(t.exmag[k], 99.0f);
+    const auto first = t.rmag.begin() + static_cast<std::ptrdiff_t>(k * 30);
+    EXPECT_EQ(std::count(first, first + 30, 99.0f), 30);
+    EXPECT_EQ(t.skyerr[k], 0.0f);
+    EXPECT_EQ(t.pk[k], 0.0f);
+    EXPECT_EQ(t.ids[k], 0);
+    EXPECT_EQ(t.icls[k], 0);
+    EXPECT_EQ(t.iclp[k], 0);
 }
 
 struct PhotRunFixture : ::testing::Test {
