@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/frames.h"
-#include "common/pipeparm.h"
 
 namespace xov {
 
@@ -21,8 +20,6 @@ Remembered kept;
 
 bool pipeline_runs() { return pipeparm.itqspipe == 1; }
 
-bool in_range(std::int32_t v) { return v >= kNoDataLow && v <= kNoDataHigh; }
-
 }  // namespace
 
 void keep_nodata(const Pics& p) {
@@ -33,9 +30,9 @@ void keep_nodata(const Pics& p) {
     for (int j = 1; j <= kept.nj; ++j) {
         const std::int32_t* row = p.row(j, 1).data();
         for (int i = 0; i < kept.ni; ++i) {
-            if (!is_blank(row[i]) && !in_range(row[i])) continue;
+            if (!is_blank(row[i]) && !in_nodata_range(row[i])) continue;
             const int a = i;
-            while (i + 1 < kept.ni && (is_blank(row[i + 1]) || in_range(row[i + 1]))) ++i;
+            while (i + 1 < kept.ni && (is_blank(row[i + 1]) || in_nodata_range(row[i + 1]))) ++i;
             kept.runs.push_back(a + 1);
             kept.runs.push_back(i + 1);
         }
@@ -62,12 +59,6 @@ bool SkyPixels::remembered(int i, int j) const {
         if (i <= r[static_cast<std::size_t>(k) + 1]) return true;
     }
     return false;
-}
-
-bool SkyPixels::counts(int i, int j, std::int32_t v) const {
-    if (!any_) return true;
-    if (nodata_value(v)) return false;
-    return !remembered(i, j);
 }
 
 int SkyPixels::gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const {

@@ -25,11 +25,13 @@ namespace xov {
 inline constexpr std::int32_t kNoDataLow = -2;
 inline constexpr std::int32_t kNoDataHigh = 2;
 
+// Whether v lies in the range of values the pipeline's bad-pixel mask
+// marks (from -2 to 2).
+inline bool in_nodata_range(std::int32_t v) { return v >= kNoDataLow && v <= kNoDataHigh; }
+
 // Whether v holds no data by its value: blank, or inside the pipeline from
 // -2 to 2.
-inline bool nodata_value(std::int32_t v) {
-    return is_blank(v) || (pipeparm.itqspipe == 1 && v >= kNoDataLow && v <= kNoDataHigh);
-}
+inline bool nodata_value(std::int32_t v) { return is_blank(v) || (pipeparm.itqspipe == 1 && in_nodata_range(v)); }
 
 // The n values at v with those that hold no data taken out (the others
 // close up in their order); returns how many are left.
@@ -51,7 +53,7 @@ public:
     // Whether any pixel may be left out (else every pixel counts).
     bool any() const { return any_; }
     // Whether pixel i (from 1) of row j, of value v, counts.
-    bool counts(int i, int j, std::int32_t v) const;
+    bool counts(int i, int j, std::int32_t v) const { return !any_ || (!nodata_value(v) && (runs_ == nullptr || !remembered(i, j))); }
     // The pixels of row j from column i1 to i2 (row points at column i1)
     // that count, copied to out; returns how many.
     int gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const;

@@ -11,10 +11,10 @@
 
 #include "common/apert.h"
 #include "common/console.h"
-#include "common/nodata.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/pipeparm.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/apert.h"
-#include "common/nodata.h"
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/nodata.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"

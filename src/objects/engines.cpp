@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/apert.h"
-#include "common/nodata.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/nodata.h"
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/nodata.h"
 #include "common/frames.h"
+#include "common/nodata.h"
 #include "common/rounding.h"
 
 namespace xov {

@@ -224,6 +224,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);
+    mark_nodata(r);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);

@@ -207,14 +207,10 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
         return true;
     }
-    // Inside the pipeline an object on a pixel of the chip that holds no
-    // data (this filter's blank part, a strip its dither does not reach) is
-    // kept under its number, not measured: its light is not in the chip.
-    if (!SkyPixels(r.nfr, r.p).counts(ii, jj, r.p.ix(ii, jj, r.nfr))) {
-        outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " on pixels without data: photometry not done ");
+    // Marked by mark_nodata: on a pixel without data.
+    if (t.unmeasured[x] != 0) {
         not_measured(t, x, ii, jj);
         t.ids[x] = 0;
-        t.unmeasured[x] = 1;
         return true;
     }
     run_neighbours(r, idx, i, s.irmax);
@@ -278,6 +274,20 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     }
     if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true);
     return true;
+}
+
+void mark_nodata(CrowdRun& r) {
+    CrowdTables& t = r.t;
+    const SkyPixels counted(r.nfr, r.p);
+    if (!counted.any()) return;
+    const int n = std::min(r.nob, t.nob);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t x = at(i);
+        const int ii = r.ijoi[x], jj = r.ijoj[x];
+        if (ii < 1 || ii > r.ni || jj < 1 || jj > r.nj || counted.counts(ii, jj, r.p.ix(ii, jj, r.nfr))) continue;
+        outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " on pixels without data: photometry not done ");
+        t.unmeasured[x] = 1;
+    }
 }
 
 int mark_merged(CrowdRun& r) {

@@ -106,6 +106,13 @@ inline constexpr int kAheadBlock = 4096;
 // lines are written in order; an object given up is measured in its turn.
 void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw);
 
+// Inside the pipeline an object on a pixel of the chip that holds no data
+// (its filter's blank part, a strip its dither does not reach) is kept
+// under its number without a measurement (`unmeasured`), one line each:
+// its light is not in the chip.  Run before the measuring pass, which on
+// several threads only reads the marks.
+void mark_nodata(CrowdRun& r);
+
 // Objects whose measured centres lie within half a pixel of the centre of
 // an object before them in the list are that object, measured twice (those
 // listed off the picture are not measured and stay as they are): each

@@ -207,6 +207,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     r.sinc = &sinc;
 
     t.resize(nob);
+    mark_nodata(r);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
