@@ -173,6 +173,10 @@ float clip_factor(float rkluge, int nzl) {
     return auto_clip(static_cast<float>(nzl) * rkluge);
 }
 
+// How far beyond the sample's values a mode may lie by the median's
+// spreading of equal values over a unit interval: 3 x 0.5.
+constexpr float kModeReach = 1.5f;
+
 // Where mmm's passes start: the kept places j1 + 1 .. j2 (j2 < 0: the
 // whole sample), the passes already made and the clip factor of the last.
 struct PassStart {
@@ -413,10 +417,14 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
     int nit = from.nit;
     int nzl = nz2;
     float zbar = 0.0f, zsig = 0.0f, zmed = 0.0f, zmod = 0.0f, r = from.r;
+    int j1f = j1;           // first place of the set behind the last pass
+    bool restarted = false;
+    bool first_of_restart = false;  // onemean is then the restarted set's mean
 
     for (;;) {
         ++nit;
         const int j1l = j1;
+        j1f = j1l;
         nzl = nz2;
         const double dn = static_cast<double>(nzl);
 
@@ -426,7 +434,8 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
         // can come only from rounding and counts as 0.
         const double mean = static_cast<double>(s) / dn;
         zbar = static_cast<float>(mean);
-        if (nit == 1) onemean = zbar;
+        if (nit == 1 || first_of_restart) onemean = zbar;
+        first_of_restart = false;
         double var = static_cast<double>(ss) / dn - mean * mean;
         if (var < 0.0) var = 0.0;
         zsig = static_cast<float>(std::sqrt(var));
@@ -500,7 +509,42 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
         }
 
         nz2 = j2 - j1;
-        if (nz2 <= 0 || (j1 == j1l && nz2 == nzl)) break;
+        if (nz2 <= 0 || (j1 == j1l && nz2 == nzl)) {
+            // A mode outside the sample's own values is no sky: a tail of
+            // saturated (or otherwise wild) values that makes up a tenth
+            // or more of the sample pulls the mean so far that the first
+            // mode lies beyond the data and the clip around it, as wide as
+            // the tail's spread, keeps everything.  The passes start again
+            // once, from the values within three robust sigmas of the
+            // median, the sigma taken from the cleaner side of the median.
+            // (A run of equal values spreads the median over a unit
+            // interval, which can put the mode up to 1.5 beyond the data.)
+            if (restarted || nzl < 3 || (zmod >= Z(1) - kModeReach && zmod <= Z(nz1) + kModeReach)) break;
+            restarted = true;
+            const int q16 = std::max(1, static_cast<int>(std::lround(0.1587 * nzl)));
+            const int q84 = std::min(nzl, static_cast<int>(std::lround(0.8413 * nzl)));
+            const float sig_lo = zmed - Z(j1f + q16), sig_hi = Z(j1f + q84) - zmed;
+            const float w = 3.0f * std::min(sig_lo, sig_hi);
+            const T* const kb = z0 + j1f;
+            const T* const ke = kb + nzl;
+            // Places j1 + 1 .. j2 hold the values in [zmed - w, zmed + w];
+            // at least the middle place stays.
+            j1 = static_cast<int>(std::lower_bound(kb, ke, zmed - w, [](T a, float b) { return static_cast<float>(a) < b; }) - z0);
+            j2 = static_cast<int>(std::upper_bound(kb, ke, zmed + w, [](float a, T b) { return a < static_cast<float>(b); }) - z0);
+            if (j2 <= j1) {
+                j1 = j1f + (nzl + 1) / 2 - 1;
+                j2 = j1 + 1;
+            }
+            s = 0;
+            ss = 0;
+            for (int k = j1; k < j2; ++k) {
+                const Sum v = static_cast<Sum>(z0[k]);
+                s += v;
+                ss += v * v;
+            }
+            nz2 = j2 - j1;
+            first_of_restart = true;
+        }
     }
 
     nz3 = nzl;
@@ -561,6 +605,18 @@ void one_lane(const PixelLanes& lanes, int n, float rkluge, int l, MmmLanes& out
     }
     mmm_passes(v.data(), n, s, ss, out.nz3[u], out.mean[u], out.median[u], out.mode[u], out.sigma[u], out.skew[u],
                out.reject[u], out.niter[u], rkluge, out.onemean[u], *from);
+}
+
+// Lanes whose mode came out beyond their sample's values take the whole
+// passes again one by one, so that they start again as mmm_passes does.
+void redo_wild_lanes(const PixelLanes& lanes, int n, MmmLanes& out) {
+    for (int l = 0; l < kPixelLanes; ++l) {
+        const std::size_t u = static_cast<std::size_t>(l);
+        if (!out.taken[u]) continue;
+        const float m = out.mode[u];
+        if (m < static_cast<float>(lanes.v[0][l]) - kModeReach || m > static_cast<float>(lanes.v[n - 1][l]) + kModeReach)
+            one_lane(lanes, n, 1.0f, l, out);
+    }
 }
 
 // The finder's patches: samples of 25, at the usual scale.
@@ -974,6 +1030,8 @@ bool have_avx512() { return lane_width() == LaneWidth::avx512; }
 void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob) {
     if (n == kLanePlaces && rkluge == 1.0f && have_avx512()) {
         lanes25_avx512(a, b, oa, ob);
+        redo_wild_lanes(a, n, oa);
+        redo_wild_lanes(b, n, ob);
         return;
     }
     mmm_sorted_lanes(a, n, rkluge, oa);
@@ -984,6 +1042,7 @@ void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& ou
     if (n < 1 || n > kPixelLaneDepth) index_fault("mmm_sorted_lanes", n, kPixelLaneDepth);
     if (n == kLanePlaces && rkluge == 1.0f && have_avx2()) {
         lanes25_avx2(lanes, out);
+        redo_wild_lanes(lanes, n, out);
         return;
     }
     for (int l = 0; l < kPixelLanes; ++l) one_lane(lanes, n, rkluge, l, out);

@@ -30,6 +30,11 @@ inline constexpr float kNoSkew = 1.0e9f;
 // the whole sample.  nz1 <= 0 gives nz3 = niter = 0 and -99999.0 in the six
 // results zmean..zreject, with onemean untouched.
 //
+// Passes that end with the mode more than 1.5 beyond the sample's values (a
+// tenth or more of it saturated, say) start again once from the values
+// within three sigmas of the median, the sigma read from the cleaner side of
+// the median; onemean is then the mean of that set.
+//
 // A variance that comes out negative by rounding counts as 0, so that every
 // output is always set.
 // A sample that its caller has sorted ascending already, with its sum and

@@ -367,7 +367,8 @@ TEST_F(AuphotTest, GrowthCurveRingAndCounts) {
         }
         aparay_sky(apert.iap2, 0);
         // Aperture 3 less aperture 2 holds 40; the rest 0.  A ring from
-        // aperture 2 outwards sees those 40s, one from aperture 3 does not.
+        // aperture 2 outwards sees those 40s, one from aperture 3 does not;
+        // they fill under a third of the ring, so its sky is still 0.
         Picture pc(60, 60);
         for (int j = 1; j <= 60; ++j) {
             const int r = j - 30;
@@ -379,16 +380,15 @@ TEST_F(AuphotTest, GrowthCurveRingAndCounts) {
         }
         const Phot r = measure(pc, 30, 30, 1, 1, 1);
         const int ring3 = apert.na(3) - apert.na(2);
+        EXPECT_EQ(r.sky, 0.0f);
         if (c.iap2 == 25) {
-            EXPECT_EQ(r.sky, 0.0f);
             EXPECT_EQ(r.ri[2], 40.0f * ring3);
         } else {
-            EXPECT_NE(r.sky, 0.0f);
             // Only apertures 1 and 2 are recomputed.
             EXPECT_EQ(r.ri[2], -7.0f);
-            EXPECT_FLOAT_EQ(r.ri[1], -r.sky * apert.na(2));
+            EXPECT_EQ(r.ri[1], 0.0f);
         }
-        EXPECT_FLOAT_EQ(r.ri[0], -r.sky * apert.na(1));
+        EXPECT_EQ(r.ri[0], 0.0f);
     }
 }
 
