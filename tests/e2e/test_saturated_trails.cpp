@@ -249,10 +249,17 @@ std::vector<Listed> phm_objects(const TempDir& dir, const std::string& name) {
 // about -12.5.
 constexpr double kSaturatedMag = -15.0;
 
+// A piece of a trail measured as an object holds saturated pixels and
+// measures brighter than this; the faint objects a photometry file may
+// show beside a trail are noise peaks of the sky there (the chip is
+// searched down to its noise everywhere), not pieces of the trail.
+constexpr double kTrailPieceMag = -10.0;
+
 // How a file lists the saturated stars of its chip: of the cores that lie
 // on the chip in this filter, those with an object within 3 pixels (that
 // measures as the star, in a photometry file), those with more than one,
-// and the objects on a joined trail between its two cores, away from both.
+// and the objects on a joined trail between its two cores, away from both
+// (in a photometry file, those that measure as a piece of the trail).
 struct Judged {
     int cores = 0, found = 0, placed = 0, twice = 0, between = 0;  // placed: an object within 3 pixels, however measured
     std::string lost;  // the cores not found, and the objects between
@@ -282,6 +289,7 @@ Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<
         const double half = sc.stars[a].width / 2.0 + 1.5;  // the trail's columns and the pixel beside them
         for (const Listed& e : got) {
             if (at(e, lo) || at(e, hi) || e.y <= lo.y || e.y >= hi.y) continue;
+            if (!std::isnan(e.mag) && !(e.mag < kTrailPieceMag)) continue;
             if (e.x < std::min(lo.x, hi.x) - half || e.x > std::max(lo.x, hi.x) + half) continue;
             ++r.between;
             r.lost += " between " + std::to_string(e.x) + "," + std::to_string(e.y);

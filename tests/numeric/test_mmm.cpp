@@ -203,6 +203,49 @@ TEST(Mmm, BrightSkyWithStars) {
     EXPECT_GT(s.one, 30000.0f + 900.0f / 97.0f);  // the first mean has them
 }
 
+// A sample a tenth or more saturated: its first mode, 3 median - 2 mean,
+// lies far below the data and a clip around it keeps everything.  The
+// passes start again from the median and find the sky; its sigma is that
+// of the sky, and nothing saturated is kept.  A few saturated values are
+// cut by the first clip as before.
+TEST(Mmm, PartlySaturatedSampleGivesTheSky) {
+    for (const double part : {0.005, 0.05, 0.10, 0.125, 0.18, 0.30, 0.45}) {
+        SCOPED_TRACE(part);
+        int seed = -23;
+        std::vector<float> z;
+        const int n = 2000;
+        for (int k = 0; k < n; ++k)
+            z.push_back(k < static_cast<int>(part * n) ? 65535.0f : std::round(1000.0f + 30.0f * gasdev(seed)));
+        const Sky s = run_mmm(z, 1.0f);
+        EXPECT_NEAR(s.mode, 1000.0f, 10.0f);
+        EXPECT_NEAR(s.med, 1000.0f, 5.0f);
+        EXPECT_NEAR(s.sig, 30.0f, 3.0f);
+        EXPECT_LT(s.mean, 1010.0f);
+        EXPECT_LE(s.nz3, n - static_cast<int>(part * n));
+        EXPECT_LE(s.niter, 11);
+        // The sky formula of the region skies, 2 median - mean.
+        EXPECT_NEAR(2.0f * s.med - s.mean, 1000.0f, 10.0f);
+    }
+}
+
+// The same at a sky of 0 and below: a constant added to every value moves
+// every result by that constant.
+TEST(Mmm, PartlySaturatedSampleAtAnySkyLevel) {
+    std::vector<Sky> got;
+    for (const float level : {1000.0f, 0.0f, -2000.0f}) {
+        int seed = -31;
+        std::vector<float> z;
+        for (int k = 0; k < 800; ++k)
+            z.push_back(k % 7 == 0 ? level + 60000.0f : std::round(level + 25.0f * gasdev(seed)));
+        got.push_back(run_mmm(z, 1.0f));
+        EXPECT_NEAR(got.back().mode, level, 10.0f) << level;
+    }
+    for (std::size_t k = 1; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].nz3, got[0].nz3);
+        EXPECT_NEAR(got[k].sig, got[0].sig, 0.01f);
+    }
+}
+
 // ---------------------------------------------------------------- sorts
 
 std::vector<std::vector<float>> sort_inputs() {

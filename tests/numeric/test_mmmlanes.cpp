@@ -56,13 +56,15 @@ void expect_lane(const MmmLanes& got, int l, const std::vector<std::int32_t>& sa
 
 // Samples of n whole numbers of many kinds: sky, sky with a star or a cosmic
 // ray, few values with long runs of ties, two values, flat, negative sky
-// with outliers, values near and beyond 2^24, and a wide spread.
+// with outliers, values near and beyond 2^24, a wide spread, and a sky a
+// quarter saturated (whose passes start again from the median).
 std::vector<std::int32_t> sample_of(int kind, int n, std::mt19937& rng) {
     std::normal_distribution<double> sky(1000.0, 32.0);
     std::vector<std::int32_t> v;
     for (int k = 0; k < n; ++k) {
         std::int32_t x = 0;
-        switch (kind % 10) {
+        switch (kind % 11) {
+            case 10: x = k < n / 4 + 1 ? 65535 : static_cast<std::int32_t>(sky(rng)); break;  // a quarter saturated
             case 0: x = static_cast<std::int32_t>(sky(rng)); break;
             case 1: x = static_cast<std::int32_t>(sky(rng)) + (k < 3 ? 20000 + 5000 * k : 0); break;
             case 2: x = static_cast<std::int32_t>(rng() % 3) * 7 - 5; break;
@@ -167,7 +169,7 @@ TEST(MmmLanes, SamplesOfEveryKindGiveMmmsResultsAtEveryWidth) {
     for (const int n : {1, 2, 5, 24, 25, 31, 32}) {
         std::vector<std::vector<std::int32_t>> samples;
         for (int round = 0; round < 8; ++round)
-            for (int kind = 0; kind < 10; ++kind) samples.push_back(sample_of(kind, n, rng));
+            for (int kind = 0; kind < 11; ++kind) samples.push_back(sample_of(kind, n, rng));
         for (const float rkluge : {1.0f, 0.5f, 3.0f}) check_blocks(samples, n, rkluge);
     }
 }

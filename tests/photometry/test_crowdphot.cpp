@@ -504,20 +504,27 @@ void expect_same(const RunOutcome& a, const RunOutcome& b, int threads) {
 // tables are those of one thread, also where objects take the sky
 // fall-backs or the halo ring in their turn.
 TEST_F(CrowdRun, TheOutcomeDoesNotDependOnTheThreads) {
-    draw_sources(st, galaxy_field(3e5, 2.0));
+    // The galaxy field on a larger frame with noise, searched down into the
+    // noise: more objects than one block measured ahead.
+    xovtest::Picture big(520, 520, 3);
+    draw_sources(big, galaxy_field(3e5, 2.0));
+    int seed = -4321;
+    for (int j = 1; j <= big.nv; ++j)
+        for (int i = 1; i <= big.nu; ++i) big.at(i, j) += static_cast<std::int32_t>(std::lround(5.0 * xov::gasdev(seed)));
+    xovarm.thresky = 0.1f;
     for (int j = 300; j <= 399; ++j)
-        for (int i = 300; i <= 399; ++i) st.at(i, j) -= 800;
+        for (int i = 300; i <= 399; ++i) big.at(i, j) -= 800;
     // A star on a plateau wider than its apertures: its growth curve keeps
     // rising, and it is measured again with the halo ring.
-    for (int j = 37; j <= 63; ++j)
-        for (int i = 337; i <= 363; ++i)
-            if ((i - 350) * (i - 350) + (j - 50) * (j - 50) <= 169) st.at(i, j) += 2000;
-    const RunOutcome one = find_then_xovh(st.p(), 1);
+    for (int j = 26; j <= 74; ++j)
+        for (int i = 326; i <= 374; ++i)
+            if ((i - 350) * (i - 350) + (j - 50) * (j - 50) <= 24 * 24) big.at(i, j) += 2000;
+    const RunOutcome one = find_then_xovh(big.p(), 1);
     EXPECT_NE(one.xovh_lines.find(" OBJ#"), std::string::npos);  // objects iterated in the re-centring
     EXPECT_NE(one.xovh_lines.find("  ... sky too low, reduced sky aperture used "), std::string::npos);
     EXPECT_GT(one.t.mh, 0);
     EXPECT_GT(one.t.nob, kAheadBlock);  // more than one block measured ahead
-    for (const int threads : {3, 8}) expect_same(one, find_then_xovh(st.p(), threads), threads);
+    for (const int threads : {3, 8}) expect_same(one, find_then_xovh(big.p(), threads), threads);
 }
 
 TEST_F(CrowdRun, TheCrowdedFramesOutcomeDoesNotDependOnTheThreads) {
