@@ -57,14 +57,21 @@ void expect_lane(const MmmLanes& got, int l, const std::vector<std::int32_t>& sa
 // Samples of n whole numbers of many kinds: sky, sky with a star or a cosmic
 // ray, few values with long runs of ties, two values, flat, negative sky
 // with outliers, values near and beyond 2^24, a wide spread, and a sky a
-// quarter saturated (whose passes start again from the median).
+// third covered by a bright star's core.
+// A patch of 25 whose passes end with the mode below its values: its
+// first clip keeps the core and the passes start again from the median.
+constexpr std::array<std::int32_t, 25> kStarPatch = {968,  970,  972,  978,   978,   980,   981,   981,   983,
+                                                     996,  1002, 1012, 1019,  1033,  1040,  1041,  1042,  1044,
+                                                     8244, 8296, 16574, 29076, 31471, 34979, 55016};
+
 std::vector<std::int32_t> sample_of(int kind, int n, std::mt19937& rng) {
     std::normal_distribution<double> sky(1000.0, 32.0);
+    const std::int32_t shift = static_cast<std::int32_t>(rng() % 2000) - 1000;
     std::vector<std::int32_t> v;
     for (int k = 0; k < n; ++k) {
         std::int32_t x = 0;
         switch (kind % 11) {
-            case 10: x = k < n / 4 + 1 ? 65535 : static_cast<std::int32_t>(sky(rng)); break;  // a quarter saturated
+            case 10: x = n == 25 ? kStarPatch[static_cast<std::size_t>(k)] + shift : static_cast<std::int32_t>(sky(rng)); break;
             case 0: x = static_cast<std::int32_t>(sky(rng)); break;
             case 1: x = static_cast<std::int32_t>(sky(rng)) + (k < 3 ? 20000 + 5000 * k : 0); break;
             case 2: x = static_cast<std::int32_t>(rng() % 3) * 7 - 5; break;
