@@ -102,8 +102,21 @@ struct Chooser {
     }
     bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
     bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
-    bool usable(int n) const { return t.peak(n) + t.skyv(n) < adusat && t.iso(n) > iexap / 2; }
+    // A star whose peak reaches the saturation level (clipped by the
+    // picture's range, or beyond the detector's linear range) has a flat
+    // top: its growth curve is wider than a star's and would make every
+    // true star look too sharp.  It is no reference, chosen by default or
+    // automatically.
+    bool saturated(int n) const { return t.peak(n) + t.skyv(n) >= adusat; }
+    bool usable(int n) const { return !saturated(n) && t.iso(n) > iexap / 2; }
+    // The brightest candidate below the saturation level, 0 when none.
+    int brightest_unsaturated() const {
+        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return !saturated(n); });
+        return it == cand.rend() ? 0 : *it;
+    }
 };
+
+constexpr const char* kAllSaturated = "  +++ every candidate is saturated: no reference star taken +++";
 
 // The combined curve of the stars: summed peaks and fluxes, a star's
 // share carried on beyond its own curve by the others' growth.
@@ -183,17 +196,23 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
 }
 
 // More than three relaxations: the sector is given up (false: left
-// without stars) or, with a single sector and a candidate, takes its
-// brightest object alone.
+// without stars) or, with a single sector and an unsaturated candidate,
+// takes the brightest such alone.
 bool give_up(const Chooser& ch, std::vector<int>& taken) {
     outln("  **** GAVE UP IN FINDING REFERENCE****");
+    taken.clear();
     if (ch.npsfsec > 1 || ch.cand.empty()) {
         outln("   Setting Nref to 0 for this sector");
-        taken.clear();
         return false;
     }
     outln("   +++ adopting the brightest object ++++");
-    taken = {ch.cand.back()};
+    const int n = ch.brightest_unsaturated();
+    if (n == 0) {
+        outln(kAllSaturated);
+        outln("   Setting Nref to 0 for this sector");
+        return false;
+    }
+    taken = {n};
     return true;
 }
 
@@ -276,8 +295,14 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
                     outln("   Setting Nref to 0 for this sector");
                     return 0;
                 }
-                stars = {ch.cand.back()};
-                outln(ff("  ___ default ref star # ", stars.front(), " used"));
+                const int n = ch.brightest_unsaturated();
+                if (n == 0) {
+                    outln(kAllSaturated);
+                    outln("   Setting Nref to 0 for this sector");
+                    return 0;
+                }
+                stars = {n};
+                outln(ff("  ___ default ref star # ", n, " used"));
             } else if (a.substr(0, 4) == "more") {
                 if (ch.relax >= 2) {
                     outln();
@@ -497,7 +522,10 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat,
             outln(" ++ obj" + fmt::I(n, 6) + " with ids = " + fmt::I(t.iso(n), 2) + " too small. Not used");
             continue;
         }
-        if (t.peak(n) > adusat) {
+        // Saturated: the peak with its sky (the pixel's value) above the
+        // saturation level.  The net peak alone would let a star clipped
+        // on a bright sky through.
+        if (t.peak(n) + t.skyv(n) > adusat) {
             outln(" ++ obj" + fmt::I(n, 6) + " saturated (pk:" + fmt::F(t.peak(n), 7, 0) + ").  Not used");
             continue;
         }
