@@ -45,11 +45,12 @@ bool number_list(const std::string& text, int nmax, std::vector<int>& nums) {
 
 // The choice of reference stars in one sector.
 struct Chooser {
-    Chooser(const PhotTable& t_, int nap_, float adusat_, int iexap_, const SectorBounds& b_, int npsfsec_)
-        : t(t_), nap(nap_), adusat(adusat_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
+    Chooser(const PhotTable& t_, int nap_, float adusat_, float satlev_, int iexap_, const SectorBounds& b_, int npsfsec_)
+        : t(t_), nap(nap_), adusat(adusat_), satlev(satlev_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
     const PhotTable& t;
     int nap;
-    float adusat;
+    float adusat;  // the automatic choice stays below it
+    float satlev;  // the saturation level
     int iexap;
     SectorBounds b;
     int npsfsec;
@@ -102,16 +103,14 @@ struct Chooser {
     }
     bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
     bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
+    bool usable(int n) const { return t.peak(n) + t.skyv(n) < adusat && t.iso(n) > iexap / 2; }
     // A star whose peak reaches the saturation level (clipped by the
     // picture's range, or beyond the detector's linear range) has a flat
     // top: its growth curve is wider than a star's and would make every
-    // true star look too sharp.  It is no reference, chosen by default or
-    // automatically.
-    bool saturated(int n) const { return t.peak(n) + t.skyv(n) >= adusat; }
-    bool usable(int n) const { return !saturated(n) && t.iso(n) > iexap / 2; }
-    // The brightest candidate below the saturation level, 0 when none.
+    // true star look too sharp.  It is no reference, taken by default or
+    // adopted.  The brightest candidate below the level, 0 when none.
     int brightest_unsaturated() const {
-        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return !saturated(n); });
+        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return t.peak(n) + t.skyv(n) < satlev; });
         return it == cand.rend() ? 0 : *it;
     }
 };
@@ -267,10 +266,10 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
 
 }  // namespace
 
-int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, int nrefmin, int& iexap, const SectorBounds& b,
-            int npsfsec) {
+int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, float satlev, int nrefmin, int& iexap,
+            const SectorBounds& b, int npsfsec) {
     iexap = std::min(iexap, nap - 1);
-    Chooser ch(t, nap, adusat, iexap, b, npsfsec);
+    Chooser ch(t, nap, adusat, satlev, iexap, b, npsfsec);
     ch.nrefmin = nrefmin;
     res = RefCurve{};
     ch.search();

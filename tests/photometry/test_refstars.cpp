@@ -74,11 +74,12 @@ protected:
     xovtest::SavedRecords saved;
     Table t = field();
     const SectorBounds all{0, 1000, 0, 1000};
+    float satlev = 30000.0f;  // the saturation level; the automatic choice stays below 30000
     void SetUp() override { pipeparm.itqspipe = 0; }
 
     std::vector<std::string> choose(const std::string& input, RefCurve& res, int& ipart, int& iexap, int& outcome, int npsfsec = 1) {
         ConsoleCapture cap(input);
-        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, 1, iexap, all, npsfsec);
+        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, satlev, 1, iexap, all, npsfsec);
         return cap.lines();
     }
 };
@@ -154,27 +155,35 @@ TEST_F(RefStars, NoCandidateAtAll) {
 }
 
 TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
-    // The peak with its sky at the saturation level (30000) on every sky:
-    // a star of net peak 20000 on a sky of 15000 is saturated, although
-    // its net peak is below the level.
+    // The peak with its sky at the saturation level, on every sky: a star
+    // of net peak 20000 on a sky of 15000 is saturated at 30000, although
+    // its net peak is below the level.  The automatic choice stays below
+    // 30000; the saturation level is 30000 or, where a caller keeps a
+    // margin below it for the automatic choice, 35000.
     struct Case {
         const char* what;
         std::vector<float> peak, sky;  // of objects 1 and 2
         std::vector<int> isos;
+        float satlev;
         int ipart;
         std::vector<int> stars;
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"blank: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 0, {},
+        {"blank: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 0, {},
          {"  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
-        {"automatic: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 1, {},
+        {"automatic: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 1, {},
          {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++",
           "  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
-        {"blank: the fainter unsaturated", {20000, 12000}, {15000, 15000}, {12, 12}, 0, {2}, {"   ___ default ref star #  2  used"}},
+        {"blank: the fainter unsaturated", {20000, 12000}, {15000, 15000}, {12, 12}, 30000, 0, {2}, {"   ___ default ref star #  2  used"}},
         // Object 2 is too crowded (ids 3) for the automatic choice: given
         // up, the brightest unsaturated candidate is adopted.
-        {"automatic: adopting the brightest unsaturated", {20000, 12000}, {15000, 15000}, {12, 3}, 1, {2},
+        {"automatic: adopting the brightest unsaturated", {20000, 12000}, {15000, 15000}, {12, 3}, 30000, 1, {2},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
+        // Object 1 (32000) lies within the automatic choice's margin but
+        // below the saturation level.
+        {"blank: within the margin", {20000, 12000}, {12000, 12000}, {12, 12}, 35000, 0, {1}, {"   ___ default ref star #  1  used"}},
+        {"automatic: adopting within the margin", {20000, 12000}, {12000, 12000}, {12, 3}, 35000, 1, {1},
          {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
     };
     for (const Case& c : cases) {
@@ -185,6 +194,7 @@ TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
         two.sky = c.sky;
         for (std::size_t k = 0; k < 2; ++k) two.zsig[k] = std::sqrt(c.sky[k]);
         t = two;
+        satlev = c.satlev;
         RefCurve res;
         res.iref = {9};
         int ipart = c.ipart, iexap = 11, outcome = -1;
