@@ -129,14 +129,14 @@ struct Stage {
                     // Inside the pipeline the stars are chosen without a
                     // question; the mode code stays as it was.
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
-                } else if (refstar(sec, view, run.nap, copy, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
+                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
+                } else if (refstar(sec, view, run.nap, copy, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
                     // The input has ended: this sector's stars are chosen
                     // automatically, and the mode code stays as it was.
                     outln(kEofSector);
                     copy = ipart;
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
+                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
                 }
                 last = copy;
                 if (sec.nref() == 0) {

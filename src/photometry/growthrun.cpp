@@ -134,12 +134,12 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     int ipart = o.ipart;
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
-    if (refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
+    if (refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.adusat, xovarm.irefmin, iexap, whole, 1) == 1) {
         // The measured list is not lost to an end of input.
         outln("  +++ end of input: reference stars chosen automatically +++");
         noted = true;
         ipart = 1;
-        refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.irefmin, iexap, whole, 1);
+        refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.adusat, xovarm.irefmin, iexap, whole, 1);
     }
     if (c.ref.nref() == 0) {
         c.idsref = 0;

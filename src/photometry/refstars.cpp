@@ -45,11 +45,12 @@ bool number_list(const std::string& text, int nmax, std::vector<int>& nums) {
 
 // The choice of reference stars in one sector.
 struct Chooser {
-    Chooser(const PhotTable& t_, int nap_, float adusat_, int iexap_, const SectorBounds& b_, int npsfsec_)
-        : t(t_), nap(nap_), adusat(adusat_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
+    Chooser(const PhotTable& t_, int nap_, float adusat_, float satlev_, int iexap_, const SectorBounds& b_, int npsfsec_)
+        : t(t_), nap(nap_), adusat(adusat_), satlev(satlev_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
     const PhotTable& t;
     int nap;
-    float adusat;
+    float adusat;  // the automatic choice stays below it
+    float satlev;  // the saturation level
     int iexap;
     SectorBounds b;
     int npsfsec;
@@ -103,7 +104,18 @@ struct Chooser {
     bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
     bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
     bool usable(int n) const { return t.peak(n) + t.skyv(n) < adusat && t.iso(n) > iexap / 2; }
+    // A star whose peak reaches the saturation level (clipped by the
+    // picture's range, or beyond the detector's linear range) has a flat
+    // top: its growth curve is wider than a star's and would make every
+    // true star look too sharp.  It is no reference, taken by default or
+    // adopted.  The brightest candidate below the level, 0 when none.
+    int brightest_unsaturated() const {
+        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return t.peak(n) + t.skyv(n) < satlev; });
+        return it == cand.rend() ? 0 : *it;
+    }
 };
+
+constexpr const char* kAllSaturated = "  +++ every candidate is saturated: no reference star taken +++";
 
 // The combined curve of the stars: summed peaks and fluxes, a star's
 // share carried on beyond its own curve by the others' growth.
@@ -183,17 +195,23 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
 }
 
 // More than three relaxations: the sector is given up (false: left
-// without stars) or, with a single sector and a candidate, takes its
-// brightest object alone.
+// without stars) or, with a single sector and an unsaturated candidate,
+// takes the brightest such alone.
 bool give_up(const Chooser& ch, std::vector<int>& taken) {
     outln("  **** GAVE UP IN FINDING REFERENCE****");
+    taken.clear();
     if (ch.npsfsec > 1 || ch.cand.empty()) {
         outln("   Setting Nref to 0 for this sector");
-        taken.clear();
         return false;
     }
     outln("   +++ adopting the brightest object ++++");
-    taken = {ch.cand.back()};
+    const int n = ch.brightest_unsaturated();
+    if (n == 0) {
+        outln(kAllSaturated);
+        outln("   Setting Nref to 0 for this sector");
+        return false;
+    }
+    taken = {n};
     return true;
 }
 
@@ -248,10 +266,10 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
 
 }  // namespace
 
-int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, int nrefmin, int& iexap, const SectorBounds& b,
-            int npsfsec) {
+int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, float satlev, int nrefmin, int& iexap,
+            const SectorBounds& b, int npsfsec) {
     iexap = std::min(iexap, nap - 1);
-    Chooser ch(t, nap, adusat, iexap, b, npsfsec);
+    Chooser ch(t, nap, adusat, satlev, iexap, b, npsfsec);
     ch.nrefmin = nrefmin;
     res = RefCurve{};
     ch.search();
@@ -276,8 +294,14 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
                     outln("   Setting Nref to 0 for this sector");
                     return 0;
                 }
-                stars = {ch.cand.back()};
-                outln(ff("  ___ default ref star # ", stars.front(), " used"));
+                const int n = ch.brightest_unsaturated();
+                if (n == 0) {
+                    outln(kAllSaturated);
+                    outln("   Setting Nref to 0 for this sector");
+                    return 0;
+                }
+                stars = {n};
+                outln(ff("  ___ default ref star # ", n, " used"));
             } else if (a.substr(0, 4) == "more") {
                 if (ch.relax >= 2) {
                     outln();
@@ -497,7 +521,10 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat,
             outln(" ++ obj" + fmt::I(n, 6) + " with ids = " + fmt::I(t.iso(n), 2) + " too small. Not used");
             continue;
         }
-        if (t.peak(n) > adusat) {
+        // Saturated: the peak with its sky (the pixel's value) above the
+        // saturation level.  The net peak alone would let a star clipped
+        // on a bright sky through.
+        if (t.peak(n) + t.skyv(n) > adusat) {
             outln(" ++ obj" + fmt::I(n, 6) + " saturated (pk:" + fmt::F(t.peak(n), 7, 0) + ").  Not used");
             continue;
         }

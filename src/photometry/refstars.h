@@ -16,11 +16,15 @@ struct SectorBounds {
 
 // Up to 10 reference stars of one sector into out (curve, peak, aperture,
 // stars): ipart 1 chooses automatically and asks nothing, any other value
-// asks ("fix" sets ipart to 1); nrefmin the least an automatic choice
-// should find; iexap is first lowered to at most nap - 1.  npsfsec: the
-// sectors per axis.  Returns 1 at an end of input at a question, else 0.
-int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat, int nrefmin, int& iexap, const SectorBounds& b,
-            int npsfsec);
+// asks ("fix" sets ipart to 1); the automatic choice takes stars whose
+// peak with its sky stays below adusat (a caller may keep a margin below
+// the saturation level), the blank answer and the brightest object adopted
+// when the automatic choice gives up stay below satlev, the saturation
+// level; nrefmin the least an automatic choice should find; iexap is first
+// lowered to at most nap - 1.  npsfsec: the sectors per axis.  Returns 1
+// at an end of input at a question, else 0.
+int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat, float satlev, int nrefmin, int& iexap,
+            const SectorBounds& b, int npsfsec);
 
 // The reference-star set from typed object numbers or a .ref file (in the
 // pipeline from pipeparm's arefname, asking nothing): stars with an

@@ -1,8 +1,9 @@
 // Choosing reference stars: the automatic choice on a table of measured
 // stars, a galaxy, a saturated star and a crowded one; the dialogue by
-// scripted answers; no candidate at all; the combined curve of two stars
-// against a hand-computed table; the star set from numbers and from .ref
-// files with their rejections.
+// scripted answers; no saturated star taken by default, on any sky; no
+// candidate at all; the combined curve of two stars against a
+// hand-computed table; the star set from numbers and from .ref files with
+// their rejections.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,11 +74,12 @@ protected:
     xovtest::SavedRecords saved;
     Table t = field();
     const SectorBounds all{0, 1000, 0, 1000};
+    float satlev = 30000.0f;  // the saturation level; the automatic choice stays below 30000
     void SetUp() override { pipeparm.itqspipe = 0; }
 
     std::vector<std::string> choose(const std::string& input, RefCurve& res, int& ipart, int& iexap, int& outcome, int npsfsec = 1) {
         ConsoleCapture cap(input);
-        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, 1, iexap, all, npsfsec);
+        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, satlev, 1, iexap, all, npsfsec);
         return cap.lines();
     }
 };
@@ -106,8 +108,10 @@ TEST_F(RefStars, TheDialogue) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"blank: the brightest alone", "\n", {5}, 0, 0, {"   ___ default ref star #  5  used"}},
-        {"more, more, more", "more\nmore\nmore\n\n", {5}, 0, 0, {"", "  +++ SORRY, can't go any fainter +++", ""}},
+        // Object 5, the brightest candidate, is saturated.
+        {"blank: the brightest unsaturated alone", "\n", {1}, 0, 0, {"   ___ default ref star #  1  used"}},
+        {"more, more, more", "more\nmore\nmore\n\n", {1}, 0, 0, {"", "  +++ SORRY, can't go any fainter +++", ""}},
+        {"a saturated star typed is taken", "5\n", {5}, 0, 0, {}},
         {"fix takes the list as given", "fix\n6 7\n", {6, 7}, 0, 1, {"  Enter objects, no warning will be given"}},
         {"out of range asked again", "99\n1 3\n", {1, 3}, 0, 0, {"  +++ Obj # out of bound, enter again..."}},
         {"a faint star: try again, then taken", "1 7\n1 7\n", {1, 7}, 0, 0,
@@ -147,6 +151,61 @@ TEST_F(RefStars, NoCandidateAtAll) {
         EXPECT_EQ(res.nref(), 0);
         EXPECT_GE(find_end(out, "  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++"), 0);
         EXPECT_GE(find_end(out, "   Setting Nref to 0 for this sector"), 0);
+    }
+}
+
+TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
+    // The peak with its sky at the saturation level, on every sky: a star
+    // of net peak 20000 on a sky of 15000 is saturated at 30000, although
+    // its net peak is below the level.  The automatic choice stays below
+    // 30000; the saturation level is 30000 or, where a caller keeps a
+    // margin below it for the automatic choice, 35000.
+    struct Case {
+        const char* what;
+        std::vector<float> peak, sky;  // of objects 1 and 2
+        std::vector<int> isos;
+        float satlev;
+        int ipart;
+        std::vector<int> stars;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"blank: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 0, {},
+         {"  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
+        {"automatic: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 1, {},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++",
+          "  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
+        {"blank: the fainter unsaturated", {20000, 12000}, {15000, 15000}, {12, 12}, 30000, 0, {2}, {"   ___ default ref star #  2  used"}},
+        // Object 2 is too crowded (ids 3) for the automatic choice: given
+        // up, the brightest unsaturated candidate is adopted.
+        {"automatic: adopting the brightest unsaturated", {20000, 12000}, {15000, 15000}, {12, 3}, 30000, 1, {2},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
+        // Object 1 (32000) lies within the automatic choice's margin but
+        // below the saturation level.
+        {"blank: within the margin", {20000, 12000}, {12000, 12000}, {12, 12}, 35000, 0, {1}, {"   ___ default ref star #  1  used"}},
+        {"automatic: adopting within the margin", {20000, 12000}, {12000, 12000}, {12, 3}, 35000, 1, {1},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table two;
+        two.add([](int k) { return gauss(1.5, k); }, c.peak[0], 900, c.isos[0], 100, 100);
+        two.add([](int k) { return gauss(1.5, k); }, c.peak[1], 800, c.isos[1], 200, 100);
+        two.sky = c.sky;
+        for (std::size_t k = 0; k < 2; ++k) two.zsig[k] = std::sqrt(c.sky[k]);
+        t = two;
+        satlev = c.satlev;
+        RefCurve res;
+        res.iref = {9};
+        int ipart = c.ipart, iexap = 11, outcome = -1;
+        const auto out = choose("\n", res, ipart, iexap, outcome);
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(res.iref, c.stars);
+        int at = -1;
+        for (const std::string& l : c.lines) {
+            at = find_end(out, l, at + 1);
+            EXPECT_GE(at, 0) << l;
+        }
     }
 }
 
@@ -207,6 +266,14 @@ TEST_F(RefSetTest, FromNumbersAndFiles) {
     EXPECT_EQ(set.iref, (std::vector<int>{2, 7}));
     EXPECT_TRUE(in_order(out, {" ++ obj     3 with ids = 10 too small. Not used", " ++ obj     5 saturated (pk: 40000.).  Not used",
                                " ++ obj     6 with ids =  3 too small. Not used"}));
+    // Saturated on a bright sky: the net peak below 30000, the peak with
+    // its sky above it.
+    t.pk[0] = 20000.0f;
+    t.sky[0] = 15000.0f;
+    out = read("1 2\n", set, outcome);
+    EXPECT_EQ(set.iref, (std::vector<int>{2}));
+    EXPECT_GE(find_end(out, " ++ obj     1 saturated (pk: 20000.).  Not used"), 0);
+    t = field();
     // Out of range: asked again.
     out = read("2 99\n1\n", set, outcome);
     EXPECT_EQ(set.iref, (std::vector<int>{1}));
