@@ -220,7 +220,6 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         return false;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
-    r.bkg = 0.5f * r.bsky;
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);

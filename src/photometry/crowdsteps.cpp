@@ -24,6 +24,7 @@
 #include "numeric/segments.h"
 #include "objects/liststore.h"
 #include "photometry/growthcurve.h"
+#include "photometry/localsky.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {
@@ -49,22 +50,26 @@ Defaults& defaults() {
 // How the sky of an object came out.
 enum class SkyOutcome { good, none, given_up };
 
-// The sky of object i: the ring, then a smaller ring when the sky is below
-// bkg, then the backup sky.  none: the ring gives no sky; given_up: the
-// smaller ring was needed while measuring ahead.
+// The sky of object i: the ring, then, when the ring is unusable (too few
+// pixels, a noise far above the frame's), a smaller ring, and when that
+// fails too the backup sky with three times its noise.  The ring's level
+// is no test: a ring sky below a frame-wide figure is the object's sky.
+// none: the ring gives no sky; given_up: the smaller ring was needed while
+// measuring ahead.
 SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
-    if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw)) return SkyOutcome::none;
-    if (sky >= r.bkg) return SkyOutcome::good;
+    int npix = 0;
+    if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
+    if (!ring_sky_fails(npix, zsig, r.bsig)) return SkyOutcome::good;
     if (r.ahead) return SkyOutcome::given_up;
     apert.iap2 = r.iapmax;
     aparay_sky(apert.iap2, 0);
     outln("  ... sky too low, reduced sky aperture used ");
     const int k = inner_slot(s.nap);
-    const bool good = ring_sky(r, k, ii, jj, sky, zsig, 1);
+    const bool good = ring_sky(r, k, ii, jj, sky, zsig, 1, &npix);
     apert.iap2 = s.iap2;
     aparay_sky(apert.iap2, 0);
     aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
-    if (!good || sky < r.bkg) {
+    if (!good || ring_sky_fails(npix, zsig, r.bsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
     }
@@ -144,7 +149,7 @@ void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int ip
     s.irmax = apert.iap1(nap);
 }
 
-bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw) {
+bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix) {
     int n3 = 0, ipr = 0;
     const int need = (apert.iap2 + 2) * (apert.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
@@ -153,6 +158,7 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
         rcsky(1, sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
     else
         ring8sky(sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
+    if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }
 

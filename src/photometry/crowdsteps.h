@@ -60,7 +60,7 @@ struct CrowdRun {
     FrameView f;
     std::span<const int> ijoi, ijoj;
     int iapmax = 0;
-    float bsky = 0.0f, bsig = 0.0f, bkg = 0.0f;
+    float bsky = 0.0f, bsig = 0.0f;  // the backup sky and its noise
     std::vector<float> skaray;  // the whole ring of the largest sky aperture
     NeighbourMask mask;
     std::vector<int> nng;
@@ -76,8 +76,9 @@ struct CrowdRun {
 };
 
 // The ring sky of object (ii, jj) between aperture slot nnap and the sky
-// aperture in force; false when the ring gives no sky.
-bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw);
+// aperture in force; false when the ring gives no sky.  npix, when given,
+// receives the number of pixels behind the sky.
+bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix = nullptr);
 
 // The first slot of the smaller rings of the sky fall-backs, with its
 // table built.

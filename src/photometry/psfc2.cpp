@@ -32,6 +32,7 @@
 #include "objects/recenter.h"
 #include "photometry/autoref.h"
 #include "photometry/growthcurve.h"
+#include "photometry/localsky.h"
 #include "photometry/neighbours.h"
 #include "photometry/partialpix.h"
 #include "photometry/refcurves.h"
@@ -283,7 +284,6 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         const int ise = std::clamp(xovarm.ise, 1, s.nap);
         float bsky = 0.0f, bsig = 0.0f;
         if (!background(nfr, nii, p, bsky, bsig)) return kRefDone;
-        const float half = 0.5f * bsky;
         const JIndex idx(jpsf, n);
 
         for (int k = 1; k <= n; ++k) {
@@ -301,7 +301,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             }
             nneigh(nng, ii, jj, ipsf, jpsf, idx, k, irmax, irmax * irmax);
 
-            // The local sky in the ring, with the background to fall back on.
+            // The local sky in the ring; an unusable ring (too few pixels,
+            // a noise far above the frame's) is taken again in a smaller
+            // ring, and when that fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
             rcsky(1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
@@ -309,14 +311,14 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             if (nosky) {
                 sky = bsky;
                 zsig = 0.0f;
-            } else if (sky < half) {
+            } else if (ring_sky_fails(n3, zsig, bsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
                 aparay_sky(s.last, 0);
                 rcsky(1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
                 aparay_sky(s.isky, 0);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
-                if (ipr2 == kSkyNoPixels || sky < half) {
+                if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, zsig, bsig)) {
                     sky = bsky;
                     outln(ff("    +++ still sky problem, use backup: ", sky));
                 }

@@ -180,10 +180,10 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     outln(ff("  Back-up sky value: ", r.bsky, r.bsig));
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
-    r.bkg = 0.5f * r.bsky;
+    const float bkg = 0.5f * r.bsky;
 
     SincPath sinc;
-    sinc.pkcrit = 0.01f * xovarm.cplx * (xovarm.adusat - r.bkg);
+    sinc.pkcrit = 0.01f * xovarm.cplx * (xovarm.adusat - bkg);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn) {
         const std::size_t x = at(i);
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);

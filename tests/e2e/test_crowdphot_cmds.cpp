@@ -145,8 +145,10 @@ TEST(CrowdPhotE2E, EndOfInputAfterTheMeasurementWritesTheFiles) {
 // A 200 x 200 picture is too narrow for the row sky between its margins
 // (rows of 199 pixels or fewer are not measured): the back-up sky comes
 // from whole rows, near the picture's sky of 1000.  A star in a dark patch
-// (sky 400, below half the back-up sky) takes the smaller ring, then the
-// back-up sky; no failure value shows anywhere.
+// (sky 400, below half the back-up sky) keeps the sky of its ring, wholly
+// in the patch.  A star in wild pixels (a checkerboard of +-5000 from 5 to
+// 22 pixels off its centre, a ring noise far above the frame's) takes the
+// smaller ring, then the back-up sky; no failure value shows anywhere.
 TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     TempDir dir;
     Image im(200, 200, 1000.0);
@@ -156,6 +158,12 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
              {30.2, 30.4}, {30.3, 170.1}, {170.4, 30.2}, {169.8, 170.3}, {30.1, 100.2}, {170.2, 99.7}, {100.3, 30.1}, {99.6, 170.4}, {100.2, 99.8}})
         add_star(im, {x, y, 5.0e4, false}, 1.5);
     add_noise(im, 5.0, 3);
+    const double wx = 30.2, wy = 30.4;  // the star in wild pixels
+    for (int j = 1; j <= 60; ++j)
+        for (int i = 1; i <= 60; ++i) {
+            const double r = std::hypot(i - wx, j - wy);
+            if (r >= 5.0 && r <= 22.0) im.at(i, j) += (i + j) % 2 == 0 ? 5000.0 : -5000.0;
+        }
     im.write(dir.file("narrow.fits"));
     const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 narrow\nfind 1 nar c\n0\nxovh 1 nar c 15\nn\n\n");
     ASSERT_TRUE(dir.exists("nar.phm")) << r.output;
@@ -173,7 +181,7 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     const float backup = std::stof(r.lines[static_cast<std::size_t>(v)].substr(head.size()));
     EXPECT_NEAR(backup, 1000.0f, 15.0f);
 
-    // The star in the patch: the smaller ring, then the back-up sky.
+    // The star in wild pixels: the smaller ring, then the back-up sky.
     const int low = find_out(r.lines, "  ... sky too low, reduced sky aperture used ", v);
     ASSERT_GT(low, v) << r.output;
     const std::string again = "     +++ sky problem, recomputed: ";
@@ -183,20 +191,26 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     ASSERT_GT(s, low) << r.output;
     EXPECT_FLOAT_EQ(std::stof(r.lines[static_cast<std::size_t>(s)].substr(again.size())), backup);
 
-    // In the file: that star with the back-up sky, every other with its own.
+    // In the file: the wild star with the back-up sky, the star in the
+    // patch with the patch's sky, every other with its own.
     std::ifstream in(dir.file("nar.phm"));
     xov::PhmLoaded o;
     xov::readrad2(in, o, 100, 0);
-    int patch = 0;
+    int patch = 0, wild = 0;
     for (int n = 0; n < o.nob; ++n) {
         const auto k = static_cast<std::size_t>(n);
-        EXPECT_GT(o.sky[k], 300.0f) << n;
         if (std::abs(o.ri[k] - 100.0f) < 2.0f && std::abs(o.rj[k] - 100.0f) < 2.0f) {
             ++patch;
+            EXPECT_NEAR(o.sky[k], 400.0f, 10.0f);
+        } else if (std::abs(o.ri[k] - wx) < 2.0f && std::abs(o.rj[k] - wy) < 2.0f) {
+            ++wild;
             EXPECT_NEAR(o.sky[k], backup, 0.05f);
+        } else {
+            EXPECT_GT(o.sky[k], 900.0f) << n;
         }
     }
     EXPECT_EQ(patch, 1) << phm;
+    EXPECT_EQ(wild, 1) << phm;
 }
 
 }  // namespace

@@ -526,9 +526,9 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
 
 // A picture 200 columns wide is too narrow for the sky of rows between
 // 50-column margins: the back-up sky comes from whole rows, near the sky
-// of 1000.  A candidate in a dark patch (sky 300, below half of it) falls
-// back to that sky, not to a failure value; in the pipeline a chip without
-// a measured sky is not taken for one.
+// of 1000.  A candidate whose rings are unusable (wild pixels, a noise far
+// above the frame's) falls back to that sky, not to a failure value; in
+// the pipeline a chip without a measured sky is not taken for one.
 TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
     xovtest::Picture pict(200, 300, 3);
     xovtest::Field fd;
@@ -539,9 +539,13 @@ TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
     std::vector<xovtest::Star> st;
     for (int k = 0; k < 6; ++k) st.push_back({40.0 + 60.0 * (k % 3) + 0.2, 60.0 + 90.0 * (k / 3) - 0.3, 60000.0});
     xovtest::draw_field(pict.p(), 1, fd, st);
-    // The dark patch around the last star.
-    for (int j = 130; j <= 170; ++j)
-        for (int i = 140; i <= 180; ++i) pict.at(i, j) -= 700;
+    // Wild pixels around the last star (a checkerboard of +-600 from 5 to
+    // 22 pixels off its centre): both its rings are unusable.
+    for (int j = 120; j <= 180; ++j)
+        for (int i = 130; i <= 190; ++i) {
+            const double r = std::hypot(i - st[5].x, j - st[5].y);
+            if (r >= 5.0 && r <= 22.0) pict.at(i, j) += (i + j) % 2 == 0 ? 600 : -600;
+        }
     for (const int pipeline : {0, 1}) {
         SCOPED_TRACE(pipeline);
         pipeparm.itqspipe = pipeline;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <array>
 #include <random>
@@ -268,12 +269,31 @@ TEST_F(CrowdRun, ASectionAddsItsDigitToTheName) {
     EXPECT_FALSE(dir.exists("sec.phm"));
 }
 
-TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
+// A star in a patch of low sky (200 against the frame's 1000) keeps the
+// sky of its ring, which lies wholly in the patch: a ring sky below half
+// the back-up sky is the star's own.  A star whose rings lie in wild
+// pixels (a checkerboard of +-600 from 5 to 22 pixels off its centre) has
+// a ring noise far above the frame's: it takes the smaller ring, as wild,
+// then the back-up sky with three times its noise.
+TEST_F(CrowdRun, ALowSkyPatchKeepsItsRingSkyAndAWildRingTakesTheBackupSky) {
     draw_sources(st, galaxy_field(3e5, 2.0));
     for (int j = 300; j <= 399; ++j)
         for (int i = 300; i <= 399; ++i) st.at(i, j) -= 800;
+    const double wx = 50.3, wy = 349.8;  // the star in wild pixels
+    for (int j = 320; j <= 380; ++j)
+        for (int i = 20; i <= 80; ++i) {
+            const double r = std::hypot(i - wx, j - wy);
+            if (r >= 5.0 && r <= 22.0) st.at(i, j) += (i + j) % 2 == 0 ? 600 : -600;
+        }
     find();
     const auto lines = run(kApph, {1, 0, 0, 21}, "low", "n\n");
+    // The backup sky of the frame, as printed before the objects.
+    int b = -1;
+    for (std::size_t q = 0; q < lines.size(); ++q)
+        if (lines[q].rfind("   Computed Back-up sky value: ", 0) == 0) b = static_cast<int>(q);
+    ASSERT_GE(b, 0);
+    float backup = 0.0f, bsig = 0.0f;
+    std::istringstream(lines[static_cast<std::size_t>(b)].substr(31)) >> backup >> bsig;
     const int k = xovtest::find_line(lines, "  ... sky too low, reduced sky aperture used ");
     ASSERT_GE(k, 0);
     int r = -1;
@@ -283,13 +303,24 @@ TEST_F(CrowdRun, ALowSkyPatchTakesTheSmallerRingThenTheBackupSky) {
             break;
         }
     ASSERT_GT(r, k);
-    // The backup sky of the frame, as printed before the objects.
-    int b = -1;
-    for (std::size_t q = 0; q < lines.size(); ++q)
-        if (lines[q].rfind("   Computed Back-up sky value: ", 0) == 0) b = static_cast<int>(q);
-    ASSERT_GE(b, 0);
-    const float backup = std::stof(lines[static_cast<std::size_t>(b)].substr(31));
     EXPECT_FLOAT_EQ(std::stof(lines[static_cast<std::size_t>(r)].substr(35)), backup);
+
+    const CrowdTables& t = crowdtables();
+    int patch = 0, wild = 0;
+    for (int n = 0; n < t.nob; ++n) {
+        const auto x = static_cast<std::size_t>(n);
+        if (std::hypot(t.reali[x] - wx, t.realj[x] - wy) <= 1.5) {
+            ++wild;
+            EXPECT_FLOAT_EQ(t.sky[x], backup);
+            EXPECT_FLOAT_EQ(t.zsig[x], 3.0f * bsig);
+        } else if (std::hypot(t.reali[x] - 350.3, t.realj[x] - 349.8) <= 1.5) {
+            ++patch;
+            EXPECT_NEAR(t.sky[x], 200.0f, 10.0f);
+            EXPECT_LT(t.zsig[x], 1.5f * bsig);
+        }
+    }
+    EXPECT_EQ(patch, 1);
+    EXPECT_EQ(wild, 1);
 }
 
 // The back-up sky is never the no-value: chip statistics that hold none
@@ -320,6 +351,29 @@ TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
     EXPECT_EQ(count_with(lines, "ack-up sky"), 0);  // neither the computed nor the fall-back line
     EXPECT_EQ(count_with(lines, " Obj#"), 0);
     EXPECT_FALSE(dir.exists("empty.phm"));
+}
+
+// Inside the pipeline the back-up sky comes from the chip's statistics;
+// a chip sky three times the frame's (a chip whose middle is a big
+// galaxy) stands in for no ring: every object keeps the sky of its own
+// ring, and no ring is taken again.
+TEST_F(CrowdRun, TheChipsBackupSkyLeavesEveryGoodRingItsSky) {
+    draw_sources(st, galaxy_field(3e5, 2.0));
+    find();
+    pipeline_on();
+    imagestats.ich_id = 1;
+    imagestats.imstatspar(1) = 1;
+    imagestats.ch_sky(1) = 3000.0f;
+    imagestats.ch_rms(1) = 32.0f;
+    const auto lines = run(kXovh, {0, 0, 0, 0}, "", "");
+    pipeparm.itqspipe = 0;
+    imagestats.ich_id = 0;
+    EXPECT_EQ(count_with(lines, " Back-up sky value from imagestats:  3000.0 32.0"), 1);
+    EXPECT_EQ(count_with(lines, "sky too low"), 0);
+    EXPECT_EQ(count_with(lines, "+++ sky problem"), 0);
+    const CrowdTables& t = crowdtables();
+    ASSERT_GT(t.nob, 20);
+    for (int n = 0; n < t.nob; ++n) EXPECT_NEAR(t.sky[static_cast<std::size_t>(n)], 1000.0f, 30.0f) << "object " << n + 1;
 }
 
 TEST_F(CrowdRun, BrightGalaxiesAreMeasuredAgainWithTheWiderSeries) {
