@@ -516,25 +516,32 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
             // mode lies beyond the data and the clip around it, as wide as
             // the tail's spread, keeps everything.  The passes start again
             // once, from the values within three robust sigmas of the
-            // median, the sigma taken from the cleaner side of the median.
+            // middle value, the sigma taken from its cleaner side.
             // (A run of equal values spreads the median over a unit
             // interval, which can put the mode up to 1.5 beyond the data.)
             if (restarted || nzl < 3 || (zmod >= Z(1) - kModeReach && zmod <= Z(nz1) + kModeReach)) break;
-            restarted = true;
             const int q16 = std::max(1, static_cast<int>(std::lround(0.1587 * nzl)));
             const int q84 = std::min(nzl, static_cast<int>(std::lround(0.8413 * nzl)));
-            const float sig_lo = zmed - Z(j1f + q16), sig_hi = Z(j1f + q84) - zmed;
-            const float w = 3.0f * std::min(sig_lo, sig_hi);
+            const float zm = Z(j1f + (nzl + 1) / 2);  // the middle kept value
+            const float sig_r = std::min(zm - Z(j1f + q16), Z(j1f + q84) - zm);
             const T* const kb = z0 + j1f;
             const T* const ke = kb + nzl;
-            // Places j1 + 1 .. j2 hold the values in [zmed - w, zmed + w];
-            // at least the middle place stays.
-            j1 = static_cast<int>(std::lower_bound(kb, ke, zmed - w, [](T a, float b) { return static_cast<float>(a) < b; }) - z0);
-            j2 = static_cast<int>(std::upper_bound(kb, ke, zmed + w, [](float a, T b) { return a < static_cast<float>(b); }) - z0);
-            if (j2 <= j1) {
-                j1 = j1f + (nzl + 1) / 2 - 1;
-                j2 = j1 + 1;
+            const auto below = [](T a, float b) { return static_cast<float>(a) < b; };
+            const auto above = [](float a, T b) { return a < static_cast<float>(b); };
+            // Places j1 + 1 .. j2 hold the values within three robust
+            // sigmas of the middle value.  They are the sky only when they
+            // are most of the sample (at least 60 %): a sample split
+            // between two levels (a ring on a checkerboard of wild pixels)
+            // has no sky to start from, and its passes stand.
+            const float w = 3.0f * sig_r;
+            j1 = static_cast<int>(std::lower_bound(kb, ke, zm - w, below) - z0);
+            j2 = static_cast<int>(std::upper_bound(kb, ke, zm + w, above) - z0);
+            if (5 * (j2 - j1) < 3 * nzl) {
+                j1 = j1f;
+                j2 = j1f + nzl;
+                break;
             }
+            restarted = true;
             s = 0;
             ss = 0;
             for (int k = j1; k < j2; ++k) {

@@ -32,8 +32,10 @@ inline constexpr float kNoSkew = 1.0e9f;
 //
 // Passes that end with the mode more than 1.5 beyond the sample's values (a
 // tenth or more of it saturated, say) start again once from the values
-// within three sigmas of the median, the sigma read from the cleaner side of
-// the median; onemean is then the mean of that set.
+// within three sigmas of the middle value, the sigma read from the cleaner
+// side of it, when they are at least 60 % of the sample; onemean is then the
+// mean of that set.  A sample split between two levels keeps the result of
+// its passes.
 //
 // A variance that comes out negative by rounding counts as 0, so that every
 // output is always set.

@@ -209,7 +209,7 @@ TEST(Mmm, BrightSkyWithStars) {
 // of the sky, and nothing saturated is kept.  A few saturated values are
 // cut by the first clip as before.
 TEST(Mmm, PartlySaturatedSampleGivesTheSky) {
-    for (const double part : {0.005, 0.05, 0.10, 0.125, 0.18, 0.30, 0.45}) {
+    for (const double part : {0.005, 0.05, 0.10, 0.125, 0.18, 0.30, 0.38}) {
         SCOPED_TRACE(part);
         int seed = -23;
         std::vector<float> z;
@@ -226,6 +226,17 @@ TEST(Mmm, PartlySaturatedSampleGivesTheSky) {
         // The sky formula of the region skies, 2 median - mean.
         EXPECT_NEAR(2.0f * s.med - s.mean, 1000.0f, 10.0f);
     }
+}
+
+// A sample split between two levels (a ring on a checkerboard of wild
+// pixels) has no sky to start again from: it keeps a sigma of the split,
+// so that its callers see a ring too wild to use.
+TEST(Mmm, SampleSplitBetweenTwoLevelsKeepsItsSpread) {
+    int seed = -41;
+    std::vector<float> z;
+    for (int k = 0; k < 600; ++k) z.push_back(std::round((k % 2 ? 1600.0f : 400.0f) + 3.0f * gasdev(seed)));
+    const Sky s = run_mmm(z, 1.0f);
+    EXPECT_GT(s.sig, 300.0f);
 }
 
 // The same at a sky of 0 and below: a constant added to every value moves
