@@ -16,12 +16,13 @@
 #include "imageops/frameops.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kMaxBlocks = 155;
+constexpr int kMaxBlockGrid = 155;
 
 int last_block = 41;  // the block size last answered (41 at first)
 
@@ -47,8 +48,9 @@ float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int co
 // four tiles of d x d, and each tile belongs to four blocks: the tiles'
 // value counts are made once, and a block's sorted sample is built from
 // the counts of its four tiles, which gives the mode the window statistics
-// give for the block.  A block whose values spread too widely, or that has
-// more pixels than the statistics take, is measured by them directly.
+// give for the block.  A block whose values spread too widely, that holds
+// saturated pixels (which the statistics leave out), or that has more
+// pixels than the statistics take, is measured by them directly.
 class BlockModes {
 public:
     BlockModes(int nfr, int d, const Pics& p) : nfr_(nfr), d_(d), p_(p), q_(checked_frame_pics(p, nfr)), pool_(kept_pool()) {
@@ -60,6 +62,7 @@ public:
         ntj_ = (nj_ + d - 1) / d;
         tiles_.resize(static_cast<std::size_t>(nti_) * static_cast<std::size_t>(ntj_));
         const long long most = static_cast<long long>(d) * d + 256;  // the widest tile counted
+        const std::int32_t sat = saturation_limit(nfr);
         // Each row of tiles: the smallest and largest value of every column
         // over the tiles' rows first (long loops), then of every tile.
         std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_));
@@ -82,7 +85,8 @@ public:
                 const std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
                 const std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
                 t.pixels = (i2 - i1 + 1) * (j2 - j1 + 1);
-                if (static_cast<long long>(hi) - lo + 1 > most) continue;  // wide: measured directly
+                // Wide, or holding saturated pixels: measured directly.
+                if (static_cast<long long>(hi) - lo + 1 > most || hi >= sat) continue;
                 t.lo = lo;
                 t.range = static_cast<int>(hi - lo + 1);
                 t.at = pool_.size();
@@ -306,7 +310,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     const int d = b / 2;
     const int nbi = (d + ni) / d, nbj = (d + nj) / d;
     outln("  Dividing image into " + fmt::I(nbi, 3) + " X " + fmt::I(nbj, 3) + " blocks...");
-    if (nbi > kMaxBlocks || nbj > kMaxBlocks) {
+    if (nbi > kMaxBlockGrid || nbj > kMaxBlockGrid) {
         outln(" ***** Dividing picture into too many blocks,");
         outln("       ARRAY OVERFLOW, try again *******");
         return false;
