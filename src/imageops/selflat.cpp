@@ -258,17 +258,39 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         return modes[static_cast<std::size_t>(k)];
     };
     for (int k = std::max(r.f1 - ijflat, 1); k <= std::min(r.f2 + ijflat, nlines); ++k) line_mode(k);
+    // A line saturated throughout between the bounds has no sky level: it
+    // takes no part in the reference or the running means.
+    const auto sat = static_cast<float>(saturation_limit(nfr));
+    auto has_level = [&](int k) { return modes[static_cast<std::size_t>(k)] < sat; };
     float ref = 0.0f;
-    for (int k = r.r1; k <= r.r2; ++k) ref += line_mode(k);
-    ref /= static_cast<float>(r.r2 - r.r1 + 1);
+    int nref = 0;
+    for (int k = r.r1; k <= r.r2; ++k)
+        if (line_mode(k) < sat) {
+            ref += line_mode(k);
+            ++nref;
+        }
+    if (nref > 0) ref /= static_cast<float>(nref);
+    // Scales from a reference level of 0 or below would wipe out the
+    // picture or turn it negative.
+    if (!(ref > 0.0f)) {
+        outln(" *** the reference lines have no sky level above 0, nothing done ***");
+        return true;
+    }
     for (int k = r.f1; k <= r.f2; ++k) {
         const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
         float sum = 0.0f;
-        for (int m = a; m <= b; ++m) sum += modes[static_cast<std::size_t>(m)];
-        // A running mean of 0 has no scale: the line stays as it is.
-        const float scale = sum != 0.0f ? static_cast<float>(b - a + 1) * ref / sum : 1.0f;
+        int count = 0;
+        for (int m = a; m <= b; ++m)
+            if (has_level(m)) {
+                sum += modes[static_cast<std::size_t>(m)];
+                ++count;
+            }
+        // A running mean of 0 or below has no scale: the line stays as it
+        // is.
+        const bool level = sum > 0.0f;
+        const float scale = level ? static_cast<float>(count) * ref / sum : 1.0f;
         outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
-        if (sum == 0.0f) continue;
+        if (!level) continue;
         if (rows) {
             std::int32_t* row = &p.ix(1, k, nfr);
             for (int i = 0; i < along; ++i) row[i] = nintf(static_cast<float>(row[i]) * scale);
@@ -336,6 +358,29 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             }
             A(w, u) = modes.mode(w, u);
         }
+    // A block saturated throughout (the core of a very bright star) has no
+    // sky: its mode is the saturated level, whose factor would darken its
+    // neighbours through the smoothing.  It takes the mean mode of the
+    // blocks that have one.
+    const auto sat = static_cast<float>(saturation_limit(nfr));
+    double sky_sum = 0.0;
+    int with_sky = 0, without = 0;
+    for (int u = 1; u <= nbj; ++u)
+        for (int w = 1; w <= nbi; ++w) {
+            if (A(w, u) < sat) {
+                sky_sum += A(w, u);
+                ++with_sky;
+            } else {
+                ++without;
+            }
+        }
+    if (without > 0 && with_sky > 0) {
+        const auto fill = static_cast<float>(sky_sum / with_sky);
+        for (int u = 1; u <= nbj; ++u)
+            for (int w = 1; w <= nbi; ++w)
+                if (!(A(w, u) < sat)) A(w, u) = fill;
+        outln(ff("  +++", without, "blocks saturated throughout take the mean sky of the others +++"));
+    }
     for (int u = 1; u <= nbj; ++u) {
         A(0, u) = A(1, u);
         A(nbi + 1, u) = A(nbi, u);
@@ -360,6 +405,12 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             sum += A(w, u);
         }
     const float mean = sum / static_cast<float>(nbi * nbj);
+    // A sky below 0 gives a negative factor, which would turn the picture
+    // over: nothing is changed.
+    if (!(mean >= 0.0f) || std::any_of(a.begin(), a.end(), [](float v) { return v < 0.0f; })) {
+        outln(" *** a block's sky lies below 0: no flat factors, the picture is left as it was ***");
+        return true;
+    }
     for (float& v : a) v = v != 0.0f ? mean / v : 1.0f;
 
     int n = 0;
