@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,11 +9,9 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/header.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "imageops/frameops.h"
 #include "imageops/medianhist.h"
 #include "numeric/numlib.h"
@@ -144,11 +141,12 @@ struct ClipWork {
     std::vector<char> kept, was;
 };
 
-// The fit of the points (fx, fy) repeated, while the set changes, on the
-// points within kClipSigmas robust sigmas (1.4826 x the median absolute
-// residual) of the last fit; coef holds the fit of the last set.  At
-// least degree + 2 points stay: when fewer would, the last fit is kept.
-// False when a fit fails.
+// The fit of the points (fx, fy) repeated, while the set changes, without
+// the points that lie more than kClipSigmas robust sigmas (1.4826 x the
+// median absolute residual of the last set) above the last fit: a star's
+// wings only raise a row.  coef holds the fit of the last set.  At least
+// degree + 2 points stay: when fewer would, the last fit is kept.  False
+// when a fit fails.
 bool clipped_fit(const std::vector<float>& fx, const std::vector<float>& fy, const std::vector<float>& sig, int degree,
                  std::vector<float>& coef, FMatrix& u, FMatrix& v, std::vector<float>& w, ClipWork& cw) {
     const std::size_t n = fx.size();
@@ -393,7 +391,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
             if (!svdfit(fx, fy, sig, m_pts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
             // A row that crosses a saturated star also crosses its wings,
             // which the running median follows: the fit is repeated
-            // without the points that stand off it.
+            // without the points that stand above it.
             if (std::find(bad.begin(), bad.end(), 1) != bad.end() &&
                 !clipped_fit(fx, fy, sig, degree, coef, u, v, w, fit_work))
                 continue;
