@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,16 +9,15 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/header.h"
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "imageops/frameops.h"
 #include "imageops/medianhist.h"
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
@@ -77,15 +75,6 @@ float middle_median(const std::vector<float>& v, int nii, std::vector<float>& wo
 // dividing by it would blow a pixel up tenfold or more, or turn its sign.
 constexpr float kLowestDivisor = 0.1f;
 
-// The value from which a pixel counts as saturated: the frame's SATURATE
-// when its header gave one, else the parameter adusat, less 50 as for
-// "near saturation" elsewhere; none when neither gives a level above 0.
-std::int32_t saturation_limit(int f) {
-    const float level = fitspar.saturate(f) > 0.0f ? fitspar.saturate(f) : xovarm.adusat;
-    if (!(level > 0.0f)) return std::numeric_limits<std::int32_t>::max();
-    return trunc_int(level - 50.0f);
-}
-
 // Saturated and blank pixels carry no level of the row: they are marked
 // in `out`, and in the row buffer (the row from place h on) they take the
 // level of the good pixels beside them, straight across a run of them,
@@ -129,6 +118,69 @@ void flatten_row(const Pics& p, int f, int j, const std::vector<float>& divisor,
     const float lowest = kLowestDivisor * m;
     for (std::size_t i = 0; i < divisor.size(); ++i)
         if (!keep[i] && divisor[i] >= lowest) row[i] = nintf(static_cast<float>(row[i]) * m / divisor[i]);
+}
+
+// The value of the polynomial of the given degree with coefficients coef
+// at x.
+float poly_at(const std::vector<float>& coef, int degree, float x) {
+    float s = 0.0f, xp = 1.0f;
+    for (int k = 0; k <= degree; ++k) {
+        s += coef[static_cast<std::size_t>(k)] * xp;
+        xp *= x;
+    }
+    return s;
+}
+
+// Rounds of a clipped fit stop after this many.
+constexpr int kClipRounds = 10;
+// Points further from the fit than this many robust sigmas are left out.
+constexpr float kClipSigmas = 3.0f;
+
+struct ClipWork {
+    std::vector<float> x, y, dev;
+    std::vector<char> kept, was;
+};
+
+// The fit of the points (fx, fy) repeated, while the set changes, without
+// the points that lie more than kClipSigmas robust sigmas (1.4826 x the
+// median absolute residual of the last set) above the last fit: a star's
+// wings only raise a row.  coef holds the fit of the last set.  At least
+// degree + 2 points stay: when fewer would, the last fit is kept.  False
+// when a fit fails.
+bool clipped_fit(const std::vector<float>& fx, const std::vector<float>& fy, const std::vector<float>& sig, int degree,
+                 std::vector<float>& coef, FMatrix& u, FMatrix& v, std::vector<float>& w, ClipWork& cw) {
+    const std::size_t n = fx.size();
+    cw.kept.assign(n, 1);
+    for (int round = 0; round < kClipRounds; ++round) {
+        cw.dev.resize(n);
+        for (std::size_t k = 0; k < n; ++k) cw.dev[k] = fy[k] - poly_at(coef, degree, fx[k]);
+        // The robust sigma from the points of the last fit.
+        cw.y.clear();
+        for (std::size_t k = 0; k < n; ++k)
+            if (cw.kept[k]) cw.y.push_back(std::fabs(cw.dev[k]));
+        const auto mid = cw.y.begin() + static_cast<std::ptrdiff_t>(cw.y.size() / 2);
+        std::nth_element(cw.y.begin(), mid, cw.y.end());
+        // The smoothed row holds whole values: a spread below one count is
+        // none.
+        const float limit = kClipSigmas * std::max(1.4826f * *mid, 1.0f);
+        cw.was = cw.kept;
+        int m = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            cw.kept[k] = cw.dev[k] <= limit;
+            m += cw.kept[k];
+        }
+        if (cw.kept == cw.was || m < degree + 2) return true;
+        cw.x.clear();
+        cw.y.clear();
+        for (std::size_t k = 0; k < n; ++k)
+            if (cw.kept[k]) {
+                cw.x.push_back(fx[k]);
+                cw.y.push_back(fy[k]);
+            }
+        float chisq = 0.0f;
+        if (!svdfit(cw.x, cw.y, sig, m, coef, degree + 1, u, v, w, chisq, fpoly)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -299,6 +351,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
     const std::int32_t sat = saturation_limit(nfr);
     std::vector<char> bad;
     std::vector<float> fx, fy, work;
+    ClipWork fit_work;
     long long left_alone = 0;
     for (int j = j1; j <= j2; ++j) {
         const std::int32_t* row = &p.ix(1, j, nfr);
@@ -336,6 +389,12 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
         if (npts > degree && m_pts > degree) {
             float chisq = 0.0f;
             if (!svdfit(fx, fy, sig, m_pts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
+            // A row that crosses a saturated star also crosses its wings,
+            // which the running median follows: the fit is repeated
+            // without the points that stand above it.
+            if (std::find(bad.begin(), bad.end(), 1) != bad.end() &&
+                !clipped_fit(fx, fy, sig, degree, coef, u, v, w, fit_work))
+                continue;
             for (int i = 1; i <= ni; ++i) {
                 float s = 0.0f, xp = 1.0f;
                 const float xi = static_cast<float>(i) * scale;

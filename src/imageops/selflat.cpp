@@ -16,12 +16,13 @@
 #include "imageops/frameops.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kMaxBlocks = 155;
+constexpr int kMaxBlockGrid = 155;
 
 int last_block = 41;  // the block size last answered (41 at first)
 
@@ -47,8 +48,9 @@ float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int co
 // four tiles of d x d, and each tile belongs to four blocks: the tiles'
 // value counts are made once, and a block's sorted sample is built from
 // the counts of its four tiles, which gives the mode the window statistics
-// give for the block.  A block whose values spread too widely, or that has
-// more pixels than the statistics take, is measured by them directly.
+// give for the block.  A block whose values spread too widely, that holds
+// saturated pixels (which the statistics leave out), or that has more
+// pixels than the statistics take, is measured by them directly.
 class BlockModes {
 public:
     BlockModes(int nfr, int d, const Pics& p) : nfr_(nfr), d_(d), p_(p), q_(checked_frame_pics(p, nfr)), pool_(kept_pool()) {
@@ -60,6 +62,7 @@ public:
         ntj_ = (nj_ + d - 1) / d;
         tiles_.resize(static_cast<std::size_t>(nti_) * static_cast<std::size_t>(ntj_));
         const long long most = static_cast<long long>(d) * d + 256;  // the widest tile counted
+        const std::int32_t sat = saturation_limit(nfr);
         // Each row of tiles: the smallest and largest value of every column
         // over the tiles' rows first (long loops), then of every tile.
         std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_));
@@ -82,7 +85,8 @@ public:
                 const std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
                 const std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
                 t.pixels = (i2 - i1 + 1) * (j2 - j1 + 1);
-                if (static_cast<long long>(hi) - lo + 1 > most) continue;  // wide: measured directly
+                // Wide, or holding saturated pixels: measured directly.
+                if (static_cast<long long>(hi) - lo + 1 > most || hi >= sat) continue;
                 t.lo = lo;
                 t.range = static_cast<int>(hi - lo + 1);
                 t.at = pool_.size();
@@ -254,17 +258,39 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         return modes[static_cast<std::size_t>(k)];
     };
     for (int k = std::max(r.f1 - ijflat, 1); k <= std::min(r.f2 + ijflat, nlines); ++k) line_mode(k);
+    // A line saturated throughout between the bounds has no sky level: it
+    // takes no part in the reference or the running means.
+    const auto sat = static_cast<float>(saturation_limit(nfr));
+    auto has_level = [&](int k) { return modes[static_cast<std::size_t>(k)] < sat; };
     float ref = 0.0f;
-    for (int k = r.r1; k <= r.r2; ++k) ref += line_mode(k);
-    ref /= static_cast<float>(r.r2 - r.r1 + 1);
+    int nref = 0;
+    for (int k = r.r1; k <= r.r2; ++k)
+        if (line_mode(k) < sat) {
+            ref += line_mode(k);
+            ++nref;
+        }
+    if (nref > 0) ref /= static_cast<float>(nref);
+    // Scales from a reference level of 0 or below would wipe out the
+    // picture or turn it negative.
+    if (!(ref > 0.0f)) {
+        outln(" *** the reference lines have no sky level above 0, nothing done ***");
+        return true;
+    }
     for (int k = r.f1; k <= r.f2; ++k) {
         const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
         float sum = 0.0f;
-        for (int m = a; m <= b; ++m) sum += modes[static_cast<std::size_t>(m)];
-        // A running mean of 0 has no scale: the line stays as it is.
-        const float scale = sum != 0.0f ? static_cast<float>(b - a + 1) * ref / sum : 1.0f;
+        int count = 0;
+        for (int m = a; m <= b; ++m)
+            if (has_level(m)) {
+                sum += modes[static_cast<std::size_t>(m)];
+                ++count;
+            }
+        // A running mean of 0 or below has no scale: the line stays as it
+        // is.
+        const bool level = sum > 0.0f;
+        const float scale = level ? static_cast<float>(count) * ref / sum : 1.0f;
         outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
-        if (sum == 0.0f) continue;
+        if (!level) continue;
         if (rows) {
             std::int32_t* row = &p.ix(1, k, nfr);
             for (int i = 0; i < along; ++i) row[i] = nintf(static_cast<float>(row[i]) * scale);
@@ -306,7 +332,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     const int d = b / 2;
     const int nbi = (d + ni) / d, nbj = (d + nj) / d;
     outln("  Dividing image into " + fmt::I(nbi, 3) + " X " + fmt::I(nbj, 3) + " blocks...");
-    if (nbi > kMaxBlocks || nbj > kMaxBlocks) {
+    if (nbi > kMaxBlockGrid || nbj > kMaxBlockGrid) {
         outln(" ***** Dividing picture into too many blocks,");
         outln("       ARRAY OVERFLOW, try again *******");
         return false;
@@ -332,6 +358,29 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             }
             A(w, u) = modes.mode(w, u);
         }
+    // A block saturated throughout (the core of a very bright star) has no
+    // sky: its mode is the saturated level, whose factor would darken its
+    // neighbours through the smoothing.  It takes the mean mode of the
+    // blocks that have one.
+    const auto sat = static_cast<float>(saturation_limit(nfr));
+    double sky_sum = 0.0;
+    int with_sky = 0, without = 0;
+    for (int u = 1; u <= nbj; ++u)
+        for (int w = 1; w <= nbi; ++w) {
+            if (A(w, u) < sat) {
+                sky_sum += A(w, u);
+                ++with_sky;
+            } else {
+                ++without;
+            }
+        }
+    if (without > 0 && with_sky > 0) {
+        const auto fill = static_cast<float>(sky_sum / with_sky);
+        for (int u = 1; u <= nbj; ++u)
+            for (int w = 1; w <= nbi; ++w)
+                if (!(A(w, u) < sat)) A(w, u) = fill;
+        outln(ff("  +++", without, "blocks saturated throughout take the mean sky of the others +++"));
+    }
     for (int u = 1; u <= nbj; ++u) {
         A(0, u) = A(1, u);
         A(nbi + 1, u) = A(nbi, u);
@@ -356,6 +405,12 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             sum += A(w, u);
         }
     const float mean = sum / static_cast<float>(nbi * nbj);
+    // A sky below 0 gives a negative factor, which would turn the picture
+    // over: nothing is changed.
+    if (!(mean >= 0.0f) || std::any_of(a.begin(), a.end(), [](float v) { return v < 0.0f; })) {
+        outln(" *** a block's sky lies below 0: no flat factors, the picture is left as it was ***");
+        return true;
+    }
     for (float& v : a) v = v != 0.0f ? mean / v : 1.0f;
 
     int n = 0;

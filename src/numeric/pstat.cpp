@@ -16,6 +16,7 @@
 #include "common/inputs.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
@@ -117,6 +118,12 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     // sums stay below 2^53 are summed in 64 bits, exactly what mmm's own
     // sums in double precision give.
     sort_pixels(std::span<std::int32_t>(pixels.data(), static_cast<std::size_t>(n)));
+    // Saturated pixels carry no level: a bleeding column or a star's core
+    // would pull the mode towards them.  They stay out unless the region
+    // holds nothing else.
+    const int unsaturated =
+        static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, saturation_limit(f)) - pixels.begin());
+    if (unsaturated > 0) n = unsaturated;
     MmmSorted known;
     bool exact = false;
     if (n > 0) {

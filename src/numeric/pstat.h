@@ -19,7 +19,9 @@ namespace xov {
 //   8 row kx1, average     9 row kx1, mode
 // Average: mean, sigma, largest and smallest value of every pixel of the
 // region (sums in double precision).  Mode: the robust mode and sigma of mmm
-// over at most the first 100,000 pixels, taken row by row.
+// over at most the first 100,000 pixels, taken row by row, those at or
+// above the frame's saturation (saturation_limit) left out unless nothing
+// else is there.
 inline constexpr int kPstatMaxModePixels = 100'000;
 
 // Statistics of frame nfr (asked when not a valid frame).  Window modes use

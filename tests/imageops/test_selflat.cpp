@@ -270,6 +270,53 @@ TEST_F(Sfla, NodesOfZeroGiveTheFactorOne) {
     }
 }
 
+TEST_F(Sfla, BlocksSaturatedThroughoutTakeTheMeanSky) {
+    // A sky of 100 with a square of 30 x 30 pixels at 5000, at or above
+    // adusat: the blocks inside it have no sky and take the mean of the
+    // others, so that the sky around the square keeps its level; without
+    // a saturation level the square darkens its neighbours.
+    for (const float adusat : {4000.0f, 0.0f}) {
+        SCOPED_TRACE(adusat);
+        reset();
+        xovarm.adusat = adusat;
+        make(80, 80);
+        Noise noise(5);
+        fill([&](int i, int j) { return i > 25 && i <= 55 && j > 25 && j <= 55 ? 5000 : static_cast<int>(std::lround(100.0 + 3.0 * noise())); });
+        const auto before = frame1();
+        ConsoleCapture cap("");
+        EXPECT_TRUE(selflat_blocks(1, 10, "", p));
+        int moved = 0;
+        for (int j = 1; j <= 80; ++j)
+            for (int i = 1; i <= 80; ++i) {
+                const bool square = i > 25 && i <= 55 && j > 25 && j <= 55;
+                const std::size_t k = p.word(i, j, 1);
+                moved += !square && std::abs(words[k] - before[k]) > 15;
+            }
+        if (adusat > 0.0f) {
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(cap.lines().at(1), "   +++ 25 blocks saturated throughout take the mean sky of the others +++");
+        } else {
+            EXPECT_GT(moved, 500);
+            EXPECT_EQ(cap.lines().size(), 1u);
+        }
+    }
+}
+
+TEST_F(Sfla, SkyBelowZeroLeavesThePictureAlone) {
+    // Blocks on the left with a sky of -50, on the right of 100: a
+    // negative factor would turn the picture over.
+    make(60, 40);
+    Noise noise(9);
+    fill([&](int i, int) { return static_cast<int>(std::lround((i <= 30 ? -50.0 : 100.0) + 2.0 * noise())); });
+    const auto before = frame1();
+    ConsoleCapture cap("");
+    EXPECT_TRUE(selflat_blocks(1, 10, "", p));
+    EXPECT_TRUE(frame_is(before));
+    EXPECT_EQ(cap.lines().back(), " *** a block's sky lies below 0: no flat factors, the picture is left as it was ***");
+    EXPECT_EQ(pic.nfl(3, 1), 0);
+    EXPECT_EQ(pic.nfl(6, 1), 0);
+}
+
 TEST_F(Sfla, UniformPictureStaysUnchanged) {
     struct Case {
         int ni, nj, b, value;
@@ -680,6 +727,45 @@ TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
             EXPECT_EQ(at(k, 10), 80);
         }
         EXPECT_NE(at(7, 10), 80);
+    }
+}
+
+TEST_F(FlatLines, LinesSaturatedThroughoutTakeNoPart) {
+    // Lines 9..11 are saturated (30000, adusat 29000) over the bounds: they
+    // are left out of the reference and of the running means, every other
+    // line keeps its level of 100, and they keep their pixels.
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        reset();
+        xovarm.adusat = 29000.0f;
+        lines_picture(dir.rows, 20, 12, [](int k, int m) { return k >= 9 && k <= 11 ? 30000 : 100 + (k + m) % 3; });
+        ConsoleCapture cap("");
+        EXPECT_TRUE(flat(FlatRanges{1, 12, 0, 0, 0, 0}, 0, 3, 0));
+        for (int k = 1; k <= 20; ++k)
+            for (int m = 1; m <= 12; ++m) {
+                if (k >= 9 && k <= 11)
+                    EXPECT_EQ(at(k, m), 30000);
+                else
+                    EXPECT_NEAR(at(k, m), 100 + (k + m) % 3, 1) << k << " " << m;
+            }
+    }
+}
+
+TEST_F(FlatLines, ReferenceWithoutASkyAboveZeroChangesNothing) {
+    // Reference lines 1..4 measure 0 or below: scales from them would wipe
+    // out or turn over the lines fixed.
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        for (const int level : {0, -40}) {
+            reset();
+            lines_picture(dir.rows, 20, 12, [&](int k, int) { return k <= 4 ? level : 100 + 10 * k; });
+            const auto before = frame1();
+            ConsoleCapture cap("");
+            EXPECT_TRUE(flat(FlatRanges{1, 12, 5, 20, 1, 4}, 1, 2, 0));
+            EXPECT_TRUE(frame_is(before));
+            EXPECT_EQ(cap.lines(), std::vector<std::string>{" *** the reference lines have no sky level above 0, nothing done ***"});
+            EXPECT_EQ(pic.nfl(3, 1), 0);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/boxes.h"
+#include "common/header.h"
+#include "common/xovarm.h"
 #include "common/frames.h"
 #include "common/store.h"
 #include "common/inputs.h"
@@ -149,6 +151,36 @@ TEST_F(Pstat, ModeLinesAndRegions) {
         EXPECT_EQ(q.ave, 50.0f) << c.what;
         EXPECT_EQ(q.npix, c.npix) << c.what;
     }
+}
+
+// A column of frame 2 saturated over 21 of its 36 rows: its mode is that
+// of the rest, saturated from adusat or from the frame's SATURATE; a column
+// saturated throughout keeps its saturated level, and without any
+// saturation level every pixel counts.
+TEST_F(Pstat, ModeLeavesSaturatedPixelsOut) {
+    struct Case {
+        const char* what;
+        float adusat, saturate;
+        int full_from;  // first saturated row of column 12
+        float mode;
+        int npix;
+    };
+    const std::vector<Case> cases = {
+        {"adusat", 29000.0f, 0.0f, 16, 50.0f, 15},
+        {"the frame's SATURATE before adusat", 40000.0f, 25000.0f, 16, 50.0f, 15},
+        {"saturated throughout", 29000.0f, 0.0f, 1, 30000.0f, 36},
+        {"no saturation level", 0.0f, 0.0f, 16, 30000.0f, 21},
+    };
+    for (const Case& c : cases) {
+        xovarm.adusat = c.adusat;
+        fitspar.saturate(2) = c.saturate;
+        for (int j = 1; j <= kNv; ++j) p.ix(12, j, 2) = j >= c.full_from ? 30000 : 50;
+        const Out o = run(2, 12, 0, 0, 0, -7);
+        EXPECT_EQ(o.ave, c.mode) << c.what;
+        EXPECT_EQ(o.npix, c.npix) << c.what;
+    }
+    xovarm = xovarm_t{};
+    fitspar = fitspar_t{};
 }
 
 // Silent average of a window: code 0 cannot carry the sign, so the window
