@@ -256,10 +256,14 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
             const float med = n >= 3 ? select_median(b, n) : (n == 2 ? (b[0] + b[1]) / 2.0f : b[0]);
             if (!(std::fabs(fv - med) > band)) continue;
             if (rwd > 1.0f) {
-                // The base lies the sky's noise below the median (the
-                // square root of the median only on a sky whose noise it
-                // is), so that a hit passes the same way at every level.
-                const int b = nint(sharp_base_level(med, sig));
+                // The base lies the pixel noise around (i, j) below the
+                // median (the square root of the median only on a sky
+                // whose noise it is), so that a hit passes the same way at
+                // every level.  The box's sigma and the frame's both hold
+                // the pixel noise and each is raised by any structure it
+                // spans (a star's wing in the box, a big galaxy in the
+                // frame's middle): the smaller is the nearer to it.
+                const int b = nint(sharp_base_level(med, std::min(sg, sig)));
                 const int t = nint(static_cast<float>(static_cast<long long>(v) - b) / rwd);
                 int side = 0, diag = 0;
                 for (const auto& [di, dj] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}})

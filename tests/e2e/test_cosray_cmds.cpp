@@ -171,7 +171,7 @@ TEST(CosrayE2E, BlankAnswersFlagTheHits) {
 
 // The same stars and hits on skies from -2000 to 60000 (noise of sigma 5
 // at every level): "crm1" with the offered answers (5 x 5, 6 local sigmas,
-// no mask, the default sharpness divisor) flags the hits of 20 sigma at
+// no mask, the default sharpness divisor) flags every hit of 20 sigma at
 // every level and no pixel of a star.  The sharpness test's base lies the
 // sky's noise below the median, not its square root: on a sky of 3000 and
 // more the square root lifted every neighbour of such a hit above the
@@ -212,7 +212,7 @@ TEST(CosrayE2E, OfferedDefaultsFlagTheSameHitsOnEverySkyLevel) {
                     EXPECT_GT((i - st.x) * (i - st.x) + (j - st.y) * (j - st.y), 36) << "star pixel " << i << "," << j;
                 others += std::find(hits.begin(), hits.end(), static_cast<int>(at(i, j))) == hits.end();
             }
-        EXPECT_GE(found, 27);
+        EXPECT_EQ(found, 30);
         EXPECT_EQ(others, 0);
     }
 }
