@@ -531,14 +531,15 @@ void mmm_passes(const T* z0, int nz1, Sum s, Sum ss, int& nz3, float& zmean, flo
             // Places j1 + 1 .. j2 hold the values within three robust
             // sigmas of the middle value.  They are the sky only when they
             // are most of the sample (at least 60 %): a sample split
-            // between two levels (a ring on a checkerboard of wild pixels)
-            // has no sky to start from, and its passes stand.
+            // between two levels (a ring on a checkerboard of wild pixels,
+            // a block across the edge of a blank area) has no sky to start
+            // from.  Its passes stand, with their wide sigma, and its mode
+            // is the middle value, one of its own.
             const float w = 3.0f * sig_r;
             j1 = static_cast<int>(std::lower_bound(kb, ke, zm - w, below) - z0);
             j2 = static_cast<int>(std::upper_bound(kb, ke, zm + w, above) - z0);
             if (5 * (j2 - j1) < 3 * nzl) {
-                j1 = j1f;
-                j2 = j1f + nzl;
+                zmod = zm;
                 break;
             }
             restarted = true;

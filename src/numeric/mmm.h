@@ -35,7 +35,7 @@ inline constexpr float kNoSkew = 1.0e9f;
 // within three sigmas of the middle value, the sigma read from the cleaner
 // side of it, when they are at least 60 % of the sample; onemean is then the
 // mean of that set.  A sample split between two levels keeps the result of
-// its passes.
+// its passes, but for its mode, which is then its middle value.
 //
 // A variance that comes out negative by rounding counts as 0, so that every
 // output is always set.

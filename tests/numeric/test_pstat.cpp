@@ -169,7 +169,7 @@ TEST_F(Pstat, ModeLeavesSaturatedPixelsOut) {
         {"adusat", 29000.0f, 0.0f, 16, 50.0f, 15},
         {"the frame's SATURATE before adusat", 40000.0f, 25000.0f, 16, 50.0f, 15},
         {"saturated throughout", 29000.0f, 0.0f, 1, 30000.0f, 36},
-        {"no saturation level", 0.0f, 0.0f, 16, 30000.0f, 21},
+        {"no saturation level", 0.0f, 0.0f, 16, 30000.0f, 36},
     };
     for (const Case& c : cases) {
         xovarm.adusat = c.adusat;
