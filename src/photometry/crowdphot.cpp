@@ -227,7 +227,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
-    mark_merged(r);
+    mark_merged(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
 
     bright_neighbours(r, idx, first.irmax, 5);
 

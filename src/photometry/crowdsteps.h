@@ -114,15 +114,22 @@ void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
 // several threads only reads the marks.
 void mark_nodata(CrowdRun& r);
 
-// Objects whose measured centres lie within half a pixel of the centre of
-// an object before them in the list are that object, measured twice (those
-// listed off the picture are not measured and stay as they are): each
-// keeps its place and number in the list and the tables, marked in
-// `unmeasured`, with its centre and sky but without magnitudes, S/N, peak,
-// neighbours or isolation aperture, so that it is written as not measured
-// and takes no part as a neighbour, reference star, bright neighbour or
-// bright galaxy afterwards; one line gives their count.  Returns it.
-int mark_merged(CrowdRun& r);
+// Objects measured twice: an object whose measured centre lies within half
+// a pixel of the centre of an object before it in the list is that object;
+// so is one of two that re-centred onto one star (measured centres within
+// the centroid circle's radius of each other, the centres of the light
+// around them without a neighbour mask within half a pixel, and one peak
+// of light between them), the one whose list pixel lies farther from that
+// light's centre (the later one of two as near).  Those listed off the
+// picture are not measured and stay as they are.  Each keeps its place
+// and number in the list and the tables, marked in `unmeasured`, with its
+// centre and sky but without magnitudes, S/N, peak, neighbours or
+// isolation aperture, so that it is written as not measured and takes no
+// part as a neighbour, reference star, bright neighbour or bright galaxy
+// afterwards; one line gives their count.  The object each was taken for
+// is measured again (measure_object with s, idx, dlograd and iw), now
+// without its twin masked as a neighbour.  Returns the count.
+int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw);
 
 // r.nng receives the neighbours of object i within irmax (nneigh over the
 // run's list) but those kept without a measurement (`unmeasured`).

@@ -212,7 +212,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
     for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
-    mark_merged(r);
+    mark_merged(r, s, idx, dl, iw);
 
     bright_neighbours(r, idx, s.irmax, 4);
 

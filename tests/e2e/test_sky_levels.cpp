@@ -448,9 +448,14 @@ TEST(SkyLevels, EachStarOfACrowdedFieldIsMeasuredOnce) {
     // (re-centring on) and without re-centring: the .phm file holds every
     // entry of the list under its number, and no two entries with
     // magnitudes lie within 0.5 pixel of each other (0.49 in the file's
-    // two decimals).  The finder lists two peaks 2 to 3 pixels apart on
-    // many faint stars, and the re-centring moves both onto the star: the
-    // second is kept under its number without magnitudes.
+    // two decimals).  The finder lists two peaks 2 to 4 pixels apart on
+    // many faint stars, and the re-centring moves both onto the star, onto
+    // one pixel or two neighbouring ones: one is kept under its number
+    // without magnitudes.  Against the truth: no isolated star (no other
+    // within 7 pixels, two FWHM) has two entries with magnitudes within 2
+    // pixels of it (15 had, 34 without the re-centring), and as many stars
+    // as before have an entry with magnitudes within 1.5 pixels (1209 and
+    // 1201; 1208 and 1202 before).
     constexpr int kN = 1000;
     std::mt19937 gen(53);
     std::uniform_real_distribution<double> ux(15.0, kN - 15.0), ul(std::log(350.0), std::log(200000.0));
@@ -498,6 +503,25 @@ TEST(SkyLevels, EachStarOfACrowdedFieldIsMeasuredOnce) {
             for (std::size_t q = p + 1; q < at.size() && at[q].second - at[p].second <= 0.49; ++q)
                 close += std::hypot(at[q].first - at[p].first, at[q].second - at[p].second) <= 0.49;
         EXPECT_EQ(close, 0) << entries << " entries, " << unmeasured << " without magnitudes";
+        int twice = 0, found = 0;
+        std::string which;
+        for (const xovtest::Star& st : stars) {
+            const auto within = [&](double r) {
+                return std::count_if(at.begin(), at.end(), [&](const auto& e) { return std::hypot(e.first - st.x, e.second - st.y) <= r; });
+            };
+            found += within(1.5) > 0;
+            const bool isolated = std::none_of(stars.begin(), stars.end(), [&](const xovtest::Star& o) {
+                return &o != &st && std::hypot(o.x - st.x, o.y - st.y) <= 7.0;
+            });
+            if (isolated && within(2.0) >= 2) {
+                ++twice;
+                which += " " + std::to_string(st.x) + "," + std::to_string(st.y);
+            }
+        }
+        // Without the re-centring an entry whose centre does not converge
+        // is measured at its own pixel, beside the star (one such here).
+        EXPECT_LE(twice, std::string(name) == "ph" ? 0 : 2) << "isolated stars with two magnitudes:" << which;
+        EXPECT_GE(found, 1195);
         if (std::string(name) == "ph") {
             EXPECT_GE(xovtest::find_end(r.lines, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 0);
         }

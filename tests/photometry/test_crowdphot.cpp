@@ -751,3 +751,56 @@ TEST_F(CrowdRun, ObjectsTheRecentringMergesKeepTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A faint star of 4328 counts listed on two pixels, diagonal neighbours or
+// two columns apart, with and without the re-centring: the photometry
+// measures it once, with the magnitude of the list that holds it once
+// (to 0.05, from another pixel without the re-centring),
+// and keeps the other entry under its number without magnitudes; two stars
+// 4.8 pixels apart, each with a peak of its own, stay two objects with
+// the magnitudes they have in that list.
+TEST_F(CrowdRun, AStarOnTwoPixelsIsMeasuredOnceAndTwoPeaksTwice) {
+    const std::vector<Source> src = {{100.4, 100.6, 4328.0, 0.0}, {300.3, 100.2, 4328.0, 0.0}, {200.2, 300.3, 6000.0, 0.0}, {205.0, 300.1, 6000.0, 0.0}};
+    draw_sources(st, src);
+    const xovtest::Objs once = {{300, 100, 0}, {100, 101, 0}, {200, 300, 0}, {205, 300, 0}};
+    const xovtest::Objs twice = {{100, 100, 0}, {299, 100, 0}, {301, 100, 0}, {101, 101, 0}, {200, 300, 0}, {205, 300, 0}};
+    for (const char* answers : {"\n\n\n\n\n", "n\n\n\n"}) {
+        SCOPED_TRACE(answers[0] == 'n' ? "without re-centring" : "re-centred");
+        xovtest::set_list(1, once);
+        run(kXovh, {1, 0, 0, 21}, "on", answers);
+        const std::vector<float> one = crowdtables().exmag;
+        xovtest::set_list(1, twice);
+        const auto lines = run(kXovh, {1, 0, 0, 21}, "tw", answers);
+        const CrowdTables& t = crowdtables();
+        ASSERT_EQ(t.nob, 6) << xovtest::joined(lines);
+        // Per star: its entries in the list held twice, and its entry in
+        // the list held once.
+        struct Star {
+            std::vector<std::size_t> entries;
+            std::size_t alone;
+        };
+        for (const Star& s : {Star{{0, 3}, 1}, Star{{1, 2}, 0}}) {
+            int measured = 0;
+            for (const std::size_t k : s.entries) {
+                if (t.unmeasured[k] != 0) {
+                    EXPECT_EQ(t.exmag[k], 99.0f);
+                    continue;
+                }
+                ++measured;
+                EXPECT_NEAR(t.exmag[k], one[s.alone], 0.05f) << "entry " << k + 1;
+                EXPECT_NEAR(t.exmag[k], -2.5 * std::log10(4328.0), 0.1) << "entry " << k + 1;
+            }
+            EXPECT_EQ(measured, 1) << "entries " << s.entries[0] + 1 << " and " << s.entries[1] + 1 << "\n" << xovtest::joined(lines);
+        }
+        for (std::size_t k : {4u, 5u}) {
+            EXPECT_EQ(t.unmeasured[k], 0) << "entry " << k + 1;
+            EXPECT_NEAR(t.exmag[k], one[k - 2], 0.02f) << "entry " << k + 1;
+        }
+        EXPECT_EQ(count_with(lines, "   +++ 2 objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
+            << xovtest::joined(lines);
+    }
+}
+
+}  // namespace
