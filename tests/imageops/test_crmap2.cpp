@@ -1176,9 +1176,9 @@ struct PairStore {
     PairStore& operator=(const PairStore&) = delete;
 };
 
-// The same pair of exposures on a sky of 1000, of 0 and of -2000: a hit is
-// a difference in units of the sky's noise, whatever constant the sky
-// carries.  Both maps at threshold 5 hold the hits of the first exposure,
+// The same pair of exposures on a sky of 1000, of 0 and of -2000 (and of
+// 100 and 160, about 3 and 5 times the sky's noise): a hit is a difference
+// in units of the sky's noise, whatever constant the sky carries.  Both maps at threshold 5 hold the hits of the first exposure,
 // no star pixel and hardly anything else; the maps at 0 and -2000 are the
 // same.
 TEST(TwoFrameHits, MapsFlagTheHitsOnEverySky) {
@@ -1186,7 +1186,7 @@ TEST(TwoFrameHits, MapsFlagTheHitsOnEverySky) {
     const int hits = xovtest::HitPair::kHits;
     for (const bool crm2 : {true, false}) {
         std::vector<std::int32_t> map_at_zero;
-        for (const int sky : {1000, 0, -2000}) {
+        for (const int sky : {1000, 0, -2000, 100, 160}) {
             SCOPED_TRACE(std::string(crm2 ? "crm2" : "cr2o") + " at sky " + std::to_string(sky));
             PairStore s;
             pair.put(s.p, 1, 2, sky);

@@ -586,7 +586,7 @@ TEST_F(Clcr, ScratchFrameIsAskedAboutOnce) {
 }
 
 // The same pair of exposures, hits in both, on a sky of 1000, of 0 and of
-// -2000: a hit is a difference in units of the sky's noise, whatever
+// -2000 (and of 100 and 160, about 3 and 5 times the sky's noise): a hit is a difference in units of the sky's noise, whatever
 // constant the sky carries.  At threshold 5 the hits of both frames are
 // cleaned (put near the field's value), no star pixel changes but for the
 // first frame's matching constant, and hardly any sky pixel.
@@ -595,7 +595,7 @@ TEST(ClcrHits, BothFramesCleanedOnEverySky) {
     const int hits = xovtest::HitPair::kHits;
     const double noise = xovtest::HitPair::sky_noise();
     constexpr int n = xovtest::HitPair::kN;
-    for (const int sky : {1000, 0, -2000}) {
+    for (const int sky : {1000, 0, -2000, 100, 160}) {
         SCOPED_TRACE("sky " + std::to_string(sky));
         pic = pic_t{};
         picc = picc_t{};
