@@ -170,10 +170,9 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     u.b = half * u.t * u.s;
     outln(" upper and lower acceptable ratios " + ff(u.r + u.b, u.r - u.b));
     // The bounds in the frames' own values.
-    outln(" upper and lower background for 1 " +
-          ff(trunc_int(u.l1 + half * u.t * u.s1) - u.k, trunc_int(u.l1 - half * u.t * u.s1) - u.k));
-    outln(" upper and lower background for 2 " +
-          ff(trunc_int(u.l2 + half * u.t * u.s2) - u.k, trunc_int(u.l2 - half * u.t * u.s2) - u.k));
+    auto own = [&](float level) { return static_cast<long long>(trunc_int(level)) - u.k; };
+    outln(" upper and lower background for 1 " + ff(own(u.l1 + half * u.t * u.s1), own(u.l1 - half * u.t * u.s1)));
+    outln(" upper and lower background for 2 " + ff(own(u.l2 + half * u.t * u.s2), own(u.l2 - half * u.t * u.s2)));
     u.f1 = f1;
     u.f2 = f2;
     u.map = map;

@@ -177,8 +177,10 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     outln(ff(ru, rl));
     const int u1 = trunc_int(l1 + t * s1), lo1 = trunc_int(l1 - t * s1);
     const int u2 = trunc_int(l2 + t * s2), lo2 = trunc_int(l2 - t * s2);
-    outln(ff(u1 - k, lo1 - k));
-    outln(ff(u2 - k, lo2 - k));
+    // The bands printed in the frames' own values.
+    const long long lk = k;
+    outln(ff(u1 - lk, lo1 - lk));
+    outln(ff(u2 - lk, lo2 - lk));
     const int uu1 = trunc_int(static_cast<float>(u1) + t * s1), ll1 = trunc_int(static_cast<float>(lo1) - t * s1);
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 

@@ -26,6 +26,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1196,6 +1197,16 @@ TEST(TwoFrameHits, MapsFlagTheHitsOnEverySky) {
             EXPECT_GE(m.hits, hits * 95 / 100) << cap.output();
             EXPECT_EQ(m.stars, 0) << cap.output();
             EXPECT_LE(m.other, hits / 20) << cap.output();
+            // The background bounds are shown in the frames' own values.
+            for (const char* which : {" upper and lower background for 1 ", " upper and lower background for 2 "}) {
+                const std::string out = cap.output();
+                const std::size_t at = out.find(which);
+                ASSERT_NE(at, std::string::npos) << out;
+                long long hi = 0, lo = 0;
+                std::istringstream(out.substr(at + std::string(which).size())) >> hi >> lo;
+                EXPECT_NEAR(0.5 * static_cast<double>(hi + lo), sky, 20.0) << out;
+                EXPECT_GT(hi - lo, 100) << out;
+            }
             const auto f = s.p.frame(3);
             if (sky == 0) map_at_zero.assign(f.begin(), f.end());
             if (sky == -2000) {
