@@ -18,6 +18,7 @@
 #include "common/textfmt.h"
 #include "imageops/boxhist.h"
 #include "imageops/frameops.h"
+#include "imageops/pairlevel.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
@@ -31,8 +32,8 @@ namespace {
 // Answers last given, offered as the defaults.
 int last_map = 0, last_di = 0, last_dj = 0;
 
-// The threshold crm2 offers, in sigmas.
-constexpr float kCrm2Threshold = 5.0f;
+// The threshold both commands offer, in sigmas.
+constexpr float kOfferedThreshold = 5.0f;
 
 
 // What the opening of both commands settles.
@@ -41,6 +42,7 @@ struct Setup {
     float l1 = 0.0f, s1 = 0.0f, l2 = 0.0f, s2 = 0.0f;  // background levels and sigmas
     float t = 0.0f;                                    // threshold in sigmas
     int c = 0;                                         // matching constant added to F1
+    int k = 0;                                         // both frames raised by it for the ratios
     float r = 0.0f, s = 0.0f, b = 0.0f;                // expected ratio, its sigma, band half-width
 };
 
@@ -136,9 +138,10 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
             third_window(f2, r1, q, u.l2, u.s2);
         }
     }
-    // crm2 offers a threshold that flags the hits and not the sky's noise:
-    // at 1.5 sigma of the local boxes a tenth of an ordinary sky is flagged.
-    u.t = crm2 ? kCrm2Threshold : 1.0f;
+    // Both offer a threshold that flags the hits and not the sky's noise:
+    // at 1.5 sigma of crm2's local boxes a tenth of an ordinary sky is
+    // flagged, at 1 sigma of cr2o's global bounds a seventh.
+    u.t = kOfferedThreshold;
     for (;;) {
         out("  Enter threshold in units of sigma [" + fmt::F(u.t, 5, 2) + "]: ");
         const int st = read1r(u.t);
@@ -150,6 +153,11 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
           fmt::F(static_cast<float>(u.c), 6, 1));
     u.l1 += static_cast<float>(u.c);
     outln(" new mode for frame " + ff(f1, u.l1) + " (image not changed)");
+    // Skies near 0 or below are compared raised to a level where their
+    // ratio reads their noise; from here on the levels are the raised ones.
+    u.k = pair_shift(u.l1, u.s1, u.l2, u.s2);
+    u.l1 += static_cast<float>(u.k);
+    u.l2 += static_cast<float>(u.k);
     // The ratios divide by both levels.
     if (u.l1 == 0.0f || u.l2 == 0.0f) {
         outln(" *** background level 0: the frames cannot be compared, nothing done ***");
@@ -161,10 +169,10 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     const float half = crm2 ? 0.5f : 1.0f;
     u.b = half * u.t * u.s;
     outln(" upper and lower acceptable ratios " + ff(u.r + u.b, u.r - u.b));
-    outln(" upper and lower background for 1 " +
-          ff(trunc_int(u.l1 + half * u.t * u.s1), trunc_int(u.l1 - half * u.t * u.s1)));
-    outln(" upper and lower background for 2 " +
-          ff(trunc_int(u.l2 + half * u.t * u.s2), trunc_int(u.l2 - half * u.t * u.s2)));
+    // The bounds in the frames' own values.
+    auto own = [&](float level) { return static_cast<long long>(trunc_int(level)) - u.k; };
+    outln(" upper and lower background for 1 " + ff(own(u.l1 + half * u.t * u.s1), own(u.l1 - half * u.t * u.s1)));
+    outln(" upper and lower background for 2 " + ff(own(u.l2 + half * u.t * u.s2), own(u.l2 - half * u.t * u.s2)));
     u.f1 = f1;
     u.f2 = f2;
     u.map = map;
@@ -186,7 +194,8 @@ void prepare_map(const Setup& u, const Pics& p) {
 
 // The pixels compared: F1's (i, j) whose partner (i + di, j + dj) lies in
 // F1's extent and in F2's picture.  fn(i, j, p1, p2, q) gets p1 with the
-// matching constant, p2 at least 1, and their ratio.
+// matching constant, both raised by the pair's constant, p2 at least 1,
+// and their ratio.
 template <class Fn>
 void visit(const Setup& u, const Pics& p, Fn&& fn) {
     const Region r1 = picture_of(u.f1, p), r2 = picture_of(u.f2, p);
@@ -196,8 +205,8 @@ void visit(const Setup& u, const Pics& p, Fn&& fn) {
         const std::int32_t* a = &p.ix(1, j, u.f1);
         const std::int32_t* b = &p.ix(1 + u.di, j + u.dj, u.f2);
         for (int i = ia; i <= ib; ++i) {
-            const std::int32_t p1 = static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(a[i - 1]) + u.c, INT32_MIN, INT32_MAX));
-            const std::int32_t p2 = std::max(b[i - 1], 1);
+            const std::int32_t p1 = pair_raised(a[i - 1], static_cast<long long>(u.c) + u.k);
+            const std::int32_t p2 = std::max(pair_raised(b[i - 1], u.k), 1);
             fn(i, j, p1, p2, static_cast<float>(p1) / static_cast<float>(p2));
         }
     }
@@ -351,13 +360,14 @@ bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
             return;
         }
         const Local a = box1.at(i, j), b = box2.at(i + u.di, j + u.dj);
-        // F1's local level is matched as its pixel is: both sides of every
-        // comparison carry the constant, so skies of different levels are
-        // judged as equal ones.
-        const float m1 = a.mode + static_cast<float>(u.c), z1 = a.sigma, m2 = b.mode, z2 = b.sigma;
-        // Levels of 0 cannot be divided by, and a box of F1 whose own level
-        // is 0 is a dead patch: such a pixel is not judged.
-        if (!a.ok || !b.ok || a.mode == 0.0f || m1 == 0.0f || m2 == 0.0f) {
+        // F1's local level is matched as its pixel is, and both are raised
+        // as their pixels are: both sides of every comparison carry the
+        // constants, so skies of different levels are judged as equal ones.
+        const float m1 = a.mode + static_cast<float>(u.c) + static_cast<float>(u.k), z1 = a.sigma, m2 = b.mode + static_cast<float>(u.k), z2 = b.sigma;
+        // Levels of 0 cannot be divided by, and on a sky well above 0 a box
+        // of F1 whose own level is 0 is a dead patch: such a pixel is not
+        // judged.
+        if (!a.ok || !b.ok || (u.k == 0 && a.mode == 0.0f) || m1 == 0.0f || m2 == 0.0f) {
             ++local;
             return;
         }

@@ -22,6 +22,7 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/frameops.h"
+#include "imageops/pairlevel.h"
 #include "imageops/skyrows.h"
 #include "imageops/turnedpairs.h"
 #include "numeric/pstat.h"
@@ -144,6 +145,12 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     carith(f1, op, diff, "", "", 1, q);
     background(f1, i0, j0, q, l1, s1);
     background(f2, i0, j0, q, l2, s2);
+    // Skies near 0 or below are compared raised to a level where their
+    // ratio reads their noise: pixels, levels and bands are the raised
+    // ones from here on, and a replaced pixel is lowered back.
+    const int k = pair_shift(l1, s1, l2, s2);
+    l1 += static_cast<float>(k);
+    l2 += static_cast<float>(k);
     if (l1 == 0.0f || l2 == 0.0f) {
         outln(" *** background level 0: the frames cannot be compared, nothing cleaned ***");
         kept.restore();
@@ -170,8 +177,10 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     outln(ff(ru, rl));
     const int u1 = trunc_int(l1 + t * s1), lo1 = trunc_int(l1 - t * s1);
     const int u2 = trunc_int(l2 + t * s2), lo2 = trunc_int(l2 - t * s2);
-    outln(ff(u1, lo1));
-    outln(ff(u2, lo2));
+    // The bands printed in the frames' own values.
+    const long long lk = k;
+    outln(ff(u1 - lk, lo1 - lk));
+    outln(ff(u2 - lk, lo2 - lk));
     const int uu1 = trunc_int(static_cast<float>(u1) + t * s1), ll1 = trunc_int(static_cast<float>(lo1) - t * s1);
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 
@@ -184,8 +193,9 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
         std::int32_t* a = &p.ix(1, j, f1);
         std::int32_t* b = &p.ix(1 + di, j + dj, f2);
         for (int i = ia - 1; i < ib; ++i) {
-            const std::int32_t v1 = a[i];
-            const std::int32_t v2 = b[i] == 0 ? 1 : b[i];
+            const std::int32_t v1 = pair_raised(a[i], k);
+            const std::int32_t r2 = pair_raised(b[i], k);
+            const std::int32_t v2 = r2 == 0 ? 1 : r2;
             const float qv = static_cast<float>(v1) / static_cast<float>(v2);
             if (rl < qv && qv < ru) continue;
             const int c1 = v1 < lo1 ? -1 : (v1 > u1 ? 1 : 0);
@@ -208,11 +218,11 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
                 if (v1 < v2) fix1 = v1 < ll1;
             }
             if (fix1) {
-                a[i] = nintf(static_cast<float>(v2) * ratio);
+                a[i] = pair_raised(nintf(static_cast<float>(v2) * ratio), -static_cast<long long>(k));
                 ++n1;
             }
             if (fix2) {
-                b[i] = nintf(static_cast<float>(v1) / ratio);
+                b[i] = pair_raised(nintf(static_cast<float>(v1) / ratio), -static_cast<long long>(k));
                 ++n2;
             }
         }

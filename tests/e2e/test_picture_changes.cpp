@@ -1,7 +1,8 @@
 // Picture operations through the real program, on pictures as users have
 // them, with every pixel compared afterwards against what was written:
 // "clcr" at its offered threshold and with thresholds that would replace
-// the sky; "lflt" and "pflt" (and the mfo words that use them) on a frame
+// the sky, and on the same exposures at skies of 0 and -2000; "cr2o" at
+// its offered threshold and "rppi" with its map; "lflt" and "pflt" (and the mfo words that use them) on a frame
 // with saturated stars and bleed trails; "rot" by 0, 360 and with a blank
 // angle, and quarter and half turns; "par" with a constant term.
 #include <fitsio.h>
@@ -94,19 +95,29 @@ std::set<Pixel> add_hits(Image& p, int n, const std::vector<Star>& stars, std::s
 const std::vector<Star> kField = {{60, 70, 9000, 1.6}, {180, 200, 20000, 1.4}, {120, 30, 3000, 2.2}, {220, 90, 600, 1.8}};
 
 // Two exposures of one field, 150 hits in each, cleaned by "clcr" with
-// the threshold answers given; what changed in each frame.
+// the threshold answers given, the exposures' pixels put on a sky of
+// `sky`; what changed in each frame.
 struct Cleaned {
     int hits = 0, cleaned = 0, changed = 0;  // both frames together
+    int stars = 0;                           // star pixels changed, both frames
     double median_shift1 = 0, median_shift2 = 0;
     std::vector<std::string> lines;
 };
 
-Cleaned clean(const std::string& threshold_answers) {
+Cleaned clean(const std::string& threshold_answers, int sky = 1000) {
     TempDir dir;
     constexpr int kN = 256;
     Image a = exposure(kN, kN, 1000.0, kField, 31), b = exposure(kN, kN, 1000.0, kField, 32);
     std::set<Pixel> taken;
     const std::set<Pixel> ha = add_hits(a, 150, kField, taken, 33), hb = add_hits(b, 150, kField, taken, 34);
+    a = a.shifted(sky - 1000);
+    b = b.shifted(sky - 1000);
+    // A star pixel: its light more than 10 times the sky's noise.
+    const Image stars = [] {
+        Image m(kN, kN, 0);
+        for (const Star& s : kField) m.star(s.x, s.y, s.peak, s.sigma);
+        return m;
+    }();
     write(dir, "a", a);
     write(dir, "b", b);
     const auto r = run_xov(dir, "rdis 1 a\nrdis 2 b\nclcr 1 2\n0 0\n" + threshold_answers +
@@ -129,6 +140,7 @@ Cleaned clean(const std::string& threshold_answers) {
         for (int i = 1; i <= kN; ++i) {
             const bool changed1 = ca.at(i, j) != a.at(i, j) + add, changed2 = cb.at(i, j) != b.at(i, j);
             c.changed += changed1 + changed2;
+            if (stars.at(i, j) > 10.0 * std::sqrt(1000.0)) c.stars += changed1 + changed2;
             c.cleaned += (changed1 && ha.count({i, j})) + (changed2 && hb.count({i, j}));
         }
     c.median_shift1 = median(ca.v) - add - median(a.v);
@@ -148,6 +160,20 @@ TEST(ClcrThreshold, OfferedThresholdCleansTheHitsAndLeavesTheSky) {
     EXPECT_LE(std::fabs(c.median_shift2), 1.0);
 }
 
+TEST(ClcrThreshold, SkiesOfZeroAndBelowAreCleanedAsASkyOfCounts) {
+    // The same exposures on a sky of 0 and of -2000: a hit is a difference
+    // in units of the sky's noise, whatever constant the sky carries.
+    for (const int sky : {0, -2000}) {
+        SCOPED_TRACE("sky " + std::to_string(sky));
+        const Cleaned c = clean("5\n", sky);
+        EXPECT_GE(c.cleaned, c.hits * 95 / 100) << xovtest::joined(c.lines);
+        EXPECT_EQ(c.stars, 0);
+        EXPECT_LE(c.changed, c.hits + c.hits / 20);
+        EXPECT_LE(std::fabs(c.median_shift1), 1.0);
+        EXPECT_LE(std::fabs(c.median_shift2), 1.0);
+    }
+}
+
 TEST(ClcrThreshold, ThresholdsThatWouldReplaceTheSkyAreAskedAgain) {
     // 0, 2.9 and -5 are refused, each with its line; 3 is taken.
     const Cleaned c = clean("0\n2.9\n-5\n3\n");
@@ -158,6 +184,48 @@ TEST(ClcrThreshold, ThresholdsThatWouldReplaceTheSkyAreAskedAgain) {
     EXPECT_LE(c.changed, 2 * c.hits);
     EXPECT_LE(std::fabs(c.median_shift1), 1.0);
     EXPECT_LE(std::fabs(c.median_shift2), 1.0);
+}
+
+// ---------------------------------------------------------------- cr2o, rppi
+
+// Two exposures with 150 hits in the first: "cr2o" with the method and
+// threshold it offers maps the hits and almost nothing else, and "rppi"
+// with that map mends the hits from the second exposure, leaving every
+// star pixel and almost every sky pixel as it was.
+TEST(Cr2oThreshold, OfferedThresholdMapsTheHitsForRppi) {
+    TempDir dir;
+    constexpr int kN = 256;
+    Image a = exposure(kN, kN, 1000.0, kField, 31);
+    const Image b = exposure(kN, kN, 1000.0, kField, 32);
+    std::set<Pixel> taken;
+    const std::set<Pixel> hits = add_hits(a, 150, kField, taken, 33);
+    write(dir, "a", a);
+    write(dir, "b", b);
+    const auto r = run_xov(dir, "rdis 1 a\nrdis 2 b\ncr2o 1 2\n3\n0 0\n\n\nwdis 3 map\nmap\n"
+                                "rppi 1 2 3\ns\n0 0\nwdis 1 mended\nmended\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("  Enter threshold in units of sigma [ 5.00]: "), std::string::npos) << r.output;
+    const Image map = read(dir, "map"), mended = read(dir, "mended");
+    ASSERT_EQ(map.v.size(), a.v.size()) << r.output;
+    ASSERT_EQ(mended.v.size(), a.v.size()) << r.output;
+    Image stars(kN, kN, 0);
+    for (const Star& s : kField) stars.star(s.x, s.y, s.peak, s.sigma);
+    int flagged_hits = 0, flagged_other = 0, mended_hits = 0, changed_stars = 0, changed_sky = 0;
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) {
+            const bool hit = hits.count({i, j}) != 0, star = stars.at(i, j) > 10.0 * std::sqrt(1000.0);
+            (hit ? flagged_hits : flagged_other) += map.at(i, j) != 0;
+            if (hit) {
+                mended_hits += std::abs(mended.at(i, j) - (1000 + stars.at(i, j))) < 5.0 * std::sqrt(1000.0);
+            } else if (mended.at(i, j) != a.at(i, j)) {
+                ++(star ? changed_stars : changed_sky);
+            }
+        }
+    EXPECT_GE(flagged_hits, 150 * 95 / 100) << r.output;
+    EXPECT_LE(flagged_other, 150 / 20) << r.output;
+    EXPECT_GE(mended_hits, 150 * 95 / 100) << r.output;
+    EXPECT_EQ(changed_stars, 0);
+    EXPECT_LE(changed_sky, 150 / 20);
 }
 
 // ---------------------------------------------------------------- lflt, pflt

@@ -12,7 +12,11 @@
 // 0), shifts asked again or pointing away, the defaults offered, end of
 // input at every question, and the command words with their arguments.
 // "crm2" on exposures whose skies differ by 100 ADU, at threshold 5 and at
-// the offered defaults: the hits flagged and not the sky.
+// the offered defaults: the hits flagged and not the sky.  Both maps on
+// the same pair of exposures at skies of 1000, 0 and -2000: the hits
+// flagged, no star pixel, the same map at 0 and -2000.  "cr2o" at its
+// offered threshold and "rppi" with its map: the hits mended, the stars
+// and the sky left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +38,14 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "imageops/crmap2.h"
+#include "imageops/repix.h"
 #include "interp/cmdtable.h"
 #include "interp/command.h"
 #include "interp/mainstate.h"
 #include "numeric/mmm.h"
 #include "numeric/pstat.h"
 #include "numeric/stripsky.h"
+#include "support/hitpair.h"
 #include "support/noise.h"
 #include "support/testsupport.h"
 
@@ -495,7 +502,7 @@ TEST_F(Maps, Cr2oFlagsHitsOfTheFirstExposureOnly) {
         } else {
             EXPECT_EQ(u.c, 0);
         }
-        EXPECT_TRUE(text_like(cap.output(), opening_text(false) + v.printed + judged_text(u, 1.0f) +
+        EXPECT_TRUE(text_like(cap.output(), opening_text(false) + v.printed + judged_text(u, 5.0f) +
                                                 cr2o_report(static_cast<long long>(want.size()), "5.00")));
     }
 }
@@ -806,7 +813,7 @@ TEST_F(Maps, RefusedWithNothingDone) {
         {"crm2, map on the first frame", true, 1000, 1000, "1\n0 0\nc\n5\n", no_map},
         {"crm2, map on the second frame", true, 1000, 1000, "2\n0 0\nc\n5\n", no_map},
         {"cr2o, both levels 0", false, 0, 0, "3\n0 0\nb\n5\n", level0},
-        {"cr2o, first frame matched down to 0", false, 100, 0, "3\n0 0\ns\n5\n", level0},
+        {"cr2o, first frame matched down to 0", false, -100, 0, "3\n0 0\ns\n5\n", level0},
         {"cr2o, first level 0 without matching", false, 0, 100, "3\n0 0\nn\n5\n", level0},
         {"crm2, both levels 0", true, 0, 0, "3\n0 0\nc\n5\n", level0},
         {"crm2, first level 0 without matching", true, 0, 100, "3\n0 0\ncn\n5\n", level0},
@@ -816,9 +823,11 @@ TEST_F(Maps, RefusedWithNothingDone) {
         SCOPED_TRACE(c.name);
         SetUp();
         Noise n(3);
-        // Noise only where the level is not 0, and a hit.
-        fill(1, [&](int i, int j) { return c.sky1 + (c.sky1 > 0 ? static_cast<int>(std::lround(5 * n())) : 0) + (i == 9 && j == 9 ? 3000 : 0); });
-        fill(2, [&](int, int) { return c.sky2 + (c.sky2 > 0 ? static_cast<int>(std::lround(5 * n())) : 0); });
+        // Flat frames without noise (nothing to read a level of 0 in), the
+        // map frames with noise; a hit.
+        const bool noisy = c.last == no_map;
+        fill(1, [&](int i, int j) { return c.sky1 + (noisy ? static_cast<int>(std::lround(5 * n())) : 0) + (i == 9 && j == 9 ? 3000 : 0); });
+        fill(2, [&](int, int) { return c.sky2 + (noisy ? static_cast<int>(std::lround(5 * n())) : 0); });
         size(3, 10, 10);
         pic.nfl(6, 3) = 0;
         picc.ncomc(3) = "kept";
@@ -841,6 +850,45 @@ TEST_F(Maps, RefusedWithNothingDone) {
         } else {
             EXPECT_NE(out.find(" (image not changed)\n"), std::string::npos);
         }
+    }
+}
+
+TEST_F(Maps, LevelOfZeroBesideANoisyFrameIsCompared) {
+    // A level of 0 in one frame, the other with noise: both are read on the
+    // level of their noise and compared, and the hit is flagged with hardly
+    // any other pixel (crm2 finds no noise in the boxes of the frame
+    // without it, and flags a few of the other frame's noise peaks).
+    struct Pair {
+        const char* name;
+        bool crm2;
+        int sky1, sky2;
+        const char* answers;
+    };
+    const std::vector<Pair> cases = {
+        {"cr2o, first frame matched down to 0", false, 100, 0, "3\n0 0\ns\n5\n"},
+        {"cr2o, first level 0 without matching", false, 0, 100, "3\n0 0\nn\n5\n"},
+        {"crm2, first level 0 without matching", true, 0, 100, "3\n0 0\ncn\n5\n"},
+        {"crm2, first frame matched down to 0", true, 250, 0, "3\n0 0\ns\n5\n"},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Noise n(3);
+        // Noise only where the level is not 0, and a hit.
+        fill(1, [&](int i, int j) { return c.sky1 + (c.sky1 > 0 ? static_cast<int>(std::lround(5 * n())) : 0) + (i == 9 && j == 9 ? 3000 : 0); });
+        fill(2, [&](int, int) { return c.sky2 + (c.sky2 > 0 ? static_cast<int>(std::lround(5 * n())) : 0); });
+        const auto f1 = frame(1), f2 = frame(2);
+        ConsoleCapture cap(c.answers);
+        EXPECT_TRUE(c.crm2 ? clcosb(1, 2, 5, 5, 0, p) : clcosa(1, 2, 0, p));
+        EXPECT_EQ(frame(1), f1);
+        EXPECT_EQ(frame(2), f2);
+        EXPECT_EQ(pic.nii(3), kNi);
+        int flagged = 0;
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) flagged += at(i, j, 3) != 0 ? 1 : 0;
+        EXPECT_GE(at(9, 9, 3), 1) << cap.output();
+        EXPECT_LE(flagged, 8) << cap.output();
+        EXPECT_NE(cap.output().find("acceptable ratios"), std::string::npos);
     }
 }
 
@@ -930,16 +978,16 @@ TEST_F(Maps, DefaultsOfferedAreTheLastAnswersAndTheFixedThresholds) {
     }
     {
         // Blank answers: map 4, shift (1, -2), the strip method, and the
-        // fixed threshold 1.0.
-        const Judge u = judge(levels(p, 1, 2, Sky::strip), 1.0f, true, false);
+        // fixed threshold 5.0.
+        const Judge u = judge(levels(p, 1, 2, Sky::strip), 5.0f, true, false);
         ConsoleCapture cap("\n\n\n\n");
         EXPECT_TRUE(clcosa(1, 2, 0, p));
         const std::string out = cap.output();
         EXPECT_NE(out.find("  Enter frame # for storing map [df:  4]: "), std::string::npos) << out;
         EXPECT_NE(out.find("   i.e., SHIFT = fr  2 - fr  1 [   1  -2]: "), std::string::npos) << out;
-        EXPECT_NE(out.find(judged_text(u, 1.0f)), std::string::npos) << out;
+        EXPECT_NE(out.find(judged_text(u, 5.0f)), std::string::npos) << out;
         EXPECT_TRUE(out.ends_with(" sigma above\n"));
-        EXPECT_NE(out.find(" >1.00 sigma above"), std::string::npos);
+        EXPECT_NE(out.find(" >5.00 sigma above"), std::string::npos);
     }
     {
         const Judge u = judge(levels(p, 1, 2, Sky::strip), 5.0f, true, true);
@@ -1085,6 +1133,126 @@ TEST(Crm2Hits, FlaggedAtEverySkyOffsetAndAtTheOfferedDefaults) {
     }
     pic = pic_t{};
     picc = picc_t{};
+}
+
+
+// What a map in frame 3 holds against the truth of a hit pair.
+struct MapCount {
+    int hits = 0;   // hits of the first exposure flagged
+    int stars = 0;  // star pixels flagged
+    int other = 0;  // any other pixel flagged
+};
+
+MapCount count_map(const Pics& p, const xovtest::HitPair& pair) {
+    MapCount m;
+    for (int j = 1; j <= pair.kN; ++j)
+        for (int i = 1; i <= pair.kN; ++i) {
+            if (p.ix(i, j, 3) == 0) continue;
+            if (pair.hits1().count({i, j}) != 0)
+                ++m.hits;
+            else if (pair.star_pixel(i, j))
+                ++m.stars;
+            else
+                ++m.other;
+        }
+    return m;
+}
+
+// A store of four 256 x 256 frames, the records put back afterwards.
+struct PairStore {
+    std::vector<std::int32_t> words;
+    Pics p{nullptr, 0, 0, 0};
+    PairStore() {
+        pic = pic_t{};
+        picc = picc_t{};
+        constexpr int n = xovtest::HitPair::kN;
+        words.assign(static_cast<std::size_t>(n) * n * 4, 0);
+        p = Pics{words.data(), n, n, 4};
+    }
+    ~PairStore() {
+        pic = pic_t{};
+        picc = picc_t{};
+    }
+    PairStore(const PairStore&) = delete;
+    PairStore& operator=(const PairStore&) = delete;
+};
+
+// The same pair of exposures on a sky of 1000, of 0 and of -2000 (and of
+// 100 and 160, about 3 and 5 times the sky's noise): a hit is a difference
+// in units of the sky's noise, whatever constant the sky carries.  Both maps at threshold 5 hold the hits of the first exposure,
+// no star pixel and hardly anything else; the maps at 0 and -2000 are the
+// same.
+TEST(TwoFrameHits, MapsFlagTheHitsOnEverySky) {
+    const xovtest::HitPair pair;
+    const int hits = xovtest::HitPair::kHits;
+    for (const bool crm2 : {true, false}) {
+        std::vector<std::int32_t> map_at_zero;
+        for (const int sky : {1000, 0, -2000, 100, 160}) {
+            SCOPED_TRACE(std::string(crm2 ? "crm2" : "cr2o") + " at sky " + std::to_string(sky));
+            PairStore s;
+            pair.put(s.p, 1, 2, sky);
+            ConsoleCapture cap("3\n0 0\ns\n5\n");
+            EXPECT_TRUE(crm2 ? clcosb(1, 2, 11, 15, 0, s.p) : clcosa(1, 2, 0, s.p));
+            const MapCount m = count_map(s.p, pair);
+            EXPECT_GE(m.hits, hits * 95 / 100) << cap.output();
+            EXPECT_EQ(m.stars, 0) << cap.output();
+            EXPECT_LE(m.other, hits / 20) << cap.output();
+            // The background bounds are shown in the frames' own values.
+            for (const char* which : {" upper and lower background for 1 ", " upper and lower background for 2 "}) {
+                const std::string out = cap.output();
+                const std::size_t at = out.find(which);
+                ASSERT_NE(at, std::string::npos) << out;
+                long long hi = 0, lo = 0;
+                std::istringstream(out.substr(at + std::string(which).size())) >> hi >> lo;
+                EXPECT_NEAR(0.5 * static_cast<double>(hi + lo), sky, 20.0) << out;
+                EXPECT_GT(hi - lo, 100) << out;
+            }
+            const auto f = s.p.frame(3);
+            if (sky == 0) map_at_zero.assign(f.begin(), f.end());
+            if (sky == -2000) {
+                EXPECT_TRUE(std::equal(f.begin(), f.end(), map_at_zero.begin()));
+            }
+        }
+    }
+}
+
+// "cr2o" with every question after the shift answered blank (the strip
+// sky and the offered threshold) maps the hits of the first exposure and
+// almost no other pixel; "rppi" with that map mends the hits from the
+// second exposure and leaves the stars and the sky as they are.
+TEST(TwoFrameHits, Cr2oOfferedThresholdMapsTheHitsForRppi) {
+    const xovtest::HitPair pair;
+    const int hits = xovtest::HitPair::kHits;
+    const double noise = xovtest::HitPair::sky_noise();
+    for (const int sky : {1000, 0}) {
+        SCOPED_TRACE("sky " + std::to_string(sky));
+        PairStore s;
+        pair.put(s.p, 1, 2, sky);
+        {
+            ConsoleCapture cap("3\n0 0\n\n\n");
+            EXPECT_TRUE(clcosa(1, 2, 0, s.p));
+            const MapCount m = count_map(s.p, pair);
+            EXPECT_GE(m.hits, hits * 95 / 100) << cap.output();
+            EXPECT_EQ(m.stars, 0) << cap.output();
+            EXPECT_LE(m.other, hits / 20) << cap.output();
+        }
+        // The donor's pixels added to by the difference of the skies.
+        ConsoleCapture cap("a\n0 0\n");
+        EXPECT_TRUE(repix(1, 2, 3, 0, s.p));
+        int mended = 0, stars = 0, sky_pixels = 0;
+        for (int j = 1; j <= pair.kN; ++j)
+            for (int i = 1; i <= pair.kN; ++i) {
+                const int now = s.p.ix(i, j, 1);
+                if (pair.hits1().count({i, j}) != 0) {
+                    mended += std::fabs(now - pair.clean(i, j, sky)) < 5.0 * noise ? 1 : 0;
+                } else if (now != pair.first(i, j, sky)) {
+                    ++(pair.star_pixel(i, j) ? stars : sky_pixels);
+                }
+            }
+        EXPECT_GE(mended, hits * 95 / 100) << cap.output();
+        EXPECT_EQ(stars, 0) << cap.output();
+        EXPECT_LE(sky_pixels, hits / 20) << cap.output();
+    }
 }
 
 }  // namespace

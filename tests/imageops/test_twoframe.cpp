@@ -6,7 +6,8 @@
 // with the first frame put back, shifts as large as the picture, input
 // errors and end of input at every question (the first frame's pixels and
 // changed mark put back), a background window from column 0 on a narrow
-// picture cut at the first column.  "wtav": the weighted mean against
+// picture cut at the first column; the same pair of exposures with hits in
+// both on skies of 1000, 0 and -2000 cleaned alike.  "wtav": the weighted mean against
 // values worked by hand, the sky and noise of each frame from its sky rows,
 // saturated pairs, shifts (typed, from the last match, inside the pipeline,
 // a failed match), a result frame that is one of the two, frames of
@@ -32,6 +33,7 @@
 #include "common/xovarm.h"
 #include "imageops/twoframe.h"
 #include "numeric/pstat.h"
+#include "support/hitpair.h"
 #include "support/noise.h"
 #include "support/testsupport.h"
 
@@ -583,7 +585,52 @@ TEST_F(Clcr, ScratchFrameIsAskedAboutOnce) {
     }
 }
 
+// The same pair of exposures, hits in both, on a sky of 1000, of 0 and of
+// -2000 (and of 100 and 160, about 3 and 5 times the sky's noise): a hit is a difference in units of the sky's noise, whatever
+// constant the sky carries.  At threshold 5 the hits of both frames are
+// cleaned (put near the field's value), no star pixel changes but for the
+// first frame's matching constant, and hardly any sky pixel.
+TEST(ClcrHits, BothFramesCleanedOnEverySky) {
+    const xovtest::HitPair pair;
+    const int hits = xovtest::HitPair::kHits;
+    const double noise = xovtest::HitPair::sky_noise();
+    constexpr int n = xovtest::HitPair::kN;
+    for (const int sky : {1000, 0, -2000, 100, 160}) {
+        SCOPED_TRACE("sky " + std::to_string(sky));
+        pic = pic_t{};
+        picc = picc_t{};
+        std::vector<std::int32_t> words(static_cast<std::size_t>(n) * n * 3, 0);
+        const Pics p{words.data(), n, n, 3};
+        pair.put(p, 1, 2, sky);
+        // The matching constant: the change of a corner pixel far from
+        // every hit and star.
+        const int before_corner = p.ix(1, n, 1);
+        ConsoleCapture cap("0 0\n5\n");
+        EXPECT_TRUE(clcos(1, 2, 0, p));
+        const int add = p.ix(1, n, 1) - before_corner;
+        EXPECT_NEAR(add, 0, 5);
+        int cleaned1 = 0, cleaned2 = 0, stars = 0, other = 0;
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) {
+                const int a = p.ix(i, j, 1) - add, b = p.ix(i, j, 2);
+                const double want = pair.clean(i, j, sky);
+                if (pair.hits1().count({i, j}) != 0) cleaned1 += std::fabs(a - want) < 5.0 * noise ? 1 : 0;
+                if (pair.hits2().count({i, j}) != 0) cleaned2 += std::fabs(b - want) < 5.0 * noise ? 1 : 0;
+                if (pair.hit(i, j)) continue;
+                const int changed = (a != pair.first(i, j, sky)) + (b != pair.second(i, j, sky));
+                (pair.star_pixel(i, j) ? stars : other) += changed;
+            }
+        EXPECT_GE(cleaned1, hits * 95 / 100) << cap.output();
+        EXPECT_GE(cleaned2, hits * 95 / 100) << cap.output();
+        EXPECT_EQ(stars, 0) << cap.output();
+        EXPECT_LE(other, hits / 20) << cap.output();
+    }
+    pic = pic_t{};
+    picc = picc_t{};
+}
+
 // ---------------------------------------------------------------- wtav
+
 
 // Skies whose row statistics are exact: every row alternates between
 // level - noise and level + noise (an even number of columns), which gives
