@@ -141,7 +141,15 @@ TEST(SimList, SavedFileMovesAnOldOneAside) {
     }
     EXPECT_TRUE(d.dir().exists("run.sim.B"));
     EXPECT_FALSE(d.dir().exists("n"));
-    EXPECT_EQ(d.dir().read("run.sim"), d.dir().read("run.sim.B"));
+    // The same table both times; the first line's time of writing may
+    // differ by a second.
+    std::vector<std::string> now = xovtest::split_lines(d.dir().read("run.sim")), old = xovtest::split_lines(d.dir().read("run.sim.B"));
+    ASSERT_FALSE(now.empty());
+    ASSERT_EQ(now.size(), old.size());
+    EXPECT_EQ(now[0].substr(48), old[0].substr(48));
+    now.erase(now.begin());
+    old.erase(old.begin());
+    EXPECT_EQ(now, old);
 }
 
 struct Read {
