@@ -1,4 +1,4 @@
-// "find" on a frame whose brightest stars are clipped at the full well
+// "find" (and "fins") on a frame whose brightest stars are clipped at the full well
 // (60,000 ADU, "set adusat 60000"), the excess charge bleeding up and down
 // their columns: each saturated star is one object at its core, counted as
 // saturated, and no object stands on its trail; "xovh" after it measures
@@ -179,21 +179,27 @@ TEST(FindSaturated, EachSaturatedStarOnceAtItsCoreThroughXovh) {
     const Image im = frame(true);
     im.write(dir.file("sat.fits"));
     // Re-centring with the offered diameter and shift, then on; no plot.
-    const XovRun r = run_xov(dir, "set adusat 60000\nset thresky 5\nrdis 1 sat\nfind 1 sat c\n0\nxovh 1 sat c 23\n\n\n\n\n\nn\nn\nstop\n");
-    ASSERT_TRUE(dir.exists("sat.pos")) << r.output;
+    // Then the binned search of the same finder.
+    const XovRun r = run_xov(dir, "set adusat 60000\nset thresky 5\nrdis 1 sat\nfind 1 sat c\n0\nxovh 1 sat c 23\n\n\n\n\n\nn\nn\n"
+                                  "fins 1 satb c\n0\nstop\n");
+    ASSERT_TRUE(dir.exists("sat.pos") && dir.exists("satb.pos")) << r.output;
     ASSERT_TRUE(dir.exists("sat.phm")) << r.output;
     const std::size_t nsat = saturated_stars().size();
 
-    const Judged found = judge(pos_list(dir, "sat.pos"), im);
-    EXPECT_EQ(found.cores, static_cast<int>(nsat)) << found.what;
-    EXPECT_EQ(found.on_trail, 0) << found.what;
-    // The stars are counted as saturated.
+    for (const char* name : {"sat.pos", "satb.pos"}) {
+        SCOPED_TRACE(name);
+        const Judged found = judge(pos_list(dir, name), im);
+        EXPECT_EQ(found.cores, static_cast<int>(nsat)) << found.what;
+        EXPECT_EQ(found.on_trail, 0) << found.what;
+    }
+    // The stars are counted as saturated, by both searches.
     const std::regex initially(R"(^  \.\.\.\.\s*(\d+) saturated stars found initially)");
     std::smatch m;
-    int counted = -1;
+    std::vector<int> counted;
     for (const std::string& line : r.lines)
-        if (std::regex_search(line, m, initially)) counted = std::stoi(m[1]);
-    EXPECT_GE(counted, static_cast<int>(nsat)) << r.output.substr(0, 4000);
+        if (std::regex_search(line, m, initially)) counted.push_back(std::stoi(m[1]));
+    ASSERT_EQ(counted.size(), 2u) << r.output.substr(0, 4000);
+    for (const int n : counted) EXPECT_GE(n, static_cast<int>(nsat));
 
     const std::vector<Listed> phm = phm_list(dir, "sat.phm");
     const Judged measured = judge(phm, im);
