@@ -167,7 +167,6 @@ inline void core_from_box(const SearchPicture& s, int i, int j, long long s7, fl
     sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
 }
 
-
 // The side patches in use: the left one starts at column i - 8, the right
 // one ends at i + 8; near an edge the other one stands for both.  False
 // when neither lies inside the picture.
@@ -284,12 +283,12 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
     return static_cast<float>(sum) / static_cast<float>(n);
 }
 
-// The core level B and the level S of the 7 x 7 box outside the core,
-// for a candidate of finoba: false when a pixel of the
-// 3 x 3 core holds no data (a blank pixel is never part of an object).  The
-// pixels of the box outside the core that hold no data are left out: the
-// box's sum takes the mean of the others in their place, so that S is the
-// level of the candidate's surroundings that hold data.
+// The core level B and the level S of the 7 x 7 box outside the core, for
+// a candidate of finoba: false when a pixel of the 3 x 3 core holds no data
+// (a blank pixel is never part of an object).  The pixels of the box
+// outside the core that hold no data are left out: the box's sum takes the
+// mean of the others in their place, so that S is the level of the
+// candidate's surroundings that hold data.
 bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sout) {
     long long core = 0, outer = 0;
     int nout = 0;

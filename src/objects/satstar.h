@@ -1,7 +1,8 @@
 // Saturated stars of a position list: the several detections one
 // saturated star gives are made into one object centred on the star's wings
 // (satstar), the detections along a star's bleeding column into one object
-// at its core (satcores), and the pipeline's saturated stars that a list
+// at its core (satcores), the saturated stars a finder passed over added
+// at their cores (satpeaks), and the pipeline's saturated stars that a list
 // lacks are added to it (addsatstars).
 #pragma once
 
