@@ -167,14 +167,6 @@ inline void core_from_box(const SearchPicture& s, int i, int j, long long s7, fl
     sout = (static_cast<float>(s7) - 7.0f * b) / 42.0f;
 }
 
-// The core level B and the level S of the 7 x 7 box outside the core.
-void core_levels(const SearchPicture& s, int i, int j, float& b, float& sout) {
-    long long s7 = 0;
-    for (int y = j - 3; y <= j + 3; ++y)
-        for (int x = i - 3; x <= i + 3; ++x) s7 += s.at(x, y);
-    core_from_box(s, i, j, s7, b, sout);
-}
-
 // The side patches in use: the left one starts at column i - 8, the right
 // one ends at i + 8; near an edge the other one stands for both.  False
 // when neither lies inside the picture.
@@ -275,11 +267,56 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
     }
 }
 
+// The mean of a 5 x 5 patch over its pixels that hold data; NaN when none
+// does.
 float patch_mean(const SearchPicture& s, int i1, int j) {
     long long sum = 0;
+    int n = 0;
     for (int y = j - 2; y <= j + 2; ++y)
-        for (int x = i1; x <= i1 + 4; ++x) sum += s.at(x, y);
-    return static_cast<float>(sum) / 25.0f;
+        for (int x = i1; x <= i1 + 4; ++x) {
+            const std::int32_t v = s.at(x, y);
+            if (nodata_value(v)) continue;
+            sum += v;
+            ++n;
+        }
+    if (n == 0) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(sum) / static_cast<float>(n);
+}
+
+// The core level B and the level S of the 7 x 7 box outside the core, for
+// a candidate of finoba: false when a pixel of the 3 x 3 core holds no data
+// (a blank pixel is never part of an object).  The pixels of the box
+// outside the core that hold no data are left out: the box's sum takes the
+// mean of the others in their place, so that S is the level of the
+// candidate's surroundings that hold data.
+bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sout) {
+    long long core = 0, outer = 0;
+    int nout = 0;
+    bool gaps = false;
+    for (int y = j - 3; y <= j + 3; ++y)
+        for (int x = i - 3; x <= i + 3; ++x) {
+            const std::int32_t v = s.at(x, y);
+            const bool in_core = std::abs(x - i) <= 1 && std::abs(y - j) <= 1;
+            if (nodata_value(v)) {
+                if (in_core) return false;
+                gaps = true;
+                continue;
+            }
+            if (in_core) {
+                core += v;
+            } else {
+                outer += v;
+                ++nout;
+            }
+        }
+    if (nout == 0) return false;
+    if (!gaps) {
+        core_from_box(s, i, j, core + outer, b, sout);
+        return true;
+    }
+    const double filled = static_cast<double>(outer) * 40.0 / static_cast<double>(nout);
+    core_from_box(s, i, j, core + std::llround(filled), b, sout);
+    return true;
 }
 
 // Column sums of finoba stay exact in 32 bits while no pixel reaches this
@@ -563,9 +600,14 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
                 gl = static_cast<float>(pl) / 25.0f;
                 gr = static_cast<float>(pr) / 25.0f;
             } else {
-                core_levels(s, i, j, b, sout);
+                // Pixels without data may lie about: they are left out of
+                // the surroundings, and a candidate touching one is none.
+                if (!core_levels_data(s, i, j, b, sout)) return true;
                 gl = patch_mean(s, lc, j);
                 gr = patch_mean(s, rc, j);
+                if (std::isnan(gl) && std::isnan(gr)) return true;
+                if (std::isnan(gl)) gl = gr;
+                if (std::isnan(gr)) gr = gl;
             }
             float g = (gl + gr) / 2.0f;
             if (th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;

@@ -366,6 +366,9 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
     outln("  ... Total of " + fmt::I(objcat.nob(nfr), 5) + " OBJECTS detected ...");
     if (quick) return true;
 
+    // The local-maximum finder passes over peaks at the saturation level:
+    // the saturated stars join the list here, to be centred with the rest.
+    if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, iadu, sky, sig);
     satstar(nfr, p, iadu, sky, xovarm.ibflag);
     mergeobj(nfr, p, nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr));
     // Detections along a bleeding column, and the wing centres its column

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/objcat.h"
@@ -440,6 +442,60 @@ void satcores(int nfr, const Pics& p, int level) {
     arranpos(nob, ci, cj, cc);
     outln("  ++ " + fmt::I(merged, 4) + " saturated objects on plateaus and bleeding columns listed as " +
           fmt::I(stars, 4) + " stars at their cores");
+}
+
+void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
+    if (!list_ok(nfr)) return;
+    const Area a = picture_of(p, nfr);
+    if (a.ni < 1 || a.nj < 1) return;
+    // A sky that reaches the level leaves no star to tell from it.
+    const double rise = 5.0 * std::max(static_cast<double>(noise), 1.0);
+    if (static_cast<double>(sky) + rise >= static_cast<double>(level)) return;
+    int& nob = objcat.nob(nfr);
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    // A flank of a star's plateau stands `rise` above the sky at least;
+    // beside a hit on the sky it is the sky.
+    const auto flank = [&](int i, int j, int step) {
+        int x = i;
+        while (x >= 1 && x <= a.ni && p.ix(x, j, nfr) >= level) x += step;
+        // Beyond the picture's edge the plateau's flank is not seen: the
+        // edge pixel stands for it.
+        x = std::clamp(x, 1, a.ni);
+        const std::int32_t v = p.ix(x, j, nfr);
+        return v >= level || (!is_blank(v) && static_cast<double>(v) - static_cast<double>(sky) >= rise);
+    };
+
+    static std::vector<int> iseg, jseg;
+    std::unordered_set<long long> seen;
+    std::vector<int> ai, aj;
+    for (int j = 1; j <= a.nj; ++j) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        for (int i = 1; i <= a.ni; ++i) {
+            if (row[i - 1] < level || seen.count(place_key(i, j)) != 0) continue;
+            const int npx = joined_area(p, nfr, a, i, j, level, iseg, jseg);
+            for (int k = 0; k < npx; ++k) seen.insert(place_key(iseg[static_cast<std::size_t>(k)], jseg[static_cast<std::size_t>(k)]));
+            const Cores cores = area_cores(iseg, jseg, npx);
+            for (const Core& c : cores.at) {
+                // A hit of one or a few pixels on the sky (a cosmic ray
+                // reaching the level) is no star.
+                if (!flank(c.i, c.j, -1) || !flank(c.i, c.j, 1)) continue;
+                ai.push_back(c.i);
+                aj.push_back(c.j);
+            }
+        }
+    }
+    int added = 0;
+    for (std::size_t k = 0; k < ai.size() && nob < objcat.nobmax; ++k) {
+        const std::size_t u = static_cast<std::size_t>(nob);
+        ci[u] = ai[k];
+        cj[u] = aj[k];
+        cc[u] = kObjFound;
+        ++nob;
+        ++added;
+    }
+    if (added == 0) return;
+    arranpos(nob, ci, cj, cc);
+    outln("  ++ " + fmt::I(added, 4) + " saturated stars added at their cores");
 }
 
 void addsatstars(int nfr, const Pics& p) {

@@ -1,13 +1,23 @@
 // Saturated stars of a position list: the several detections one
 // saturated star gives are made into one object centred on the star's wings
 // (satstar), the detections along a star's bleeding column into one object
-// at its core (satcores), and the pipeline's saturated stars that a list
+// at its core (satcores), the saturated stars a finder passed over added
+// at their cores (satpeaks), and the pipeline's saturated stars that a list
 // lacks are added to it (addsatstars).
 #pragma once
 
 #include "common/store.h"
 
 namespace xov {
+
+// The saturated stars of frame nfr added to list nfr, for a finder that
+// passes over saturated peaks: each connected area of pixels at or above
+// level (joined through their four direct neighbours) gives one object of
+// code 0 at each star's core, as satcores places it, unless the pixels
+// flanking the core's row of the area stand less than 5 noises above the
+// sky (a hit of a few pixels is no star).  The list is left sorted by J,
+// with one line saying how many were added when any were.
+void satpeaks(int nfr, const Pics& p, int level, float sky, float noise);
 
 // Saturated stars of list nfr on frame nfr.  Objects whose pixel exceeds
 // 90 % of iadu are centred, gathered within +-10 pixels into one object of

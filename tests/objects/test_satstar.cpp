@@ -10,6 +10,10 @@
 // joined by their columns) leaving it where it was, and a wing of more
 // than 200,000 pixels counted whole.
 //
+// satpeaks: a saturated star with its column joins the list at its core, a
+// hit of two pixels at the level on the sky does not, nor anything on a
+// sky above the level.
+//
 // satcores: the objects on a saturated star and its bleeding column become
 // one object at the star's core, two stars on one column two objects (also
 // when their columns run side by side for a while), a column as wide as its
@@ -300,6 +304,44 @@ TEST_F(SatStar, TwoStarsJoinedByTheirColumnsStayOnTheirStars) {
             EXPECT_NEAR(cores[k].j, c.out[k].j, 1);
         }
     }
+}
+
+// ---------------------------------------------------------------- satpeaks
+
+// A saturated star with its bleeding column, a hit of two pixels at the
+// level on the sky, and a list holding one object elsewhere: the star is
+// added at its core, the hit is not, the object stays.  On a sky above the
+// level nothing is added.
+TEST_F(SatStar, SaturatedStarsJoinTheListAtTheirCores) {
+    xovtest::Field fd;
+    fd.ni = kN;
+    fd.nj = kN;
+    fd.sky = 1000.0;
+    fd.sigma = 1.5;
+    xovtest::draw_field(p, 1, fd, {{40.3, 60.2, 2.0e5 * 2.0 * 3.14159265 * 2.25}});
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) pict.at(i, j) = std::min(pict.at(i, j), kSat);
+    for (int j = 30; j <= 95; ++j) pict.at(40, j) = kSat;
+    pict.at(90, 90) = pict.at(91, 90) = kSat;
+    set_list(1, {{10, 10, 0}, {70, 100, 0}});
+    {
+        ConsoleCapture cap("");
+        satpeaks(1, p, kSat, 1000.0f, 30.0f);
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{"  ++    1 saturated stars added at their cores"});
+    }
+    const Objs got = get_list(1);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], (Obj{10, 10, 0}));
+    EXPECT_NEAR(got[1].i, 40, 1);
+    EXPECT_NEAR(got[1].j, 60, 1);
+    EXPECT_EQ(got[1].code, 0);
+    EXPECT_EQ(got[2], (Obj{70, 100, 0}));
+
+    set_list(1, {{10, 10, 0}});
+    ConsoleCapture cap("");
+    satpeaks(1, p, kSat, static_cast<float>(kSat) + 5000.0f, 30.0f);
+    EXPECT_TRUE(cap.lines().empty());
+    EXPECT_EQ(get_list(1), (Objs{{10, 10, 0}}));
 }
 
 // ---------------------------------------------------------------- satcores
