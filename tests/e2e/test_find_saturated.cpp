@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "photometry/phmread.h"
 #include "support/fieldfiles.h"
 #include "support/image.h"
 #include "support/testsupport.h"
@@ -129,24 +128,9 @@ Trail trail_of(const Image& im, const Truth& t) {
     return tr;
 }
 
-struct Listed {
-    double x, y, mag;
-};
-
-std::vector<Listed> pos_list(const TempDir& dir, const std::string& name) {
-    std::vector<Listed> v;
-    for (const auto& [i, j] : xovtest::pos_places(dir, name)) v.push_back({static_cast<double>(i), static_cast<double>(j), std::nan("")});
-    return v;
-}
-
-std::vector<Listed> phm_list(const TempDir& dir, const std::string& name) {
-    std::vector<Listed> v;
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(o.nob, 0)); ++k) v.push_back({o.ri[k], o.rj[k], o.rmag[k]});
-    return v;
-}
+using xovtest::Listed;
+using xovtest::phm_listed;
+using xovtest::pos_listed;
 
 // How a list holds the saturated stars: those with exactly one object
 // within 3 pixels of the core, and the objects on a trail away from its
@@ -188,7 +172,7 @@ TEST(FindSaturated, EachSaturatedStarOnceAtItsCoreThroughXovh) {
 
     for (const char* name : {"sat.pos", "satb.pos"}) {
         SCOPED_TRACE(name);
-        const Judged found = judge(pos_list(dir, name), im);
+        const Judged found = judge(pos_listed(dir, name), im);
         EXPECT_EQ(found.cores, static_cast<int>(nsat)) << found.what;
         EXPECT_EQ(found.on_trail, 0) << found.what;
     }
@@ -201,7 +185,7 @@ TEST(FindSaturated, EachSaturatedStarOnceAtItsCoreThroughXovh) {
     ASSERT_EQ(counted.size(), 2u) << r.output.substr(0, 4000);
     for (const int n : counted) EXPECT_GE(n, static_cast<int>(nsat));
 
-    const std::vector<Listed> phm = phm_list(dir, "sat.phm");
+    const std::vector<Listed> phm = phm_listed(dir, "sat.phm");
     const Judged measured = judge(phm, im);
     EXPECT_EQ(measured.cores, static_cast<int>(nsat)) << measured.what;
     EXPECT_EQ(measured.on_trail, 0) << measured.what;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "photometry/phmread.h"
+#include "support/fieldfiles.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
 #include "support/testsupport.h"
@@ -221,26 +221,7 @@ struct Place {
     double x, y;
 };
 
-// An object of a position or photometry file: its place and, in a
-// photometry file, its magnitude (NaN in a position file).
-struct Listed {
-    double x, y, mag;
-};
-
-std::vector<Listed> pos_objects(const TempDir& dir, const std::string& name) {
-    std::vector<Listed> v;
-    for (const Entry& e : entries(dir, name)) v.push_back({static_cast<double>(e.i), static_cast<double>(e.j), std::nan("")});
-    return v;
-}
-
-std::vector<Listed> phm_objects(const TempDir& dir, const std::string& name) {
-    std::vector<Listed> v;
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(o.nob, 0)); ++k) v.push_back({o.ri[k], o.rj[k], o.rmag[k]});
-    return v;
-}
+using xovtest::Listed;
 
 // A saturated star of 3e6 counts or more, its top cut at the saturation
 // level, measures brighter than this (instrumental magnitudes, -2.5 log
@@ -337,7 +318,7 @@ TEST(SaturatedTrails, EveryCoreThroughThePipeline) {
             core.push_back(p);
         }
         const bool phm = f.name.ends_with(".phm");
-        const Judged j = judge(phm ? phm_objects(dir, f.name) : pos_objects(dir, f.name), sc, core, m.ni, m.nj);
+        const Judged j = judge(phm ? xovtest::phm_listed(dir, f.name) : xovtest::pos_listed(dir, f.name), sc, core, m.ni, m.nj);
         EXPECT_GE(10 * j.found, 9 * j.cores)
             << j.found << " of " << j.cores << " cores (" << j.placed << " with an object within 3 pixels):" << j.lost;
         EXPECT_EQ(j.twice, 0) << j.lost;

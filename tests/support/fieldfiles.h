@@ -5,13 +5,17 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "photometry/phmread.h"
 #include "support/fitsfixture.h"
 #include "support/picture.h"
 #include "support/starfield.h"
@@ -68,6 +72,30 @@ inline std::vector<std::pair<int, int>> pos_places(const TempDir& dir, const std
         int i = 0, j = 0;
         if (in >> i >> j) v.emplace_back(i, j);
     }
+    return v;
+}
+
+// An object of a list as a test judges it: its place and, in a photometry
+// file, its magnitude (NaN in a position file).
+struct Listed {
+    double x, y, mag;
+};
+
+// The objects of the position file `name`, at their pixels.
+inline std::vector<Listed> pos_listed(const TempDir& dir, const std::string& name) {
+    std::vector<Listed> v;
+    for (const auto& [i, j] : pos_places(dir, name)) v.push_back({static_cast<double>(i), static_cast<double>(j), std::nan("")});
+    return v;
+}
+
+// The objects of the photometry file `name`, at their measured centres,
+// with the magnitudes of their isolation apertures.
+inline std::vector<Listed> phm_listed(const TempDir& dir, const std::string& name) {
+    std::vector<Listed> v;
+    std::ifstream in(dir.file(name));
+    xov::PhmLoaded o;
+    xov::readrad2(in, o, 100000, 0);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(o.nob, 0)); ++k) v.push_back({o.ri[k], o.rj[k], o.rmag[k]});
     return v;
 }
 
