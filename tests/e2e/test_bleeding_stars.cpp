@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flattening.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/image.h"
@@ -151,13 +152,7 @@ TEST(BleedingStars, WindowModeOfAnEighthSaturatedIsTheSky) {
 
 // ---------------------------------------------------------------- flattening
 
-struct Flattening {
-    const char* what;
-    std::string script;  // after the picture f is read into frame 1
-    bool mfo;            // the result is f.fits itself, else out.fits
-};
-
-void PrintTo(const Flattening& f, std::ostream* os) { *os << f.what; }
+using xovtest::Flattening;
 
 class BleedingStarsFlattening : public ::testing::TestWithParam<Flattening> {};
 

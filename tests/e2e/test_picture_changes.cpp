@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/flattening.h"
 #include "support/fitsfixture.h"
 #include "support/image.h"
 #include "support/noise.h"
@@ -272,13 +273,7 @@ void expect_rows_kept(const Image& before, const Image& after) {
     EXPECT_EQ(saturated_changed, 0);
 }
 
-struct Flattening {
-    const char* what;
-    std::string script;  // after the picture f is read into frame 1
-    bool mfo;            // the result is f.fits itself, else out.fits
-};
-
-void PrintTo(const Flattening& f, std::ostream* os) { *os << f.what; }
+using xovtest::Flattening;
 
 class FlatteningAcrossBleedTrails : public ::testing::TestWithParam<Flattening> {};
 
