@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "support/flattening.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
+#include "support/flattening.h"
 #include "support/image.h"
 #include "support/testsupport.h"
 

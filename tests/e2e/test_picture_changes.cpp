@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/flattening.h"
 #include "support/fitsfixture.h"
+#include "support/flattening.h"
 #include "support/image.h"
 #include "support/noise.h"
 #include "support/testsupport.h"
