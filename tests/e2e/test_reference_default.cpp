@@ -35,8 +35,8 @@ struct Star {
 const std::vector<Star> kSeven = {{30.3, 30.7, 20000.0}, {80.2, 45.4, 15000.0}, {60.5, 90.5, 18000.0}, {95.5, 95.2, 8000.0},
                                   {20.4, 85.6, 12000.0}, {50.2, 60.3, 5000.0},  {100.3, 20.8, 16000.0}};
 // One bright star and three faint ones on a sky of 1000 with its photon
-// noise: only the bright one is ever a reference candidate, so that the
-// automatic choice of one sector takes it alone as well.
+// noise: the noise ends the bright star's isolation aperture before the
+// last aperture, where a typed reference star would be refused.
 const std::vector<Star> kOneBright = {{60.4, 58.7, 15000.0}, {25.6, 30.2, 140.0}, {90.3, 35.5, 140.0}, {40.5, 95.4, 140.0}};
 
 // A lone star on the rippled sky of 1000 without noise: the automatic
@@ -123,7 +123,7 @@ TEST_P(ReferenceDefault, BlankAnswerTakesTheStarOfOneSector) {
     ASSERT_TRUE(dir.exists("s0.phm")) << r.output;
     const Phm one = read_phm(dir, "s1.phm"), none = read_phm(dir, "s0.phm");
 
-    // The brightest star, object 2 in the list, as one sector takes it.
+    // The brightest star, as one sector takes it, first in the header.
     char star[8];
     std::snprintf(star, sizeof star, "%4d", c.star);
     EXPECT_EQ(xovtest::occurrences(r.lines, "  ___ default ref star #  " + std::to_string(c.star) + "  used"), c.defaults) << r.output;
