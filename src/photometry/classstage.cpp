@@ -172,7 +172,8 @@ struct Stage {
         order.clear();
         fwhm = 0.0f;
         bool ended = false;
-        if (inrefst(set, view, run.nap, npsfsec, xovarm.adusat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, &ended) != 0) {
+        const SectorBounds picture{0, run.ni, 0, run.nj};
+        if (inrefst(set, view, run.nap, npsfsec, xovarm.adusat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
             if (!ended) return false;
             outln(kEofSet);
             set = RefSet{};

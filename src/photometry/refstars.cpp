@@ -420,8 +420,10 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
 
 namespace {
 
+constexpr int kBlankAnswer = 3;
+
 // The numbers, or the file, of the star set; 1 to abandon, 2 at an end
-// of input at the prompt.
+// of input at the prompt, kBlankAnswer for a blank answer at the prompt.
 int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vector<int>& nums) {
     const bool pipe = pipeparm.itqspipe == 1;
     bool missed = false;
@@ -435,7 +437,8 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             std::string ans(110, ' ');
             if (const int st = readstr(110, ans); st != kReadDone) return st == kReadEof ? 2 : 1;
             const std::size_t first = ans.find_first_not_of(' ');
-            text = first == std::string::npos ? std::string() : std::string(trimr(ans.substr(first)));
+            if (first == std::string::npos) return kBlankAnswer;
+            text = std::string(trimr(ans.substr(first)));
         }
         if (number_list(text, kMaxSetRead, nums)) {
             if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
@@ -506,15 +509,44 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
 }  // namespace
 
 int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
-            bool* input_ended) {
+            const SectorBounds& picture, bool* input_ended) {
     outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
     if (input_ended != nullptr) *input_ended = false;
     std::vector<int> nums;
-    if (const int st = set_numbers(t, npsfsec, nsec, irefmax, nums); st != 0) {
+    const int st = set_numbers(t, npsfsec, nsec, irefmax, nums);
+    if (st != 0 && st != kBlankAnswer) {
         if (input_ended != nullptr) *input_ended = st == 2;
         return 1;
     }
     set = RefSet{};
+    const auto keep = [&](int n) {
+        GrowthCurve c{};
+        for (int k = 1; k <= kTableApertures; ++k) c[static_cast<std::size_t>(k - 1)] = t.mag(k, n);
+        set.refst.push_back(c);
+        set.refpk.push_back(t.peak(n));
+        set.idsref.push_back(ipsfextend == 1 ? iexap : t.iso(n));
+        set.iref.push_back(n);
+        set.psfpx.push_back(t.x(n));
+        set.psfpy.push_back(t.y(n));
+        outln(" Ref star#" + fmt::I(set.nref(), 3) + " xov#" + fmt::I(n, 5) + " @" + fmt::F(t.x(n), 8, 2) + fmt::F(t.y(n), 8, 2) + "  ids" +
+              fmt::I(set.idsref.back(), 3));
+    };
+    if (st == kBlankAnswer) {
+        // A blank answer takes the star that a single sector over the
+        // whole picture takes by default: the brightest candidate below
+        // the saturation level, alone, without the checks of a typed list
+        // (as there, its curve may end before the last aperture).
+        Chooser ch(t, nap, adusat, adusat, iexap, picture, npsfsec);
+        ch.search();
+        const int n = ch.brightest_unsaturated();
+        if (n == 0) {
+            if (!ch.cand.empty()) outln(kAllSaturated);
+            return 0;
+        }
+        outln(ff("  ___ default ref star # ", n, " used"));
+        keep(n);
+        return 0;
+    }
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;
         if (t.iso(n) < nap) {
@@ -532,16 +564,7 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat,
             outln(" ++ obj" + fmt::I(n, 6) + " S/N = " + fmt::F(t.sn(n), 5, 1) + " too low.  Not used");
             continue;
         }
-        GrowthCurve c{};
-        for (int k = 1; k <= kTableApertures; ++k) c[static_cast<std::size_t>(k - 1)] = t.mag(k, n);
-        set.refst.push_back(c);
-        set.refpk.push_back(t.peak(n));
-        set.idsref.push_back(ipsfextend == 1 ? iexap : t.iso(n));
-        set.iref.push_back(n);
-        set.psfpx.push_back(t.x(n));
-        set.psfpy.push_back(t.y(n));
-        outln(" Ref star#" + fmt::I(set.nref(), 3) + " xov#" + fmt::I(n, 5) + " @" + fmt::F(t.x(n), 8, 2) + fmt::F(t.y(n), 8, 2) + "  ids" +
-              fmt::I(set.idsref.back(), 3));
+        keep(n);
     }
     return 0;
 }

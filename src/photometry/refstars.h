@@ -29,11 +29,13 @@ int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat
 // The reference-star set from typed object numbers or a .ref file (in the
 // pipeline from pipeparm's arefname, asking nothing): stars with an
 // isolation aperture below nap, saturated or with S/N below 20 are left
-// out; at most irefmax.  nsec: the frame's section number; ipsfextend 1
-// gives every star the aperture iexap.  Returns 1 when the command must be
-// abandoned, else 0; *input_ended (when given) then tells whether it was
-// an end of input at the prompt.
+// out; at most irefmax.  A blank answer at the question takes the
+// brightest unsaturated candidate of the picture alone, as refstar's blank
+// answer does for a sector.  nsec: the frame's section number; ipsfextend
+// 1 gives every star the aperture iexap.  Returns 1 when the command must
+// be abandoned, else 0; *input_ended (when given) then tells whether it
+// was an end of input at the prompt.
 int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
-            bool* input_ended = nullptr);
+            const SectorBounds& picture, bool* input_ended = nullptr);
 
 }  // namespace xov

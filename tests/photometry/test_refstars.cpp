@@ -251,7 +251,7 @@ protected:
     xovtest::InTempDir here;
     std::vector<std::string> read(const std::string& input, RefSet& set, int& outcome, int npsfsec = 1, int nsec = 0) {
         ConsoleCapture cap(input);
-        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11);
+        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11, all);
         return cap.lines();
     }
 };
@@ -297,6 +297,65 @@ TEST_F(RefSetTest, FromNumbersAndFiles) {
     // End of input: abandoned.
     read("", set, outcome);
     EXPECT_EQ(outcome, 1);
+}
+
+// A blank answer takes the star a single sector takes by default: the
+// brightest unsaturated candidate inside the picture, alone, with its
+// curve as measured, even where it ends before the last aperture.
+TEST_F(RefSetTest, ABlankAnswerTakesTheStarOfOneSector) {
+    struct Case {
+        const char* what;
+        void (*change)(Table&);
+        std::vector<int> stars;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        // Object 5, the brightest candidate, is saturated.
+        {"the brightest unsaturated", [](Table&) {}, {1}, {"   ___ default ref star #  1  used", " Ref star#  1 xov#    1 @  100.20   99.70  ids 12"}},
+        {"its curve ending before the last aperture", [](Table& t) { t.ids[0] = 8; }, {1},
+         {"   ___ default ref star #  1  used", " Ref star#  1 xov#    1 @  100.20   99.70  ids  8"}},
+        // Object 1 lies beyond the picture's right edge (400 columns).
+        {"inside the picture", [](Table& t) { t.ii[0] = 401; }, {2}, {"   ___ default ref star #  2  used"}},
+        {"no candidate", [](Table& t) { std::fill(t.sn.begin(), t.sn.end(), 5.0f); }, {},
+         {"  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++"}},
+        {"every candidate saturated", [](Table& t) { std::fill(t.pk.begin(), t.pk.end(), 40000.0f); }, {},
+         {"  +++ every candidate is saturated: no reference star taken +++"}},
+    };
+    const SectorBounds picture{0, 400, 0, 400};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t = field();
+        c.change(t);
+        RefSet set;
+        set.iref = {9};
+        int outcome = -1;
+        std::vector<std::string> out;
+        {
+            ConsoleCapture cap("\n");
+            outcome = inrefst(set, t.view(), kNap, 0, 30000.0f, 3000, 0, 0, 11, picture);
+            out = cap.lines();
+        }
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(set.iref, c.stars);
+        for (const std::string& l : c.lines) EXPECT_GE(find_end(out, l), 0) << l;
+        // Asked once: the blank answer is taken, not read as a list.
+        EXPECT_EQ(xovtest::occurrences(out, "  Enter reference star numbers"), 1);
+        EXPECT_EQ(xovtest::occurrences(out, "NOT MFO format"), 0);
+        if (set.nref() == 1) {
+            // The star's own curve, peak, aperture and centre.
+            const std::size_t n = static_cast<std::size_t>(c.stars[0] - 1);
+            EXPECT_EQ(set.refst[0][3], t.rmag[n * 30 + 3]);
+            EXPECT_EQ(set.refpk[0], t.pk[n]);
+            EXPECT_EQ(set.idsref[0], t.ids[n]);
+            EXPECT_EQ(set.psfpx[0], t.x[n]);
+        }
+        // The same star as a single sector's blank answer.
+        RefCurve one;
+        int ipart = 0, iexap = 11;
+        ConsoleCapture sector("\n");
+        refstar(one, t.view(), kNap, ipart, 30000.0f, 30000.0f, 1, iexap, picture, 1);
+        EXPECT_EQ(one.iref, c.stars);
+    }
 }
 
 TEST_F(RefSetTest, ThePipelineTakesItsFileAndAsksNothing) {
