@@ -118,7 +118,9 @@ constexpr Row kParms[] = {
     {"sat", {0, 1}},
     {"icolor", {0, 6}},
     {"dsup", kPositive},
-    {"iorient", kSwitch},
+    // 0 and 1 place pixel (1,1); 2 and 3 start the display program at
+    // zoom 2 and 3 (the region files treat them as 1).
+    {"iorient", {0, 3}},
     {"ibyte", kSwitch},
     // Simulation.
     {"modgal", {0, 5}},

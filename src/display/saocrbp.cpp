@@ -60,13 +60,36 @@ bool picture_size(int f, int& ni, int& nj) {
     const std::string lead = f > 0 ? "  No size associated, enter I,J size [" : "  Enter I,J size [";
     for (;;) {
         out(lead + fmt::I(last_ni, 5) + fmt::I(last_nj, 5) + "]: ");
-        const int st = read2i(last_ni, last_nj);
+        int i = last_ni, j = last_nj;
+        const int st = read2i(i, j);
         if (st == kReadEof) return false;
-        if (st == kReadDone) break;
+        if (st != kReadDone) continue;
+        // "crbp" refuses an empty picture when the macro is replayed.
+        if (i >= 1 && j >= 1) {
+            last_ni = i;
+            last_nj = j;
+            break;
+        }
+        outln("  *** size must be at least 1 X 1 ***");
     }
     ni = last_ni;
     nj = last_nj;
     return true;
+}
+
+// The mask frame offered: the last answer while it names a user frame,
+// else the first user frame without a picture other than the picture's
+// own frame f, else the first user frame other than f.  The scratch frame
+// kf is never offered: replayed, "crbp" would read the next macro line as
+// the answer to its scratch question.
+int offered_mask(int last, int f, int kf) {
+    const int top = std::min(kf - 1, kMaxFrames);
+    if (last >= 1 && last <= top) return last;
+    for (int k = 1; k <= top; ++k)
+        if (k != f && pic.nii(k) == 0) return k;
+    for (int k = 1; k <= top; ++k)
+        if (k != f) return k;
+    return 1;
 }
 
 // Ends every macro begun with the blank line and "end" that close a mask
@@ -81,7 +104,7 @@ void close_macros(std::array<MacroOut, 2>& macros) {
 
 }  // namespace
 
-bool saocrbp(int f, int iorient, int mode) {
+bool saocrbp(int f, int iorient, int mode, int kf) {
     std::ifstream in;
     for (;;) {
         out("  Enter sao region file name [" + fmt::A(last_region, kNameLen) + "]: ");
@@ -101,13 +124,23 @@ bool saocrbp(int f, int iorient, int mode) {
         else
             outln("  *** region file " + name + " cannot be read ***");
     }
+    // The macro replays its frame line as the answer to the frame question
+    // of "crbp": only a user frame is taken there without another question.
+    const int top = std::min(kf - 1, kMaxFrames);
+    int mask = offered_mask(last_mask, f, kf);
     for (;;) {
-        out("  Enter frame # for creating badpix map [" + fmt::I(last_mask, 2) + "]: ");
-        const int st = read1i(last_mask);
+        out("  Enter frame # for creating badpix map [" + fmt::I(mask, 2) + "]: ");
+        int typed = mask;
+        const int st = read1i(typed);
         if (st == kReadEof) return true;
-        if (st == kReadDone) break;
+        if (st != kReadDone) continue;
+        if (typed >= 1 && typed <= top) {
+            mask = typed;
+            break;
+        }
+        outln("  *** mask frame must be 1 to" + fmt::I(top, 3) + " ***");
     }
-    const int mask = last_mask;
+    last_mask = mask;
     int ni = 0, nj = 0;
     if (!picture_size(f, ni, nj)) return true;
 

@@ -9,7 +9,8 @@ enum : int { kSaoBoxEntries = 0, kSaoPointPairs = 1 };
 
 // f: the frame whose picture size the macros carry (0 or less: the size is
 // asked); iorient: the picture orientation for the region offsets; mode:
-// kSaoBoxEntries or kSaoPointPairs.  Always done.
-bool saocrbp(int f, int iorient, int mode);
+// kSaoBoxEntries or kSaoPointPairs; kf: the frame count (the mask frame is
+// one of the user frames 1..kf-1).  Always done.
+bool saocrbp(int f, int iorient, int mode, int kf);
 
 }  // namespace xov

@@ -280,7 +280,7 @@ bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3
 bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
 bool do_cmas(MainState& m, int) { return mkmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_rdgh(MainState&, int) { return rdghostpoly(); }
-bool do_saoc(MainState& m, int mode) { return saocrbp(m.cmd.I(1), xovarm.iorient, mode); }
+bool do_saoc(MainState& m, int mode) { return saocrbp(m.cmd.I(1), xovarm.iorient, mode, m.kf); }
 bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), pics(m.kf), 0, inew, 0); }
 bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, pics(m.kf)); }
 bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }

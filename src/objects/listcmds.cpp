@@ -23,6 +23,10 @@ constexpr int kCopyCount = 7;
 
 int last_oi = 1, last_oj = 1;
 
+// The count each list had when "del" last set its objects aside; "rec"
+// offers it while the list is still empty, so that Enter brings them back.
+int set_aside[kListStore + 1] = {};
+
 }  // namespace
 
 bool objnum(int nfr, int iint, int jint, const Pics& p) {
@@ -55,10 +59,14 @@ bool delrec(int nfp, int ipar, const Pics&) {
     if (querynfr(nfp, objcat.nposfil + 1, 0) != kQnfrDone) return true;
     if (refuse_list(nfp)) return true;
     if (ipar == 0) {
+        // The entries stay where they are: only the count goes to 0.  An
+        // empty list keeps the count set aside before.
+        if (objcat.nob(nfp) > 0) set_aside[nfp] = objcat.nob(nfp);
         objcat.nob(nfp) = 0;
+        outln(ff("  ...", set_aside[nfp], "objects of list", nfp, "set aside; \"rec\" brings them back"));
         return true;
     }
-    int n = objcat.nob(nfp);
+    int n = objcat.nob(nfp) == 0 ? set_aside[nfp] : objcat.nob(nfp);
     for (;;) {
         out("  Enter NOB (number of objects) (df:" + fmt::I(n, 5) + "): ");
         const int st = read1i(n);
@@ -67,7 +75,7 @@ bool delrec(int nfp, int ipar, const Pics&) {
         // The count must name entries the list holds.
         if (n >= 0 && n <= objcat.nobmax) break;
         outln(ff("  *** number of objects must be 0 to", objcat.nobmax, "***"));
-        n = objcat.nob(nfp);
+        n = objcat.nob(nfp) == 0 ? set_aside[nfp] : objcat.nob(nfp);
     }
     objcat.nob(nfp) = n;
     return true;

@@ -94,6 +94,34 @@ bool move_all(int l, long long di, long long dj) {
     return true;
 }
 
+// The limits "trim" offers on one axis of list l: the last answer when it
+// lies within the list's picture, else the picture's whole extent, as the
+// picture's own trimming offers; a list without a picture is offered the
+// extent of its objects.  Either way Enter keeps every object that lies on
+// the picture (or, without one, every object).
+void offered_limits(int l, bool along_i, int& a, int& b) {
+    const int size = along_i ? pic.nii(l) : pic.njj(l);
+    if (size > 0) {
+        if (!(1 <= a && a <= b && b <= size)) {
+            a = 1;
+            b = size;
+        }
+        return;
+    }
+    const Cols c(l);
+    const int n = objcat.nob(l);
+    if (n == 0) return;
+    int lo = INT_MAX, hi = INT_MIN;
+    for (int k = 1; k <= n; ++k) {
+        const int v = along_i ? c.I(k) : c.J(k);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (a <= lo && hi <= b) return;  // the last answer keeps them all
+    a = lo;
+    b = hi;
+}
+
 constexpr const char* kNotListLe = "  *** OBJECT FILE NUMBER MUST BE <= ***";
 constexpr const char* kNotListLt = "  *** OBJECT FILE NUMBER MUST BE < ***";
 constexpr const char* kNotFrame = " *** FRAME NUMBER MUST <= FOR POSITION FILE";
@@ -105,6 +133,8 @@ bool ptrim(int nfp, const Pics&) {
     if (querynfr(nfp, kListFrames, 0) != kQnfrDone) return true;
     if (refuse_above(nfp, kNotListLe)) return true;
     int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;
+    offered_limits(nfp, true, i1, i2);
+    offered_limits(nfp, false, j1, j2);
     if (!ask2i("  Enter pixel limits for I (dftl:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
     last_ti1 = i1;
     last_ti2 = i2;

@@ -357,7 +357,7 @@ TEST(Saoc, BoxesIntoMacrosAndTheMaskFromThem) {
                            "macr saocrbp1.macro\nwdis 2 mask\nmask\n"
                            "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 0]:   Enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B",
+    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 1]:   Enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B",
                                    "  Enter comment for saocrbp1.macro (yellow marks):   Enter comment for saocrbp2.macro (red marks):   .. badpixel map saved in saocrbp1.macro ",
                                    "  .. badpixel map saved in saocrbp2.macro "}))
         << r.output;
@@ -379,7 +379,7 @@ TEST(Saoc, IncorrectFormatClosesTheMacroBegun) {
                            "saoc 3\n\n2\n40 30\nsecond\n"
                            "macr saocrbp1.macro\nwdis 2 mask\nmask\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 0]:  ... size assumed to be    40   30",
+    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 2]:  ... size assumed to be    40   30",
                                    "  Enter comment for saocrbp1.macro (yellow marks):      *** read error ***",
                                    "  *** incorrect format ***"}))
         << r.output;
@@ -390,6 +390,36 @@ TEST(Saoc, IncorrectFormatClosesTheMacroBegun) {
     EXPECT_TRUE(box_mask(v, "mask.fits", 40, 30, {8, 10, 12, 14})) << r.output;
     EXPECT_FALSE(v.dir.exists("saocrbp2.macro"));
     EXPECT_EQ(find_part(r.lines, "badpixel map saved"), -1) << r.output;
+}
+
+// Every question answered with what it offers: the macro names a frame
+// that "crbp" takes, and replayed it masks the drawn box in that frame.
+// Frames that cannot hold the mask, and an empty size, are refused with a
+// line and asked again.
+TEST(Saoc, OfferedAnswersReplayIntoAMaskOfTheBox) {
+    Viewers v;
+    v.picture("src", 40, 30, gentle);
+    v.dir.write("saoimage.reg", "# Region file format\n BOX(10,12,4,4)\n");
+    const XovRun r = v.run("rdis 1 src\nsaoc 1\n\n\n\n"
+                           "macr saocrbp1\nwdis 2 mask\nmask\n"
+                           "saoc\n\n0\n5\n\n\n0 0\n20 10\n\n"
+                           "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 2]:  ... size assumed to be    40   30",
+                                   "  Enter comment for saocrbp1.macro (yellow marks):   .. badpixel map saved in saocrbp1.macro "}))
+        << r.output;
+    EXPECT_EQ(r.output.find("FRAME NUMBER MUST"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("input ERROR"), std::string::npos) << r.output;
+    EXPECT_TRUE(box_mask(v, "mask.fits", 40, 30, {8, 10, 12, 14})) << r.output;
+    // Without a frame: 0 and the scratch frame 5 refused, the last answer
+    // offered; the empty size refused.
+    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 2]:   *** mask frame must be 1 to  4 ***",
+                                   "  Enter frame # for creating badpix map [ 2]:   *** mask frame must be 1 to  4 ***",
+                                   "  Enter frame # for creating badpix map [ 2]:   Enter I,J size [    0    0]:   *** size must be at least 1 X 1 ***",
+                                   "  Enter I,J size [    0    0]:   *** size must be at least 1 X 1 ***",
+                                   "  Enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B"}))
+        << r.output;
+    EXPECT_EQ(v.lines("saocrbp1.macro"), macro("", " 2", "    20   10", {"b    8   10   12   14"}));
 }
 
 // A region file that is not there is refused with a line that says so

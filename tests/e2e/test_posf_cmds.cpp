@@ -142,7 +142,7 @@ TEST(PosfE2E, ListNumbersThatNameNoListAndCountsOutOfRange) {
                      "del 1\n"
                      "objn 1 1 2\n"
                      "rec 1\n"
-                     "\n"  // a blank keeps the count
+                     "\n"  // a blank takes the count set aside
                      "q\n"
                      "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -159,8 +159,9 @@ TEST(PosfE2E, ListNumbersThatNameNoListAndCountsOutOfRange) {
         "  Enter NOB (number of objects) (df:    0): " + bad_count,
         "  Enter NOB (number of objects) (df:    0): " + kPrompt +
             "  Nearest object: xov#    1 @(i,j)      0     0, pix value:       0",
-        kPrompt + kPrompt + "  Nearest object: xov#    0 @(i,j)      1     2, pix value:     201",
-        kPrompt + "  Enter NOB (number of objects) (df:    0): " + kPrompt,
+        kPrompt + "   ... 2 objects of list 1 set aside; \"rec\" brings them back",
+        kPrompt + "  Nearest object: xov#    0 @(i,j)      1     2, pix value:     201",
+        kPrompt + "  Enter NOB (number of objects) (df:    2): " + kPrompt,
         "xov  3>>   ...Exit xov: ",
     };
     const auto got = from_banner(r);

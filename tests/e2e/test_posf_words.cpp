@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The word after the list is the file name; the warning rings the bell.
         Reach{"save", "save 1 out\n", {kPrompt + " \a\n  ++++ warning, SAOreg file has not been read +\n   Enter comment, <60 characters:\n (three stars"}},
         Reach{"edit", "edit 1\n", {kPrompt + "  ENTER editing code: a=add, x=delete,  c=change, t=type, r=rearrange, <cr> = end\n" + kPrompt + kInvalid}},
-        Reach{"trim", "trim 1\n", {asks("  Enter pixel limits for I (dftl:    0    0): ")}},
-        Reach{"trimx", "trimx 1\n", {asks("  Enter pixel limits for I (dftl:    0    0): ")}},
+        Reach{"trim", "trim 1\n", {asks("  Enter pixel limits for I (dftl:    1   30): ")}},
+        Reach{"trimx", "trimx 1\n", {asks("  Enter pixel limits for I (dftl:    1   30): ")}},
         // Without a hand-mark file "coo" writes the list's overlay and
         // "dcoo" does nothing.
         Reach{"coo", "coo 1\n", {kPrompt + kOverlay1 + "\n" + kPrompt}},
@@ -173,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         // prompt comes again.
         Reach{"matp", "matp 1 2\n", {kPrompt}},
         Reach{"matc", "matc 1 2\n", {kPrompt}},
-        Reach{"del", "del 1\nt 1\n", {kPrompt + kPrompt + "   CURRENT POSITION FILE FOR FRAME 1\n       0 objects -- three stars\n" + kPrompt}},
+        Reach{"del", "del 1\nt 1\n",
+              {kPrompt + "   ... 3 objects of list 1 set aside; \"rec\" brings them back\n" + kPrompt +
+               "   CURRENT POSITION FILE FOR FRAME 1\n       0 objects -- three stars\n" + kPrompt}},
         Reach{"rec", "rec 1\n", {asks("  Enter NOB (number of objects) (df:    3): ")}},
         Reach{"merp", "merp 1\n", {"   0 groupings found --\n" + kPrompt + kInvalid}},
         Reach{"zapc", "zapc 1\n", {kPrompt + "  Sharp object rejection: criterion: RWD=  4.00 = (peak/adjacent pix)\n"}},

@@ -279,4 +279,34 @@ TEST(ViewerLaunch, EmptyListHasNoRegionFile) {
     EXPECT_EQ(v.dir.read("files.txt").find(".reg"), std::string::npos) << v.dir.read("files.txt");
 }
 
+// Orientations 2 and 3 start the display program at zoom 2 and 3, whether
+// typed with "set" or kept in xovarm.dat from an earlier run.
+TEST(ViewerLaunch, ZoomOrientationsFromSetAndFromTheParameterFile) {
+    Viewers v;
+    // A first run writes the parameter file; its orientation record then
+    // holds 2.
+    (void)v.run("");
+    ASSERT_TRUE(v.dir.exists("xovarm.dat"));
+    std::string parms;
+    for (const std::string& l : xovtest::split_lines(v.dir.read("xovarm.dat")))
+        parms += (l.find("/  iorientation") != std::string::npos ? " 2   /  iorientation" : l) + "\n";
+    v.dir.write("xovarm.dat", parms);
+    const XovRun r = v.run("rdis 1 src\nds 1 100 900\n%sh wait.sh ds.log 1\n"
+                           "set iorient 3\nds 1 100 900\n%sh wait.sh ds.log 2\n"
+                           "set iorient 2\nds 1 100 900\n%sh wait.sh ds.log 3\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("iorient takes"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("xovarm.dat: iorient"), std::string::npos) << r.output;
+    const std::string prog = v.dir.file("dslog.sh");
+    EXPECT_TRUE(in_order(r.lines, {shown(prog, "  -xyflip  -color 1  -zoom 2 xovtemp1.fits 100 900"),
+                                   shown(prog, "  -xyflip  -color 1  -zoom 3 xovtemp1.fits 100 900"),
+                                   shown(prog, "  -xyflip  -color 1  -zoom 2 xovtemp1.fits 100 900")}))
+        << r.output;
+    const auto log = v.log("ds.log");
+    ASSERT_EQ(log.size(), 3u) << r.output;
+    EXPECT_EQ(log[0], "[-xyflip][-color][1][-zoom][2][xovtemp1.fits][100][900]");
+    EXPECT_EQ(log[1], "[-xyflip][-color][1][-zoom][3][xovtemp1.fits][100][900]");
+    EXPECT_EQ(log[2], "[-xyflip][-color][1][-zoom][2][xovtemp1.fits][100][900]");
+}
+
 }  // namespace

@@ -193,15 +193,16 @@ TEST_F(ListCmds, DelThenRecWithTheOldCountRestoresTheList) {
     {
         ConsoleCapture cap("");
         EXPECT_TRUE(delrec(1, 0, pict_.p()));
-        EXPECT_EQ(cap.output(), "");
+        EXPECT_EQ(cap.output(), "   ... 5 objects of list 1 set aside; \"rec\" brings them back\n");
     }
     EXPECT_EQ(objcat.nob(1), 0);
     EXPECT_EQ(entries(1, 5), five);  // the entries stay
     EXPECT_EQ(get_list(2), (Objs{{9, 9, 0}}));
     {
-        ConsoleCapture cap("5\n");
+        // The count set aside is offered: Enter brings the list back.
+        ConsoleCapture cap("\n");
         EXPECT_TRUE(delrec(1, 1, pict_.p()));
-        EXPECT_EQ(cap.output(), "  Enter NOB (number of objects) (df:    0): ");
+        EXPECT_EQ(cap.output(), "  Enter NOB (number of objects) (df:    5): ");
     }
     EXPECT_EQ(get_list(1), five);
     EXPECT_EQ(get_list(2), (Objs{{9, 9, 0}}));
@@ -273,7 +274,7 @@ TEST_F(ListCmds, DelAskedForTheListNumber) {
     set_list(2, {{1, 1, 0}});
     ConsoleCapture cap("2\n");
     delrec(0, 0, pict_.p());
-    EXPECT_EQ(cap.output(), "  ....Enter frame number...: ");
+    EXPECT_EQ(cap.output(), "  ....Enter frame number...:    ... 1 objects of list 2 set aside; \"rec\" brings them back\n");
     EXPECT_EQ(objcat.nob(2), 0);
 }
 
