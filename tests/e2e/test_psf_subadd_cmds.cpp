@@ -230,7 +230,7 @@ TEST(PsfSubAddE2E, OfferedPsfRingAddsOnlyTheStar) {
     }
 }
 
-// "mpsf" in a fresh run with blank answers: the frames are asked for
+// "mpsf" in a fresh run: "*" refused, then blank answers: the frames are asked for
 // without an offer and a blank answer says what is wanted; the object
 // count, the position (the picture's centre) and the diameter offered are
 // taken; the shift and scale, with none answered, offer nothing.
@@ -239,9 +239,12 @@ TEST(PsfSubAddE2E, MpsfTakesWhatItOffersOrOffersNothing) {
     ASSERT_EQ(xovtest::write_fits(dir.file("s.fits"), {{kN, kN, LONG_IMG, {}, two_stars}}), 0);
     const auto r = run_xov(dir,
                            "rdis 1 s\n"
+                           "mpsf 1 *\n"
                            "mpsf 1\n\n1 3\n\n30 101\n\n\n\n\n0.1 0.9 0.5\n\n"
                            "wdis 1 out\nout\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
+    // "*" with nothing to repeat: one line, no question.
+    EXPECT_EQ(count(r.output, "  *** no earlier mpsf answers to reuse: type mpsf without * ***\n"), 1) << r.output;
     EXPECT_EQ(count(r.output, "  Enter frame number of PSF and scratch frame: "), 2) << r.output;
     EXPECT_EQ(count(r.output, "   +++ two frame numbers wanted: the PSF's frame and a scratch frame +++\n"), 1)
         << r.output;
