@@ -26,7 +26,7 @@ struct PsfaDefaults {
     int io = 0, jo = 0;          // object of the relative placement
     float dx = 0.0f, dy = 0.0f;  // offset from the object's centroid
     int ipsf = 0, jpsf = 0, dpsf = 0, dsub = 0;
-    float scale = 0.0f;
+    float scale = 1.0f;  // the PSF as it is until a scale is answered
 };
 PsfaDefaults psfa_last;
 
@@ -51,7 +51,8 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
                d.x, d.y))
         return true;
     if (d.x < 0.0001f && d.y < 0.0001f) {
-        if (!ask2i("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", d.io, d.jo))
+        offer_centre(nfr, d.io, d.jo);
+        if (!ask_position("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
             return true;
         outln(ff(" ..Diameters [5,75] used for centroid determination"));
         float ox = 0.0f, oy = 0.0f, osky = 0.0f;
@@ -64,12 +65,19 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
         d.y = oy + d.dy;
         outln("  ... Position of added PSF: " + two4(d.x, d.y, 9));
     }
-    if (!ask2i("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", d.ipsf, d.jpsf))
+    offer_centre(kpsf, d.ipsf, d.jpsf);
+    if (!ask_position("  Enter integer co-ordinates of PSF (dflt:" + I(d.ipsf, 5) + I(d.jpsf, 5) + "): ", kpsf, d.ipsf,
+                      d.jpsf))
         return true;
-    if (!ask1i("   Enter outer ring diameter for PSF centroid (dflt" + I(d.dpsf, 4) + "): ", d.dpsf)) return true;
+    // The PSF's sky is measured in a ring outside the aperture of 5; without
+    // it the PSF frame's sky would be added with the star.
+    if (!ask_outer("   Enter outer ring diameter for PSF centroid (dflt", 5, d.dpsf)) return true;
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(kpsf, d.ipsf, d.jpsf, 5.0f, d.dpsf, p, px, py, psky);
     print_centroid("     Centroid: ", px, py, psky);
+    // Offered: the size last answered, or the PSF's sky ring, which holds
+    // the star.
+    if (d.dsub < 1) d.dsub = d.dpsf;
     if (!ask1i("   Enter SIZE (int pix) of area around PSF to be added (dflt" + I(d.dsub, 4) + "): ", d.dsub))
         return true;
     if (!ask1r("  Enter flux scaling for psf [dflt:" + F(d.scale, 6, 2) + "]: ", d.scale)) return true;

@@ -40,6 +40,7 @@ struct PsfsDefaults {
     std::array<int, 3> excl{};  // directions left out of the gradient test
     int radius = 0;
     float esx = 0.0f, esy = 0.0f;  // the shift entered for the letter "e"
+    bool complete = false;  // all that "*" reuses has been answered once
 };
 PsfsDefaults psfs_last;
 
@@ -50,6 +51,7 @@ struct MpsfDefaults {
     int npsf = 0, nscr = 0, d1 = 0, d2 = 0, ipsf = 0, jpsf = 0, dpsf = 0, nobj = 0, dsub = 0;
     std::array<int, kMaxObj> io{}, jo{};
     std::array<float, kMaxObj> xs{}, ys{}, sc{};
+    bool complete = false;  // all that "*" reuses has been answered once
 };
 MpsfDefaults mpsf_last;
 
@@ -76,6 +78,20 @@ bool peak_ratio(const char* label, std::int32_t objpix, std::int32_t psfpix, flo
     outln(std::string(label) + I(objpix - sk, 6) + ",  for PSF:" + I(psfpix - sk, 6) + "   " + F(poratio, 6, 2));
     return true;
 }
+
+// "*" with nothing to reuse: refused, nothing changed.
+bool nothing_to_repeat(bool complete, const char* word) {
+    if (complete) return false;
+    outln(std::string("  *** no earlier ") + word + " answers to reuse: type " + word + " without * ***");
+    return true;
+}
+
+bool on_picture(int f, int i, int j) { return i >= 1 && j >= 1 && i <= pic.nii(f) && j <= pic.njj(f); }
+
+// The subtraction diameter a question offers: the one last answered when
+// it covers more than a pixel, else the PSF's outer sky diameter, which
+// holds the star.
+int offered_dsub(int dsub, int dpsf) { return dsub >= 1 ? dsub : std::max(dpsf, 1); }
 
 void print_multiplied(float scale, float poratio) {
     outln("  --- PSF multiplied by" + F(scale, 6, 3) + " for scaling to" + F(scale / poratio, 6, 3) +
@@ -250,8 +266,14 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
     const bool star = is_star(str);
     const int kw = kf - 1;
     if (star) {
-        outln(ff("   Default object position: ", d.io, d.jo));
+        if (nothing_to_repeat(d.complete, "psfs")) return true;
         if (d.npsf == nfr) d.npsf = 0;
+        // The remembered positions must lie on the pictures they are used on.
+        if (!on_picture(nfr, d.io, d.jo) || !on_picture(d.npsf == 0 ? nfr : d.npsf, d.ipsf, d.jpsf)) {
+            outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
+            return true;
+        }
+        outln(ff("   Default object position: ", d.io, d.jo));
     } else {
         for (;;) {
             outln("  Enter frame number of PSF:");
@@ -278,6 +300,8 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
         outln(ff("  **** ERROR: Cannot do PSFS for frame ", nfr));
         return true;
     }
+    // The cut-out replaces frame kf - 1: "*" names it as the full form does.
+    if (star && same) outln(ff("  ++++ Warning: frame ", kw, " to be used for PSF"));
     if (!star) {
         offer_centre(nfr, d.io, d.jo);
         if (!ask_position("  Enter integer co-ordinates of object (dflt" + I(d.io, 5) + I(d.jo, 5) + "): ", nfr, d.io, d.jo))
@@ -298,9 +322,12 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(same ? nfr : d.npsf, d.ipsf, d.jpsf, d1, d.dpsf, p, px, py, psky);
     print_centroid("     Centroid: ", px, py, psky);
-    if (!star &&
-        !ask1i("   Enter DIAMETER (int pix) of region of subtraction (default" + I(d.dsub, 4) + "): ", d.dsub))
-        return true;
+    if (!star) {
+        d.dsub = offered_dsub(d.dsub, d.dpsf);
+        if (!ask1i("   Enter DIAMETER (int pix) of region of subtraction (default" + I(d.dsub, 4) + "): ", d.dsub))
+            return true;
+        d.complete = true;
+    }
 
     // The PSF: a shifted cut-out of the star, or the other frame as it is.
     int kp = d.npsf, ipc = d.ipsf, jpc = d.jpsf;
@@ -368,9 +395,24 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
     if (!sincparm_ok()) return true;
     MpsfDefaults& d = mpsf_last;
     const bool star = is_star(str);
-    if (!star && !ask2i("  Enter frame number of PSF and scratch frame [" + I(d.npsf, 2) + I(d.nscr, 2) + "]: ", d.npsf,
-                        d.nscr))
-        return true;
+    if (star && nothing_to_repeat(d.complete, "mpsf")) return true;
+    if (!star && d.npsf >= 1 && d.nscr >= 1) {
+        if (!ask2i("  Enter frame number of PSF and scratch frame [" + I(d.npsf, 2) + I(d.nscr, 2) + "]: ", d.npsf,
+                   d.nscr))
+            return true;
+    } else if (!star) {
+        // Nothing answered yet: no frames to offer.
+        for (;;) {
+            int a = 0, b = 0;
+            if (!ask2i("  Enter frame number of PSF and scratch frame: ", a, b)) return true;
+            if (a >= 1 && b >= 1) {
+                d.npsf = a;
+                d.nscr = b;
+                break;
+            }
+            outln("   +++ two frame numbers wanted: the PSF's frame and a scratch frame +++");
+        }
+    }
     if (querynfr(d.npsf, kf, 0) != kQnfrDone || querynfr(d.nscr, kf, 0) != kQnfrDone) return true;
     // Each object's PSF is shifted in the scratch frame: it must be neither
     // the object's frame nor the PSF's.
@@ -384,17 +426,30 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
         if (!ask_position("  Enter integer co-ordinates of PSF [" + I(d.ipsf, 5) + I(d.jpsf, 5) + "]: ", d.npsf, d.ipsf, d.jpsf))
             return true;
         if (!ask_outer("   Enter outer sky ring diameter for PSF [", d.d1, d.dpsf, "]: ")) return true;
+        d.nobj = std::clamp(d.nobj, 1, kMaxObj);
         if (!ask1i("  Enter number (<=10) of objects to be subtracted [" + I(d.nobj, 3) + "]: ", d.nobj)) return true;
+        d.complete = true;
     }
     d.nobj = std::clamp(d.nobj, 1, kMaxObj);
     for (std::size_t k = 0; k < static_cast<std::size_t>(d.nobj); ++k) {
         outln("  ...Object" + I(static_cast<int>(k) + 1, 3));
+        offer_centre(nfr, d.io[k], d.jo[k]);
         if (!ask_position("   Enter integer position [" + I(d.io[k], 5) + I(d.jo[k], 5) + "]: ", nfr, d.io[k], d.jo[k]))
             return true;
+        // A scale of 0 subtracts nothing: with none answered yet the
+        // question offers nothing and a blank answer is asked again.
+        const bool offer = d.sc[k] != 0.0f;
         for (;;) {
-            out("   Enter x and y shift [" + two4(d.xs[k], d.ys[k], 8) + "] * scale [" + F(d.sc[k], 6, 3) + "]: ");
+            if (offer)
+                out("   Enter x and y shift [" + two4(d.xs[k], d.ys[k], 8) + "] * scale [" + F(d.sc[k], 6, 3) + "]: ");
+            else
+                out("   Enter x and y shift and scale: ");
             const int st = readr4(3, d.xs[k], d.ys[k], d.sc[k]);
             if (st == kRead4Eof) return true;
+            if (st == kRead4Blank && !offer) {
+                outln("   +++ three values wanted: the x and y shift and the scale +++");
+                continue;
+            }
             if (st != kRead4Error) break;
         }
     }
@@ -402,6 +457,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
     float px = 0.0f, py = 0.0f, psky = 0.0f;
     centroid1(d.npsf, d.ipsf, d.jpsf, d1, d.dpsf, p, px, py, psky);
     print_centroid("     Centroid: ", px, py, psky);
+    d.dsub = offered_dsub(d.dsub, d.dpsf);
     if (!ask1i("   Enter DIAMETER (int pix) of region of subtraction (default" + I(d.dsub, 4) + "): ", d.dsub))
         return true;
     pic.nfl(6, nfr) = 1;

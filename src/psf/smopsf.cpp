@@ -30,8 +30,10 @@ constexpr double kTinyWeight = 1e-8;
 // to where the arc before it ended.
 constexpr double kJoin = 1e-6;
 
-// The answers last given, offered as defaults by the next "smps".
-float last_ci = 0.0f, last_cj = 0.0f, last_w = 0.0f;
+// The answers last given, offered as defaults by the next "smps"; before
+// any, a ring width the question takes (the centre offered is the
+// picture's, see smopsf).
+float last_ci = 0.0f, last_cj = 0.0f, last_w = 0.25f;
 
 // Puts the azimuth range [ea, xa] so that xa lies in (-pi, pi].
 void normalise(RingPixel& e) {
@@ -386,13 +388,14 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
     // The new picture, row by row; each rounding remainder is carried on to
     // the next changed pixel so that the rounding errors do not add up.
     double carry = 0.0;
-    long long diff = 0;
+    long long diff = 0, touched = 0;
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = p.row(j, nfr).data();
         const std::size_t base = static_cast<std::size_t>(j - 1) * ni;
         for (int i = 0; i < ni; ++i) {
             const double pw = poidsval[base + i];
             if (pw <= kTinyWeight) continue;
+            ++touched;
             const double value = (1.0 - pw) * brute[base + i] + vallis[base + i] + carry;
             const std::int32_t stored = nint(value);
             carry = value - stored;
@@ -401,6 +404,7 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
         }
     }
     pic.nfl(6, nfr) = 1;
+    if (touched == 0) outln(" +++ no pixel lies in the rings round the centre: nothing smoothed +++");
     outln(" sum before - sum after:" + fmt::I(diff, 8));
     outln(" Frac. diff of total flux: " + fmt::E(static_cast<double>(diff) / total, 9, 2));
 }
@@ -409,6 +413,13 @@ void smopsf(int nfr, const Pics& p) {
     if (pic.nii(nfr) > kSmoothMaxSize || pic.njj(nfr) > kSmoothMaxSize) {
         outln(" +++ size too large (max size 250X250) +++");
         return;
+    }
+    // Offered: the centre last answered when it lies on the picture, else
+    // the picture's centre pixel, where "cpsf" puts the star.
+    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
+    if (!(last_ci >= 0.5f && last_ci <= ni + 0.5f && last_cj >= 0.5f && last_cj <= nj + 0.5f)) {
+        last_ci = static_cast<float>(ni / 2 + 1);
+        last_cj = static_cast<float>(nj / 2 + 1);
     }
     float ci = last_ci, cj = last_cj;
     if (!ask2r(" Enter centroid co-ord. [dflt:" + fmt::F(ci, 7, 2) + fmt::F(cj, 7, 2) + "]: ", ci, cj)) return;

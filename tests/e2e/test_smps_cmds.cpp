@@ -2,7 +2,10 @@
 // smoothed with the first-use defaults on show, written with "wdis" and
 // read back with CFITSIO; the core and the wings beyond the last ring keep
 // their values and the reported flux change is the change of the written
-// picture; a picture wider than 250 pixels is refused.
+// picture; a picture wider than 250 pixels is refused.  Answered with
+// what it offers, "smps" smooths round the picture's centre pixel (where
+// "cpsf" puts the star) with a ring width it takes; rings that miss the
+// picture are said to have smoothed nothing.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -48,9 +51,9 @@ TEST(SmoothPsfE2E, RingsSmoothedAndTheFluxChangeReported) {
                            "rdis 2 big\nsmps 2\n"
                            "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(count(r.output, " Enter centroid co-ord. [dflt:   0.00   0.00]:  Enter sets of Radius (>1.0) & angle of "
+    EXPECT_EQ(count(r.output, " Enter centroid co-ord. [dflt:  21.00  21.00]:  Enter sets of Radius (>1.0) & angle of "
                               "smoothing sectors,\n    ( enter 0 0 to end):\n ( 1):  ( 2):  ( 3):   Enter size of "
-                              "smoothing ring,  <1.0, >0.01 pix [dflt: 0.000]:  sum before - sum after:"),
+                              "smoothing ring,  <1.0, >0.01 pix [dflt: 0.250]:  sum before - sum after:"),
               1)
         << r.output;
     EXPECT_EQ(count(r.output, " +++ size too large (max size 250X250) +++\n"), 1) << r.output;
@@ -86,6 +89,49 @@ TEST(SmoothPsfE2E, RingsSmoothedAndTheFluxChangeReported) {
     const double want = static_cast<double>(before - after) / static_cast<double>(before);
     const double unit = want == 0.0 ? 0.01 : std::pow(10.0, std::floor(std::log10(std::fabs(want))) - 1.0);
     EXPECT_NEAR(std::stod(r.output.substr(af + frac.size(), 9)), want, 0.5 * unit + 1e-15) << r.output;
+}
+
+// A star centred as "cpsf" leaves it, on the centre pixel (21, 21) of a
+// 41 x 41 picture, smoothed with the offered centre and ring width: the
+// rings round the star change and the core keeps its values; then a centre
+// far off the picture smooths nothing and says so.
+TEST(SmoothPsfE2E, OfferedCentreAndWidthSmoothTheCentredStar) {
+    TempDir dir;
+    const auto at_centre = [](int i, int j) {
+        const double r2 = (i - 21.0) * (i - 21.0) + (j - 21.0) * (j - 21.0);
+        std::uint32_t h = static_cast<std::uint32_t>(i * 7919 + j * 104729) * 2654435761u;
+        h ^= h >> 15;
+        const int noise = static_cast<int>(h % 61) - 30;
+        return 100 + noise + static_cast<int>(std::lround(20000.0 * std::pow(1.0 + r2 / 6.0, -2.5)));
+    };
+    ASSERT_EQ(xovtest::write_fits(dir.file("c.fits"), {{kN, kN, SHORT_IMG, {}, at_centre}}), 0);
+    const auto r = run_xov(dir,
+                           "rdis 1 c\n"
+                           "smps 1\n\n3 0.4\n15 1.2\n0 0\n\n"
+                           "wdis 1 out\nsmoothed\n"
+                           "smps 1\n500 500\n3 0.4\n15 1.2\n0 0\n\n"
+                           "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // Offered at first use and, answered with it, again.
+    EXPECT_EQ(count(r.output, " Enter centroid co-ord. [dflt:  21.00  21.00]: "), 2) << r.output;
+    // The width offered is taken: asked once in each use.
+    EXPECT_EQ(count(r.output, "  Enter size of smoothing ring,  <1.0, >0.01 pix [dflt: 0.250]: "), 2) << r.output;
+    EXPECT_EQ(count(r.output, " +++ no pixel lies in the rings round the centre: nothing smoothed +++\n"), 1) << r.output;
+    const auto out = read_fits(dir.file("out.fits"));
+    ASSERT_EQ(out.status, 0);
+    ASSERT_EQ(out.n1, kN);
+    int changed = 0, core_changed = 0;
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) {
+            const int old = at_centre(i, j), now = out.pix[static_cast<std::size_t>((j - 1) * kN + i - 1)];
+            const double u = std::fabs(i - 21.0), v = std::fabs(j - 21.0);
+            if (std::hypot(u + 0.5, v + 0.5) < 3.0)
+                core_changed += now != old ? 1 : 0;
+            else
+                changed += now != old ? 1 : 0;
+        }
+    EXPECT_EQ(core_changed, 0);
+    EXPECT_GT(changed, 300) << r.output;
 }
 
 }  // namespace
