@@ -13,4 +13,10 @@ bool frame_loaded(int nfr) {
     return false;
 }
 
+int free_frame(int kf, int a, int b) {
+    for (int f = 1; f < kf && f <= kMaxFrames; ++f)
+        if (f != a && f != b && (pic.nii(f) <= 0 || pic.njj(f) <= 0)) return f;
+    return 0;
+}
+
 }  // namespace xov

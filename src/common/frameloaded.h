@@ -9,4 +9,9 @@ namespace xov {
 // then asks nothing more and does nothing else.
 bool frame_loaded(int nfr);
 
+// A frame a command may fill without wiping a picture: the first of the
+// user frames 1 to kf - 1 that holds none and is neither `a` nor `b`; 0
+// when every one holds a picture.
+int free_frame(int kf, int a = 0, int b = 0);
+
 }  // namespace xov

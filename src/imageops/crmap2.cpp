@@ -68,12 +68,21 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     if (querynfr(f2, p.kf, 2) != kQnfrDone) return false;
     outln("  Creating cosmic ray map for frame " + fmt::I(f1, 2) + " based on" + " comparison with frame " + fmt::I(f2, 2) +
           ".");
-    int map = last_map;
+    // The map is cleared first: before any answer the frame offered is one
+    // that holds no picture; when every frame holds one, none is offered
+    // and a blank answer ends the command.
+    const int offer = last_map >= 1 ? last_map : free_frame(p.kf, f1, f2);
+    int map = offer;
     for (;;) {
-        out("  Enter frame # for storing map [df:" + fmt::I(map, 3) + "]: ");
+        out(offer > 0 ? "  Enter frame # for storing map [df:" + fmt::I(offer, 3) + "]: "
+                      : std::string("  Enter frame # for storing map (no empty frame): "));
         const int st = read1i(map);
         if (st == kReadEof) return false;
         if (st == kReadDone) break;
+    }
+    if (map == 0) {
+        outln("  *** a frame for the map is needed, nothing done ***");
+        return false;
     }
     if (querynfr(map, p.kf, 4) != kQnfrDone) return false;
     last_map = map;

@@ -78,7 +78,9 @@ bool parse_parexp(std::string_view text, int kf, Parexp& e) {
             // A number before the frame with no * or / to make it a scale
             // stands on its own.
             if (lone_number(t, start, p - 1, e.lone)) return false;
-            e.cons[k] = 1.0f;
+            // A minus sign before the frame (p3=-p2, p3=p1*-p2) negates it.
+            const std::string lead = t.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(p - start));
+            e.cons[k] = lead.find('-') != std::string::npos ? -1.0f : 1.0f;
             e.nop[k] = '*';
         } else {
             if (!read_real(std::string_view(t).substr(static_cast<std::size_t>(start - 1),

@@ -1,6 +1,9 @@
 // Block shrinking and resampling by a real factor.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 
 #include "common/console.h"
 #include "common/frameloaded.h"
@@ -16,8 +19,10 @@ namespace xov {
 namespace {
 
 // The answers last given to the questions of "shk" and "shr", offered as
-// their defaults.
-float shk_factor = 0.0f;
+// their defaults.  Before any answer "shk" offers the 2 x 2 block mean;
+// "shr" offers nothing, since every factor but 1 leaves part of the
+// picture out (1 changes nothing).
+float shk_factor = 2.0f;
 float shk_scale = 1.0f;
 float shr_factor = 0.0f;
 
@@ -81,10 +86,17 @@ bool shrink(int nfr, float factor, const Pics& p) {
     float s = factor;
     // A factor of 0 or below has no picture to give: it is asked for.
     while (!(s > 0.0f)) {
-        s = shr_factor;
-        out("   Enter shrink factor (Real number, default" + fmt::F(s, 6, 2) + ") :");
+        const bool offered = shr_factor > 0.0f;
+        out(offered ? "   Enter shrink factor (Real number, default" + fmt::F(shr_factor, 6, 2) + ") :"
+                    : std::string("   Enter shrink factor (Real number above 0) :"));
+        // A blank answer leaves the NaN in place.
+        s = offered ? shr_factor : std::numeric_limits<float>::quiet_NaN();
         const int st = read1r(s);
         if (st == kReadEof) return true;
+        if (st == kReadDone && std::isnan(s)) {
+            outln("  *** a shrink factor above 0 is needed, nothing done ***");
+            return true;
+        }
         if (st != kReadDone) s = 0.0f;
         if (s > 0.0f) shr_factor = s;
     }

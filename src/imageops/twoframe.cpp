@@ -239,11 +239,20 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 0) != kQnfrDone) return true;
     if (res < 1 || res > p.kf - 1) {
-        res = last_res;
+        // Before any answer the frame offered is one that holds no picture;
+        // when every frame holds one, none is offered and a blank answer
+        // ends the command.
+        const int offer = last_res >= 1 ? last_res : free_frame(p.kf, f1, f2);
         for (;;) {
-            out("  Enter frame# for result (can overwrite 1 of 2 images)[" + frame_text(res, 1) + "]: ");
+            res = offer;
+            out(offer > 0 ? "  Enter frame# for result (can overwrite 1 of 2 images)[" + frame_text(offer, 1) + "]: "
+                          : std::string("  Enter frame# for result (can overwrite 1 of 2 images): "));
             const int st = read1i(res);
             if (st == kReadEof) return true;
+            if (st == kReadDone && offer == 0 && res == 0) {
+                outln("  *** a frame for the result is needed, nothing done ***");
+                return true;
+            }
             if (st == kReadDone && res >= 1 && res <= p.kf - 1) break;
         }
         last_res = res;

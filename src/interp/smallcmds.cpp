@@ -54,6 +54,10 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
         limit = pipeparm.irplim;
     } else if (isblank_text(t2) || second) {
         limit = isblank_text(t2) ? n2 : 0;
+        // Replacing everything above 0 would wipe the picture: the offered
+        // upper limit is the default replacement value, above which only
+        // pixels past the 16-bit range lie.
+        if (mode == kSearchReplaceAbove && limit == 0) limit = kDefaultReplacement;
         const std::string q = below ? "  Enter lower limit of search (dflt:" : "  Enter upper limit of search (dflt:";
         if (!ask1i(q + fmt::I(limit, 6) + "): ", limit)) return true;
     }

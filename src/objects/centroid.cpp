@@ -209,6 +209,11 @@ bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar) {
         if (i < 1 || j < 1) {
             i = last_ci;
             j = last_cj;
+            // A position outside the picture is no offer: its centre is.
+            if (!inside_picture(nfr, i, j)) {
+                i = (pic.nii(nfr) + 1) / 2;
+                j = (pic.njj(nfr) + 1) / 2;
+            }
             if (!ask2i("   Enter interger pixel centroid [I,J:" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;
             last_ci = i;
             last_cj = j;

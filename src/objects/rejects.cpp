@@ -375,11 +375,22 @@ std::vector<int> j_order(int nfr, int nob) {
 
 bool chalopos(int nfr, int nfm, const Pics& p) {
     if (!usable_list(nfr, p)) return true;
-    while (nfm < 1 || nfm == nfr || nfm >= p.kf) {
-        out("  Enter frame number for temporary contour map [" + fmt::I(nfm, 2) + "]: ");
+    // The map overwrites its frame: the frame offered is one that holds no
+    // picture; when every frame holds one, none is offered and a blank
+    // answer ends the command.
+    const auto usable_map = [&](int f) { return f >= 1 && f != nfr && f < p.kf; };
+    const int offer = usable_map(nfm) ? nfm : free_frame(p.kf, nfr);
+    while (!usable_map(nfm)) {
+        nfm = offer;
+        out(offer > 0 ? "  Enter frame number for temporary contour map [" + fmt::I(offer, 2) + "]: "
+                      : std::string("  Enter frame number for temporary contour map (no empty frame): "));
         const int st = read1i(nfm);
         if (st == kReadEof) return true;
         if (st != kReadDone) outln(kInputError);
+        if (st == kReadDone && offer == 0 && nfm == 0) {
+            outln("  *** a frame for the contour map is needed, nothing done ***");
+            return true;
+        }
     }
     if (std::fabs(xovarm.thresky) < 0.01f) {
         for (;;) {

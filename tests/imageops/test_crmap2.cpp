@@ -442,7 +442,7 @@ void put_hits(const Pics& p) {
 
 std::string opening_text(bool crm2) {
     return std::string("  Creating cosmic ray map for frame  1 based on comparison with frame  2.\n") +
-           "  Enter frame # for storing map [df:<any>]:   Enter INTEGER shift (in I,J) of frame 2 from frame 1\n" +
+           "  Enter frame # for storing map <any>:   Enter INTEGER shift (in I,J) of frame 2 from frame 1\n" +
            "   i.e., SHIFT = fr  2 - fr  1 [<any>]: " +
            (crm2 ? "  Method for sky and sig: (cn,sn,bn=no auto bk cor)\n (c=central box,s=dflt/row strip,b=box 1): "
                  : "  Method for sky and sig (b/box,s=dflt/strip,n=none): ");

@@ -126,8 +126,8 @@ TEST_F(Transforms, ResampleByARealFactor) {
         shrink(1, 0.0f, p);
         const std::string o = cap.output();
         int asked = 0;
-        for (std::size_t at = o.find("   Enter shrink factor (Real number, default"); at != std::string::npos;
-             at = o.find("   Enter shrink factor (Real number, default", at + 1))
+        for (std::size_t at = o.find("   Enter shrink factor (Real number"); at != std::string::npos;
+             at = o.find("   Enter shrink factor (Real number", at + 1))
             ++asked;
         EXPECT_EQ(asked, 3) << o;
         EXPECT_NE(o.find("  ++++ ARRAY SHRUNK BY FACTOR  3.000 ++++"), std::string::npos) << o;

@@ -1026,15 +1026,21 @@ TEST_F(Wtav, NoiseOfZeroWeighsAsOne) {
 
 TEST_F(Wtav, ResultFrameQuestion) {
     // A result frame outside 1 .. kf - 1 is asked for, and asked again
-    // until one inside is given.
+    // until one inside is given; the question offers again what it
+    // offered first, never the number it refused.
     skies();
-    ConsoleCapture cap("4\n0\n1x\n3\n0 0\n");
+    ConsoleCapture cap("4\n1x\n3\n0 0\n");
     EXPECT_TRUE(combine2(1, 2, 9, p));
-    const std::string q = "  Enter frame# for result (can overwrite 1 of 2 images)[";
+    const std::string q = "  Enter frame# for result (can overwrite 1 of 2 images)";
     const auto lines = cap.lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(like(lines[0], q + "<any>]: " + q + "4]: " + q + "0]: " + std::string(kInputError)));
-    EXPECT_TRUE(like(lines[1], q + "0]:   Enter shift in IJ (2nd image - 1st image)"));
+    const std::size_t offer_end = lines[0].find(": ");
+    ASSERT_NE(offer_end, std::string::npos);
+    const std::string asked = lines[0].substr(0, offer_end + 2);
+    EXPECT_TRUE(asked.starts_with(q)) << lines[0];
+    EXPECT_EQ(asked.find("[4]"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0], asked + asked + std::string(kInputError));
+    EXPECT_EQ(lines[1], asked + "  Enter shift in IJ (2nd image - 1st image)");
     EXPECT_TRUE(frame(3) == expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 28950).first);
 }
 
@@ -1048,7 +1054,7 @@ TEST_F(Wtav, EndOfInputAtEveryQuestion) {
     const std::vector<Case> cases = {
         {0, 0, 3, "", "  ....Enter frame number...: ", false},
         {0, 0, 3, "1\n", "  ....Enter frame number...: ", false},
-        {1, 2, 0, "", "]: ", false},
+        {1, 2, 0, "", ": ", false},
         {1, 2, 3, "", "(enter -999 -999 for using smat/p resut):[", false},
         {1, 2, 3, "0 0\n", " .... Do you want to continue (y/n=dflt): ", true},
     };

@@ -76,6 +76,9 @@ private:
 const std::string kReplPrompt = "  Enter replacement value (dlft: 32767): ";
 const std::string kLowPrompt = "  Enter lower limit of search (dflt:     0): ";
 const std::string kUpPrompt = "  Enter upper limit of search (dflt:     0): ";
+// "rpge" offers the replacement value as its limit: a blank answer keeps
+// every pixel up to 32767.
+const std::string kRpgeUpPrompt = "  Enter upper limit of search (dflt: 32767): ";
 
 struct SearchCase {
     const char* what;
@@ -111,7 +114,7 @@ TEST_F(SmallCmds, SearchAndReplace) {
         {"a box word in capitals", 1, 95, "95", "BOX3", 3, "",
          {"  .. search in box i=     2    4 j=     4    5", "   ...  6  pixels located"}, nullptr, 0},
         {"a box past the edge is cut to the picture", 1, 0, "box4", "", 2, "-1\n0\n",
-         {kUpPrompt + kReplPrompt + "  .. search in box i=     8   15 j=     9   12", "   ...  6  Pixels replaced"},
+         {kRpgeUpPrompt + kReplPrompt + "  .. search in box i=     8   15 j=     9   12", "   ...  6  Pixels replaced"},
          [](int i, int j) { return i >= 8 && j >= 9; }, 0},
         {"input error asks again", 1, 0, "", "", 3, "abc\n3\n",
          {kLowPrompt + kInputError, kLowPrompt + "   ...  2  pixels located"}, nullptr, 0},

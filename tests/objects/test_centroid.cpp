@@ -784,11 +784,11 @@ TEST_F(CentCmd, PositionOutsideThePictureEndsTheCommand) {
     const std::vector<Case> cases = {
         {{1, 65, 30, 5, 31}, "", tooLarge},
         {{1, 32, 61, 5, 31}, "", tooLarge},
-        // The position typed is offered next time, inside or not.
+        // The position typed is offered next time when it lies inside;
+        // one outside gives way to the picture's centre (32, 30).
         {{1, 0, 0, 5, 31}, "0 30\n", pos_question(32, 30) + tooLarge},
-        {{1, 0, 0, 5, 31}, "64 61\n", pos_question(0, 30) + tooLarge},
-        {{1, 0, 0, 5, 31}, "-1 -1\n", pos_question(64, 61) + tooLarge},
-        {{1, 0, 0, 5, 31}, "\n", pos_question(-1, -1) + tooLarge},
+        {{1, 0, 0, 5, 31}, "64 61\n", pos_question(32, 30) + tooLarge},
+        {{1, 0, 0, 5, 31}, "-1 -1\n", pos_question(32, 30) + tooLarge},
     };
     for (const Case& c : cases) {
         std::array<int, 5> a = c.nfra;
@@ -796,6 +796,9 @@ TEST_F(CentCmd, PositionOutsideThePictureEndsTheCommand) {
         EXPECT_EQ(run(a, c.input), c.want) << c.input;
         EXPECT_EQ(apert.iap2, before.iap2) << "nothing measured";
     }
+    // After a position outside, a blank answer measures the centre.
+    std::array<int, 5> blank{1, 0, 0, 5, 31};
+    EXPECT_EQ(run(blank, "\n\n"), pos_question(32, 30) + measured(32, 30, 5.0f, 31) + kChange);
     // A corner is inside.
     std::array<int, 5> corner{1, 64, 60, 5, 31};
     EXPECT_EQ(run(corner, "\n"), measured(64, 60, 5.0f, 31) + kChange);
@@ -1165,9 +1168,9 @@ TEST(CentroidE2E, FirstDefaultsOfARunAndTheCommandArguments) {
     // "csli" offers 0s at first; the centre (0, 0) lies outside.
     EXPECT_NE(r.output.find(centre_question(0.0f, 0.0f) + "  ***** CO-ORDINATES TOO LARGE OR <0 ****\n"), std::string::npos)
         << r.output;
-    // "cent" offers 0s for the position and napcen and 31 for the
-    // diameters at first.
-    EXPECT_NE(r.output.find(pos_question(0, 0) + diam_question(7.0f, 31.0f) + m7 + kChange), std::string::npos) << r.output;
+    // "cent" offers the picture's centre for the position and napcen and
+    // 31 for the diameters at first.
+    EXPECT_NE(r.output.find(pos_question((kNi + 1) / 2, (kNj + 1) / 2) + diam_question(7.0f, 31.0f) + m7 + kChange), std::string::npos) << r.output;
     // Five arguments: frame, position, diameters.
     EXPECT_NE(r.output.find(">> " + m5 + kChange), std::string::npos) << r.output;
     // "csli" reads its frame from the command line.

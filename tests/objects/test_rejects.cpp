@@ -349,17 +349,18 @@ TEST_F(HaloRejection, TheMapFrameAndThreskyAreAskedUntilUsable) {
     haloed_star(100.0, 100.0);
     set_list(1, {{100, 100, 0}});
     xovarm.thresky = 0.0f;
-    // 0, the list's frame and the scratch frame are no map frames.
+    // 0, the list's frame and the scratch frame are no map frames; with
+    // a picture in every frame none is offered.
     const auto out = rejh(0, "1\n3\n2\n2.5\n");
-    const std::string q = "  Enter frame number for temporary contour map [";
-    EXPECT_TRUE(in_order(out, {q + " 0]: " + q + " 1]: " + q + " 3]:   Enter thresky [ 0.000]:  15 177"}));
+    const std::string q = "  Enter frame number for temporary contour map (no empty frame): ";
+    EXPECT_TRUE(in_order(out, {q + q + q + "  Enter thresky [ 0.000]:  15 177"}));
     EXPECT_EQ(xovarm.thresky, 2.5f);
     EXPECT_EQ(pict.at(101, 101, 2), 1);  // the area map went to frame 2
 
     // End of input at the question changes nothing.
     const auto before = pict.w;
     const auto eof = rejh(1, "");
-    EXPECT_EQ(eof.back(), q + " 1]: ");
+    EXPECT_EQ(eof.back(), q);
     EXPECT_EQ(pict.w, before);
     EXPECT_EQ(objcat.nob(1), 1);
 }
