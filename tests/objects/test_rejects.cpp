@@ -365,6 +365,21 @@ TEST_F(HaloRejection, TheMapFrameAndThreskyAreAskedUntilUsable) {
     EXPECT_EQ(objcat.nob(1), 1);
 }
 
+// With frame 2 holding no picture, a blank answer takes the frame offered
+// and the map goes there.
+TEST_F(HaloRejection, ABlankAnswerTakesTheEmptyFrameOffered) {
+    haloed_star(100.0, 100.0);
+    set_list(1, {{100, 100, 0}});
+    xovarm.thresky = 2.5f;
+    pic.nii(2) = 0;
+    pic.njj(2) = 0;
+    const auto out = rejh(0, "\n");
+    EXPECT_TRUE(in_order(out, {"  Enter frame number for temporary contour map [ 2]:   thresky= 2.5000 used....", " 15 177"}))
+        << xovtest::joined(out);
+    EXPECT_EQ(pict.at(101, 101, 2), 1);  // the area map went to frame 2
+    EXPECT_EQ(objcat.nob(1), 1);
+}
+
 TEST_F(HaloRejection, AStarAtTheEdgeFillsTheMapOutsideThePictureWithItsSky) {
     haloed_star(20.0, 100.0);
     // A second entry at the star's own place gives no profile: it is not
