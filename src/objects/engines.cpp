@@ -339,12 +339,14 @@ bool small_row(const std::int32_t* r, int n) {
 __attribute__((target_clones("avx2", "default"))) bool roll_columns(const std::int32_t* in7, const std::int32_t* out7,
                                                                      const std::int32_t* in5, const std::int32_t* out5, int n,
                                                                      std::int32_t* c7, std::int32_t* c5) {
+    // The sums move in unsigned arithmetic: a row with a value too large
+    // (a blank pixel) wraps them harmlessly, and the caller drops them.
     std::int32_t lo = 0, hi = 0;
     for (int i = 0; i < n; ++i) {
         lo = std::min(lo, in7[i]);
         hi = std::max(hi, in7[i]);
-        c7[i] += in7[i] - out7[i];
-        c5[i] += in5[i] - out5[i];
+        c7[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c7[i]) + static_cast<std::uint32_t>(in7[i]) - static_cast<std::uint32_t>(out7[i]));
+        c5[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c5[i]) + static_cast<std::uint32_t>(in5[i]) - static_cast<std::uint32_t>(out5[i]));
     }
     return lo > -kSmall && hi < kSmall;
 }
@@ -559,6 +561,7 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
         for (int y = 1; y <= 7 && columns; ++y) {
             const std::int32_t* r = &s.v[static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(s.nu)];
             columns = small_row(r, s.ni);
+            if (!columns) break;
             for (int i = 0; i < s.ni; ++i) {
                 cs7[static_cast<std::size_t>(i) + 4] += r[i];
                 if (y >= 2 && y <= 6) cs5[static_cast<std::size_t>(i) + 4] += r[i];
