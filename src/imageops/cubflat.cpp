@@ -396,12 +396,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
                 !clipped_fit(fx, fy, sig, degree, coef, u, v, w, fit_work))
                 continue;
             for (int i = 1; i <= ni; ++i) {
-                float s = 0.0f, xp = 1.0f;
-                const float xi = static_cast<float>(i) * scale;
-                for (int k = 0; k <= degree; ++k) {
-                    s += coef[static_cast<std::size_t>(k)] * xp;
-                    xp *= xi;
-                }
+                const float s = poly_at(coef, degree, static_cast<float>(i) * scale);
                 // A fit that failed to a value that is not a number leaves
                 // the row as it is, like a fit near 0.
                 smooth[static_cast<std::size_t>(i - 1)] = std::isfinite(s) ? s : 0.0f;
