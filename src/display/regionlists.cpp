@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -31,6 +32,14 @@ constexpr int kMaxArrowDeletes = 2000;
 constexpr int kGridPasses = 20;
 
 using fmt::I;
+
+// The first columns of a region line, where the exclude mark and the shape
+// name stand, in upper case.
+std::string upper_shape(const std::string& s) {
+    std::string u = s.substr(0, 8);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
 
 // Grid entries: a box of no width or no height draws a line.  The zero is
 // written " 0", the other numbers in 5 columns.
@@ -195,11 +204,20 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
     std::vector<Arrow> arrows;
     int nadd = 0, nomark = 0;
     bool room = true;
+    // Entries that say something about the list's objects: kept boxes, marks
+    // that add or delete, arrows.  A file with none of them (only numbers as
+    // text, only the grid, or shapes this reader does not know) says nothing
+    // about which objects to keep, so the list is left as it was.
+    int nknown = 0;
     for (int nline = 0; nline < kMaxLines && std::getline(in, raw); ++nline) {
         const std::string s = padto(raw, kLineCols);
         if (s[0] == '#') continue;
         const std::string numbers = saonumst(s);
-        if (s.compare(0, 4, "-BOX") == 0) {
+        // The viewers write shape names in upper case (SAOimage) or lower
+        // case (ds9): the shape is matched in either.
+        const std::string u = upper_shape(s);
+        if (u.compare(0, 4, "-BOX") == 0) {
+            ++nknown;
             std::array<float, 3> v{};
             if (region_reals(numbers, v) < 3) {
                 outln(" *** .reg input format error ***");
@@ -209,7 +227,8 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
             append(nfr, nint(v[0] + dx), nint(v[1] + dy), v[2] > small ? kObjFound : kObjAdded, room);
             continue;
         }
-        if (s.compare(2, 3, "ARR") == 0) {
+        if (u.compare(2, 3, "ARR") == 0) {
+            ++nknown;
             if (static_cast<int>(arrows.size()) >= kMaxArrows)
                 outln(" ***  Too many bad columns (max=100), rest not done");
             else
@@ -223,9 +242,10 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
             return true;
         }
         int i = nint(v[0] + dx), j = nint(v[1] + dy);
-        if (s.compare(1, 2, "EL") == 0) localmax(p, nfr, pic.nii(nfr), pic.njj(nfr), i, j, 2);
-        const std::string shape = s.substr(1, 2);
-        const bool mark = shape == "PO" || shape == "EL" || shape == "CI";
+        if (u.compare(1, 2, "EL") == 0) localmax(p, nfr, pic.nii(nfr), pic.njj(nfr), i, j, 2);
+        const std::string shape = u.substr(1, 2);
+        const bool mark = (shape == "PO" || shape == "EL" || shape == "CI") && (s[0] == '-' || s[0] == ' ');
+        if (mark) ++nknown;
         if (mark && s[0] == '-') {
             if (i <= 0 || j < 0) {
                 negative_warning(i, j);
@@ -244,6 +264,11 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
                 outln(" " + I(nomark, 3) + ": marked for delete @" + I(i, 5) + I(j, 5) + " + no obj found +");
             }
         }
+    }
+    if (nknown == 0) {
+        saved.restore(nfr);
+        outln(" *** no object entries in the .reg file, no pos update done ");
+        return true;
     }
     int ndel = 0;
     deline(nfr, arrows, xovarm.ideld, iadu, ndel, p, dx, dy);

@@ -196,12 +196,32 @@ TEST_F(RegionLists, MissingAndShortFiles) {
     EXPECT_EQ(objcat.ireadsaoreg, 0);
 }
 
-TEST_F(RegionLists, HeaderOnlyDeletesEverything) {
+// A file that names no object (the header alone, the grid, numbers as text,
+// shapes the reader does not know) leaves the list as it was, with a line.
+TEST_F(RegionLists, NoObjectEntryLeavesTheList) {
     xovtest::Picture pp(30, 20);
+    const Objs list = {{10, 5, 0}, {20, 15, 1}, {3, 18, 1}};
+    const std::vector<std::vector<std::string>> files = {
+        {}, {" BOX(  500,   10, 0,   20)", " TEXT(   15,   25,1 ,\"1\")", "-TEXT(    5,   13,1 ,\"2\")"}, {"-line(1,2,3,4)", "# text(5,5) text={x}"}};
+    for (const auto& entries : files) {
+        set_list(1, list);
+        objcat.ireadsaoreg = 0;
+        region(entries);
+        EXPECT_EQ(spos(pp.p()), std::vector<std::string>{" *** no object entries in the .reg file, no pos update done "});
+        EXPECT_EQ(get_list(1), list);
+        EXPECT_EQ(objcat.ireadsaoreg, 0);
+    }
+}
+
+// ds9 writes the shape names in lower case; they mean what the upper-case
+// names mean.
+TEST_F(RegionLists, LowerCaseShapes) {
+    xovtest::Picture pp(30, 20);
+    pp.fill(100);
     set_list(1, {{10, 5, 0}, {20, 15, 1}, {3, 18, 1}});
-    region({});
-    EXPECT_EQ(spos(pp.p()), summary(0, 3, 0, 0, 0));
-    EXPECT_EQ(objcat.nob(1), 0);
+    region({"-box(10,5,5.5,5.5,0)", "-box(20,15,3.3,3.3,0)", "-box(3,18,3.3,3.3,0)", " circle(20,15,3)", "-point(25,12)", "-circle(5.4,6.6,3)"});
+    EXPECT_EQ(spos(pp.p()), summary(2, 1, 0, 0, 4));
+    EXPECT_EQ(get_list(1), (Objs{{10, 5, 0}, {5, 7, 1}, {25, 12, 1}, {3, 18, 1}}));
 }
 
 TEST_F(RegionLists, MarksAddAndDelete) {

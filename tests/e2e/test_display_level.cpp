@@ -145,4 +145,45 @@ TEST(DisplayLevel, RegionFileOutAndBack) {
     EXPECT_EQ(r.output.find(kInvalid), std::string::npos) << r.output;
 }
 
+// The viewer saves the regions back with its own shape names: ds9 writes
+// them in lower case.  Read back, every object stays at its place.  A file
+// of numbers as text ("scon") says nothing about which objects to keep: the
+// list is left as it was, with a line.
+TEST(DisplayLevel, RegionFileSavedInLowerCaseOrAsNumbersKeepsTheList) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_fits(dir.file("grad.fits"), {{30, 20, LONG_IMG, {}, [](int i, int j) { return i + 100 * j; }}}), 0);
+    dir.write("star.pos", "     3 three stars\n"
+                          "      3     4    0      403      1\n"
+                          "     10    12    0     1210      2\n"
+                          "     26    18    0     1826      3\n");
+    const std::string listing = "   CURRENT POSITION FILE FOR FRAME 1\n"
+                                "       3 objects -- three stars\n"
+                                "     1    0       3    4      403\n"
+                                "     2    0      10   12     1210\n"
+                                "     3    0      26   18     1826\n";
+    const auto r = run_xov(dir,
+                           "rdis 1 grad\n"
+                           "rpof 1 star\n"
+                           "scoo 1\n"
+                           "%tr 'A-Z' 'a-z' < saoimage1.reg > lower.reg && mv lower.reg saoimage1.reg\n"
+                           "spos 1\n"
+                           "posf\nt 1\nxov\n"
+                           "scon 1\n"
+                           "spos 1\n"
+                           "posf\nt 1\nxov\n"
+                           "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(xovtest::in_order(r.lines, {
+                                               " .. Total of   0 objs added;       0 objs deleted of which     0 from bad lines",
+                                               "    New total number of objects:     3",
+                                               " *** no object entries in the .reg file, no pos update done ",
+                                           }))
+        << r.output;
+    // Both listings show the three objects where they were.
+    const std::size_t first = r.output.find(listing);
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(listing, first + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("objs deleted of which", r.output.find(" *** no object entries")), std::string::npos) << r.output;
+}
+
 }  // namespace
