@@ -23,6 +23,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/localsky.h"
 #include "picfile/wcsconv.h"
@@ -687,7 +688,10 @@ bool ask_comment(std::string_view tcomment, std::string& comment) {
 bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend) {
     Defaults& d = defaults();
     const int iapmin = apert.iapmin;
+    const DiamRange range = diam_range(3, apert.maxap);
+    if (no_diameter_fits(range)) return false;
     for (;;) {
+        d.iapmax = range.offer(d.iapmax);
         int v = d.iapmax;
         if (arg > iapmin + 4) {
             v = arg;

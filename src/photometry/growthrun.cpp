@@ -15,6 +15,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
+#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/refstars.h"
 
@@ -41,6 +42,9 @@ GrowthTables::GrowthTables(int n)
 
 bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
     const int iapmin = apert.iapmin;
+    const DiamRange range = diam_range(skyadd, kMaxApDiam);
+    if (no_diameter_fits(range)) return false;
+    last = range.offer(last);
     dmax = last;
     bool ask = true;
     if (entry > iapmin + 4) {

@@ -31,6 +31,7 @@
 #include "objects/liststore.h"
 #include "objects/recenter.h"
 #include "photometry/autoref.h"
+#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/localsky.h"
 #include "photometry/neighbours.h"
@@ -94,6 +95,11 @@ bool largest_diameter(int iapmaxt, int& dmax) {
         }
     }
     if (dmax_last == 0) dmax_last = pipeparm.iapmaxpipe;
+    if (!pipe()) {
+        const DiamRange range = diam_range(3, apert.maxap);
+        if (no_diameter_fits(range)) return false;
+        dmax_last = range.offer(dmax_last);
+    }
     for (;;) {
         if (ask) {
             outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj dia" + "m)+" + fmt::I(xovarm.iapis, 2));

@@ -246,3 +246,28 @@ TEST(SettingRangesFile, ValuesOutsideTheirRangeGetTheDefault) {
 }
 
 }  // namespace
+
+// A first diameter or a sky ring that leaves "xovh" no largest diameter to
+// take: the question says so once and the command ends, and the script's
+// next command runs.  A ring that leaves one diameter has it offered, and
+// blank answers measure the frame with it.
+TEST(DiameterQuestion, SettingsThatLeaveNoDiameterEndTheCommand) {
+    struct DCase {
+        const char* setting;
+        bool measured;
+    };
+    for (const DCase& c : {DCase{"set iapmin 451", false}, DCase{"set iapis 448", true}}) {
+        SCOPED_TRACE(c.setting);
+        TempDir dir;
+        write_field(dir);
+        const XovRun r = run_xov(dir, std::string(c.setting) + "\n" + kFind + "xovh 1 out c\n" + std::string(30, '\n') + "%echo NEXT COMMAND\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "NEXT COMMAND"), 1) << r.output;
+        EXPECT_LE(occurrences(r.lines, "Enter MAX obj DIAMETER"), 1) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "  **** no MAX obj DIAMETER fits"), c.measured ? 0 : 1) << r.output;
+        EXPECT_EQ(dir.exists("out.phm"), c.measured) << r.output;
+        if (c.measured) {
+            EXPECT_EQ(occurrences(r.lines, "   Enter MAX obj DIAMETER in integer pixels [  4]: "), 1) << r.output;
+        }
+    }
+}
