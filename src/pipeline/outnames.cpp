@@ -46,6 +46,15 @@ std::size_t telling_place(const std::vector<std::string>& vals, const std::vecto
 // The text cut at `len` and filled with blanks to it.
 std::string fit(std::string_view s, int len) { return padto(s.substr(0, static_cast<std::size_t>(len)), len); }
 
+// A letter that cannot stand in a file name (the folder separator, a
+// control character) would put the outputs into a folder or make names no
+// shell line can pass: such a letter is written as "_".
+constexpr char kNameSafeLetter = '_';
+char name_safe(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '/' || (u < 32 && c != '\0') || u == 127 ? kNameSafeLetter : c;
+}
+
 std::string letter(char f) { return f == ' ' || f == '\0' ? std::string() : std::string(1, f); }
 
 }  // namespace
@@ -127,6 +136,13 @@ bool setfilterletters(const std::vector<std::optional<std::string>>& filters) {
         }
         outln("  +++ filters" + names + " share the letter " + std::string(1, first) + ": their output names take" + lets);
     }
+    for (const int k : known) {
+        char& c = letters[static_cast<std::size_t>(k)];
+        if (c == ' ' || name_safe(c) == c) continue;
+        outln("  +++ filter " + vals[static_cast<std::size_t>(k)] + ": its letter cannot stand in a file name, its output names take " +
+              std::string(1, name_safe(c)));
+        c = name_safe(c);
+    }
     // A letter given to one group may be another image's first character.
     for (std::size_t a = 0; a < known.size(); ++a)
         for (std::size_t b = a + 1; b < known.size(); ++b)
@@ -145,13 +161,13 @@ char filterletter(std::string_view filter) {
     if (v.empty()) return ' ';
     for (int k = 1; k <= kMaxFilters; ++k)
         if (filinfo.filtval(k) == v) return filinfo.filtlet(k);
-    return v[0];
+    return name_safe(v[0]);
 }
 
 char frameletter(int nfr) {
     if (nfr < 1 || nfr > kMaxFrames) return ' ';
     const std::string_view v = trimr(fitspar.filtname(nfr));
-    return v.empty() ? fitspar.filter(nfr) : filterletter(v);
+    return v.empty() ? name_safe(fitspar.filter(nfr)) : filterletter(v);
 }
 
 bool getmasknam(int nfil, std::span<const int> ibm, std::span<const int> iem, std::string_view maskline,

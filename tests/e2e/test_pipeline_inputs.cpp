@@ -576,3 +576,34 @@ TEST(PipelineInputs, DeadReferenceChipLeavesTheOtherFilterMeasured) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FILTER card of "/" (every header of the file): its outputs would be
+// hidden files inside a folder named like the chip's output.  The letter is
+// replaced, with a line; nothing lands in the folder, and the filter's
+// photometry is on disk under the replaced letter.
+TEST(PipelineInputs, AFilterLetterThatCannotStandInANameIsReplaced) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    fitsfile* f = nullptr;
+    int status = 0, nhdu = 0;
+    fits_open_file(&f, dir.file("P2_g.fits").c_str(), READWRITE, &status);
+    fits_get_num_hdus(f, &nhdu, &status);
+    for (int h = 1; h <= nhdu && status == 0; ++h) {
+        int type = 0;
+        fits_movabs_hdu(f, h, &type, &status);
+        char slash[] = "/";
+        fits_update_key(f, TSTRING, "FILTER", slash, nullptr, &status);
+    }
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+    std::filesystem::create_directory(dir.file("P2^1"));
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    EXPECT_TRUE(has(r, "  +++ filter /: its letter cannot stand in a file name, its output names take _")) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("P2^1"))) << r.output;
+    EXPECT_GE(found(catalogue(dir, "P2^1_.phm")), 23) << r.output;
+    EXPECT_GE(found(catalogue(dir, "P2^1r.phm"), kRdx, kRdy), 23) << r.output;
+}
+
+}  // namespace
