@@ -22,10 +22,12 @@ void delete_if_there(const std::string& name) {
 
 std::string quco_command(std::string_view imdir, int ixovfile) {
     const std::string_view dirname = trimr(imdir);
-    if (dirname.empty()) return ixovfile == 1 ? "gzip *.fits" : "compress *.fits";
+    // "--" ends the options: a picture named "-k.fits" is a file to the
+    // compressor, not an option.
+    if (dirname.empty()) return ixovfile == 1 ? "gzip -- *.fits" : "compress -- *.fits";
     // The directory is quoted; the wildcard stays outside the quotes so that
     // the shell still expands it.
-    return std::string(ixovfile == 0 ? "compress " : "gzip ") + shquote(dirname) + "*.fits";
+    return std::string(ixovfile == 0 ? "compress -- " : "gzip -- ") + shquote(dirname) + "*.fits";
 }
 
 void exitseq(MainState& m, bool quco) {

@@ -481,11 +481,11 @@ void imageex(std::string_view name, std::string& found, int& iimex) {
     found = packed_file(base, iimex);
     if (iimex == kExGz) {
         outln(ff("   +++ gunzipping .gz version ... "));
-        shell_run("gunzip " + shquote(imdir_path(found)));
+        shell_run("gunzip -- " + shquote(imdir_path(found)));
         found = fits;
     } else if (iimex == kExZ) {
         outln("   +++ uncompressing .Z version ... ");
-        shell_run("uncompress " + shquote(imdir_path(found)));
+        shell_run("uncompress -- " + shquote(imdir_path(found)));
         found = fits;
     } else if (iimex == kExNone) {
         outln(" +++ image " + base + " does not exist");

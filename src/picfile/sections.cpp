@@ -289,10 +289,10 @@ bool open_unpacking(const std::string& file, std::ifstream& in) {
     if (in.is_open()) return true;
     if (file_exists(path + ".Z")) {
         outln("   +++ uncompressing .Z version ... ");
-        shell_run("uncompress " + shquote(path + ".Z"));
+        shell_run("uncompress -- " + shquote(path + ".Z"));
     } else if (file_exists(path + ".gz")) {
         outln("   +++ gunzipping .gz version ... ");
-        shell_run("gunzip " + shquote(path + ".gz"));
+        shell_run("gunzip -- " + shquote(path + ".gz"));
     } else {
         return false;
     }

@@ -107,7 +107,7 @@ void compress_mask(const std::string& name) {
         report_write_failure(gz, errno);
         return;
     }
-    if (shell_run("gzip -c " + shquote(name) + " > " + shquote(made)) != 0) {
+    if (shell_run("gzip -c -- " + shquote(name) + " > " + shquote(made)) != 0) {
         file_delete(made);
         report_write_failure(gz, 0);
         return;

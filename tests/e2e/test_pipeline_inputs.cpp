@@ -607,3 +607,22 @@ TEST(PipelineInputs, AFilterLetterThatCannotStandInANameIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pointing whose name starts with "-": the compressor takes the mask
+// names as files, so both chip masks are packed, as for any other name.
+TEST(PipelineInputs, APointingNamedLikeAnOptionHasItsMasksPacked) {
+    TempDir dir;
+    xovtest::Mosaic m = pointing(kSide, 2);
+    m.pointing = "-Y";
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    ASSERT_TRUE(dir.exists("-Y_g.fits"));
+    const XovRun r = pipe(dir, "-Y_g -Y_r", "auto", "", 2);
+    EXPECT_FALSE(has(r, "invalid option")) << r.output;
+    for (const char* f : {"-Yg_1mk.fits.gz", "-Yg_2mk.fits.gz"}) EXPECT_TRUE(appears(dir, f)) << f << r.output;
+    for (const char* f : {"-Yg_1mk.fits", "-Yg_2mk.fits"}) EXPECT_FALSE(dir.exists(f)) << f;
+    EXPECT_GE(found(catalogue(dir, "-Y^1g.phm")), 23) << r.output;
+}
+
+}  // namespace

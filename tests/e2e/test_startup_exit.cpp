@@ -108,7 +108,22 @@ TEST(Exit, QucoCompressesInTheBackground) {
     // The compression is not waited for: give it a moment.
     for (int k = 0; k < 100 && !bin.exists("log"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(bin.read("log"), "compress a.fits b.fits\n");
+    EXPECT_EQ(bin.read("log"), "compress -- a.fits b.fits\n");
+}
+
+// A picture whose name starts with "-" is a file to the real compressor,
+// not an option: every picture is compressed.
+TEST(Exit, QucoCompressesAPictureNamedLikeAnOption) {
+    TempDir dir;
+    const std::string zeros(20000, '\0');
+    for (const char* f : {"-k.fits", "a.fits"}) dir.write(f, zeros);
+    auto r = run_xov(dir, "quco\n");
+    EXPECT_EQ(r.status, 0);
+    for (int k = 0; k < 200 && !(dir.exists("-k.fits.Z") && dir.exists("a.fits.Z")); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(dir.exists("-k.fits.Z")) << r.output;
+    EXPECT_TRUE(dir.exists("a.fits.Z")) << r.output;
+    EXPECT_FALSE(dir.exists("-k.fits"));
 }
 
 }  // namespace

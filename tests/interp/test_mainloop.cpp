@@ -187,12 +187,12 @@ TEST(CancelQueue, QueuedLinesBecomeCancelled) {
 }
 
 TEST(Quco, CompressionCommand) {
-    EXPECT_EQ(quco_command("", 1), "gzip *.fits");
-    EXPECT_EQ(quco_command("    ", 0), "compress *.fits");
-    EXPECT_EQ(quco_command("", -1), "compress *.fits");
-    EXPECT_EQ(quco_command("/data/run 1/   ", 0), "compress '/data/run 1/'*.fits");
-    EXPECT_EQ(quco_command("/data/x/", -1), "gzip '/data/x/'*.fits");
-    EXPECT_EQ(quco_command("/data/it's/", 1), "gzip '/data/it'\\''s/'*.fits");
+    EXPECT_EQ(quco_command("", 1), "gzip -- *.fits");
+    EXPECT_EQ(quco_command("    ", 0), "compress -- *.fits");
+    EXPECT_EQ(quco_command("", -1), "compress -- *.fits");
+    EXPECT_EQ(quco_command("/data/run 1/   ", 0), "compress -- '/data/run 1/'*.fits");
+    EXPECT_EQ(quco_command("/data/x/", -1), "gzip -- '/data/x/'*.fits");
+    EXPECT_EQ(quco_command("/data/it's/", 1), "gzip -- '/data/it'\\''s/'*.fits");
 }
 
 }  // namespace
