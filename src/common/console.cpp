@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include "common/devices.h"
 #include "common/textout.h"
@@ -25,7 +26,16 @@ struct Source {
     std::string path;
     bool suspended = false;
     long offset = 0;
+    // The file as it was left: a text written over it meanwhile (a macro
+    // it called rewrote it) is not read on from the old offset.
+    struct stat was {};
 };
+
+// The same file, not written since it was left.
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 struct Console {
     std::vector<Source> stack{{stdin, false}};
@@ -195,7 +205,7 @@ bool input_push_file(const std::string& path) {
     Source& below = con().stack.back();
     if (below.macro && below.f != nullptr && below.owned) {
         below.offset = std::ftell(below.f);
-        if (below.offset >= 0) {
+        if (below.offset >= 0 && fstat(fileno(below.f), &below.was) == 0) {
             std::fclose(below.f);
             below.f = nullptr;
             below.suspended = true;
@@ -227,6 +237,11 @@ void input_pop() {
         top.suspended = false;
         top.f = std::fopen(top.path.c_str(), "re");
         top.owned = top.f != nullptr;
+        struct stat now {};
+        if (top.f != nullptr && (fstat(fileno(top.f), &now) != 0 || !unchanged(top.was, now))) {
+            close_source(top);
+            outln(" +++ macro file " + top.path + " was changed while a macro it called ran: the rest of it is not run +++");
+        }
         if (top.f != nullptr && std::fseek(top.f, top.offset, SEEK_SET) != 0) close_source(top);
     }
 }

@@ -316,4 +316,23 @@ TEST(CommandReader, HistoryShowsEscapeBytesVisibly) {
     }
 }
 
+// A macro rewritten while a macro it called ran (the inner one copies a
+// new text over it): no line of the new text runs; the outer macro ends
+// with a line and the command file goes on.
+TEST(CommandReader, AMacroRewrittenUnderItEnds) {
+    TempDir dir;
+    dir.write("outer.macro", "macr inner\n%echo OLD TEXT GOES ON\nend\n");
+    dir.write("inner.macro", "%cp new.text outer.macro\nend\n");
+    // The old offset (after "macr inner") falls on the new text's second line.
+    dir.write("new.text", "%echo aaaa\n%touch newran\n%echo NEW TEXT RAN\nend\n");
+    const auto r = run_xov(dir, "macr outer\n%echo BACK AT THE SCRIPT\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(dir.exists("newran")) << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, "NEW TEXT RAN"), 0) << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, "OLD TEXT GOES ON"), 0) << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, " +++ macro file outer.macro was changed while a macro it called ran: the rest of it is not run +++"), 1)
+        << r.output;
+    EXPECT_EQ(xovtest::occurrences(r.lines, "BACK AT THE SCRIPT"), 1) << r.output;
+}
+
 }  // namespace
