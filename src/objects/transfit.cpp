@@ -444,8 +444,8 @@ void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const in
         if (again.empty() || again == pairs) break;
         pairs = std::move(again);
         ps = PairSums(pairs, x1, y1, x2, y2);
-        t = refine_rotation(ps, t.oi, t.oj, a, moved);
-        moved = true;
+        bool again_moved = false;
+        t = refine_rotation(ps, t.oi, t.oj, a, again_moved);
     }
     const double best = t.chi, count = static_cast<double>(pairs.size());
     const float bi = t.oi, bj = t.oj, ba = t.angle;
@@ -476,8 +476,8 @@ void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const in
         if (again.empty() || again == pairs) break;
         pairs = std::move(again);
         ps = PairSums(pairs, x1, y1, x2, y2);
-        t = refine_scale(ps, t.oi, t.oj, t.c, t.s, moved);
-        moved = true;
+        bool again_moved = false;
+        t = refine_scale(ps, t.oi, t.oj, t.c, t.s, again_moved);
     }
     const double best = t.chi, bc = t.c, bs = t.s, count = static_cast<double>(pairs.size());
     const float bi = t.oi, bj = t.oj;
