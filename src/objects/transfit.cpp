@@ -201,13 +201,36 @@ CoarseMatch coarse_search(std::span<const int> x1, std::span<const int> y1, std:
 
 namespace {
 
+// The pairs that the transform (I, J) -> (I c + J s + oi, -I s + J c + oj)
+// makes, by the rule of the coarse search: every object of list 1 within
+// 5 pixels of the truncated prediction of an object of list 2; by list-2
+// entry, then list-1 entry.
+std::vector<std::pair<int, int>> match_pairs(std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2,
+                                             double c, double s, double oi, double oj) {
+    std::vector<std::pair<int, int>> pairs;
+    const std::size_t n1 = std::min(x1.size(), y1.size()), n2 = std::min(x2.size(), y2.size());
+    if (n1 == 0) return pairs;
+    const Grid grid(x1.first(n1), y1.first(n1));
+    std::vector<int> found;
+    for (std::size_t n = 0; n < n2; ++n) {
+        const double x = x2[n], y = y2[n];
+        found.clear();
+        grid.near(static_cast<long long>(std::trunc(x * c + y * s + oi)), static_cast<long long>(std::trunc(-x * s + y * c + oj)),
+                  [&](int m) { found.push_back(m); });
+        std::sort(found.begin(), found.end());
+        for (const int m : found) pairs.emplace_back(static_cast<int>(n), m);
+    }
+    return pairs;
+}
+
 // The moment sums of the matched pairs (x, y) of list 2 and (X, Y) of
 // list 1, from which the fit measure of any transform follows at once:
 // chi = sum over the pairs of (c x + s y + oi - X)^2 + (-s x + c y + oj - Y)^2.
 struct PairSums {
     double n = 0, sx = 0, sy = 0, sX = 0, sY = 0, sxx = 0, syy = 0, sXX = 0, sYY = 0, sxX = 0, syY = 0, syX = 0, sxY = 0;
-    PairSums(const CoarseMatch& m, std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2) {
-        for (const auto& [a, b] : m.pairs) {
+    PairSums(const std::vector<std::pair<int, int>>& pairs, std::span<const int> x1, std::span<const int> y1, std::span<const int> x2,
+             std::span<const int> y2) {
+        for (const auto& [a, b] : pairs) {
             const double x = x2[static_cast<std::size_t>(a)], y = y2[static_cast<std::size_t>(a)];
             const double X = x1[static_cast<std::size_t>(b)], Y = y1[static_cast<std::size_t>(b)];
             n += 1;
@@ -247,10 +270,12 @@ std::vector<float> steps(float from, float step, int count) {
     return v;
 }
 
+// The first n entries of a list's coordinates (all when n is larger).
+std::span<const int> cut(std::span<const int> v, int n) { return v.first(static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(v.size())))); }
+
 // The coarse search and its report; false when no trial was kept.
 bool coarse_report(int nobj1, std::span<const int> x1, std::span<const int> y1, int nobj2, std::span<const int> x2, std::span<const int> y2,
                    CoarseMatch& m) {
-    const auto cut = [](std::span<const int> v, int n) { return v.first(static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(v.size())))); };
     m = coarse_search(cut(x1, nobj1), cut(y1, nobj1), cut(x2, nobj2), cut(y2, nobj2));
     const auto ratio = [&](int n) { return n > 0 ? static_cast<float>(m.count) / static_cast<float>(n) * 100.0f : 0.0f; };
     outln("No. of Objects matched:" + fmt::I(m.count, 5));
@@ -275,38 +300,155 @@ void before_line(double x0, double y0, double a0, double chi, double count) {
           fmt::F(static_cast<float>(a0), 8, 4) + fmt::F(static_cast<float>(chi / count), 9, 2));
 }
 
+// The refinements move their grid at most this many times.
+constexpr int kMaxPasses = 400;
+
+// The best trial of one pass of the rotation refinement over the grid
+// about (x0, y0, a0): offsets -8..8 by 0.1 (I outer, J middle), angle
+// -0.006..0.006 by 0.0001 (inner); a strictly smaller chi replaces the
+// best.  on_edge: the best lies on the grid's border.
+struct RotationTrial {
+    double chi = kNoChi;
+    float oi = 0.0f, oj = 0.0f, angle = 0.0f;
+    bool on_edge = false;
+};
+
+RotationTrial rotation_pass(const PairSums& ps, double x0, double y0, double a0) {
+    static const std::vector<float> dd = steps(-8.0f, 0.1f, 161), da = steps(-0.006f, 0.0001f, 121);
+    std::vector<PairSums::Coef> coef(da.size());
+    for (std::size_t k = 0; k < da.size(); ++k) {
+        const double a = a0 + static_cast<double>(da[k]);
+        coef[k] = ps.coef(std::cos(a), std::sin(a));
+    }
+    RotationTrial t;
+    t.oi = static_cast<float>(x0);
+    t.oj = static_cast<float>(y0);
+    t.angle = static_cast<float>(a0);
+    std::size_t wi = 0, wj = 0, wa = 0;
+    for (std::size_t i = 0; i < dd.size(); ++i)
+        for (std::size_t j = 0; j < dd.size(); ++j)
+            for (std::size_t k = 0; k < da.size(); ++k) {
+                const double oi = x0 + static_cast<double>(dd[i]), oj = y0 + static_cast<double>(dd[j]);
+                const double chi = ps.chi(coef[k], oi, oj);
+                if (chi < t.chi) {
+                    t.chi = chi;
+                    t.oi = static_cast<float>(oi);
+                    t.oj = static_cast<float>(oj);
+                    t.angle = static_cast<float>(a0 + static_cast<double>(da[k]));
+                    wi = i;
+                    wj = j;
+                    wa = k;
+                }
+            }
+    const auto border = [](std::size_t at, std::size_t n) { return at == 0 || at + 1 == n; };
+    t.on_edge = t.chi < kNoChi && (border(wi, dd.size()) || border(wj, dd.size()) || border(wa, da.size()));
+    return t;
+}
+
+// The best trial of one pass of the refinement with scale over the grid
+// about (x0, y0, c0, s0): offsets -8..8 by 0.2, cosine and sine each
+// changed by -0.003..0.003 by 0.0002 (order: I, J, cosine, sine).
+struct ScaleTrial {
+    double chi = kNoChi;
+    float oi = 0.0f, oj = 0.0f;
+    double c = 0.0, s = 0.0;
+    bool on_edge = false;
+};
+
+ScaleTrial scale_pass(const PairSums& ps, double x0, double y0, double c0, double s0) {
+    static const std::vector<float> dd = steps(-8.0f, 0.2f, 81), dc = steps(-0.003f, 0.0002f, 31);
+    std::vector<PairSums::Coef> coef(dc.size() * dc.size());
+    for (std::size_t a = 0; a < dc.size(); ++a)
+        for (std::size_t b = 0; b < dc.size(); ++b) coef[a * dc.size() + b] = ps.coef(c0 + static_cast<double>(dc[a]), s0 + static_cast<double>(dc[b]));
+    ScaleTrial t;
+    t.oi = static_cast<float>(x0);
+    t.oj = static_cast<float>(y0);
+    t.c = c0;
+    t.s = s0;
+    std::size_t wi = 0, wj = 0, wc = 0, ws = 0;
+    for (std::size_t i = 0; i < dd.size(); ++i)
+        for (std::size_t j = 0; j < dd.size(); ++j)
+            for (std::size_t a = 0; a < dc.size(); ++a)
+                for (std::size_t b = 0; b < dc.size(); ++b) {
+                    const double oi = x0 + static_cast<double>(dd[i]), oj = y0 + static_cast<double>(dd[j]);
+                    const double chi = ps.chi(coef[a * dc.size() + b], oi, oj);
+                    if (chi < t.chi) {
+                        t.chi = chi;
+                        t.oi = static_cast<float>(oi);
+                        t.oj = static_cast<float>(oj);
+                        t.c = c0 + static_cast<double>(dc[a]);
+                        t.s = s0 + static_cast<double>(dc[b]);
+                        wi = i;
+                        wj = j;
+                        wc = a;
+                        ws = b;
+                    }
+                }
+    const auto border = [](std::size_t at, std::size_t n) { return at == 0 || at + 1 == n; };
+    t.on_edge = t.chi < kNoChi && (border(wi, dd.size()) || border(wj, dd.size()) || border(wc, dc.size()) || border(ws, dc.size()));
+    return t;
+}
+
+// The rotation refinement about (x0, y0, a0).  A best trial on the edge of
+// the grid shows the least chi lies beyond it (a coarse angle further from
+// the true one than the grid reaches, as the first matching angle of a
+// small field is): the grid moves to centre on that trial until the best
+// lies inside it.  moved: the grid had to move.
+RotationTrial refine_rotation(const PairSums& ps, double x0, double y0, double a0, bool& moved) {
+    RotationTrial t = rotation_pass(ps, x0, y0, a0);
+    moved = t.on_edge;
+    for (int pass = 1; t.on_edge && pass < kMaxPasses; ++pass) {
+        const RotationTrial next = rotation_pass(ps, t.oi, t.oj, t.angle);
+        if (!(next.chi < t.chi)) break;
+        t = next;
+    }
+    return t;
+}
+
+// The refinement with scale about (x0, y0, c0, s0), its grid moved as in
+// the rotation refinement.
+ScaleTrial refine_scale(const PairSums& ps, double x0, double y0, double c0, double s0, bool& moved) {
+    ScaleTrial t = scale_pass(ps, x0, y0, c0, s0);
+    moved = t.on_edge;
+    for (int pass = 1; t.on_edge && pass < kMaxPasses; ++pass) {
+        const ScaleTrial next = scale_pass(ps, t.oi, t.oj, t.c, t.s);
+        if (!(next.chi < t.chi)) break;
+        t = next;
+    }
+    return t;
+}
+
+// Pairs matched under a coarse trial whose grid had to move were matched
+// under a transform far from the result: a prediction that far off may
+// reach a neighbour of the true partner.  They are matched again under
+// the refined transform and the refinement runs again on them, until the
+// pairs stay the same (at most this many times).
+constexpr int kRematches = 3;
+
 }  // namespace
 
 void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
              std::span<const int> objy2) {
     CoarseMatch m;
     if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
-    const PairSums ps(m, objx1, objy1, objx2, objy2);
+    const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
+    std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
+    PairSums ps(pairs, x1, y1, x2, y2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
-    const double count = static_cast<double>(m.count);
-    before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), count);
-    // Offsets -8..8 by 0.1 (I outer, J middle), angle -0.006..0.006 by
-    // 0.0001 (inner); a strictly smaller chi replaces the best.
-    const std::vector<float> dd = steps(-8.0f, 0.1f, 161), da = steps(-0.006f, 0.0001f, 121);
-    std::vector<PairSums::Coef> coef(da.size());
-    for (std::size_t k = 0; k < da.size(); ++k) {
-        const double a = a0 + static_cast<double>(da[k]);
-        coef[k] = ps.coef(std::cos(a), std::sin(a));
+    before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), static_cast<double>(m.count));
+    bool moved = false;
+    RotationTrial t = refine_rotation(ps, x0, y0, a0, moved);
+    for (int round = 0; moved && round < kRematches; ++round) {
+        const double a = static_cast<double>(t.angle);
+        std::vector<std::pair<int, int>> again = match_pairs(x1, y1, x2, y2, std::cos(a), std::sin(a), t.oi, t.oj);
+        if (again.empty() || again == pairs) break;
+        pairs = std::move(again);
+        ps = PairSums(pairs, x1, y1, x2, y2);
+        bool again_moved = false;
+        t = refine_rotation(ps, t.oi, t.oj, a, again_moved);
     }
-    double best = kNoChi;
-    float bi = static_cast<float>(x0), bj = static_cast<float>(y0), ba = static_cast<float>(a0);
-    for (const float di : dd)
-        for (const float dj : dd)
-            for (std::size_t k = 0; k < da.size(); ++k) {
-                const double oi = x0 + static_cast<double>(di), oj = y0 + static_cast<double>(dj);
-                const double chi = ps.chi(coef[k], oi, oj);
-                if (chi < best) {
-                    best = chi;
-                    bi = static_cast<float>(oi);
-                    bj = static_cast<float>(oj);
-                    ba = static_cast<float>(a0 + static_cast<double>(da[k]));
-                }
-            }
+    const double best = t.chi, count = static_cast<double>(pairs.size());
+    const float bi = t.oi, bj = t.oj, ba = t.angle;
     transfmetrix.xn(1) = bi;
     transfmetrix.xn(2) = bj;
     transfmetrix.xn(3) = ba;
@@ -321,33 +463,24 @@ void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const in
              std::span<const int> objy2) {
     CoarseMatch m;
     if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
-    const PairSums ps(m, objx1, objy1, objx2, objy2);
+    const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
+    std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
+    PairSums ps(pairs, x1, y1, x2, y2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
-    const double c0 = std::cos(a0), s0 = std::sin(a0), count = static_cast<double>(m.count);
-    before_line(x0, y0, a0, ps.chi(ps.coef(c0, s0), x0, y0), count);
-    // Offsets -8..8 by 0.2, cosine and sine each changed by -0.003..0.003
-    // by 0.0002 (order: I, J, cosine, sine).
-    const std::vector<float> dd = steps(-8.0f, 0.2f, 81), dc = steps(-0.003f, 0.0002f, 31);
-    double best = kNoChi;
-    float bi = static_cast<float>(x0), bj = static_cast<float>(y0);
-    double bc = c0, bs = s0;
-    std::vector<PairSums::Coef> coef(dc.size() * dc.size());
-    for (std::size_t a = 0; a < dc.size(); ++a)
-        for (std::size_t b = 0; b < dc.size(); ++b) coef[a * dc.size() + b] = ps.coef(c0 + static_cast<double>(dc[a]), s0 + static_cast<double>(dc[b]));
-    for (const float di : dd)
-        for (const float dj : dd)
-            for (std::size_t a = 0; a < dc.size(); ++a)
-                for (std::size_t b = 0; b < dc.size(); ++b) {
-                    const double oi = x0 + static_cast<double>(di), oj = y0 + static_cast<double>(dj);
-                    const double chi = ps.chi(coef[a * dc.size() + b], oi, oj);
-                    if (chi < best) {
-                        best = chi;
-                        bi = static_cast<float>(oi);
-                        bj = static_cast<float>(oj);
-                        bc = c0 + static_cast<double>(dc[a]);
-                        bs = s0 + static_cast<double>(dc[b]);
-                    }
-                }
+    const double c0 = std::cos(a0), s0 = std::sin(a0);
+    before_line(x0, y0, a0, ps.chi(ps.coef(c0, s0), x0, y0), static_cast<double>(m.count));
+    bool moved = false;
+    ScaleTrial t = refine_scale(ps, x0, y0, c0, s0, moved);
+    for (int round = 0; moved && round < kRematches; ++round) {
+        std::vector<std::pair<int, int>> again = match_pairs(x1, y1, x2, y2, t.c, t.s, t.oi, t.oj);
+        if (again.empty() || again == pairs) break;
+        pairs = std::move(again);
+        ps = PairSums(pairs, x1, y1, x2, y2);
+        bool again_moved = false;
+        t = refine_scale(ps, t.oi, t.oj, t.c, t.s, again_moved);
+    }
+    const double best = t.chi, bc = t.c, bs = t.s, count = static_cast<double>(pairs.size());
+    const float bi = t.oi, bj = t.oj;
     transfmetrix.xn(1) = bi;
     transfmetrix.xn(2) = bj;
     transfmetrix.cosxn = bc;
@@ -355,7 +488,9 @@ void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const in
     transfmetrix.ixncompute = 2;
     outln("After fitting, XN1,2,3,chi: " + fmt::F(bi, 6, 1) + fmt::F(bj, 6, 1) + fmt::F(static_cast<float>(bs), 8, 4) + fmt::F(static_cast<float>(bc), 8, 4) +
           fmt::F(static_cast<float>(best / count), 9, 2));
-    outln(std::string(20, ' ') + "Rotation in deg: " + "  " + fmt::F(static_cast<float>(a0 * kDegree), 6, 4));
+    // The rotation the fitted coefficients make, not the coarse angle: the
+    // refinement may have moved far from it.
+    outln(std::string(20, ' ') + "Rotation in deg: " + "  " + fmt::F(static_cast<float>(std::atan2(bs, bc) * kDegree), 6, 4));
 }
 
 void transfpos1(int nob, std::span<int> iii, std::span<int> jjj) {

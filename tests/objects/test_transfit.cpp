@@ -160,6 +160,38 @@ TEST_F(TransFit, AShiftWithARotationIsFoundAndApplied) {
     }
 }
 
+// A small field (within 300 pixels): the first angle at which every
+// object matches lies further from 0 than the refinement's grid reaches,
+// and the grid follows the least chi to the true shift, with and without
+// the scale.
+TEST_F(TransFit, ASmallFieldsShiftIsFoundWithoutARotation) {
+    Objs small;
+    std::mt19937 gen(17);
+    std::uniform_int_distribution<int> pos(20, 320);
+    for (int k = 0; k < 12; ++k) small.push_back({pos(gen), pos(gen), 0});
+    Objs moved;
+    for (const Obj& o : small) moved.push_back({o.i + 12, o.j - 7, 0});
+    for (const int ipart : {-1, -2}) {
+        SCOPED_TRACE(ipart);
+        set_list(1, small);
+        set_list(2, moved);
+        const auto out = run(ipart);
+        ASSERT_GE(out.size(), 4u);
+        // The coarse trial kept lies beyond the grid's reach of angle 0.
+        const double coarse = std::stod(out[3].substr(std::string("Before fitting, XN(1,2,3), chi:").size() + 12, 8));
+        EXPECT_GT(std::fabs(coarse), 0.006) << out[3];
+        EXPECT_NEAR(transfmetrix.xn(1), 12.0, 0.1);
+        EXPECT_NEAR(transfmetrix.xn(2), -7.0, 0.1);
+        // Within the grid's steps (0.1 or 0.2 pixel over 300 pixels).
+        EXPECT_NEAR(transfmetrix.sinxn, 0.0, 5e-4);
+        EXPECT_NEAR(transfmetrix.cosxn, 1.0, 5e-4);
+        // The rotation reported, in degrees.
+        const auto at = out.back().find("Rotation in deg:");
+        ASSERT_NE(at, std::string::npos) << out.back();
+        EXPECT_NEAR(std::stod(out.back().substr(at + 16)), 0.0, 0.03) << out.back();
+    }
+}
+
 TEST_F(TransFit, TranRoundsHalvesAndRefusesWithoutARotationSearch) {
     transfmetrix.xn(1) = 0.5;
     transfmetrix.xn(2) = -0.5;
