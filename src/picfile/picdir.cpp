@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "common/console.h"
@@ -27,6 +25,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textin.h"
 #include "common/textout.h"
 #include "common/textread.h"
 #include "common/inputs.h"
@@ -183,22 +182,28 @@ void keep_old_copy(const std::string& path, const std::string& text) {
 
 void read_dir_file() {
     const std::string path = imdir_path(kDirFile);
-    if (!file_exists(path)) {
+    std::string text;
+    const int err = read_whole(path, text);
+    if (err == ENOENT || err == ENOTDIR) {
         // A missing file is created empty: the directory starts empty.
-        if (const int err = write_whole(path, ""); err != 0) {
-            write_error(path, err);
+        if (const int werr = write_whole(path, ""); werr != 0) {
+            write_error(path, werr);
             return;
         }
         dir.nof = 0;
         clear_frame_links();
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A file that is there but cannot be read (no permission, a folder of
+    // that name, a link that leads to itself) leaves the table as it was.
+    if (err == EACCES || err == EPERM) {
         open_error();
         return;
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (err != 0) {
+        report_read_failure(path, err);
+        return;
+    }
     std::vector<std::string> lines;
     for (std::size_t b = 0; b < text.size();) {
         std::size_t e = text.find('\n', b);
