@@ -350,6 +350,49 @@ std::string imdir_path(std::string_view name) {
     return std::string(trimr(imagedir.imdir)) + std::string(trimr(name));
 }
 
+void drop_typed_ending(std::string& name, std::size_t end) {
+    const std::string_view base = std::string_view(name).substr(0, end);
+    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fits.fz", ".fz", ".fits"}) {
+        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
+            name.erase(end - ending.size(), ending.size());
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::string picture_base(std::string_view name) {
+    std::string base(trimr(name));
+    drop_typed_ending(base, base.size());
+    return base;
+}
+
+}  // namespace
+
+int picture_entry(std::string_view name) {
+    if (const int n = find_entry(name); n > 0) return n;
+    // A picture read as "m31.fits" is listed so, one read as "m31" without
+    // the ending: either name finds it.
+    const std::string base = picture_base(name);
+    if (base.empty()) return 0;
+    for (int n = 1; n <= dir.nof && n <= kDirSlots; ++n)
+        if (picture_base(dir.nfilen(n)) == base) return n;
+    return 0;
+}
+
+std::string picture_file(std::string_view name) {
+    const std::string typed(trimr(name));
+    const std::string base = picture_base(typed);
+    if (base.empty()) return {};
+    if (base != typed && file_exists(imdir_path(typed))) return typed;
+    for (const char* ending : {".fits", ".fits.gz", ".fz", ".fits.fz", ".fits.Z", ".pic", ".pic.Z"}) {
+        const std::string f = base + ending;
+        if (file_exists(imdir_path(f))) return f;
+    }
+    return {};
+}
+
 void direc(std::string_view name, std::string_view file, int nfr, int& ip, int it, int& i) {
     const int found = find_entry(name);
     i = found;
