@@ -51,15 +51,21 @@ std::string name_of(int n) { return std::string(trimr(dir.nfilen(n))); }
 // picture, or true after updating the entry and printing its line.  The
 // picture is then saved and written back (the entry put back as it was
 // when it is not), and at the end the directory file is rewritten.
+// Returns the number of pictures written.
 template <class Apply>
-void cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
+int cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
+    int written = 0;
     for (const int n : list) {
         if (!mfo_read(n, p)) continue;
         const EntrySnapshot before(n);
         if (!apply(n)) continue;
-        if (!mfo_write(n, p)) before.restore();
+        if (mfo_write(n, p))
+            ++written;
+        else
+            before.restore();
     }
     rwdir(0);
+    return written;
 }
 
 // The operation ran on frame 1 (a frame routine that refuses a picture
@@ -179,7 +185,7 @@ bool mtrim(std::string_view text, const Pics& p) {
     last_ti2 = i2;
     last_tj1 = j1;
     last_tj2 = j2;
-    cycle(list, p, [&](int n) {
+    const int written = cycle(list, p, [&](int n) {
         int a = i1, b = i2, c = j1, d = j2;
         trimp(kWork, a, b, c, d, 1, p);
         if (!changed()) return false;
@@ -190,7 +196,9 @@ bool mtrim(std::string_view text, const Pics& p) {
         return true;
     });
     outln();
-    outln(" ++++ Total " + fmt::I(static_cast<long long>(list.size()), 4) + " files TRIMMED ++++");
+    // The pictures trimmed and written, not those listed: a missing file or
+    // one the trimmer refused is not counted.
+    outln(" ++++ Total " + fmt::I(written, 4) + " files TRIMMED ++++");
     return true;
 }
 
