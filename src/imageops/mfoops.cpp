@@ -95,7 +95,9 @@ bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, i
 
 bool autopurge(int ibackup, std::string_view name) {
     if (ibackup == 0) return true;
-    const std::string file = imdir_path(std::string(trimr(name)) + ".fits");
+    // The file the picture is written back to: name.fits, or the entry's
+    // name itself when the picture was read as "name.fits".
+    const std::string file = imdir_path(outfitsname(trimr(name)));
     if (!file_copy(file, file + ".B")) {
         outln(ff("  *** backup copy of " + std::string(trimr(name)) + " failed, picture not written ***"));
         return false;

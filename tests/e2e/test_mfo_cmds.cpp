@@ -560,6 +560,28 @@ TEST(MfoCommands, TrimTotalCountsThePicturesWritten) {
     EXPECT_FALSE(dir.exists("p4.fits"));
 }
 
+// A picture read as "name.fits" is listed under that name; with auto-backup
+// on, "trim" copies that very file aside and writes the trimmed picture over
+// it.
+TEST(MfoCommands, TrimWithBackupOfAPictureReadWithItsExtension) {
+    TempDir dir;
+    const Pic p = original(1);
+    write_pic(dir, "mstar", p);
+    const std::string bytes = dir.read("mstar.fits");
+    const auto r = run_xov(dir, "set ibackup 1\nrdis 1 mstar.fits\nmfo\ntrim 1\n2 7\n1 3\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(find_has(r.lines, "backup copy of"), -1) << r.output;
+    EXPECT_TRUE(has_in_order(r.lines, {"  ---- Directory File #  1  TRIMMED", "   ++ original saved in mstar.fits.B ++",
+                                       " ++++ Total    1 files TRIMMED ++++"}))
+        << r.output;
+    EXPECT_EQ(dir.read("mstar.fits.B"), bytes);
+    const auto f = read_fits(dir.file("mstar.fits"));
+    ASSERT_EQ(f.n1, 6);
+    ASSERT_EQ(f.n2, 3);
+    EXPECT_EQ(f.pix[0], p.at(2, 1));
+    EXPECT_EQ(f.pix[17], p.at(7, 3));
+}
+
 TEST(MfoCommands, DeleteRemovesConfirmedPicturesAndRenumbersFrames) {
     struct Case {
         std::string list, answers;
