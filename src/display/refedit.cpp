@@ -1,7 +1,6 @@
 #include "display/refedit.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
+#include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
@@ -162,7 +162,7 @@ void ref_type(RefList& r, int n, bool regions, const Pics& p) {
 
     saocoo(r.nfr, kSaoBoxesQuiet);
     const std::string name = regionname(r.nfr);
-    if (!std::filesystem::exists(name)) return;
+    if (!file_exists(name)) return;
     OutFile f;
     if (!f.open(name, true)) {
         outln("  *** " + name + " could not be extended ***");

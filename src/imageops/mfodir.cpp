@@ -21,24 +21,23 @@ namespace {
 constexpr int kMaxList = 300;
 constexpr int kListText = 60;
 
-// Deletes the picture file of a name (no extension) in the image
-// directory: name.fits, else name.fits.Z, else name.pic with its header
-// file name.fhd, else name.pic.Z with name.fhd.
+// Deletes the picture file of an entry in the image directory, found as
+// the picture reader finds it whether the entry carries ".fits" or not
+// (name.fits, its packed forms, name.pic); with a ".pic" file also its
+// header file name.fhd.
 void delete_files(const std::string& name) {
-    const std::string base = imdir_path(name);
+    const std::string file = picture_file(name);
     bool deleted = false;
-    if (file_exists(base + ".fits")) {
-        deleted = file_delete(base + ".fits");
-    } else if (file_exists(base + ".fits.Z")) {
-        outln(ff(" ... deleting compressed .Z file "));
-        deleted = file_delete(base + ".fits.Z");
-    } else if (file_exists(base + ".pic")) {
-        if (file_exists(base + ".fhd")) file_delete(base + ".fhd");
-        deleted = file_delete(base + ".pic");
-    } else if (file_exists(base + ".pic.Z")) {
-        outln(ff(" ... deleting compressed .Z file "));
-        if (file_exists(base + ".fhd")) file_delete(base + ".fhd");
-        deleted = file_delete(base + ".pic.Z");
+    if (!file.empty()) {
+        if (file.ends_with(".Z")) outln(ff(" ... deleting compressed .Z file "));
+        std::string stem = file;
+        for (std::string_view pic : {".pic", ".pic.Z"})
+            if (stem.ends_with(pic)) {
+                stem.resize(stem.size() - pic.size());
+                if (file_exists(imdir_path(stem + ".fhd"))) file_delete(imdir_path(stem + ".fhd"));
+                break;
+            }
+        deleted = file_delete(imdir_path(file));
     }
     outln(ff(deleted ? "   --------- DELETED -------  " : " ***** NO SUCH FILE ****"));
 }

@@ -51,15 +51,21 @@ std::string name_of(int n) { return std::string(trimr(dir.nfilen(n))); }
 // picture, or true after updating the entry and printing its line.  The
 // picture is then saved and written back (the entry put back as it was
 // when it is not), and at the end the directory file is rewritten.
+// Returns the number of pictures written.
 template <class Apply>
-void cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
+int cycle(const std::vector<int>& list, const Pics& p, Apply&& apply) {
+    int written = 0;
     for (const int n : list) {
         if (!mfo_read(n, p)) continue;
         const EntrySnapshot before(n);
         if (!apply(n)) continue;
-        if (!mfo_write(n, p)) before.restore();
+        if (mfo_write(n, p))
+            ++written;
+        else
+            before.restore();
     }
     rwdir(0);
+    return written;
 }
 
 // The operation ran on frame 1 (a frame routine that refuses a picture
@@ -89,7 +95,9 @@ bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, i
 
 bool autopurge(int ibackup, std::string_view name) {
     if (ibackup == 0) return true;
-    const std::string file = imdir_path(std::string(trimr(name)) + ".fits");
+    // The file the picture is written back to: name.fits, or the entry's
+    // name itself when the picture was read as "name.fits".
+    const std::string file = imdir_path(outfitsname(trimr(name)));
     if (!file_copy(file, file + ".B")) {
         outln(ff("  *** backup copy of " + std::string(trimr(name)) + " failed, picture not written ***"));
         return false;
@@ -179,7 +187,7 @@ bool mtrim(std::string_view text, const Pics& p) {
     last_ti2 = i2;
     last_tj1 = j1;
     last_tj2 = j2;
-    cycle(list, p, [&](int n) {
+    const int written = cycle(list, p, [&](int n) {
         int a = i1, b = i2, c = j1, d = j2;
         trimp(kWork, a, b, c, d, 1, p);
         if (!changed()) return false;
@@ -190,7 +198,9 @@ bool mtrim(std::string_view text, const Pics& p) {
         return true;
     });
     outln();
-    outln(" ++++ Total " + fmt::I(static_cast<long long>(list.size()), 4) + " files TRIMMED ++++");
+    // The pictures trimmed and written, not those listed: a missing file or
+    // one the trimmer refused is not counted.
+    outln(" ++++ Total " + fmt::I(written, 4) + " files TRIMMED ++++");
     return true;
 }
 

@@ -58,7 +58,8 @@ void updateref(int nfr, int& ipsf, std::vector<int>& npsf, int maxn);
 std::string cooname(int nfr);
 
 // Reads at most nmax marks (I, J) of xovtemp<nfr>.COO; ncoo the number read.
-void readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjtem, int nmax);
+// False, with its line, when there is no such file or it cannot be read.
+bool readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjtem, int nmax);
 
 // Centres the stars of `refobj` on frame nfr.  ipar 1 also writes their
 // centres to a .pos file whose name and comment it asks.

@@ -2,8 +2,7 @@
 // (initref), and the objects marked by hand in the viewer (readcoo,
 // updateref).
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <span>
 
 #include "common/console.h"
@@ -13,6 +12,7 @@
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/textin.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "numeric/stripsky.h"
@@ -136,18 +136,23 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
 
 std::string cooname(int nfr) { return "xovtemp" + std::to_string(nfr) + ".COO"; }
 
-void readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjtem, int nmax) {
+bool readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjtem, int nmax) {
     ncoo = 0;
     iitem.clear();
     jjtem.clear();
-    std::ifstream in(cooname(nfr));
-    if (!in) {
+    std::string text;
+    if (const int err = read_whole(cooname(nfr), text); err == ENOENT) {
         outln("  +++ no .COO file +++");
-        return;
+        return false;
+    } else if (err != 0) {
+        report_read_failure(cooname(nfr), err);
+        return false;
     }
-    std::string line;
-    while (ncoo < nmax && std::getline(in, line)) {
-        const std::vector<std::string> v = list_values(line);
+    for (std::size_t b = 0; b < text.size() && ncoo < nmax;) {
+        std::size_t e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        const std::vector<std::string> v = list_values(std::string_view(text).substr(b, e - b));
+        b = e + 1;
         int i = 0, j = 0;
         if (v.size() < 2 || !read_int(v[0], i) || !read_int(v[1], j)) break;
         iitem.push_back(i);
@@ -155,15 +160,16 @@ void readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjte
         ++ncoo;
         if (ncoo == nmax) outln(ff(" ++ max .COO obj number reached: ", nmax));
     }
+    return true;
 }
 
 void updateref(int nfr, int& ipsf, std::vector<int>& npsf, int maxn) {
     if (refuse_list(nfr)) return;
     int ncoo = 0;
     std::vector<int> ic, jc;
-    readcoo(nfr, ncoo, ic, jc, maxn);
-    // A missing file changes nothing; an empty one leaves no marked object.
-    if (ncoo == 0 && !std::filesystem::exists(cooname(nfr))) return;
+    // A missing or unreadable file changes nothing; an empty one leaves no
+    // marked object.
+    if (!readcoo(nfr, ncoo, ic, jc, maxn)) return;
     const int nob = std::clamp(objcat.nob(nfr), 0, objcat.nobmax);
     int stored = 0;
     for (int m = 0; m < ncoo; ++m) {

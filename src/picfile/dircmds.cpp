@@ -64,21 +64,32 @@ bool deldir(int, std::string_view name) {
     if (ip == -999) return true;
 
     const std::string dname = filen.substr(0, static_cast<std::size_t>(nc));
+    const std::string typed = filen.substr(0, filen.find(' '));  // the name as typed, with its extension
+    // The picture's file: the name as typed when it has an extension and
+    // is there (with ".Z" behind it, direc finds that too), else the file
+    // the picture reader would open for the name.
     std::string file;
-    if (ip == 1) {
-        file = filen.substr(0, filen.find(' '));  // the name as typed, with its extension
-    } else if (file_exists(imdir_path(dname + ".fits"))) {
-        file = dname + ".fits";
-    } else if (file_exists(imdir_path(dname + ".fits.Z"))) {
-        // direc removes name.fits.Z when name.fits is not there.
-        outln(ff(" .... compressed version deleted..."));
-        file = dname + ".fits";
+    if (ip == 1 && (file_exists(imdir_path(typed)) || file_exists(imdir_path(typed + ".Z")))) {
+        file = typed;
     } else {
-        file = dname + ".pic";
+        file = picture_file(ip == 1 ? typed : dname);
+        if (file.size() > 2 && file.ends_with(".Z")) {
+            // direc removes name.Z when name is not there.
+            file.resize(file.size() - 2);
+            if (file.ends_with(".fits")) outln(ff(" .... compressed version deleted..."));
+        }
+        if (file.empty()) file = ip == 1 ? typed : dname + ".pic";
+    }
+    // The entry: the picture listed under the name as typed, with or
+    // without its ending, else under the name before its extension.
+    int entry = picture_entry(typed);
+    if (entry == 0) entry = picture_entry(dname);
+    if (entry == 0) {
+        outln(ff("--- ", dname, " NO SUCH FILE"));
+        return true;
     }
     int jp = 0, i = 0;
-    direc(dname, file, 0, jp, kDirDelete, i);
-    if (jp == 0) outln(ff("--- ", dname, " NO SUCH FILE"));
+    direc(std::string(trimr(dir.nfilen(entry))), file, 0, jp, kDirDelete, i);
     return true;
 }
 

@@ -411,21 +411,6 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     return true;
 }
 
-// Removes from the part of `name` before `end` its typed ending: ".fits",
-// or the whole ending of a name typed as the packed file is called
-// (dss.fits.gz, dss.fits.Z, dss.fz, dss.fits.fz), so that the search finds
-// the file as it finds "dss".  Other dots of the name stay wherever they
-// stand (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
-void drop_typed_ending(std::string& name, std::size_t end) {
-    const std::string_view base = std::string_view(name).substr(0, end);
-    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fits.fz", ".fz", ".fits"}) {
-        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
-            name.erase(end - ending.size(), ending.size());
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 void imagext(std::string& name, int& iext, std::string& cext) {

@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "common/console.h"
@@ -27,6 +25,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textin.h"
 #include "common/textout.h"
 #include "common/textread.h"
 #include "common/inputs.h"
@@ -183,22 +182,28 @@ void keep_old_copy(const std::string& path, const std::string& text) {
 
 void read_dir_file() {
     const std::string path = imdir_path(kDirFile);
-    if (!file_exists(path)) {
+    std::string text;
+    const int err = read_whole(path, text);
+    if (err == ENOENT || err == ENOTDIR) {
         // A missing file is created empty: the directory starts empty.
-        if (const int err = write_whole(path, ""); err != 0) {
-            write_error(path, err);
+        if (const int werr = write_whole(path, ""); werr != 0) {
+            write_error(path, werr);
             return;
         }
         dir.nof = 0;
         clear_frame_links();
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A file that is there but cannot be read (no permission, a folder of
+    // that name, a link that leads to itself) leaves the table as it was.
+    if (err == EACCES || err == EPERM) {
         open_error();
         return;
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (err != 0) {
+        report_read_failure(path, err);
+        return;
+    }
     std::vector<std::string> lines;
     for (std::size_t b = 0; b < text.size();) {
         std::size_t e = text.find('\n', b);
@@ -343,6 +348,49 @@ bool ask_comment(std::string& com) {
 
 std::string imdir_path(std::string_view name) {
     return std::string(trimr(imagedir.imdir)) + std::string(trimr(name));
+}
+
+void drop_typed_ending(std::string& name, std::size_t end) {
+    const std::string_view base = std::string_view(name).substr(0, end);
+    for (std::string_view ending : {".fits.gz", ".fits.Z", ".fits.fz", ".fz", ".fits"}) {
+        if (base.size() > ending.size() && base.substr(base.size() - ending.size()) == ending) {
+            name.erase(end - ending.size(), ending.size());
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::string picture_base(std::string_view name) {
+    std::string base(trimr(name));
+    drop_typed_ending(base, base.size());
+    return base;
+}
+
+}  // namespace
+
+int picture_entry(std::string_view name) {
+    if (const int n = find_entry(name); n > 0) return n;
+    // A picture read as "m31.fits" is listed so, one read as "m31" without
+    // the ending: either name finds it.
+    const std::string base = picture_base(name);
+    if (base.empty()) return 0;
+    for (int n = 1; n <= dir.nof && n <= kDirSlots; ++n)
+        if (picture_base(dir.nfilen(n)) == base) return n;
+    return 0;
+}
+
+std::string picture_file(std::string_view name) {
+    const std::string typed(trimr(name));
+    const std::string base = picture_base(typed);
+    if (base.empty()) return {};
+    if (base != typed && file_exists(imdir_path(typed))) return typed;
+    for (const char* ending : {".fits", ".fits.gz", ".fz", ".fits.fz", ".fits.Z", ".pic", ".pic.Z"}) {
+        const std::string f = base + ending;
+        if (file_exists(imdir_path(f))) return f;
+    }
+    return {};
 }
 
 void direc(std::string_view name, std::string_view file, int nfr, int& ip, int it, int& i) {

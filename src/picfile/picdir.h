@@ -39,4 +39,24 @@ bool wdirec(std::string_view device, int first, int last, int kf);
 // The path of a file of the image directory.
 std::string imdir_path(std::string_view name);
 
+// Removes from the part of `name` before `end` its typed ending: ".fits",
+// or the whole ending of a name typed as the packed file is called
+// (dss.fits.gz, dss.fits.Z, dss.fz, dss.fits.fz), so that the search finds
+// the file as it finds "dss".  Other dots of the name stay wherever they
+// stand (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
+void drop_typed_ending(std::string& name, std::size_t end);
+
+// The entry of the picture `name`, typed or listed with or without its
+// ending: the entry of that very name, else the first entry of the same
+// picture (the same name once the typed endings are dropped); 0 when the
+// picture is not listed.
+int picture_entry(std::string_view name);
+
+// The file that holds the picture `name` in the image directory, as the
+// picture reader finds it: the name itself when it carries a picture
+// ending, else name.fits, name.fits.gz, name.fz, name.fits.fz, name.fits.Z
+// (name without its ending), and the older forms name.pic, name.pic.Z;
+// empty when none is there.
+std::string picture_file(std::string_view name);
+
 }  // namespace xov

@@ -442,6 +442,14 @@ void subimage_size(int naxx, int nayy, int mode) {
         outln(" Sec#" + fmt::I(s, 2) + " :" + fmt::I(mosaic.isec1(s), 7) + fmt::I(mosaic.jsec1(s), 7) +
               fmt::I(mosaic.isec2(s), 7) + fmt::I(mosaic.jsec2(s), 7));
     }
+    // The grid ends with its last section (last column, last row): an
+    // image reaching beyond it is read only in part, and the user is told.
+    if (n >= 1 && naxx >= 1 && nayy >= 1) {
+        const int icov = mosaic.isec2(n), jcov = mosaic.jsec2(n);
+        if (icov < naxx || jcov < nayy)
+            outln(ff(" +++ the sections cover columns 1 to", icov, "and rows 1 to", jcov, "of the", naxx, "x", nayy,
+                     "image: the rest is left out +++"));
+    }
 }
 
 bool subimage(int nfr, int mode) {

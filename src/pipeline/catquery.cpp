@@ -246,8 +246,12 @@ void queryusnob1(float ra, float dec, float radius, float m1, float m2, CatStars
 
     // The answer goes to a private file of the temporary folder (made
     // afresh, under a name nobody can foresee) and is removed after reading.
-    std::string tmpl = (fs::temp_directory_path() / "xovusnoXXXXXX").string();
-    const int fd = mkstemp(tmpl.data());
+    // A temporary folder that is not there (TMPDIR naming nothing) gives no
+    // file, as a folder that refuses one does.
+    std::error_code ec;
+    const fs::path tmpdir = fs::temp_directory_path(ec);
+    std::string tmpl = (tmpdir / "xovusnoXXXXXX").string();
+    const int fd = ec ? -1 : mkstemp(tmpl.data());
     if (fd < 0) {
         outln(" *** no temporary file for the catalogue answer, search aborted");
         return;

@@ -126,4 +126,35 @@ TEST(ArefE2E, BlankFileNameTakesThePictureNameOrWritesNothing) {
     EXPECT_EQ(count(r.lines, " IECHO  =  1 -- echo input command (1=on)"), 2) << r.output;
 }
 
+// A hand-mark file that cannot be read (a link that leads to itself):
+// "aref" says so in one line, writes every star to its .ref file as with no
+// marks at all, and the next command runs.
+TEST(ArefE2E, UnreadableMarkFileIsReportedAndTheRefFileWritten) {
+    TempDir dir;
+    xovtest::SimField sf;
+    xovtest::reset_picture_records();
+    write_field(dir, "field", sf);
+    std::filesystem::create_symlink("xovtemp1.COO", dir.path() / "xovtemp1.COO");
+    const XovRun r = run_xov(dir,
+                             "rdis 1 field\n"
+                             "rpof 1 field\n"
+                             "aref 1\n"
+                             "0.1\n"
+                             "15\n"
+                             "out\n"
+                             "set iecho 1\n"
+                             "stop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count(r.lines, " *** cannot read xovtemp1.COO: too many levels of symbolic links ***"), 1) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {" ... computing fractional pos, and exit aref "})) << r.output;
+    EXPECT_EQ(count(r.lines, " IECHO  =  1 -- echo input command (1=on)"), 1) << r.output;
+    const auto lines = split_lines(dir.read("out.ref"));
+    ASSERT_EQ(lines.size(), sf.stars.size() + 1) << r.output;
+    for (std::size_t k = 0; k < sf.stars.size(); ++k) {
+        const int n = sf.stars[k];
+        const xovtest::Obj& o = sf.list[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(lines[k + 1], " " + std::to_string(n) + " " + std::to_string(o.i) + " " + std::to_string(o.j));
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -359,7 +360,7 @@ TEST(MfoCommands, OperationsRewriteExactlyTheListedPictures) {
          {"  MULTIPLE PICTURE TRIMMER ", " I size:   12   8", " J size:    4   3",
           "  *****  ILLEGAL SIZE, TRY AGAIN *****", "  ---- Directory File #  1  TRIMMED",
           "   ++ original saved in p1.B ++", " +++ illegal values, nothing trimmed +++ ", "",
-          " ++++ Total    2 files TRIMMED ++++"}},
+          " ++++ Total    1 files TRIMMED ++++"}},
         // The hot pixel is fixed from its neighbours; p3 says it was fixed
         // before and its counter goes on.
         {"bpfi",
@@ -535,6 +536,50 @@ TEST(MfoCommands, FailedBackupLeavesThePictureAndItsEntry) {
     turned(entries[1]);
     turned(entries[3]);
     EXPECT_EQ(dir.read("xovdir.dat"), dir_text(entries, false));
+}
+
+// Pictures listed for "trim" whose files are gone are skipped, and the
+// closing total counts the pictures trimmed and written, not those listed.
+TEST(MfoCommands, TrimTotalCountsThePicturesWritten) {
+    TempDir dir;
+    make_gallery(dir);
+    std::filesystem::remove(dir.path() / "p2.fits");
+    std::filesystem::remove(dir.path() / "p4.fits");
+    const auto r = run_xov(dir, "mfo\ntrim 1-5\n2 7\n1 3\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has_in_order(r.lines, {"  ---- Directory File #  1  TRIMMED", "  ---- Directory File #  3  TRIMMED",
+                                       "  ---- Directory File #  5  TRIMMED", " ++++ Total    3 files TRIMMED ++++"}))
+        << r.output;
+    for (int k : {2, 4}) EXPECT_EQ(find_has(r.lines, "  ---- Directory File # " + num(k, 2) + "  TRIMMED"), -1) << r.output;
+    for (int k : {1, 3, 5}) {
+        const auto f = read_fits(dir.file("p" + std::to_string(k) + ".fits"));
+        EXPECT_EQ(f.n1, 6) << k;
+        EXPECT_EQ(f.n2, 3) << k;
+    }
+    EXPECT_FALSE(dir.exists("p2.fits"));
+    EXPECT_FALSE(dir.exists("p4.fits"));
+}
+
+// A picture read as "name.fits" is listed under that name; with auto-backup
+// on, "trim" copies that very file aside and writes the trimmed picture over
+// it.
+TEST(MfoCommands, TrimWithBackupOfAPictureReadWithItsExtension) {
+    TempDir dir;
+    const Pic p = original(1);
+    write_pic(dir, "mstar", p);
+    const std::string bytes = dir.read("mstar.fits");
+    const auto r = run_xov(dir, "set ibackup 1\nrdis 1 mstar.fits\nmfo\ntrim 1\n2 7\n1 3\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(find_has(r.lines, "backup copy of"), -1) << r.output;
+    EXPECT_TRUE(has_in_order(r.lines, {"  ---- Directory File #  1  TRIMMED", "   ++ original saved in mstar.fits.B ++",
+                                       " ++++ Total    1 files TRIMMED ++++"}))
+        << r.output;
+    EXPECT_EQ(dir.read("mstar.fits.B"), bytes);
+    const auto f = read_fits(dir.file("mstar.fits"));
+    ASSERT_EQ(f.n1, 6);
+    ASSERT_EQ(f.n2, 3);
+    EXPECT_EQ(f.pix[0], p.at(2, 1));
+    EXPECT_EQ(f.pix[17], p.at(7, 3));
 }
 
 TEST(MfoCommands, DeleteRemovesConfirmedPicturesAndRenumbersFrames) {

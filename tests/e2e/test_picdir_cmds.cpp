@@ -1,12 +1,15 @@
 // The picture directory through the real program: xovdir.dat read and copied
 // at start-up, "dir" and "dirp" listings, "del" deleting files and entries,
 // and the pager of the terminal listing.
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/textfield.h"
+#include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -34,6 +37,20 @@ const std::string kPrompt = " <CR> to continue.... Ctr d or q to quit: ";
 std::string empty_frame(int f) {
     return " " + std::to_string(f) + std::string(20, ' ') + "------- empty -------" + std::string(14, ' ') +
            "    0    0 0 0 0 0 0";
+}
+
+// A small 16-bit picture whose pixels tell it from the others.
+void write_picture(const TempDir& dir, const std::string& file, int seed) {
+    ASSERT_EQ(xovtest::write_fits(dir.file(file), {{6, 4, SHORT_IMG, {}, [seed](int i, int j) { return seed + 10 * j + i; }}}), 0)
+        << file;
+}
+
+// The names of the entries of a directory file, in their order.
+std::vector<std::string> entry_names(const std::string& text) {
+    std::vector<std::string> names;
+    const std::vector<std::string> lines = split_lines(text);
+    for (std::size_t k = 0; k < lines.size(); k += 2) names.emplace_back(xov::trimr(lines[k].substr(1, 12)));
+    return names;
 }
 
 // The listing lines after its heading line: entries, the frame heading and
@@ -178,6 +195,73 @@ TEST(PicDirCommands, LongListingPagesOnTheTerminal) {
             EXPECT_EQ(r.output.find(" - p22 "), std::string::npos) << r.output;
             EXPECT_EQ(r.output.find(kFrames), std::string::npos) << r.output;
         }
+    }
+}
+
+// A picture is deleted with its entry whichever way it was read ("mstar"
+// or "mstar.fits") and whichever way its name is typed to "del", or listed
+// for the "mfo" word "del"; the pictures read before and after it keep
+// their files and entries.
+TEST(PicDirCommands, DeleteFindsThePictureWithOrWithoutItsExtension) {
+    struct Case {
+        std::string read_as, del;
+    } cases[] = {
+        {"mstar.fits", "del mstar.fits\n"},
+        {"mstar.fits", "del mstar\n"},
+        {"mstar", "del mstar.fits\n"},
+        {"mstar", "del mstar\n"},
+        {"mstar.fits", "mfo\ndel 2\ny\nq\n"},
+        {"mstar", "mfo\ndel 2\n\nq\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read_as + " / " + c.del);
+        TempDir dir;
+        write_picture(dir, "other.fits", 100);
+        write_picture(dir, "mstar.fits", 200);
+        write_picture(dir, "third.fits", 300);
+        const std::string other = dir.read("other.fits"), third = dir.read("third.fits");
+        const auto r = run_xov(dir, "rdis 1 other\nrdis 2 " + c.read_as + "\nrdis 3 third.fits\n" + c.del + "dir\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("NO SUCH FILE"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("does not exist, deleting XOVDIR entry"), std::string::npos) << r.output;
+        EXPECT_FALSE(dir.exists("mstar.fits")) << r.output;
+        EXPECT_EQ(dir.read("other.fits"), other);
+        EXPECT_EQ(dir.read("third.fits"), third);
+        EXPECT_EQ(entry_names(dir.read("xovdir.dat")), (std::vector<std::string>{"other", "third.fits"})) << r.output;
+        EXPECT_NE(find_line(r.lines, kHeading + "       2 files"), -1) << r.output;
+    }
+}
+
+// A folder where the directory file should be, in the working folder or in
+// the image folder chosen with "set imdir": one line says the file cannot
+// be read, and the run goes on: a picture is read into a frame, listed,
+// and the program ends normally (the directory file cannot be written
+// over the folder, and says so).
+TEST(PicDirCommands, DirectoryFileThatIsAFolderIsReportedAndTheRunGoesOn) {
+    struct Case {
+        std::string imdir;  // the image folder, "" for the working folder
+        std::string script;
+    } cases[] = {
+        {"", "rdis 1 a\ndir\nstop\n"},
+        {"pics/", "set imdir pics\nrdis 1 a\ndir\nstop\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imdir);
+        TempDir dir;
+        if (!c.imdir.empty()) std::filesystem::create_directory(dir.path() / "pics");
+        std::filesystem::create_directory(dir.path() / (c.imdir + "xovdir.dat"));
+        dir.write(c.imdir + "xovdir.dat/keep", "x");
+        write_picture(dir, c.imdir + "a.fits", 100);
+        const auto r = run_xov(dir, c.script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(xovtest::find_out(r.lines, " *** cannot read " + c.imdir + "xovdir.dat: it is a folder ***"), -1) << r.output;
+        const int listed = find_line(r.lines, kHeading + "       1 files");
+        ASSERT_NE(listed, -1) << r.output;
+        EXPECT_EQ(r.lines[static_cast<std::size_t>(listed) + 2].substr(0, 9), "  1 - a  ") << r.output;
+        EXPECT_NE(find_line(r.lines, " 1- a               :                                        6    4 0 0 0 0 0"), -1)
+            << r.output;
+        EXPECT_NE(r.output.find("  ...Exit xov: "), std::string::npos) << r.output;
+        EXPECT_EQ(dir.read(c.imdir + "xovdir.dat/keep"), "x");
     }
 }
 

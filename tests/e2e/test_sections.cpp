@@ -94,6 +94,40 @@ TEST(SectionsE2E, SetUpReadSectionLimitsAndSectionNumber) {
     EXPECT_NE(entries[0].find("4600   30"), std::string::npos) << entries[0];
 }
 
+// An image larger than the grid of sections reaches: a line says which
+// part the sections cover and that the rest is left out; an image the grid
+// covers gets no such line.
+TEST(SectionsE2E, SectionsThatLeavePartOfTheImageOutSaySo) {
+    struct Case {
+        std::string what, setup;
+        int w, h;
+        std::string line;  // "" when the sections cover the image
+    } cases[] = {
+        // The sizes of the parameter file, 4100 x 4100 with an edge of 100.
+        {"default sizes", "", 12500, 10,
+         "  +++ the sections cover columns 1 to 12400 and rows 1 to 10 of the 12500 x 10 image: the rest is left out +++"},
+        {"user sizes", "setm 1\n1\n2000 20\n5\n", 6100, 50,
+         "  +++ the sections cover columns 1 to 6005 and rows 1 to 45 of the 6100 x 50 image: the rest is left out +++"},
+        {"equal sizes", "setm 1\n2\n100\n", 13600, 10,
+         "  +++ the sections cover columns 1 to 10300 and rows 1 to 10 of the 13600 x 10 image: the rest is left out +++"},
+        {"covered", "setm 1\n1\n2000 20\n5\n", 4600, 30, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_columns(dir.file("big.fits"), c.w, c.h, SHORT_IMG);
+        auto r = run_xov(dir, c.setup + "rd8k 1 1 big\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const int sizes = find_out(r.lines, "  Image > 4500, subsectioning required ");
+        ASSERT_GE(sizes, 0) << r.output;
+        if (c.line.empty()) {
+            EXPECT_EQ(r.output.find("the rest is left out"), std::string::npos) << r.output;
+        } else {
+            EXPECT_GE(find_out(r.lines, c.line, sizes), 0) << r.output;
+        }
+    }
+}
+
 // The whole image of an unsigned 16-bit file (BZERO 32768) with world
 // coordinates; returns its pixels (physical values).
 std::vector<int> write_unsigned(const std::string& path, int w, int h) {
