@@ -1,8 +1,11 @@
 // Lists at full scale through the real program: position files past the
 // list's 150,000 places ("rpof" says how many it left out, its count line
 // keeps a blank after its label), a saved .pos keeps the numbers from
-// 100,000 up, "phot" keeps every object's number on lists of more than
-// 1,000 and 10,000 objects, the posf totals of "comb" and "trim" past
+// 100,000 up, a list of positions as wide as their columns is saved and
+// read back whole, "frpo" and "frps" say how many objects of a long
+// catalogue they left out, "comb" past the capacity adds what fits and
+// says what it left out, "phot" keeps every object's number on lists of
+// more than 1,000 and 10,000 objects, the posf totals of "comb" and "trim" past
 // their four columns, and "xovh" on more than 99,999 objects warns about
 // what is lost (the numbers), not about the photometry.  The big lists
 // are written straight to their files; the pictures stay small.
