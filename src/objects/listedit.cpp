@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/leftout.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
@@ -408,10 +409,12 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
         total += pairs;
         outln(wide("  .. merge radius=" + fmt::I(rad, 2) + " pix;  total objs merged:", pairs, 4));
     }
+    // The new objects that fit are added, in B's order; the rest are left
+    // out with a line that says how many.
     const int added = nb - total;
-    if (!list_room(nfp1, added)) return true;
+    const int fits = std::clamp(std::min(objcat.nobmax, kNobStore) - na, 0, added);
     int n = na;
-    for (std::size_t k = 0; k < bi.size(); ++k) {
+    for (std::size_t k = 0; k < bi.size() && n - na < fits; ++k) {
         if (bmatched[k]) continue;
         ++n;
         a.I(n) = bi[k];
@@ -420,6 +423,13 @@ bool pfcombin(int nfp1, int nfp2, const Pics&) {
     }
     outln(wide(" --- total number merged: ", total, 4));
     outln(wide(wide("   total new obj addeded to file" + fmt::I(nfp1, 2) + ":", n - na, 4) + " (verified:", nb - total, 4) + ")");
+    if (fits < added) {
+        list_room(nfp1, added);
+        if (fits > 0)
+            outln(left_out_line("new objects added", fits, added - fits));
+        else
+            outln("  +++ no new objects added," + ff(added) + " left out +++");
+    }
     objcat.nob(nfp1) = n;
     arranpos(n, a.i, a.j, a.c);
     return true;

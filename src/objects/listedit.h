@@ -24,7 +24,8 @@ bool pedit(int nfp, const Pics& p);
 bool pfshift(int nfp, int idt, int jdt, std::string_view scdum, int ipar, const Pics& p);
 
 // "comb": list nfp1 receives the objects of list nfp2 that it lacks within
-// the asked radius.
+// the asked radius; as many as it has room for, in list nfp2's order, with
+// a line saying how many were left out when not all fit.
 bool pfcombin(int nfp1, int nfp2, const Pics& p);
 
 // "rfps": every object moved to the brightest pixel within the asked

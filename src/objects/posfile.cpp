@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/leftout.h"
 #include "common/linebuf.h"
 #include "common/mosaic.h"
 #include "common/objcat.h"
@@ -355,7 +356,7 @@ void replace_list(int nfr, const Gathered& g) {
     std::string count = "  # of objs";
     fmt::append_I_wide(count, n, 6);
     outln(count + "   first obj: " + fmt::I(i1, 5) + fmt::I(j1, 5));
-    if (g.left > 0) outln("  +++ only the first" + ff(objcat.nobmax) + " objects of the file read," + ff(g.left) + " more left out +++");
+    if (g.left > 0) outln(left_out_line("objects of the file read", objcat.nobmax, g.left));
 }
 
 // Whether a name already ends in ".ext.d", a section file typed whole.

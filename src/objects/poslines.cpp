@@ -12,13 +12,17 @@ void pos_save_header(Line& l, int count, std::string_view comment) {
 }
 
 void pos_save_line(Line& l, int i, int j, int code, int value, int num) {
+    // Positions come from any file a list was read from: a J that fills its
+    // field would run into the I before it, and a wider number would be
+    // lost to asterisks.  Each keeps a blank before it and grows the line
+    // instead, as the reader splits at blanks.
     l += ' ';
-    l.put_I(i, 6);
-    l.put_I(j, 6);
+    l.put_I_wide(i, 6);
+    l.put_I_wide(j, 6);
     l += ' ';
-    l.put_I(code, 4);
+    l.put_I_wide(code, 4);
     l += "  ";
-    l.put_I(value, 7);
+    l.put_I_wide(value, 7);
     l += "  ";
     l.put_I_wide(num, 5);
 }
@@ -81,19 +85,22 @@ void pos_reject_header(Line& l, int count) {
 }
 
 void pos_secinfo(Line& l, int nsecpos, int i1, int j1, int i2, int j2, int nedge) {
+    // The numbers are read back at blanks: each keeps one before it.
     l += "#secinfo:sect ";
-    l.put_I(nsecpos, 2);
+    l.put_I_wide(nsecpos, 2);
     l.append(10, ' ');
-    for (const int v : {i1, j1, i2, j2}) l.put_I(v, 6);
+    for (const int v : {i1, j1, i2, j2}) l.put_I_wide(v, 6);
     l.append(9, ' ');
-    l.put_I(nedge, 4);
+    l.put_I_wide(nedge, 4);
 }
 
 void pos_posinfo(Line& l, int ilpos, int jlpos, int iupos, int jupos, int wi1, int wj1, int wi2, int wj2) {
+    // Limits set by hand may be as wide as the positions: each keeps a
+    // blank before it, as the reader splits at blanks.
     l += "#posinfo";
-    for (const int v : {ilpos, jlpos, iupos, jupos}) l.put_I(v, 6);
+    for (const int v : {ilpos, jlpos, iupos, jupos}) l.put_I_wide(v, 6);
     l.append(5, ' ');
-    for (const int v : {wi1, wj1, wi2, wj2}) l.put_I(v, 6);
+    for (const int v : {wi1, wj1, wi2, wj2}) l.put_I_wide(v, 6);
 }
 
 }  // namespace xov

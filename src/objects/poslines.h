@@ -1,9 +1,11 @@
 // Every line layout of position files (.pos): the header and object lines
 // of the save, of the finder, of the connected-area finder and of the
 // reject files, and the two section lines all of them carry.  A count or
-// object number too wide for its field takes the blanks before it (one
-// blank kept after a value), or is written in full at the end of its line
-// (fmt::put_I_wide), so that no number is lost.
+// object number (and in the save and the section lines every number) too
+// wide for its field takes the blanks before it (one blank kept after a
+// value), or is written in full with one blank before it, moving what
+// follows on (fmt::put_I_wide), so that no number is lost or runs into
+// its neighbour.
 #pragma once
 
 #include <string>
@@ -16,7 +18,8 @@ namespace xov {
 // Save: count (6), a blank, the comment (60).
 void pos_save_header(Line& l, int count, std::string_view comment);
 // Save: a blank, I (6), J (6), a blank, code (4), 2 blanks, pixel value (7),
-// 2 blanks, object number (5).
+// 2 blanks, object number (5); every number too wide for its field, or
+// filling it right after the number before, keeps a blank before it.
 void pos_save_line(Line& l, int i, int j, int code, int value, int num);
 
 // Finder: a blank, count (5), a blank, "TH=", threshold (F6.4, fewer

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/inputs.h"
+#include "common/leftout.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
@@ -75,11 +76,14 @@ bool read_columns(int nfr, bool scaled) {
     last_scale = scale;
 
     std::vector<int> ii, jj;
+    int left = 0;  // objects of the file beyond the list's capacity
     std::string line;
     bool more = true;
     for (int k = 1; k < first && more; ++k) more = static_cast<bool>(std::getline(in, line));
     const int need = std::max(cx, cy);
-    while (more && static_cast<int>(ii.size()) < objcat.nobmax) {
+    // The whole file is read: the objects that do not fit are counted, by
+    // the same rules, so that the user learns how many were left out.
+    while (more) {
         if (!std::getline(in, line)) break;
         std::array<int, kMaxWords> ib{}, ie{};
         const int n = fstr1(line, static_cast<int>(line.size()), ib, ie);
@@ -91,12 +95,16 @@ bool read_columns(int nfr, bool scaled) {
             };
             float x = 0.0f, y = 0.0f;
             if (read_real(word(cx), x) && read_real(word(cy), y)) {
-                if (scaled) {
-                    x *= scale;
-                    y *= scale;
+                if (static_cast<int>(ii.size()) >= objcat.nobmax) {
+                    ++left;
+                } else {
+                    if (scaled) {
+                        x *= scale;
+                        y *= scale;
+                    }
+                    ii.push_back(nint(x));
+                    jj.push_back(nint(y));
                 }
-                ii.push_back(nint(x));
-                jj.push_back(nint(y));
                 for (int k = 1; k < step && more; ++k) more = static_cast<bool>(std::getline(in, line));
                 continue;
             }
@@ -108,6 +116,7 @@ bool read_columns(int nfr, bool scaled) {
     std::fill_n(list_code(nfr).begin(), count, kObjFound);
     objcat.nob(nfr) = count;
     objcat.pcomment(nfr) = padto("  Read from file - " + fmt::A(name, 18), kPcommentLen);
+    if (left > 0) outln(left_out_line("objects of the file read", objcat.nobmax, left));
     return true;
 }
 

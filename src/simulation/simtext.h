@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/leftout.h"
 #include "common/textfmt.h"
 
 namespace xov {
@@ -13,12 +14,6 @@ namespace xov {
 template <class... Args>
 std::string textnum(std::string_view text, const Args&... args) {
     return std::string(text) + ff(args...);
-}
-
-// The line of a reader that stopped at its limit with more in the file:
-// "  +++ only the first N <what> read, M more left out +++".
-inline std::string left_out_line(std::string_view what, int kept, int left) {
-    return textnum("  +++ only the first", kept) + " " + std::string(what) + "," + ff(left) + " more left out +++";
 }
 
 }  // namespace xov

@@ -1,14 +1,18 @@
 // Lists at full scale through the real program: position files past the
 // list's 150,000 places ("rpof" says how many it left out, its count line
 // keeps a blank after its label), a saved .pos keeps the numbers from
-// 100,000 up, "phot" keeps every object's number on lists of more than
-// 1,000 and 10,000 objects, the posf totals of "comb" and "trim" past
+// 100,000 up, a list of positions as wide as their columns is saved and
+// read back whole, "frpo" and "frps" say how many objects of a long
+// catalogue they left out, "comb" past the capacity adds what fits and
+// says what it left out, "phot" keeps every object's number on lists of
+// more than 1,000 and 10,000 objects, the posf totals of "comb" and "trim" past
 // their four columns, and "xovh" on more than 99,999 objects warns about
 // what is lost (the numbers), not about the photometry.  The big lists
 // are written straight to their files; the pictures stay small.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +162,181 @@ TEST(FullScaleLists, PosfTotalsPastFourColumnsStandApartFromTheirLabels) {
     EXPECT_EQ(r.lines[static_cast<std::size_t>(merged) + 1], " --- total number merged: 12000");
     EXPECT_EQ(r.lines[static_cast<std::size_t>(merged) + 2], "   total new obj addeded to file 1: 500 (verified: 500)");
     EXPECT_GE(xovtest::find_end(r.lines, "  ...Position file trimmed to " + std::to_string(kept) + " objects,"), 0) << r.output;
+}
+
+// The object lines of a position file (the lines after the header that do
+// not begin with "#"), each as its first three words read as I, J and
+// code.
+struct Pos {
+    int i, j, code;
+    bool operator==(const Pos&) const = default;
+};
+std::vector<Pos> object_lines(const std::string& text) {
+    std::vector<Pos> v;
+    const auto lines = split_lines(text);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        if (!lines[k].empty() && lines[k][0] == '#') continue;
+        // A word that is not one whole integer gives a code no list holds.
+        const auto w = words(lines[k]);
+        Pos p{0, 0, -12345};
+        int n[3] = {};
+        std::size_t used = 0;
+        for (std::size_t c = 0; c < 3 && c < w.size(); ++c) {
+            char* end = nullptr;
+            const long x = std::strtol(w[c].c_str(), &end, 10);
+            if (*end != '\0') break;
+            n[c] = static_cast<int>(x);
+            ++used;
+        }
+        if (used == 3) p = {n[0], n[1], n[2]};
+        v.push_back(p);
+    }
+    return v;
+}
+
+TEST(FullScaleLists, ASavedListOfWidePositionsReadsBackWhole) {
+    // 150,000 objects, most with I from 100,000 up and J at -10,000 and
+    // below (or I at -10,000 and below and J from 100,000 up): a list
+    // made from another program's positions.  Every tenth object lies on
+    // the picture, as on an ordinary list.
+    TempDir dir;
+    constexpr int kN = 150000, kNi = 100, kNj = 100;
+    flat_picture(dir, "flat", kNi, kNj);
+    std::vector<Pos> truth;
+    truth.reserve(kN);
+    const int codes[] = {0, 1, -1, -999, 6};
+    for (int k = 1; k <= kN; ++k) {
+        const int code = codes[k % 5];
+        if (k % 10 == 0)
+            truth.push_back({1 + k % kNi, 1 + (k / kNi) % kNj, code});
+        else if (k % 10 == 5)
+            truth.push_back({-10000 - (k * 31) % 90000, 100000 + (k * 17) % 900000, code});
+        else
+            truth.push_back({100000 + (k * 7919) % 900000, -10000 - static_cast<int>((k * 104729LL) % 90000), code});
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kN) * 24 + 80);
+    char line[96];
+    std::snprintf(line, sizeof line, "%6d %-60s\n", kN, "wide positions");
+    text += line;
+    for (const Pos& t : truth) {
+        std::snprintf(line, sizeof line, " %d %d %d\n", t.i, t.j, t.code);
+        text += line;
+    }
+    dir.write("wide.pos", text);
+    // Saved, read back into list 2, and list 2 saved again.
+    const XovRun r = run_xov(dir, "rdis 1 flat\nrpof 1 wide\nposf\nsave 1 saved\n\nq\nrpof 2 saved\nposf\nsave 2 again\n\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.output.find("error in reading file"), std::string::npos);
+    EXPECT_EQ(xovtest::occurrences(r.lines, "  # of objs 150000   first obj:"), 2);
+    const std::vector<Pos> saved = object_lines(dir.read("saved.pos"));
+    const std::vector<Pos> again = object_lines(dir.read("again.pos"));
+    EXPECT_EQ(saved.size(), truth.size());
+    EXPECT_EQ(again.size(), truth.size());
+    int in_saved = 0, read_back = 0;
+    for (std::size_t k = 0; k < truth.size(); ++k) {
+        in_saved += k < saved.size() && saved[k] == truth[k];
+        read_back += k < again.size() && again[k] == truth[k];
+    }
+    EXPECT_EQ(in_saved, kN) << "objects the saved file gives at their positions";
+    EXPECT_EQ(read_back, kN) << "objects at their positions after the read back";
+    // An ordinary object keeps its line exactly.
+    const auto lines = split_lines(dir.read("saved.pos"));
+    for (int k = 10; k <= kN; k += 10) {
+        const Pos& t = truth[static_cast<std::size_t>(k) - 1];
+        std::snprintf(line, sizeof line, " %6d%6d %4d  %7d  %5d", t.i, t.j, t.code, 1000 + (t.i * 7 + t.j * 13) % 5, k % 100000);
+        std::string want = line;
+        if (k >= 100000) want = want.substr(0, 27) + " " + std::to_string(k);
+        ASSERT_EQ(lines[static_cast<std::size_t>(k) + 2], want);
+    }
+}
+
+// The I and J of object k in the listing of "t" (no picture: the out of
+// bound form), or (0, 0) when no line lists it.
+std::pair<int, int> listed(const std::vector<std::string>& lines, int k) {
+    for (const std::string& l : lines) {
+        const auto w = words(l);
+        if (w.size() >= 4 && w[0] == std::to_string(k) && w[1] != "objects") return {std::stoi(w[2]), std::stoi(w[3])};
+    }
+    return {0, 0};
+}
+
+TEST(FullScaleLists, CataloguesLongerThanAListSayWhatTheyLeftOut) {
+    // Catalogues of another program with more data lines than a list
+    // holds: the first 150,000 objects are kept, and the rest is counted
+    // as the .pos reader counts it.  The frps catalogue has a heading line
+    // and a line of other numbers after each data line, which the step
+    // passes over (they would give objects of their own).
+    struct Case {
+        const char* word;
+        std::string file, answers;
+        int data_lines;
+        std::pair<int, int> last_kept;
+    };
+    const int n1 = 160000, n2 = 155000;
+    const std::vector<Case> cases = {
+        {"frpo", "cat1.txt", "cat1.txt\n1 1\n1 2\n", n1, {150000 * 7 % 1000 + 1, 150000 / 1000 + 1}},
+        {"frps", "cat2.txt", "cat2.txt\n2 2\n2 3\n0.5\n", n2, {150000 * 7 % 1000 + 1, 150000 / 1000 + 1}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const bool scaled = std::string(c.word) == "frps";
+        std::string text;
+        text.reserve(static_cast<std::size_t>(c.data_lines) * 32);
+        if (scaled) text += "# name x y\n";
+        char line[96];
+        for (int k = 1; k <= c.data_lines; ++k) {
+            const int x = k * 7 % 1000 + 1, y = k / 1000 + 1;
+            if (scaled)
+                std::snprintf(line, sizeof line, "star%d %d.0 %d.0 17.5\n0 0 0 0\n", k, 2 * x, 2 * y);
+            else
+                std::snprintf(line, sizeof line, "%d.4 %d.0\n", x, y);
+            text += line;
+        }
+        dir.write(c.file, text);
+        const XovRun r = run_xov(dir, "posf\n" + std::string(c.word) + " 1\n" + c.answers + "t 1 150000\nq\nstop\n");
+        EXPECT_EQ(r.status, 0) << c.word;
+        EXPECT_GE(find_out(r.lines, "  150000 objects --   Read from file - " + c.file), 0) << c.word << r.output;
+        EXPECT_EQ(listed(r.lines, 150000), c.last_kept) << c.word;
+        // The line follows the last question on its line.
+        EXPECT_GE(xovtest::find_end(r.lines, "  +++ only the first 150000 objects of the file read, " + std::to_string(c.data_lines - 150000) +
+                                                 " more left out +++"),
+                  0)
+            << c.word << r.output;
+    }
+}
+
+TEST(FullScaleLists, CombPastTheCapacityAddsWhatFitsAndSaysWhatItLeftOut) {
+    // List 1: 100,000 objects.  List 2: the first 10,000 of them again and
+    // 90,000 more far from any of list 1, which do not all fit.
+    TempDir dir;
+    std::vector<xovtest::PosEntry> a, b;
+    for (int k = 0; k < 100000; ++k) a.push_back({1 + k % 1000, 1 + k / 1000, 0, 0});
+    for (int k = 0; k < 10000; ++k) b.push_back(a[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 90000; ++k) b.push_back({1 + k % 1000, 1001 + k / 1000, 1, 0});
+    dir.write("a.pos", xovtest::pos_text("list a", a));
+    dir.write("b.pos", xovtest::pos_text("list b", b));
+    // Pictures under both lists, so the saves have no position to warn of.
+    flat_picture(dir, "flat", 1000, 1090);
+    const XovRun r = run_xov(dir, "rdis 1 flat\nrdis 2 flat\nposf\nrpof 1 a\nrpof 2 b\ncomb 1 2\n0\nsave 1 comb\n\nsave 2 bafter\n\nq\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    const int merged = xovtest::find_end(r.lines, "  .. merge radius= 0 pix;  total objs merged: 10000");
+    ASSERT_GE(merged, 0) << r.output.substr(0, 3000);
+    EXPECT_TRUE(xovtest::in_order(r.lines, {" --- total number merged: 10000", "   total new obj addeded to file 1: 50000 (verified: 90000)",
+                                            "  +++ only the first 50000 new objects added, 40000 more left out +++"}));
+    // List 1 keeps its objects and gains the first 50,000 of list 2's new
+    // ones, in J order; list 2 is unchanged.
+    std::vector<Pos> want;
+    for (const auto& e : a) want.push_back({e.i, e.j, 0});
+    for (int k = 0; k < 50000; ++k) want.push_back({1 + k % 1000, 1001 + k / 1000, 1});
+    const std::vector<Pos> got = object_lines(dir.read("comb.pos"));
+    EXPECT_EQ(got.size(), want.size());
+    int same = 0;
+    for (std::size_t k = 0; k < want.size() && k < got.size(); ++k) same += got[k] == want[k];
+    EXPECT_EQ(same, 150000) << "objects of list 1 where they should be";
+    const std::vector<Pos> b_after = object_lines(dir.read("bafter.pos"));
+    ASSERT_EQ(b_after.size(), b.size());
+    for (std::size_t k = 0; k < b.size(); ++k) ASSERT_EQ(b_after[k], (Pos{b[k].i, b[k].j, b[k].code})) << k;
 }
 
 TEST(FullScaleLists, XovhWarnsAboutTheNumbersPast99999) {

@@ -203,13 +203,20 @@ TEST_F(ListEdit, CombPairsRadiusByRadiusAndAppendsTheRest) {
     run("0\n", [&] { pfcombin(0, 0, p); });
     EXPECT_EQ(get_list(1), (Objs{{1, 1, 0}}));
 
-    // A and the objects to append would overflow the list: A stays.
+    // A and the objects to append would overflow the list: A keeps its
+    // objects and takes the first of B's that fit, and a line says how
+    // many were left out; a full A takes none, and says so.
     objcat.nobmax = 3;
     set_list(1, {{1, 1, 0}, {2, 2, 0}});
-    set_list(2, {{50, 50, 0}, {60, 60, 0}});
+    set_list(2, {{60, 60, 4}, {50, 50, 5}, {2, 2, 0}, {70, 3, 6}});
     const auto over = run("1\n", [&] { pfcombin(1, 2, p); });
-    EXPECT_TRUE(in_order(over, {"  ++ Position file buffer full (3 objects)"}));
-    EXPECT_EQ(get_list(1), (Objs{{1, 1, 0}, {2, 2, 0}}));
+    EXPECT_TRUE(in_order(over, {"   total new obj addeded to file 1:   1 (verified:   3)", "  ++ Position file buffer full (3 objects)",
+                                "  +++ only the first 1 new objects added, 2 more left out +++"}));
+    EXPECT_EQ(get_list(1), (Objs{{1, 1, 0}, {2, 2, 0}, {60, 60, 4}}));
+    const auto full = run("1\n", [&] { pfcombin(1, 2, p); });
+    EXPECT_TRUE(in_order(full, {"   total new obj addeded to file 1:   0 (verified:   2)", "  ++ Position file buffer full (3 objects)",
+                                "  +++ no new objects added, 2 left out +++"}));
+    EXPECT_EQ(get_list(1), (Objs{{1, 1, 0}, {2, 2, 0}, {60, 60, 4}}));
 }
 
 TEST_F(ListEdit, CombAgreesWithThePlainPairingOnLongCrowdedLists) {

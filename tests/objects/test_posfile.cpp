@@ -255,7 +255,16 @@ TEST(PosLines, EveryLayoutColumnByColumn) {
         {"save object line", [](Line& l) { pos_save_line(l, 12, 345, -1, 6789, 7); },
          " " "    12" "   345" " " "  -1" "  " "   6789" "  " "    7"},
         {"save object line, wide values", [](Line& l) { pos_save_line(l, -99999, 150000, -999, -123456, 99999); },
-         " " "-99999" "150000" " " "-999" "  " "-123456" "  " "99999"},
+         " " "-99999" " 150000" " " "-999" "  " "-123456" "  " "99999"},
+        // A number too wide for its field, or filling it after a number,
+        // keeps a blank before it and moves what follows on.
+        {"save object line, J filling its field after I", [](Line& l) { pos_save_line(l, -3555, -11999, 0, 0, 1); },
+         " " " -3555" " -11999" " " "   0" "  " "      0" "  " "    1"},
+        {"save object line, I past its field", [](Line& l) { pos_save_line(l, 1234567, 5, 0, 0, 1); },
+         "1234567" "     5" " " "   0" "  " "      0" "  " "    1"},
+        {"save object line, code and value past their fields",
+         [](Line& l) { pos_save_line(l, 1, 2, 123456, -2147483647, 3); },
+         " " "     1" "     2" " " "123456" " " "-2147483647" "  " "    3"},
         {"finder header", [](Line& l) { pos_finder_header(l, 12, 0.5f, "a comment"); },
          " " "   12" " TH=" "0.5000" " " + c60},
         {"finder object line", [](Line& l) { pos_finder_line(l, 1, 2, 3, 4, 5); },
@@ -579,6 +588,31 @@ TEST_F(PosFile, WritePosWarnsOnlyWhenAsked) {
         EXPECT_EQ(xovtest::split_lines(o.str()).size(), 4u);
         EXPECT_EQ(cap.lines().size(), warn ? 1u : 0u) << cap.output();
     }
+}
+
+TEST_F(PosFile, WideNumbersOfASavedListReadBack) {
+    // Positions and limits that fill their six columns or pass them, as a
+    // list read from another program's file may have: each number stands
+    // apart, and the file reads back to the same list.
+    const Objs objs = {{-3555, -11999, 0},  {100000, -10000, 1},   {123456, 654321, -999},
+                       {-99999, 150000, 6}, {1234567, -1234567, 4}, {12, 34, 0}};
+    set_list(1, objs);
+    set_list_frame(1, {-20000, -123456, 1000000, 999999, 0, 0, 0, 0, 0, 0});
+    std::ostringstream o;
+    {
+        ConsoleCapture cap("");
+        write_pos(o, 1, pict_.p(), false);
+    }
+    const auto lines = xovtest::split_lines(o.str());
+    ASSERT_EQ(lines.size(), objs.size() + 3);
+    EXPECT_EQ(lines[2], "#posinfo" " -20000" " -123456" " 1000000" " 999999" + bl(5) + "-20000" " -123456" " 1000000" " 999999");
+    EXPECT_EQ(lines[3], " " " -3555" " -11999" " " "   0" "  " "      0" "  " "    1");
+    // An ordinary object keeps its columns.
+    EXPECT_EQ(lines[8], " " "    12" "    34" " " "   0" "  " "      0" "  " "    6");
+    ConsoleCapture cap("");
+    ASSERT_TRUE(read_pos_text(o.str(), 2)) << cap.output();
+    EXPECT_EQ(get_list(2), objs);
+    EXPECT_EQ(list_frame(2), list_frame(1));
 }
 
 TEST_F(PosFile, EmptyListSavesHeaderAndControlLinesAndDoesNotReadBack) {

@@ -224,6 +224,43 @@ TEST_F(TextLists, AtMostNobmaxObjects) {
     ASSERT_EQ(objcat.nob(1), 150000);
     EXPECT_EQ(objcat.ijoi(1, 1), 1);
     EXPECT_EQ(objcat.ijoi(150000, 1), 150000);
+    // The line past the capacity is told.
+    EXPECT_TRUE(cap.output().ends_with("): " "  +++ only the first 150000 objects of the file read, 1 more left out +++\n")) << cap.output();
+}
+
+TEST_F(TextLists, ObjectsPastTheCapacityAreCounted) {
+    // The catalogue's six objects against smaller capacities: the objects
+    // beyond the capacity are counted by the rules that read them (lines
+    // the step passes over, lines of letters and short lines give none).
+    struct Capacity {
+        int was = objcat.nobmax;
+        ~Capacity() { objcat.nobmax = was; }
+    } capacity;
+    write_file("cat.txt", kCatalogue);
+    struct Case {
+        const char* what;
+        bool scaled;
+        int nobmax;
+        Objs want;
+        std::string told;  // the last line printed, blank for none
+    };
+    const std::vector<Case> cases = {
+        {"frpo, two kept", false, 2, {{11, 21, 0}, {-4, 4, 0}}, "  +++ only the first 2 objects of the file read, 4 more left out +++"},
+        {"frps, five kept", true, 5, {{11, 21, 0}, {-4, 4, 0}, {1, 2, 0}, {7, 8, 0}, {6, 6, 0}},
+         "  +++ only the first 5 objects of the file read, 1 more left out +++"},
+        {"exactly the capacity: nothing told", false, 6, {{11, 21, 0}, {-4, 4, 0}, {1, 2, 0}, {7, 8, 0}, {6, 6, 0}, {-1, 1, 0}}, ""},
+    };
+    for (const Case& c : cases) {
+        objcat.nobmax = c.nobmax;
+        ConsoleCapture cap(std::string("cat.txt\n3 2\n2 3\n") + (c.scaled ? "1\n" : ""));
+        EXPECT_TRUE(c.scaled ? frpofscale(1) : frpof(1));
+        EXPECT_EQ(get_list(1), c.want) << c.what;
+        const std::string out = cap.output();
+        if (c.told.empty())
+            EXPECT_EQ(out.back(), ' ') << c.what << "\n" << out;
+        else
+            EXPECT_TRUE(out.ends_with(": " + c.told + "\n")) << c.what << "\n" << out;
+    }
 }
 
 TEST_F(TextLists, ListNumbers) {
