@@ -1,7 +1,6 @@
-// Merged objects stay inside their picture and beside their group: "find"
-// at low thresholds on pure noise, whose groups of noise peaks have next
-// to no net light, and "merp" on a long list of random places.  On a
-// frame of ordinary stars the merged catalogue keeps its places.
+// Merged objects stay inside their picture: "find" at low thresholds on
+// pure noise (about a sky of 1000 and of 0), whose groups of noise peaks
+// have next to no net light, and "merp" on a long list of random places.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -9,7 +9,8 @@
 // first member's code, and equal rows come out in the heap sort's order.
 // The printed lines with and without the pipeline, the search window, a
 // group left without members, and the overflow of the group table with
-// the groups found so far merged.
+// the groups found so far merged.  A group on next to no net light, whose
+// centroid runs off, stays at its members' mean.
 #include <gtest/gtest.h>
 
 #include <algorithm>
