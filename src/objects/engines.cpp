@@ -143,6 +143,45 @@ float beside_low_level(const SearchPicture& s, float g, float gl, float gr) {
     return l ? gr : gl;
 }
 
+// Whether the 7 x 7 box around (i, j) reaches into a level far below the
+// frame's sky (a low strip or dead area along its rows, which the side
+// patches in the candidate's own rows do not see): kLowPixels of its
+// pixels lie there.  Its outside level is then pulled down by that area
+// and is no background to lower the candidate's toward; the sky's noise
+// beside the area would pass for objects.
+bool box_reaches_low_level(const SearchPicture& s, int i, int j) {
+    constexpr int kLowPixels = 3;
+    if (s.noise <= 0.0f) return false;
+    int n = 0;
+    for (int y = j - 3; y <= j + 3; ++y)
+        for (int x = i - 3; x <= i + 3; ++x) n += far_below_sky(s, static_cast<float>(s.at(x, y)));
+    return n >= kLowPixels;
+}
+
+// The level of the 5 x 5 side patch at columns i1..i1 + 4 of rows j - 2 ..
+// j + 2, given as level, without its pixels far below the frame's sky: a
+// patch whose rows reach a low strip or dead area (one along the picture's
+// top or bottom) is pulled down by it, and the sky's noise beside the area
+// would pass for objects.  A patch without such pixels, or with nothing
+// else, keeps its level.
+float patch_level_off_low(const SearchPicture& s, int i1, int j, float level) {
+    if (s.noise <= 0.0f) return level;
+    long long sum = 0;
+    int n = 0, low = 0;
+    for (int y = j - 2; y <= j + 2; ++y)
+        for (int x = i1; x <= i1 + 4; ++x) {
+            const std::int32_t v = s.at(x, y);
+            if (far_below_sky(s, static_cast<float>(v))) {
+                ++low;
+                continue;
+            }
+            sum += v;
+            ++n;
+        }
+    if (low == 0 || n == 0) return level;
+    return static_cast<float>(static_cast<double>(sum) / n);
+}
+
 // Whether core level b stands out of background g.  On a background far
 // below the frame's sky the candidate must stand out of its own
 // surroundings too: the level sout of the box outside its core is the
@@ -612,8 +651,10 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
                 if (std::isnan(gl)) gl = gr;
                 if (std::isnan(gr)) gr = gl;
             }
+            gl = patch_level_off_low(s, lc, j, gl);
+            gr = patch_level_off_low(s, rc, j, gr);
             float g = (gl + gr) / 2.0f;
-            if (th.well_below(g, sout, 0.01f)) g = (std::min(gl, gr) + sout) / 2.0f;
+            if (th.well_below(g, sout, 0.01f) && !box_reaches_low_level(s, i, j)) g = (std::min(gl, gr) + sout) / 2.0f;
             g = beside_low_level(s, g, gl, gr);
             if (!stands_out(s, th, b, g, sout)) return true;
             const int ixb = trunc_int(th.lowered(g));

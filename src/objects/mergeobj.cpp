@@ -1,11 +1,13 @@
 #include "objects/mergeobj.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
 
 #include "common/console.h"
+#include "common/frames.h"
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -133,14 +135,38 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     if (nc > 0)
         pcentr(nfr, 0, p, x, y, mag, sky, wk.starti, wk.startj, nc, static_cast<float>(xovarm.napcen), kMergeSky, 1,
                xovarm.itercen);
+    // The centroid weighs each pixel by its excess over the sky.  Where a
+    // group stands on little or no net light (noise peaks at a low
+    // threshold, a patch beside an empty area) those weights nearly cancel
+    // and the first moment runs off, as far as outside the picture.  The
+    // group's centre is its centroid where that lies inside the picture
+    // and near the group: within the centroid's radius and the merging
+    // radius of the members' mean, or, where the centring climbed onto
+    // something brighter than the mean's pixel (a star whose wing the
+    // members sit on), within the sky disc it was measured in.  Elsewhere
+    // the group stays at its members' mean.
+    const int ni = pic.nii(nfr);
+    const float reach = static_cast<float>(xovarm.napcen) / 2.0f + static_cast<float>(rad);
+    constexpr float kClimb = static_cast<float>(kMergeSky) / 2.0f;
     std::size_t c = 0;
     for (std::size_t g = 1; g < gs; ++g) {
         if (wk.count[g] == 0) {
             outln(ff("  group ", static_cast<int>(g), " has zero members ***"));
             continue;
         }
-        wk.gi[g] = nint(x[c]);
-        wk.gj[g] = nint(y[c]);
+        const int mi = wk.starti[c], mj = wk.startj[c];
+        wk.gi[g] = mi;
+        wk.gj[g] = mj;
+        const bool mean_inside = mi >= 1 && mi <= ni && mj >= 1 && mj <= nj;
+        if (mean_inside && std::isfinite(x[c]) && std::isfinite(y[c])) {
+            const float d = std::max(std::fabs(x[c] - static_cast<float>(mi)), std::fabs(y[c] - static_cast<float>(mj)));
+            const int ci = nint(x[c]), cj = nint(y[c]);
+            const bool inside = ci >= 1 && ci <= ni && cj >= 1 && cj <= nj;
+            if (inside && (d <= reach || (d <= kClimb && p.ix(ci, cj, nfr) > p.ix(mi, mj, nfr)))) {
+                wk.gi[g] = ci;
+                wk.gj[g] = cj;
+            }
+        }
         ++c;
         if (talk) outln(ff(wk.count[g], " I ", wk.gi[g], " J ", wk.gj[g]));
     }

@@ -174,6 +174,24 @@ void CrowdTables::resize(int n) {
 
 const CrowdTables& crowdtables() { return tables(); }
 
+namespace {
+
+// The centres of the objects listed outside the picture moved to the
+// nearest pixel on it.
+void keep_on_chip(CrowdRun& r) {
+    CrowdTables& t = r.t;
+    const float ni = static_cast<float>(std::max(r.ni, 1)), nj = static_cast<float>(std::max(r.nj, 1));
+    for (int n = 1; n <= std::min(r.nob, t.nob); ++n) {
+        const std::size_t x = static_cast<std::size_t>(n - 1);
+        const int ii = r.ijoi[x], jj = r.ijoj[x];
+        if (ii >= 1 && ii <= r.ni && jj >= 1 && jj <= r.nj) continue;
+        t.reali[x] = std::clamp(t.reali[x], 1.0f, ni);
+        t.realj[x] = std::clamp(t.realj[x], 1.0f, nj);
+    }
+}
+
+}  // namespace
+
 bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (pipe()) {
         s.nfr = 1;
@@ -241,6 +259,11 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     }
 
     if (s.fnout == "n") return false;
+    // While the pipeline runs, an object listed outside the chip (a filter
+    // shifted against the one the list was found on) keeps its number,
+    // unmeasured, at the nearest pixel of the chip: the files written hold
+    // no place outside their chip.
+    if (pipe()) keep_on_chip(r);
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
     if (!write_phm(r, phmfile, comment, c, first)) return false;

@@ -192,23 +192,30 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
     return true;
 }
 
-// Objects of list 1 on pixels of the chip that held no data when it was
-// read (a blank band, a mosaic's edge) are no objects of it: the centring
-// of the merged detections can carry a noise peak at the edge of such an
-// area into it.  They leave the list, with a line, before it is written.
+// Objects of list 1 outside the chip, or on pixels of it that held no
+// data when it was read (a blank band, a mosaic's edge), are no objects of
+// it: the centring of the merged detections can carry a noise peak at the
+// edge of such an area into it, or past the chip's edge.  They leave the
+// list, with a line, before it is written, so that every file made from
+// it holds the same objects.
 void leave_out_nodata(const Pics& p) {
     const SkyPixels counted(kImage, p);
-    if (!counted.any()) return;
     const int ni = pic.nii(kImage), nj = pic.njj(kImage);
-    std::vector<int> gone;
+    std::vector<int> gone, off;
     for (int k = 1; k <= objcat.nob(1); ++k) {
         const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
-        if (i < 1 || i > ni || j < 1 || j > nj) continue;
-        if (!counted.counts(i, j, p.ix(i, j, kImage))) gone.push_back(k);
+        if (i < 1 || i > ni || j < 1 || j > nj) {
+            off.push_back(k);
+            gone.push_back(k);
+        } else if (counted.any() && !counted.counts(i, j, p.ix(i, j, kImage))) {
+            gone.push_back(k);
+        }
     }
     if (gone.empty()) return;
     delobj(gone, 1);
-    outln("  +++ " + fmt::ffint(static_cast<int>(gone.size())) + " objects on pixels without data left out +++");
+    if (!off.empty()) outln("  +++ " + fmt::ffint(static_cast<int>(off.size())) + " objects outside the chip left out +++");
+    const int blank = static_cast<int>(gone.size() - off.size());
+    if (blank > 0) outln("  +++ " + fmt::ffint(blank) + " objects on pixels without data left out +++");
 }
 
 // The smoothing before the final search, with a usable window.

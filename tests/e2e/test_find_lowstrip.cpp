@@ -114,4 +114,42 @@ TEST(FindLowStrip, NoiseBesideAndInsideTheStripIsNoObject) {
     }
 }
 
+// A low strip along any edge of the picture (12 columns or rows at 250
+// +- 29 on a sky of 1000 +- 32, the part of a shifted average that one
+// exposure reaches): at thresky 5 none of the finders lists its noise, nor
+// the sky's beside it.
+TEST(FindLowStrip, NoObjectInAStripAlongAnyEdge) {
+    constexpr int ni = 240, nj = 900, kWidth = 12;
+    enum Edge { right, left, top, bottom };
+    const std::vector<std::pair<const char*, Edge>> edges = {{"right", right}, {"left", left}, {"top", top}, {"bottom", bottom}};
+    const auto in_strip = [&](Edge e, int i, int j) {
+        return e == right ? i > ni - kWidth : e == left ? i <= kWidth : e == top ? j > nj - kWidth : j <= kWidth;
+    };
+    TempDir dir;
+    std::mt19937 gen(117);
+    std::normal_distribution<double> sky(1000.0, 32.0), low(250.0, 29.0);
+    std::string script = "set thresky 5\n";
+    for (const auto& [name, e] : edges) {
+        Image v(ni, nj, 0);
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) v.at(i, j) = static_cast<int>(std::lround(in_strip(e, i, j) ? low(gen) : sky(gen)));
+        v.write(dir.file(std::string(name) + ".fits"));
+        for (const char* w : {"find", "fins", "qfin"}) script += std::string("rdis 1 ") + name + "\n" + w + " 1 " + name + w + " c\n0\n";
+    }
+    const XovRun r = run_xov(dir, script + "stop\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const auto& [name, e] : edges)
+        for (const char* w : {"find", "fins", "qfin"}) {
+            SCOPED_TRACE(std::string(name) + " " + w);
+            ASSERT_TRUE(dir.exists(std::string(name) + w + ".pos"));
+            int inside = 0, near = 0;
+            for (const Obj& o : pos_places(dir, std::string(name) + w + ".pos")) {
+                inside += in_strip(e, o.first, o.second);
+                near += !in_strip(e, o.first, o.second);
+            }
+            EXPECT_EQ(inside, 0) << "objects inside the strip";
+            EXPECT_EQ(near, 0) << "objects on the pure sky beside it";
+        }
+}
+
 }  // namespace

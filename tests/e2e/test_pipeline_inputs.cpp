@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -610,6 +611,35 @@ TEST(PipelineInputs, AFilterLetterThatCannotStandInANameIsReplaced) {
 
 namespace {
 
+// An entry of a list: its number, place and magnitude (none in a .pos).
+struct Entry {
+    int num;
+    double x, y, mag;
+};
+
+// Every entry a list of the pipeline holds: the positions of a .pos file
+// after its three heading lines (numbered from 1), or the first line of
+// each object of a .phm file (17 items, X and Y with decimals), measured
+// or not.
+std::vector<Entry> every_entry(const TempDir& dir, const std::string& name) {
+    std::vector<Entry> v;
+    const std::vector<std::string> lines = xovtest::split_lines(dir.read(name));
+    const bool pos = name.ends_with(".pos");
+    for (std::size_t k = pos ? 3 : 0; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::vector<std::string> w;
+        for (std::string x; in >> x;) w.push_back(x);
+        if (pos && w.size() >= 2) v.push_back({static_cast<int>(v.size()) + 1, std::stod(w[0]), std::stod(w[1]), 99.0});
+        if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos)
+            v.push_back({std::stoi(w[0]), std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});
+    }
+    return v;
+}
+
+}  // namespace
+
+namespace {
+
 // A pointing whose name starts with "-": the compressor takes the mask
 // names as files, so both chip masks are packed, as for any other name.
 TEST(PipelineInputs, APointingNamedLikeAnOptionHasItsMasksPacked) {
@@ -626,3 +656,58 @@ TEST(PipelineInputs, APointingNamedLikeAnOptionHasItsMasksPacked) {
 }
 
 }  // namespace
+
+// A packed pointing of reals, tall chips 600 columns wide with blank
+// bands across them (one of r's at its right edge) and many faint stars:
+// no list the pipeline writes holds a place outside its chip.  An object
+// that r's shift carries past r's chip keeps its number there, unmeasured.
+TEST(PipelineInputs, PackedFloatChipsListNothingOutsideTheChip) {
+    constexpr int kWide = 600, kTall = 2000, kStars = 6000;
+    xovtest::Mosaic m = pointing(kTall, 1, kWide);
+    m.real_pixels = true;
+    m.blanks = {{1, true, kRow1, kRow2}, {1, false, kCol1, kCol2}, {1, false, 470, 482}, {1, false, 589, 600, 2}};
+    {
+        std::mt19937 g(17);
+        std::uniform_real_distribution<double> ux(3.0, kWide - 3.0), uy(3.0, kTall - 3.0), ul(std::log(300.0), std::log(3e4));
+        const xovtest::ChipWcs w = m.wcs(1, 1);
+        for (int k = 0; k < kStars; ++k) {
+            double ra = 0, dec = 0;
+            w.sky(ux(g), uy(g), ra, dec);
+            m.stars.push_back({ra, dec, std::exp(ul(g))});
+        }
+    }
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    for (const char* f : {"P2_g.fits", "P2_r.fits"}) ASSERT_EQ(std::system(("fpack -qt 4 -Y -D '" + dir.file(f) + "'").c_str()), 0);
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000);
+    const std::vector<Entry> pos = every_entry(dir, "P2^1.pos");
+    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
+        SCOPED_TRACE(f);
+        const std::vector<Entry> cat = every_entry(dir, f);
+        EXPECT_EQ(cat.size(), pos.size());
+        std::ostringstream out;
+        int n = 0;
+        for (const Entry& s : cat)
+            if (s.x < 0.5 || s.x >= kWide + 0.5 || s.y < 0.5 || s.y >= kTall + 0.5) {
+                ++n;
+                out << " (" << s.x << "," << s.y << ")";
+            }
+        EXPECT_EQ(n, 0) << "places outside the chip of " << cat.size() << ":" << out.str();
+    }
+    // Object k of the list beyond r's chip (by more than a pixel) is object
+    // k of r's file, without a measurement.
+    const std::vector<Entry> rphm = every_entry(dir, "P2^1r.phm");
+    int beyond = 0;
+    for (const Entry& e : pos) {
+        const double x = e.x + kRdx, y = e.y + kRdy;
+        if (x >= 0.0 && x <= kWide + 1.0 && y >= 0.0 && y <= kTall + 1.0) continue;
+        ++beyond;
+        ASSERT_LE(e.num, static_cast<int>(rphm.size()));
+        const Entry& o = rphm[static_cast<std::size_t>(e.num - 1)];
+        EXPECT_EQ(o.num, e.num);
+        EXPECT_EQ(o.mag, 99.0) << "object " << e.num << " at " << e.x << "," << e.y;
+    }
+    EXPECT_GT(beyond, 5);
+    EXPECT_GE(found(catalogue(dir, "P2^1g.phm")), kEnough);
+}

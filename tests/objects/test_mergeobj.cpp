@@ -9,7 +9,8 @@
 // first member's code, and equal rows come out in the heap sort's order.
 // The printed lines with and without the pipeline, the search window, a
 // group left without members, and the overflow of the group table with
-// the groups found so far merged.
+// the groups found so far merged.  A group on next to no net light, whose
+// centroid runs off, stays at its members' mean.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,3 +263,34 @@ TEST_F(MergeObj, GroupTableOverflowEndsTheGroupingAndMergesTheGroupsFound) {
 }
 
 }  // namespace
+
+// A group on a patch whose excess over the sky nearly cancels (one pixel
+// 101 above it beside one 100 below) has no centroid of its own: the first
+// moment over that net light lies far outside the picture.  The group
+// stays at its members' mean; beside the edge too.
+TEST_F(MergeObj, AGroupWithoutNetLightStaysAtItsMembersMean) {
+    struct Case {
+        const char* what;
+        int up, down;  // columns of the pixels above and below the sky
+        int row;
+        Objs before, after;
+    };
+    const std::vector<Case> cases = {
+        {"in the open", 49, 52, 12, {{50, 12, 0}, {51, 12, 0}}, {{51, 12, 0}}},
+        {"at the picture's edge", 1, 3, 60, {{1, 60, 0}, {2, 60, 0}}, {{2, 60, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Field fd;
+        fd.ni = kN;
+        fd.nj = kN;
+        fd.sky = 1000.0;
+        fd.sigma = 1.5;
+        xovtest::draw_field(p, 1, fd, {{30.2, 29.7, 40000.0}});
+        p.ix(c.up, c.row, 1) += 101;
+        p.ix(c.down, c.row, 1) -= 100;
+        set_list(1, c.before);
+        merge();
+        EXPECT_EQ(get_list(1), c.after);
+    }
+}
