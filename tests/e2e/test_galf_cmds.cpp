@@ -502,6 +502,65 @@ TEST(GalfCommand, LogBlocksCutShortOrWithoutChiSquare) {
     }
 }
 
+// Stamps and control files left by an earlier run: the fitter is never
+// started on one that this run did not write.  "gset nupsf 0" (no PSF
+// stamp at all) is refused and the side stays 41, so the PSF stamps left
+// there (7 x 7) are written anew; a stamp or control file that cannot
+// replace the one left under its name (a folder) leaves its object out,
+// with a line, while the other object is fitted as ever.
+TEST(GalfCommand, NoFitOnAPsfStampNotWrittenThisRun) {
+    const auto stale = [](const TempDir& dir, const std::string& name) {
+        ASSERT_EQ(xovtest::write_fits(dir.file(name), {{7, 7, LONG_IMG, {}, [](int, int) { return 5; }}}), 0);
+    };
+    {
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        stale(dir, "D35_5pf.fits");
+        stale(dir, "D35_9pf.fits");
+        const XovRun r = run_xov(dir, kStart + "gset nupsf 0\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_GE(find_line(r.lines, "xov  5>>  *** nupsf takes a whole number from 1 to 101: nupsf stays 41 ***"), 0)
+            << r.output;
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.psf")),
+                  (std::vector<std::string>{"D35_5pf.fits 41", "D35_9pf.fits 41"}))
+            << r.output;
+        EXPECT_GE(find_line(r.lines, "  Total of  2  galaxies fitted..."), 0) << r.output;
+    }
+    struct Case {
+        std::string name, said, left_out;
+    };
+    const std::string stamps = "  *** stamps of xov# 5  not written, not fitted";
+    const Case cases[] = {
+        {"D35_5.fits", " *** D35_5.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5mk.fits", " *** D35_5mk.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5pf.fits", " *** D35_5pf.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5.gfitin", "   +++ FATAL open error, NO file written  +++", "  *** control file of xov# 5  not written, not fitted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        std::filesystem::create_directory(dir.path() / c.name);
+        stale(dir, c.name + "/old.fits");
+        stale(dir, "D35_9pf.fits");
+        const XovRun r = run_xov(dir, kStart + "gset nmaskfr 2\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(in_order(r.lines, {c.said, c.left_out, " './fakegalfit' 'D35_9.gfitin'", "  Total of  1  galaxies fitted..."}))
+            << r.output;
+        EXPECT_EQ(find_line(r.lines, " './fakegalfit' 'D35_5.gfitin'"), -1);
+        if (c.name != "D35_5.gfitin") {
+            EXPECT_FALSE(dir.exists("D35_5.gfitin"));
+        }
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")), (std::vector<std::string>{"1 D35_9.gfitin"}));
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.psf")), (std::vector<std::string>{"D35_9pf.fits 41"}));
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        EXPECT_EQ(mph.size(), 4u) << dir.read("D3^5.mph");
+        EXPECT_TRUE(mph.size() > 2 && mph[2].starts_with("    9   Ser")) << dir.read("D3^5.mph");
+    }
+}
+
 // A fitter path that names no program that can be run (the default
 // ~/galfit/galfit under an empty home, a file without execute permission,
 // a folder, a bare name on no folder of PATH): one line says so with the
