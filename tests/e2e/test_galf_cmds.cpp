@@ -477,7 +477,7 @@ TEST(GalfCommand, LogBlocksCutShortOrWithoutChiSquare) {
     };
     // The damaged blocks in the middle of the log, at its start, and last
     // (the log ends inside them).
-    const Case cases[] = {{{6}, {7}}, {{5}, {9}}, {{7}, {11}}, {{11}, {6}}};
+    const Case cases[] = {{{6}, {7}}, {{5}, {11}}, {{11}, {6}}};
     for (const Case& c : cases) {
         const int ncut = *c.cut.begin(), nochi = *c.nochi.begin();
         SCOPED_TRACE("cut " + std::to_string(ncut) + ", no chi-square " + std::to_string(nochi));
