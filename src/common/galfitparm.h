@@ -11,6 +11,7 @@ namespace xov {
 
 inline constexpr int kMaxGfComponents = 10;
 inline constexpr int kMaxGfObjects = 15'000;
+inline constexpr int kMaxPsfSide = 101;  // largest side of the PSF stamps
 
 struct galfitsetparm_t {
     galfitsetparm_t();

@@ -6,6 +6,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/galfitparm.h"
 #include "common/objcat.h"
 #include "common/store.h"
 #include "common/textfmt.h"
@@ -199,6 +200,12 @@ constexpr Row kPipe[] = {
     {"igetstar", {0, 2}},          // 1 Tycho-2, 2 USNO-B1.0, 0 no catalogue
 };
 
+// The galaxy-fit settings of "gset" that have a range.
+constexpr Row kGset[] = {
+    // The side of the PSF stamps: below 1 no stamp is cut or written.
+    {"nupsf", {1, kMaxPsfSide}},
+};
+
 template <std::size_t N>
 const SettingRange* find(const Row (&rows)[N], std::string_view name) {
     for (const Row& r : rows)
@@ -215,6 +222,8 @@ std::string number(double v, bool whole) {
 const SettingRange* parm_range(std::string_view name) { return find(kParms, name); }
 
 const SettingRange* pipe_range(std::string_view key) { return find(kPipe, key); }
+
+const SettingRange* gset_range(std::string_view key) { return find(kGset, key); }
 
 bool in_range(const SettingRange& r, double v) {
     if (!std::isfinite(v)) return false;

@@ -1,7 +1,7 @@
 // The values each numeric setting can take: the parameters of "set" (and
-// their records in xovarm.dat) and the pipeline settings of "pset".  Each
-// range comes from what the code does with the value; one table per
-// command, in settingranges.cpp.
+// their records in xovarm.dat), the pipeline settings of "pset" and the
+// galaxy-fit settings of "gset".  Each range comes from what the code does
+// with the value; one table per command, in settingranges.cpp.
 #pragma once
 
 #include <string>
@@ -23,6 +23,10 @@ const SettingRange* parm_range(std::string_view name);
 // The range of the "pset" setting called key ("adulowfil" for the five
 // filter limits).
 const SettingRange* pipe_range(std::string_view key);
+
+// The range of the "gset" setting called key; null for the settings that
+// take any value.
+const SettingRange* gset_range(std::string_view key);
 
 // Whether v lies in the range (a NaN never does).
 bool in_range(const SettingRange& r, double v);

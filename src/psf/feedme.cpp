@@ -59,7 +59,7 @@ std::string pa_row(float pa) { return " 9) " + F(pa, 7, 2) + "      1     #  pos
 
 void gfinit() {}
 
-void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, std::string_view psfname,
+bool mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, std::string_view psfname,
               std::string_view maskname, int igals, int jgals, float gfx, float gfy, const PhmLoaded& objs,
               std::span<const int> nng) {
     const galfitsetparm_t& gp = galfitsetparm;
@@ -72,13 +72,13 @@ void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, st
     const auto valid = [&](int n) { return n >= 1 && n <= objs.nob && static_cast<std::size_t>(n) <= held; };
     if (!valid(numxov) || !std::all_of(nng.begin(), nng.end(), valid)) {
         outln(ff(" *** object number outside the photometry file, no control file for xov#", numxov));
-        return;
+        return false;
     }
     const auto at = [](int n) { return static_cast<std::size_t>(n - 1); };
 
     if (gp.igfitsave == 1) outln(" making galfit feedme file for xov# " + fmt::ffint(numxov));
     OutFile f;
-    if (opennew(f, kOpennewDelete, static_cast<int>(feedmename.size()), feedmename) != 0) return;
+    if (opennew(f, kOpennewDelete, static_cast<int>(feedmename.size()), feedmename) != 0) return false;
 
     const bool explicit_area = gp.igsi > 0 && gp.jgsj > 0;
     const int igsit = conv_side(gp.igsi, explicit_area, igals);
@@ -180,6 +180,7 @@ void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, st
     row(" 0)    sky" + blanks(10) + "#    Object type");
     row(" 1) " + F(objs.sky[n], 8, 2) + blanks(12) + "# sky background");
     row(" Z) 0" + blanks(18) + "#  Output option (0 = residual, 1 = Don't subtract)");
+    return f.close();
 }
 
 }  // namespace xov

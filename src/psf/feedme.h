@@ -22,8 +22,8 @@ void gfinit();
 // in stamp pixels; objs holds the photometry file's objects (magnitude,
 // radius, class, position, sky by object number) and nng the numbers of
 // the neighbours.  Settings come from galfitsetparm and galfitinit, the
-// plate scale from frame 1.
-void mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, std::string_view psfname,
+// plate scale from frame 1.  True when the file was written whole.
+bool mkfeedme(int numxov, std::string& feedmename, std::string_view gfitname, std::string_view psfname,
               std::string_view maskname, int igals, int jgals, float gfx, float gfy, const PhmLoaded& objs,
               std::span<const int> nng);
 

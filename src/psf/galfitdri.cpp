@@ -222,8 +222,6 @@ bool galfitdri(int nfr, const Pics& p) {
             break;
         }
         const auto gfx = static_cast<float>(nxh + 1), gfy = static_cast<float>(nyh + 1);
-        ++res.ngftot;
-        res.nxovg(res.ngftot) = n;
 
         cut(p, nfr, i1, j1, nx, ny, pix);
         if (gp.nmaskfr > 0) cut(p, gp.nmaskfr, i1, j1, nx, ny, pixmask);
@@ -236,20 +234,31 @@ bool galfitdri(int nfr, const Pics& p) {
         const std::string base = stamproot + "_" + std::to_string(n);
         const std::string gname = base + ".fits";
         outln(" Galaxy stamp name " + gname);
-        outstamp(pix, nx, ny, fitspar.exptime(nfr), fitspar.ccdgn(nfr), fitspar.readnoise(nfr), fitspar.ncombine(nfr),
-                 gname, "object stamp image  ");
+        bool written = outstamp(pix, nx, ny, fitspar.exptime(nfr), fitspar.ccdgn(nfr), fitspar.readnoise(nfr),
+                                fitspar.ncombine(nfr), gname, "object stamp image  ");
         const std::string maskname = base + "mk.fits";
-        if (gp.nmaskfr > 0) {
+        if (written && gp.nmaskfr > 0) {
             outln(" mask stamp name " + maskname);
-            outstamp(pixmask, nx, ny, fitspar.exptime(nfr), fitspar.ccdgn(nfr), fitspar.readnoise(nfr),
-                     fitspar.ncombine(nfr), maskname, " mask stamp image   ");
+            written = outstamp(pixmask, nx, ny, fitspar.exptime(nfr), fitspar.ccdgn(nfr), fitspar.readnoise(nfr),
+                               fitspar.ncombine(nfr), maskname, " mask stamp image   ");
         }
         std::string psfname;
-        crpsf(io, jo, cuts, dismaxsq, nref, xovarm.nvpsf, gname, psfname);
+        written = written && crpsf(io, jo, cuts, dismaxsq, nref, xovarm.nvpsf, gname, psfname);
+        // A stamp this run did not write may be one an earlier run left
+        // under its name: no control file names it, no fit is made on it.
+        if (!written) {
+            outln(ff(" *** stamps of xov#", n, " not written, not fitted"));
+            continue;
+        }
 
         gfinit();
         std::string feedmename;
-        mkfeedme(n, feedmename, gname, psfname, maskname, nx, ny, gfx, gfy, objs, nng);
+        if (!mkfeedme(n, feedmename, gname, psfname, maskname, nx, ny, gfx, gfy, objs, nng)) {
+            outln(ff(" *** control file of xov#", n, " not written, not fitted"));
+            continue;
+        }
+        ++res.ngftot;
+        res.nxovg(res.ngftot) = n;
 
         const std::string cmd = galfcommand(gp.galfitpath, feedmename);
         outln(" " + cmd);

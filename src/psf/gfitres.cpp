@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kLineLen = 100;     // log lines are read to this column
 constexpr int kInputSearch = 10;  // lines searched for a block's "Input" line
-constexpr int kBlockLines = 9;    // lines of a block acted upon
 constexpr int kTitleLen = 60;
 // Codes of component 1 for objects without a result: no block in the log,
 // or a block with a value that could not be read back.
@@ -100,6 +99,43 @@ bool input_number(const std::string& l, int& num, int& ju, int& jf) {
     return !v.empty() && !v.front().empty() && read_int(v.front(), num);
 }
 
+bool is_input(std::string_view l) { return l.starts_with("Input"); }
+
+// The log, line by line.  A line beginning "Input" starts a block wherever
+// it stands: met inside a block, it ends that block and is kept as the
+// first line of the next.
+struct LogReader {
+    std::ifstream in;
+    std::string kept;
+    bool has_kept = false;
+    bool ended = false;  // the end of the log has been met
+
+    // The next line, to column 100; false at the end of the log.
+    bool next(std::string& l) {
+        if (has_kept) {
+            l = kept;
+            has_kept = false;
+            return true;
+        }
+        if (!std::getline(in, l)) {
+            ended = true;
+            return false;
+        }
+        l = padto(l, kLineLen);
+        return true;
+    }
+
+    // The next line of the current block; false at the end of the log or
+    // at the next block's "Input" line.
+    bool in_block(std::string& l) {
+        if (!next(l)) return false;
+        if (!is_input(l)) return true;
+        kept = l;
+        has_kept = true;
+        return false;
+    }
+};
+
 // One line of the table: a component's values from column 9 on.
 std::string component_cols(int c, int k) {
     galfitres_t& gr = galfitres();
@@ -140,28 +176,83 @@ int rdgflog(std::string_view line1, std::string_view line2, int k, int ity) {
     return 0;
 }
 
+namespace {
+
+// The lines of the block of the object at position k (object number num)
+// after its "Input" line: four lines passed over, then component line
+// pairs until the sky, whose third line on holds the reduced chi-square.
+// True when the block ends with its reduced chi-square read; false when
+// it ends before (a line "---", the next block's "Input" line, the end of
+// the log) or the chi-square does not read.
+bool read_block(LogReader& rd, int k, int num) {
+    galfitres_t& gr = galfitres();
+    std::string line;
+    outln(" & skipping 4 lines ");
+    for (int i = 0; i < 4; ++i)
+        if (!rd.in_block(line)) return false;
+    int ncomp = 0;
+    // A block holds as many component pairs as the fit had components
+    // (neighbours fitted with the galaxy among them): it runs to the sky.
+    for (;;) {
+        if (!rd.in_block(line)) return false;
+        outln(fmt::A(line, kLineLen));
+        const std::string code = cols(line, 2, 5);
+        if (code == "deva" || code == "expd" || code == "sers") {
+            ++ncomp;
+            std::string unc;
+            if (!rd.in_block(unc)) return false;
+            outln(fmt::A(unc, kLineLen));
+            if (ncomp > kGfResComponents) continue;  // the record keeps two
+            gr.fgtype(ncomp, k) = code == "deva" ? "deV " : code == "expd" ? "exp " : "Ser ";
+            clear_component(ncomp, k);
+            if (rdgflog(line, unc, k, ncomp) != 0) {
+                // A value that did not read makes the whole fit one that
+                // was not read back: not counted, and said so in the table.
+                outln(ff(" last read error for obj", num));
+                gr.fgtype(1, k) = std::string(kNotRead);
+            }
+        } else if (starts(line, 2, "sky")) {
+            for (int j = 0; j < 3; ++j)
+                if (!rd.in_block(line)) return false;
+            float chi = 0.0f;
+            float* t[] = {&chi};
+            if (read_free(cols(line, 12, 18), t) != Free::ok) {
+                outln(" *** read error after reading model ***");
+                return false;
+            }
+            gr.chi_nu(k) = chi;
+            return true;
+        } else if (starts(line, 2, "---")) {
+            return false;
+        } else {
+            // A component of a type the table does not hold (psf, nuker,
+            // moffat, gaussian ...): it and its uncertainty line go by.
+            std::string unc;
+            if (!rd.in_block(unc)) return false;
+            outln(fmt::A(unc, kLineLen));
+        }
+    }
+}
+
+}  // namespace
+
 void rdgfitres() {
     galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     for (int k = 1; k <= ntot; ++k) gr.fgtype(1, k) = std::string(kFailed);
-    std::ifstream log("fit.log");
-    if (!log) {
+    LogReader rd;
+    rd.in.open("fit.log");
+    if (!rd.in) {
         outln(" *** open error: no fit.log file found ***");
         return;
     }
     std::string line;
-    // Every read of the log: false at its end, which ends the reading.
-    const auto next = [&](std::string& l) {
-        if (!std::getline(log, l)) return false;
-        l = padto(l, kLineLen);
-        return true;
-    };
     int s = 1;
     for (int block = 1; block <= kMaxGfObjects; ++block) {
         bool found = false;
         for (int i = 0; i < kInputSearch && !found; ++i) {
-            if (!next(line)) return;
-            found = line.compare(0, 5, "Input") == 0;
+            if (!rd.next(line)) return;
+            found = is_input(line);
         }
         if (!found) continue;  // no object named: the lines go by to the next block
         int num = 0, ju = 0, jf = 0;
@@ -177,51 +268,13 @@ void rdgfitres() {
         gr.fgtype(2, k) = blanks(4);
         gr.chi_nu(k) = 0.0f;
         s = k;
-        outln(" & skipping 4 lines ");
-        for (int i = 0; i < 4; ++i)
-            if (!next(line)) return;
-        int ncomp = 0;
-        for (int i = 0; i < kBlockLines; ++i) {
-            if (!next(line)) return;
-            outln(fmt::A(line, kLineLen));
-            const std::string code = cols(line, 2, 5);
-            if (code == "deva" || code == "expd" || code == "sers") {
-                ++ncomp;
-                std::string unc;
-                if (!next(unc)) return;
-                outln(fmt::A(unc, kLineLen));
-                if (ncomp > kGfResComponents) continue;  // the record keeps two
-                gr.fgtype(ncomp, k) = code == "deva" ? "deV " : code == "expd" ? "exp " : "Ser ";
-                clear_component(ncomp, k);
-                if (rdgflog(line, unc, k, ncomp) != 0) {
-                    // A value that did not read makes the whole fit one
-                    // that was not read back: not counted, and said so in
-                    // the table.
-                    outln(ff(" last read error for obj", num));
-                    gr.fgtype(1, k) = std::string(kNotRead);
-                }
-            } else if (starts(line, 2, "sky")) {
-                for (int j = 0; j < 2; ++j)
-                    if (!next(line)) return;
-                if (!next(line)) return;
-                float chi = 0.0f;
-                float* t[] = {&chi};
-                if (read_free(cols(line, 12, 18), t) != Free::ok) {
-                    outln(" *** read error after reading model ***");
-                    return;
-                }
-                gr.chi_nu(k) = chi;
-                break;
-            } else if (starts(line, 2, "---")) {
-                break;
-            } else {
-                // A component of a type the table does not hold (psf, nuker,
-                // moffat, gaussian ...): it and its uncertainty line go by.
-                std::string unc;
-                if (!next(unc)) return;
-                outln(fmt::A(unc, kLineLen));
-            }
+        if (!read_block(rd, k, num)) {
+            // Without its reduced chi-square the block is not a fit: the
+            // fitter stopped while writing it, or wrote no result.
+            outln(ff("  *** no reduced chi-square in the log for xov#", num, ", taken as failed"));
+            gr.fgtype(1, k) = std::string(kFailed);
         }
+        if (rd.ended) return;
     }
 }
 

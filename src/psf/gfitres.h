@@ -11,10 +11,13 @@ namespace xov {
 // objects (nxovg): component 1 of every object starts as "fail"; each
 // block of the log that names a fitted object gives that object's
 // components (at most two), their uncertainties and the reduced
-// chi-square.  A missing log leaves every object failed; an object whose
-// block holds a value that does not read (a flagged value such as
-// "*0.20*", or not the count of numbers its type has) is marked as not
-// read back (component 1 "nrd ").
+// chi-square.  A line beginning "Input" starts a block wherever it
+// stands.  A missing log leaves every object failed; so does a block that
+// ends without its reduced chi-square (cut short, ended by "---", or a
+// chi-square that does not read), and the reading goes on with the next
+// block.  An object whose block holds a value that does not read (a
+// flagged value such as "*0.20*", or not the count of numbers its type
+// has) is marked as not read back (component 1 "nrd ").
 void rdgfitres();
 
 // The objects of galfitres with a result read back (component 1 neither

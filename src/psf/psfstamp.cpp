@@ -135,7 +135,7 @@ void sumpsf(const PsfCuts& cuts, std::vector<float>& psfsum, int ijs, std::span<
     for (float& v : psfsum) v /= w;
 }
 
-void crpsf(int ii, int jj, const PsfCuts& cuts, float dismaxsq, int nref, int nvpsf, std::string_view galoutname,
+bool crpsf(int ii, int jj, const PsfCuts& cuts, float dismaxsq, int nref, int nvpsf, std::string_view galoutname,
            std::string& psfname) {
     const std::vector<int> sel =
         pickrefs(static_cast<float>(ii), static_cast<float>(jj), cuts.psfpx, cuts.psfpy, nref, dismaxsq, nvpsf);
@@ -144,7 +144,7 @@ void crpsf(int ii, int jj, const PsfCuts& cuts, float dismaxsq, int nref, int nv
     const std::string g(galoutname);
     psfname = g.substr(0, g.size() > 5 ? g.size() - 5 : 0) + "pf.fits";
     outln(ff(" ... writing out summed psf: ", psfname));
-    outstamp(psfsum, cuts.nsts, cuts.nsts, 1.0f, 2.0f, 5.0f, 1, psfname, "psf stamp           ");
+    return outstamp(psfsum, cuts.nsts, cuts.nsts, 1.0f, 2.0f, 5.0f, 1, psfname, "psf stamp           ");
 }
 
 }  // namespace xov

@@ -51,8 +51,9 @@ void sumpsf(const PsfCuts& cuts, std::vector<float>& psfsum, int ijs, std::span<
 // The PSF stamp of the galaxy at list position (ii, jj) whose stamp is
 // galoutname: the average of the stars pickrefs chooses, written as
 // galoutname without ".fits" plus "pf.fits" (EXPTIME 1, GAIN 2, RDNOISE 5,
-// NCOMBINE 1); the name is returned in psfname.
-void crpsf(int ii, int jj, const PsfCuts& cuts, float dismaxsq, int nref, int nvpsf, std::string_view galoutname,
+// NCOMBINE 1); the name is returned in psfname.  True when the stamp was
+// written.
+bool crpsf(int ii, int jj, const PsfCuts& cuts, float dismaxsq, int nref, int nvpsf, std::string_view galoutname,
            std::string& psfname);
 
 }  // namespace xov

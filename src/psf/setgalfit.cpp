@@ -204,7 +204,7 @@ const std::vector<NamedSetting>& rows() {
     static const std::vector<NamedSetting> t = {
         {"snlim", real_setting(gp.snlim, r_snlim)},
         {"gsts", real_setting(gp.gsts, r_gsts)},
-        {"nupsf", int_setting(gp.nupsf, r_nupsf)},
+        {"nupsf", int_setting(gp.nupsf, r_nupsf, gset_range("nupsf"))},
         {"confrac", real_setting(gp.confrac, r_confrac)},
         {"gzpt", real_setting(gi.gzpt, r_gzpt)},
         {"igfitsave", int_setting(gp.igfitsave, r_igfitsave)},

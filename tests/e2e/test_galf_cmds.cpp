@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,16 +42,24 @@ using xovtest::XovRun;
 // with x + 0.5, y - 0.25, magnitude - 0.1, radius x 1.5, index 2.5, axis
 // ratio 0.8, angle 45, and the reduced chi-square 1.07.  Objects of FAIL
 // end without a block; objects of FLAG have their axis ratio flagged as the
-// fitter flags a doubtful value ("*0.80*").  Each call is logged to
-// fakegalfit.calls.
-std::string standin(const std::set<int>& fail, const std::set<int>& flag = {}) {
-    std::string f, g;
-    for (int n : fail) f += std::to_string(n) + ",";
-    for (int n : flag) g += std::to_string(n) + ",";
+// fitter flags a doubtful value ("*0.80*").  Objects of CUT leave a block
+// cut short after its first parameter line (a fitter killed while writing),
+// objects of NOCHI a block without its "Chi^2/nu" line.  Each call is
+// logged to fakegalfit.calls; the side (NAXIS1) of the PSF stamp of row D)
+// as the fitter finds it is logged to fakegalfit.psf.
+std::string standin(const std::set<int>& fail, const std::set<int>& flag = {}, const std::set<int>& cut = {},
+                    const std::set<int>& nochi = {}) {
+    const auto set = [](const std::set<int>& s) {
+        std::string t = "set([";
+        for (int n : s) t += std::to_string(n) + ",";
+        return t + "])";
+    };
     return R"(#!/usr/bin/python3
 import os, shutil, sys
-FAIL = {)" + f + R"(}
-FLAG = {)" + g + R"(}
+FAIL = )" + set(fail) + R"(
+FLAG = )" + set(flag) + R"(
+CUT = )" + set(cut) + R"(
+NOCHI = )" + set(nochi) + R"(
 with open('fakegalfit.calls', 'a') as c:
     c.write(str(len(sys.argv) - 1) + ' ' + ' '.join(sys.argv[1:]) + '\n')
 rows, comps = {}, []
@@ -68,6 +77,14 @@ for line in open(sys.argv[1]):
 for key in 'ADF':
     if rows[key][0] != 'none' and not os.path.exists(rows[key][0]):
         sys.exit(1)
+side = '?'
+if os.path.isfile(rows['D'][0]):
+    head = open(rows['D'][0], 'rb').read(2880).decode('ascii', 'replace')
+    for k in range(0, len(head), 80):
+        if head[k:k + 8] == 'NAXIS1  ':
+            side = head[k + 10:k + 30].strip()
+with open('fakegalfit.psf', 'a') as c:
+    c.write(rows['D'][0] + ' ' + side + '\n')
 stamp = rows['A'][0]
 num = int(stamp[stamp.rindex('_') + 1:stamp.index('.fits')])
 if num in FAIL:
@@ -93,21 +110,26 @@ for c in comps:
     p += f(9, 2, 45.0)
     e = ' ' * 15 + '(%s,%s)' % (f(8, 2, 0.05), f(9, 2, 0.06)) + ''.join(f(9, 2, v) for v in (0.02, 0.1, 0.03, 0.01, 1.5))
     out += [p, e]
+    if num in CUT:
+        with open('fit.log', 'a') as log:
+            log.write('\n'.join(out[:-1]) + '\n')
+        sys.exit(1)
+chi = [' Chi^2/nu =' + f(7, 3, 1.07)] if num not in NOCHI else []
 out += [' sky       : [%s,%s]%s  [ 0.0000]  [ 0.0000]' % (f(8, 2, (nx + 1) / 2), f(9, 2, (ny + 1) / 2), f(10, 2, sky)),
         ' ' * 15 + f(10, 2, 0) + f(9, 2, 0) + f(10, 2, 0.01),
-        ' Chi^2 = %12.2f,  ndof = %d' % (1.07 * (nx * ny - 8), nx * ny - 8),
-        ' Chi^2/nu =' + f(7, 3, 1.07)]
+        ' Chi^2 = %12.2f,  ndof = %d' % (1.07 * (nx * ny - 8), nx * ny - 8)] + chi
 with open('fit.log', 'a') as log:
     log.write('\n'.join(out) + '\n')
 )";
 }
 
-void write_standin(const TempDir& dir, const std::string& rel, const std::set<int>& fail, const std::set<int>& flag = {}) {
+void write_standin(const TempDir& dir, const std::string& rel, const std::set<int>& fail, const std::set<int>& flag = {},
+                   const std::set<int>& cut = {}, const std::set<int>& nochi = {}) {
     const std::filesystem::path p = dir.path() / rel;
     std::filesystem::create_directories(p.parent_path());
     {
         std::ofstream s(p);
-        s << standin(fail, flag);
+        s << standin(fail, flag, cut, nochi);
     }
     std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
 }
@@ -427,6 +449,116 @@ TEST(GalfCommand, AFlaggedValueIsNotAFitReadBack) {
     const auto mph = split_lines(dir.read("D3^5.mph"));
     EXPECT_NE(std::find(mph.begin(), mph.end(), "    9 fit not read back"), mph.end()) << dir.read("D3^5.mph");
     for (const std::string& l : mph) EXPECT_FALSE(l.starts_with("    9 ") && l.find("0.00") != std::string::npos) << l;
+}
+
+// The log as a killed or faulty fitter leaves it: one block cut short
+// after its first parameter line and one without its "Chi^2/nu" line,
+// among complete ones (S/N cut 10: objects 5, 6, 7, 9 and 11 in this
+// order).  Each complete block gives the same two table lines as in a run
+// whose log is whole; the two damaged ones are failed, neither counted nor
+// shown with a chi-square the log does not hold.
+TEST(GalfCommand, LogBlocksCutShortOrWithoutChiSquare) {
+    const std::string script = kStart + "gset snlim 10\ngalf 1\nD3^5\nstop\n";
+    // The table's lines per object of a run with a whole log.
+    std::map<int, std::vector<std::string>> whole;
+    {
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        const XovRun r = run_xov(dir, script);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        ASSERT_EQ(mph.size(), 12u) << dir.read("D3^5.mph");
+        for (std::size_t k = 2; k + 1 < mph.size(); k += 2) whole[std::stoi(mph[k].substr(0, 5))] = {mph[k], mph[k + 1]};
+        ASSERT_EQ(whole.size(), 5u);
+    }
+    struct Case {
+        std::set<int> cut, nochi;
+    };
+    // The damaged blocks in the middle of the log, at its start, and last
+    // (the log ends inside them).
+    const Case cases[] = {{{6}, {7}}, {{5}, {11}}, {{11}, {6}}};
+    for (const Case& c : cases) {
+        const int ncut = *c.cut.begin(), nochi = *c.nochi.begin();
+        SCOPED_TRACE("cut " + std::to_string(ncut) + ", no chi-square " + std::to_string(nochi));
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {}, {}, c.cut, c.nochi);
+        const XovRun r = run_xov(dir, script);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_GE(find_line(r.lines, "  Total of  3  galaxies fitted...  of  5  prepared"), 0) << r.output;
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        std::vector<std::string> want(mph.begin(), mph.begin() + std::min<std::ptrdiff_t>(2, std::ssize(mph)));
+        for (const auto& [n, lines] : whole) {
+            if (n == ncut || n == nochi) {
+                const std::string num = std::to_string(n);
+                want.push_back(std::string(5 - num.size(), ' ') + num + " failed");
+            } else {
+                want.push_back(lines[0]);
+                want.push_back(lines[1]);
+            }
+        }
+        EXPECT_EQ(mph, want) << dir.read("fit.log");
+    }
+}
+
+// Stamps and control files left by an earlier run: the fitter is never
+// started on one that this run did not write.  "gset nupsf 0" (no PSF
+// stamp at all) is refused and the side stays 41, so the PSF stamps left
+// there (7 x 7) are written anew; a stamp or control file that cannot
+// replace the one left under its name (a folder) leaves its object out,
+// with a line, while the other object is fitted as ever.
+TEST(GalfCommand, NoFitOnAPsfStampNotWrittenThisRun) {
+    const auto stale = [](const TempDir& dir, const std::string& name) {
+        ASSERT_EQ(xovtest::write_fits(dir.file(name), {{7, 7, LONG_IMG, {}, [](int, int) { return 5; }}}), 0);
+    };
+    {
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        stale(dir, "D35_5pf.fits");
+        stale(dir, "D35_9pf.fits");
+        const XovRun r = run_xov(dir, kStart + "gset nupsf 0\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_GE(find_line(r.lines, "xov  5>>  *** nupsf takes a whole number from 1 to 101: nupsf stays 41 ***"), 0)
+            << r.output;
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.psf")),
+                  (std::vector<std::string>{"D35_5pf.fits 41", "D35_9pf.fits 41"}))
+            << r.output;
+        EXPECT_GE(find_line(r.lines, "  Total of  2  galaxies fitted..."), 0) << r.output;
+    }
+    struct Case {
+        std::string name, said, left_out;
+    };
+    const std::string stamps = "  *** stamps of xov# 5  not written, not fitted";
+    const Case cases[] = {
+        {"D35_5.fits", " *** D35_5.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5mk.fits", " *** D35_5mk.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5pf.fits", " *** D35_5pf.fits exists and cannot be deleted, stamp not written", stamps},
+        {"D35_5.gfitin", "   +++ FATAL open error, NO file written  +++", "  *** control file of xov# 5  not written, not fitted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_field(dir);
+        write_standin(dir, "fakegalfit", {});
+        std::filesystem::create_directory(dir.path() / c.name);
+        stale(dir, c.name + "/old.fits");
+        stale(dir, "D35_9pf.fits");
+        const XovRun r = run_xov(dir, kStart + "gset nmaskfr 2\ngalf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(in_order(r.lines, {c.said, c.left_out, " './fakegalfit' 'D35_9.gfitin'", "  Total of  1  galaxies fitted..."}))
+            << r.output;
+        EXPECT_EQ(find_line(r.lines, " './fakegalfit' 'D35_5.gfitin'"), -1);
+        if (c.name != "D35_5.gfitin") {
+            EXPECT_FALSE(dir.exists("D35_5.gfitin"));
+        }
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.calls")), (std::vector<std::string>{"1 D35_9.gfitin"}));
+        EXPECT_EQ(split_lines(dir.read("fakegalfit.psf")), (std::vector<std::string>{"D35_9pf.fits 41"}));
+        const auto mph = split_lines(dir.read("D3^5.mph"));
+        EXPECT_EQ(mph.size(), 4u) << dir.read("D3^5.mph");
+        EXPECT_TRUE(mph.size() > 2 && mph[2].starts_with("    9   Ser")) << dir.read("D3^5.mph");
+    }
 }
 
 // A fitter path that names no program that can be run (the default

@@ -208,7 +208,9 @@ TEST_F(GfitRes, NoLog) {
     EXPECT_EQ(table_, (std::vector<std::string>{"    4 failed", "    no fit", "    9 failed", "    no fit"}));
 }
 
-TEST_F(GfitRes, BadChiSquareStopsTheReading) {
+// A reduced chi-square that does not read: that object has no fit, and the
+// blocks after it are read as ever.
+TEST_F(GfitRes, BadChiSquareIsAFailedFit) {
     std::vector<std::string> l;
     for (const GfLogBlock& b : {block(12), block(17), block(30)})
         for (const std::string& s : xovtest::gfitlog_block(b)) l.push_back(s);
@@ -219,9 +221,49 @@ TEST_F(GfitRes, BadChiSquareStopsTheReading) {
     const std::string log = xovtest::joined(l);
     run({12, 17, 30}, &log);
     EXPECT_GE(find_line(out_, " *** read error after reading model ***"), 0);
-    EXPECT_EQ(table_[0], sersic_line1(12));
-    EXPECT_EQ(table_[1], "   1.23");
-    EXPECT_EQ(table_.back(), "   30 failed");
+    EXPECT_EQ(table_, (std::vector<std::string>{sersic_line1(12), "   1.23", "   17 failed", sersic_line1(30), "   1.23"}));
+    EXPECT_EQ(ngfitted(), 2);
+}
+
+// The log of a fitter killed while writing a block, or that wrote a block
+// without its reduced chi-square: the block of object 12 cut after each of
+// its lines, or ended by a dashed line in place of the sky, at the start
+// of the log and at its end.  Object 12 is failed, and the complete blocks
+// of 14 and 16 give their values as ever.
+TEST_F(GfitRes, BlocksCutShort) {
+    const std::vector<std::string> whole = xovtest::gfitlog_block(block(12));
+    ASSERT_EQ(whole.size(), 14u);
+    ASSERT_TRUE(whole[3].starts_with("Input") && whole[8].starts_with(" sersic") && whole[10].starts_with(" sky") &&
+                whole[13].starts_with(" Chi^2/nu"));
+    std::vector<std::vector<std::string>> damaged;
+    for (std::size_t keep = 4; keep < whole.size(); ++keep)
+        damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    GfLogBlock dashed = block(12);
+    dashed.with_sky = false;
+    damaged.push_back(xovtest::gfitlog_block(dashed));
+    const std::string good = xovtest::gfitlog_text({block(14), block(16)});
+    const std::vector<std::string> want = {"   12 failed", sersic_line1(14), "   1.23", sersic_line1(16), "   1.23"};
+    for (const std::vector<std::string>& d : damaged) {
+        const std::string bad = xovtest::joined(d);
+        SCOPED_TRACE(bad);
+        for (const std::string& log : {bad + good, good + bad}) {
+            run({12, 14, 16}, &log);
+            EXPECT_EQ(table_, want);
+            EXPECT_EQ(ngfitted(), 2);
+        }
+    }
+}
+
+// A fit with more components than the record keeps (neighbours fitted
+// with the galaxy): its block runs to the sky and its reduced chi-square.
+TEST_F(GfitRes, ManyComponentsAreReadToTheSky) {
+    GfLogComponent neighbour;
+    neighbour.type = "psf";
+    neighbour.mag = 22.0;
+    std::vector<GfLogComponent> comps{sersic()};
+    for (int i = 0; i < 11; ++i) comps.push_back(neighbour);
+    run({12, 14}, {block(12, comps, 2.5), block(14)});
+    EXPECT_EQ(table_, (std::vector<std::string>{sersic_line1(12), "   2.50", sersic_line1(14), "   1.23"}));
 }
 
 TEST_F(GfitRes, InputLines) {

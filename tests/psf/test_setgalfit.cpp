@@ -127,8 +127,8 @@ TEST(Setgalfit, ValueOnTheCommandLine) {
         {"snlim", "-22.5", -22, -22.5f,
          {" snlim: -22.50 -  if positive, S/N ratio limit for inclusion", kDefaultList[2]}},
         {"gsts", "3", 3, 3.0f, {" gsts:  3.00 - size of galaxy image stamp, in units of xov optimal diameter"}},
-        // No range test.
-        {"nupsf", "151", 151, 151.0f, {" nupsf: 151 - X/Y size of the psf image in pix"}},
+        {"nupsf", "101", 101, 101.0f, {" nupsf: 101 - X/Y size of the psf image in pix"}},
+        {"nupsf", "1", 1, 1.0f, {" nupsf:   1 - X/Y size of the psf image in pix"}},
         {"confrac", "0.65", 0, 0.65f, {" confrac: 0.650 - convolution area as a fraction of stamp size"}},
         // igsi and jgsj are one setting.
         {"igsi", "64", 64, 64.0f, {" igsi/jgsj:  64  64 - explicit size of the convolution area (not used if 0)"}},
@@ -156,7 +156,7 @@ TEST(Setgalfit, ValueOnTheCommandLine) {
         {"snlim" + sp(55), "20", 20, 20.0f,
          {" snlim:  20.00 -  if positive, S/N ratio limit for inclusion", kDefaultList[2]}},
         // A word that is no number gives what the reader made of it.
-        {"nupsf", "abc", 0, 0.0f, {" nupsf:   0 - X/Y size of the psf image in pix"}},
+        {"noo2", "abc", 0, 0.0f, {" noo2:       0 - xov number, upper limit (for testing)"}},
     };
     for (const auto& c : cases) {
         fresh();
@@ -167,6 +167,30 @@ TEST(Setgalfit, ValueOnTheCommandLine) {
         }
         EXPECT_EQ(list_now(), default_list_with(c.shown[0])) << c.word << " " << c.val;
     }
+}
+
+// The side of the PSF stamps takes 1 to 101: a side below 1 cuts no
+// stamp at all, and the stamps have room for 101.  Any other word, typed
+// or answered, is refused with a line and the side kept.
+TEST(Setgalfit, PsfSideRange) {
+    const std::string refused = " *** nupsf takes a whole number from 1 to 101: nupsf stays 41 ***";
+    for (const char* w : {"0", "-5", "102", "151", "abc", "4.5", "nan"}) {
+        fresh();
+        {
+            xovtest::ConsoleCapture cap("99\n");  // nothing may be read
+            EXPECT_TRUE(setgalfit("nupsf", w, 0, 0.0f, 1));
+            EXPECT_EQ(cap.lines(), std::vector<std::string>{refused}) << w;
+        }
+        EXPECT_EQ(galfitsetparm.nupsf, 41) << w;
+    }
+    fresh();
+    {
+        xovtest::ConsoleCapture cap("0\n25\n");
+        EXPECT_TRUE(setgalfit("nupsf", "", 0, 0.0f, 1));
+        EXPECT_EQ(cap.output(), kDefaultList[4] + "\n" + kPrompt + " *** nupsf takes a whole number from 1 to 101 ***\n" +
+                                    kPrompt + " nupsf:  25 - X/Y size of the psf image in pix\n");
+    }
+    EXPECT_EQ(galfitsetparm.nupsf, 25);
 }
 
 TEST(Setgalfit, ValuesReachTheRecords) {
