@@ -12,6 +12,7 @@
 
 #include "support/fieldfiles.h"
 #include "support/lists.h"
+#include "support/outputruns.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -70,7 +71,6 @@ TEST(FileSizeLimit, WdisAndPhotReportAndGoOn) {
         const std::string dirfile = dir.read("xovdir.dat");
 
         const XovRun r = xovtest::run_xov_with_file_limit(dir, c.limited, kLimit);
-        EXPECT_EQ(r.signal, 0) << r.output;
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(occurrences(r.lines, " *** cannot write " + c.target + ": file too large, NO file written ***"), 1)
             << r.output;

@@ -7,7 +7,6 @@
 // name.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 
 #include "support/fieldfiles.h"
 #include "support/lists.h"
+#include "support/outputruns.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -45,7 +45,8 @@ int stars_found(const std::vector<xovtest::Listed>& cat, double tol) {
     return n;
 }
 
-bool killed(const XovRun& r) { return r.signal == SIGKILL; }
+// The run ended by a signal, not by an exit of its own.
+bool killed(const XovRun& r) { return r.status == -1; }
 
 // The name and its backups name.B ... name.BBBBBB.
 std::vector<std::string> with_backups(const std::string& name) {

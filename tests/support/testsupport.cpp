@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -218,51 +217,6 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
     return run_xov_as(dir, script, env, false);
 }
 
-XovRun run_xov_with_file_limit(const TempDir& dir, const std::string& script, long long max_bytes) {
-    const std::string in = dir.path().string() + ".script";
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << script;
-    }
-    int outp[2];
-    XovRun r;
-    if (pipe(outp) != 0) return r;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        if (!std::freopen(in.c_str(), "r", stdin)) _exit(126);
-        dup2(outp[1], STDOUT_FILENO);
-        dup2(outp[1], STDERR_FILENO);
-        close(outp[0]);
-        close(outp[1]);
-        rlimit rl{};
-        getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = static_cast<rlim_t>(max_bytes);
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
-        std::signal(SIGXFSZ, SIG_DFL);
-        execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(outp[1]);
-    char buf[65536];
-    ssize_t n = 0;
-    while ((n = read(outp[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) r.output.append(buf, static_cast<std::size_t>(n));
-    close(outp[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    r.lines = split_lines(r.output);
-    expect_no_sanitizer_report(r.output);
-    std::filesystem::remove(in);
-    return r;
-}
-
-std::vector<std::string> kill_at_first_write(const std::string& name) {
-    return {std::string("LD_PRELOAD=") + XOV_KILLWRITE, "XOV_KILL_AT_WRITE=" + name};
-}
-
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script) {
     return run_xov_as(dir, script, {}, geteuid() == 0);
 }
@@ -313,7 +267,6 @@ XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vect
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     std::ifstream f(outp, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();

@@ -65,7 +65,6 @@ struct XovRun {
     std::string output;              // standard output and standard error
     std::vector<std::string> lines;  // output split into lines
     int status = -1;                 // exit status (-1 when killed)
-    int signal = 0;                  // the signal that ended it (0: it exited)
 };
 
 // Writes the script wait.sh into dir: "wait.sh FILE N" waits until FILE
@@ -77,16 +76,6 @@ void write_wait_script(const TempDir& dir);
 // with `script` on standard input.  Extra environment entries "NAME=value"
 // are added; a PATH entry is put in front of the inherited PATH.
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env = {});
-
-// As run_xov, with no file the program writes allowed to grow past
-// max_bytes, as a batch queue's limit ("ulimit -f") sets it: the signal
-// of a write past the limit keeps its default action.  The output comes
-// through a pipe, which the limit does not touch.
-XovRun run_xov_with_file_limit(const TempDir& dir, const std::string& script, long long max_bytes);
-
-// The environment entries for run_xov that kill the program (SIGKILL) at
-// its first write to a file whose name begins with `name`.
-std::vector<std::string> kill_at_first_write(const std::string& name);
 
 // As run_xov, but as an unprivileged user when the tests run as root, so
 // that file permissions hold for the program (root passes them all).
