@@ -32,30 +32,26 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
         return 1;
     }
 
-    Aside aside;
-    if (file_present(name)) {
-        bool gone = false;
-        if (ipar == kOpennewMoveAside) {
-            gone = aside.move(name);
-        } else if (ipar == kOpennewDelete) {
-            std::error_code ec;
-            gone = std::filesystem::remove(name, ec) && !ec;
-        }
-        // Any other mode, or a file that would not go: the old file stays
-        // and no new file is written.
-        if (!gone) {
-            fatal_open();
-            return 1;
-        }
+    // The text goes to a file of its own in the same folder and takes the
+    // name only when it is whole (OutFile::close): until then an older file
+    // of the name and its backups stay as they are.
+    bool opened = false;
+    if (ipar == kOpennewMoveAside) {
+        opened = file.open_keeping_older(name);
+    } else if (ipar == kOpennewDelete) {
+        // The new file replaces the older one in one step; something that is
+        // not a file (a folder) goes now, or nothing is written.
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(std::filesystem::symlink_status(name, ec));
+        opened = (!folder || (std::filesystem::remove(name, ec) && !ec)) && file.open_replacing(name);
+    } else {
+        // Any other mode writes only where no file is.
+        opened = !file_present(name) && file.open_replacing(name);
     }
-
-    if (!file.open(name)) {
-        // The older files keep their names when no new one takes them.
-        aside.restore();
+    if (!opened) {
         fatal_open();
         return 1;
     }
-    file.set_older(aside);
     return 0;
 }
 

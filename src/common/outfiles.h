@@ -16,9 +16,10 @@ enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
 // characters).  An existing file of that name is moved aside to name.B ...
 // name.BBBBBB (mode 1; when all six exist the sixth is replaced) or deleted
 // (mode 2).  Returns 0 when the file is open for writing, 1 when it is not
-// (with a message).  A file moved aside gets its name back when the new file
-// fails on close (see OutFile); the sixth backup it replaces is removed only
-// when the new file is written, and stays as it was when that fails.
+// (with a message).  The new file is written under a name of its own and
+// takes its name on a good close (see OutFile); only then does the older
+// file move aside or go (the sixth backup giving way), so that a failed or
+// killed run leaves the older files as they were.
 int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 
 // Reads a list of file numbers: from strs when its first three characters

@@ -34,11 +34,19 @@ int write_all(int fd, const char* p, std::size_t n) {
 }
 
 // A new file of its own beside path (path.XXXXXX) with the permissions a
-// newly created file gets; its descriptor, or -1 with errno set.
+// newly created file gets; its descriptor, or -1 with errno set.  The name
+// is never a backup name of path (path.BBBBBB), so that a file a killed run
+// left there is never taken for one.
 int temp_beside(const std::string& path, std::string& tmpl) {
-    tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return -1;
+    int fd = -1;
+    for (;;) {
+        tmpl = path + ".XXXXXX";
+        fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return -1;
+        if (tmpl.compare(tmpl.size() - 6, 6, "BBBBBB") != 0) break;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0) {
@@ -90,7 +98,7 @@ std::string backupname(const std::string& name) {
     return backup(name, kMaxBackups);
 }
 
-bool Aside::move(const std::string& name) {
+bool Aside::move(const std::string& name, const std::string& said) {
     *this = Aside{};
     const std::string bak = backupname(name);
     std::string displaced;
@@ -108,7 +116,7 @@ bool Aside::move(const std::string& name) {
     name_ = name;
     older_ = bak;
     displaced_ = displaced;
-    outln(" +++ file already exists, original moved to " + bak);
+    if (bak != said) outln(" +++ file already exists, original moved to " + bak);
     return true;
 }
 
@@ -204,6 +212,8 @@ void OutFile::start(const std::string& path) {
     if (is_open()) close();
     name_ = path;
     temp_.clear();
+    keep_older_ = false;
+    said_.clear();
     aside_ = Aside{};
     oldsize_ = -1;
     ok_ = true;
@@ -239,6 +249,16 @@ bool OutFile::open_replacing(const std::string& path) {
     return true;
 }
 
+bool OutFile::open_keeping_older(const std::string& path) {
+    if (!open_replacing(path)) return false;
+    keep_older_ = true;
+    if (file_present(path)) {
+        said_ = backupname(path);
+        outln(" +++ file already exists, original moved to " + said_);
+    }
+    return true;
+}
+
 bool OutFile::close() {
     if (!is_open()) return ok_;
     bool good = buf_.drain() && !bad();
@@ -249,15 +269,24 @@ bool OutFile::close() {
     }
     buf_.fd = -1;
     setstate(badbit);
-    if (good && !temp_.empty() && std::rename(temp_.c_str(), name_.c_str()) != 0) {
-        good = false;
-        err = errno;
+    if (good && !temp_.empty()) {
+        // The new file is whole: only now does an older one go to its
+        // backup name (the sixth backup giving way) and the new one take
+        // the name.
+        if (keep_older_ && file_present(name_) && !aside_.move(name_, said_)) {
+            good = false;
+            err = errno;
+        } else if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
+            good = false;
+            err = errno;
+            aside_.restore();
+        }
     }
     if (good) aside_.keep();
     if (!good) {
         report_write_failure(name_, err);
         if (!temp_.empty()) {
-            // The older file never left its name.
+            // The older file has its name.
             ::unlink(temp_.c_str());
         } else if (!regular_) {
             // A device or pipe: nothing to remove or cut back.
@@ -266,7 +295,6 @@ bool OutFile::close() {
             if (::truncate(name_.c_str(), static_cast<off_t>(oldsize_)) != 0) {}
         } else {
             ::unlink(name_.c_str());
-            aside_.restore();
         }
     }
     ok_ = good;

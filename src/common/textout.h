@@ -58,9 +58,10 @@ std::string backupname(const std::string& name);
 class Aside {
 public:
     // Moves the existing file `name` aside with the line
-    // " +++ file already exists, original moved to " and the backup name.
-    // False when it could not be moved: nothing has changed.
-    bool move(const std::string& name);
+    // " +++ file already exists, original moved to " and the backup name
+    // (unless that line was already printed for the same backup name,
+    // `said`).  False when it could not be moved: nothing has changed.
+    bool move(const std::string& name, const std::string& said = {});
     void keep();
     void restore();
     // The backup name the older file went to (empty when nothing moved).
@@ -94,15 +95,17 @@ public:
     // never leaves its name).  False, with errno set, when it cannot be
     // opened; nothing is printed.
     bool open_replacing(const std::string& path);
+    // As open_replacing, but an older file of that name is kept: when the
+    // new file is whole, the older one goes to its backup name (Aside)
+    // just before the new one takes the name.  The line that says so is
+    // printed here, when the file is opened.
+    bool open_keeping_older(const std::string& path);
     bool is_open() const { return buf_.fd >= 0; }
-    // The older file of this name moved aside (by opennew): kept aside
-    // when this file is good, given its name back when it fails.
-    void set_older(const Aside& aside) { aside_ = aside; }
 
     // Ends the file: writes what is held, checks it and closes it.  True
-    // when every line reached the file.  Otherwise prints the failure line,
-    // removes the file (an appended file is cut back to its old length) and
-    // gives a file moved aside its name back.  Closing a file that is not
+    // when every line reached the file.  Otherwise prints the failure line
+    // and removes the file (an appended file is cut back to its old
+    // length); an older file keeps its name.  Closing a file that is not
     // open gives the outcome of its last close (true when never opened).
     bool close();
     const std::string& name() const { return name_; }
@@ -127,6 +130,8 @@ private:
     std::string name_;
     Aside aside_;
     std::string temp_;        // the file written, when it is not name_
+    bool keep_older_ = false; // an older file of name_ goes aside on close
+    std::string said_;        // the backup name announced on opening
     long long oldsize_ = -1;  // length of an appended file when opened
     bool regular_ = false;    // a plain file (a device is never removed)
     bool ok_ = true;

@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "common/apert.h"
 #include "common/boxes.h"
 #include "common/cmdhooks.h"
@@ -42,6 +44,10 @@ void checkgeometry() {
 }
 
 void startup(MainState& m) {
+    // A write past a file-size limit (as batch queues set one) fails with
+    // EFBIG instead of ending the process, so that the writer reports it
+    // like a full disk and the session, with its frames, goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     // 1. Units and single values.
     iodev.idin = kUnitStdin;
     iodev.idout = kUnitStdout;

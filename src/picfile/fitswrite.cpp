@@ -387,14 +387,21 @@ bool write_temp(int nfr, const std::string& target, const Pics& p, TempFile& tmp
         makefhd(nfr, ni, nj, 0, padto(picc.ncomc(nfr), kObjMinimal), sc.bitpix);
         head = header.headblk.substr(0, kBlockLen);
     }
+    // The error number of a write that fails (a full disk, a file larger
+    // than the process may write) names the cause.
+    errno = 0;
     file.write(head.data(), static_cast<std::streamsize>(head.size()));
+    int err = file ? 0 : errno;
     outln(ff(" bscale ", header.bscale, " bzero ", header.bzero, "nfr ", nfr));
     const int records = static_cast<int>(head.size() / kBlockLen);
+    if (err == 0) errno = 0;
     const FitsDataResult dr =
         fitsdataout(file, records, picture, p.nu, p.nv, ni, nj, xovarm.ibyte, sc.bscale, sc.bzero, sc.bitpix);
+    if (err == 0 && !file) err = errno;
     file.close();
+    if (err == 0 && !file) err = errno;
     if (!dr.ok || !file) {
-        outln(" *** write error: NO FILE WRITTEN *** ");
+        report_write_failure(target, err != 0 ? err : EIO);
         return false;
     }
     return true;

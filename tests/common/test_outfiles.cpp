@@ -82,6 +82,32 @@ TEST(Opennew, AllSixBackupsTakenReplacesOnlyTheLast) {
     EXPECT_FALSE(t.dir().exists("abc.pos.BBBBBBB"));
 }
 
+// While the new file is being written, the older file and all six backups
+// stay as they are (a run killed then loses nothing); only the close that
+// finds the new file whole shifts them.
+TEST(Opennew, OlderFilesStayUntilTheNewOneIsWhole) {
+    InTempDir t;
+    t.dir().write("abc.pos", "current\n");
+    for (int nb = 1; nb <= 6; ++nb) t.dir().write("abc.pos." + std::string(static_cast<std::size_t>(nb), 'B'), "old" + std::to_string(nb) + "\n");
+    const auto before = xovtest::folder_contents(t.dir());
+    ConsoleCapture cap("");
+    OutFile f;
+    ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "abc.pos"), 0);
+    f << "newest\n" << std::flush;
+    // One file more, of its own name, holding what is written so far.
+    auto during = xovtest::folder_contents(t.dir());
+    ASSERT_EQ(during.size(), before.size() + 1);
+    std::erase_if(during, [&](const auto& e) { return e.second == "newest\n" && e.first.starts_with("abc.pos."); });
+    EXPECT_EQ(during, before);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(cap.output(), moved("abc.pos.BBBBBB"));
+    EXPECT_EQ(t.dir().read("abc.pos"), "newest\n");
+    EXPECT_EQ(t.dir().read("abc.pos.BBBBBB"), "current\n");
+    for (int nb = 1; nb <= 5; ++nb)
+        EXPECT_EQ(t.dir().read("abc.pos." + std::string(static_cast<std::size_t>(nb), 'B')), "old" + std::to_string(nb) + "\n") << nb;
+    EXPECT_EQ(xovtest::folder_contents(t.dir()).size(), before.size());
+}
+
 TEST(Opennew, DeleteModeReplacesSilently) {
     InTempDir t;
     t.dir().write("log.txt", "old contents that are longer\n");

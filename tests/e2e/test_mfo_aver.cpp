@@ -503,7 +503,7 @@ TEST(MfoMatchE2E, AVersionThatCannotBeWrittenKeepsEveryOlderFile) {
         const xovtest::FileSizeLimit full(12000);
         const auto r = run_xov(dir, script);
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_GE(xovtest::find_out(r.lines, " *** write error: NO FILE WRITTEN *** "), 0) << r.output;
+        EXPECT_GE(xovtest::find_out(r.lines, " *** cannot write orion2.fits: file too large, NO file written ***"), 0) << r.output;
     }
     EXPECT_EQ(xovtest::folder_contents(dir, "orion2"), before);
 

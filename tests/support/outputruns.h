@@ -1,0 +1,77 @@
+// Runs of the real program under conditions a machine imposes on it: a
+// file-size limit as a batch queue sets it, and a kill at the first write
+// to a given file (for tests of what a killed run leaves behind).
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace xovtest {
+
+// As run_xov, with no file the program writes allowed to grow past
+// max_bytes ("ulimit -f"): the signal of a write past the limit keeps its
+// default action.  The output comes through a pipe, which the limit does
+// not touch.  The status is -1 when a signal ended the program.
+inline XovRun run_xov_with_file_limit(const TempDir& dir, const std::string& script, long long max_bytes) {
+    const std::string in = dir.path().string() + ".script";
+    {
+        std::ofstream f(in, std::ios::binary);
+        f << script;
+    }
+    XovRun r;
+    int outp[2];
+    if (pipe(outp) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        if (!std::freopen(in.c_str(), "r", stdin)) _exit(126);
+        dup2(outp[1], STDOUT_FILENO);
+        dup2(outp[1], STDERR_FILENO);
+        close(outp[0]);
+        close(outp[1]);
+        rlimit rl{};
+        getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = static_cast<rlim_t>(max_bytes);
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
+        std::signal(SIGXFSZ, SIG_DFL);
+        execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(outp[1]);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(outp[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    close(outp[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.lines = split_lines(r.output);
+    expect_no_sanitizer_report(r.output);
+    std::filesystem::remove(in);
+    return r;
+}
+
+#ifdef XOV_KILLWRITE
+// The environment entries for run_xov that kill the program (SIGKILL) at
+// its first write to a file whose name begins with `name`.
+inline std::vector<std::string> kill_at_first_write(const std::string& name) {
+    return {std::string("LD_PRELOAD=") + XOV_KILLWRITE, "XOV_KILL_AT_WRITE=" + name};
+}
+#endif
+
+}  // namespace xovtest
