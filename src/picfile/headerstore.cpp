@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <type_traits>
 
@@ -28,7 +29,7 @@ constexpr int kTextValueLen = 20;  // texts from the header keep at most 20 char
 enum class Key {
     end, bzero, bscale, nextend, filter, object, obstime, dateobs, exptime, airmass, mjd, gain, rdnoise,
     saturate, ncombine, pixscale, ra, dec, epoch, latitude, longitude, crpix1, crpix2, crval1, crval2,
-    cd11, cd12, cd21, cd22, photc, photx, photk
+    cd11, cd12, cd21, cd22, cdelt1, cdelt2, crota2, pc11, pc12, pc21, pc22, photc, photx, photk
 };
 
 struct KeyRow {
@@ -42,7 +43,7 @@ struct KeyRow {
 // MJDATE are both taken, and a trailing blank ("FILTER ", "RA ") keeps
 // FILTER1 or RA_OBJ out.  The END card is END followed by blanks: a keyword
 // such as ENDTIME does not end the header.
-constexpr std::array<KeyRow, 34> kKeyRows = {{
+constexpr std::array<KeyRow, 41> kKeyRows = {{
     {"END ", Key::end, 0, 0},
     {"BZERO", Key::bzero, 11, 30},
     {"BSCAL", Key::bscale, 11, 30},
@@ -54,7 +55,11 @@ constexpr std::array<KeyRow, 34> kKeyRows = {{
     {"UTIME", Key::obstime, 11, 30},
     {"DATE-OBS", Key::dateobs, 11, 30},
     {"EXPTIME", Key::exptime, 11, 30},
-    {"AIRMASS", Key::airmass, 23, 34},
+    // A number is read from column 11 on, whatever its layout: values in
+    // free format (AIRMASS = 1.08015632629395, EPOCH = 1.9761932373047E+03)
+    // start left of the usual fixed columns, and a field that began in the
+    // middle of the number would take its tail for the value.
+    {"AIRMASS", Key::airmass, 11, 34},
     {"MJD", Key::mjd, 11, 30},
     {"GAIN ", Key::gain, 11, 30},
     {"RDNOISE ", Key::rdnoise, 11, 30},
@@ -63,9 +68,9 @@ constexpr std::array<KeyRow, 34> kKeyRows = {{
     {"PIXSCA", Key::pixscale, 11, 30},
     {"RA ", Key::ra, 11, 30},
     {"DEC ", Key::dec, 11, 30},
-    {"EPOCH", Key::epoch, 20, 30},
-    {"LATITUDE", Key::latitude, 20, 30},
-    {"LONGITUD", Key::longitude, 20, 30},
+    {"EPOCH", Key::epoch, 11, 30},
+    {"LATITUDE", Key::latitude, 11, 30},
+    {"LONGITUD", Key::longitude, 11, 30},
     {"CRPIX1", Key::crpix1, 11, 31},
     {"CRPIX2", Key::crpix2, 11, 31},
     {"CRVAL1", Key::crval1, 11, 31},
@@ -74,6 +79,16 @@ constexpr std::array<KeyRow, 34> kKeyRows = {{
     {"CD1_2", Key::cd12, 11, 31},
     {"CD2_1", Key::cd21, 11, 31},
     {"CD2_2", Key::cd22, 11, 31},
+    // The other standard forms of the scale: CDELT with a PC matrix or with
+    // the rotation CROTA2.  The trailing blank keeps the alternate
+    // descriptions (CDELT1A, PC1_1B ...) out.
+    {"CDELT1 ", Key::cdelt1, 11, 31},
+    {"CDELT2 ", Key::cdelt2, 11, 31},
+    {"CROTA2 ", Key::crota2, 11, 31},
+    {"PC1_1 ", Key::pc11, 11, 31},
+    {"PC1_2 ", Key::pc12, 11, 31},
+    {"PC2_1 ", Key::pc21, 11, 31},
+    {"PC2_2 ", Key::pc22, 11, 31},
     {"PHOT_C ", Key::photc, 11, 30},
     {"PHOT_X ", Key::photx, 11, 30},
     {"PHOT_K ", Key::photk, 11, 30},
@@ -118,6 +133,12 @@ NumRead read_number(std::string_view card, const KeyRow& r, T& value) {
     std::string_view w;
     const NumRead st = number_word(cols(card, r.c1, r.c2), w);
     if (st != NumRead::ok) return st;
+    // A number in free format may run past the field's last column: it is
+    // read to its end on the card, never cut there.
+    const auto from = static_cast<std::size_t>(w.data() - card.data());
+    std::size_t e = from + w.size();
+    while (e < card.size() && card[e] != ' ' && card[e] != ',' && card[e] != '/') ++e;
+    w = card.substr(from, e - from);
     T v{};
     bool ok;
     if constexpr (std::is_same_v<T, int>)
@@ -198,6 +219,31 @@ void reset_slots(int nfr) {
 
 enum class CardResult { next, stop_scan, stop_parse };
 
+// The cards of a header that give the scale of its world coordinates: the
+// CD matrix, or CDELT with a PC matrix (which defaults to the unit matrix)
+// or with a rotation CROTA2.
+struct ScaleCards {
+    bool cd = false;                      // any CD card read
+    bool cdelt1 = false, cdelt2 = false;  // CDELT1, CDELT2 read
+    bool pc = false;                      // any PC card read
+    bool crota = false;                   // CROTA2 read
+    double d1 = 0.0, d2 = 0.0, rot = 0.0;
+    double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+};
+
+// A number card that belongs to the scale: its value, and a mark that it
+// was read.
+template <class T>
+CardResult scale_card(std::string_view card, const KeyRow& r, int b, int k, T& slot, bool& seen) {
+    const NumRead st = read_number(card, r, slot);
+    if (st == NumRead::bad) {
+        card_error(b, k, card);
+        return CardResult::next;
+    }
+    if (st == NumRead::ok) seen = true;
+    return CardResult::next;
+}
+
 // A number row: stores the value or reports the card.  BZERO, BSCALE and
 // NEXTEND end the parse silently when their value does not read.
 template <class T>
@@ -208,7 +254,7 @@ CardResult number_card(std::string_view card, const KeyRow& r, int b, int k, T& 
     return CardResult::next;
 }
 
-CardResult parse_card(int nfr, std::string_view card, int b, int k) {
+CardResult parse_card(int nfr, std::string_view card, int b, int k, ScaleCards& sc) {
     const KeyRow* r = match_row(card);
     if (r == nullptr) return CardResult::next;
     switch (r->key) {
@@ -255,15 +301,58 @@ CardResult parse_card(int nfr, std::string_view card, int b, int k) {
         case Key::crpix2: return number_card(card, *r, b, k, wcspar.crpix2(nfr), false);
         case Key::crval1: return number_card(card, *r, b, k, wcspar.crval1(nfr), false);
         case Key::crval2: return number_card(card, *r, b, k, wcspar.crval2(nfr), false);
-        case Key::cd11: return number_card(card, *r, b, k, wcspar.cd1_1(nfr), false);
-        case Key::cd12: return number_card(card, *r, b, k, wcspar.cd1_2(nfr), false);
-        case Key::cd21: return number_card(card, *r, b, k, wcspar.cd2_1(nfr), false);
-        case Key::cd22: return number_card(card, *r, b, k, wcspar.cd2_2(nfr), false);
+        case Key::cd11: return scale_card(card, *r, b, k, wcspar.cd1_1(nfr), sc.cd);
+        case Key::cd12: return scale_card(card, *r, b, k, wcspar.cd1_2(nfr), sc.cd);
+        case Key::cd21: return scale_card(card, *r, b, k, wcspar.cd2_1(nfr), sc.cd);
+        case Key::cd22: return scale_card(card, *r, b, k, wcspar.cd2_2(nfr), sc.cd);
+        case Key::cdelt1: return scale_card(card, *r, b, k, sc.d1, sc.cdelt1);
+        case Key::cdelt2: return scale_card(card, *r, b, k, sc.d2, sc.cdelt2);
+        case Key::crota2: return scale_card(card, *r, b, k, sc.rot, sc.crota);
+        case Key::pc11: return scale_card(card, *r, b, k, sc.p11, sc.pc);
+        case Key::pc12: return scale_card(card, *r, b, k, sc.p12, sc.pc);
+        case Key::pc21: return scale_card(card, *r, b, k, sc.p21, sc.pc);
+        case Key::pc22: return scale_card(card, *r, b, k, sc.p22, sc.pc);
         case Key::photc: return number_card(card, *r, b, k, photzp.zeropt(nfr), false);
         case Key::photx: return number_card(card, *r, b, k, photzp.clrterm(nfr), false);
         case Key::photk: return number_card(card, *r, b, k, photzp.airmterm(nfr), false);
     }
     return CardResult::next;
+}
+
+// Degrees per radian for the rotation CROTA2.
+constexpr double kDegPerRad = 57.29577951308232;
+
+// Makes the frame's CD matrix from the scale cards when the header gave no
+// CD card: CD = CDELT times PC (row i scaled by CDELTi), or, without PC
+// cards, CDELT with the rotation CROTA2 in the AIPS convention.  False,
+// with a line, when the header gives no usable scale: no CD card and not
+// both CDELT cards, or a singular matrix.
+bool make_cd(int nfr, const ScaleCards& sc) {
+    if (!sc.cd) {
+        if (!sc.cdelt1 || !sc.cdelt2) {
+            outln(ff("  +++ wcs not usable: no CD matrix or CDELT scale +++"));
+            return false;
+        }
+        double c11 = sc.d1 * sc.p11, c12 = sc.d1 * sc.p12, c21 = sc.d2 * sc.p21, c22 = sc.d2 * sc.p22;
+        if (!sc.pc) {
+            const double c = std::cos(sc.rot / kDegPerRad), s = std::sin(sc.rot / kDegPerRad);
+            c11 = sc.d1 * c;
+            c12 = -sc.d2 * s;
+            c21 = sc.d1 * s;
+            c22 = sc.d2 * c;
+        }
+        wcspar.cd1_1(nfr) = static_cast<float>(c11);
+        wcspar.cd1_2(nfr) = static_cast<float>(c12);
+        wcspar.cd2_1(nfr) = static_cast<float>(c21);
+        wcspar.cd2_2(nfr) = static_cast<float>(c22);
+    }
+    const double det = static_cast<double>(wcspar.cd1_1(nfr)) * wcspar.cd2_2(nfr) -
+                       static_cast<double>(wcspar.cd1_2(nfr)) * wcspar.cd2_1(nfr);
+    if (!(det != 0.0) || !std::isfinite(det)) {
+        outln(ff("  +++ wcs not usable: singular CD matrix +++"));
+        return false;
+    }
+    return true;
 }
 
 // A header text of the full 20 blocks (a shorter one is blank-padded).
@@ -342,12 +431,13 @@ void parsekeys(int nfr) {
     reset_slots(nfr);
     const std::string h = full_header(headerst.headbst(nfr));
     const int nblocks = std::min(nhb, kMaxBlocks);
+    ScaleCards sc;
     for (int b = 1; b <= nblocks; ++b) {
         bool end = false;
         for (int k = 1; k <= kCardsPerBlock && !end; ++k) {
             const std::string_view card =
                 std::string_view(h).substr(static_cast<std::size_t>((b - 1) * kCardsPerBlock + k - 1) * kCardLen, kCardLen);
-            switch (parse_card(nfr, card, b, k)) {
+            switch (parse_card(nfr, card, b, k, sc)) {
                 case CardResult::next: break;
                 case CardResult::stop_scan: end = true; break;
                 case CardResult::stop_parse: return;
@@ -355,6 +445,10 @@ void parsekeys(int nfr) {
         }
         if (end) break;
     }
+    // A reference pixel without a usable scale puts every pixel at the
+    // reference value: the frame is then taken to have no world
+    // coordinates, so that no sky positions are written from it.
+    if (wcspar.iwcs == 1 && !make_cd(nfr, sc)) wcspar.iwcs = 0;
     if (wcspar.iwcs == 1) {
         double ra = 0.0, dec = 0.0;
         astrom(nfr, 1.0f, 1.0f, ra, dec);

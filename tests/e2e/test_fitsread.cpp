@@ -320,3 +320,70 @@ TEST(FitsReadE2E, HeadListsANamedFileOrTheFileOfAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number after `label` in the line, as text ("" when absent).
+std::string listed_value(const std::string& line, const std::string& label) {
+    const std::size_t at = line.find(label);
+    if (at == std::string::npos) return "";
+    std::size_t b = at + label.size();
+    while (b < line.size() && line[b] == ' ') ++b;
+    std::size_t e = b;
+    while (e < line.size() && line[e] != ' ') ++e;
+    return line.substr(b, e - b);
+}
+
+// A line of the output that holds the text, from the line `from` on (-1: none).
+int line_holding(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (auto k = static_cast<std::size_t>(std::max(from, 0)); k < lines.size(); ++k)
+        if (lines[k].find(text) != std::string::npos) return static_cast<int>(k);
+    return -1;
+}
+
+}  // namespace
+
+// Headers as other programs write them: AIRMASS, EPOCH, LATITUDE and
+// LONGITUD with their values in free format (anywhere after "= ", as long
+// as the number needs), and in the usual fixed columns.  "lkey" lists each
+// value as it stands in the header, never a piece of it.
+TEST(FitsReadE2E, FreeFormatValuesAreListedWhole) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> cards, raw;
+        std::string airmass, epoch, lat, lon;
+    };
+    const std::vector<Case> cases = {
+        {"free format, as an observatory writes them", {},
+         {"AIRMASS =    1.08015632629395", "EPOCH   = 1.9761932373047E+03", "LATITUDE=    -30.16527778",
+          "LONGITUD=   -70.81500000000 / degrees"},
+         "1.08", "1976.2", "-30.16528", "-70.81500"},
+        {"free format with comments, short numbers", {},
+         {"AIRMASS = 1.2345 / airmass at start", "EPOCH   = 2000. / equinox", "LATITUDE= 19.8/ deg",
+          "LONGITUD= -155.47"},
+         "1.23", "2000.0", "19.80000", "-155.47000"},
+        {"the usual fixed columns", {"AIRMASS = 1.23", "EPOCH = 2000.0", "LATITUDE = -30.1652", "LONGITUD = -70.815"}, {},
+         "1.23", "2000.0", "-30.16520", "-70.81500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        xovtest::FitsUnit u{4, 4, LONG_IMG, c.cards, [](int i, int j) { return 100 + i + j; }};
+        u.raw_cards = c.raw;
+        ASSERT_EQ(xovtest::write_fits(dir.file("obs.fits"), {u}), 0);
+        const auto r = run_xov(dir, "rdis 1 obs\nlkey 1\nstop\n");
+        const int epoch = line_holding(r.lines, "  Epoch ");
+        ASSERT_GE(epoch, 0) << r.output;
+        const int lat = line_holding(r.lines, " obs lat", epoch);
+        const int air = line_holding(r.lines, "  Airmass", epoch);
+        ASSERT_GT(lat, epoch) << r.output;
+        ASSERT_GT(air, lat) << r.output;
+        for (const int l : {epoch, lat, air})
+            EXPECT_EQ(r.lines[static_cast<std::size_t>(l)].find('*'), std::string::npos) << r.lines[static_cast<std::size_t>(l)];
+        EXPECT_EQ(listed_value(r.lines[static_cast<std::size_t>(epoch)], "  Epoch "), c.epoch);
+        EXPECT_EQ(listed_value(r.lines[static_cast<std::size_t>(lat)], " obs lat"), c.lat);
+        EXPECT_EQ(listed_value(r.lines[static_cast<std::size_t>(lat)], "   obs long "), c.lon);
+        EXPECT_EQ(listed_value(r.lines[static_cast<std::size_t>(air)], "  Airmass"), c.airmass);
+        EXPECT_EQ(line_holding(r.lines, "header card read error"), -1) << r.output;
+    }
+}

@@ -3,6 +3,7 @@
 // "fkey" and the header listing of "head" with its pager.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -125,12 +126,32 @@ TEST_F(HeaderStore, KeywordTableRules) {
          }},
         {"AIRMASS ending in column 30 is read", {num("AIRMASS", "1.23")},
          [](auto&) { EXPECT_EQ(fitspar.airmassobs(2), 1.23f); }},
-        {"AIRMASS in columns 11-22 is not seen", {card("AIRMASS = 1.23"), num("EXPTIME", "4")},
+        {"AIRMASS written from column 11 is read", {card("AIRMASS = 1.23"), num("EXPTIME", "4")},
          [&](auto& out) {
-             EXPECT_EQ(fitspar.airmassobs(2), 0.0f);
-             EXPECT_EQ(fitspar.exptime(2), 4.0f);  // the scan goes on
-             EXPECT_GE(find_line(out, err + " 1 card  1     AIRMASS = "), 0);
+             EXPECT_EQ(fitspar.airmassobs(2), 1.23f);
+             EXPECT_EQ(fitspar.exptime(2), 4.0f);
+             for (const auto& l : out) EXPECT_EQ(l.find(err), std::string::npos) << l;
          }},
+        {"free-format numbers are read whole, not from fixed columns",
+         {card("AIRMASS =    1.08015632629395"), card("EPOCH   = 1.9761932373047E+03"),
+          card("LATITUDE=    -30.16527778 / degrees"), card("LONGITUD=   -70.81500000000")},
+         [&](auto& out) {
+             EXPECT_EQ(fitspar.airmassobs(2), 1.08015632629395f);
+             EXPECT_EQ(fitspar.epoch(2), 1976.1932373047f);
+             EXPECT_EQ(fitspar.rlat(2), -30.16527778f);
+             EXPECT_EQ(fitspar.rlong(2), -70.815f);
+             for (const auto& l : out) EXPECT_EQ(l.find(err), std::string::npos) << l;
+         }},
+        {"a number running past the field's last column is read whole",
+         {card("EPOCH   =   1.9761932373047E+03"), card("CRVAL1  =    2.0136506300000000E+02 / deg"),
+          card("EXPTIME =         3.000000000000000E+02")},
+         [](auto&) {
+             EXPECT_EQ(fitspar.epoch(2), 1976.1932373047f);
+             EXPECT_DOUBLE_EQ(wcspar.crval1(2), 201.365063);
+             EXPECT_EQ(fitspar.exptime(2), 300.0f);
+         }},
+        {"an AIRMASS value ending in column 34 is read", {card("AIRMASS =                        1.31")},
+         [](auto&) { EXPECT_EQ(fitspar.airmassobs(2), 1.31f); }},
         {"FILTER takes the first character of its text", {str("FILTER", "R       ")},
          [](auto&) { EXPECT_EQ(fitspar.filter(2), 'R'); }},
         {"FILTER1 and FILTERS are not FILTER", {str("FILTER1", "B"), str("FILTERS", "V")},
@@ -175,7 +196,12 @@ TEST_F(HeaderStore, KeywordTableRules) {
              EXPECT_EQ(fitspar.rlat(2), -30.1652f);
              EXPECT_EQ(fitspar.rlong(2), -70.815f);
          }},
-        {"EPOCH written in columns 11-18 is not seen", {card("EPOCH   = 1950.0")},
+        {"EPOCH written in columns 11-18 is read", {card("EPOCH   = 1950.0")},
+         [&](auto& out) {
+             EXPECT_EQ(fitspar.epoch(2), 1950.0f);
+             for (const auto& l : out) EXPECT_EQ(l.find(err), std::string::npos) << l;
+         }},
+        {"an EPOCH that is no number is reported", {str("EPOCH", "J2000")},
          [&](auto& out) {
              EXPECT_EQ(fitspar.epoch(2), 0.0f);
              EXPECT_GE(find_line(out, err + " 1 card  1     EPOCH   = "), 0);
@@ -275,6 +301,79 @@ TEST_F(HeaderStore, KeywordTableRules) {
         ConsoleCapture cap("");
         EXPECT_TRUE(getkeyval(2, kKf));
         c.check(cap.lines());
+    }
+}
+
+// The scale of the world coordinates in each of the standard's forms: the
+// CD matrix as given; CDELT times the PC matrix, row i scaled by CDELTi;
+// CDELT with the rotation CROTA2 (AIPS convention); CDELT alone.  A
+// reference without a scale (no CD card, not both CDELT cards, or a
+// singular matrix) is no usable description: the flag stays 0, a line says
+// so, and no coordinates of pixel (1,1) are given.
+TEST_F(HeaderStore, ScaleOfTheWorldCoordinatesInEveryStandardForm) {
+    const std::vector<std::string> ref = {num("CRPIX1", "50.0"), num("CRPIX2", "60.0"), num("CRVAL1", "201.0"),
+                                          num("CRVAL2", "-43.0")};
+    const double c = std::cos(30.0 / 57.29577951308232), s = std::sin(30.0 / 57.29577951308232);
+    const double d1 = -7.5e-5, d2 = 8.0e-5;
+    struct Case {
+        const char* what;
+        std::vector<std::string> cards;
+        bool usable;
+        std::array<double, 4> cd;  // CD1_1, CD1_2, CD2_1, CD2_2 when usable
+    };
+    const std::vector<Case> cases = {
+        {"CD cards as given", {num("CD1_1", "-7.5E-05"), num("CD2_2", "8.0E-05"), num("CD1_2", "1.0E-06")}, true,
+         {d1, 1.0e-6, 0.0, d2}},
+        {"CDELT alone", {num("CDELT1", "-7.5E-05"), num("CDELT2", "8.0E-05")}, true, {d1, 0.0, 0.0, d2}},
+        {"CDELT with CROTA2", {num("CDELT1", "-7.5E-05"), num("CDELT2", "8.0E-05"), num("CROTA2", "30.0")}, true,
+         {d1 * c, -d2 * s, d1 * s, d2 * c}},
+        {"CDELT with a PC matrix, missing elements from the unit matrix",
+         {num("PC1_2", "-0.35"), num("CDELT1", "-7.5E-05"), num("PC2_1", "0.41"), num("PC2_2", "0.88"),
+          num("CDELT2", "8.0E-05")},
+         true, {d1, d1 * -0.35, d2 * 0.41, d2 * 0.88}},
+        {"PC before CROTA2", {num("CDELT1", "-7.5E-05"), num("CDELT2", "8.0E-05"), num("CROTA2", "30.0"), num("PC1_2", "0.1")},
+         true, {d1, d1 * 0.1, 0.0, d2}},
+        {"CD before CDELT and CROTA2",
+         {num("CDELT1", "-1.0"), num("CDELT2", "1.0"), num("CROTA2", "45.0"), num("CD1_1", "-7.5E-05"), num("CD2_2", "8.0E-05")},
+         true, {d1, 0.0, 0.0, d2}},
+        {"no scale at all", {}, false, {}},
+        {"CDELT1 without CDELT2", {num("CDELT1", "-7.5E-05")}, false, {}},
+        {"only an alternate description's scale", {num("CDELT1A", "-7.5E-05"), num("CDELT2A", "8.0E-05")}, false, {}},
+        {"a singular PC matrix", {num("CDELT1", "-7.5E-05"), num("CDELT2", "8.0E-05"), num("PC1_1", "0.0"), num("PC2_1", "0.0")},
+         false, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset_records();
+        stale_values();
+        auto cards = ref;
+        cards.insert(cards.end(), k.cards.begin(), k.cards.end());
+        store_cards(2, cards);
+        ConsoleCapture cap("");
+        getkeyval(2, kKf);
+        const auto out = cap.lines();
+        int notusable = -1, radec = -1;
+        for (std::size_t n = 0; n < out.size(); ++n) {
+            if (out[n].find(" +++ wcs not usable: ") != std::string::npos) notusable = static_cast<int>(n);
+            if (out[n].find(" RA Dec of (1,1) ") != std::string::npos) radec = static_cast<int>(n);
+        }
+        if (!k.usable) {
+            EXPECT_EQ(wcspar.iwcs, 0);
+            EXPECT_GE(notusable, 0);
+            EXPECT_EQ(radec, -1);
+            continue;
+        }
+        EXPECT_EQ(wcspar.iwcs, 1);
+        EXPECT_EQ(notusable, -1);
+        EXPECT_GE(radec, 0);
+        const std::array<float, 4> got = {wcspar.cd1_1(2), wcspar.cd1_2(2), wcspar.cd2_1(2), wcspar.cd2_2(2)};
+        for (std::size_t n = 0; n < 4; ++n) EXPECT_NEAR(got[n], k.cd[n], 1e-11) << n;
+        // Pixel (1,1) by the linear description with that matrix.
+        const double dx = 1.0 - 50.0, dy = 1.0 - 60.0;
+        const double dec = -43.0 + got[2] * dx + got[3] * dy;
+        const double ra = (201.0 + (got[0] * dx + got[1] * dy) / std::cos(dec / 57.295780181884766)) / 15.0;
+        EXPECT_NEAR(wcspar.ra11(2), ra, 2e-6);
+        EXPECT_NEAR(wcspar.dec11(2), dec, 2e-5);
     }
 }
 

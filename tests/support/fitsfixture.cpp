@@ -17,6 +17,10 @@ void write_cards(fitsfile* f, const std::vector<std::string>& cards, int& st) {
     }
 }
 
+void write_raw_cards(fitsfile* f, const std::vector<std::string>& cards, int& st) {
+    for (const std::string& c : cards) fits_write_record(f, c.c_str(), &st);
+}
+
 }  // namespace
 
 int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool checksum) {
@@ -26,7 +30,10 @@ int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool
     for (const FitsUnit& u : units) {
         long naxes[2] = {u.w, u.h};
         fits_create_img(f, u.bitpix, u.w > 0 ? 2 : 0, naxes, &st);
-        if (u.cards_first) write_cards(f, u.cards, st);
+        if (u.cards_first) {
+            write_cards(f, u.cards, st);
+            write_raw_cards(f, u.raw_cards, st);
+        }
         if (u.w > 0 && u.real) {
             if (u.cards_first) fits_set_hdustruc(f, &st);
             std::vector<double> v;
@@ -43,7 +50,10 @@ int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool
                 for (int i = 1; i <= u.w; ++i) v.push_back(u.pixel(i, j));
             fits_write_img(f, TINT, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
         }
-        if (!u.cards_first) write_cards(f, u.cards, st);
+        if (!u.cards_first) {
+            write_cards(f, u.cards, st);
+            write_raw_cards(f, u.raw_cards, st);
+        }
         if (checksum) fits_write_chksum(f, &st);
     }
     fits_close_file(f, &st);

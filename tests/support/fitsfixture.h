@@ -24,6 +24,9 @@ struct FitsUnit {
     // Real values (written as doubles, for float pictures); used instead of
     // `pixel` when given.
     std::function<double(int i, int j)> real{};
+    // Cards written as they stand (values in free format as other programs
+    // write them), after `cards`.
+    std::vector<std::string> raw_cards{};
 };
 
 // Writes the units to `path` (an existing file is replaced): the first the
