@@ -30,6 +30,10 @@ void append_F(std::string& line, float v, int w, int d);
 // end the line so far, keeping one after a non-blank, and is written in
 // full when they are too few (put_I_wide in common/fixedfmt.h).
 void append_I_wide(std::string& line, long long v, int w);
+// Fw.d appended where a real that would fill its field right after a
+// non-blank, or fits it in no way, is written with its d decimals after
+// one blank and the line grows (put_F_wide in common/fixedfmt.h).
+void append_F_wide(std::string& line, float v, int w, int d);
 
 
 // Free-form numbers: integers as plain digits; reals with up to 7

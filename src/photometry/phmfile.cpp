@@ -16,7 +16,6 @@ namespace {
 void append_I(Line& s, long long v, int w) { s.put_I(v, w); }
 void append_F(Line& s, float v, int w, int d) { s.put_F(v, w, d); }
 void append_I(std::string& s, long long v, int w) { fmt::append_I(s, v, w); }
-void append_F(std::string& s, float v, int w, int d) { fmt::append_F(s, v, w, d); }
 
 constexpr int kShownRefs = 7;
 constexpr int kMaxRefNumber = 9999;  // what a 4-column field holds
@@ -382,23 +381,26 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
 
 std::string phot_line(const PhmObject& o) {
     // The number takes the blank before it from 1000 on; from 10000 on it is
-    // written in full, and the fields after it move one column on.
+    // written in full, and the fields after it move one column on.  So do
+    // the fields of the line where a value would fill its field right after
+    // the one before (the S/N of a star of 1e9 counts after its magnitude):
+    // it is written after a blank, and every value reads as a number.
     std::string s(1, ' ');
     fmt::append_I_wide(s, o.num, 3);
     s += ' ';
-    append_F(s, num(o.x), 6, 2);
+    fmt::append_F_wide(s, num(o.x), 6, 2);
     s += ' ';
-    append_F(s, num(o.y), 6, 2);
+    fmt::append_F_wide(s, num(o.y), 6, 2);
     s += ' ';
     s += fmt::E(num(o.counts), 10, 4);
     s += ' ';
-    append_F(s, mag(o.magids), 7, 3);
-    append_F(s, num(o.snids), 8, 1);
-    append_F(s, num(o.ell), 10, 3);
-    append_F(s, num(o.ang), 10, 3);
-    append_F(s, num(o.radius), 10, 3);
-    append_F(s, num(o.sky), 10, 3);
-    append_F(s, num(o.sig), 10, 3);
+    fmt::append_F_wide(s, mag(o.magids), 7, 3);
+    fmt::append_F_wide(s, num(o.snids), 8, 1);
+    fmt::append_F_wide(s, num(o.ell), 10, 3);
+    fmt::append_F_wide(s, num(o.ang), 10, 3);
+    fmt::append_F_wide(s, num(o.radius), 10, 3);
+    fmt::append_F_wide(s, num(o.sky), 10, 3);
+    fmt::append_F_wide(s, num(o.sig), 10, 3);
     return s;
 }
 
