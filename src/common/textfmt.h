@@ -15,6 +15,12 @@
 namespace xov::fmt {
 
 std::string I(long long v, int w);             // Iw
+// Iw, or all the digits where the number does not fit its w columns: for
+// counts and numbers on the terminal, which must read whole.
+inline std::string Ifull(long long v, int w) {
+    std::string s = I(v, w);
+    return !s.empty() && s[0] == '*' ? std::to_string(v) : s;
+}
 std::string F(double v, int w, int d);         // Fw.d
 std::string E(double v, int w, int d);         // Ew.d  (0.ddddE+xx)
 std::string G(double v, int w, int d);         // Gw.d

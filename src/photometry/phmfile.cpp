@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/console.h"
 #include "common/fixedfmt.h"
 #include "common/linebuf.h"
 #include "common/outfiles.h"
@@ -219,6 +220,19 @@ std::string bg_tag(const PhmObject& o) {
 }
 
 }  // namespace
+
+void phm_number_warning(int nob, int width) {
+    // The largest number the field holds.
+    int most = 0;
+    for (int k = 0; k < width; ++k) most = most * 10 + 9;
+    if (width <= 0 || nob <= most) return;
+    // Every object is measured and written; what a number too wide for its
+    // field loses is the number itself.
+    outln(ff("  *** Warning, number of objects > ", most));
+    outln(ff("    object numbers above", most, "do not fit their", width, "columns of the .phm file and are written there as",
+             std::string(static_cast<std::size_t>(width), '*') + ";"));
+    outln(ff("    every object is measured and written, in list order, its growth line opening with its list position I J"));
+}
 
 std::string phmname(std::string_view name, int nsct) {
     std::string f = std::string(trimr(name)) + ".phm";
