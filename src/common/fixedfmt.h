@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -186,6 +187,40 @@ inline char* put_F(char* at, float v, int w, int d) {
         if (end != nullptr) return end;
     }
     return std::fill_n(at, w, '*');
+}
+
+// Fw.d for a real that may be too wide for its field, as put_I_wide does
+// for an integer: the text [begin, at) stands before the field.  A value
+// that leaves a blank at the front of its field, or fills it after a blank
+// (or at the start of the line), is written exactly as put_F writes it.
+// One that would fill its field right after a non-blank, or that fits it
+// in no way, is written with its d decimals: in the blanks that end the
+// text before it where they are enough (one kept after a non-blank),
+// otherwise in full after one blank, and what follows moves on.  Returns
+// the place after the number (room for max(w, 64) characters at `at` is
+// needed).
+inline char* put_F_wide(const char* begin, char* at, float v, int w, int d) {
+    if (w <= 0) return at;
+    char* end = put_F(at, v, w, d);
+    if (at[0] == ' ') return end;
+    if (at[0] != '*' && (at == begin || at[-1] == ' ')) return end;
+    if (!std::isfinite(v)) return end;  // nothing to write in full
+    const std::string f = F(v, 64, d);
+    const std::size_t lead = f.find_first_not_of(' ');
+    if (lead == std::string::npos || f[lead] == '*') return end;
+    const long len = static_cast<long>(f.size() - lead);
+    long nb = 0;
+    while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
+    const long sep = at - nb == begin ? 0 : 1;
+    // Here the number is longer than w: it ends where the field ends when
+    // the blanks before it make room.
+    if (len <= w + nb - sep) {
+        std::copy(f.begin() + static_cast<long>(lead), f.end(), at + w - len);
+        return at + w;
+    }
+    char* q = at - nb;
+    if (sep != 0) *q++ = ' ';
+    return std::copy(f.begin() + static_cast<long>(lead), f.end(), q);
 }
 
 }  // namespace xov::fmt

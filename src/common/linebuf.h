@@ -65,6 +65,10 @@ public:
     void put_F(float v, int w, int d) {
         if (w > 0 && static_cast<std::size_t>(w) <= room()) p_ = fmt::put_F(p_, v, w, d);
     }
+    // Fw.d for a real that may be too wide for its field (fmt::put_F_wide).
+    void put_F_wide(float v, int w, int d) {
+        if (static_cast<std::size_t>(std::max(w, 64)) <= room()) p_ = fmt::put_F_wide(buf_, p_, v, w, d);
+    }
     // Writes the line with its line end and starts a new one.
     void emit(Sink& out) {
         *p_++ = '\n';

@@ -278,6 +278,13 @@ void append_I_wide(std::string& line, long long v, int w) {
     line.resize(static_cast<std::size_t>(put_I_wide(b, b + at, v, w) - b));
 }
 
+void append_F_wide(std::string& line, float v, int w, int d) {
+    const std::size_t at = line.size();
+    line.resize(at + static_cast<std::size_t>(std::max(w, 64)));
+    char* b = line.data();
+    line.resize(static_cast<std::size_t>(put_F_wide(b, b + at, v, w, d) - b));
+}
+
 void append_F(std::string& line, float v, int w, int d) {
     char buf[64];
     if (w <= 0) return;

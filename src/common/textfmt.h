@@ -15,6 +15,12 @@
 namespace xov::fmt {
 
 std::string I(long long v, int w);             // Iw
+// Iw, or all the digits where the number does not fit its w columns: for
+// counts and numbers on the terminal, which must read whole.
+inline std::string Ifull(long long v, int w) {
+    std::string s = I(v, w);
+    return !s.empty() && s[0] == '*' ? std::to_string(v) : s;
+}
 std::string F(double v, int w, int d);         // Fw.d
 std::string E(double v, int w, int d);         // Ew.d  (0.ddddE+xx)
 std::string G(double v, int w, int d);         // Gw.d
@@ -30,6 +36,10 @@ void append_F(std::string& line, float v, int w, int d);
 // end the line so far, keeping one after a non-blank, and is written in
 // full when they are too few (put_I_wide in common/fixedfmt.h).
 void append_I_wide(std::string& line, long long v, int w);
+// Fw.d appended where a real that would fill its field right after a
+// non-blank, or fits it in no way, is written with its d decimals after
+// one blank and the line grows (put_F_wide in common/fixedfmt.h).
+void append_F_wide(std::string& line, float v, int w, int d);
 
 
 // Free-form numbers: integers as plain digits; reals with up to 7

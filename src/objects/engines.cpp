@@ -567,12 +567,13 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const
         for (const Hit& h : hits) {
             if (out.nob + 1 > maxnob) {
                 outln(" ****** OBJECT CATALOGUE FULL *********");
+                if (out.stoprow != nullptr) *out.stoprow = h.jc;
                 return true;
             }
             out.iji[static_cast<std::size_t>(out.nob)] = h.ic;
             out.ijj[static_cast<std::size_t>(out.nob)] = h.jc;
             ++out.nob;
-            outln(" #" + fmt::I(out.nob, 4) + "  " + "I,J:" + fmt::I(h.ic, 5) + fmt::I(h.jc, 5) + " " + " pk:" +
+            outln(" #" + fmt::Ifull(out.nob, 4) + "  " + "I,J:" + fmt::I(h.ic, 5) + fmt::I(h.jc, 5) + " " + " pk:" +
                   fmt::I(full(p, nfr, h.ic, h.jc), 6) + "  bk,fl:" + fmt::F(h.g, 8, 1) + fmt::F(h.b, 8, 1) + " % " + fmt::F(th.excess(h.b, h.g), 9, th.excess_decimals()));
         }
     }
@@ -665,6 +666,7 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             if (low >= 3) return true;
             if (out.nob + 1 > maxnob) {
                 outln("****** OBJECT CATALOGUE FULL *********");
+                if (out.stoprow != nullptr) *out.stoprow = j;
                 stop = true;
                 return false;
             }
@@ -672,7 +674,7 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             out.ijj[static_cast<std::size_t>(out.nob)] = j;
             ++out.nob;
             if (out.nob % kReport == 0)
-                outln(" #" + fmt::I(out.nob, 4) + "  " + "(I,J):" + fmt::I(i, 5) + fmt::I(j, 5) + " " + " pk:" + fmt::I(v, 7) +
+                outln(" #" + fmt::Ifull(out.nob, 4) + "  " + "(I,J):" + fmt::I(i, 5) + fmt::I(j, 5) + " " + " pk:" + fmt::I(v, 7) +
                       " bk,flx:" + fmt::F(g, 8, 1) + fmt::F(b, 8, 1) + "  %:" + fmt::F(th.excess(b, g), 10, th.excess_decimals()));
             return true;
         });
@@ -887,6 +889,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             }
             if (out.nob + 1 > maxnob) {
                 outln("  ****** OBJECT CATALOGUE FULL *********");
+                if (out.stoprow != nullptr) *out.stoprow = jc;
                 stop = true;
                 return false;
             }
@@ -894,7 +897,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             out.ijj[static_cast<std::size_t>(out.nob)] = jc;
             ++out.nob;
             if (out.nob % kReport == 0)
-                outln(" #" + fmt::I(out.nob, 5) + " " + "(I,J):" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
+                outln(" #" + fmt::Ifull(out.nob, 5) + " " + "(I,J):" + fmt::I(ic, 5) + fmt::I(jc, 5) + " " + " pk:" +
                       fmt::I(full(p, nfr, ic, jc), 7) + "  bk,flx:" + fmt::F(sky, 8, 1) + fmt::F(m, 8, 1) + "  %:" + fmt::F(th.excess(m, sky), 10, th.excess_decimals()));
             return true;
         });

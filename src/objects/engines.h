@@ -29,9 +29,13 @@ struct SearchPicture {
 };
 
 // Positions go to iji, ijj from the first entry on, their count to nob.
+// When the list fills before the search ends, stoprow (where given) gets
+// the row, in the frame's own rows, of the first object that found no
+// place; it is left alone otherwise.
 struct EngineOut {
     std::span<int> iji, ijj;
     int& nob;
+    int* stoprow = nullptr;
 };
 
 // The engines' refusal when the sharpness test would divide by zero

@@ -316,8 +316,8 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         s.picture_sky = sky;
         s.picture_noise = sig;
         std::vector<int> fi(static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1), fj(fi.size());
-        int nob = 0;
-        const EngineOut out{fi, fj, nob};
+        int nob = 0, stoprow = 0;
+        const EngineOut out{fi, fj, nob, &stoprow};
         const int maxnob = objcat.nobmax;
         const float adusat = xovarm.adusat;
         bool searched = false;
@@ -362,8 +362,13 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         std::copy_n(fj.begin(), nob, cj.begin());
         std::fill_n(cc.begin(), nob, kObjFound);
         objcat.nob(nfr) = nob;
+        // A full list ends the search: where, so that the user knows which
+        // part of the picture holds objects that are not listed.
+        if (stoprow > 0)
+            outln(ff("  *** list full at", maxnob, "objects: search stopped at row", stoprow, "of", nj,
+                     "- objects from there on are not listed ***"));
     }
-    outln("  ... Total of " + fmt::I(objcat.nob(nfr), 5) + " OBJECTS detected ...");
+    outln("  ... Total of " + fmt::Ifull(objcat.nob(nfr), 5) + " OBJECTS detected ...");
     if (quick) return true;
 
     // The local-maximum finder passes over peaks at the saturation level:

@@ -47,7 +47,7 @@ void pos_finder_line(Line& l, int i, int j, int code, int value, int num) {
     l += ' ';
     l.put_I(code, 2);
     l += ' ';
-    l.put_I(value, 6);
+    l.put_I_wide(value, 6);
     l += ' ';
     l.put_I_wide(num, 5);
 }
@@ -72,9 +72,9 @@ void pos_cfin_line(Line& l, int i, int j, int value, int size, int num) {
     l += ' ';
     l.put_I(0, 2);
     l += ' ';
-    l.put_I(value, 6);
+    l.put_I_wide(value, 6);
     l.append(4, ' ');
-    l.put_I(size, 6);
+    l.put_I_wide(size, 6);
     l += ' ';
     l.put_I_wide(num, 5);
 }

@@ -1,11 +1,11 @@
 // Every line layout of position files (.pos): the header and object lines
 // of the save, of the finder, of the connected-area finder and of the
-// reject files, and the two section lines all of them carry.  A count or
-// object number (and in the save and the section lines every number) too
-// wide for its field takes the blanks before it (one blank kept after a
-// value), or is written in full with one blank before it, moving what
-// follows on (fmt::put_I_wide), so that no number is lost or runs into
-// its neighbour.
+// reject files, and the two section lines all of them carry.  A count,
+// pixel value, area size or object number (and in the save and the section
+// lines every number) too wide for its field takes the blanks before it
+// (one blank kept after a value), or is written in full with one blank
+// before it, moving what follows on (fmt::put_I_wide), so that no number is
+// lost and every line reads as blank-separated numbers.
 #pragma once
 
 #include <string>

@@ -129,6 +129,7 @@ namespace {
 
 constexpr int kFirstDmax = 21;      // the first default of the largest diameter
 constexpr int kStep = 2;            // the series' diameter step, whatever ideld is
+constexpr int kAucpNumberWidth = 4;  // the object number's columns in the .phm file
 constexpr int kSatMargin = 5000;    // reference stars stay this far below adusat
 constexpr int kSkyBuffer = 50'000;
 constexpr int kCommentLen = 60;
@@ -202,7 +203,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     int maxids = nap;
     nneigh(r.nng, io, jo, r.ci, r.cj, r.idx, n, dmax, dmax * dmax);
     outln();
-    outln(" Object #" + fmt::I(n, 4) + "  Number of neighbours:" + fmt::I(static_cast<int>(r.nng.size()), 3));
+    outln(" Object #" + fmt::Ifull(n, 4) + "  Number of neighbours:" + fmt::I(static_cast<int>(r.nng.size()), 3));
 
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
@@ -339,6 +340,10 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     const int nob = std::clamp(objcat.nob(nfr), 0, kNobStore);
     Run r{nfr, ni, nj, list_i(nfr), list_j(nfr), JIndex(list_j(nfr), nob),
           FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)}, {}, {}};
+    // The object numbers of the file have 4 columns (column 1 taken from
+    // 1000 on): those that do not fit are said to be lost there (the
+    // terminal shows them whole).
+    if (fnout != "n") phm_number_warning(nob, kAucpNumberWidth);
     Tables t(nob);
     for (int n = 1; n <= nob; ++n) measure(t, n, r, s, p);
 

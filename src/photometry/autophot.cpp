@@ -41,6 +41,7 @@ constexpr int kSlack = 10;         // a position may lie this far beyond the pic
 constexpr int kFirstDmax = 21;     // the first default of the largest diameter
 constexpr int kSatMargin = 250;    // reference stars stay this far below adusat
 constexpr float kNoProfile = 99.0f;
+constexpr int kAuphNumberWidth = 4;  // the object number's columns in the .phm file
 
 // What the dialogue offers from one use to the next.
 struct Defaults {
@@ -226,10 +227,13 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     if (!series(fnout == "n" ? nfra[2] : nfra[3], s)) return;
 
     const int nob = objcat.nob(nfr);
+    // The object numbers of the file have 4 columns: those that do not fit
+    // are said to be lost there (the terminal shows them whole).
+    if (fnout != "n") phm_number_warning(nob, kAuphNumberWidth);
     Tables t(nob);
     for (int n = 1; n <= nob; ++n) {
         outln();
-        outln("  Object #" + fmt::I(n, 4));
+        outln("  Object #" + fmt::Ifull(n, 4));
         measure(t, n, nfr, objcat.ijoi(n, nfr), objcat.ijoj(n, nfr), ni, nj, s, p);
     }
     // The surface brightness of every ring; rings beyond the series have none.
@@ -343,7 +347,11 @@ void idscor(int noj, int nap, std::span<int> ids, std::span<const float> reali, 
                 break;
             }
         }
-        std::string line = " #" + fmt::I(j, 3) + fmt::I(k, 5) + fmt::F(s(0, j), 8, 2) + fmt::F(s(0, k), 8, 2) + "   ";
+        // Numbers too wide for their columns are written whole, the second
+        // after a blank.
+        std::string line = " #" + fmt::Ifull(j, 3);
+        fmt::append_I_wide(line, k, 5);
+        line += fmt::F(s(0, j), 8, 2) + fmt::F(s(0, k), 8, 2) + "   ";
         if (changed) {
             line += fmt::I(iold, 4) + "  " + fmt::I(id(j), 4) + "  " + fmt::I(l, 4) + "  " + fmt::I(m, 4) + "  " + "  " +
                     fmt::F(sj, 8, 2) + fmt::F(sk, 8, 2);

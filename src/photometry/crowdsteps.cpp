@@ -541,17 +541,7 @@ bool list_number_ok(int nfr) {
 bool list_ok(int nfr, int numwidth) {
     if (!list_number_ok(nfr)) return false;
     const int nob = objcat.nob(nfr);
-    // The largest number the field holds.
-    int most = 0;
-    for (int k = 0; k < numwidth; ++k) most = most * 10 + 9;
-    if (numwidth > 0 && nob > most) {
-        // Every object is measured and written; what a number too wide for
-        // its field loses is the number itself.
-        outln(ff("  *** Warning, number of objects > ", most));
-        outln(ff("    object numbers above", most, "do not fit their", numwidth, "columns of the .phm file and are written there as",
-                 std::string(static_cast<std::size_t>(numwidth), '*') + ";"));
-        outln(ff("    every object is measured and written, in list order, its growth line opening with its list position I J"));
-    }
+    phm_number_warning(nob, numwidth);
     if (nob <= 0) {
         outln(ff("  **** Position file contains zero object ***"));
         return false;

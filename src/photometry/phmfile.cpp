@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/console.h"
 #include "common/fixedfmt.h"
 #include "common/linebuf.h"
 #include "common/outfiles.h"
@@ -16,7 +17,6 @@ namespace {
 void append_I(Line& s, long long v, int w) { s.put_I(v, w); }
 void append_F(Line& s, float v, int w, int d) { s.put_F(v, w, d); }
 void append_I(std::string& s, long long v, int w) { fmt::append_I(s, v, w); }
-void append_F(std::string& s, float v, int w, int d) { fmt::append_F(s, v, w, d); }
 
 constexpr int kShownRefs = 7;
 constexpr int kMaxRefNumber = 9999;  // what a 4-column field holds
@@ -221,6 +221,19 @@ std::string bg_tag(const PhmObject& o) {
 
 }  // namespace
 
+void phm_number_warning(int nob, int width) {
+    // The largest number the field holds.
+    int most = 0;
+    for (int k = 0; k < width; ++k) most = most * 10 + 9;
+    if (width <= 0 || nob <= most) return;
+    // Every object is measured and written; what a number too wide for its
+    // field loses is the number itself.
+    outln(ff("  *** Warning, number of objects > ", most));
+    outln(ff("    object numbers above", most, "do not fit their", width, "columns of the .phm file and are written there as",
+             std::string(static_cast<std::size_t>(width), '*') + ";"));
+    outln(ff("    every object is measured and written, in list order, its growth line opening with its list position I J"));
+}
+
 std::string phmname(std::string_view name, int nsct) {
     std::string f = std::string(trimr(name)) + ".phm";
     if (nsct > 0) f += "." + std::to_string(nsct % 10);
@@ -382,23 +395,26 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
 
 std::string phot_line(const PhmObject& o) {
     // The number takes the blank before it from 1000 on; from 10000 on it is
-    // written in full, and the fields after it move one column on.
+    // written in full, and the fields after it move one column on.  So do
+    // the fields of the line where a value would fill its field right after
+    // the one before (the S/N of a star of 1e9 counts after its magnitude):
+    // it is written after a blank, and every value reads as a number.
     std::string s(1, ' ');
     fmt::append_I_wide(s, o.num, 3);
     s += ' ';
-    append_F(s, num(o.x), 6, 2);
+    fmt::append_F_wide(s, num(o.x), 6, 2);
     s += ' ';
-    append_F(s, num(o.y), 6, 2);
+    fmt::append_F_wide(s, num(o.y), 6, 2);
     s += ' ';
     s += fmt::E(num(o.counts), 10, 4);
     s += ' ';
-    append_F(s, mag(o.magids), 7, 3);
-    append_F(s, num(o.snids), 8, 1);
-    append_F(s, num(o.ell), 10, 3);
-    append_F(s, num(o.ang), 10, 3);
-    append_F(s, num(o.radius), 10, 3);
-    append_F(s, num(o.sky), 10, 3);
-    append_F(s, num(o.sig), 10, 3);
+    fmt::append_F_wide(s, mag(o.magids), 7, 3);
+    fmt::append_F_wide(s, num(o.snids), 8, 1);
+    fmt::append_F_wide(s, num(o.ell), 10, 3);
+    fmt::append_F_wide(s, num(o.ang), 10, 3);
+    fmt::append_F_wide(s, num(o.radius), 10, 3);
+    fmt::append_F_wide(s, num(o.sky), 10, 3);
+    fmt::append_F_wide(s, num(o.sig), 10, 3);
     return s;
 }
 

@@ -78,6 +78,12 @@ std::string phmname(std::string_view name, int nsct);
 // Opens the file (an existing one moved aside).  0 open, 1 not.
 int phmopen(OutFile& out, std::string_view name, int nsct);
 
+// Before a run over nob objects whose .phm file gives the object numbers
+// `width` columns (0: none): where the list holds numbers too wide for
+// them, the lines that say which numbers the file loses (they are written
+// there as asterisks) and how the objects are still told apart.
+void phm_number_warning(int nob, int width);
+
 // The writers.  icflag (xovh): magnitudes of the growth line with 4
 // decimals when not 0.
 void write_xovh(std::ostream& out, const PhmHeader& h, std::span<const PhmObject> objs, int icflag);

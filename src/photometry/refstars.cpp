@@ -90,7 +90,7 @@ struct Chooser {
         c *= 0.7f;
     }
     std::string line(int n, float peak, int rank) const {
-        return "   " + fmt::I(n, 4) + "  " + fmt::I(t.i(n), 5) + "  " + fmt::I(t.j(n), 5) + "   " + fmt::F(peak, 8, 1) + std::string(8, ' ') +
+        return "   " + fmt::Ifull(n, 4) + "  " + fmt::I(t.i(n), 5) + "  " + fmt::I(t.j(n), 5) + "   " + fmt::F(peak, 8, 1) + std::string(8, ' ') +
                fmt::I(t.iso(n), 2) + "   " + (rank > 0 ? fmt::I(rank, 3) : std::string(3, ' '));
     }
     void list() const {
@@ -183,10 +183,10 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
         const float c2 = (s - static_cast<float>(ids - 2) * delta) / static_cast<float>(ids - 2);
         if (c2 > kSharp) {
             rbell(1);
-            outln("  ++++WARNING: Object" + fmt::I(n, 4) + ", C2=" + fmt::F(c2, 7, 3) + " deviates (too sharp) from average profile");
+            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::F(c2, 7, 3) + " deviates (too sharp) from average profile");
             bad.push_back(n);
         } else if (c2 < -kSharp) {
-            outln("  ++++WARNING: Object" + fmt::I(n, 4) + ", C2=" + fmt::F(c2, 6, 3) + " deviates (too fuzzy) from average profile");
+            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::F(c2, 6, 3) + " deviates (too fuzzy) from average profile");
             bad.push_back(n);
             fuzzy.push_back(n);
         }

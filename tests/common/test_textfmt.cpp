@@ -77,6 +77,35 @@ TEST(TextFmtI, TooWideTakesTheBlanksBeforeItOrIsWrittenInFull) {
     }
 }
 
+TEST(TextFmtF, TooWideAfterAValueIsWrittenAfterABlank) {
+    // What stands before the field, the value, Fw.d, the line after.
+    struct Case {
+        const char* before;
+        float v;
+        int w, d;
+        const char* want;
+    } cases[] = {
+        {"-17.500", 14716.3f, 8, 1, "-17.500 14716.3"},       // room in the field: Fw.d
+        {"-20.440", 225566.1f, 8, 1, "-20.440 225566.1"},     // fills it after a value: a blank first
+        {"-22.698", 1845851.9f, 8, 1, "-22.698 1845851.9"},   // fewer decimals would fill it too
+        {"-23.495", 123456789.0f, 8, 1, "-23.495 123456792.0"},  // fits in no way: in full
+        {"  ", 1234.567f, 6, 2, "  1234.6"},                   // fills it after a blank: as Fw.d
+        {"", 1234.567f, 6, 2, "1234.6"},
+        {"x   ", 123456.7f, 6, 2, "x 123456.70"},             // takes the blanks before it
+        {"x", 99.0f, 7, 3, "x 99.000"},
+        {"x", -1.5f, 7, 3, "x -1.500"},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.before;
+        fmt::append_F_wide(line, c.v, c.w, c.d);
+        EXPECT_EQ(line, c.want) << "[" << c.before << "] " << c.v << " in F" << c.w << "." << c.d;
+        Line l;
+        l += c.before;
+        l.put_F_wide(c.v, c.w, c.d);
+        EXPECT_EQ(l.view(), c.want);
+    }
+}
+
 TEST(TextFmtF, FixedPoint) {
     const RealCase cases[] = {
         // Exact binary ties round away from zero.

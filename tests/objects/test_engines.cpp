@@ -186,6 +186,7 @@ struct Found {
     std::vector<Pos> pos;
     std::vector<int> iji, ijj;  // maxnob places and two more, all starting at -7
     int nob = -1;
+    int stoprow = -3;           // as the engine left it
     bool ok = true;             // the engine's answer: false when it refused rwd or met the end of input
     std::string out;
     std::vector<std::string> lines;
@@ -198,7 +199,7 @@ Found run(Eng e, Stage& st, const Opts& o, int prior_nob = 0) {
     f.ijj.assign(static_cast<std::size_t>(o.maxnob + 2), -7);
     f.nob = prior_nob;
     EngineOut out{std::span<int>(f.iji.data(), static_cast<std::size_t>(o.maxnob)),
-                  std::span<int>(f.ijj.data(), static_cast<std::size_t>(o.maxnob)), f.nob};
+                  std::span<int>(f.ijj.data(), static_cast<std::size_t>(o.maxnob)), f.nob, &f.stoprow};
     const int ipgdate = xovarm.ipgdate;
     {
         ConsoleCapture cap(o.answers);
@@ -372,6 +373,7 @@ TEST_F(Engines, AFullListStopsAtItsCapacityWithTheEnginesMessage) {
         EXPECT_EQ(f.nob, 2);
         EXPECT_EQ(count_lines_starting(f.lines, c.full), 1) << f.out;
         EXPECT_EQ(f.lines.back(), c.full);  // the search stops there
+        EXPECT_EQ(f.stoprow, 28);           // at the row of the third object
         // Nothing written beyond the capacity.
         EXPECT_EQ(f.iji[2], -7);
         EXPECT_EQ(f.ijj[2], -7);
@@ -385,6 +387,7 @@ TEST_F(Engines, AFullListStopsAtItsCapacityWithTheEnginesMessage) {
         const Found g = run(c.e, s, four);
         EXPECT_EQ(g.pos, (std::vector<Pos>{{12, 12}, {28, 12}, {12, 28}, {28, 28}}));
         EXPECT_EQ(g.out.find("CATALOGUE FULL"), std::string::npos) << g.out;
+        EXPECT_EQ(g.stoprow, -3);
     }
 }
 

@@ -1036,13 +1036,14 @@ TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
     o.x = 1234.567f;
     o.sig = 1.0e8f;
     const std::string wide = phot_line(o);
-    ASSERT_EQ(wide.size(), normal.size());
     // The number takes the blank before it: nothing is lost.
     EXPECT_EQ(cols(wide, 1, 4), "1234");
     EXPECT_EQ(cols(wide, 6, 11), "1234.6");
-    EXPECT_EQ(cols(wide, 76, 85), "**********");
-    EXPECT_EQ(cols(wide, 86, 95), "100000000.");
     EXPECT_EQ(cols(wide, 12, 75), cols(normal, 12, 75));
+    // The sky, too wide for its ten columns, and the sigma, which would
+    // fill its own right after it, are written with their decimals after a
+    // blank: the line grows and both read back as numbers.
+    EXPECT_EQ(wide.substr(75), " 10000000000.000 100000000.000");
 }
 
 }  // namespace
