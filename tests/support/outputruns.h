@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,8 +70,13 @@ inline XovRun run_xov_with_file_limit(const TempDir& dir, const std::string& scr
 #ifdef XOV_KILLWRITE
 // The environment entries for run_xov that kill the program (SIGKILL) at
 // its first write to a file whose name begins with `name`.
+// In a sanitizer build the preloaded library stands before the sanitizer's
+// runtime, which the runtime refuses unless told that the order is meant.
 inline std::vector<std::string> kill_at_first_write(const std::string& name) {
-    return {std::string("LD_PRELOAD=") + XOV_KILLWRITE, "XOV_KILL_AT_WRITE=" + name};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan != '\0' ? ":" : "") +
+                                     "verify_asan_link_order=0";
+    return {std::string("LD_PRELOAD=") + XOV_KILLWRITE, "XOV_KILL_AT_WRITE=" + name, "ASAN_OPTIONS=" + asan_options};
 }
 #endif
 
