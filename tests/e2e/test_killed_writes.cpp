@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/catstandin.h"
 #include "support/fieldfiles.h"
 #include "support/lists.h"
+#include "support/mosaicfixture.h"
 #include "support/outputruns.h"
 #include "support/testsupport.h"
 
@@ -106,6 +108,36 @@ TEST(KilledWrites, XovhWithSixBackupsKeepsTheLastResult) {
     EXPECT_EQ(dir.read("q4.phm.BBBBBB"), good);
     for (std::size_t k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(names[k]), "older result " + std::to_string(k) + "\n");
     for (const std::string& n : names) EXPECT_FALSE(dir.read(n).empty()) << n;
+}
+
+// The pipeline killed at its first write of a filter's photometry file:
+// that file keeps the last good result under its name, and a rerun moves
+// it to the first backup.
+TEST(KilledWrites, PipelineKeepsTheLastPhotometryFile) {
+    TempDir dir;
+    xovtest::Mosaic m = xovtest::two_filters("P7", 1, 200, 200, 3.0, -2.0);
+    xovtest::add_star_grid(m, 4, 4, 40.0, 40.0);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    const std::string host = "http://127.0.0.1:" + std::to_string(xovtest::refused_port());
+    const std::vector<std::string> env = {"XOV_CATHOST=" + host, "XOV_CATMIRROR=" + host};
+    const std::string script = "pipe 1 1\nP7_g P7_r\nauto\n1 2\nstop\n";
+    const XovRun first = run_xov(dir, script, env);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string good = dir.read("P7^1g.phm");
+    ASSERT_GE(xovtest::phm_listed(dir, "P7^1g.phm").size(), 10u) << good;
+
+    std::vector<std::string> killenv = env;
+    for (const std::string& e : xovtest::kill_at_first_write("P7^1g.phm")) killenv.push_back(e);
+    const XovRun cut = run_xov(dir, script, killenv);
+    ASSERT_TRUE(killed(cut)) << cut.output;
+    EXPECT_EQ(dir.read("P7^1g.phm"), good);
+    EXPECT_FALSE(dir.exists("P7^1g.phm.B"));
+
+    const XovRun again = run_xov(dir, script, env);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(dir.read("P7^1g.phm.B"), good);
+    EXPECT_FALSE(dir.read("P7^1g.phm").empty());
+    EXPECT_FALSE(dir.exists("P7^1g.phm.BB"));
 }
 
 }  // namespace
