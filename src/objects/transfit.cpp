@@ -115,6 +115,24 @@ inline long long predict_j(int xj, int yj, int xn, int yn, double oj, double c, 
     return static_cast<long long>(std::trunc(yj + oj - dx * s + dy * c));
 }
 
+// The pairs a prediction makes: every object of list 1 (in grid) within 5
+// pixels of the predicted place (pi, pj) of each of the n2 objects of list
+// 2; by list-2 entry, then list-1 entry.
+template <class Predict>
+std::vector<std::pair<int, int>> pairs_near(const Grid& grid, std::size_t n2, Predict predict) {
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> found;
+    for (std::size_t n = 0; n < n2; ++n) {
+        long long pi = 0, pj = 0;
+        predict(n, pi, pj);
+        found.clear();
+        grid.near(pi, pj, [&](int m) { found.push_back(m); });
+        std::sort(found.begin(), found.end());
+        for (const int m : found) pairs.emplace_back(static_cast<int>(n), m);
+    }
+    return pairs;
+}
+
 }  // namespace
 
 CoarseMatch coarse_search(std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2) {
@@ -188,14 +206,10 @@ CoarseMatch coarse_search(std::span<const int> x1, std::span<const int> y1, std:
     // The pairs of the kept trial: by list-2 entry, then list-1 entry.
     const int xj = x2[static_cast<std::size_t>(best.anchor)], yj = y2[static_cast<std::size_t>(best.anchor)];
     const double c = std::cos(best.angle), s = std::sin(best.angle);
-    std::vector<int> found;
-    for (int n = 0; n < n2; ++n) {
-        const int xn = x2[static_cast<std::size_t>(n)], yn = y2[static_cast<std::size_t>(n)];
-        found.clear();
-        grid.near(predict_i(xj, yj, xn, yn, best.offi, c, s), predict_j(xj, yj, xn, yn, best.offj, c, s), [&](int m) { found.push_back(m); });
-        std::sort(found.begin(), found.end());
-        for (const int m : found) best.pairs.emplace_back(n, m);
-    }
+    best.pairs = pairs_near(grid, static_cast<std::size_t>(n2), [&](std::size_t n, long long& pi, long long& pj) {
+        pi = predict_i(xj, yj, x2[n], y2[n], best.offi, c, s);
+        pj = predict_j(xj, yj, x2[n], y2[n], best.offj, c, s);
+    });
     return best;
 }
 
@@ -207,20 +221,14 @@ namespace {
 // entry, then list-1 entry.
 std::vector<std::pair<int, int>> match_pairs(std::span<const int> x1, std::span<const int> y1, std::span<const int> x2, std::span<const int> y2,
                                              double c, double s, double oi, double oj) {
-    std::vector<std::pair<int, int>> pairs;
     const std::size_t n1 = std::min(x1.size(), y1.size()), n2 = std::min(x2.size(), y2.size());
-    if (n1 == 0) return pairs;
+    if (n1 == 0) return {};
     const Grid grid(x1.first(n1), y1.first(n1));
-    std::vector<int> found;
-    for (std::size_t n = 0; n < n2; ++n) {
+    return pairs_near(grid, n2, [&](std::size_t n, long long& pi, long long& pj) {
         const double x = x2[n], y = y2[n];
-        found.clear();
-        grid.near(static_cast<long long>(std::trunc(x * c + y * s + oi)), static_cast<long long>(std::trunc(-x * s + y * c + oj)),
-                  [&](int m) { found.push_back(m); });
-        std::sort(found.begin(), found.end());
-        for (const int m : found) pairs.emplace_back(static_cast<int>(n), m);
-    }
-    return pairs;
+        pi = static_cast<long long>(std::trunc(x * c + y * s + oi));
+        pj = static_cast<long long>(std::trunc(-x * s + y * c + oj));
+    });
 }
 
 // The moment sums of the matched pairs (x, y) of list 2 and (X, Y) of
@@ -389,29 +397,25 @@ ScaleTrial scale_pass(const PairSums& ps, double x0, double y0, double c0, doubl
     return t;
 }
 
-// The rotation refinement about (x0, y0, a0).  A best trial on the edge of
-// the grid shows the least chi lies beyond it (a coarse angle further from
-// the true one than the grid reaches, as the first matching angle of a
-// small field is): the grid moves to centre on that trial until the best
-// lies inside it.  moved: the grid had to move.
-RotationTrial refine_rotation(const PairSums& ps, double x0, double y0, double a0, bool& moved) {
-    RotationTrial t = rotation_pass(ps, x0, y0, a0);
-    moved = t.on_edge;
-    for (int pass = 1; t.on_edge && pass < kMaxPasses; ++pass) {
-        const RotationTrial next = rotation_pass(ps, t.oi, t.oj, t.angle);
-        if (!(next.chi < t.chi)) break;
-        t = next;
-    }
-    return t;
-}
+// The passes about each trial's own centre.
+RotationTrial pass_about(const PairSums& ps, const RotationTrial& t) { return rotation_pass(ps, t.oi, t.oj, t.angle); }
+ScaleTrial pass_about(const PairSums& ps, const ScaleTrial& t) { return scale_pass(ps, t.oi, t.oj, t.c, t.s); }
 
-// The refinement with scale about (x0, y0, c0, s0), its grid moved as in
-// the rotation refinement.
-ScaleTrial refine_scale(const PairSums& ps, double x0, double y0, double c0, double s0, bool& moved) {
-    ScaleTrial t = scale_pass(ps, x0, y0, c0, s0);
-    moved = t.on_edge;
+// The cosine and sine of a trial's transform.
+double cos_of(const RotationTrial& t) { return std::cos(static_cast<double>(t.angle)); }
+double sin_of(const RotationTrial& t) { return std::sin(static_cast<double>(t.angle)); }
+double cos_of(const ScaleTrial& t) { return t.c; }
+double sin_of(const ScaleTrial& t) { return t.s; }
+
+// A refinement from its first pass t.  A best trial on the edge of the
+// grid shows the least chi lies beyond it (a coarse angle further from the
+// true one than the grid reaches, as the first matching angle of a small
+// field is): the grid moves to centre on that trial until the best lies
+// inside it, or chi stops falling.
+template <class Trial>
+Trial refine(const PairSums& ps, Trial t) {
     for (int pass = 1; t.on_edge && pass < kMaxPasses; ++pass) {
-        const ScaleTrial next = scale_pass(ps, t.oi, t.oj, t.c, t.s);
+        const Trial next = pass_about(ps, t);
         if (!(next.chi < t.chi)) break;
         t = next;
     }
@@ -425,6 +429,23 @@ ScaleTrial refine_scale(const PairSums& ps, double x0, double y0, double c0, dou
 // pairs stay the same (at most this many times).
 constexpr int kRematches = 3;
 
+// The refinement of the coarse pairs from its first pass, with the pairs
+// matched again while its grid had to move.  ps: the sums of the coarse
+// pairs; pairs: those of the result.
+template <class Trial>
+Trial refine_and_rematch(PairSums ps, const Trial& first, std::vector<std::pair<int, int>>& pairs, std::span<const int> x1,
+                         std::span<const int> y1, std::span<const int> x2, std::span<const int> y2) {
+    Trial t = refine(ps, first);
+    for (int round = 0; first.on_edge && round < kRematches; ++round) {
+        std::vector<std::pair<int, int>> again = match_pairs(x1, y1, x2, y2, cos_of(t), sin_of(t), t.oi, t.oj);
+        if (again.empty() || again == pairs) break;
+        pairs = std::move(again);
+        ps = PairSums(pairs, x1, y1, x2, y2);
+        t = refine(ps, pass_about(ps, t));
+    }
+    return t;
+}
+
 }  // namespace
 
 void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
@@ -433,20 +454,10 @@ void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const in
     if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
     const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
     std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
-    PairSums ps(pairs, x1, y1, x2, y2);
+    const PairSums ps(pairs, x1, y1, x2, y2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
     before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), static_cast<double>(m.count));
-    bool moved = false;
-    RotationTrial t = refine_rotation(ps, x0, y0, a0, moved);
-    for (int round = 0; moved && round < kRematches; ++round) {
-        const double a = static_cast<double>(t.angle);
-        std::vector<std::pair<int, int>> again = match_pairs(x1, y1, x2, y2, std::cos(a), std::sin(a), t.oi, t.oj);
-        if (again.empty() || again == pairs) break;
-        pairs = std::move(again);
-        ps = PairSums(pairs, x1, y1, x2, y2);
-        bool again_moved = false;
-        t = refine_rotation(ps, t.oi, t.oj, a, again_moved);
-    }
+    const RotationTrial t = refine_and_rematch(ps, rotation_pass(ps, x0, y0, a0), pairs, x1, y1, x2, y2);
     const double best = t.chi, count = static_cast<double>(pairs.size());
     const float bi = t.oi, bj = t.oj, ba = t.angle;
     transfmetrix.xn(1) = bi;
@@ -465,20 +476,11 @@ void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const in
     if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
     const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
     std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
-    PairSums ps(pairs, x1, y1, x2, y2);
+    const PairSums ps(pairs, x1, y1, x2, y2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
     const double c0 = std::cos(a0), s0 = std::sin(a0);
     before_line(x0, y0, a0, ps.chi(ps.coef(c0, s0), x0, y0), static_cast<double>(m.count));
-    bool moved = false;
-    ScaleTrial t = refine_scale(ps, x0, y0, c0, s0, moved);
-    for (int round = 0; moved && round < kRematches; ++round) {
-        std::vector<std::pair<int, int>> again = match_pairs(x1, y1, x2, y2, t.c, t.s, t.oi, t.oj);
-        if (again.empty() || again == pairs) break;
-        pairs = std::move(again);
-        ps = PairSums(pairs, x1, y1, x2, y2);
-        bool again_moved = false;
-        t = refine_scale(ps, t.oi, t.oj, t.c, t.s, again_moved);
-    }
+    const ScaleTrial t = refine_and_rematch(ps, scale_pass(ps, x0, y0, c0, s0), pairs, x1, y1, x2, y2);
     const double best = t.chi, bc = t.c, bs = t.s, count = static_cast<double>(pairs.size());
     const float bi = t.oi, bj = t.oj;
     transfmetrix.xn(1) = bi;
