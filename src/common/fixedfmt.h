@@ -32,20 +32,12 @@ inline char* put_I(char* at, long long v, int w) {
     return end;
 }
 
-// Iw for a number that may be too wide for its field: the text [begin, at)
-// stands before the field.  A number too wide for its w columns takes the
-// blanks that end that text, keeping one blank after a non-blank (at the
-// start of a line it may take them all), so the fields after it keep their
-// columns; where those blanks are too few it is written in full, and what
-// follows moves on by the columns it lacks.  A number that would fill its
-// field right after a non-blank gets that one blank too.  Returns the
-// place after the number: at + w, or further when written in full (room
-// for max(w, 21) characters at `at` is needed).
-inline char* put_I_wide(const char* begin, char* at, long long v, int w) {
-    char digits[24];
-    const char* de = put_I(digits, v, 21);
-    const char* d = digits;
-    while (*d == ' ') ++d;
+// The text [d, de) of a number placed where a field of w columns at `at`
+// ends, the text [begin, at) standing before it: where it is wider than
+// its field it takes the blanks that end that text, keeping one after a
+// non-blank, or else it is written in full after one blank and what
+// follows moves on.  Returns the place after it.
+inline char* place_wide(const char* begin, char* at, const char* d, const char* de, int w) {
     const long len = de - d;
     long nb = 0;
     while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
@@ -60,6 +52,23 @@ inline char* put_I_wide(const char* begin, char* at, long long v, int w) {
     char* q = at - nb;
     if (sep != 0) *q++ = ' ';
     return std::copy(d, de, q);
+}
+
+// Iw for a number that may be too wide for its field: the text [begin, at)
+// stands before the field.  A number too wide for its w columns takes the
+// blanks that end that text, keeping one blank after a non-blank (at the
+// start of a line it may take them all), so the fields after it keep their
+// columns; where those blanks are too few it is written in full, and what
+// follows moves on by the columns it lacks.  A number that would fill its
+// field right after a non-blank gets that one blank too.  Returns the
+// place after the number: at + w, or further when written in full (room
+// for max(w, 21) characters at `at` is needed).
+inline char* put_I_wide(const char* begin, char* at, long long v, int w) {
+    char digits[24];
+    const char* de = put_I(digits, v, 21);
+    const char* d = digits;
+    while (*d == ' ') ++d;
+    return place_wide(begin, at, d, de, w);
 }
 
 namespace detail {
@@ -208,19 +217,7 @@ inline char* put_F_wide(const char* begin, char* at, float v, int w, int d) {
     const std::string f = F(v, 64, d);
     const std::size_t lead = f.find_first_not_of(' ');
     if (lead == std::string::npos || f[lead] == '*') return end;
-    const long len = static_cast<long>(f.size() - lead);
-    long nb = 0;
-    while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
-    const long sep = at - nb == begin ? 0 : 1;
-    // Here the number is longer than w: it ends where the field ends when
-    // the blanks before it make room.
-    if (len <= w + nb - sep) {
-        std::copy(f.begin() + static_cast<long>(lead), f.end(), at + w - len);
-        return at + w;
-    }
-    char* q = at - nb;
-    if (sep != 0) *q++ = ' ';
-    return std::copy(f.begin() + static_cast<long>(lead), f.end(), q);
+    return place_wide(begin, at, f.data() + lead, f.data() + f.size(), w);
 }
 
 }  // namespace xov::fmt
