@@ -433,35 +433,26 @@ void imagext(std::string& name, int& iext, std::string& cext) {
 namespace {
 
 // The file of the picture `base` (its typed ending dropped) in the image
-// directory as it lies there, in the order of the search: name.fits,
-// name.fits.gz, name.fz, name.fits.fz (fpack's own name for the
-// tile-compressed file), name.fits.Z; code kExNone and an empty name when
-// there is none.  Nothing is unpacked or printed.
+// directory as it lies there (packed_picture), with the reader's code of
+// its form; kExNone and an empty name when there is none.
 std::string packed_file(const std::string& base, int& code) {
-    const std::string fits = base + ".fits";
-    const struct {
-        std::string name;
-        int code;
-    } forms[] = {{fits, kExFits}, {fits + ".gz", kExGz}, {base + ".fz", kExFz}, {fits + ".fz", kExFz}, {fits + ".Z", kExZ}};
-    for (const auto& f : forms) {
-        if (!file_exists(imdir_path(f.name))) continue;
-        code = f.code;
-        return f.name;
+    PictureForm form = PictureForm::none;
+    std::string f = packed_picture(base, form);
+    switch (form) {
+        case PictureForm::fits: code = kExFits; break;
+        case PictureForm::gz: code = kExGz; break;
+        case PictureForm::fz:
+        case PictureForm::fits_fz: code = kExFz; break;
+        case PictureForm::z: code = kExZ; break;
+        case PictureForm::none: code = kExNone; break;
     }
-    code = kExNone;
-    return {};
-}
-
-std::string typed_base(std::string_view name) {
-    std::string base(trimr(name));
-    drop_typed_ending(base, base.size());
-    return base;
+    return f;
 }
 
 }  // namespace
 
 void imageex(std::string_view name, std::string& found, int& iimex) {
-    const std::string base = typed_base(name);
+    const std::string base = picture_base(name);
     const std::string fits = base + ".fits";
     found = packed_file(base, iimex);
     if (iimex == kExGz) {
@@ -480,7 +471,7 @@ void imageex(std::string_view name, std::string& found, int& iimex) {
 std::vector<int> fits_picture_units(std::string_view name) {
     std::vector<int> units;
     int code = kExNone;
-    const std::string file = packed_file(typed_base(name), code);
+    const std::string file = packed_file(picture_base(name), code);
     if (code == kExNone) return units;
     FitsFile f;
     int st = 0;

@@ -360,15 +360,27 @@ void drop_typed_ending(std::string& name, std::size_t end) {
     }
 }
 
-namespace {
-
 std::string picture_base(std::string_view name) {
     std::string base(trimr(name));
     drop_typed_ending(base, base.size());
     return base;
 }
 
-}  // namespace
+std::string packed_picture(const std::string& base, PictureForm& form) {
+    const std::string fits = base + ".fits";
+    const struct {
+        std::string name;
+        PictureForm form;
+    } forms[] = {{fits, PictureForm::fits}, {fits + ".gz", PictureForm::gz}, {base + ".fz", PictureForm::fz},
+                 {fits + ".fz", PictureForm::fits_fz}, {fits + ".Z", PictureForm::z}};
+    for (const auto& f : forms)
+        if (file_exists(imdir_path(f.name))) {
+            form = f.form;
+            return f.name;
+        }
+    form = PictureForm::none;
+    return {};
+}
 
 int picture_entry(std::string_view name) {
     if (const int n = find_entry(name); n > 0) return n;
@@ -386,10 +398,10 @@ std::string picture_file(std::string_view name) {
     const std::string base = picture_base(typed);
     if (base.empty()) return {};
     if (base != typed && file_exists(imdir_path(typed))) return typed;
-    for (const char* ending : {".fits", ".fits.gz", ".fz", ".fits.fz", ".fits.Z", ".pic", ".pic.Z"}) {
-        const std::string f = base + ending;
-        if (file_exists(imdir_path(f))) return f;
-    }
+    PictureForm form = PictureForm::none;
+    if (std::string f = packed_picture(base, form); !f.empty()) return f;
+    for (const char* ending : {".pic", ".pic.Z"})
+        if (file_exists(imdir_path(base + ending))) return base + ending;
     return {};
 }
 

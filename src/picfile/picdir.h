@@ -46,6 +46,20 @@ std::string imdir_path(std::string_view name);
 // stand (archive names such as dss.14.29.56-62.41.05.fits or m31.v.2.fits).
 void drop_typed_ending(std::string& name, std::size_t end);
 
+// The picture's name without its typed ending (drop_typed_ending), trimmed.
+std::string picture_base(std::string_view name);
+
+// The forms a FITS picture `base` (its typed ending dropped) is kept in,
+// in the order of the search: name.fits, name.fits.gz, name.fz,
+// name.fits.fz (fpack's own name for the tile-compressed file),
+// name.fits.Z.
+enum class PictureForm { fits, gz, fz, fits_fz, z, none };
+
+// The first of those forms that lies in the image directory (`form` says
+// which), or an empty name and PictureForm::none.  Nothing is unpacked or
+// printed.
+std::string packed_picture(const std::string& base, PictureForm& form);
+
 // The entry of the picture `name`, typed or listed with or without its
 // ending: the entry of that very name, else the first entry of the same
 // picture (the same name once the typed endings are dropped); 0 when the
