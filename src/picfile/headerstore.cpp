@@ -226,29 +226,18 @@ struct ScaleCards {
     bool cd = false;                      // any CD card read
     bool cdelt1 = false, cdelt2 = false;  // CDELT1, CDELT2 read
     bool pc = false;                      // any PC card read
-    bool crota = false;                   // CROTA2 read
     double d1 = 0.0, d2 = 0.0, rot = 0.0;
     double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
 };
 
-// A number card that belongs to the scale: its value, and a mark that it
-// was read.
-template <class T>
-CardResult scale_card(std::string_view card, const KeyRow& r, int b, int k, T& slot, bool& seen) {
-    const NumRead st = read_number(card, r, slot);
-    if (st == NumRead::bad) {
-        card_error(b, k, card);
-        return CardResult::next;
-    }
-    if (st == NumRead::ok) seen = true;
-    return CardResult::next;
-}
-
 // A number row: stores the value or reports the card.  BZERO, BSCALE and
-// NEXTEND end the parse silently when their value does not read.
+// NEXTEND end the parse silently when their value does not read.  seen,
+// where given, is set when a value was read.
 template <class T>
-CardResult number_card(std::string_view card, const KeyRow& r, int b, int k, T& slot, bool fatal) {
-    if (read_number(card, r, slot) != NumRead::bad) return CardResult::next;
+CardResult number_card(std::string_view card, const KeyRow& r, int b, int k, T& slot, bool fatal, bool* seen = nullptr) {
+    const NumRead st = read_number(card, r, slot);
+    if (st == NumRead::ok && seen != nullptr) *seen = true;
+    if (st != NumRead::bad) return CardResult::next;
     if (fatal) return CardResult::stop_parse;
     card_error(b, k, card);
     return CardResult::next;
@@ -301,17 +290,17 @@ CardResult parse_card(int nfr, std::string_view card, int b, int k, ScaleCards& 
         case Key::crpix2: return number_card(card, *r, b, k, wcspar.crpix2(nfr), false);
         case Key::crval1: return number_card(card, *r, b, k, wcspar.crval1(nfr), false);
         case Key::crval2: return number_card(card, *r, b, k, wcspar.crval2(nfr), false);
-        case Key::cd11: return scale_card(card, *r, b, k, wcspar.cd1_1(nfr), sc.cd);
-        case Key::cd12: return scale_card(card, *r, b, k, wcspar.cd1_2(nfr), sc.cd);
-        case Key::cd21: return scale_card(card, *r, b, k, wcspar.cd2_1(nfr), sc.cd);
-        case Key::cd22: return scale_card(card, *r, b, k, wcspar.cd2_2(nfr), sc.cd);
-        case Key::cdelt1: return scale_card(card, *r, b, k, sc.d1, sc.cdelt1);
-        case Key::cdelt2: return scale_card(card, *r, b, k, sc.d2, sc.cdelt2);
-        case Key::crota2: return scale_card(card, *r, b, k, sc.rot, sc.crota);
-        case Key::pc11: return scale_card(card, *r, b, k, sc.p11, sc.pc);
-        case Key::pc12: return scale_card(card, *r, b, k, sc.p12, sc.pc);
-        case Key::pc21: return scale_card(card, *r, b, k, sc.p21, sc.pc);
-        case Key::pc22: return scale_card(card, *r, b, k, sc.p22, sc.pc);
+        case Key::cd11: return number_card(card, *r, b, k, wcspar.cd1_1(nfr), false, &sc.cd);
+        case Key::cd12: return number_card(card, *r, b, k, wcspar.cd1_2(nfr), false, &sc.cd);
+        case Key::cd21: return number_card(card, *r, b, k, wcspar.cd2_1(nfr), false, &sc.cd);
+        case Key::cd22: return number_card(card, *r, b, k, wcspar.cd2_2(nfr), false, &sc.cd);
+        case Key::cdelt1: return number_card(card, *r, b, k, sc.d1, false, &sc.cdelt1);
+        case Key::cdelt2: return number_card(card, *r, b, k, sc.d2, false, &sc.cdelt2);
+        case Key::crota2: return number_card(card, *r, b, k, sc.rot, false);
+        case Key::pc11: return number_card(card, *r, b, k, sc.p11, false, &sc.pc);
+        case Key::pc12: return number_card(card, *r, b, k, sc.p12, false, &sc.pc);
+        case Key::pc21: return number_card(card, *r, b, k, sc.p21, false, &sc.pc);
+        case Key::pc22: return number_card(card, *r, b, k, sc.p22, false, &sc.pc);
         case Key::photc: return number_card(card, *r, b, k, photzp.zeropt(nfr), false);
         case Key::photx: return number_card(card, *r, b, k, photzp.clrterm(nfr), false);
         case Key::photk: return number_card(card, *r, b, k, photzp.airmterm(nfr), false);
