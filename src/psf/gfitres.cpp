@@ -108,7 +108,6 @@ struct LogReader {
     std::ifstream in;
     std::string kept;
     bool has_kept = false;
-    bool ended = false;  // the end of the log has been met
 
     // The next line, to column 100; false at the end of the log.
     bool next(std::string& l) {
@@ -117,10 +116,7 @@ struct LogReader {
             has_kept = false;
             return true;
         }
-        if (!std::getline(in, l)) {
-            ended = true;
-            return false;
-        }
+        if (!std::getline(in, l)) return false;
         l = padto(l, kLineLen);
         return true;
     }
@@ -274,7 +270,6 @@ void rdgfitres() {
             outln(ff("  *** no reduced chi-square in the log for xov#", num, ", taken as failed"));
             gr.fgtype(1, k) = std::string(kFailed);
         }
-        if (rd.ended) return;
     }
 }
 
