@@ -446,19 +446,34 @@ Trial refine_and_rematch(PairSums ps, const Trial& first, std::vector<std::pair<
     return t;
 }
 
-}  // namespace
-
-void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
-             std::span<const int> objy2) {
+// The steps both searches share: the coarse search and its report, the
+// line of the coarse trial, then the refinement from the first pass that
+// `first` makes about it (ps, x0, y0, a0), with its pairs matched again.
+// False when the coarse search kept no trial.  count: the pairs of the
+// result.
+template <class Trial, class FirstPass>
+bool search(int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
+            std::span<const int> objy2, FirstPass first, Trial& t, double& count) {
     CoarseMatch m;
-    if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
+    if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return false;
     const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
     std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
     const PairSums ps(pairs, x1, y1, x2, y2);
     const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
     before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), static_cast<double>(m.count));
-    const RotationTrial t = refine_and_rematch(ps, rotation_pass(ps, x0, y0, a0), pairs, x1, y1, x2, y2);
-    const double best = t.chi, count = static_cast<double>(pairs.size());
+    t = refine_and_rematch(ps, first(ps, x0, y0, a0), pairs, x1, y1, x2, y2);
+    count = static_cast<double>(pairs.size());
+    return true;
+}
+
+}  // namespace
+
+void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
+             std::span<const int> objy2) {
+    RotationTrial t;
+    double count = 0.0;
+    if (!search(nobj1, objx1, objy1, nobj2, objx2, objy2, rotation_pass, t, count)) return;
+    const double best = t.chi;
     const float bi = t.oi, bj = t.oj, ba = t.angle;
     transfmetrix.xn(1) = bi;
     transfmetrix.xn(2) = bj;
@@ -472,16 +487,11 @@ void ftrans1(int, int, int nobj1, std::span<const int> objx1, std::span<const in
 
 void ftrans2(int, int, int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
              std::span<const int> objy2) {
-    CoarseMatch m;
-    if (!coarse_report(nobj1, objx1, objy1, nobj2, objx2, objy2, m)) return;
-    const auto x1 = cut(objx1, nobj1), y1 = cut(objy1, nobj1), x2 = cut(objx2, nobj2), y2 = cut(objy2, nobj2);
-    std::vector<std::pair<int, int>> pairs = std::move(m.pairs);
-    const PairSums ps(pairs, x1, y1, x2, y2);
-    const double x0 = transfmetrix.xn(1), y0 = transfmetrix.xn(2), a0 = transfmetrix.xn(3);
-    const double c0 = std::cos(a0), s0 = std::sin(a0);
-    before_line(x0, y0, a0, ps.chi(ps.coef(c0, s0), x0, y0), static_cast<double>(m.count));
-    const ScaleTrial t = refine_and_rematch(ps, scale_pass(ps, x0, y0, c0, s0), pairs, x1, y1, x2, y2);
-    const double best = t.chi, bc = t.c, bs = t.s, count = static_cast<double>(pairs.size());
+    const auto first = [](const PairSums& ps, double x0, double y0, double a0) { return scale_pass(ps, x0, y0, std::cos(a0), std::sin(a0)); };
+    ScaleTrial t;
+    double count = 0.0;
+    if (!search(nobj1, objx1, objy1, nobj2, objx2, objy2, first, t, count)) return;
+    const double best = t.chi, bc = t.c, bs = t.s;
     const float bi = t.oi, bj = t.oj;
     transfmetrix.xn(1) = bi;
     transfmetrix.xn(2) = bj;
