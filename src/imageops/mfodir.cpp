@@ -60,11 +60,13 @@ bool mdel(std::string_view text) {
         std::string answer = " ";
         int st = kReadError;
         while (st == kReadError) {
-            out("   Do you want to delete (y or <cr> / n): ");
+            out("   Do you want to delete (y / n=<cr>): ");
             st = readstr(1, answer);
         }
         if (st == kReadEof) break;  // the positions answered so far stand
-        if (answer[0] != 'y' && answer[0] != ' ') continue;
+        // Only "y" deletes: Enter keeps the picture and its file.
+        answer_taken();
+        if (answer[0] != 'y') continue;
         delete_files(std::string(trimr(dir.nfilen(n))));
         removed.insert(n);
     }

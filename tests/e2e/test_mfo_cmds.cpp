@@ -587,12 +587,16 @@ TEST(MfoCommands, DeleteRemovesConfirmedPicturesAndRenumbersFrames) {
         std::string list, answers;
         std::set<int> deleted;
     };
+    // Only "y" deletes: Enter, "n" and a capital keep the picture and its
+    // file.
     const std::vector<Case> cases = {
-        {"3 7", "y\n\n", {3, 7}},
-        {"7 3", "\ny\n", {3, 7}},
+        {"3 7", "y\ny\n", {3, 7}},
+        {"7 3", "y\ny\n", {3, 7}},
+        {"3 7", "\n\n", {}},
         {"3 7", "n\nY\n", {}},
+        {"7 3", "\ny\n", {3}},
         // 9 is beyond the directory: its line only, no question.
-        {"2 9 4", "\nn\n", {2}},
+        {"2 9 4", "y\nn\n", {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list + " / " + c.answers);
@@ -608,7 +612,7 @@ TEST(MfoCommands, DeleteRemovesConfirmedPicturesAndRenumbersFrames) {
         // directory.
         int asked = 0;
         for (std::size_t at = 0;
-             (at = r.output.find("   Do you want to delete (y or <cr> / n): ", at)) != std::string::npos; ++at)
+             (at = r.output.find("   Do you want to delete (y / n=<cr>): ", at)) != std::string::npos; ++at)
             ++asked;
         EXPECT_EQ(asked, 2) << r.output;
         for (std::size_t k = 0; k < before.size(); ++k) {

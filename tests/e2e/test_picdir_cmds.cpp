@@ -211,7 +211,7 @@ TEST(PicDirCommands, DeleteFindsThePictureWithOrWithoutItsExtension) {
         {"mstar", "del mstar.fits\n"},
         {"mstar", "del mstar\n"},
         {"mstar.fits", "mfo\ndel 2\ny\nq\n"},
-        {"mstar", "mfo\ndel 2\n\nq\n"},
+        {"mstar", "mfo\ndel 2\ny\nq\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read_as + " / " + c.del);
