@@ -12,6 +12,7 @@
 #include "common/textfmt.h"
 #include "imageops/connarea.h"
 #include "imageops/frameops.h"
+#include "imageops/maskcheck.h"
 
 namespace xov {
 
@@ -72,6 +73,9 @@ int padlayer(int nfr, const Pics& p, int corners) {
 bool bpborder(int nfr, int mode, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
+    // The borders replace the frame's pixels: a picture is not taken for a
+    // mask without the user's word.
+    if (!mask_like(nfr, p)) return true;
     const Region r = picture_of(nfr, p);
     const int ni = r.i2, nj = r.j2;
     // A box reaching beyond the picture's edge takes the nearest pixel
