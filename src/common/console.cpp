@@ -43,6 +43,12 @@ struct Console {
     int histunit = 0;          // the history unit the records below are for
     bool histstarted = false;  // a record of this run has reached its file
     bool histfailed = false;   // its file could not be written: no more records
+    // The questions asked (see kNoUsableAnswer).
+    std::string since;         // written since the last read (its tail)
+    std::string question;      // the question of the last answer read
+    bool blank = false;        // that answer was blank
+    int unread = 0;            // answers in a row to it that did not read
+    int command_reads = 0;     // CommandRead objects alive
 };
 
 Console& con() {
@@ -91,7 +97,76 @@ ReadStatus getline_file(std::FILE* f, std::string& line) {
 // The hold of this thread, if any.
 thread_local OutputHold* held = nullptr;
 
+// What was written since the last read: a question is told by it.  Only
+// its tail is kept; a question is short.
+constexpr std::size_t kQuestionTail = 4096;
+
+void written(std::string_view text) {
+    std::string& s = con().since;
+    s += text;
+    if (s.size() > 2 * kQuestionTail) s.erase(0, s.size() - kQuestionTail);
+}
+
+bool blank_text(std::string_view t) { return t.find_first_not_of(" \t\a\n\r") == std::string_view::npos; }
+
+// The question written since the last read: the message of an answer that
+// did not read and the bell taken out, blanks and line ends at either end
+// left off.
+std::string question_of(std::string text, bool& unread) {
+    const std::string_view core = "++++ input ERROR, try again ++++";
+    unread = false;
+    for (std::size_t at; (at = text.find(core)) != std::string::npos;) {
+        text.erase(at, core.size());
+        unread = true;
+    }
+    for (char& c : text)
+        if (c == '\a') c = ' ';
+    const std::size_t b = text.find_first_not_of(" \n");
+    if (b == std::string::npos) return {};
+    const std::size_t e = text.find_last_not_of(" \n");
+    return text.substr(b, e - b + 1);
+}
+
+// False when the question about to be read is not to be asked again: its
+// line is printed.  Command lines are never held back.
+bool may_ask() {
+    Console& c = con();
+    if (c.command_reads > 0) {
+        c.question.clear();
+        c.blank = false;
+        c.unread = 0;
+        return true;
+    }
+    bool unread = false;
+    std::string q = question_of(c.since, unread);
+    if (!q.empty() && q == c.question) {
+        if (c.blank || (unread && ++c.unread >= 3)) {
+            c.question.clear();
+            c.blank = false;
+            c.unread = 0;
+            c.since.clear();
+            outln(kNoUsableAnswer);
+            return false;
+        }
+        if (!unread) c.unread = 0;
+    } else {
+        c.unread = 0;
+    }
+    c.question = std::move(q);
+    return true;
+}
+
 }  // namespace
+
+void answer_taken() {
+    Console& c = con();
+    c.question.clear();
+    c.blank = false;
+    c.unread = 0;
+}
+
+CommandRead::CommandRead() { ++con().command_reads; }
+CommandRead::~CommandRead() { --con().command_reads; }
 
 OutputHold::OutputHold() : text(), prev_(held) { held = this; }
 OutputHold::~OutputHold() { held = prev_; }
@@ -103,6 +178,7 @@ void out(std::string_view text) {
         return;
     }
     std::fwrite(text.data(), 1, text.size(), con().outf);
+    written(text);
 }
 
 void outln(std::string_view text) {
@@ -112,10 +188,17 @@ void outln(std::string_view text) {
         return;
     }
     std::fputc('\n', con().outf);
+    written("\n");
 }
 
 ReadStatus read_raw(std::string& line, int width) {
     std::fflush(con().outf);
+    if (!may_ask()) {
+        std::fflush(con().outf);
+        line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+        return ReadStatus::eof;
+    }
+    con().since.clear();
     std::string raw;
     Source& top = con().stack.back();
     ReadStatus st = getline_file(top.f, raw);
@@ -130,12 +213,14 @@ ReadStatus read_raw(std::string& line, int width) {
     }
     if (st != ReadStatus::ok) {
         line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+        con().blank = false;
         return st;
     }
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     for (char& c : raw)
         if (c == '\t') c = ' ';
     raw.resize(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+    con().blank = blank_text(raw);
     line = std::move(raw);
     return ReadStatus::ok;
 }
@@ -253,6 +338,10 @@ void console_reset_for_test(std::FILE* in, std::FILE* outf) {
     while (c.stack.size() > 1) input_pop();
     c.stack.back() = Source{in ? in : stdin, false};
     c.outf = outf ? outf : stdout;
+    c.since.clear();
+    c.question.clear();
+    c.blank = false;
+    c.unread = 0;
 }
 
 }  // namespace xov

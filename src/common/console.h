@@ -41,6 +41,34 @@ ReadStatus read_raw(std::string& line, int width);
 // writes it to the history file (full width, blanks kept).
 ReadStatus read_answer(std::string& line, int width);
 
+// A question is never asked for ever.  The text written since the last
+// read (the message of an answer that did not read left out) is the
+// question; when the same question comes again right after a blank answer
+// (nothing was offered, or the offer was refused), or a fourth time in a
+// row after answers that did not read, it is not read: the line below is
+// printed and the read ends as an end of input, which ends the command.
+// So Enter shows a question at most twice in a row, and no question is
+// read more than three times in a row.
+// The script's next line is never taken for an answer to such a question.
+inline constexpr const char* kNoUsableAnswer = "  *** no usable answer: the command ends here ***";
+// The message printed for an answer that does not read (free form).
+inline constexpr const char* kInputError = "     ++++ input ERROR, try again ++++   ";
+
+// The answer just read was taken: a question of the same text that comes
+// next is a new one (the same question for the next window or object),
+// not the last one asked again.
+void answer_taken();
+
+// While one lives, the reads are of command lines at a prompt (the
+// command level's and the sub-levels'): they are asked again as often as
+// the user likes and start every question afresh.
+struct CommandRead {
+    CommandRead();
+    ~CommandRead();
+    CommandRead(const CommandRead&) = delete;
+    CommandRead& operator=(const CommandRead&) = delete;
+};
+
 // The history file fort.<idhis>: one record per line, written when the
 // parameter idhis is above 0.  The first record of a run starts the file
 // afresh; a record that cannot be written prints the checked writer's

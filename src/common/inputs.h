@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console.h"
+
 namespace xov {
 
-// The message printed for an answer that does not read (free form).
-inline constexpr const char* kInputError = "     ++++ input ERROR, try again ++++   ";
 
 // Frame number.  nfr <= 0 asks (the question chosen by numf: 1 FIRST,
 // 2 SECOND, 3 THIRD, 4 result, 6 mask, -1 again, other plain); kf is
@@ -59,6 +59,9 @@ int readstrd(int lstr, std::string& str);
 // value k (1-based) as it comes, and a value it refuses ends the reading.
 // history: the lines go to the history file as answers (read_answer) or
 // are read straight (read_raw).
+// A blank line at the start of the record gives nothing: the line
+// kNoUsableAnswer is printed and the outcome is end of input; a blank line
+// after some values ends the record.
 // Outcomes: 0 done, 1 end of input, 2 a value refused.
 using ListCheck = std::function<bool(int k, std::string_view word)>;
 int readlist(int n, std::vector<std::string>& words, const ListCheck& check, bool history = true);

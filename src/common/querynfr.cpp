@@ -1,4 +1,6 @@
 // The frame-number question shared by the command handlers.
+#include <limits>
+
 #include "common/console.h"
 #include "common/inputs.h"
 
@@ -20,17 +22,26 @@ const char* frame_question(int numf) {
 
 }  // namespace
 
-// A number given by the caller is checked without a question.  After a
-// refusal (too large, or "n" to the scratch question) the question comes
-// again with the refused number as its default, as for any other answer.
+// A number given by the caller is checked without a question.  The
+// question offers no frame: a blank answer ends the command with one line
+// (asking again would take the script's next line for the frame).  After
+// a refusal (too large, or "n" to the scratch question) the question comes
+// again.
 int querynfr(int& nfr, int kf, int numf) {
+    constexpr int kNone = std::numeric_limits<int>::min();
     bool ask = nfr <= 0;
     for (;;) {
         if (ask) {
             out(frame_question(numf));
-            const int st = read1i(nfr);
+            int typed = kNone;
+            const int st = read1i(typed);
             if (st == kReadEof) return kQnfrEof;
             if (st == kReadError) continue;
+            if (typed == kNone) {
+                outln(kNoUsableAnswer);
+                return kQnfrEof;
+            }
+            nfr = typed;
             if (nfr <= 0) continue;
         }
         ask = true;

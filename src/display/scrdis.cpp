@@ -102,6 +102,8 @@ bool Display::level() {
     outln("  Sky=" + fmt::F(rmode, 10, 1) + "  sigma/pix=" + fmt::F(sig, 9, 2));
     float rmult = 0.0f;
     if (!ask1r("   ENTER plot level in units of sigma (dflt=2.5): ", rmult)) return false;
+    // Each new window asks again, with the same text when its sky is the same.
+    answer_taken();
     band = sdisband(rmode, sig, rmult);
     return true;
 }

@@ -44,7 +44,10 @@ std::string mapdevice(std::string_view word, const std::string& file) {
 // The level question; false at an end of input.
 bool ask_level(float& rmult) {
     rmult = 2.5f;
-    return ask1r("   ENTER plot level in units of sigma (dflt=2.5): ", rmult);
+    if (!ask1r("   ENTER plot level in units of sigma (dflt=2.5): ", rmult)) return false;
+    // Each new window asks again, with the same text when its sky is the same.
+    answer_taken();
+    return true;
 }
 
 struct MapPlot {

@@ -164,7 +164,10 @@ int command(MainState& m) {
 
             case Step::prompt: {
                 prompt(h);
-                const ReadStatus st = read_raw(line, kLineLen);
+                const ReadStatus st = [&] {
+                    CommandRead at_prompt;
+                    return read_raw(line, kLineLen);
+                }();
                 // Input that cannot be read on ends the macro level, or
                 // with none the program, at once, as the third end of input
                 // in a row does.

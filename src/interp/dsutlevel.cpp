@@ -209,7 +209,10 @@ bool dsutil(int nfr, const Pics& p) {
     for (;;) {
         out("    ds>> ");
         std::string ans = blanks(kAnswerLen);
-        const int st = readstr(kAnswerLen, ans);
+        const int st = [&] {
+            CommandRead prompt;
+            return readstr(kAnswerLen, ans);
+        }();
         if (st == kReadEof) return true;
         if (st != kReadDone) {
             dsut_short_help();

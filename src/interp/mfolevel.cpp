@@ -124,7 +124,10 @@ bool mulfil(MainState& m) {
         prompt_bell(m);
         out(" xov-mfo>> ");
         std::string str = blanks(kMfoLine);
-        const int st = readstr(kMfoLine, str);
+        const int st = [&] {
+            CommandRead prompt;
+            return readstr(kMfoLine, str);
+        }();
         if (st == kReadEof) return true;  // leaves as "qns" does
         if (st != kReadDone) continue;
         str = padto(str, kMfoLine);

@@ -124,7 +124,10 @@ bool posfil(MainState& m) {
         prompt_bell(m);
         out(" posf> ");
         std::string str = blanks(kPosfLine);
-        const int st = readstr(kPosfLine, str);
+        const int st = [&] {
+            CommandRead prompt;
+            return readstr(kPosfLine, str);
+        }();
         if (st == kReadEof) return false;
         if (st != kReadDone) continue;
         str = padto(str, kPosfLine);

@@ -345,6 +345,7 @@ bool arithm() {
     for (;;) {
         out(" ^^ ");
         std::string text;
+        CommandRead prompt;
         if (read_raw(text, kLineWidth) != ReadStatus::ok) return false;
         if (text.find_first_not_of(' ') == std::string::npos) return true;
 

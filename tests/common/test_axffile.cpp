@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/axffile.h"
 #include "support/testsupport.h"
 
@@ -115,7 +116,7 @@ TEST(Readaxf, NameAsTypedThenWithTheExtensionThenAskedAgain) {
         {"slits\n", 1, 10.0f},
         {"plain\n", 1, 20.0f},
         {"both\n", 1, 30.0f},
-        {"nosuch\n\nslits\n", 3, 10.0f},  // a missing file and a blank name ask again
+        {"nosuch\nslits\n", 2, 10.0f},  // a missing file asks again
     };
     for (const Case& c : cases) {
         ConsoleCapture cap(c.input);
@@ -127,6 +128,13 @@ TEST(Readaxf, NameAsTypedThenWithTheExtensionThenAskedAgain) {
         for (int k = 0; k < c.prompts; ++k) want += kPrompt;
         EXPECT_EQ(cap.output(), want) << c.input;
     }
+    // No name is offered: a blank answer ends the question; the next line
+    // is not taken for a name.
+    ConsoleCapture cap("nosuch\n\nslits\n");
+    SlitList s;
+    EXPECT_FALSE(readaxf(s));
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(cap.output(), kPrompt + kPrompt + kPrompt + xov::kNoUsableAnswer + "\n");
 }
 
 TEST(Readaxf, EndOfInputAtTheNameGivesNoSlits) {

@@ -13,6 +13,7 @@ using namespace xov;
 const std::string kFirst = "  ....Enter FIRST frame number...: ";
 const std::string kScratch = "  ++++ Do you really want to operate on SCRATCH frame? y/n ";
 const std::string kErr = std::string(kInputError) + "\n";
+const std::string kNone = std::string(kNoUsableAnswer) + "\n";
 
 std::string limit(int kf) { return "   **** FRAME NUMBER MUST <= " + std::to_string(kf) + " *******\n"; }
 
@@ -54,7 +55,7 @@ TEST(Querynfr, Answers) {
         {5, 5, -1, "", kQnfrDone, 5, ""},                      // the scratch frame without question
         {0, 5, 1, "1\n", kQnfrDone, 1, kFirst},
         {-3, 5, 1, "4\n", kQnfrDone, 4, kFirst},
-        {0, 5, 1, "\n3\n", kQnfrDone, 3, kFirst + kFirst},     // blank keeps 0: asked again
+        {0, 5, 1, "\n3\n", kQnfrEof, 0, kFirst + kNone},      // nothing offered: a blank ends
         {0, 5, 1, "-2\n3\n", kQnfrDone, 3, kFirst + kFirst},
         {0, 5, 1, "abc\n3\n", kQnfrDone, 3, kFirst + kErr + kFirst},
         {0, 5, 1, "i\n3\n", kQnfrDone, 3, kFirst + kFirst},    // the named value is 0
@@ -62,14 +63,16 @@ TEST(Querynfr, Answers) {
         {7, 5, 1, "2\n", kQnfrDone, 2, limit(5) + kFirst},
         {0, 5, 1, "7\n2\n", kQnfrDone, 2, kFirst + limit(5) + kFirst},
         {0, 12, 1, "13\n12\ny\n", kQnfrDone, 12, kFirst + limit(12) + kFirst + kScratch},
-        {0, 5, 1, "7\n\n1\n", kQnfrDone, 1, kFirst + limit(5) + kFirst + limit(5) + kFirst},  // the refused number is the default
+        {0, 5, 1, "7\n\n1\n", kQnfrEof, 7, kFirst + limit(5) + kFirst + kNone},  // a blank after a refusal ends
         {5, 5, 1, "y\n", kQnfrDone, 5, kScratch},
         {5, 5, 1, "\n", kQnfrDone, 5, kScratch},               // blank accepts
         {5, 5, 1, "no\n3\n", kQnfrDone, 3, kScratch + kFirst},  // the first character decides
         {5, 5, 1, " n\n", kQnfrDone, 5, kScratch},
         {5, 5, 1, "n\n2\n", kQnfrDone, 2, kScratch + kFirst},
         {5, 5, 1, "N\n", kQnfrDone, 5, kScratch},
-        {0, 5, 1, "5\nn\n\ny\n", kQnfrDone, 5, kFirst + kScratch + kFirst + kScratch},
+        {0, 5, 1, "5\nn\n\ny\n", kQnfrEof, 5, kFirst + kScratch + kFirst + kNone},
+        {0, 5, 1, "9\n9\n9\n9\n1\n", kQnfrDone, 1, kFirst + limit(5) + kFirst + limit(5) + kFirst + limit(5) + kFirst + limit(5) + kFirst},
+        {0, 5, 1, "abc\nqq\nzz\n1\n", kQnfrEof, 0, kFirst + kErr + kFirst + kErr + kFirst + kErr + kFirst + kNone},  // read at most three times
         {5, 5, 1, "", kQnfrEof, 5, kScratch},
         {0, 5, -1, "5\n", kQnfrDone, 5, "  ...Enter frame number again..: "},
     };

@@ -172,13 +172,22 @@ TEST(Readfn, Answers) {
 }
 
 TEST(Readfn, ZeroLengthNameAsksAgain) {
-    // From the command line too; a blank default asks until a name comes.
-    xovtest::ConsoleCapture cap("\nimg\n");
-    std::string fnin, fnout;
-    EXPECT_EQ(readfn(fnin, ".x", fnout, "fit", 'o', 14), kFnDone);
-    EXPECT_EQ(fnout, "img.fit");
+    // From the command line too; the zero-length name is no default, so a
+    // blank answer ends the question instead of asking again.
     const std::string q1 = "  Enter output .fit file name, n=no save (dflt: .x                ): ";
-    EXPECT_EQ(cap.output(), kZero + q1 + kZero + q1);
+    {
+        xovtest::ConsoleCapture cap("img\n");
+        std::string fnin, fnout;
+        EXPECT_EQ(readfn(fnin, ".x", fnout, "fit", 'o', 14), kFnDone);
+        EXPECT_EQ(fnout, "img.fit");
+        EXPECT_EQ(cap.output(), kZero + q1);
+    }
+    {
+        xovtest::ConsoleCapture cap("\nimg\n");
+        std::string fnin, fnout;
+        EXPECT_EQ(readfn(fnin, ".x", fnout, "fit", 'o', 14), kFnEof);
+        EXPECT_EQ(cap.output(), kZero + q1 + kZero + q1 + kNoUsableAnswer + "\n");
+    }
 }
 
 TEST(Readfn2, WiderFields) {

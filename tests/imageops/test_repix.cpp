@@ -352,14 +352,14 @@ TEST_F(Rppi, DialogueWithLettersAskedAgainAndAnEmptyMap) {
     picture(1, 30, 20, constant(5));
     picture(2, 30, 20, constant(9));
     picture(3, 30, 20, [](int i, int) { return -i; });
-    // A blank answer, a capital and another letter are asked again.
-    ConsoleCapture cap("\nS\nx\ne\n1 1\n3\n");
+    // A capital and another letter are asked again.
+    ConsoleCapture cap("S\nx\ne\n1 1\n3\n");
     EXPECT_TRUE(repix(1, 2, 3, 0, p));
     const std::string out = cap.output();
     const std::string ask = "  Scaling: auto single(s)/grid(g)/entered scaling const(c)\n"
                             " entered y linear scaling (y)/auto add const(a)\n"
                             " /add entered const(e)/: ";
-    EXPECT_EQ(count_of(out, ask), 4) << out;
+    EXPECT_EQ(count_of(out, ask), 3) << out;
     EXPECT_TRUE(out.starts_with(ask)) << out;  // frames given on the command line are not asked
     EXPECT_TRUE(ordered(out, {ask + "  Pixel replacement: Frame 1 will be altered.\n",
                               "  Enter INTEGER shift (in I,J) of reference frame 2 from frame 1\n",

@@ -15,6 +15,7 @@
 #include "common/frames.h"
 #include "common/store.h"
 #include "common/xovarm.h"
+#include "common/console.h"
 #include "imageops/zeroorder.h"
 #include "support/testsupport.h"
 
@@ -218,15 +219,24 @@ TEST_F(FixZero, BadLinesAreAskedAgain) {
         "12\n"                   // nor is a number
         "b 1 2 3\n"              // three corners
         "b 100 200 110 210\n"
-        "\n"                     // a blank clean line asks again, no message
         "x y\n"                  // a bad clean line asks again
         "b 120 200 140 210\n"
         "zo.txt\n"               // after the first zero order a word is a box line
         "\n");
     EXPECT_EQ(out, kHeader + kZeroPrompt + kReadError + kZeroPrompt + kReadError + kZeroPrompt + kReadError +
-                       kZeroPrompt + kCleanPrompt + kCleanPrompt + kReadError + kCleanPrompt + kZeroPrompt + kReadError +
+                       kZeroPrompt + kCleanPrompt + kReadError + kCleanPrompt + kZeroPrompt + kReadError +
                        kZeroPrompt + fixed_line(1));
     EXPECT_EQ(words, fixed(before, {{{100, 110, 200, 210}, {120, 140, 200, 210}}}));
+}
+
+TEST_F(FixZero, ABlankCleanLineEndsTheCommandAndLeavesTheScriptsNextLine) {
+    const auto before = words;
+    // The clean area offers nothing: a blank answer ends the command at
+    // once, and the line after it is not read as a box.
+    const std::string out = run("b 100 200 110 210\n\nb 120 200 140 210\n\n");
+    EXPECT_EQ(out, kHeader + kZeroPrompt + kCleanPrompt + kCleanPrompt + std::string(xov::kNoUsableAnswer) + "\n");
+    EXPECT_EQ(words, before);
+    EXPECT_EQ(pic.nfl(6, 1), 0);
 }
 
 TEST_F(FixZero, BoxFileWithCommentsAndAViewerEntry) {

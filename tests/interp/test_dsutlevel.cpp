@@ -12,6 +12,7 @@
 #include "common/objcat.h"
 #include "common/xovarm.h"
 #include "display/viewerfixture.h"
+#include "common/console.h"
 #include "interp/dsutlevel.h"
 #include "support/picture.h"
 
@@ -125,11 +126,14 @@ TEST_F(Dsut, LabelFileWithEndAtOnce) {
     EXPECT_EQ(file_lines(dir(), "lab"), (Lines{"  3   1.50", "     68.00    24.00    30.00 0.50", "end                           "}));
     EXPECT_EQ(file_lines(dir(), "lab.B"), (Lines{"old"}));
     // The visit's answers are the next defaults; the scaling floor is 1.
-    const Lines out = run("st\nlab2\n\n\n0\nend\nst\n\nlab2\n\n\n\nend\n");
+    const Lines out = run("st\nlab2\n\n\n0\nend\nst\nlab2\n\n\n\nend\n");
     EXPECT_NE(line_with(out, "(dflt:  1.  1.00): "), "");
     EXPECT_NE(line_with(out, "(dflt:   0.00.00): "), "");
-    // A blank name is asked again.
-    EXPECT_NE(line_with(out, "Enter output file name:   Text string file for cplt/pgim: Enter output file name: "), "");
+    // No name is offered: a blank name ends the labels, and the next line
+    // is a command of the level, not a name.
+    const Lines blank = run("st\n\nlab3\n");
+    EXPECT_NE(line_with(blank, std::string("Enter output file name: ") + xov::kNoUsableAnswer), "");
+    EXPECT_FALSE(dir().exists("lab3"));
     // A scaling of 0 is taken as typed, and offered as 1 next time.
     EXPECT_EQ(file_lines(dir(), "lab2.B"), (Lines{"  1   1.00", "      0.00     0.00     0.00 0.00", "end                           "}));
     EXPECT_EQ(file_lines(dir(), "lab2"), (Lines{"  1   1.00", "     34.00    12.00     0.00 0.00", "end                           "}));

@@ -19,6 +19,7 @@ using namespace xov;
 using xovtest::ConsoleCapture;
 
 const std::string kErr = std::string(kInputError) + "\n";
+const std::string kNone = std::string(kNoUsableAnswer) + "\n";
 // The number readers of several values ring the bell after the message.
 const std::string kErrBell = kErr + " \a\n";
 
@@ -273,9 +274,13 @@ TEST_F(Geometry, MakeBox) {
         {2, 100, 50, 200, 60, "50", 1, "", 2, 2, {100, 149, 200, 259}, report(2, 100, 149, 200, 259)},
         {2, 0, 0, 0, 0, "", 1, "100 50\n200 60\n", 2, 2, {100, 149, 200, 259},
          kStartI + kStartJ + report(2, 100, 149, 200, 259)},
-        {2, 0, 0, 0, 0, "", 1, "100 0\n\n-5 3\n100 50\n7\n200 60\n", 2, 2, {100, 149, 200, 259},
-         kStartI + kIllegal + kStartI + kIllegal + kStartI + kIllegal + kStartI + kStartJ + kErr + kStartJ +
+        {2, 0, 0, 0, 0, "", 1, "100 0\n-5 3\n100 50\n7\n200 60\n", 2, 2, {100, 149, 200, 259},
+         kStartI + kIllegal + kStartI + kIllegal + kStartI + kStartJ + kErr + kStartJ +
              report(2, 100, 149, 200, 259)},
+        // A blank answer after a refusal offers the refused values again:
+        // the command ends.
+        {2, 0, 0, 0, 0, "", 1, "100 0\n\n100 50\n200 60\n", 7, 2, {0, 0, 0, 0},
+         kStartI + kIllegal + kStartI + kIllegal + kStartI + kNone},
         {2, 0, 0, 0, 0, "", 1, "100 50\n", 7, 2, {0, 0, 0, 0}, kStartI + kStartJ},  // end of input: unchanged
         {0, 100, 50, 200, 60, "50", 1, "6\n", 6, 6, {100, 149, 200, 259}, kBoxNo + report(6, 100, 149, 200, 259)},
         {0, 0, 0, 0, 0, "", 1, "", 7, 0, {}, kBoxNo},
@@ -296,8 +301,9 @@ TEST_F(Geometry, MakeBox) {
         // Box numbers outside 1 to 9 for the define commands.
         {10, 10, 20, 30, 40, "20", 3, "4\n", 4, 4, {10, 20, 30, 40}, kBadNo + kBoxNo + report(4, 10, 20, 30, 40)},
         {-1, 10, 20, 30, 40, "20", 3, "4\n", 4, 4, {10, 20, 30, 40}, kBadNo + kBoxNo + report(4, 10, 20, 30, 40)},
-        {0, 10, 20, 30, 40, "20", 3, "10\n0\n\nq\n8\n", 8, 8, {10, 20, 30, 40},
-         kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kErr + kBoxNo + report(8, 10, 20, 30, 40)},
+        {0, 10, 20, 30, 40, "20", 3, "10\n0\nq\n8\n", 8, 8, {10, 20, 30, 40},
+         kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kErr + kBoxNo + report(8, 10, 20, 30, 40)},
+        {0, 10, 20, 30, 40, "20", 3, "10\n\n8\n", 7, 0, {}, kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kNone},
         {12, 100, 50, 200, 60, "50", 1, "", 7, 0, {}, kBadNo + kBoxNo},  // end of input
         // A negative mode reports nothing.
         {2, 100, 50, 200, 60, "50", -1, "", 2, 2, {100, 149, 200, 259}, ""},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/frames.h"
 #include "common/objcat.h"
 #include "common/textfmt.h"
@@ -105,12 +106,19 @@ TEST_F(ListEdit, TheEditorAddsMarksChangesAndRearranges) {
     EXPECT_NE(t[3].find("   -1"), std::string::npos) << t[3];
     EXPECT_NE(t[4].find("   -1"), std::string::npos) << t[4];
 
-    // On a full list "a" adds nothing; a blank first pair is asked again.
+    // On a full list "a" adds nothing.
     objcat.nobmax = 4;
-    const auto full = run("a\n\n7 8\n\n", [&] { pedit(1, p); });
+    const auto full = run("a\n7 8\n\n", [&] { pedit(1, p); });
     EXPECT_EQ(objcat.nob(1), 4);
-    EXPECT_TRUE(in_order(full, {"  ENTER i j co-ordinates, integers:      ++++ input ERROR, try again ++++   ",
-                                "  ENTER i j co-ordinates, integers:   ++ Position file buffer full (4 objects)"}));
+    EXPECT_TRUE(in_order(full, {"  ENTER i j co-ordinates, integers:   ++ Position file buffer full (4 objects)"}));
+    // A blank first pair offers nothing: the adding ends, and the next line
+    // is an editing code, not a position.
+    objcat.nobmax = kNobStore;
+    const auto blank = run("a\n\n7 8\n\n", [&] { pedit(1, p); });
+    EXPECT_EQ(objcat.nob(1), 4);
+    EXPECT_TRUE(in_order(blank, {"  ENTER i j co-ordinates, integers:      ++++ input ERROR, try again ++++   ",
+                                 std::string("  ENTER i j co-ordinates, integers: ") + xov::kNoUsableAnswer,
+                                 "  ***** INCORRECT INPUT *****"}));
 }
 
 TEST_F(ListEdit, ShifAndShtr) {

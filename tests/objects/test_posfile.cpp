@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/frames.h"
 #include "common/linebuf.h"
 #include "common/mosaic.h"
@@ -384,14 +385,25 @@ TEST_F(PosFile, ListNumbersThatNameNoList) {
     {
         // The reader asks for a list number of 0 or less until one reads.
         write_file("good.pos", "     1 one object\n 1 2 0\n");
-        ConsoleCapture cap("\nzz\n2\n");
+        ConsoleCapture cap("zz\n2\n");
         int js = 5;
         rpof(0, "good", js, kRpofPos, pict_.p());
         const std::string out = cap.output();
         const std::string ask = " ..Enter position file number: ";
-        EXPECT_EQ(out.rfind(ask + ask + "     ++++ input ERROR, try again ++++   \n" + ask, 0), 0u) << out;
+        EXPECT_EQ(out.rfind(ask + "     ++++ input ERROR, try again ++++   \n" + ask, 0), 0u) << out;
         EXPECT_EQ(get_list(2), (Objs{{1, 2, 0}}));
         EXPECT_EQ(js, 0);
+    }
+    {
+        // No number is offered: a blank answer ends the reading, and the
+        // next line is not taken for the number.
+        const auto before = state(2);
+        ConsoleCapture cap("\n2\n");
+        int js = 5;
+        rpof(0, "good", js, kRpofPos, pict_.p());
+        const std::string ask = " ..Enter position file number: ";
+        EXPECT_EQ(cap.output(), ask + ask + xov::kNoUsableAnswer + "\n");
+        EXPECT_EQ(state(2), before);
     }
 }
 
