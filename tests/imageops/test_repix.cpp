@@ -352,14 +352,14 @@ TEST_F(Rppi, DialogueWithLettersAskedAgainAndAnEmptyMap) {
     picture(1, 30, 20, constant(5));
     picture(2, 30, 20, constant(9));
     picture(3, 30, 20, [](int i, int) { return -i; });
-    // A blank answer, a capital and another letter are asked again.
-    ConsoleCapture cap("\nS\nx\ne\n1 1\n3\n");
+    // A capital and another letter are asked again.
+    ConsoleCapture cap("S\nx\ne\n1 1\n3\n");
     EXPECT_TRUE(repix(1, 2, 3, 0, p));
     const std::string out = cap.output();
     const std::string ask = "  Scaling: auto single(s)/grid(g)/entered scaling const(c)\n"
                             " entered y linear scaling (y)/auto add const(a)\n"
                             " /add entered const(e)/: ";
-    EXPECT_EQ(count_of(out, ask), 4) << out;
+    EXPECT_EQ(count_of(out, ask), 3) << out;
     EXPECT_TRUE(out.starts_with(ask)) << out;  // frames given on the command line are not asked
     EXPECT_TRUE(ordered(out, {ask + "  Pixel replacement: Frame 1 will be altered.\n",
                               "  Enter INTEGER shift (in I,J) of reference frame 2 from frame 1\n",
@@ -368,6 +368,29 @@ TEST_F(Rppi, DialogueWithLettersAskedAgainAndAnEmptyMap) {
                               "]: " + replaced(0, 1, 2)}));
     EXPECT_TRUE(frame_is(1, 30, 20, constant(5)));
     EXPECT_EQ(pic.nfl(6, 1), 1);
+}
+
+// No scaling is offered: a blank answer ends the command with one line,
+// before anything is changed, also after an answer that was asked again.
+TEST_F(Rppi, BlankScalingEndsWithOneLine) {
+    make(30, 20);
+    picture(1, 30, 20, constant(5));
+    picture(2, 30, 20, constant(9));
+    picture(3, 30, 20, constant(1));
+    const std::string ask = "  Scaling: auto single(s)/grid(g)/entered scaling const(c)\n"
+                            " entered y linear scaling (y)/auto add const(a)\n"
+                            " /add entered const(e)/: ";
+    const std::string line = "  *** a scaling (s, g, c, y, a or e) is needed, nothing done ***\n";
+    for (const char* in : {"\n0 0\n", "x\n\ns\n0 0\n"}) {
+        SCOPED_TRACE(in);
+        ConsoleCapture cap(in);
+        EXPECT_TRUE(repix(1, 2, 3, 0, p));
+        const std::string out = cap.output();
+        EXPECT_TRUE(out.ends_with(ask + line)) << out;
+        EXPECT_EQ(count_of(out, line), 1) << out;
+        EXPECT_TRUE(frame_is(1, 30, 20, constant(5)));
+        EXPECT_EQ(pic.nfl(6, 1), 0);
+    }
 }
 
 TEST_F(Rppi, EndOfInputAtEveryQuestion) {
@@ -440,8 +463,8 @@ TEST_F(Rppo, DiscsAroundObjectsAreSparedAndTheMapRestored) {
         picture(3, 40, 30, map_value);
         ConsoleCapture cap(std::string("1\n2\n3\ne\n0 0\n9\n0\n") + c.answer);
         EXPECT_TRUE(repix(0, 0, 0, 1, p));
-        EXPECT_TRUE(ordered(cap.output(), {"   Enter DIAMETER (INT) of exclusion from objects [",
-                                           "]:   Enter additive constant to donating frame [", replaced(done, 1, 2),
+        EXPECT_TRUE(ordered(cap.output(), {"   Enter DIAMETER (INT) of exclusion from objects",
+                                           ":   Enter additive constant to donating frame [", replaced(done, 1, 2),
                                            "  Do you want to restore the cosmic ray map? (y/n): "}));
         EXPECT_TRUE(frame_is(1, 40, 30, replaced_value));
         EXPECT_TRUE(frame_is(3, 40, 30, [&](int i, int j) {
@@ -483,9 +506,24 @@ TEST_F(Rppo, RefusalsAndWarnings) {
         const std::string bad = "  **** ILLEGAL DIAMETER: too large or <=0 ****\n";
         EXPECT_TRUE(out.starts_with("  ??? Warning !!! ZERO object in position file\n")) << out;
         EXPECT_EQ(count_of(out, bad), 3) << out;
-        EXPECT_TRUE(ordered(out, {"[   0]: " + bad, "[ 201]: " + bad, "[  -3]: ", replaced(400, 1, 2)}));
+        // A refused diameter is not offered when asked again.
+        EXPECT_FALSE(contains(out, "[ 201]")) << out;
+        EXPECT_FALSE(contains(out, "[  -3]")) << out;
+        EXPECT_TRUE(ordered(out, {"objects", bad, "objects", bad, "objects", bad, "objects", replaced(400, 1, 2)}));
         EXPECT_TRUE(frame_is(1, 20, 20, constant(10)));
         EXPECT_TRUE(frame_is(3, 20, 20, constant(1)));
+    }
+    {
+        // A diameter once answered is offered, and a blank answer takes it.
+        picture(1, 20, 20, constant(5));
+        ConsoleCapture cap("e\n0 0\n7\n1\nn\ne\n0 0\n\n2\nn\n");
+        EXPECT_TRUE(repix(1, 2, 3, 1, p));
+        EXPECT_TRUE(repix(1, 2, 3, 1, p));
+        const std::string out = cap.output();
+        EXPECT_TRUE(ordered(out, {replaced(400, 1, 2), "   Enter DIAMETER (INT) of exclusion from objects [   7]: ",
+                                  replaced(400, 1, 2)}))
+            << out;
+        EXPECT_TRUE(frame_is(1, 20, 20, constant(11)));
     }
     {
         // End of input at the diameter question.
