@@ -29,7 +29,11 @@ constexpr int kMaxSample = 500; // pixels of the ratio box
 // Answers last given, offered as the defaults.
 int last_m = 0, last_di = 0, last_dj = 0, last_diam = 0, last_add = 0;
 float last_scale = 1.0f, last_y1 = 1.0f, last_y2 = 1.0f;
-int last_d = 0, last_r = 0, last_rm = 0, last_isiz = 0, last_jsiz = 0;
+int last_d = 0, last_r = 0, last_rm = 0;
+// The ratio box offered first: 80 unflagged neighbours around a lone flag
+// for the median (a box of 0 or 1 holds none, so the ratio frame would go
+// unused).
+int last_isiz = 9, last_jsiz = 9;
 
 // The cell boundaries along an axis of the given size: cells of `length`
 // from 1, the last boundary the size.
@@ -273,6 +277,9 @@ bool ratrepix(int /*mode*/, const Pics& p) {
     outln(" +++ mask map will be written over with replacement pixel values +++");
     int isiz = last_isiz, jsiz = last_jsiz;
     for (;;) {
+        // A box refused is not offered again: the last one taken is.
+        isiz = last_isiz;
+        jsiz = last_jsiz;
         if (!ask2i("  Enter box size in I and J (must be odd) [" + fmt::I(isiz, 4) + fmt::I(jsiz, 4) + "]: ", isiz, jsiz))
             return true;
         if (static_cast<long long>(2 * (isiz / 2) + 1) * (2 * (jsiz / 2) + 1) <= kMaxSample) break;

@@ -6,7 +6,7 @@
 // below the frame's saturation changes; a question with no safe answer
 // ends the command with one line.  And "rppi"/"rppo" end with one line on
 // a blank answer where they offer nothing, the script's next line being
-// the next command.
+// the next command; "rppr" offers a ratio box that gives a ratio.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -295,5 +295,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Repair{"RppoDiameter", "rppo 1 2 3\ne\n0 0\n",
                              "  *** an exclusion diameter of 1 to 200 is needed, nothing done ***"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// "rppr" with Enter at its box question: the box offered holds enough
+// unflagged neighbours for the ratio, so each flagged pixel takes the
+// donor times the ratio frame's 1.5 (a box of 0 would leave the donor's
+// values unscaled).
+TEST(SaturationOffers, RpprOffersABoxThatGivesARatio) {
+    TempDir dir;
+    auto hits = [](int i, int j) { return (i + 3 * j) % 37 == 0 ? 1 : 0; };
+    ASSERT_EQ(xovtest::write_fits(dir.file("d.fits"), {{40, 40, LONG_IMG, {}, [](int i, int j) { return 1000 + 2 * i + j; }}}), 0);
+    ASSERT_EQ(xovtest::write_fits(dir.file("r.fits"), {{40, 40, LONG_IMG, {}, [](int, int) { return 150; }}}), 0);
+    ASSERT_EQ(xovtest::write_fits(dir.file("m.fits"), {{40, 40, LONG_IMG, {}, hits}}), 0);
+    const auto r = run_xov(dir, "rdis 1 d\nrdis 2 r\nrdis 3 m\nrppr\n1 2\n3\n\nwdis 3 out\nout\nstop\n");
+    const auto f = xovtest::read_fits(dir.file("out.fits"));
+    ASSERT_EQ(f.status, 0) << r.output;
+    ASSERT_EQ(f.pix.size(), 1600u);
+    int wrong = 0, flagged = 0;
+    for (int j = 1; j <= 40; ++j)
+        for (int i = 1; i <= 40; ++i) {
+            const int want = hits(i, j) ? static_cast<int>(std::lround(1.5 * (1000 + 2 * i + j))) : 0;
+            flagged += hits(i, j);
+            wrong += f.pix[static_cast<std::size_t>((j - 1) * 40 + i - 1)] != want;
+        }
+    EXPECT_GT(flagged, 30);
+    EXPECT_EQ(wrong, 0) << r.output;
+}
 
 }  // namespace

@@ -648,7 +648,18 @@ TEST_F(Rppr, BoxLimitAndEndOfInput) {
         EXPECT_TRUE(ratrepix(0, p));
         const std::string bad = "  Box size too large, must be <500 pixels\n";
         EXPECT_EQ(count_of(cap.output(), bad), 2) << cap.output();
-        EXPECT_TRUE(ordered(cap.output(), {"]: " + bad, "[  21  25]: " + bad, "[  22  22]: "}));
+        EXPECT_TRUE(ordered(cap.output(), {"]: " + bad, "]: " + bad, "]: "}));
+        // A refused box is not offered when asked again.
+        EXPECT_FALSE(contains(cap.output(), "[  21  25]")) << cap.output();
+        EXPECT_FALSE(contains(cap.output(), "[  22  22]")) << cap.output();
+        EXPECT_EQ(p.ix(10, 10, 3), 30);
+    }
+    {
+        // The box taken last is offered, and a blank answer takes it.
+        picture(3, 20, 20, [](int i, int j) { return i == 10 && j == 10 ? 1 : 0; });
+        ConsoleCapture cap("1 2\n3\n25 25\n\n");
+        EXPECT_TRUE(ratrepix(0, p));
+        EXPECT_TRUE(contains(cap.output(), "[  21  23]: ")) << cap.output();
         EXPECT_EQ(p.ix(10, 10, 3), 30);
     }
     picture(3, 20, 20, [](int i, int j) { return i == 10 && j == 10 ? 1 : 0; });
