@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -295,6 +296,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Repair{"RppoDiameter", "rppo 1 2 3\ne\n0 0\n",
                              "  *** an exclusion diameter of 1 to 200 is needed, nothing done ***"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The real frame (M51, signed 16-bit, no SATURATE, its brightest pixel
+// 19936): Enter at every question of "rpsa", "rpge" and "rple" keeps every
+// pixel; the offers are the top of its 16-bit storage.
+TEST(SaturationOffers, RealFrameKeepsEveryPixel) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(XOV_TESTS_DIR) + "/e2e/data/pix.fits", dir.file("pix.fits"));
+    const auto was = xovtest::read_fits(dir.file("pix.fits"));
+    ASSERT_EQ(was.status, 0);
+    ASSERT_EQ(was.pix.size(), 512u * 512u);
+    const auto r = run_xov(dir, "rdis 1 pix\nrpsa 1\n\nrpge 1\n\n\nrple 1\n\n\nwdis 1 out\nout\nstop\n");
+    const auto f = xovtest::read_fits(dir.file("out.fits"));
+    ASSERT_EQ(f.status, 0) << r.output;
+    EXPECT_TRUE(f.pix == was.pix) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Enter top pixel value that needs to be replaced [ 32767]: "), 1) << r.output;
+    EXPECT_EQ(reported(r.lines, "number of pixels perturbed by +/-10:", true), 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Enter upper limit of search (dflt: 32767):   Enter replacement value (dlft: 32767): "), 1)
+        << r.output;
+    EXPECT_EQ(reported(r.lines, " Pixels replaced"), 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  Enter lower limit of search:   *** a lower limit is needed, nothing done ***"), 1)
+        << r.output;
+}
 
 // "rppr" with Enter at its box question: the box offered holds enough
 // unflagged neighbours for the ratio, so each flagged pixel takes the
