@@ -1,7 +1,6 @@
 #include "numeric/satlevel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "common/textfield.h"
