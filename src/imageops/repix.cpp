@@ -29,7 +29,11 @@ constexpr int kMaxSample = 500; // pixels of the ratio box
 // Answers last given, offered as the defaults.
 int last_m = 0, last_di = 0, last_dj = 0, last_diam = 0, last_add = 0;
 float last_scale = 1.0f, last_y1 = 1.0f, last_y2 = 1.0f;
-int last_d = 0, last_r = 0, last_rm = 0, last_isiz = 0, last_jsiz = 0;
+int last_d = 0, last_r = 0, last_rm = 0;
+// The ratio box offered first: 80 unflagged neighbours around a lone flag
+// for the median (a box of 0 or 1 holds none, so the ratio frame would go
+// unused).
+int last_isiz = 9, last_jsiz = 9;
 
 // The cell boundaries along an axis of the given size: cells of `length`
 // from 1, the last boundary the size.
@@ -74,7 +78,10 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     }
     if (querynfr(m, p.kf, 0) != kQnfrDone) return true;
     last_m = m;
-    // One of the six scalings; any other letter is asked again.
+    // One of the six scalings; any other letter is asked again.  None is
+    // offered: no scaling suits every pair of frames (the sky ratio fails
+    // on frames whose sky is 0, a sky difference on unequal exposures), so
+    // a blank answer ends the command.
     char how = ' ';
     for (;;) {
         outln("  Scaling: auto single(s)/grid(g)/entered scaling const(c)");
@@ -83,7 +90,12 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
         std::string line = blanks(1);
         const int st = readstr(1, line);
         if (st == kReadEof) return true;
-        if (st == kReadDone && std::string_view("sgcyae").find(line[0]) != std::string_view::npos) {
+        if (st != kReadDone) continue;
+        if (line[0] == ' ') {
+            outln("  *** a scaling (s, g, c, y, a or e) is needed, nothing done ***");
+            return true;
+        }
+        if (std::string_view("sgcyae").find(line[0]) != std::string_view::npos) {
             how = line[0];
             break;
         }
@@ -99,8 +111,21 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     last_dj = dj;
     int diam = last_diam;
     if (mode == 1) {
+        // The diameter answered last is offered; before the first answer
+        // none is (0 spares no object), and a blank answer ends the command.
+        const bool offered = last_diam > 0;
         for (;;) {
-            if (!ask1i("   Enter DIAMETER (INT) of exclusion from objects [" + fmt::I(diam, 4) + "]: ", diam)) return true;
+            out(offered ? "   Enter DIAMETER (INT) of exclusion from objects [" + fmt::I(last_diam, 4) + "]: "
+                        : std::string("   Enter DIAMETER (INT) of exclusion from objects: "));
+            // Without an offer the lowest integer stays where the answer is blank.
+            diam = offered ? last_diam : INT_MIN;
+            const int st = read1i(diam);
+            if (st == kReadEof) return true;
+            if (st != kReadDone) continue;
+            if (diam == INT_MIN) {
+                outln("  *** an exclusion diameter of 1 to 200 is needed, nothing done ***");
+                return true;
+            }
             if (diam > 0 && diam <= kMaxDisc) break;
             outln("  **** ILLEGAL DIAMETER: too large or <=0 ****");
         }
@@ -252,6 +277,9 @@ bool ratrepix(int /*mode*/, const Pics& p) {
     outln(" +++ mask map will be written over with replacement pixel values +++");
     int isiz = last_isiz, jsiz = last_jsiz;
     for (;;) {
+        // A box refused is not offered again: the last one taken is.
+        isiz = last_isiz;
+        jsiz = last_jsiz;
         if (!ask2i("  Enter box size in I and J (must be odd) [" + fmt::I(isiz, 4) + fmt::I(jsiz, 4) + "]: ", isiz, jsiz))
             return true;
         if (static_cast<long long>(2 * (isiz / 2) + 1) * (2 * (jsiz / 2) + 1) <= kMaxSample) break;

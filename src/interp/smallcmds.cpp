@@ -1,6 +1,7 @@
 #include "interp/smallcmds.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <string>
 
@@ -17,16 +18,43 @@
 #include "common/inputs.h"
 #include "common/outfiles.h"
 #include "numeric/numlib.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kDefaultReplacement = 32767;
-
 // The extent of frame nfr's picture that lies inside the frame.
 int picture_cols(int nfr, const Pics& p) { return std::min(pic.nii(nfr), p.nu); }
 int picture_rows(int nfr, const Pics& p) { return std::min(pic.njj(nfr), p.nv); }
+
+// Asks for an integer where no answer is offered: a blank answer prints
+// `refusal` and gives false, as an end of input does; an answer that does
+// not read asks again.
+bool ask_needed(std::string_view prompt, std::string_view refusal, int& v) {
+    for (;;) {
+        out(prompt);
+        // The lowest integer stays where the answer is blank.
+        int answer = INT_MIN;
+        const int st = read1i(answer);
+        if (st == kReadEof) return false;
+        if (st != kReadDone) continue;
+        if (answer == INT_MIN) {
+            outln(refusal);
+            return false;
+        }
+        v = answer;
+        return true;
+    }
+}
+
+// Asks for an integer offering `offer`, or offering nothing when it is 0
+// (no saturation known).  False when the command is to end.
+bool ask_level(std::string_view prompt, std::string_view bare, std::string_view refusal, int offer, int& v) {
+    if (offer <= 0) return ask_needed(bare, refusal, v);
+    v = offer;
+    return ask1i(std::string(prompt) + fmt::Ifull(offer, 6) + "): ", v);
+}
 
 }  // namespace
 
@@ -49,24 +77,35 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
         return true;
     }
 
+    // What Enter takes replaces no pixel below the frame's saturation, and
+    // a replaced pixel still counts as saturated afterwards.
+    const int sat = replace && !pipeline ? saturation_level(nfr) : 0;
     int limit = n2;
     if (pipeline) {
         limit = pipeparm.irplim;
     } else if (isblank_text(t2) || second) {
         limit = isblank_text(t2) ? n2 : 0;
-        // Replacing everything above 0 would wipe the picture: the offered
-        // upper limit is the default replacement value, above which only
-        // pixels past the 16-bit range lie.
-        if (mode == kSearchReplaceAbove && limit == 0) limit = kDefaultReplacement;
-        const std::string q = below ? "  Enter lower limit of search (dflt:" : "  Enter upper limit of search (dflt:";
-        if (!ask1i(q + fmt::I(limit, 6) + "): ", limit)) return true;
+        if (mode == kSearchReplaceBelow) {
+            // No lower limit is safe to take blindly: on a frame whose sky
+            // is 0, 0 would replace half the sky.
+            if (!ask_needed("  Enter lower limit of search: ", "  *** a lower limit is needed, nothing done ***", limit))
+                return true;
+        } else if (mode == kSearchReplaceAbove) {
+            if (!ask_level("  Enter upper limit of search (dflt:", "  Enter upper limit of search: ",
+                           "  *** an upper limit is needed, nothing done ***", sat, limit))
+                return true;
+        } else {
+            const std::string q = below ? "  Enter lower limit of search (dflt:" : "  Enter upper limit of search (dflt:";
+            if (!ask1i(q + fmt::I(limit, 6) + "): ", limit)) return true;
+        }
     }
 
-    int rep = kDefaultReplacement;
+    int rep = 0;
     if (replace) {
         if (pipeline) {
             rep = pipeparm.irprep;
-        } else if (!ask1i("  Enter replacement value (dlft:" + fmt::I(kDefaultReplacement, 6) + "): ", rep)) {
+        } else if (!ask_level("  Enter replacement value (dlft:", "  Enter replacement value: ",
+                              "  *** a replacement value is needed, nothing done ***", sat, rep)) {
             return true;
         }
     }

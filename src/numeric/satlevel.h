@@ -1,5 +1,6 @@
 // The value from which a pixel counts as saturated: it then carries no
-// level of the sky and stays out of modes, skies and fits.
+// level of the sky and stays out of modes, skies and fits.  And the
+// saturation a question offers as the limit or value of a replacement.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,20 @@ inline std::int32_t saturation_limit(int f) {
     if (!(level > 0.0f)) return std::numeric_limits<std::int32_t>::max();
     return trunc_int(level - 50.0f);
 }
+
+// The largest value the file frame f was read from could hold, when it
+// held 8- or 16-bit integers (after its BSCALE and BZERO: 65535 for
+// unsigned 16-bit data, 32767 for signed); 0 for wider or real pictures
+// and for a frame without a stored header.  A camera's converter stops
+// there, so counts up to it are real data.
+std::int32_t storage_top(int f);
+
+// Frame f's saturation as the questions of the replacing commands offer it
+// ("rpge", "rple", "rpsa"), so that Enter replaces no pixel below it and a
+// replaced pixel still counts as saturated: the frame's SATURATE when its
+// header gave one; else adusat, but never below storage_top (the default
+// adusat lies far below the top of unsigned 16-bit data).  0 when nothing
+// gives a level above 0: then nothing is offered.
+std::int32_t saturation_level(int f);
 
 }  // namespace xov

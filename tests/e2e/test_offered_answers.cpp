@@ -33,6 +33,8 @@ void write_pair(const TempDir& dir) {
     ASSERT_EQ(xovtest::write_fits(dir.file("second.fits"), {{kNi, kNj, LONG_IMG, {}, second}}), 0);
 }
 
+// A 32-bit frame without SATURATE: the saturation offered is adusat
+// (29000 by default); only the pixel past it changes, to it.
 TEST(OfferedAnswers, RpgeBlankAnswersReplaceOnlyPixelsPastSaturation) {
     TempDir dir;
     write_pair(dir);
@@ -45,14 +47,14 @@ TEST(OfferedAnswers, RpgeBlankAnswersReplaceOnlyPixelsPastSaturation) {
     for (int j = 1; j <= kNj; ++j)
         for (int i = 1; i <= kNi; ++i) {
             const int was = field(i, j), now = f.pix[static_cast<std::size_t>((j - 1) * kNi + i - 1)];
-            if (was > 32767) {
-                EXPECT_EQ(now, 32767);
+            if (was > 29000) {
+                EXPECT_EQ(now, 29000);
             } else if (now != was) {
                 ++changed;
             }
         }
     EXPECT_EQ(changed, 0) << r.output;
-    EXPECT_NE(r.output.find("  Enter upper limit of search (dflt: 32767): "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  Enter upper limit of search (dflt: 29000): "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" 1  Pixels replaced"), std::string::npos) << r.output;
 }
 

@@ -3,6 +3,7 @@
 // "rpsa" on a chip with saturated stars.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,16 @@ TEST(PipelineGroundwork, ChipReadWithKeywordsAndRpsa) {
                                    "       A_0= 26.500   A_airmass=  0.150   A_colr=  0.020"}))
         << r.output;
     EXPECT_GE(find_out(r.lines, "   ... number of pixels perturbed by +/-10:  " + std::to_string(nsat)), 0) << r.output;
-    // Top 0: the question, and a blank answer takes every pixel of 0 or more.
-    // The count follows the question on its line.
-    bool all = false;
+    // Top 0: the question offers the chip's SATURATE, and a blank answer
+    // takes the pixels at or above it: those of 5000 or more after the
+    // first perturbation, which moved them by at most 10.  The count
+    // follows the question on its line.
+    const std::string q = "  Enter top pixel value that needs to be replaced [  5000]:    ... number of pixels perturbed by +/-10:  ";
+    long long second = -1;
     for (const std::string& l : r.lines)
-        all = all || l.find("  Enter top pixel value that needs to be replaced [     0]:    ... number of pixels "
-                            "perturbed by +/-10:  90000") != std::string::npos;
-    EXPECT_TRUE(all) << r.output;
+        if (const std::size_t at = l.find(q); at != std::string::npos) second = std::atoll(l.c_str() + at + q.size());
+    EXPECT_LE(second, nsat) << r.output;
+    EXPECT_GE(second, at_or_above(px, 5010)) << r.output;
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ TEST(SmallCommands, SearchReplaceAndSaveHistory) {
     // Frame 1 holds zeros; its picture is made 10 x 10.
     auto r = run_xov(dir,
                      "size 1\n10 10\n"
-                     "rple 1 100\n\n"         // 100 zeros below 100 become 32767
+                     "rple 1 100\n\n"         // 100 zeros below 100 become 29000 (adusat)
                      "posi 1 0\n"             // all 100 are above 0
-                     "nega 1 32767\n"         // none below 32767
-                     "rpge 1 32766\n-4\n"     // all become -4
+                     "nega 1 29000\n"         // none below 29000
+                     "rpge 1 28999\n-4\n"     // all become -4
                      "boxa 3 2 3 4 2\n"       // box 3: I 2..4, J 4..5
                      "nega 1 box3\n-3\n"      // the 6 pixels of box 3
                      "posi 1 -5 box3\n"
@@ -44,11 +44,11 @@ TEST(SmallCommands, SearchReplaceAndSaveHistory) {
                      "savh abc\n"
                      "stop\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(find_line(r.lines, "xov  2>>   Enter replacement value (dlft: 32767):    ...  100  Pixels replaced"), 0)
+    EXPECT_GE(find_line(r.lines, "xov  2>>   Enter replacement value (dlft: 29000):    ...  100  Pixels replaced"), 0)
         << r.output;
     EXPECT_GE(find_line(r.lines, "xov  3>>    ...  100  pixels located"), 0) << r.output;
     EXPECT_GE(find_line(r.lines, "xov  4>>    ...  0  pixels located"), 0) << r.output;
-    EXPECT_GE(find_line(r.lines, "xov  5>>   Enter replacement value (dlft: 32767):    ...  100  Pixels replaced"), 0)
+    EXPECT_GE(find_line(r.lines, "xov  5>>   Enter replacement value (dlft: 29000):    ...  100  Pixels replaced"), 0)
         << r.output;
     const int b = find_line(
         r.lines, "xov  7>>   Enter lower limit of search (dflt:     0):   .. search in box i=     2    4 j=     4    5");
@@ -61,7 +61,7 @@ TEST(SmallCommands, SearchReplaceAndSaveHistory) {
     // The script: the stored command lines, oldest first, the "savh" line last.
     ASSERT_TRUE(dir.exists("abc.scr")) << r.output;
     EXPECT_EQ(dir.read("abc.scr"), record("size 1") + record("rple 1 100") + record("posi 1 0") +
-                                       record("nega 1 32767") + record("rpge 1 32766") + record("boxa 3 2 3 4 2") +
+                                       record("nega 1 29000") + record("rpge 1 28999") + record("boxa 3 2 3 4 2") +
                                        record("nega 1 box3") + record("posi 1 -5 box3") + record("savh abc"));
     // The second "savh abc" finds the file and leaves it.
     EXPECT_GE(find_line(r.lines, "xov 10>>  +++ file abc.scr exists, nothing written +++"), 0) << r.output;

@@ -370,6 +370,29 @@ TEST_F(Rppi, DialogueWithLettersAskedAgainAndAnEmptyMap) {
     EXPECT_EQ(pic.nfl(6, 1), 1);
 }
 
+// No scaling is offered: a blank answer ends the command with one line,
+// before anything is changed, also after an answer that was asked again.
+TEST_F(Rppi, BlankScalingEndsWithOneLine) {
+    make(30, 20);
+    picture(1, 30, 20, constant(5));
+    picture(2, 30, 20, constant(9));
+    picture(3, 30, 20, constant(1));
+    const std::string ask = "  Scaling: auto single(s)/grid(g)/entered scaling const(c)\n"
+                            " entered y linear scaling (y)/auto add const(a)\n"
+                            " /add entered const(e)/: ";
+    const std::string line = "  *** a scaling (s, g, c, y, a or e) is needed, nothing done ***\n";
+    for (const char* in : {"\n0 0\n", "x\n\ns\n0 0\n"}) {
+        SCOPED_TRACE(in);
+        ConsoleCapture cap(in);
+        EXPECT_TRUE(repix(1, 2, 3, 0, p));
+        const std::string out = cap.output();
+        EXPECT_TRUE(out.ends_with(ask + line)) << out;
+        EXPECT_EQ(count_of(out, line), 1) << out;
+        EXPECT_TRUE(frame_is(1, 30, 20, constant(5)));
+        EXPECT_EQ(pic.nfl(6, 1), 0);
+    }
+}
+
 TEST_F(Rppi, EndOfInputAtEveryQuestion) {
     make(30, 20);
     picture(1, 30, 20, constant(5));
@@ -440,8 +463,8 @@ TEST_F(Rppo, DiscsAroundObjectsAreSparedAndTheMapRestored) {
         picture(3, 40, 30, map_value);
         ConsoleCapture cap(std::string("1\n2\n3\ne\n0 0\n9\n0\n") + c.answer);
         EXPECT_TRUE(repix(0, 0, 0, 1, p));
-        EXPECT_TRUE(ordered(cap.output(), {"   Enter DIAMETER (INT) of exclusion from objects [",
-                                           "]:   Enter additive constant to donating frame [", replaced(done, 1, 2),
+        EXPECT_TRUE(ordered(cap.output(), {"   Enter DIAMETER (INT) of exclusion from objects",
+                                           ":   Enter additive constant to donating frame [", replaced(done, 1, 2),
                                            "  Do you want to restore the cosmic ray map? (y/n): "}));
         EXPECT_TRUE(frame_is(1, 40, 30, replaced_value));
         EXPECT_TRUE(frame_is(3, 40, 30, [&](int i, int j) {
@@ -483,9 +506,24 @@ TEST_F(Rppo, RefusalsAndWarnings) {
         const std::string bad = "  **** ILLEGAL DIAMETER: too large or <=0 ****\n";
         EXPECT_TRUE(out.starts_with("  ??? Warning !!! ZERO object in position file\n")) << out;
         EXPECT_EQ(count_of(out, bad), 3) << out;
-        EXPECT_TRUE(ordered(out, {"[   0]: " + bad, "[ 201]: " + bad, "[  -3]: ", replaced(400, 1, 2)}));
+        // A refused diameter is not offered when asked again.
+        EXPECT_FALSE(contains(out, "[ 201]")) << out;
+        EXPECT_FALSE(contains(out, "[  -3]")) << out;
+        EXPECT_TRUE(ordered(out, {"objects", bad, "objects", bad, "objects", bad, "objects", replaced(400, 1, 2)}));
         EXPECT_TRUE(frame_is(1, 20, 20, constant(10)));
         EXPECT_TRUE(frame_is(3, 20, 20, constant(1)));
+    }
+    {
+        // A diameter once answered is offered, and a blank answer takes it.
+        picture(1, 20, 20, constant(5));
+        ConsoleCapture cap("e\n0 0\n7\n1\nn\ne\n0 0\n\n2\nn\n");
+        EXPECT_TRUE(repix(1, 2, 3, 1, p));
+        EXPECT_TRUE(repix(1, 2, 3, 1, p));
+        const std::string out = cap.output();
+        EXPECT_TRUE(ordered(out, {replaced(400, 1, 2), "   Enter DIAMETER (INT) of exclusion from objects [   7]: ",
+                                  replaced(400, 1, 2)}))
+            << out;
+        EXPECT_TRUE(frame_is(1, 20, 20, constant(11)));
     }
     {
         // End of input at the diameter question.
@@ -610,7 +648,18 @@ TEST_F(Rppr, BoxLimitAndEndOfInput) {
         EXPECT_TRUE(ratrepix(0, p));
         const std::string bad = "  Box size too large, must be <500 pixels\n";
         EXPECT_EQ(count_of(cap.output(), bad), 2) << cap.output();
-        EXPECT_TRUE(ordered(cap.output(), {"]: " + bad, "[  21  25]: " + bad, "[  22  22]: "}));
+        EXPECT_TRUE(ordered(cap.output(), {"]: " + bad, "]: " + bad, "]: "}));
+        // A refused box is not offered when asked again.
+        EXPECT_FALSE(contains(cap.output(), "[  21  25]")) << cap.output();
+        EXPECT_FALSE(contains(cap.output(), "[  22  22]")) << cap.output();
+        EXPECT_EQ(p.ix(10, 10, 3), 30);
+    }
+    {
+        // The box taken last is offered, and a blank answer takes it.
+        picture(3, 20, 20, [](int i, int j) { return i == 10 && j == 10 ? 1 : 0; });
+        ConsoleCapture cap("1 2\n3\n25 25\n\n");
+        EXPECT_TRUE(ratrepix(0, p));
+        EXPECT_TRUE(contains(cap.output(), "[  21  23]: ")) << cap.output();
         EXPECT_EQ(p.ix(10, 10, 3), 30);
     }
     picture(3, 20, 20, [](int i, int j) { return i == 10 && j == 10 ? 1 : 0; });

@@ -11,6 +11,7 @@
 
 #include "common/boxes.h"
 #include "common/frames.h"
+#include "common/header.h"
 #include "common/marks.h"
 #include "common/pipeparm.h"
 #include "common/store.h"
@@ -66,6 +67,9 @@ protected:
         box = box_t();
         curspos = curspos_t();
         pipeparm = pipeparm_t();
+        fitspar.saturate(1) = 0.0f;
+        // The frames have no header: the saturation offered is adusat.
+        xovarm.adusat = 32767.0f;
     }
 
 private:
@@ -73,12 +77,13 @@ private:
     const pipeparm_t saved_pipeparm_ = pipeparm;
 };
 
+// "rpge" and "rple" offer the frame's saturation (here adusat) as the
+// replacement value, "rpge" as its limit too; "rple" offers no lower limit.
 const std::string kReplPrompt = "  Enter replacement value (dlft: 32767): ";
 const std::string kLowPrompt = "  Enter lower limit of search (dflt:     0): ";
 const std::string kUpPrompt = "  Enter upper limit of search (dflt:     0): ";
-// "rpge" offers the replacement value as its limit: a blank answer keeps
-// every pixel up to 32767.
 const std::string kRpgeUpPrompt = "  Enter upper limit of search (dflt: 32767): ";
+const std::string kRpleLowPrompt = "  Enter lower limit of search: ";
 
 struct SearchCase {
     const char* what;
@@ -120,7 +125,15 @@ TEST_F(SmallCmds, SearchAndReplace) {
          {kLowPrompt + kInputError, kLowPrompt + "   ...  2  pixels located"}, nullptr, 0},
         {"frame asked", 0, 0, "", "", 3, "1\n5\n",
          {"  ....Enter frame number...: " + kLowPrompt + "   ...  4  pixels located"}, nullptr, 0},
-        {"end of input at the limit", 1, 0, "", "", 1, "", {kLowPrompt}, nullptr, 0},
+        {"end of input at the limit", 1, 0, "", "", 1, "", {kRpleLowPrompt}, nullptr, 0},
+        {"rple asks its limit offering none, a blank answer ends", 1, 0, "", "", 1, "\n",
+         {kRpleLowPrompt + "  *** a lower limit is needed, nothing done ***"}, nullptr, 0},
+        {"rple with a typed limit and the offered replacement", 1, 0, "", "", 1, "21\n\n",
+         {kRpleLowPrompt + kReplPrompt + "   ...  20  Pixels replaced"}, [](int i, int j) { return value(i, j) < 21; }, 32767},
+        {"rple, an answer that does not read asks again", 1, 0, "box3", "", 1, "abc\n35\n7\n",
+         {kRpleLowPrompt + kInputError, kRpleLowPrompt + kReplPrompt + "  .. search in box i=     2    4 j=     4    5",
+          "   ...  3  Pixels replaced"},
+         [](int i, int j) { return i >= 2 && i <= 4 && j == 4; }, 7},
         {"end of input at the replacement", 1, 50, "50", "", 1, "", {kReplPrompt}, nullptr, 0},
         {"box word without its digit", 1, 0, "boxa", "", 1, "5\n1\n",
          {"  *** boxa names no box (BOX1 ... BOX9), nothing done ***"}, nullptr, 0},
@@ -142,6 +155,55 @@ TEST_F(SmallCmds, SearchAndReplace) {
             }
         const bool replaced = !c.lines.empty() && c.lines.back().find("Pixels replaced") != std::string::npos;
         EXPECT_EQ(pic.nfl(6, 1), replaced ? 1 : 0) << c.what;
+    }
+}
+
+// The offers of "rpge" and "rple" come from the frame's saturation:
+// SATURATE, else adusat; with none known nothing is offered and a blank
+// answer ends the command with one line.
+TEST_F(SmallCmds, ReplacementOffersTheSaturation) {
+    struct Case {
+        const char* what;
+        float saturate, adusat;
+        int n2;
+        std::string t2;
+        int mode;
+        std::string input;
+        std::vector<std::string> lines;
+        int limit, rep;  // pixels above (rpge) or below (rple) the limit become rep; rep 0: none changes
+    };
+    const std::vector<Case> cases = {
+        {"rpge takes SATURATE", 90.0f, 32767.0f, 0, "", 2, "\n\n",
+         {"  Enter upper limit of search (dflt:    90):   Enter replacement value (dlft:    90):    ...  10  Pixels replaced"},
+         90, 90},
+        {"rpge takes adusat", 0.0f, 95.0f, 0, "", 2, "\n\n",
+         {"  Enter upper limit of search (dflt:    95):   Enter replacement value (dlft:    95):    ...  5  Pixels replaced"},
+         95, 95},
+        {"rpge, a level wider than its field", 1234567.0f, 95.0f, 50, "50", 2, "\n",
+         {"  Enter replacement value (dlft:1234567):    ...  50  Pixels replaced"}, 50, 1234567},
+        {"rpge with nothing known", 0.0f, 0.0f, 0, "", 2, "\n",
+         {"  Enter upper limit of search:   *** an upper limit is needed, nothing done ***"}, 0, 0},
+        {"rpge with nothing known, values typed", 0.0f, 0.0f, 0, "", 2, "97\n-1\n",
+         {"  Enter upper limit of search:   Enter replacement value:    ...  3  Pixels replaced"}, 97, -1},
+        {"rple with nothing known", 0.0f, 0.0f, 10, "10", 1, "\n",
+         {"  Enter replacement value:   *** a replacement value is needed, nothing done ***"}, 0, 0},
+        {"rple takes SATURATE as the replacement", 60.0f, 32767.0f, 0, "", 1, "5\n\n",
+         {kRpleLowPrompt + "  Enter replacement value (dlft:    60):    ...  4  Pixels replaced"}, 5, 60},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        fitspar.saturate(1) = c.saturate;
+        xovarm.adusat = c.adusat;
+        ConsoleCapture cap(c.input);
+        EXPECT_TRUE(searchpix(1, c.n2, c.t2, "", c.mode, p));
+        EXPECT_EQ(cap.lines(), c.lines) << c.what;
+        for (int j = 1; j <= 10; ++j)
+            for (int i = 1; i <= 10; ++i) {
+                const int v = value(i, j);
+                const bool hit = c.rep != 0 && (c.mode == kSearchReplaceAbove ? v > c.limit : v < c.limit);
+                EXPECT_EQ(p.ix(i, j, 1), hit ? c.rep : v) << c.what << " " << i << "," << j;
+            }
+        EXPECT_EQ(pic.nfl(6, 1), c.rep != 0 ? 1 : 0) << c.what;
     }
 }
 

@@ -2,13 +2,18 @@
 // most 10 counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/frames.h"
+#include "common/header.h"
+#include "common/xovarm.h"
 #include "pipeline/satpix.h"
 #include "support/picture.h"
+#include "support/records.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -98,16 +103,46 @@ TEST_F(SatPix, IdenticalFramesGiveIdenticalResults) {
         for (int i = 1; i <= kN; ++i) ASSERT_EQ(pc.at(i, j, 1), pc.at(i, j, 2)) << i << "," << j;
 }
 
-TEST_F(SatPix, TopZeroAsksAndABlankAnswerTakesEveryPixel) {
-    pc.fill(0, 1);
-    pc.at(3, 3) = -1;
-    ConsoleCapture cap("\n");
-    int nfr = 1, top = 0;
-    fixsatpix(nfr, top, pc.p());
-    const std::string out = cap.output();
-    EXPECT_EQ(out.rfind("  Enter top pixel value that needs to be replaced [     0]: ", 0), 0u) << out;
-    EXPECT_EQ(count_line(cap.lines()), kN * kN - 1);
-    EXPECT_EQ(pc.at(3, 3), -1);
+// Top 0 asks, offering the frame's saturation: SATURATE, else adusat.
+// Enter then perturbs the saturated pixels only; with no saturation known
+// nothing is offered and a blank answer ends the command with one line.
+// A typed 0 takes every pixel of 0 or more.
+TEST_F(SatPix, TopZeroOffersTheSaturation) {
+    struct Case {
+        const char* what;
+        float saturate, adusat;
+        std::string answer, prompt;
+        int count;  // -1: nothing perturbed, the command ended
+        std::string line;
+    };
+    const std::string q = "  Enter top pixel value that needs to be replaced";
+    const std::vector<Case> cases = {
+        {"SATURATE", 5000.0f, 6000.0f, "\n", q + " [  5000]: ", 10 * 20 + 16, ""},
+        {"adusat without SATURATE", 0.0f, 6000.0f, "\n", q + " [  6000]: ", 16, ""},
+        {"a typed value", 5000.0f, 6000.0f, "6000\n", q + " [  5000]: ", 16, ""},
+        {"nothing known", 0.0f, 0.0f, "\n", q + ": ", -1, "  *** a top value is needed, nothing done ***"},
+        {"nothing known, a typed value", 0.0f, 0.0f, "5000\n", q + ": ", 10 * 20 + 16, ""},
+        {"a typed 0 takes every pixel", 5000.0f, 6000.0f, "0\n", q + " [  5000]: ", kN * kN, ""},
+    };
+    for (const Case& c : cases) {
+        xovtest::SavedRecords saved;
+        SetUp();
+        plateau(pc, 1);
+        const std::vector<std::int32_t> before(pc.w.begin(), pc.w.end());
+        fitspar.saturate(1) = c.saturate;
+        xovarm.adusat = c.adusat;
+        ConsoleCapture cap(c.answer);
+        int nfr = 1, top = 0;
+        EXPECT_TRUE(fixsatpix(nfr, top, pc.p()));
+        const std::string out = cap.output();
+        EXPECT_EQ(out.rfind(c.prompt, 0), 0u) << c.what << "\n" << out;
+        EXPECT_EQ(count_line(cap.lines()), c.count) << c.what << "\n" << out;
+        if (c.count < 0) {
+            EXPECT_EQ(out, c.prompt + c.line + "\n") << c.what;
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), pc.w.begin())) << c.what;
+            EXPECT_EQ(pic.nfl(6, 1), 0) << c.what;
+        }
+    }
 }
 
 TEST_F(SatPix, PromptAnswerAndEndOfInput) {
