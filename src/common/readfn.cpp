@@ -21,14 +21,17 @@ int read_file_name(std::string& fnin, std::string_view fnint, std::string& fnout
     // A name from the command line is held in the same field as an answer.
     if (!ask) fnin = std::string(fnint.substr(0, static_cast<std::size_t>(field)));
     for (;;) {
+        bool asked = false;
         if (ask) {
             if (inout == 'o')
                 out("  Enter output " + fmt::A(ext, 4) + " file name, n=no save (dflt: " + fmt::A(fnin, lent + 4) + "): ");
             else
                 out("  Enter input " + fmt::A(ext, 4) + " file name [" + fmt::A(fnin, lent + 4) + "]: ");
+            const std::string offered = fnin;
             const int st = readstrd(field, fnin);
             if (st == kReadEof) return kFnEof;
             if (st == kReadError) continue;
+            asked = fnin == offered;
         }
         ask = true;
 
@@ -61,6 +64,12 @@ int read_file_name(std::string& fnin, std::string_view fnint, std::string& fnout
         }
         if (stem == 0) {
             outln(ff("  *** zero length name NOT allowed ****"));
+            // No name was offered and none was given: asking again would
+            // take the script's next line for the name.
+            if (asked) {
+                outln(kNoUsableAnswer);
+                return kFnEof;
+            }
             continue;
         }
         if (stem > 0) {
@@ -83,6 +92,13 @@ void name_length(std::string& filen, int& nc, int& ip, bool dots) {
                 return;
             }
             if (st == kReadError) continue;
+            // A blank answer names nothing: reading on would take the
+            // script's next line for the name.
+            if (isblank_text(filen)) {
+                outln(kNoUsableAnswer);
+                ip = -999;
+                return;
+            }
         }
         auto col = [&](int i) { return static_cast<std::size_t>(i) <= filen.size() ? filen[static_cast<std::size_t>(i - 1)] : ' '; };
         for (int i = 1; i <= 20; ++i) {

@@ -42,6 +42,33 @@ CentreDefaults cpsf_last;
 
 const char* const kNotEnoughFrames = "   *** NOT ENOUGH CORE FRAMES TO DO THIS COMMAND ***";
 
+// Enter at the question after an iteration goes on with the next one;
+// once both increments are at most this, the shift has converged and
+// Enter ends the iterations instead.
+constexpr float kConverged = 0.005f;
+// Enter goes on at most this many times in a row: an iteration that does
+// not settle is not repeated for ever, and the script's next lines are
+// never taken for answers.
+constexpr int kMaxBlankGoOn = 3;
+
+// Whether a blank answer after an iteration ends the iterations (with a
+// line saying why); blanks counts the blank answers in a row.
+bool blank_ends(const std::string& ans, float dx, float dy, int& blanks) {
+    if (ans.find_first_not_of(' ') != std::string::npos) {
+        blanks = 0;
+        return false;
+    }
+    if (std::fabs(dx) <= kConverged && std::fabs(dy) <= kConverged) {
+        outln("  ... increments at most 0.005: the shift has converged, iterations end");
+        return true;
+    }
+    if (++blanks >= kMaxBlankGoOn) {
+        outln("  ... Enter three times in a row: iterations end");
+        return true;
+    }
+    return false;
+}
+
 // Size of a cut-out with the default kernel: 2 * isincf + 1.
 int kernel_cut() { return 2 * xovarm.isincf + 1; }
 
@@ -147,7 +174,7 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
             outln("   +++ TRY AGAIN +++ ");
     }
     save_beside(kf1, p, false);
-    int n = 0;
+    int n = 0, blanks = 0;
     for (;;) {
         sincshif(kf1, txsh, tysh, p);
         const float centre = static_cast<float>(p.ix(ipsff, jpsff, kf1)) - psfsky;
@@ -163,6 +190,8 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
         print_shift(txsh, tysh, xsh, ysh);
         std::string ans;
         if (askstr("  Do you want to continue? (<cr>,y/n/e): ", 1, ans) == kReadEof || ans[0] == 'n') return true;
+        // Ended as by "n": the work frame keeps the total shift.
+        if (blank_ends(ans, xsh, ysh, blanks)) return true;
         if (ans[0] == 'e' && !ask2r("    Enter delta I and J (df:" + two4(xsh, ysh, 8) + "): ", xsh, ysh)) return true;
         txsh += xsh;
         tysh += ysh;
@@ -243,7 +272,7 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
     outln(" ..Initial guess (I, J axis shifts):" + two4(txsh, tysh, 8));
     outln("      First 5 interations are automatic...");
     save_beside(kf1, p, false);
-    int n = 0;
+    int n = 0, blanks = 0;
     for (;;) {
         psincshif(kf1, txsh, tysh, ipsff, jpsff, 3, p);
         const Grid g = grid5(p, kf1, ipsff, jpsff, sky, 1.0f);
@@ -258,6 +287,8 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
             outln("  Enter: y (dflt):continue=dflt / e:user entered shift");
             std::string ans;
             if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) return false;
+            // Ended as at an end of input: the window stays shifted.
+            if (blank_ends(ans, dx, dy, blanks)) return false;
             c = ans[0];
         }
         save_beside(kf1, p, true);

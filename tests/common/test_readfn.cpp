@@ -186,7 +186,7 @@ TEST(Readfn, ZeroLengthNameAsksAgain) {
         xovtest::ConsoleCapture cap("\nimg\n");
         std::string fnin, fnout;
         EXPECT_EQ(readfn(fnin, ".x", fnout, "fit", 'o', 14), kFnEof);
-        EXPECT_EQ(cap.output(), kZero + q1 + kZero + q1 + kNoUsableAnswer + "\n");
+        EXPECT_EQ(cap.output(), kZero + q1 + kZero + kNoUsableAnswer + "\n");
     }
 }
 
@@ -236,6 +236,7 @@ TEST(Rdfiln, LengthAndExtension) {
         {true, "abcdefghijklmnopqrst", "ok\n", 2, 0, retry},  // no blank within 20 columns
         {true, "", "abcdefghijklmnopqrstu\nok.x\n", 2, 1, retry},
         {true, "", "", -1, -999, ""},
+        {true, "", "\nimage\n", -1, -999, std::string(kNoUsableAnswer) + "\n"},  // a blank name ends, unread on
         {false, "abc.fits", "", 8, 0, ""},
         {false, "a.b c", "", 3, 0, ""},
         {false, "", "x.y\n", 3, 0, ""},
