@@ -1,11 +1,12 @@
-// The reference star taken by Enter in "xovh", "auph" and "aucp", and the
-// PSF stamps "galf" cuts from it: 16-bit frames (SATURATE 65535) whose
-// saturated stars bleed along their columns (two share a column, a faint
-// star sits on a trail), on a sky of 1000 and of 33,000, and a field
-// without saturation whose cosmic-ray hits peak above every star.  Every
-// reference question answered with Enter, the reference is a real,
-// unsaturated star: the .phm FWHM is the stars' own within 10 %, the
-// stars come out as stars, and the PSF stamps hold a star, not a hit.
+// The reference star taken by Enter in "xovh" (with one PSF sector and
+// without), "auph" and "aucp", the PSF stamps "galf" cuts from it, and the
+// stars "aref" keeps: 16-bit frames (SATURATE 65535) whose saturated stars
+// bleed along their columns (two share a column, a faint star sits on a
+// trail), on a sky of 1000 and of 33,000, and a field without saturation
+// whose cosmic-ray hits peak above every star.  Every reference question
+// answered with Enter, the reference is a real, unsaturated star: the .phm
+// FWHM is the stars' own within 10 %, the stars come out as stars, and the
+// PSF stamps hold a star, not a hit.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -237,6 +238,9 @@ TEST_P(ReferenceEnter, EnterTakesARealUnsaturatedStar) {
     const std::vector<Run> runs = {
         // No re-centring, proceed, Enter, no plot, no change.
         {"xh", "xovh 1 xh c 21\nn\n\n\nn\nn\n"},
+        // Without sectors the star-number question takes the place of
+        // the sector's reference question.
+        {"x0", "set npsfsec 0\nxovh 1 x0 c 21\nn\n\n\nn\nn\nset npsfsec 1\n"},
         // Enter, no plot, no magnitude plot.
         {"au", "auph 1 au c 21\n\nn\nn\n"},
         {"ac", "aucp 1 ac c 21\n\nn\nn\n"},
