@@ -130,7 +130,7 @@ namespace {
 constexpr int kFirstDmax = 21;      // the first default of the largest diameter
 constexpr int kStep = 2;            // the series' diameter step, whatever ideld is
 constexpr int kAucpNumberWidth = 4;  // the object number's columns in the .phm file
-constexpr int kSatMargin = 5000;    // reference stars stay this far below adusat
+constexpr int kSatMargin = 5000;    // automatic reference stars stay this far below the saturation level
 constexpr int kSkyBuffer = 50'000;
 constexpr int kCommentLen = 60;
 constexpr int kThinRing = 8;        // a sky ring this thin starts an aperture further in
@@ -257,8 +257,8 @@ using Classes = GrowthClasses;
 void end_note(bool& ended) { growth_end_note(ended); }
 
 // The reference stars, FWHM, zero point and classes (label R).
-void reference(Tables& t, const Series& s, int ni, int nj, Classes& c, bool& ended) {
-    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), xovarm.adusat - static_cast<float>(kSatMargin), kStep};
+void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended) {
+    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr};
     growth_reference(t, s.nap, ni, nj, o, c, ended);
     growth_classify(t, c, s.nap);
 }
@@ -283,8 +283,8 @@ bool answer(std::string_view prompt, char& c) {
 }
 
 // The plot and change dialogue (label P); an end of input ends it as "n".
-void dialogue(Tables& t, const Series& s, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended) {
-    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, ni, nj, c, ended); });
+void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended) {
+    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, nfr, ni, nj, c, ended); });
 }
 
 // The question of the printer plot, which draws nothing; after "y" and a
@@ -349,8 +349,8 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
 
     Classes c;
     bool ended = false;
-    reference(t, s, ni, nj, c, ended);
-    if (!ended) dialogue(t, s, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended);
+    reference(t, s, nfr, ni, nj, c, ended);
+    if (!ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended);
     if (!ended) mag_plot_question(t, s.nap, ended);
     if (fnout == "n") return true;
     OutFile f;

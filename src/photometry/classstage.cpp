@@ -15,6 +15,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "photometry/growthcurve.h"
+#include "photometry/photsat.h"
 #include "photometry/refcurves.h"
 #include "photometry/refstars.h"
 
@@ -38,6 +39,7 @@ struct Stage {
     const ClassOptions& opt;
     PhotTable view;
 
+    float sat = 0.0f; // the frame's saturation level
     int npsfsec = 0;  // sectors per axis as used (at most 5; 0 or less: a star set)
     int naa = 1;      // the central sector
     int iexapf = 0;   // extrapolation aperture of the reference-star choice (may be lowered)
@@ -129,14 +131,14 @@ struct Stage {
                     // Inside the pipeline the stars are chosen without a
                     // question; the mode code stays as it was.
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
-                } else if (refstar(sec, view, run.nap, copy, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
+                    refstar(sec, view, run.nap, automatic, sat, sat, xovarm.irefmin, iexapf, b, npsfsec);
+                } else if (refstar(sec, view, run.nap, copy, sat, sat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
                     // The input has ended: this sector's stars are chosen
                     // automatically, and the mode code stays as it was.
                     outln(kEofSector);
                     copy = ipart;
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, xovarm.adusat, xovarm.adusat, xovarm.irefmin, iexapf, b, npsfsec);
+                    refstar(sec, view, run.nap, automatic, sat, sat, xovarm.irefmin, iexapf, b, npsfsec);
                 }
                 last = copy;
                 if (sec.nref() == 0) {
@@ -173,7 +175,7 @@ struct Stage {
         fwhm = 0.0f;
         bool ended = false;
         const SectorBounds picture{0, run.ni, 0, run.nj};
-        if (inrefst(set, view, run.nap, npsfsec, xovarm.adusat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
+        if (inrefst(set, view, run.nap, npsfsec, sat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
             if (!ended) return false;
             outln(kEofSet);
             set = RefSet{};
@@ -265,7 +267,7 @@ struct Stage {
         const int ids = t.ids[v];
         if (extrapolate) magext(ids, r.idsreft, t.exmag[v], isomag(n), r.refstt);
         const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
-        classif(run.nap, t.pk[v], curve(n), t.exmag[v], ids, r.refstt, r.idsreft, aa, t.sky[v], xovarm.adusat * xovarm.raduclas,
+        classif(run.nap, t.pk[v], curve(n), t.exmag[v], ids, r.refstt, r.idsreft, aa, t.sky[v], sat * xovarm.raduclas,
                 std::clamp(xovarm.isdap, 1, 2), clpc, t.iclp[v], t.delmag[v], clsct, t.icls[v], t.sumdel[v]);
     }
 
@@ -420,6 +422,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         res.end = true;
         return res;
     }
+    s.sat = phot_saturation(run.nfr);
     s.npsfsec = xovarm.npsfsec;
     if (s.npsfsec > kMaxSectorAxis) {
         outln(ff("  +++ npsfsec", s.npsfsec, "taken as", kMaxSectorAxis, "+++"));

@@ -8,8 +8,9 @@
 // limits and classify again.
 //
 // The parameters come from the record xovarm (npsfsec, nvpsf, irefmin,
-// isdap, rrefmax, raduclas, clpc, clsc, sseqmag, bgmag, adusat, ideld), the
-// first diameter from apert (iapmin), the plot devices from plotdev.
+// isdap, rrefmax, raduclas, clpc, clsc, sseqmag, bgmag, ideld), the first
+// diameter from apert (iapmin), the plot devices from plotdev; the
+// saturation level is the frame's (photsat.h).
 #pragma once
 
 #include <array>
@@ -50,6 +51,7 @@ struct ClassRun {
     int ipsfextend = 0;       // 1: stars of a typed list or file get the aperture iexap1
     int nsct = 0;             // section number of the frame
     std::string_view name;    // output file name: the plot's title and file
+    int nfr = 0;              // the frame: its saturation level (photsat.h)
 };
 
 // What the sinc-shifted photometry ("psph") changes.

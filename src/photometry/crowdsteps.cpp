@@ -26,6 +26,7 @@
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/localsky.h"
+#include "photometry/photsat.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {
@@ -498,7 +499,9 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         int npt = 0;
         mkline(bi, bj, ii, jj, npt, kLineValues, std::span<float>(line).subspan(1), r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv);
         if (npt < 1) continue;
-        const bool saturated = r.f.inside(bi, bj) && r.f.at(bi, bj) > nint(xovarm.adusat);
+        // A saturated neighbour: by the frame's level (its SATURATE card
+        // where it has one), which a bright sky does not reach.
+        const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > phot_saturation(r.nfr);
         const int start = saturated ? 5 : 2;
         int pmin = std::min(start - 1, npt);
         float vmin = line[static_cast<std::size_t>(pmin)];
@@ -578,6 +581,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     cr.iexap1 = iexap1;
     cr.ipsfextend = ipsfextend;
     cr.nsct = pic.nsct(r.nfr);
+    cr.nfr = r.nfr;
     cr.name = name;
     return classstage(ct, cr, mode, opt);
 }

@@ -17,6 +17,7 @@
 #include "numeric/numlib.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
+#include "photometry/photsat.h"
 #include "photometry/refstars.h"
 
 namespace xov {
@@ -138,12 +139,14 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     int ipart = o.ipart;
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
-    if (refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.adusat, xovarm.irefmin, iexap, whole, 1) == 1) {
+    c.sat = phot_saturation(o.nfr);
+    const float autolim = c.sat - o.margin;
+    if (refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
         // The measured list is not lost to an end of input.
         outln("  +++ end of input: reference stars chosen automatically +++");
         noted = true;
         ipart = 1;
-        refstar(c.ref, t.view(), nap, ipart, o.sat, xovarm.adusat, xovarm.irefmin, iexap, whole, 1);
+        refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1);
     }
     if (c.ref.nref() == 0) {
         c.idsref = 0;
@@ -179,7 +182,7 @@ void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
         } else {
             magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
             classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
-                    t.sky[x], xovarm.adusat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
+                    t.sky[x], c.sat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
         }
         outln("  #" + fmt::Ifull(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
               fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));

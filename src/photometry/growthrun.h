@@ -39,13 +39,15 @@ struct GrowthTables {
     PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij, zsig}; }
 };
 
-// The classification of a list: reference curve, zero point, limits.
+// The classification of a list: reference curve, zero point, limits and
+// the frame's saturation level.
 struct GrowthClasses {
     RefCurve ref;
     int idsref = 0;  // the extrapolation aperture (0: no reference star)
     float aa = 0.0f;
     float fwhm = 0.0f;
     std::array<float, 3> clsct{};
+    float sat = 0.0f;
 };
 
 // The growth curve of object n from its aperture sums ri and the areas of
@@ -61,13 +63,16 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
 void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel);
 
 // How a command chooses its reference stars: refstar's start (0 asks, 1
-// chooses automatically), the largest extrapolation aperture, the level
-// reference stars stay below and the diameter step of the FWHM estimate.
+// chooses automatically), the largest extrapolation aperture, the margin
+// the automatic choice keeps below the saturation level, the diameter step
+// of the FWHM estimate and the frame measured (its saturation level,
+// photsat.h).
 struct GrowthRefChoice {
     int ipart = 0;
     int iexap = 0;
-    float sat = 0.0f;
+    float margin = 0.0f;
     int step = 2;
+    int nfr = 0;
 };
 
 // The largest diameter of a series: `entry` when it exceeds the first

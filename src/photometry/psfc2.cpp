@@ -1,9 +1,10 @@
 // The concentration test of reference-star candidates: each candidate is
 // measured with the partial-pixel engine against the other candidates as
-// neighbours, every candidate serves as a reference for all, and those
-// whose growth curve is fuzzier than a star's (C2 below the threshold) or
-// cannot be compared (C2 above 50) are removed, pass after pass, until a
-// pass removes nothing.
+// neighbours, every candidate as wide as the stars (starwidth.h) serves as
+// a reference for all, and those whose growth curve is fuzzier than a
+// star's (C2 below the threshold), cannot be compared (C2 above 50) or
+// that are narrower or wider than the stars (a cosmic-ray hit, a galaxy)
+// are removed, pass after pass, until a pass removes nothing.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,7 +37,9 @@
 #include "photometry/localsky.h"
 #include "photometry/neighbours.h"
 #include "photometry/partialpix.h"
+#include "photometry/photsat.h"
 #include "photometry/refcurves.h"
+#include "photometry/starwidth.h"
 
 namespace xov {
 
@@ -262,6 +265,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     std::array<float, kTableApertures + 1> sp{};
     const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
     const std::array<float, 3> clsc{xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    const float sat = phot_saturation(nfr);
     float thr = xovarm.clsc(2) - 0.015f;
     Pass c;
 
@@ -359,13 +363,26 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.ids[x] = std::max(std::min(nstop, maxids), 1);
         }
 
-        // Every candidate on the picture is a reference for all.
+        // A candidate narrower than the stars (a cosmic-ray hit) or wider
+        // (a galaxy, a blend) is deleted with the fuzzy ones, the same rule
+        // as for every reference star taken without being named; it is no
+        // reference for the others meanwhile (a hit's curve would make the
+        // stars around it look fuzzy).
+        std::vector<int> measured;
+        for (int k = 1; k <= n; ++k)
+            if (c.outside[at(k)] == 0) measured.push_back(k);
+        const PhotTable view{n, c.mags, c.pk, c.sky, c.sn, c.reali, c.realj, c.ids, ipsf, jpsf, c.zsig};
+        const std::vector<char> starlike = star_widths(view, measured, sat);
+        std::vector<char> unlike(static_cast<std::size_t>(n) + 1, 0);
+        for (std::size_t q = 0; q < measured.size(); ++q) unlike[static_cast<std::size_t>(measured[q])] = starlike[q] == 0 ? 1 : 0;
+
+        // Every other candidate on the picture is a reference for all.
         RefSet set;
         std::vector<int> setno(static_cast<std::size_t>(n), -1);
         float aa = 0.0f;
         for (int k = 1; k <= n; ++k) {
             const std::size_t x = at(k);
-            if (c.outside[x] != 0) continue;
+            if (c.outside[x] != 0 || unlike[static_cast<std::size_t>(k)] != 0) continue;
             setno[x] = set.nref();
             GrowthCurve g;
             g.fill(kNoMag);
@@ -393,21 +410,27 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 RefResult r;
                 // The candidate's own curve is left out of its reference:
                 // compared with itself its C2 would be 0 whatever its shape.
-                const std::size_t q = static_cast<std::size_t>(setno[x]);
-                set_swap(set, q, static_cast<std::size_t>(set.nref() - 1));
-                const RefEntry own = set_pop(set);
+                const bool member = setno[x] >= 0;
+                const std::size_t q = static_cast<std::size_t>(std::max(setno[x], 0));
+                RefEntry own;
+                if (member) {
+                    set_swap(set, q, static_cast<std::size_t>(set.nref() - 1));
+                    own = set_pop(set);
+                }
                 if (set.nref() > 0) {
                     if (xovarm.nvpsf == 1)
                         refstcurv1(c.reali[x], c.realj[x], set, r, delx, dely, rmaxsq);
                     else
                         refstcurv(c.reali[x], c.realj[x], set, r, delx, dely, rmaxsq, std::clamp(xovarm.nvpsf, 1, 4));
                 }
-                set_push(set, own);
-                set_swap(set, q, static_cast<std::size_t>(set.nref() - 1));
+                if (member) {
+                    set_push(set, own);
+                    set_swap(set, q, static_cast<std::size_t>(set.nref() - 1));
+                }
                 if (r.idsreft > 0) {
                     magext(c.ids[x], r.idsreft, c.exmag[x], m[static_cast<std::size_t>(c.ids[x] - 1)], r.refstt);
                     classif(s.nap, c.pk[x], m.first(static_cast<std::size_t>(s.nap)), c.exmag[x], c.ids[x], r.refstt, r.idsreft, aa, c.sky[x],
-                            xovarm.adusat * xovarm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x]);
+                            sat * xovarm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x]);
                 }
                 if (!std::isfinite(c.sumdel[x])) c.sumdel[x] = kNoMag;
                 if (!std::isfinite(c.exmag[x])) c.exmag[x] = kNoMag;
@@ -429,7 +452,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         for (;;) {
             del.clear();
             for (int k = 1; k <= n; ++k)
-                if (c2_fuzzy(c.sumdel[at(k)], thr)) del.push_back(k);
+                if (c2_fuzzy(c.sumdel[at(k)], thr) || unlike[static_cast<std::size_t>(k)] != 0) del.push_back(k);
             if (del.empty()) {
                 outln(" ... no fuzzy objects in list ...");
                 return kRefDone;

@@ -18,6 +18,7 @@
 #include "numeric/stripsky.h"
 #include "objects/liststore.h"
 #include "photometry/autoref.h"
+#include "photometry/photsat.h"
 
 namespace xov {
 
@@ -65,7 +66,10 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
     float sky = 0.0f, sig = 0.0f;
     stripsky(nfr, 1, 1, nii, njj, 10, sky, sig, 0, p);
 
-    const int ihigh = nint(static_cast<double>(xovarm.adusat * 0.95f));
+    // The high limit keeps candidates below the frame's saturation level
+    // (its SATURATE card where it has one): adusat alone would refuse
+    // every star on a sky above it.
+    const int ihigh = nint(static_cast<double>(phot_saturation(nfr) * 0.95f));
     float frac = 0.1f;
     if (!lower_fraction(sky, ihigh, frac)) return kRefEof;
     outln(ff("  adulow: ", frac));

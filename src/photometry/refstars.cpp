@@ -15,6 +15,7 @@
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "numeric/skyratio.h"
+#include "photometry/starwidth.h"
 
 namespace xov {
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kMaxRef = 10;        // stars of one sector
 constexpr int kMaxCand = 50;       // candidates listed
+constexpr int kMaxWidthSample = 1000;  // bright objects that give the stars' width
 constexpr int kMaxSetRead = 3000;  // numbers or file lines of the star set
 constexpr float kSharp = 0.05f;    // C2 beyond this deviates
 constexpr float kMinSn = 20.0f;    // S/N of a set star at least
@@ -45,11 +47,11 @@ bool number_list(const std::string& text, int nmax, std::vector<int>& nums) {
 
 // The choice of reference stars in one sector.
 struct Chooser {
-    Chooser(const PhotTable& t_, int nap_, float adusat_, float satlev_, int iexap_, const SectorBounds& b_, int npsfsec_)
-        : t(t_), nap(nap_), adusat(adusat_), satlev(satlev_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
+    Chooser(const PhotTable& t_, int nap_, float autolim_, float satlev_, int iexap_, const SectorBounds& b_, int npsfsec_)
+        : t(t_), nap(nap_), autolim(autolim_), satlev(satlev_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
     const PhotTable& t;
     int nap;
-    float adusat;  // the automatic choice stays below it
+    float autolim;  // the automatic choice stays below it
     float satlev;  // the saturation level
     int iexap;
     SectorBounds b;
@@ -59,6 +61,7 @@ struct Chooser {
     int relax = 0;
     int nrefmin = 1;
     std::vector<int> cand;                   // ascending by rounded peak
+    std::vector<char> starlike;              // per candidate: 1 when as wide as the frame's stars
     std::vector<int> fuzzy;                  // rejected as too fuzzy
 
     bool in_sector(int n) const { return t.i(n) > b.ix1 && t.i(n) <= b.ix2 && t.j(n) > b.jy1 && t.j(n) <= b.jy2; }
@@ -83,6 +86,16 @@ struct Chooser {
             outln("  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++");
         }
         std::stable_sort(cand.begin(), cand.end(), [&](int a, int bb) { return nint(t.peak(a)) < nint(t.peak(bb)); });
+        // The width of the frame's stars is taken over the objects of the
+        // whole picture that pass the same limits, so that a sector whose
+        // only bright object is a hit does not take the hit's width as
+        // the stars'.
+        std::vector<int> bright;
+        for (int n = 1; n <= t.nob && static_cast<int>(bright.size()) < kMaxWidthSample; ++n)
+            if (t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n))) bright.push_back(n);
+        const float typical = typical_width(t, bright, satlev);
+        starlike.assign(cand.size(), 0);
+        for (std::size_t k = 0; k < cand.size(); ++k) starlike[k] = star_width(peak_width(t, cand[k]), typical) ? 1 : 0;
     }
     void relaxed() {
         e *= 0.6f;
@@ -103,19 +116,30 @@ struct Chooser {
     }
     bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
     bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
-    bool usable(int n) const { return t.peak(n) + t.skyv(n) < adusat && t.iso(n) > iexap / 2; }
-    // A star whose peak reaches the saturation level (clipped by the
-    // picture's range, or beyond the detector's linear range) has a flat
-    // top: its growth curve is wider than a star's and would make every
-    // true star look too sharp.  It is no reference, taken by default or
-    // adopted.  The brightest candidate below the level, 0 when none.
-    int brightest_unsaturated() const {
-        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return t.peak(n) + t.skyv(n) < satlev; });
+    // What a reference star taken without being named must be, by
+    // default, adopted or chosen automatically: a real star.
+    // - Unsaturated: a star whose peak reaches the saturation level
+    //   (clipped by the picture's range, or beyond the detector's linear
+    //   range) has a flat top; its growth curve is wider than a star's and
+    //   would make every true star look too sharp.
+    // - As wide as the frame's stars: a cosmic-ray hit, all of its light
+    //   in a pixel or two, gives a FWHM of a pixel and a curve that makes
+    //   every star look fuzzy; a galaxy the reverse.
+    // - Isolated: its curve reaches beyond half the extrapolation aperture.
+    bool sound(int n) const {
+        const auto k = static_cast<std::size_t>(std::find(cand.begin(), cand.end(), n) - cand.begin());
+        return k < starlike.size() && starlike[k] != 0 && t.peak(n) + t.skyv(n) < satlev && t.iso(n) > iexap / 2;
+    }
+    // The automatic choice also keeps the caller's margin below the level.
+    bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && sound(n); }
+    // The brightest sound candidate, 0 when none.
+    int brightest_sound() const {
+        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return sound(n); });
         return it == cand.rend() ? 0 : *it;
     }
 };
 
-constexpr const char* kAllSaturated = "  +++ every candidate is saturated: no reference star taken +++";
+constexpr const char* kNoSound = "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++";
 
 // The combined curve of the stars: summed peaks and fluxes, a star's
 // share carried on beyond its own curve by the others' growth.
@@ -195,8 +219,8 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
 }
 
 // More than three relaxations: the sector is given up (false: left
-// without stars) or, with a single sector and an unsaturated candidate,
-// takes the brightest such alone.
+// without stars) or, with a single sector and a sound candidate, takes the
+// brightest such alone.
 bool give_up(const Chooser& ch, std::vector<int>& taken) {
     outln("  **** GAVE UP IN FINDING REFERENCE****");
     taken.clear();
@@ -204,13 +228,13 @@ bool give_up(const Chooser& ch, std::vector<int>& taken) {
         outln("   Setting Nref to 0 for this sector");
         return false;
     }
-    outln("   +++ adopting the brightest object ++++");
-    const int n = ch.brightest_unsaturated();
+    const int n = ch.brightest_sound();
     if (n == 0) {
-        outln(kAllSaturated);
+        outln(kNoSound);
         outln("   Setting Nref to 0 for this sector");
         return false;
     }
+    outln("   +++ adopting the brightest object ++++");
     taken = {n};
     return true;
 }
@@ -266,10 +290,10 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
 
 }  // namespace
 
-int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat, float satlev, int nrefmin, int& iexap,
+int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec) {
     iexap = std::min(iexap, nap - 1);
-    Chooser ch(t, nap, adusat, satlev, iexap, b, npsfsec);
+    Chooser ch(t, nap, autolim, satlev, iexap, b, npsfsec);
     ch.nrefmin = nrefmin;
     res = RefCurve{};
     ch.search();
@@ -294,9 +318,9 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float adusat
                     outln("   Setting Nref to 0 for this sector");
                     return 0;
                 }
-                const int n = ch.brightest_unsaturated();
+                const int n = ch.brightest_sound();
                 if (n == 0) {
-                    outln(kAllSaturated);
+                    outln(kNoSound);
                     outln("   Setting Nref to 0 for this sector");
                     return 0;
                 }
@@ -508,7 +532,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
 
 }  // namespace
 
-int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
+int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
             const SectorBounds& picture, bool* input_ended) {
     outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
     if (input_ended != nullptr) *input_ended = false;
@@ -533,14 +557,15 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat,
     };
     if (st == kBlankAnswer) {
         // A blank answer takes the star that a single sector over the
-        // whole picture takes by default: the brightest candidate below
-        // the saturation level, alone, without the checks of a typed list
-        // (as there, its curve may end before the last aperture).
-        Chooser ch(t, nap, adusat, adusat, iexap, picture, npsfsec);
+        // whole picture takes by default: the brightest sound candidate
+        // (unsaturated, as wide as the stars, isolated), alone, without
+        // the checks of a typed list (as there, its curve may end before
+        // the last aperture).
+        Chooser ch(t, nap, sat, sat, std::min(iexap, nap - 1), picture, npsfsec);
         ch.search();
-        const int n = ch.brightest_unsaturated();
+        const int n = ch.brightest_sound();
         if (n == 0) {
-            if (!ch.cand.empty()) outln(kAllSaturated);
+            if (!ch.cand.empty()) outln(kNoSound);
             return 0;
         }
         outln(ff("  ___ default ref star # ", n, " used"));
@@ -556,7 +581,7 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float adusat,
         // Saturated: the peak with its sky (the pixel's value) above the
         // saturation level.  The net peak alone would let a star clipped
         // on a bright sky through.
-        if (t.peak(n) + t.skyv(n) > adusat) {
+        if (t.peak(n) + t.skyv(n) > sat) {
             outln(" ++ obj" + fmt::I(n, 6) + " saturated (pk:" + fmt::F(t.peak(n), 7, 0) + ").  Not used");
             continue;
         }

@@ -16,26 +16,31 @@ struct SectorBounds {
 
 // Up to 10 reference stars of one sector into out (curve, peak, aperture,
 // stars): ipart 1 chooses automatically and asks nothing, any other value
-// asks ("fix" sets ipart to 1); the automatic choice takes stars whose
-// peak with its sky stays below adusat (a caller may keep a margin below
-// the saturation level), the blank answer and the brightest object adopted
-// when the automatic choice gives up stay below satlev, the saturation
-// level; nrefmin the least an automatic choice should find; iexap is first
-// lowered to at most nap - 1.  npsfsec: the sectors per axis.  Returns 1
-// at an end of input at a question, else 0.
-int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float adusat, float satlev, int nrefmin, int& iexap,
+// asks ("fix" sets ipart to 1).  Every star taken without being named (by
+// the blank answer, adopted when the automatic choice gives up, or chosen
+// automatically) is a real star: its peak with its sky below satlev, the
+// frame's saturation level (photsat.h); as wide as the candidates' stars
+// (starwidth.h), not a cosmic-ray hit nor a galaxy; isolated, its curve
+// reaching beyond iexap / 2.  The automatic choice also stays below
+// autolim (a caller may keep a margin below the saturation level).  When
+// no candidate is such a star, a line says so and none is taken.  nrefmin
+// the least an automatic choice should find; iexap is first lowered to at
+// most nap - 1.  npsfsec: the sectors per axis.  Returns 1 at an end of
+// input at a question, else 0.
+int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec);
 
 // The reference-star set from typed object numbers or a .ref file (in the
 // pipeline from pipeparm's arefname, asking nothing): stars with an
-// isolation aperture below nap, saturated or with S/N below 20 are left
-// out; at most irefmax.  A blank answer at the question takes the
-// brightest unsaturated candidate of the picture alone, as refstar's blank
-// answer does for a sector.  nsec: the frame's section number; ipsfextend
-// 1 gives every star the aperture iexap.  Returns 1 when the command must
-// be abandoned, else 0; *input_ended (when given) then tells whether it
-// was an end of input at the prompt.
-int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float adusat, int irefmax, int nsec, int ipsfextend, int iexap,
+// isolation aperture below nap, with a peak and sky above sat (the frame's
+// saturation level) or with S/N below 20 are left out; at most irefmax.
+// A blank answer at the question takes the star refstar's blank answer
+// takes for a single sector over the picture, alone, or none with a line
+// saying so.  nsec: the frame's section number; ipsfextend 1 gives every
+// star the aperture iexap.  Returns 1 when the command must be abandoned,
+// else 0; *input_ended (when given) then tells whether it was an end of
+// input at the prompt.
+int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
             const SectorBounds& picture, bool* input_ended = nullptr);
 
 }  // namespace xov

@@ -21,6 +21,7 @@
 #include "common/xovarm.h"
 #include "objects/liststore.h"
 #include "photometry/morphology.h"
+#include "photometry/photsat.h"
 #include "psf/feedme.h"
 #include "psf/gfitres.h"
 #include "psf/gfphm.h"
@@ -158,7 +159,10 @@ bool galfitdri(int nfr, const Pics& p) {
     if (objcat.jupos(nfr) == 0) objcat.jupos(nfr) = pic.njj(nfr);
     const int il = objcat.ilpos(nfr), iu = objcat.iupos(nfr), jl = objcat.jlpos(nfr), ju = objcat.jupos(nfr);
 
-    const long long satcut = static_cast<long long>(nint(xovarm.adusat)) - 1000;
+    // Objects whose pixel reaches within 1000 of the frame's saturation
+    // level (its SATURATE card where it has one, not adusat alone, which
+    // a sky above it would reach everywhere) are not fitted.
+    const long long satcut = static_cast<long long>(nint(phot_saturation(nfr))) - 1000;
     galfitres_t& res = galfitres();
     res.ngftot = 0;
     outln(ff(" Galfit file generation begins, S/N cut ", gp.snlim));

@@ -291,6 +291,32 @@ TEST_F(AutoRef, ArefKeepsOnlyIsolatedUnsaturatedStars) {
     }
 }
 
+// A cosmic-ray hit of two pixels on open sky passes the candidate search
+// (its pixel within the limits, nothing near it) and, sharper than any
+// star, the concentration test's C2: it is deleted as narrower than the
+// stars, and the stars alone are kept.
+TEST_F(AutoRef, ArfDropsACosmicRayHit) {
+    SimField sf;
+    sf.pict.at(200, 480) += 15000;
+    sf.pict.at(201, 480) += 9000;
+    xovtest::Objs l = sf.list;
+    l.push_back({200, 480, 0});  // the last in J order: the stars keep their numbers
+    xovtest::set_list(1, l);
+    const int hit = static_cast<int>(l.size());
+    ConsoleCapture cap("0.1\n15\n");
+    autoref(1, sf.pict.p(), 0);
+    const auto out = cap.lines();
+    std::vector<int> got = refobj_numbers();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, sf.stars) << xovtest::joined(out);
+    // The hit is in the search's candidates and in a deletion table.
+    char row[64];
+    std::snprintf(row, sizeof row, "%6d%6d%6d%7d   ", hit, 200, 480, sf.pict.at(200, 480));
+    bool shown = false;
+    for (const std::string& line : out) shown = shown || (line.size() == 36 && line.substr(3, 28) == row);
+    EXPECT_TRUE(shown) << xovtest::joined(out);
+}
+
 TEST_F(AutoRef, ArfWritesNothing) {
     SimField sf;
     ConsoleCapture cap("0.1\n15\n");
@@ -438,8 +464,9 @@ TEST_F(AutoRef, OptionDialogue) {
         {"e\n", ncand, {" -- The following objs are set for deletion --"}},
         // Delete the marked ones; the next pass finds none.
         {"y\ne\n", static_cast<int>(sf.stars.size()), {"  ...interation:  5  objects deleted ...", " ... no fuzzy objects in list ..."}},
-        // A new cut below every C2: nothing is marked any more.
-        {"s\n-5\n", ncand, {" .. setting new threshold :", " ... no fuzzy objects in list ..."}},
+        // A new cut below every C2: the galaxies stay marked as wider than
+        // the stars; the end of input keeps them.
+        {"s\n-5\n", ncand, {" .. setting new threshold :", " -- The following objs are set for deletion --"}},
         // Candidates 1 and 3 (and 99, not in the list) by number, then exit.
         {"x\n1 3 99 3\ne\n", ncand - 2, {"  ..interation:  2  objects deleted ..."}},
     };

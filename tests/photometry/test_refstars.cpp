@@ -40,8 +40,8 @@ struct Table {
     std::vector<float> rmag, pk, sky, sn, x, y, zsig;
     std::vector<int> ids, ii, ij;
     template <class Share>
-    void add(Share share, float peak, float s2n, int iso, int i, int j) {
-        for (int k = 1; k <= kTableApertures; ++k) rmag.push_back(static_cast<float>(-2.5 * std::log10(1.0e5 * share(std::min(k, kNap)))));
+    void add(Share share, float peak, float s2n, int iso, int i, int j, double flux = 1.0e5) {
+        for (int k = 1; k <= kTableApertures; ++k) rmag.push_back(static_cast<float>(-2.5 * std::log10(flux * share(std::min(k, kNap)))));
         pk.push_back(peak);
         sky.push_back(1000.0f);
         zsig.push_back(std::sqrt(1000.0f));  // the noise of a sky of 1000 counts
@@ -171,15 +171,16 @@ TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
     };
     const std::vector<Case> cases = {
         {"blank: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 0, {},
-         {"  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
+         {"  +++ no candidate is an isolated, unsaturated star: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
         {"automatic: both saturated", {20000, 29500}, {15000, 1000}, {12, 12}, 30000, 1, {},
-         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++",
-          "  +++ every candidate is saturated: no reference star taken +++", "   Setting Nref to 0 for this sector"}},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++",
+          "   Setting Nref to 0 for this sector"}},
         {"blank: the fainter unsaturated", {20000, 12000}, {15000, 15000}, {12, 12}, 30000, 0, {2}, {"   ___ default ref star #  2  used"}},
         // Object 2 is too crowded (ids 3) for the automatic choice: given
-        // up, the brightest unsaturated candidate is adopted.
-        {"automatic: adopting the brightest unsaturated", {20000, 12000}, {15000, 15000}, {12, 3}, 30000, 1, {2},
-         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
+        // up, no star is adopted, object 1 saturated, object 2 crowded.
+        {"automatic: the unsaturated one crowded", {20000, 12000}, {15000, 15000}, {12, 3}, 30000, 1, {},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++",
+          "   Setting Nref to 0 for this sector"}},
         // Object 1 (32000) lies within the automatic choice's margin but
         // below the saturation level.
         {"blank: within the margin", {20000, 12000}, {12000, 12000}, {12, 12}, 35000, 0, {1}, {"   ___ default ref star #  1  used"}},
@@ -206,6 +207,85 @@ TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
             at = find_end(out, l, at + 1);
             EXPECT_GE(at, 0) << l;
         }
+    }
+}
+
+// A bright field as measured: a cosmic-ray hit with all of its light in
+// its peak pixel, brighter than every star; an exponential galaxy, its
+// light spread far beyond its peak; three stars of sigma 1.5 (a peak of
+// 0.068 of the light), the first crowded (ids 3) when asked.  Taken
+// without being named, the reference is the brightest star that is
+// isolated, whatever outshines it; with no such star, none is taken and a
+// line says so.
+Table bright_field(bool crowded) {
+    Table t;
+    const auto star = [](int k) { return gauss(1.5, k); };
+    t.add([](int) { return 1.0; }, 25000, 900, 12, 100, 100, 25000.0);
+    t.add([](int k) { return disc(2.5, k); }, 15300, 800, 12, 200, 100, 6.0e5);
+    t.add(star, 10245, 700, crowded ? 3 : 12, 300, 100, 1.5e5);
+    t.add(star, 6830, 500, 12, 100, 200, 1.0e5);
+    t.add(star, 5464, 400, 12, 200, 200, 0.8e5);
+    return t;
+}
+
+TEST_F(RefStars, TheDefaultIsAStarNotAHitNorAGalaxy) {
+    struct Case {
+        const char* what;
+        bool crowded;
+        int ipart;
+        std::string input;
+        std::vector<int> stars;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"blank", false, 0, "\n", {3}, {"   ___ default ref star #  3  used"}},
+        {"blank, the brightest star crowded", true, 0, "\n", {4}, {"   ___ default ref star #  4  used"}},
+        {"automatic", false, 1, "", {3, 4, 5}, {}},
+        {"auto answered", false, 0, "auto\n", {3, 4, 5}, {}},
+        // Typed numbers are taken as typed.
+        {"typed", false, 0, "1\n", {1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t = bright_field(c.crowded);
+        RefCurve res;
+        int ipart = c.ipart, iexap = 11, outcome = -1;
+        const auto out = choose(c.input + "n\n", res, ipart, iexap, outcome);
+        EXPECT_EQ(outcome, 0);
+        std::vector<int> got = res.iref;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.stars);
+        for (const std::string& l : c.lines) EXPECT_GE(find_end(out, l), 0) << l;
+    }
+    // A sector whose only bright object is the hit: the stars' width is
+    // the picture's, and the hit is not taken.
+    {
+        t = bright_field(false);
+        RefCurve res;
+        int ipart = 0, iexap = 11;
+        std::vector<std::string> out;
+        {
+            ConsoleCapture cap("\n");
+            const SectorBounds hits_sector{0, 150, 0, 150};  // objects 1 (the hit) and none else
+            EXPECT_EQ(refstar(res, t.view(), kNap, ipart, 30000.0f, satlev, 1, iexap, hits_sector, 2), 0);
+            out = cap.lines();
+        }
+        EXPECT_EQ(res.nref(), 0);
+        EXPECT_GE(find_end(out, "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++"), 0);
+    }
+    // No isolated star: the stars crowded, only the hit and the galaxy
+    // and the saturated ones left.
+    t = bright_field(true);
+    t.ids[3] = t.ids[4] = 3;
+    for (const int ipart0 : {0, 1}) {
+        SCOPED_TRACE(ipart0);
+        RefCurve res;
+        int ipart = ipart0, iexap = 11, outcome = -1;
+        const auto out = choose("\n", res, ipart, iexap, outcome);
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(res.nref(), 0) << res.iref.front();
+        EXPECT_GE(find_end(out, "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++"), 0);
+        EXPECT_EQ(find_end(out, "   +++ adopting the brightest object ++++"), -1);
     }
 }
 
@@ -319,7 +399,8 @@ TEST_F(RefSetTest, ABlankAnswerTakesTheStarOfOneSector) {
         {"no candidate", [](Table& t) { std::fill(t.sn.begin(), t.sn.end(), 5.0f); }, {},
          {"  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++"}},
         {"every candidate saturated", [](Table& t) { std::fill(t.pk.begin(), t.pk.end(), 40000.0f); }, {},
-         {"  +++ every candidate is saturated: no reference star taken +++"}},
+         {"  +++ no candidate is an isolated, unsaturated star: no reference star taken +++"}},
+        {"a hit and a galaxy brighter than the stars", [](Table& t) { t = bright_field(false); }, {3}, {"   ___ default ref star #  3  used"}},
     };
     const SectorBounds picture{0, 400, 0, 400};
     for (const Case& c : cases) {
