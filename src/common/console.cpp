@@ -158,6 +158,15 @@ bool may_ask() {
 
 }  // namespace
 
+bool answer_was_blank() { return con().blank; }
+
+bool blank_refused() {
+    if (!con().blank) return false;
+    outln(kNoUsableAnswer);
+    answer_taken();
+    return true;
+}
+
 void answer_taken() {
     Console& c = con();
     c.question.clear();

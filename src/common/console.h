@@ -54,6 +54,14 @@ inline constexpr const char* kNoUsableAnswer = "  *** no usable answer: the comm
 // The message printed for an answer that does not read (free form).
 inline constexpr const char* kInputError = "     ++++ input ERROR, try again ++++   ";
 
+// Whether the last answer read was blank (Enter alone).
+bool answer_was_blank();
+
+// For a question whose answer has just been refused: when the answer was
+// blank (the question offers nothing usable), prints kNoUsableAnswer and
+// gives true, and the caller ends its command instead of asking again.
+bool blank_refused();
+
 // The answer just read was taken: a question of the same text that comes
 // next is a new one (the same question for the next window or object),
 // not the last one asked again.

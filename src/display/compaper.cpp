@@ -38,6 +38,8 @@ bool read_run(int nfr, std::string_view prompt, PhmLoaded& o) {
         std::ifstream in(name);
         if (!in) {
             outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
+            // No name is offered: Enter ends the command.
+            if (blank_refused()) return false;
             continue;
         }
         RadRefs refs;

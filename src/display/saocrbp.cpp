@@ -123,6 +123,8 @@ bool saocrbp(int f, int iorient, int mode, int kf) {
             outln("  *** no region file " + name + " here: save the regions from the viewer under this name ***");
         else
             outln("  *** region file " + name + " cannot be read ***");
+        // The offered name opens nothing: Enter ends the command.
+        if (blank_refused()) return true;
     }
     // The macro replays its frame line as the answer to the frame question
     // of "crbp": only a user frame is taken there without another question.

@@ -85,6 +85,8 @@ int rdvorn(VornSlits& slits, int nmax) {
         if (in) break;
         in.clear();
         outln("  *** file " + fmt::A(name, kShownName) + " does not exist **");
+        // No name is offered: Enter ends the command.
+        if (blank_refused()) return 1;
     }
     read_vorn_lines(in, slits, nmax);
     return 0;

@@ -52,6 +52,8 @@ bool ask_file(const std::string& q, std::string& name, bool test) {
         if (!isblank_text(ans)) name = std::string(trimr(ans));
         if (!test || std::ifstream(name).is_open()) return true;
         outln(" **** ERR in opening file ****");
+        // The offered name does not open: Enter ends the command.
+        if (blank_refused()) return false;
     }
 }
 
@@ -221,6 +223,7 @@ bool plotfile(int ipar) {
         if (!ask_file("  Enter (full) filename for Y, (deft: ", yc.name, false)) return true;
         if (yc.name == xc.name || std::ifstream(yc.name).is_open()) break;
         outln(" **** ERR in opening file ****");
+        if (blank_refused()) return true;
     }
     if (!ask_lines("  Enter column number for data for Y (dflt:", yc)) return true;
     int tcol = 0, tval = 0;

@@ -410,6 +410,8 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
         // The spectroscopic searches look at the codes of a mask.
         if (mode != 0 && mf == 0) {
             outln("   +++ a mask frame from spma is needed here");
+            // None is offered: Enter ends the command.
+            if (blank_refused()) return true;
             continue;
         }
         break;

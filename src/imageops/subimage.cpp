@@ -175,6 +175,8 @@ bool paste(int nfp, int nfh, const Pics& p) {
             } else {
                 break;
             }
+            // No frame is offered: Enter ends the command.
+            if (blank_refused()) return true;
         }
     }
     const Region d = picture_of(nfp, p);

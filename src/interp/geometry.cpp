@@ -52,7 +52,11 @@ bool define_number(int& n) {
             st = read1i(n);
             if (st == kReadEof) return false;
         } while (st == kReadError);
-        // A blank answer leaves 0: outside 1 to 9 like any other.
+        // No number is offered: a blank answer ends the command.
+        if (answer_was_blank()) {
+            outln(kNoUsableAnswer);
+            return false;
+        }
         if (n == 0) n = -1;
     }
 }
@@ -68,6 +72,7 @@ bool ask_pair(const char* prompt, int& v1, int& v2) {
         if (st == kReadError) continue;
         if (v1 > 0 && v2 > 0) return true;
         outln("   *** ILLEGAL box, try again ***");
+        if (blank_refused()) return false;
     }
 }
 

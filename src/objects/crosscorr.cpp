@@ -297,6 +297,8 @@ bool refs_by_position(int nfp1, int nfp2, int& k1, int& k2) {
             last_ri[l] = pi;
             last_rj[l] = pj;
             if (getobjnum(pi, pj, list_i(nfp), list_j(nfp), objcat.nob(nfp), *ks[l])) break;
+            // The offered position holds no object: Enter ends the command.
+            if (blank_refused()) return false;
         }
     }
     return true;

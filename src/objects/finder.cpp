@@ -92,6 +92,8 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
                 break;
             }
             outln(kInputError);  // no name to write to
+            // No name is offered: Enter ends the command.
+            if (blank_refused()) return false;
         }
         const std::string_view t = trimr(ans);
         if (t == "n") {

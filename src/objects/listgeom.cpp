@@ -121,10 +121,15 @@ bool transpof(int nfr1, int nfr2, const Pics& p) {
     if (!usable(nfr1, p, 1) || !usable(nfr2, p, 2)) return true;
     const int na = objcat.nob(nfr1);
     int k1 = last_k1, k2 = last_k2;
+    auto in_list = [&](int a, int b) { return a >= 1 && a <= na && b >= 1 && b <= na; };
     for (;;) {
-        if (!ask2i("  Enter 2 ref. obj #s from fr." + fmt::I(nfr1, 3) + " [" + fmt::I(k1, 5) + fmt::I(k2, 5) + "]: ", k1, k2)) return true;
-        if (k1 >= 1 && k1 <= na && k2 >= 1 && k2 <= na) break;
+        // The last pair is offered while it names objects of this list;
+        // otherwise nothing is offered and Enter ends the command.
+        const std::string offer = in_list(k1, k2) ? " [" + fmt::I(k1, 5) + fmt::I(k2, 5) + "]" : "";
+        if (!ask2i("  Enter 2 ref. obj #s from fr." + fmt::I(nfr1, 3) + offer + ": ", k1, k2)) return true;
+        if (in_list(k1, k2)) break;
         outln("  **** Object nmber out of bound ***");
+        if (blank_refused()) return true;
         k1 = last_k1;
         k2 = last_k2;
     }

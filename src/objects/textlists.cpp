@@ -56,6 +56,8 @@ bool read_columns(int nfr, bool scaled) {
         in.open(name);
         if (in) break;
         outln(ff(" **** ERR in opening file ****"));
+        // The offered name does not open: Enter ends the command.
+        if (blank_refused()) return true;
     }
     last_name = name;
     if (!ask2i("  Enter initial data line and line increment (dflt:" + fmt::I(first, 3) + fmt::I(step, 3) + "): ", first, step))

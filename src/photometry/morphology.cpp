@@ -224,9 +224,11 @@ int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function
              std::string_view given, std::string* opened) {
     std::string line(trimr(given));
     for (;;) {
+        bool asked = false;
         if (line.empty()) {
             out("  Enter .phm name (++posfil array will be over-written++): ");
             if (read_raw(line, kNameRead) != ReadStatus::ok) return 1;
+            asked = true;
         }
         const std::string name = phm_input_name(line, pic.nsct(nfr));
         line.clear();
@@ -234,6 +236,8 @@ int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function
         std::ifstream in(name);
         if (name.empty() || !in) {
             outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
+            // No name is offered: Enter ends the command.
+            if (asked && blank_refused()) return 1;
             continue;
         }
         if (opened != nullptr) *opened = name;

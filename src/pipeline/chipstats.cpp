@@ -243,6 +243,8 @@ bool frstdri(const Pics& p) {
         imageex(name, found, iimex);
         if (iimex != kExNone) break;
         outln(" **** no image for " + std::string(trimr(name)));
+        // No name is offered: Enter ends the command.
+        if (blank_refused()) return true;
     }
     int st = 0;
     const int nextend = readnextend(found, st);

@@ -411,6 +411,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
                 break;
             }
             outln("   +++ two frame numbers wanted: the PSF's frame and a scratch frame +++");
+            if (blank_refused()) return true;
         }
     }
     if (querynfr(d.npsf, kf, 0) != kQnfrDone || querynfr(d.nscr, kf, 0) != kQnfrDone) return true;
@@ -437,7 +438,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
         if (!ask_position("   Enter integer position [" + I(d.io[k], 5) + I(d.jo[k], 5) + "]: ", nfr, d.io[k], d.jo[k]))
             return true;
         // A scale of 0 subtracts nothing: with none answered yet the
-        // question offers nothing and a blank answer is asked again.
+        // question offers nothing and a blank answer ends the command.
         const bool offer = d.sc[k] != 0.0f;
         for (;;) {
             if (offer)
@@ -448,7 +449,8 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
             if (st == kRead4Eof) return true;
             if (st == kRead4Blank && !offer) {
                 outln("   +++ three values wanted: the x and y shift and the scale +++");
-                continue;
+                outln(kNoUsableAnswer);
+                return true;
             }
             if (st != kRead4Error) break;
         }

@@ -423,19 +423,26 @@ TEST(Saoc, OfferedAnswersReplayIntoAMaskOfTheBox) {
 }
 
 // A region file that is not there is refused with a line that says so
-// (not asked again in silence); the name last opened is offered next.
+// (not asked again in silence); Enter on an offered name that is not there
+// ends the command; the name last opened is offered next.
 TEST(Saop, MissingRegionFileSaysSoAndTheNameOpenedIsOffered) {
     Viewers v;
     v.picture("src", 40, 30, gentle);
     v.dir.write("pts.reg", " POINT(10.4,20.6)\n POINT(30,40)\n");
-    const XovRun r = v.run("rdis 1 src\nsaop 1\n\npts.reg\n2\nyellow\nsaop 1\n\n2\nagain\nstop\n");
+    const XovRun r =
+        v.run("rdis 1 src\nsaop 1\n\nsaop 1\nnone.reg\npts.reg\n2\nyellow\nsaop 1\n\n2\nagain\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("  Enter sao region file name [saoimage.reg        ]:   *** no region file saoimage.reg here: "
+                            "save the regions from the viewer under this name ***\n"
+                            "  *** no usable answer: the command ends here ***\n\nxov  4>> "),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("  Enter sao region file name [saoimage.reg        ]:   *** no region file none.reg here: "
                             "save the regions from the viewer under this name ***\n"
                             "  Enter sao region file name [saoimage.reg        ]: "),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("xov  4>>   Enter sao region file name [pts.reg             ]: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("xov  5>>   Enter sao region file name [pts.reg             ]: "), std::string::npos) << r.output;
     EXPECT_EQ(v.lines("saocrbp1.macro"), macro("again", " 2", "    40   30", {"b   10   21   30   40"}));
 }
 

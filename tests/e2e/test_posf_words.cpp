@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reach{"scpf", "scpf 1\n", {asks("  Enter scaling constant [  1.0000] : ")}},
         Reach{"rfps", "rfps 1\n", {asks(" Enter pixel layers to be checked (max=3) [1]: ")}},
         Reach{"rot", "rot 1\n", {asks("  Enter rotation in deg (+ = counter-clockwise seen with (1,1) at lower left) [    0.00] : ")}},
-        Reach{"tfpo", "tfpo 1 2\n", {asks("  Enter 2 ref. obj #s from fr.  1 [    0    0]: ")}},
+        Reach{"tfpo", "tfpo 1 2\n", {asks("  Enter 2 ref. obj #s from fr.  1: ")}},
         Reach{"miri", "miri 1\nt 1\n", {kPrompt + kPrompt + list1_as(
                           "     1    0       3   17     1703\n"
                           "     2    0      10    9      910\n"

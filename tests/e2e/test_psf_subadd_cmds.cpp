@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
 
@@ -231,16 +232,19 @@ TEST(PsfSubAddE2E, OfferedPsfRingAddsOnlyTheStar) {
 }
 
 // "mpsf" in a fresh run: "*" refused, then blank answers: the frames are asked for
-// without an offer and a blank answer says what is wanted; the object
-// count, the position (the picture's centre) and the diameter offered are
-// taken; the shift and scale, with none answered, offer nothing.
+// without an offer, and a blank answer says what is wanted and ends the
+// command; the object count, the position (the picture's centre) and the
+// diameter offered are taken; the shift and scale, with none answered,
+// offer nothing, and a blank answer there ends the command too.
 TEST(PsfSubAddE2E, MpsfTakesWhatItOffersOrOffersNothing) {
     TempDir dir;
     ASSERT_EQ(xovtest::write_fits(dir.file("s.fits"), {{kN, kN, LONG_IMG, {}, two_stars}}), 0);
     const auto r = run_xov(dir,
                            "rdis 1 s\n"
                            "mpsf 1 *\n"
-                           "mpsf 1\n\n1 3\n\n30 101\n\n\n\n\n0.1 0.9 0.5\n\n"
+                           "mpsf 1\n\n"
+                           "mpsf 1\n1 3\n\n30 101\n\n\n\n\n"
+                           "mpsf 1\n\n\n\n\n\n\n0.1 0.9 0.5\n\n"
                            "wdis 1 out\nout\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     // "*" with nothing to repeat: one line, no question.
@@ -248,10 +252,11 @@ TEST(PsfSubAddE2E, MpsfTakesWhatItOffersOrOffersNothing) {
     EXPECT_EQ(count(r.output, "  Enter frame number of PSF and scratch frame: "), 2) << r.output;
     EXPECT_EQ(count(r.output, "   +++ two frame numbers wanted: the PSF's frame and a scratch frame +++\n"), 1)
         << r.output;
-    EXPECT_EQ(count(r.output, "  Enter number (<=10) of objects to be subtracted [  1]: "), 1) << r.output;
-    EXPECT_EQ(count(r.output, "   Enter integer position [   64   64]: "), 1) << r.output;
+    EXPECT_EQ(count(r.output, "  Enter number (<=10) of objects to be subtracted [  1]: "), 2) << r.output;
+    EXPECT_EQ(count(r.output, "   Enter integer position [   64   64]: "), 2) << r.output;
     EXPECT_EQ(count(r.output, "   Enter x and y shift and scale: "), 2) << r.output;
     EXPECT_EQ(count(r.output, "   +++ three values wanted: the x and y shift and the scale +++\n"), 1) << r.output;
+    EXPECT_EQ(count(r.output, std::string(xov::kNoUsableAnswer) + "\n"), 2) << r.output;
     EXPECT_EQ(count(r.output, "CO-ORDINATES TOO LARGE"), 0) << r.output;
     EXPECT_EQ(count(r.output, "   ..... subtracting object 1\n"), 1) << r.output;
     EXPECT_LT(std::fabs(target_flux(pixels_of(dir, "out"))), 0.05 * kObjFlux) << r.output;

@@ -280,7 +280,7 @@ TEST_F(Geometry, MakeBox) {
         // A blank answer after a refusal offers the refused values again:
         // the command ends.
         {2, 0, 0, 0, 0, "", 1, "100 0\n\n100 50\n200 60\n", 7, 2, {0, 0, 0, 0},
-         kStartI + kIllegal + kStartI + kIllegal + kStartI + kNone},
+         kStartI + kIllegal + kStartI + kIllegal + kNone},
         {2, 0, 0, 0, 0, "", 1, "100 50\n", 7, 2, {0, 0, 0, 0}, kStartI + kStartJ},  // end of input: unchanged
         {0, 100, 50, 200, 60, "50", 1, "6\n", 6, 6, {100, 149, 200, 259}, kBoxNo + report(6, 100, 149, 200, 259)},
         {0, 0, 0, 0, 0, "", 1, "", 7, 0, {}, kBoxNo},
@@ -303,7 +303,7 @@ TEST_F(Geometry, MakeBox) {
         {-1, 10, 20, 30, 40, "20", 3, "4\n", 4, 4, {10, 20, 30, 40}, kBadNo + kBoxNo + report(4, 10, 20, 30, 40)},
         {0, 10, 20, 30, 40, "20", 3, "10\n0\nq\n8\n", 8, 8, {10, 20, 30, 40},
          kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kErr + kBoxNo + report(8, 10, 20, 30, 40)},
-        {0, 10, 20, 30, 40, "20", 3, "10\n\n8\n", 7, 0, {}, kBoxNo + kBadNo + kBoxNo + kBadNo + kBoxNo + kNone},
+        {0, 10, 20, 30, 40, "20", 3, "10\n\n8\n", 7, 0, {}, kBoxNo + kBadNo + kBoxNo + kNone},
         {12, 100, 50, 200, 60, "50", 1, "", 7, 0, {}, kBadNo + kBoxNo},  // end of input
         // A negative mode reports nothing.
         {2, 100, 50, 200, 60, "50", -1, "", 2, 2, {100, 149, 200, 259}, ""},

@@ -224,7 +224,7 @@ TEST_F(PsfMatch, CentringSizesAndQuestions) {
     }
     {
         std::string text;
-        const auto lines = run_cpsf(pic, "60 71\n5 21\n\n\n\n\n\n\nn\n", &text);
+        const auto lines = run_cpsf(pic, "60 71\n5 21\ny\ny\ny\ny\ny\ny\nn\n", &text);
         EXPECT_EQ(count(text, "   Enter integer co-ordinates of object (dflt  130  130): "), 1);
         EXPECT_EQ(xov::pic.nii(2), 91);
         int before = 0;
@@ -234,6 +234,19 @@ TEST_F(PsfMatch, CentringSizesAndQuestions) {
         EXPECT_LE(before, 5);
         EXPECT_GE(before, 2);
         EXPECT_EQ(square(pic, 2, 46, 46, 91), square(pic, 1, 60, 71, 91));
+    }
+    {
+        // Enter goes on while the shift moves, at most three times in a
+        // row; it never reads the lines after it as answers.
+        std::string text;
+        const auto lines = run_cpsf(pic, "60 71\n5 21\n\n\n\n\n\nn\n", &text);
+        const int asked = count(text, "  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ");
+        EXPECT_GE(asked, 1);
+        EXPECT_LE(asked, 3);
+        EXPECT_TRUE(find_end(lines, "  ... increments at most 0.005: the shift has converged, iterations end") >= 0 ||
+                    find_end(lines, "  ... Enter three times in a row: iterations end") >= 0)
+            << text;
+        EXPECT_LT(find_end(lines, "  replacing original PSF: NO shifting is gone..."), 0) << text;
     }
 }
 
