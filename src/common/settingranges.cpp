@@ -24,6 +24,7 @@ constexpr double kApertures = 30;             // apertures of a growth-curve ser
 constexpr double kLargestDiam = kMaxApDiam;   // largest aperture diameter (455)
 constexpr double kRadius = kMaxApDiam / 2;    // a radius inside the largest aperture (227)
 constexpr double kFrames = 14;                // user frames of the smallest frame size
+constexpr double kRingWidth = 200;            // widest sky ring of the photometry (iapis)
 constexpr double kSwapBytes = std::endian::native == std::endian::little ? 1 : 0;  // ibyte of this machine
 
 struct Row {
@@ -74,7 +75,7 @@ constexpr Row kParms[] = {
     // disc iapis + largest + 3 of a largest diameter of 45 still fits the
     // 50,000 pixels of the sky sample, and a largest diameter of 252 fits
     // the aperture table (at 448 only 4 was left: every star 1 mag faint).
-    {"iapis", {15, 200}},
+    {"iapis", {15, kRingWidth}},
     {"itercen", {1, 1000}},        // iterations of every centroid, per object
     {"censtep", kPositive},
     // The diameter step: from 4 on a faint star's growth curve has too
@@ -212,9 +213,11 @@ constexpr Row kPipe[] = {
     {"ismtypepipe", kSwitch},
     {"ismthlenp", {1, 11}},        // the tapered smoothing takes at most 11
     {"iaprefpipe", {1, kLargestDiam}},
-    // The largest diameter: above the smallest one (3 at least), with a sky
-    // diameter of at most 455.
-    {"iapmaxpipe", {4, kLargestDiam - 3}},
+    // The largest diameter (also offered by "xovh"): below 15 a star of
+    // FWHM 5 is measured without its wings (4 made every star 1 mag faint);
+    // with the widest sky ring its sky diameter iapis + largest + 3 stays
+    // within 455 (above, the pipeline measured nothing).
+    {"iapmaxpipe", {15, kLargestDiam - 3 - kRingWidth}},
     {"cdiampipe", {0, kLargestDiam, true, false}},
     {"ishmaxpipe", {0, 3}},        // the re-centring accepts shifts up to 3
     {"nsmthlenp", {0, 5}},         // the finder's check smooths with at most 5
