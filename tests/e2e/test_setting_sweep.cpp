@@ -400,9 +400,10 @@ TEST(SettingSweep, OtherSettingsAtTheEndsOfTheirRanges) {
 // that cannot be sound is refused with one line and the default measures
 // the frame; one that can measures it as the defaults do.  Before, iapis
 // 448 left a largest diameter of 4 (every star 1 mag faint), iexap 1 made
-// every star a galaxy, thresky -1 ..., skcmed 0 gave skies of -1000 and
-// skcmean 0 skies of 2000, and rrefmax 0 put every star of a sector grid
-// in class 0.
+// every star a galaxy, thresky -1 was taken (a negative threshold turns
+// off the halo test of "rejh" and changes the form of "afin"'s), skcmed 0
+// gave skies of -1000 and skcmean 0 (or skcmed 3) skies of 2000, and
+// rrefmax 0 put every star of a sector grid in class 0.
 struct FaultCase {
     const char* what;
     std::vector<std::string> lines;
