@@ -59,7 +59,9 @@ constexpr Row kParms[] = {
     {"iexap", {3, kApertures}},
     {"ise", {1, kApertures}},
     {"der2x", kNotNegative},       // thresholds in sigmas
-    {"der1x", kNotNegative},
+    // Above 10 sigmas the slope test never ends a faint star's growth
+    // curve, which runs on into the noise of the sky.
+    {"der1x", {0, 10}},
     {"ccdgain", {0.01, 1000}},     // electrons per ADU of a detector
     {"ict", kSwitch},
     // The sharpness divisor: at 1 or below every star is as sharp as a

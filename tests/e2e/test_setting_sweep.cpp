@@ -58,8 +58,8 @@ std::string chain_script(const std::vector<std::string>& settings, unsigned chai
     if (chain & kRoundTrip) s += "wdis 1 copy\n" + std::string(4, '\n') + "rdis 1 copy\n" + std::string(4, '\n');
     if (chain & kFinding) s += "find 1 fld c\n" + kEnter + "afin 1 af c\n" + kEnter;
     if (chain & kPhotometry) {
-        s += "rpof 1 field\nxovh 1 xo c 21\n" + kEnter;
-        s += "rpof 1 field\nauph 1 au c 21\n" + kEnter;
+        s += "rpof 1 field\nxovh 1 xo c\n" + kEnter;
+        s += "rpof 1 field\nauph 1 au c\n" + kEnter;
         s += "rpof 1 field\nphot 1 ph c 15 30\n" + kEnter;
     }
     return s + "stop\n";
@@ -215,7 +215,9 @@ void judge_phm(const char* what, const std::map<int, Measured>& base, const std:
         const bool galaxy = o.kind == 'g';
         const double tol = mag_tolerance(b.sn, galaxy);
         const std::string obj = std::string(what) + " object " + std::to_string(n) + (galaxy ? " (galaxy)" : " (star)");
-        if (std::fabs(b.mag - o.mag()) <= tol && std::fabs(c.mag - b.mag) > tol)
+        // The two magnitudes may come from apertures of their own: the
+        // difference has the noise of the noisier.
+        if (std::fabs(b.mag - o.mag()) <= tol && std::fabs(c.mag - b.mag) > mag_tolerance(std::min(b.sn, c.sn), galaxy))
             faults.push_back(obj + ": magnitude " + std::to_string(c.mag) + ", the defaults " + std::to_string(b.mag));
         if (b.cls == (galaxy ? 1 : 3) && b.sn > 40 && c.cls != b.cls)
             faults.push_back(obj + ": class " + std::to_string(c.cls) + ", the defaults " + std::to_string(b.cls));
@@ -237,7 +239,7 @@ void judge_phot(const std::map<int, Phot>& base, const std::map<int, Phot>& m, s
         const Phot& c = m.at(n);
         const double tol = mag_tolerance(b.sn, false);
         const std::string obj = "phot object " + std::to_string(n);
-        if (std::fabs(b.mag - o.mag()) <= tol && std::fabs(c.mag - b.mag) > tol)
+        if (std::fabs(b.mag - o.mag()) <= tol && std::fabs(c.mag - b.mag) > mag_tolerance(std::min(b.sn, c.sn), false))
             faults.push_back(obj + ": magnitude " + std::to_string(c.mag) + ", the defaults " + std::to_string(b.mag));
         if (std::fabs(c.sky - b.sky) > 0.45 * OrdinaryFrame::noise())
             faults.push_back(obj + ": sky " + std::to_string(c.sky) + ", the defaults " + std::to_string(b.sky));
@@ -568,7 +570,7 @@ TEST(SettingSweep, PipelineSettingsAtTheEndsOfTheirRanges) {
                 faults.push_back(obj + ": not measured");
                 continue;
             }
-            const double tol = mag_tolerance(b.m.sn, false);
+            const double tol = mag_tolerance(std::min(b.m.sn, c->m.sn), false);
             if (std::fabs(c->m.mag - b.m.mag) > tol) faults.push_back(obj + ": magnitude " + std::to_string(c->m.mag) + ", the defaults " + std::to_string(b.m.mag));
             if (b.m.cls == 3 && c->m.cls != 3) faults.push_back(obj + ": class " + std::to_string(c->m.cls));
             if (std::fabs(c->m.sky - b.m.sky) > 0.25 * b.m.sig) faults.push_back(obj + ": sky " + std::to_string(c->m.sky) + ", the defaults " + std::to_string(b.m.sky));
