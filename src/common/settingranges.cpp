@@ -1,5 +1,6 @@
 #include "common/settingranges.h"
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -23,6 +24,8 @@ constexpr double kApertures = 30;             // apertures of a growth-curve ser
 constexpr double kLargestDiam = kMaxApDiam;   // largest aperture diameter (455)
 constexpr double kRadius = kMaxApDiam / 2;    // a radius inside the largest aperture (227)
 constexpr double kFrames = 14;                // user frames of the smallest frame size
+constexpr double kRingWidth = 200;            // widest sky ring of the photometry (iapis)
+constexpr double kSwapBytes = std::endian::native == std::endian::little ? 1 : 0;  // ibyte of this machine
 
 struct Row {
     const char* name;
@@ -42,36 +45,56 @@ constexpr Row kParms[] = {
     // Photometry.  The first diameter: the seeing estimate extrapolates the
     // peak from the first ring at radius (iapmin - 1)/2 - 0.25, which must
     // lie outside the centre pixel (a first diameter of 2 puts it at 0.25
-    // and the estimate reads 6.6 pixels for a star of 3.5); a largest
-    // diameter lies above it with a sky diameter iapis + largest + 3 of at
-    // most 455.
-    {"iapmin", {3, kLargestDiam - 4}},
-    // The centroid's profile rings (diameter + 5) fit its 30 apertures.
-    {"napcen", {1, 25}},
+    // and the estimate reads 6.6 pixels for a star of 3.5); the first two
+    // apertures are the zero point of C2 and must lie inside a star's core
+    // (from 7 on, stars of FWHM 3.5 are classed galaxies).
+    {"iapmin", {3, 5}},
+    // The centroid's diameter: above 9 a faint star's centre wanders in
+    // the noise of the sky around it, and its growth curve with it.
+    {"napcen", {1, 9}},
     {"npc", {1, kApertures}},      // aperture numbers of the series
-    {"iexap", {1, kApertures}},
+    // The extrapolation aperture bounds the reference curve's isolation
+    // aperture, and C2 needs an aperture beyond its zero point isdap (at
+    // most 2): below 3 every star is classed a galaxy.
+    {"iexap", {3, kApertures}},
     {"ise", {1, kApertures}},
     {"der2x", kNotNegative},       // thresholds in sigmas
-    {"der1x", kNotNegative},
-    {"ccdgain", kPositive},        // electrons per ADU
+    // Above 10 sigmas the slope test never ends a faint star's growth
+    // curve, which runs on into the noise of the sky.
+    {"der1x", {0, 10}},
+    {"ccdgain", {0.01, 1000}},     // electrons per ADU of a detector
     {"ict", kSwitch},
-    {"rwd", kAnyReal},             // 0 (no test) and negatives are told apart by the finders
+    // The sharpness divisor: at 1 or below every star is as sharp as a
+    // cosmic ray (0 stops the search, negatives drop the smoothed check of
+    // "afin" and let noise through); above 20 cosmic-ray hits are listed.
+    {"rwd", {2, 20}},
     {"icradd", {0, kRadius}},      // radii inside the largest aperture
     {"imrobj", {0, kRadius}},
     {"midsadd", {0, kRadius}},
     {"rmaxids", kNotNegative},     // a flux ratio
-    // The sky ring's width: the sky diameter iapis + largest + 3 stays
-    // within 455 with a largest diameter of at least 4.
-    {"iapis", {0, kLargestDiam - 7}},
+    // The sky ring's width: below 15 the ring lies in a galaxy's light (and
+    // below 6 it is not set off from the largest aperture); at 200 the sky
+    // disc iapis + largest + 3 of a largest diameter of 45 still fits the
+    // 50,000 pixels of the sky sample, and a largest diameter of 252 fits
+    // the aperture table (at 448 only 4 was left: every star 1 mag faint).
+    {"iapis", {15, kRingWidth}},
     {"itercen", {1, 1000}},        // iterations of every centroid, per object
     {"censtep", kPositive},
-    // The diameter step: the photometry file of "auph" writes it in one
-    // column.
-    {"ideld", {1, 9}},
-    {"skcmed", {0, 10}},           // sky = skcmed median - skcmean mean
-    {"skcmean", {0, 10}},
-    {"adusat", {1, kIntMax}},      // a level among the 32-bit pixels
-    {"raduclas", kPositive},       // a factor on adusat
+    // The diameter step: from 4 on a faint star's growth curve has too
+    // few apertures inside its light to tell it from a galaxy.
+    {"ideld", {1, 3}},
+    // Sky = skcmed median - skcmean mean: the two are kept one apart, so
+    // that a flat sky gives itself (setparmcmd.cpp); from the median (1, 0)
+    // to the mode 3 median - 2 mean (3, 2).
+    {"skcmed", {1, 3}},
+    {"skcmean", {0, 2}},
+    // The saturation level: below 20000 the bright unsaturated stars of an
+    // ordinary 16-bit frame are taken as saturated; a level among the
+    // 32-bit pixels.
+    {"adusat", {20000, kIntMax}},
+    // A factor on adusat for the saturated class: below 0.8 bright
+    // unsaturated stars are classed saturated.
+    {"raduclas", {0.8, kInf, false, true}},
     {"irefmin", {1, 10}},          // at most 10 reference stars are taken
     {"isdap", {1, 2}},
     {"bgfac", {1, kInf, false, true, "below 1 can give the bright galaxies a diameter below the smallest aperture"}},
@@ -88,19 +111,29 @@ constexpr Row kParms[] = {
     {"iprt", kSwitch},
     {"iastrom", kAnyInt},          // below 0 none; every other value a layout
     {"icflag", kSwitch},
-    // Object finding.  Sky diameters of "afin": within the aperture table,
-    // with the 4 and 10 pixels the pipeline's saturated-star search adds.
-    {"iir", {1, kLargestDiam - 4}},
-    {"ior", {1, kLargestDiam - 10}},
-    {"conthres", kNotNegative},    // significances in sigmas
-    {"smsig", kNotNegative},
-    {"thresky", kAnyReal},         // 0 asks, below 0 a fixed level
-    {"iobjdiam", {3, 7}},          // the finders hold it to 3..7
+    // Object finding.  Sky diameters of "afin": the inner one at most 11
+    // and the outer one at least 15 keep a ring of 2 pixels or more
+    // between them (a thinner one lets noise through); "afin" takes an
+    // outer diameter of at most 51, less the 10 pixels the pipeline's
+    // saturated-star search adds.
+    {"iir", {1, 11}},
+    {"ior", {15, 41}},
+    // A fraction of the detection threshold: above 1 no object passes.
+    {"conthres", {0, 1}},
+    {"smsig", kNotNegative},       // a significance in sigmas
+    // The threshold in sky sigmas: below 1 the finders list noise, above
+    // 100 not even bright stars pass; 0 asks for the threshold (the
+    // pipeline's own fixed level below 0 is set and restored by it).
+    {"thresky", {1, 100, false, false, nullptr, true}},
+    // The object aperture of "afin": from 5 on cosmic-ray hits are listed.
+    {"iobjdiam", {3, 4}},
     {"iobjsm", {0, 2}},
     {"imerad", {0, 3}},            // below 1 no merging; the merging takes at most 3
     {"ibflag", kAnyInt},           // 1 high cut, any other value low
     {"nposfil", {1, kListStore}},  // the storage holds 2 lists
-    {"nobmax", {1, kNobStore}},    // of 150,000 objects
+    // The capacity of each list: a smaller one loses the objects of an
+    // ordinary frame.
+    {"nobmax", {kNobStore, kNobStore, false, false, "takes only 150000, the size of the list store"}},
     {"difang", kAnyReal},
     // Graphics and display.
     {"igraph", kSwitch},
@@ -122,7 +155,12 @@ constexpr Row kParms[] = {
     // 0 and 1 place pixel (1,1); 2 and 3 start the display program at
     // zoom 2 and 3 (the region files treat them as 1).
     {"iorient", {0, 3}},
-    {"ibyte", kSwitch},
+    // The byte order of the pictures written and of the sections read: FITS
+    // files are big-endian, so only the switch this machine needs writes
+    // pictures that read back (the other writes every value byte-swapped).
+    {"ibyte", {kSwapBytes, kSwapBytes, false, false,
+               kSwapBytes == 1 ? "takes only 1 on this machine, whose byte order is not that of FITS files"
+                               : "takes only 0 on this machine, whose byte order is that of FITS files"}},
     // Simulation.
     {"modgal", {0, 5}},
     {"bbd", {0, 1}},
@@ -177,9 +215,11 @@ constexpr Row kPipe[] = {
     {"ismtypepipe", kSwitch},
     {"ismthlenp", {1, 11}},        // the tapered smoothing takes at most 11
     {"iaprefpipe", {1, kLargestDiam}},
-    // The largest diameter: above the smallest one (3 at least), with a sky
-    // diameter of at most 455.
-    {"iapmaxpipe", {4, kLargestDiam - 3}},
+    // The largest diameter (also offered by "xovh"): below 15 a star of
+    // FWHM 5 is measured without its wings (4 made every star 1 mag faint);
+    // with the widest sky ring its sky diameter iapis + largest + 3 stays
+    // within 455 (above, the pipeline measured nothing).
+    {"iapmaxpipe", {15, kLargestDiam - 3 - kRingWidth}},
     {"cdiampipe", {0, kLargestDiam, true, false}},
     {"ishmaxpipe", {0, 3}},        // the re-centring accepts shifts up to 3
     {"nsmthlenp", {0, 5}},         // the finder's check smooths with at most 5
@@ -225,15 +265,29 @@ const SettingRange* pipe_range(std::string_view key) { return find(kPipe, key); 
 
 const SettingRange* gset_range(std::string_view key) { return find(kGset, key); }
 
-bool in_range(const SettingRange& r, double v) {
+namespace {
+
+bool within(const SettingRange& r, double v, double lo, double hi) {
     if (!std::isfinite(v)) return false;
-    if (r.lo_open ? !(v > r.lo) : !(v >= r.lo)) return false;
-    return r.hi_open ? v < r.hi : v <= r.hi;
+    if (r.zero && v == 0.0) return true;
+    if (r.lo_open ? !(v > lo) : !(v >= lo)) return false;
+    return r.hi_open ? v < hi : v <= hi;
 }
+
+}  // namespace
+
+bool in_range(const SettingRange& r, double v) { return within(r, v, r.lo, r.hi); }
+
+bool in_range(const SettingRange& r, float v) {
+    return within(r, v, static_cast<float>(r.lo), static_cast<float>(r.hi));
+}
+
+bool in_range(const SettingRange& r, int v) { return in_range(r, static_cast<double>(v)); }
 
 std::string range_text(const SettingRange& r, bool whole) {
     if (r.why) return r.why;
-    std::string s = whole ? "takes a whole number" : "takes a number";
+    std::string s = r.zero ? (whole ? "takes 0 or a whole number" : "takes 0 or a number")
+                           : (whole ? "takes a whole number" : "takes a number");
     const bool low = std::isfinite(r.lo) && !(whole && r.lo <= kIntMin);
     const bool high = std::isfinite(r.hi) && !(whole && r.hi >= kIntMax);
     if (low && high && !r.lo_open && !r.hi_open) return s + " from " + number(r.lo, whole) + " to " + number(r.hi, whole);
@@ -242,6 +296,8 @@ std::string range_text(const SettingRange& r, bool whole) {
     if (high) s += (r.hi_open ? " below " : " of at most ") + number(r.hi, whole);
     return s;
 }
+
+bool sky_pair_kept(float skcmed, float skcmean) { return std::fabs(skcmed - skcmean - 1.0f) <= 1.0e-4f; }
 
 bool read_in_range(std::string_view word, const SettingRange& r, int& v) {
     int t = 0;
@@ -258,7 +314,7 @@ bool read_in_range(std::string_view word, const SettingRange& r, float& v) {
 }
 
 bool answer_in_range(std::string_view name, const SettingRange& r, double v, bool whole) {
-    if (in_range(r, v)) return true;
+    if (whole ? in_range(r, v) : in_range(r, static_cast<float>(v))) return true;
     outln(ff("***", name, range_text(r, whole), "***"));
     return false;
 }

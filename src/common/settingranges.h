@@ -1,7 +1,9 @@
 // The values each numeric setting can take: the parameters of "set" (and
 // their records in xovarm.dat), the pipeline settings of "pset" and the
-// galaxy-fit settings of "gset".  Each range comes from what the code does
-// with the value; one table per command, in settingranges.cpp.
+// galaxy-fit settings of "gset".  Each range is where the code that reads
+// the value gives a sound result: at both ends an ordinary frame is found
+// and measured as with the defaults, within its noise.  One table per
+// command, in settingranges.cpp.
 #pragma once
 
 #include <string>
@@ -14,6 +16,7 @@ struct SettingRange {
     bool lo_open = false;    // the lower bound itself is not taken
     bool hi_open = false;    // nor the upper one
     const char* why = nullptr;  // the reason printed in place of the bounds
+    bool zero = false;       // 0 is taken too, below the bounds (it asks for the value)
 };
 
 // The range of the "set" parameter called name (its xovarm.dat record
@@ -28,11 +31,16 @@ const SettingRange* pipe_range(std::string_view key);
 // take any value.
 const SettingRange* gset_range(std::string_view key);
 
-// Whether v lies in the range (a NaN never does).
+// Whether v lies in the range (a NaN never does).  A real setting's value
+// is judged against the bounds as a real holds them, so that a bound such
+// as 0.01 is taken when typed.
 bool in_range(const SettingRange& r, double v);
+bool in_range(const SettingRange& r, float v);
+bool in_range(const SettingRange& r, int v);
 
 // What the setting takes, for a refusal: "takes a whole number from 3 to
-// 451", "takes a number above 0.0", or the range's own reason.
+// 5", "takes a number above 0.0", "takes 0 or a number from 1.0 to 5.0",
+// or the range's own reason.
 std::string range_text(const SettingRange& r, bool whole);
 
 // Reads a typed value for a setting: an integer setting wants a word that
@@ -40,6 +48,11 @@ std::string range_text(const SettingRange& r, bool whole);
 // value must lie in the range.  False when the word is refused.
 bool read_in_range(std::string_view word, const SettingRange& r, int& v);
 bool read_in_range(std::string_view word, const SettingRange& r, float& v);
+
+// The sky of a sample is skcmed median - skcmean mean: the two are kept
+// one apart (skcmean = skcmed - 1), so that a flat sky gives itself.  True
+// when the pair keeps that relation (to a rounding of the file's digits).
+bool sky_pair_kept(float skcmed, float skcmean);
 
 // For a question that stores a setting: true when v lies in its range,
 // else the line " *** NAME takes ... ***" is printed.

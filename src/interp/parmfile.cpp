@@ -159,6 +159,14 @@ void refuse_out_of_range() {
         if (p.kind == ParmKind::integer) keep_in_range(p, *p.ip);
         if (p.kind == ParmKind::real) keep_in_range(p, *p.rp);
     }
+    // The sky pair keeps its relation, or both take their defaults.
+    if (!sky_pair_kept(xovarm.skcmed, xovarm.skcmean)) {
+        const float med = findparm("skcmed")->def[0], mean = findparm("skcmean")->def[0];
+        outln(ff("*** xovarm.dat: skcmed", xovarm.skcmed, "and skcmean", xovarm.skcmean,
+                 "refused, skcmean is kept one below skcmed; defaults", med, "and", mean, "used ***"));
+        xovarm.skcmed = med;
+        xovarm.skcmean = mean;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/xovarm.h"
 #include "common/inputs.h"
 #include "interp/parmtable.h"
 #include "common/settingranges.h"
@@ -38,6 +39,16 @@ void keep_fitting_geometry(int kf, int nu, int nv) {
              "kept (use msiz) ***"));
     buffsize.nu = nu;
     buffsize.nv = nv;
+}
+
+// The sky pair after a change of one of them: the other follows, one
+// apart, and its line is shown.
+void keep_sky_pair(bool median_changed) {
+    if (median_changed)
+        xovarm.skcmean = xovarm.skcmed - 1.0f;
+    else
+        xovarm.skcmed = xovarm.skcmean + 1.0f;
+    findparm(median_changed ? "skcmean" : "skcmed")->line();
 }
 
 bool pause() {
@@ -125,6 +136,8 @@ void change(std::string_view name, int nfr, float rn, std::string_view str1, int
             hist_close();
             outln("   ... history file fort." + fmt::I(oldhis, 2) + " closed...");
         }
+    } else if (p->rp == &xovarm.skcmed || p->rp == &xovarm.skcmean) {
+        keep_sky_pair(p->rp == &xovarm.skcmed);
     } else if (p->ip == &buffsize.nbuff) {
         outln("  +++ to effect change: edit xovcore.inc to change");
         outln("  array size of IXB to nbuff and recomplie xov.");

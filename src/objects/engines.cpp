@@ -702,7 +702,11 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     const bool pipe = pipeparm.itqspipe != 0;
     const int iadu = std::abs(iadut);
     const int iaduthres = trunc_int(0.95f * static_cast<float>(iadu));
-    const bool fixed = xovarm.thresky < -0.00001f;
+    // Below 0 (the pipeline's saturated-star search) the run's threshold
+    // serves every candidate; so it does with thresky 0, where that
+    // threshold was asked for (thresky 0 noise units would take every
+    // peak).
+    const bool fixed = !(xovarm.thresky > 0.0001f);
     if (xovarm.ior > kMaxSkyDiam) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;

@@ -46,6 +46,7 @@ constexpr int kMaxGhosts = 5;
 // Answers last given, offered as the defaults.
 std::string last_comment(kPcommentLen, ' ');
 float last_th = 0.0f;
+bool th_answered = false;  // last_th holds an answer of this run
 int last_mask = 0, last_map = 0;
 std::array<int, kMaxGhosts> last_gi{}, last_gj{};
 
@@ -146,6 +147,17 @@ void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, c
     SkyFrom from = globalsky(rows ? -nfr : nfr, mask, kSkyRows, kSkyMargin, ni - kSkyMargin, sky, sig, p);
     if (from == SkyFrom::none && mask != 0 && wholerowsky(nfr, sky, sig, p) > 0) from = SkyFrom::whole;
     if (from == SkyFrom::whole) outln("  ++ no row sky; sky from whole rows");
+}
+
+// The threshold, as a fraction of the sky, of one sky sigma on frame nfr:
+// sigma / sky on a sky well above its noise; on one that is not, the
+// fraction that the typed-threshold form reads as one sigma.
+float one_sigma_fraction(int nfr, int ni, const Pics& p) {
+    float sky = 0.0f, sig = 0.0f;
+    measure_sky(nfr, ni, 0, false, sky, sig, p);
+    if (!std::isfinite(sky) || !std::isfinite(sig) || !(sig > 0.0f)) return 0.0f;
+    if (sky_near_noise(sky, sig)) return 1.0f / kSkyNoises;
+    return sig / sky;
 }
 
 // Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
@@ -263,8 +275,13 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
             if (std::fabs(tht) >= 0.00001f) {
                 th = tht;
             } else if (!pipe && !quick) {
+                // Offered: the last answer, else the threshold that the
+                // default thresky of one sky sigma gives on this frame (a
+                // threshold of 0 would list the noise).
+                if (!th_answered) th = one_sigma_fraction(nfr, ni, p);
                 if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
                 last_th = th;
+                th_answered = true;
             }
         }
         if (ipar == kFindRingMasked) {

@@ -18,6 +18,7 @@
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
+#include "common/settingranges.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
@@ -393,13 +394,24 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         }
     }
     if (std::fabs(xovarm.thresky) < 0.01f) {
+        // The answer stays in thresky for later finds, so it lies in its
+        // range, and the halo test needs a threshold above 0: offered is
+        // the default of one sky sigma (a threshold of 0 rejects nothing).
+        SettingRange range = *parm_range("thresky");
+        range.zero = false;
+        float t = 1.0f;
         for (;;) {
-            out("  Enter thresky [" + fmt::F(xovarm.thresky, 6, 3) + "]: ");
-            const int st = read1r(xovarm.thresky);
+            out("  Enter thresky [" + fmt::F(t, 6, 3) + "]: ");
+            const int st = read1r(t);
             if (st == kReadEof) return true;
-            if (st == kReadDone) break;
-            outln(kInputError);
+            if (st != kReadDone) {
+                outln(kInputError);
+                continue;
+            }
+            if (answer_in_range("thresky", range, t, false)) break;
+            t = 1.0f;
         }
+        xovarm.thresky = t;
     } else {
         outln("  thresky=" + fmt::F(xovarm.thresky, 7, 4) + " used....");
     }

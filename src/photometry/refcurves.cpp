@@ -134,8 +134,25 @@ void refstcur(float x, float y, const SectorCurves& g, RefResult& r, int npsfsec
     for (const Slot& s : q)
         if (s.m != nullptr) slots.push_back(s);
     if (slots.empty()) {
-        outln("  +++ error in interpolating psf +++");
-        return;
+        // No sector within distmaxsq (rrefmax may be small): the nearest
+        // usable sector stands in, as the nearest star does for the
+        // curves of a reference set, rather than the curve of the object
+        // before.
+        Slot nearest{};
+        for (int l = 1; l <= n; ++l)
+            for (int m = 1; m <= n; ++m) {
+                const std::size_t u = SectorCurves::at(m, l);
+                if (!usable(u)) continue;
+                const float d2 = dist2(g.psfpx[u], g.psfpy[u], x, y);
+                if (nearest.m == nullptr || d2 < nearest.d2) nearest = {&g.sec[u].refst, g.sec[u].idsref, d2, m, l};
+            }
+        if (nearest.m == nullptr) {
+            outln("  +++ error in interpolating psf +++");
+            r.idsreft = 0;
+            return;
+        }
+        outln("  +++ Can't find nearby psf, trying again +++");
+        slots.push_back(nearest);
     }
     blend(slots, true, true, r);
 }

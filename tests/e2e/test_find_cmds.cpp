@@ -486,9 +486,10 @@ TEST(FindE2E, FrameThreeHoldsNoListAndBothListsStay) {
 TEST(FindE2E, ThresholdAskedWithThreskyZeroKeptAndGivenAsArgument) {
     FieldDir fd;
     // A first run computes its threshold from thresky 3; with thresky 0 the
-    // question then offers 0, not that threshold.  0.2 answered; then a
-    // blank answer takes the 0.2 shown; then 0.15 as the fourth argument,
-    // not asked; then the question offers the 0.2 last answered to it.
+    // question then offers one sky sigma of the frame (a third of that
+    // threshold; 0 would list the noise).  0.2 answered; then a blank
+    // answer takes the 0.2 shown; then 0.15 as the fourth argument, not
+    // asked; then the question offers the 0.2 last answered to it.
     const XovRun r = run_xov(fd.dir,
                              "set thresky 3\nrdis 1 field\nfind 1 z c\n0\nset thresky 0\n"
                              "find 1 a c\n0.2\n0\nfind 1 b c\n\n0\nfind 1 d c 0.15\n0\nfind 1 e c\n\n0\nstop\n");
@@ -500,9 +501,23 @@ TEST(FindE2E, ThresholdAskedWithThreskyZeroKeptAndGivenAsArgument) {
     ASSERT_EQ(runs.size(), 5u) << r.output;
     runs.push_back(static_cast<int>(r.lines.size()));
     EXPECT_EQ(xovtest::occurrences(r.lines, "  ..adopted (average) threshold:"), 1);  // the first run only
-    EXPECT_EQ(r.lines[runs[1] + 1].rfind(ask + " 0.0000): ", 0), 0u) << r.lines[runs[1] + 1];
-    EXPECT_EQ(r.lines[runs[2] + 1].rfind(ask + " 0.2000): ", 0), 0u) << r.lines[runs[2] + 1];
-    EXPECT_EQ(r.lines[runs[4] + 1].rfind(ask + " 0.2000): ", 0), 0u) << r.lines[runs[4] + 1];
+    // The question of a run: the first line after its " pos name" that
+    // holds it.
+    const auto question = [&](int k) {
+        for (int l = runs[static_cast<std::size_t>(k)]; l < runs[static_cast<std::size_t>(k) + 1]; ++l)
+            if (r.lines[static_cast<std::size_t>(l)].rfind(ask, 0) == 0) return r.lines[static_cast<std::size_t>(l)];
+        return std::string();
+    };
+    double three_sigma = 0.0;
+    for (const std::string& l : r.lines)
+        if (l.find("  ..adopted (average) threshold:") != std::string::npos)
+            three_sigma = std::stod(l.substr(l.find(':') + 1));
+    ASSERT_GT(three_sigma, 0.0);
+    const std::string first = question(1);
+    ASSERT_EQ(first.rfind(ask, 0), 0u) << r.output;
+    EXPECT_NEAR(std::stod(first.substr(ask.size())), three_sigma / 3.0, 0.0002) << first;
+    EXPECT_EQ(question(2).rfind(ask + " 0.2000): ", 0), 0u) << question(2);
+    EXPECT_EQ(question(4).rfind(ask + " 0.2000): ", 0), 0u) << question(4);
     std::size_t asked = 0;
     for (std::size_t at = r.output.find(ask); at != std::string::npos; at = r.output.find(ask, at + 1)) ++asked;
     EXPECT_EQ(asked, 3u);

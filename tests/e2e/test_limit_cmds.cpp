@@ -339,9 +339,15 @@ TEST(LimitCmds, BleedingMaskPadding) {
     for (const std::string word : {"bldm", "+bld"}) {
         SCOPED_TRACE(word);
         TempDir dir;
-        write_field(dir);
-        // Saturated stars whose cores are masked too.
-        const XovRun r = run_on_field(dir, "find 1 fld c\n0\nset adusat 20000\nset ior 1\nset iir 1\n" + word + " 1 3\n2147483647\nwdis 3 mask\nmask\n");
+        // The field with a broad saturated star added, whose bright area
+        // reaches beyond the core the mask spares (ior x iir, 15 squared
+        // pixels at the least).
+        ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kSide, kSide, LONG_IMG, {}, [](int i, int j) {
+                                                                   const double r2 = (i - 95.5) * (i - 95.5) + (j - 95.5) * (j - 95.5);
+                                                                   return field_pixel(i, j) + static_cast<int>(std::lround(40000.0 * std::exp(-r2 / 32.0)));
+                                                               }}}),
+                  0);
+        const XovRun r = run_on_field(dir, "find 1 fld c\n0\nset adusat 20000\nset ior 15\nset iir 1\n" + word + " 1 3\n2147483647\nwdis 3 mask\nmask\n");
         EXPECT_EQ(r.status, 0) << r.output;
         std::vector<std::string> passes;
         for (const std::string& l : r.lines)

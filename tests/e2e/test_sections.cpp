@@ -214,7 +214,7 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
     write_columns(dir.file("F1_05.fits"), 6, 4, SHORT_IMG);
     write_columns(dir.file("F2_11.fits"), 5, 3, SHORT_IMG);
     dir.write("phot1.xovin", "rdis 1\nXX_YY\nset adusat Z\nstop\n");
-    dir.write("fields.dat", "F1_05 10.4 -3.6 250\nF2_11 -2.5 2.5 40000 1\n");
+    dir.write("fields.dat", "F1_05 10.4 -3.6 24250\nF2_11 -2.5 2.5 40000 1\n");
     auto r = run_xov(dir, "mkba\nphot1\nfields.dat\nstop\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(in_order(r.lines,
@@ -224,7 +224,7 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
                         "F2_11                   -3     3",
                     }));
     EXPECT_EQ(split_lines(dir.read("photF1_05.xovin")),
-              (std::vector<std::string>{"rdis 1                  ", "F1_05                   ", "set adusat 1250         ",
+              (std::vector<std::string>{"rdis 1                  ", "F1_05                   ", "set adusat 25250        ",
                                         "stop                    "}));
     const auto second = split_lines(dir.read("photF2_11.xovin"));
     ASSERT_EQ(second.size(), 4u);
@@ -251,7 +251,7 @@ TEST(SectionsE2E, BatchScriptRunsTheProgramPerImage) {
     const auto log1 = split_lines(dir.read("photF1_05.xovout"));
     const auto log2 = split_lines(dir.read("photF2_11.xovout"));
     const std::string all1 = dir.read("photF1_05.xovout"), all2 = dir.read("photF2_11.xovout");
-    EXPECT_TRUE(in_order(log1, {"  ..Opening  F1_05.fits", " Image size: 6 4", " ADUSAT =  1250. -- Saturation ADU value for images"}));
+    EXPECT_TRUE(in_order(log1, {"  ..Opening  F1_05.fits", " Image size: 6 4", " ADUSAT = 25250. -- Saturation ADU value for images"}));
     EXPECT_TRUE(in_order(log2, {"  ..Opening  F2_11.fits", " Image size: 5 3", " ADUSAT = 41000. -- Saturation ADU value for images"}));
 }
 

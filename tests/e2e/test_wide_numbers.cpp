@@ -112,9 +112,9 @@ TEST(WideNumbersE2E, FindPastTheListsLimitTellsItsCountAndWhereItStopped) {
     xovtest::reset_picture_records();
     ASSERT_EQ(xovtest::write_fits(dir.file("noise.fits"), {{pict.nu, pict.nv, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j); }}}), 0);
     const XovRun r = run_xov(dir,
-                             "set thresky 0.01\n"
+                             "set thresky 0\n"
                              "rdis 1 noise\n"
-                             "find 1 noise noise\n"
+                             "find 1 noise noise 0.0003\n"
                              "0\n"
                              "stop\n");
     ASSERT_EQ(r.status, 0) << r.output;

@@ -129,25 +129,29 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         const char* value;
         const char* refusal;  // null: taken
     } cases[] = {
-        {"iapmin", "0", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
-        {"iapmin", "2.5", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
-        {"iapmin", "1e30", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
-        {"iapmin", "NaN", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
-        {"iapmin", "2147483648", " *** iapmin takes a whole number from 3 to 451: iapmin stays 3 ***"},
+        {"iapmin", "0", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
+        {"iapmin", "2.5", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
+        {"iapmin", "1e30", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
+        {"iapmin", "NaN", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
+        {"iapmin", "2147483648", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
         {"iapmin", "3", nullptr},
-        {"iapmin", "451", nullptr},
-        {"adusat", "nan", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
-        {"adusat", "0", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
-        {"adusat", "1e39", " *** adusat takes a number from 1.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"iapmin", "5", nullptr},
+        {"iapmin", "7", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
+        {"adusat", "nan", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "19999", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "1e39", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
         {"adusat", "65535.5", nullptr},
-        {"ccdgain", "0", " *** ccdgain takes a number above 0.0: ccdgain stays 1.5 ***"},
+        {"ccdgain", "0", " *** ccdgain takes a number from 0.01 to 1000.0: ccdgain stays 1.5 ***"},
+        {"ccdgain", "0.01", nullptr},
         {"cplevel", "1", " *** cplevel takes a number above 0.0 and below 1.0: cplevel stays 0.5 ***"},
-        {"rwd", "abc", " *** rwd takes a number: rwd stays 4.0 ***"},
-        {"rwd", "-2", nullptr},
+        {"rwd", "abc", " *** rwd takes a number from 2.0 to 20.0: rwd stays 4.0 ***"},
+        {"rwd", "-2", " *** rwd takes a number from 2.0 to 20.0: rwd stays 4.0 ***"},
+        {"rwd", "2", nullptr},
         {"bgfac", "0.5", " *** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays 2.0 ***"},
         {"bgfac", "1e30", nullptr},
-        {"nobmax", "-1", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
-        {"nobmax", "150001", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
+        {"nobmax", "-1", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
+        {"nobmax", "150001", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
+        {"nobmax", "1000", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
         {"nposfil", "3", " *** nposfil takes a whole number from 1 to 2: nposfil stays 2 ***"},
         {"nbuff", "0", " *** nbuff takes a whole number from 1 to 50000000: nbuff stays 50000000 ***"},
         {"idhis", "100", " *** idhis takes a whole number from 0 to 99: idhis stays 0 ***"},
@@ -155,7 +159,12 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         {"ibelltime", "x", " *** ibelltime takes a whole number: ibelltime stays 30 ***"},
         {"ncosray", "-1", nullptr},
         {"ipgdate", "-2147483648", " *** ipgdate takes a whole number from -150000 to 150000: ipgdate stays 1 ***"},
-        {"thresky", "-100", nullptr},
+        {"thresky", "-100", " *** thresky takes 0 or a number from 1.0 to 100.0: thresky stays 1.0 ***"},
+        {"thresky", "0.5", " *** thresky takes 0 or a number from 1.0 to 100.0: thresky stays 1.0 ***"},
+        {"thresky", "0", nullptr},
+        {"thresky", "100", nullptr},
+        {"skcmed", "0", " *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.0 ***"},
+        {"skcmean", "2.5", " *** skcmean takes a number from 0.0 to 2.0: skcmean stays 1.0 ***"},
         {"nsi", "-1", " *** nsi takes a whole number from 0 to 50000000: nsi stays 4100 ***"},
     };
     for (const Case& c : cases) {
@@ -181,16 +190,32 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
 TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
     EXPECT_EQ(set("iapmin", "", "0\n5\n"),
               (Lines{" IAPMIN =   3 -- min growth curve aperture diameterin PIXELS",
-                     " Enter new value:  *** iapmin takes a whole number from 3 to 451 ***",
+                     " Enter new value:  *** iapmin takes a whole number from 3 to 5 ***",
                      " Enter new value:  IAPMIN =   5 -- min growth curve aperture diameterin PIXELS"}));
     EXPECT_EQ(apert.iapmin, 5);
     EXPECT_EQ(set("adusat", "", "-2147483648\n\n"),
               (Lines{" ADUSAT = 29000. -- Saturation ADU value for images",
-                     " Enter new value:  *** adusat takes a number from 1.0 to 2.147484E+09 ***",
+                     " Enter new value:  *** adusat takes a number from 20000.0 to 2.147484E+09 ***",
                      " Enter new value:  ADUSAT = 29000. -- Saturation ADU value for images"}));
     // End of input after a refused answer changes nothing.
     set("ideld", "", "0\n");
     EXPECT_EQ(xovarm.ideld, 2);
+}
+
+// The sky pair keeps its relation: a change of either takes the other
+// along, one apart, and shows its line; a refused value moves neither.
+TEST_F(SetParm, SkyPairKeptOneApart) {
+    EXPECT_EQ(set("skcmean", "0", ""), (Lines{" SKCMEAN =   0.00 -- mean multiplier for sky determination",
+                                              " SKCMED =   1.00 -- median multiplier for sky determination"}));
+    EXPECT_FLOAT_EQ(xovarm.skcmed, 1.0f);
+    EXPECT_FLOAT_EQ(xovarm.skcmean, 0.0f);
+    EXPECT_EQ(set("skcmed", "", "2.5\n"), (Lines{" SKCMED =   1.00 -- median multiplier for sky determination",
+                                                  " Enter new value:  SKCMED =   2.50 -- median multiplier for sky determination",
+                                                  " SKCMEAN =   1.50 -- mean multiplier for sky determination"}));
+    EXPECT_FLOAT_EQ(xovarm.skcmean, 1.5f);
+    EXPECT_EQ(set("skcmed", "0", ""), Lines{" *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.5 ***"});
+    EXPECT_FLOAT_EQ(xovarm.skcmed, 2.5f);
+    EXPECT_FLOAT_EQ(xovarm.skcmean, 1.5f);
 }
 
 TEST_F(SetParm, ListingPausesFourTimes) {

@@ -475,7 +475,8 @@ TEST_F(Engines, AfinobFixedThresholdOrThreshold_in_SkyNoiseUnits) {
     };
     const std::vector<Case> cases = {
         {1.0f, 0.2f, true},       {20.0f, 0.2f, false},      {-100.0f, 0.2f, true},
-        {-100.0f, 0.4f, false},   {-0.00001f, 0.4f, true},   {-0.00002f, 0.4f, false},
+        {-100.0f, 0.4f, false},   {0.0f, 0.2f, true},        {0.0f, 0.4f, false},
+        {0.0002f, 0.4f, true},    {-0.00002f, 0.4f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("thresky " + std::to_string(c.thresky) + " th " + std::to_string(c.th));

@@ -80,13 +80,15 @@ TEST_F(SectorGrid, CurvesFromTheSectors) {
     expect_curve(run(x, 100.0f), blend2(a, 12, b, 9, std::sqrt((x - 100.0f) * (x - 100.0f) / ((300.0f - x) * (300.0f - x)))), 12);
     // Only one sector within reach: its curve unchanged, far as it is.
     expect_curve(run(100.0f, 200.0f, 150.0f * 150.0f), a, 12);
-    // None: the curve stays as it was, with the message.
+    // None within reach (rrefmax small): the nearest usable sector's
+    // curve, not the curve of the object before.
     RefResult r;
     r.idsreft = 7;
     ConsoleCapture cap("");
     refstcur(900.0f, 900.0f, g, r, 2, 30.0f, 30.0f, 10.0f);
-    EXPECT_EQ(r.idsreft, 7);
-    EXPECT_EQ(cap.lines(), std::vector<std::string>{"  +++ error in interpolating psf +++"});
+    EXPECT_EQ(r.idsreft, 9);
+    expect_curve(r, b, 9);
+    EXPECT_EQ(cap.lines().front(), "  +++ Can't find nearby psf, trying again +++");
 }
 
 TEST_F(SectorGrid, MeanPositionsOfTheSectorsStars) {

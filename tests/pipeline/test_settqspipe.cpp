@@ -157,7 +157,7 @@ TEST(Settqspipe, ValueOnTheCommandLine) {
         // The keyword as the command reader gives it, blank-padded to 60.
         {"igetstar" + std::string(52, ' '), "2", 2, 2.0f, {" igetstar: 2 - star catalog choice: 1=Tycho; 2=USNO"}, ""},
         // A word that is no number is refused and the value stays.
-        {"iapmaxpipe", "abc", 0, 0.0f, {" *** iapmaxpipe takes a whole number from 4 to 452: iapmaxpipe stays 41 ***"},
+        {"iapmaxpipe", "abc", 0, 0.0f, {" *** iapmaxpipe takes a whole number from 15 to 252: iapmaxpipe stays 41 ***"},
          " iapmaxpipe: 41 - max aperture diameter for photometry"},
     };
     for (const auto& c : cases) {
@@ -189,8 +189,8 @@ TEST(Settqspipe, ValueAskedFor) {
         {"iapmaxpipe", "\n", apmax41 + kPrompt + apmax41, ""},
         {"iapmaxpipe", "   \n", apmax41 + kPrompt + apmax41, ""},
         // An answer that does not read asks again after the message.
-        {"iapmaxpipe", "abc\n12\n", apmax41 + kPrompt + kErr + kPrompt + " iapmaxpipe: 12 - max aperture diameter for photometry\n",
-         " iapmaxpipe: 12 - max aperture diameter for photometry"},
+        {"iapmaxpipe", "abc\n15\n", apmax41 + kPrompt + kErr + kPrompt + " iapmaxpipe: 15 - max aperture diameter for photometry\n",
+         " iapmaxpipe: 15 - max aperture diameter for photometry"},
         // The end of input ends the command with the value unchanged.
         {"iapmaxpipe", "", apmax41 + kPrompt, ""},
         {"crsigpipe", "4.5\n", crsig6 + kPrompt + " crsogpipe:  4.50 - sigma crit for crm\n",

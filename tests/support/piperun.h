@@ -21,8 +21,10 @@ public:
         clear_proxies();
         EXPECT_TRUE(cat_.running());
     }
-    XovRun run(const std::string& script) const {
-        return run_xov(dir_, script, {"XOV_CATHOST=" + cat_.url(), "XOV_CATMIRROR=" + cat_.url(), "no_proxy=127.0.0.1"});
+    XovRun run(const std::string& script) const { return run_xov(dir_, script, env()); }
+    // The environment of a run that asks this stand-in (from any folder).
+    std::vector<std::string> env() const {
+        return {"XOV_CATHOST=" + cat_.url(), "XOV_CATMIRROR=" + cat_.url(), "no_proxy=127.0.0.1"};
     }
 
 private:

@@ -232,20 +232,24 @@ XovRun run_xov_in_read_only_folder(const TempDir& dir, const std::string& script
 
 namespace {
 
-XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
+// A run started: the child's process and the files beside its directory.
+struct Started {
+    pid_t pid = -1;
+    std::string in, outp;
+};
+
+Started start_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
     // Kept beside the directory, so that the run sees only its own files.
-    const std::string in = dir.path().string() + ".script";
-    const std::string outp = dir.path().string() + ".output";
+    Started run{-1, dir.path().string() + ".script", dir.path().string() + ".output"};
     {
-        std::ofstream f(in, std::ios::binary);
+        std::ofstream f(run.in, std::ios::binary);
         f << script;
     }
-    XovRun r;
-    pid_t pid = fork();
+    const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(126);
-        std::FILE* fi = std::freopen(in.c_str(), "r", stdin);
-        std::FILE* fo = std::freopen(outp.c_str(), "w", stdout);
+        std::FILE* fi = std::freopen(run.in.c_str(), "r", stdin);
+        std::FILE* fo = std::freopen(run.outp.c_str(), "w", stdout);
         if (!fi || !fo) _exit(126);
         dup2(STDOUT_FILENO, STDERR_FILENO);
         for (const std::string& e : env) {
@@ -264,21 +268,61 @@ XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vect
             execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
-    int st = 0;
-    waitpid(pid, &st, 0);
+    run.pid = pid;
+    return run;
+}
+
+// The result of a run that has ended with wait status st.
+XovRun finished(const Started& run, int st) {
+    XovRun r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream f(outp, std::ios::binary);
+    std::ifstream f(run.outp, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     r.output = s.str();
     r.lines = split_lines(r.output);
     expect_no_sanitizer_report(r.output);
-    std::filesystem::remove(in);
-    std::filesystem::remove(outp);
+    std::filesystem::remove(run.in);
+    std::filesystem::remove(run.outp);
     return r;
 }
 
+XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
+    const Started run = start_xov(dir, script, env, drop);
+    int st = 0;
+    waitpid(run.pid, &st, 0);
+    return finished(run, st);
+}
+
 }  // namespace
+
+std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel) {
+    std::vector<XovRun> results(jobs.size());
+    std::vector<std::pair<Started, std::size_t>> running;
+    std::size_t next = 0;
+    while (next < jobs.size() || !running.empty()) {
+        while (next < jobs.size() && static_cast<int>(running.size()) < std::max(parallel, 1)) {
+            running.emplace_back(start_xov(*jobs[next].dir, jobs[next].script, jobs[next].env, false), next);
+            ++next;
+        }
+        // Only the runs' own children are waited for: a test's other
+        // children (a stand-in server) are not reaped here.
+        bool ended = false;
+        for (auto it = running.begin(); it != running.end();) {
+            int st = 0;
+            const pid_t pid = waitpid(it->first.pid, &st, WNOHANG);
+            if (pid == 0) {
+                ++it;
+                continue;
+            }
+            results[it->second] = pid > 0 ? finished(it->first, st) : finished(it->first, 0xff00);
+            it = running.erase(it);
+            ended = true;
+        }
+        if (!ended) usleep(2000);
+    }
+    return results;
+}
 
 void reset_picture_records() {
     using namespace xov;

@@ -77,6 +77,17 @@ void write_wait_script(const TempDir& dir);
 // are added; a PATH entry is put in front of the inherited PATH.
 XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env = {});
 
+// One run of run_xov_many: its folder, script and extra environment.
+struct XovJob {
+    const TempDir* dir;
+    std::string script;
+    std::vector<std::string> env{};
+};
+
+// Runs the real xov binary as run_xov does, once for each job, at most
+// `parallel` runs at a time; the results in the order of the jobs.
+std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel);
+
 // As run_xov, but as an unprivileged user when the tests run as root, so
 // that file permissions hold for the program (root passes them all).
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
