@@ -266,6 +266,36 @@ bool skies_even(int nfr, bool rows, int b1, int b2, const std::vector<int>& line
     return static_cast<double>(uneven) <= kUnevenShare * static_cast<double>(lines.size());
 }
 
+// Stray lines: a line's sky is compared with the median of the skies of
+// the lines within kStrayReach of it (five at least); it strays when it
+// lies further from it than kStraySigmas times their spread (1.4826 times
+// their median absolute deviation), or than the noise of a line's sky
+// where the lines agree closer than that.  A slope or a step of the lines'
+// levels spreads the neighbours as much as it moves the line.
+constexpr int kStrayReach = 25, kStrayFewest = 5;
+constexpr float kStraySigmas = 8.0f;
+
+void drop_stray_lines(const std::vector<float>& modes, std::vector<char>& level, float noise, int length) {
+    const int n = static_cast<int>(level.size()) - 1;
+    const float floor = std::max(1.25f * noise / std::sqrt(static_cast<float>(std::max(length, 1))), 0.5f);
+    std::vector<char> stray(level.size(), 0);
+    std::vector<float> near, dev;
+    for (int k = 1; k <= n; ++k) {
+        if (!level[static_cast<std::size_t>(k)]) continue;
+        near.clear();
+        for (int m = std::max(k - kStrayReach, 1); m <= std::min(k + kStrayReach, n); ++m)
+            if (level[static_cast<std::size_t>(m)]) near.push_back(modes[static_cast<std::size_t>(m)]);
+        if (static_cast<int>(near.size()) < kStrayFewest) continue;
+        const float centre = median_of(near);
+        dev.clear();
+        for (const float v : near) dev.push_back(std::fabs(v - centre));
+        const float spread = std::max(1.4826f * median_of(dev), floor);
+        stray[static_cast<std::size_t>(k)] = std::fabs(modes[static_cast<std::size_t>(k)] - centre) > kStraySigmas * spread;
+    }
+    for (int k = 1; k <= n; ++k)
+        if (stray[static_cast<std::size_t>(k)]) level[static_cast<std::size_t>(k)] = 0;
+}
+
 // Rows (or columns) flattened by their running mean of line modes.
 bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
@@ -338,10 +368,17 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
     // The pixels' noise along the lines, where the statistics take them.
     const float noise = rows ? neighbour_noise(p, nfr, r.b1, r.b2, 1, nlines, true, saturation_limit(nfr))
                              : neighbour_noise(p, nfr, 1, nlines, r.b1, r.b2, false, saturation_limit(nfr));
-    auto has_level = [&](int k) {
+    std::vector<char> level(static_cast<std::size_t>(nlines) + 1, 0);
+    for (int k = 1; k <= nlines; ++k) {
         const float m = modes[static_cast<std::size_t>(k)];
-        return m < sat && clear_level(m, noise);
-    };
+        level[static_cast<std::size_t>(k)] = known[static_cast<std::size_t>(k)] && m < sat && clear_level(m, noise);
+    }
+    // Nor has a line whose sky stands far from those of the lines about it:
+    // a column that a bleed trail below the saturation level known fills
+    // from end to end has the trail's level.
+    const int length = std::min(r.b2, along) - std::max(r.b1, 1) + 1;
+    drop_stray_lines(modes, level, noise, length);
+    auto has_level = [&](int k) { return level[static_cast<std::size_t>(k)] != 0; };
     // A line's mode is its sky only where the sky is even along the line
     // (a galaxy that fills the picture raises the middle of every line).
     std::vector<int> measured;
