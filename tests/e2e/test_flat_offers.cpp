@@ -168,6 +168,7 @@ void PrintTo(const FlatRun& r, std::ostream* os) { *os << r.what; }
 const std::vector<FlatRun> kFlattenings = {
     {"Lflt", "lflt 1\n\n\nwdis 1 out\nflat\n", false},
     {"Pflt", "pflt 1\n\n\n\nwdis 1 out\nflat\n", false},
+    {"PfltDegree5", "pflt 1\n\n\n5\nwdis 1 out\nflat\n", false},
     {"Sfla", "sfla 1\n\nwdis 1 out\nflat\n", false},
     {"Rfla", "rfla 1\n\nwdis 1 out\nflat\n", false},
     {"Cfla", "cfla 1\n\nwdis 1 out\nflat\n", false},
@@ -576,6 +577,36 @@ TEST(MfoDivision, NoOperandFrameIsOffered) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(xovtest::occurrences(run.lines, c.ending), 1) << run.output;
         EXPECT_EQ(dir.read("f.fits"), bytes);
+    }
+}
+
+// ---------------------------------------------------------------- mfo line flattening
+
+// mfo "lflt" and "pflt" offer the longest length before any picture is
+// read; each listed picture is then checked to allow it.  A listed copy
+// of pix.fits, whose galaxy no running median of 499 keeps, is skipped
+// with a line and its file not written; the star field listed with it is
+// flattened and keeps its stars.
+TEST(MfoLineFlattening, APictureWhoseObjectsAreTooWideIsSkipped) {
+    for (const char* word : {"lflt", "pflt"}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        std::filesystem::copy_file(std::string(XOV_TESTS_DIR) + "/e2e/data/pix.fits", dir.file("pix.fits"));
+        std::filesystem::permissions(dir.file("pix.fits"),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        const Image field = xovtest::draw_bleed_frame(field_spec());
+        write_picture(dir, "f", field, {"SATURATE= 60000"});
+        const std::string bytes = dir.read("pix.fits");
+        const std::string degree = std::string(word) == "pflt" ? "\n" : "";
+        const XovRun run =
+            run_xov(dir, "rdis 1 pix\nrdis 1 f\nmfo\n" + std::string(word) + " 1 2\n\n\n" + degree + "q\nstop\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("  Enter smoothing length in pixels (ODD, dflt: 499 ): "), std::string::npos) << run.output;
+        EXPECT_EQ(xovtest::occurrences(run.lines, kNoPicture), 1) << run.output;
+        EXPECT_EQ(xovtest::occurrences(run.lines, "  ---- Directory FILE #  2  line-FLATTENED"), 1) << run.output;
+        EXPECT_EQ(dir.read("pix.fits"), bytes);
+        EXPECT_TRUE(stars_and_sky_kept(field, read_picture(dir, "f"), field_spec().stars, Judge{59950, 32.0})) << run.output;
     }
 }
 

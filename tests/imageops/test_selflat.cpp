@@ -758,6 +758,36 @@ TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
     }
 }
 
+TEST_F(FlatLines, ALineATrailFillsTakesNoPart) {
+    // 60 lines of a sky of 1000 with noise of 10; lines 30 and 31 are held
+    // at 25000 from end to end by a bleed trail below the saturation level
+    // known (adusat 29000): their skies stray far from their neighbours',
+    // so they take no part in the reference or the running means.  Every
+    // other line keeps its sky (a reference and running means raised by
+    // them would scale every line by up to a quarter), and the trail lines
+    // are scaled like their neighbours.
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        reset();
+        xovarm.adusat = 29000.0f;
+        Noise noise(31);
+        lines_picture(dir.rows, 60, 100, [&](int k, int) {
+            return k == 30 || k == 31 ? 25000 : static_cast<int>(std::lround(1000.0 + 10.0 * noise()));
+        });
+        ConsoleCapture cap("");
+        EXPECT_TRUE(flat(FlatRanges{1, 100, 0, 0, 0, 0}, 0, 7, 0));
+        for (int k = 1; k <= 60; ++k) {
+            double s = 0.0;
+            for (int m = 1; m <= 100; ++m) s += at(k, m);
+            if (k == 30 || k == 31) {
+                EXPECT_NEAR(s / 100.0, 25000.0, 25.0) << "line " << k;
+            } else {
+                EXPECT_NEAR(s / 100.0, 1000.0, 5.0) << "line " << k;
+            }
+        }
+    }
+}
+
 TEST_F(FlatLines, LinesSaturatedThroughoutTakeNoPart) {
     // Lines 9..11 are saturated (30000, adusat 29000) over the bounds: they
     // are left out of the reference and of the running means, every other
