@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"

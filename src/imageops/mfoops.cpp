@@ -39,8 +39,8 @@ constexpr int kWork = 1;         // the working frame
 constexpr int kMaxList = 300;
 constexpr int kListText = 60;  // the list text of an mfo line
 constexpr int kMaxLines = 20;    // bad columns or rows of one "scbc" list
-// A number answer's value before a blank answer keeps it: none was given.
-constexpr int kNoLength = INT_MIN;
+// An answer's value before a blank answer keeps it: none was given.
+constexpr int kNoAnswer = INT_MIN;
 
 // Answers last given, offered as the defaults.
 int last_ti1 = 0, last_ti2 = 0, last_tj1 = 0, last_tj2 = 0, last_mask = 2;
@@ -120,10 +120,10 @@ bool header_strip(int n, const Pics& p, Strip& s) {
 // above the second.  False when the operation ends.
 bool ask_strip(const std::string& question, bool offered, int& a, int& b) {
     for (;;) {
-        int x = offered ? a : kNoLength, y = offered ? b : kNoLength;
+        int x = offered ? a : kNoAnswer, y = offered ? b : kNoAnswer;
         if (!ask2i(offered ? question + " (default:" + fmt::I(a, 5) + fmt::I(b, 5) + "): " : question + ": ", x, y))
             return false;
-        if (x == kNoLength) {
+        if (x == kNoAnswer) {
             outln("  *** no bias strip in the header (BIASSEC): a strip is needed, nothing done ***");
             return false;
         }
@@ -142,9 +142,9 @@ bool ask_strip(const std::string& question, bool offered, int& a, int& b) {
 // blank) when the operation ends.
 bool ask_operand(const std::string& prompt, const std::string& needed, int& f, const Pics& p) {
     for (;;) {
-        f = kNoLength;
+        f = kNoAnswer;
         if (!ask1i(prompt, f)) return false;
-        if (f == kNoLength) {
+        if (f == kNoAnswer) {
             outln(needed);
             return false;
         }
@@ -169,7 +169,6 @@ float divisor_mean(int f, const Pics& p) {
     }
     return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
 }
-
 
 }  // namespace
 
@@ -411,10 +410,10 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
     int len = kLongestSmoothing;
     bool offered = true;
     for (;;) {
-        int typed = kNoLength;
+        int typed = kNoAnswer;
         if (!ask1i("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(kLongestSmoothing, 4) + " ): ", typed))
             return true;
-        offered = typed == kNoLength;
+        offered = typed == kNoAnswer;
         len = offered ? kLongestSmoothing : typed;
         if (len > 499) {
             outln(ff("  ** filter too large, must be less than 500 ** "));
