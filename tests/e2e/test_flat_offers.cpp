@@ -260,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     Flattenings, SkySubtracted,
     ::testing::Combine(::testing::ValuesIn(kFlattenings),
                        ::testing::Values(Subtracted{"NoiseOfTheSky", 1.0, 0.0}, Subtracted{"ATenthOfTheNoise", 0.1, 0.0},
+                                         Subtracted{"AResidualSkyOfThree", 1.0, 3.0},
                                          Subtracted{"AResidualSkyOfTwenty", 1.0, 20.0})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).what) + "_" + std::get<1>(info.param).what;
