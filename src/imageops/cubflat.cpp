@@ -1,11 +1,11 @@
 #include "imageops/cubflat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -13,8 +13,11 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
+#include "imageops/flatlevel.h"
 #include "imageops/medianhist.h"
+#include "imageops/rowobjects.h"
 #include "numeric/numlib.h"
+#include "numeric/pixnoise.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
 #include "numeric/satlevel.h"
@@ -27,10 +30,13 @@ constexpr int kMaxLength = 499;
 constexpr int kPadLow = -500, kPadHigh = 30000;  // the pads beyond the row's ends
 constexpr int kMaxFitPoints = 1000;              // what the least-squares fit takes
 
-// The answers last accepted, offered as the defaults: the length starts at
-// one that works (5), and a result frame is offered only once one was
-// given.
-int last_j1 = 0, last_j2 = 0, last_n = 5, last_degree = 1, last_result = 0;
+// The answers last accepted to the range and degree questions, offered as
+// the defaults.  The length is offered from the picture's objects, and no
+// result frame is offered.
+int last_j1 = 0, last_j2 = 0, last_degree = 1;
+
+// An answer's value before a blank answer keeps it: none was given.
+constexpr int kNoAnswer = INT_MIN;
 
 // The median of n values, with the count of them below it.
 std::int32_t median_of(std::vector<std::int32_t>& v, int& below) {
@@ -71,53 +77,18 @@ float middle_median(const std::vector<float>& v, int nii, std::vector<float>& wo
     return 0.5f * (lower + upper);
 }
 
-// A divisor below this fraction of the row's level is taken as no level:
-// dividing by it would blow a pixel up tenfold or more, or turn its sign.
-constexpr float kLowestDivisor = 0.1f;
-
-// Saturated and blank pixels carry no level of the row: they are marked
-// in `out`, and in the row buffer (the row from place h on) they take the
-// level of the good pixels beside them, straight across a run of them,
-// so that a bleed trail does not enter the smoothed row.  False when the
-// row has no good pixel.
-bool bridge_bad_pixels(std::int32_t* row, int ni, std::int32_t sat, std::vector<char>& out) {
-    out.assign(static_cast<std::size_t>(ni), 0);
-    int last_good = 0;  // from 1; 0 for none yet
-    bool any = false;
-    for (int i = 1; i <= ni; ++i) {
-        const std::int32_t v = row[i - 1];
-        const bool bad = v >= sat || is_blank(v);
-        out[static_cast<std::size_t>(i - 1)] = bad;
-        if (bad && i < ni) continue;
-        // A run of bad pixels from last_good + 1 to the one before the good
-        // pixel i (or to ni when the row ends in it).
-        const int next_good = bad ? 0 : i;
-        const int run_end = bad ? ni : i - 1;
-        for (int k = last_good + 1; k <= run_end; ++k) {
-            if (last_good == 0 && next_good == 0) break;
-            const float left = static_cast<float>(row[(last_good > 0 ? last_good : next_good) - 1]);
-            const float right = static_cast<float>(row[(next_good > 0 ? next_good : last_good) - 1]);
-            const float frac = last_good > 0 && next_good > 0
-                                   ? static_cast<float>(k - last_good) / static_cast<float>(next_good - last_good)
-                                   : 0.0f;
-            row[k - 1] = nintf(left + (right - left) * frac);
-        }
-        if (!bad) {
-            last_good = i;
-            any = true;
-        }
-    }
-    return any;
-}
-
 // Row j of frame f divided by the divisor row and brought back to the
-// level m; marked pixels keep their values, and so does a pixel whose
-// divisor is near 0 or below.
+// level m; marked pixels keep their values.
 void flatten_row(const Pics& p, int f, int j, const std::vector<float>& divisor, float m, const std::vector<char>& keep) {
     std::int32_t* row = &p.ix(1, j, f);
-    const float lowest = kLowestDivisor * m;
     for (std::size_t i = 0; i < divisor.size(); ++i)
-        if (!keep[i] && divisor[i] >= lowest) row[i] = nintf(static_cast<float>(row[i]) * m / divisor[i]);
+        if (!keep[i]) row[i] = nintf(static_cast<float>(row[i]) * m / divisor[i]);
+}
+
+// Whether a row may be divided by its level m and its divisor row: both
+// clearly above 0 against the noise of the row's pixels everywhere.
+bool divisible_row(float m, const std::vector<float>& divisor, float noise) {
+    return clear_level(m, noise) && clear_level(*std::min_element(divisor.begin(), divisor.end()), noise);
 }
 
 // The value of the polynomial of the given degree with coefficients coef
@@ -241,6 +212,48 @@ bool ask_pflt_degree(int& degree) {
     }
 }
 
+namespace {
+
+// The length question: asked when n is 0, and again while the answer is
+// not usable.  Offered: the longest length when the picture's objects
+// allow it, else nothing (a blank answer then ends the command with a
+// line).  False when the command ends.
+bool ask_length(int nfr, const Pics& p, int& n) {
+    bool ask = n == 0;
+    int offer = -1;  // not worked out yet
+    for (;;) {
+        if (ask) {
+            if (offer < 0) offer = offered_smoothing(widest_object(p, nfr));
+            out(offer > 0 ? "  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(offer, 4) + " ): "
+                          : std::string("  Enter smoothing length in pixels (ODD): "));
+            n = offer > 0 ? offer : kNoAnswer;
+            const int st = read1i(n);
+            if (st == kReadEof) return false;
+            if (st != kReadDone) continue;
+            if (n == kNoAnswer) {
+                outln("  *** objects too wide for the longest smoothing: a length is needed, nothing done ***");
+                return false;
+            }
+        }
+        ask = true;
+        if (n > kMaxLength) {
+            outln("  ** filter too large, must be less than 500 ** ");
+            continue;
+        }
+        if (n <= 2) {
+            outln(" *** filter  too small..");
+            continue;
+        }
+        if (n % 2 == 0) {
+            ++n;
+            outln(" .. Filter size increased by 1 to " + ff(n));
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
 bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_degree) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
@@ -264,36 +277,8 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
     }
     j1 = std::max(j1, 1);
     j2 = std::min(j2, pr.j2);
-    // The length: asked when not given, and again while it is not usable.
-    bool ask = n == 0;
-    for (;;) {
-        if (ask) {
-            n = last_n;
-            out("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(n, 4) + " ): ");
-            const int st = read1i(n);
-            if (st == kReadEof) return true;
-            if (st != kReadDone) continue;
-        }
-        ask = true;
-        if (n > kMaxLength) {
-            outln("  ** filter too large, must be less than 500 ** ");
-            continue;
-        }
-        if (n <= 2) {
-            outln(" *** filter  too small..");
-            continue;
-        }
-        if (n % 2 == 0) {
-            ++n;
-            outln(" .. Filter size increased by 1 to " + ff(n));
-        }
-        // Only a length that was used is offered again.
-        last_n = n;
-        break;
-    }
-    const int h = n / 2;
+    if (!ask_length(nfr, p, n)) return true;
     int degree = 0, res = 0;
-    float sigma = 1.0f;
     if (mode == 0) {
         // The mfo sub-level asks the degree once for all its pictures.
         if (given_degree >= 1 && given_degree <= 5) {
@@ -303,6 +288,34 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
             if (!ask_pflt_degree(degree)) return true;
             last_degree = degree;
         }
+    } else if (mode == 2) {
+        // No result frame is offered: any frame may hold a picture that the
+        // rows would overwrite.
+        for (;;) {
+            out("  Enter frame # for result: ");
+            res = kNoAnswer;
+            const int st = read1i(res);
+            if (st == kReadEof) return true;
+            if (st != kReadDone) continue;
+            if (res == kNoAnswer) {
+                outln("  *** a frame for the result is needed, nothing done ***");
+                return true;
+            }
+            if (res >= 1) break;
+        }
+        if (querynfr(res, p.kf, 4) != kQnfrDone) return true;
+    }
+    flatten_rows(nfr, j1, j2, n, mode, degree, res, p);
+    return true;
+}
+
+int flatten_rows(int nfr, int j1, int j2, int n, int mode, int degree, int res, const Pics& p) {
+    const Region pr = picture_of(nfr, p);
+    j1 = std::max(j1, 1);
+    j2 = std::min(j2, pr.j2);
+    const int h = n / 2;
+    float sigma = 1.0f;
+    if (mode == 0) {
         float ave = 0.0f, sig = 0.0f;
         int npix = 0;
         pstat(nfr, std::max(j2 / 3, 1), 0, 0, 0, ave, sig, npix, 8, checked_frame_pics(p, nfr));
@@ -310,18 +323,6 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
         // 1/0.
         sigma = sig > 0.0f ? sig : 1.0f;
     } else if (mode == 2) {
-        for (;;) {
-            // No result frame is offered before one was given, and a
-            // refused one is not offered back.
-            out(last_result >= 1 ? "  Enter frame # for result [dflt:" + fmt::I(last_result, 3) + "]: "
-                                 : std::string("  Enter frame # for result: "));
-            res = last_result;
-            const int st = read1i(res);
-            if (st == kReadEof) return true;
-            if (st == kReadDone && res >= 1) break;
-        }
-        if (querynfr(res, p.kf, 4) != kQnfrDone) return true;
-        last_result = res;
         pic.nii(res) = pic.nii(nfr);
         pic.njj(res) = pic.njj(nfr);
         pic.nfl(6, res) = 1;
@@ -366,10 +367,11 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
             std::copy(med.begin(), med.end(), &p.ix(1, j, res));
             continue;
         }
+        const float noise = neighbour_noise(row, ni, sat);
         for (int i = 0; i < ni; ++i) smooth[static_cast<std::size_t>(i)] = static_cast<float>(med[static_cast<std::size_t>(i)]);
         if (mode == 1) {
             const float m = middle_median(smooth, ni, work);
-            if (!(m > 0.0f)) {
+            if (!divisible_row(m, smooth, noise)) {
                 ++left_alone;
                 continue;
             }
@@ -388,13 +390,15 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
         const int m_pts = static_cast<int>(fx.size());
         if (npts > degree && m_pts > degree) {
             float chisq = 0.0f;
-            if (!svdfit(fx, fy, sig, m_pts, coef, degree + 1, u, v, w, chisq, fpoly)) continue;
             // A row that crosses a saturated star also crosses its wings,
             // which the running median follows: the fit is repeated
             // without the points that stand above it.
-            if (std::find(bad.begin(), bad.end(), 1) != bad.end() &&
-                !clipped_fit(fx, fy, sig, degree, coef, u, v, w, fit_work))
+            if (!svdfit(fx, fy, sig, m_pts, coef, degree + 1, u, v, w, chisq, fpoly) ||
+                (std::find(bad.begin(), bad.end(), 1) != bad.end() &&
+                 !clipped_fit(fx, fy, sig, degree, coef, u, v, w, fit_work))) {
+                ++left_alone;
                 continue;
+            }
             for (int i = 1; i <= ni; ++i) {
                 const float s = poly_at(coef, degree, static_cast<float>(i) * scale);
                 // A fit that failed to a value that is not a number leaves
@@ -408,7 +412,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
         // A fit that comes near 0 (or below) anywhere along the row is no
         // level to divide by: the row is left as it is.
         const float m = middle_mean(smooth, ni);
-        if (!(m > 0.0f) || *std::min_element(smooth.begin(), smooth.end()) < kLowestDivisor * m) {
+        if (!divisible_row(m, smooth, noise)) {
             ++left_alone;
             continue;
         }
@@ -417,7 +421,7 @@ bool cubflat(int nfr, int j1, int j2, int n, int mode, const Pics& p, int given_
     if (left_alone > 0)
         outln(ff("  +++", left_alone, "rows left as they were: no level to flatten by (saturated, or near 0) +++"));
     if (mode != 2) pic.nfl(6, nfr) = 1;
-    return true;
+    return std::max(j2 - j1 + 1 - static_cast<int>(left_alone), 0);
 }
 
 }  // namespace xov

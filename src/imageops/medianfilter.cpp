@@ -1,6 +1,7 @@
 #include "imageops/medianfilter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -186,7 +187,10 @@ struct Answers {
     int si = 0, sj = 0;
 };
 
-int last_ic = 0, last_jc = 0, last_ei = 0, last_ej = 0, last_res = 0, last_square = 0, last_si = 0, last_sj = 0;
+int last_ic = 0, last_jc = 0, last_ei = 0, last_ej = 0, last_si = 0, last_sj = 0;
+
+// An answer's value before a blank answer keeps it: none was given.
+constexpr int kNoAnswer = INT_MIN;
 
 // Frame, section and result frame.
 bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answers& a) {
@@ -240,15 +244,21 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
     a.s.jb = jc - a.s.ej / 2;
     a.r = result;
     if (a.r < 1 || a.r > p.kf) {
-        a.r = last_res;
+        // No result frame is offered: any frame may hold a picture that
+        // the result would overwrite.
         for (;;) {
             out("  Enter frame # for storing result: ");
+            a.r = kNoAnswer;
             const int st = read1i(a.r);
             if (st == kReadEof) return false;
-            if (st == kReadDone && a.r >= 1) break;
+            if (st != kReadDone) continue;
+            if (a.r == kNoAnswer) {
+                outln("  *** a frame for the result is needed, nothing done ***");
+                return false;
+            }
+            if (a.r >= 1) break;
         }
         if (querynfr(a.r, p.kf, 4) != kQnfrDone) return false;
-        last_res = a.r;
     }
     return true;
 }
@@ -337,16 +347,20 @@ bool medfil(std::span<const int, 5> args, int result, int size, const Pics& p) {
     int s = size;
     while (!(s >= 1 && s <= most && s % 2 == 1)) {
         if (s != 0) outln("  +++ filter size must be ODD, 1 to" + fmt::I(most, 3) + " +++");
-        s = last_square;
+        // No size is offered: the question shows none.
         for (;;) {
             out("  Enter filter (square) size: (ODD Integer) ");
+            s = kNoAnswer;
             const int st = read1i(s);
             if (st == kReadEof) return true;
             if (st == kReadDone) break;
         }
-        if (s == 0) s = -1;  // a blank answer keeps 0: asked again with the message
+        if (s == kNoAnswer) {
+            outln("  *** a filter size is needed, nothing done ***");
+            return true;
+        }
+        if (s == 0) s = -1;  // 0 is no size: asked again with the message
     }
-    last_square = s;
     a.si = a.sj = s;
     run(p, a, MedianMethod::histogram);
     return true;

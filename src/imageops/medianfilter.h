@@ -36,7 +36,9 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
 // "medf" (square window), "mdfi" and "mfbf" (rectangular): args are the
 // command's five integers (frame, section centre I and J, extents I and J;
 // values outside the picture are asked), result the result frame and size
-// the square window size (0: asked).  Always done.
+// the square window size (0: asked).  Neither the result frame nor the
+// square window is offered: a blank answer ends the command with a line.
+// Always done.
 bool medfil(std::span<const int, 5> args, int result, int size, const Pics& p);
 bool medfil2(std::span<const int, 5> args, int result, const Pics& p);
 bool medfil3(std::span<const int, 5> args, int result, const Pics& p);

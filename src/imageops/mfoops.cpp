@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/dirtable.h"
 #include "common/frames.h"
+#include "common/header.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
 #include "common/platform.h"
@@ -20,6 +23,7 @@
 #include "imageops/cubflat.h"
 #include "imageops/frameops.h"
 #include "imageops/pixelmaps.h"
+#include "imageops/rowobjects.h"
 #include "imageops/selflat.h"
 #include "imageops/transforms.h"
 #include "numeric/pstat.h"
@@ -35,14 +39,13 @@ constexpr int kWork = 1;         // the working frame
 constexpr int kMaxList = 300;
 constexpr int kListText = 60;  // the list text of an mfo line
 constexpr int kMaxLines = 20;    // bad columns or rows of one "scbc" list
+// An answer's value before a blank answer keeps it: none was given.
+constexpr int kNoAnswer = INT_MIN;
 
 // Answers last given, offered as the defaults.
 int last_ti1 = 0, last_ti2 = 0, last_tj1 = 0, last_tj2 = 0, last_mask = 2;
 FlatRanges last_flat;
-int last_lj1 = 0, last_lj2 = 0, last_len = 5, last_degree = 3;
-int last_div = 2, last_sub = 2;
-float last_pscale = 1.0f;
-int last_bi1 = 1, last_bi2 = 1, last_bj1 = 1, last_bj2 = 1;
+int last_lj1 = 0, last_lj2 = 0, last_degree = 3;
 
 std::string name_of(int n) { return std::string(trimr(dir.nfilen(n))); }
 
@@ -78,17 +81,93 @@ void fixed_before(int n) {
         outln(" ---WARNING File" + fmt::I(n, 4) + ", " + fmt::A(dir.nfilen(n), 16) + " has already been FIXED before");
 }
 
-// A frame of the store other than the working frame, asked until one is
-// given; false at end of input.
-bool ask_frame(const std::string& prompt_head, const std::string& prompt_tail, int& f, const Pics& p) {
-    const int offered = f;
+// A strip of a picture: columns i1..i2, rows j1..j2.
+struct Strip {
+    int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
+};
+
+// The section "[x1:x2,y1:y2]" of a header card's quoted value, each pair
+// put in order; false when the card holds no such section.
+bool read_section(std::string_view card, Strip& s) {
+    const std::size_t q1 = card.find('\'');
+    const std::size_t q2 = q1 == std::string_view::npos ? q1 : card.find('\'', q1 + 1);
+    if (q2 == std::string_view::npos) return false;
+    const std::string value(card.substr(q1 + 1, q2 - q1 - 1));
+    int a = 0, b = 0, c = 0, d = 0;
+    char close = 0;
+    if (std::sscanf(value.c_str(), " [ %d : %d , %d : %d %c", &a, &b, &c, &d, &close) != 5 || close != ']') return false;
+    s = {std::min(a, b), std::max(a, b), std::min(c, d), std::max(c, d)};
+    return s.i1 >= 1 && s.j1 >= 1;
+}
+
+// The overscan strip that entry n's header names (BIASSEC), its header
+// read alone into the working header; false when there is none.
+bool header_strip(int n, const Pics& p, Strip& s) {
+    int ir = -1;
+    rdkfits(kWork, padto(name_of(n), 2 * kDirNameLen), 0, p, ir, kReadHeaderOnly);
+    if (ir != 0) return false;
+    for (int k = 1; k <= std::min(header.nhb * kCardsPerBlock, kMaxCards); ++k) {
+        const std::string_view card = header.hdr(k);
+        if (card.substr(0, 8) == "END     ") break;
+        if (card.substr(0, 8) == "BIASSEC " && read_section(card, s)) return true;
+    }
+    return false;
+}
+
+// One pair of strip limits: the question, the pair offered where there is
+// one (5 columns each) and "): "; without an offer a blank answer ends
+// the operation with a line.  Limits are wanted from 1 up, the first not
+// above the second.  False when the operation ends.
+bool ask_strip(const std::string& question, bool offered, int& a, int& b) {
     for (;;) {
-        if (!ask1i(prompt_head + fmt::I(f, 2) + prompt_tail, f)) return false;
+        int x = offered ? a : kNoAnswer, y = offered ? b : kNoAnswer;
+        if (!ask2i(offered ? question + " (default:" + fmt::I(a, 5) + fmt::I(b, 5) + "): " : question + ": ", x, y))
+            return false;
+        if (x == kNoAnswer) {
+            outln("  *** no bias strip in the header (BIASSEC): a strip is needed, nothing done ***");
+            return false;
+        }
+        if (x >= 1 && x <= y) {
+            a = x;
+            b = y;
+            return true;
+        }
+        outln("  *** two limits from 1 up wanted, the first not above the second ***");
+    }
+}
+
+// A frame other than the working frame, asked with nothing offered: a
+// frame taken blindly may hold a star picture, which would wipe out every
+// listed file.  False (after the line `needed`, when the answer was
+// blank) when the operation ends.
+bool ask_operand(const std::string& prompt, const std::string& needed, int& f, const Pics& p) {
+    for (;;) {
+        f = kNoAnswer;
+        if (!ask1i(prompt, f)) return false;
+        if (f == kNoAnswer) {
+            outln(needed);
+            return false;
+        }
         // Frame 1 receives every picture in turn: it cannot hold the operand.
         if (f >= 2 && f <= p.kf) return true;
         outln(kInputError);
-        f = offered;  // a refused number is not offered again
     }
+}
+
+// The mean of frame f's picture, each pixel below 1 taken as 1 (as the
+// division takes it), blank pixels left out; 0 for none.
+float divisor_mean(int f, const Pics& p) {
+    double sum = 0.0;
+    long long n = 0;
+    for (int j = 1; j <= std::min(pic.njj(f), p.nv); ++j) {
+        const std::int32_t* row = &p.ix(1, j, f);
+        for (int i = 0; i < std::min(pic.nii(f), p.nu); ++i) {
+            if (is_blank(row[i])) continue;
+            sum += std::max(row[i], 1);
+            ++n;
+        }
+    }
+    return n > 0 ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
 }
 
 }  // namespace
@@ -325,9 +404,17 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
     int j1 = last_lj1, j2 = last_lj2;
     outln("  Enter J range to be smoothed,");
     if (!ask2i("   (0 0 = whole image) (dflt:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
-    int len = last_len;
+    // Offered: the longest length, which each picture is then checked to
+    // allow (a picture whose objects are too wide for it is skipped); a
+    // length typed is used as typed.
+    int len = kLongestSmoothing;
+    bool offered = true;
     for (;;) {
-        if (!ask1i("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(len, 4) + " ): ", len)) return true;
+        int typed = kNoAnswer;
+        if (!ask1i("  Enter smoothing length in pixels (ODD, dflt:" + fmt::I(kLongestSmoothing, 4) + " ): ", typed))
+            return true;
+        offered = typed == kNoAnswer;
+        len = offered ? kLongestSmoothing : typed;
         if (len > 499) {
             outln(ff("  ** filter too large, must be less than 500 ** "));
         } else if (len <= 2) {
@@ -349,7 +436,6 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
     }
     last_lj1 = j1;
     last_lj2 = j2;
-    last_len = len;
     cycle(list, p, [&](int n) {
         const int nj = pic.njj(kWork);
         int a = 1, b = nj;
@@ -357,8 +443,12 @@ bool mcubflat(std::string_view text, int mode, const Pics& p) {
             a = std::clamp(j1, 1, nj);
             b = std::clamp(j2, 1, nj);
         }
-        cubflat(kWork, a, b, len, mode, p, degree);
-        if (!changed()) return false;
+        if (offered && offered_smoothing(widest_object(p, kWork)) < len) {
+            outln(ff(" *** Directory FILE # ", n, " objects too wide for the longest smoothing, file not changed ***"));
+            return false;
+        }
+        // A picture none of whose rows could be flattened is not written.
+        if (flatten_rows(kWork, a, b, len, mode, degree, 0, p) == 0) return false;
         outln(ff(" ---- Directory FILE # ", n, " line-FLATTENED"));
         return true;
     });
@@ -381,15 +471,15 @@ bool mpdiv(std::string_view text, int mode, const Pics& p) {
     outln(ff(" MULTIPLE PICTURE DIVISION"));
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
-    int d = last_div;
-    if (!ask_frame("  Enter divisor frame number (default:", "): ", d, p)) return true;
-    last_div = d;
-    float scale = last_pscale;
+    int d = 0;
+    if (!ask_operand("  Enter divisor frame number: ", "  *** a divisor frame is needed, nothing done ***", d, p))
+        return true;
+    if (pic.nii(d) == 0) {
+        outln(ff(" **** FRAME ", d, " IS EMPTY ****"));
+        return true;
+    }
+    float scale = 1.0f;
     if (mode == 1) {
-        if (pic.nii(d) == 0) {
-            outln(ff(" **** FRAME ", d, " IS EMPTY ****"));
-            return true;
-        }
         const int ni = pic.nii(d), nj = pic.njj(d);
         const int i1 = std::max(ni / 2 - 50, 1), j1 = std::max(nj / 2 - 50, 1);
         float sig = 0.0f;
@@ -397,13 +487,14 @@ bool mpdiv(std::string_view text, int mode, const Pics& p) {
         pstat(d, i1, j1, std::min(i1 + 100, ni), std::min(j1 + 100, nj), scale, sig, npix, 1, p);
         outln(ff("  Scaling constant: ", scale));
     } else {
+        // Offered: the divisor's mean, which keeps the pictures' level.
+        scale = divisor_mean(d, p);
         for (;;) {
             out("  Enter scaling factor: Nres=Scale*Nfr/Ndiv (deflt:" + fmt::F(scale, 12, 4) + "): ");
             const int st = read1r(scale);
             if (st == kReadEof) return true;
             if (st == kReadDone) break;
         }
-        last_pscale = scale;
     }
     cycle(list, p, [&](int n) {
         if (pic.nii(kWork) != pic.nii(d) || pic.njj(kWork) != pic.njj(d)) {
@@ -427,9 +518,10 @@ bool mpsub(std::string_view text, const Pics& p) {
     outln(ff(" MULTIPLE PICTURE SUBTRACTION"));
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
-    int s = last_sub;
-    if (!ask_frame("  Enter frame number of frame to be subtracted (delft:", "): ", s, p)) return true;
-    last_sub = s;
+    int s = 0;
+    if (!ask_operand("  Enter frame number of frame to be subtracted: ",
+                     "  *** a frame to subtract is needed, nothing done ***", s, p))
+        return true;
     if (pic.nii(s) == 0) {
         outln(ff(" **** FRAME ", s, " IS EMPTY ****"));
         return true;
@@ -458,22 +550,22 @@ bool mbiasub(std::string_view text, const Pics& p) {
     outln(ff(" MULTIPLE BIAS SUBSTRACT"));
     const std::vector<int> list = mfo_list(text);
     if (list.empty()) return true;
-    int i1 = last_bi1, i2 = last_bi2, j1 = last_bj1, j2 = last_bj2;
-    if (!ask2i("  Enter X (I) limints of bias strip (default:" + fmt::I(i1, 5) + fmt::I(i2, 5) + "): ", i1, i2)) return true;
-    if (!ask2i("  Enter Y (J) limints of bias strip (default:" + fmt::I(j1, 5) + fmt::I(j2, 5) + "): ", j1, j2)) return true;
-    last_bi1 = i1;
-    last_bi2 = i2;
-    last_bj1 = j1;
-    last_bj2 = j2;
+    // Offered: the overscan strip that the first listed picture's header
+    // names (BIASSEC), else none: a strip taken blindly from inside the
+    // picture would subtract its sky, not its bias.
+    Strip s;
+    const bool offered = header_strip(list.front(), p, s);
+    if (!ask_strip("  Enter X (I) limints of bias strip", offered, s.i1, s.i2)) return true;
+    if (!ask_strip("  Enter Y (J) limints of bias strip", offered, s.j1, s.j2)) return true;
     cycle(list, p, [&](int n) {
-        if (pic.nii(kWork) < i2 || pic.njj(kWork) < j2) {
+        if (pic.nii(kWork) < s.i2 || pic.njj(kWork) < s.j2) {
             outln(ff(" ***** SIZE TOO SMALL, NO ACTION TAKEN ****"));
             return false;
         }
         outln(ff("         Bias level for file: ", name_of(n)));
         float bias = 0.0f, sig = 0.0f;
         int npix = 0;
-        pstat_window(kWork, i1, j1, i2, j2, bias, sig, npix, 1, p);
+        pstat_window(kWork, s.i1, s.j1, s.i2, s.j2, bias, sig, npix, 1, p);
         for (int j = 1; j <= pic.njj(kWork); ++j) {
             std::int32_t* row = &p.ix(1, j, kWork);
             for (int i = 0; i < pic.nii(kWork); ++i) row[i] = trunc_int(static_cast<float>(row[i]) - bias);

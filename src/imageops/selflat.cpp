@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,10 @@
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "imageops/flatlevel.h"
 #include "imageops/frameops.h"
+#include "imageops/rowobjects.h"
+#include "numeric/pixnoise.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
 #include "numeric/satlevel.h"
@@ -24,7 +28,8 @@ namespace {
 
 constexpr int kMaxBlockGrid = 155;
 
-int last_block = 41;  // the block size last answered (41 at first)
+// A block size before a blank answer keeps it: none was given.
+constexpr int kNoBlock = INT_MIN;
 
 // Answers last given to the questions of the row and column flattening.
 struct LastRanges {
@@ -32,15 +37,33 @@ struct LastRanges {
 };
 LastRanges last_rows, last_cols;
 
+// The median of the values (0 for none).
+float median_of(std::vector<float> v) {
+    if (v.empty()) return 0.0f;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
 // Two limits a <= b that take in some of 1..n (they are cut to it where
 // they are used).
 bool in_extent(int a, int b, int n) { return a <= b && b >= 1 && a <= n; }
 
-// The mode (sky) of a window: the silent window statistics.
-float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
+// The mode of a window: the silent window statistics.
+float window_mode(int nfr, int i1, int j1, int i2, int j2, const Pics& q) {
     float ave = 0.0f, sig = 0.0f;
     int npix = 0;
-    pstat_window(nfr, i1, j1, i2, j2, ave, sig, npix, code, q);
+    pstat_window(nfr, i1, j1, i2, j2, ave, sig, npix, -1, q);
+    return ave;
+}
+
+// The sky of a line: the window statistics of a sky (its mode without what
+// lies far above its lower part, as a bleed trail below the saturation
+// level known), printed with code 1.
+float window_sky(int nfr, int i1, int j1, int i2, int j2, const Pics& q, int code) {
+    float ave = 0.0f, sig = 0.0f;
+    int npix = 0;
+    pstat_sky(nfr, i1, j1, i2, j2, ave, sig, npix, code, q);
     return ave;
 }
 
@@ -110,7 +133,7 @@ public:
             for (int a = w; a <= w + 1; ++a) {
                 if (a > nti_ || b > ntj_) continue;
                 const Tile& t = tile(a, b);
-                if (t.range == 0) return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_, -1);
+                if (t.range == 0) return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_);
                 four[static_cast<std::size_t>(nt++)] = &t;
                 n += t.pixels;
             }
@@ -121,7 +144,7 @@ public:
         }
         const double big = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
         if (n > kPstatMaxModePixels || big * big * n >= 9007199254740992.0)
-            return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_, -1);
+            return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_);
         const auto range = static_cast<std::size_t>(hi - lo + 1);
         counts_.assign(range, 0);
         for (int k = 0; k < nt; ++k) {
@@ -195,6 +218,84 @@ bool ask_flat_limits(const std::string& question, std::string_view close, int n,
 
 namespace {
 
+// The even sky along the lines: each line measured in kPieces pieces of
+// at least kPieceFewest pixels; a line is uneven when a piece's sky lies
+// further from the line's sky times the pieces' common profile (the median
+// over the lines of piece sky over line sky, which a slope of the sky
+// along the lines shares) than kEvenSigmas times the noise of a piece's
+// sky.  A star's halo makes a few lines uneven; a galaxy filling the
+// picture, most of them.
+constexpr int kPieces = 4, kPieceFewest = 25;
+constexpr float kEvenSigmas = 5.0f;
+constexpr double kUnevenShare = 0.25;  // the share of uneven lines from which the skies are not even
+
+bool skies_even(int nfr, bool rows, int b1, int b2, const std::vector<int>& lines, const std::vector<float>& modes,
+                float noise, const Pics& q) {
+    const int length = b2 - b1 + 1;
+    const int np = std::min(kPieces, length / kPieceFewest);
+    if (np < 2 || lines.empty()) return true;
+    std::vector<float> sky(lines.size() * static_cast<std::size_t>(np));
+    std::vector<float> share;
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        for (int k = 0; k < np; ++k) {
+            const int a = b1 + k * length / np, b = b1 + (k + 1) * length / np - 1, l = lines[n];
+            sky[n * static_cast<std::size_t>(np) + static_cast<std::size_t>(k)] =
+                rows ? window_sky(nfr, a, l, b, l, q, -1) : window_sky(nfr, l, a, l, b, q, -1);
+        }
+    std::vector<float> profile(static_cast<std::size_t>(np));
+    for (int k = 0; k < np; ++k) {
+        share.clear();
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            share.push_back(sky[n * static_cast<std::size_t>(np) + static_cast<std::size_t>(k)] /
+                            modes[static_cast<std::size_t>(lines[n])]);
+        profile[static_cast<std::size_t>(k)] = median_of(share);
+    }
+    // A piece's sky holds the noise over the root of its pixels (a whole
+    // count at least).
+    const float piece_noise = std::max(1.25f * noise / std::sqrt(static_cast<float>(length / np)), 0.5f);
+    long long uneven = 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const float m = modes[static_cast<std::size_t>(lines[n])];
+        for (int k = 0; k < np; ++k)
+            if (std::fabs(sky[n * static_cast<std::size_t>(np) + static_cast<std::size_t>(k)] - profile[static_cast<std::size_t>(k)] * m) >
+                kEvenSigmas * piece_noise) {
+                ++uneven;
+                break;
+            }
+    }
+    return static_cast<double>(uneven) <= kUnevenShare * static_cast<double>(lines.size());
+}
+
+// Stray lines: a line's sky is compared with the median of the skies of
+// the lines within kStrayReach of it (five at least); it strays when it
+// lies further from it than kStraySigmas times their spread (1.4826 times
+// their median absolute deviation), or than the noise of a line's sky
+// where the lines agree closer than that.  A slope or a step of the lines'
+// levels spreads the neighbours as much as it moves the line.
+constexpr int kStrayReach = 25, kStrayFewest = 5;
+constexpr float kStraySigmas = 8.0f;
+
+void drop_stray_lines(const std::vector<float>& modes, std::vector<char>& level, float noise, int length) {
+    const int n = static_cast<int>(level.size()) - 1;
+    const float floor = std::max(1.25f * noise / std::sqrt(static_cast<float>(std::max(length, 1))), 0.5f);
+    std::vector<char> stray(level.size(), 0);
+    std::vector<float> near, dev;
+    for (int k = 1; k <= n; ++k) {
+        if (!level[static_cast<std::size_t>(k)]) continue;
+        near.clear();
+        for (int m = std::max(k - kStrayReach, 1); m <= std::min(k + kStrayReach, n); ++m)
+            if (level[static_cast<std::size_t>(m)]) near.push_back(modes[static_cast<std::size_t>(m)]);
+        if (static_cast<int>(near.size()) < kStrayFewest) continue;
+        const float centre = median_of(near);
+        dev.clear();
+        for (const float v : near) dev.push_back(std::fabs(v - centre));
+        const float spread = std::max(1.4826f * median_of(dev), floor);
+        stray[static_cast<std::size_t>(k)] = std::fabs(modes[static_cast<std::size_t>(k)] - centre) > kStraySigmas * spread;
+    }
+    for (int k = 1; k <= n; ++k)
+        if (stray[static_cast<std::size_t>(k)]) level[static_cast<std::size_t>(k)] = 0;
+}
+
 // Rows (or columns) flattened by their running mean of line modes.
 bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
@@ -244,38 +345,61 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         outln(" *** no reference lines inside the picture, nothing done ***");
         return true;
     }
-    // Each line's mode, measured once when first needed.
+    // Each line's sky, measured once when first needed.
     const Pics q = checked_frame_pics(p, nfr);
     std::vector<float> modes(static_cast<std::size_t>(nlines) + 1, 0.0f);
     std::vector<char> known(static_cast<std::size_t>(nlines) + 1, 0);
     const int code = iprt != 0 ? 1 : -1;
+    const auto sat = static_cast<float>(saturation_limit(nfr));
     auto line_mode = [&](int k) {
         if (!known[static_cast<std::size_t>(k)]) {
-            modes[static_cast<std::size_t>(k)] = rows ? window_mode(nfr, r.b1, k, r.b2, k, q, code)
-                                                      : window_mode(nfr, k, r.b1, k, r.b2, q, code);
+            const float m = rows ? window_sky(nfr, r.b1, k, r.b2, k, q, code) : window_sky(nfr, k, r.b1, k, r.b2, q, code);
+            modes[static_cast<std::size_t>(k)] = m;
             known[static_cast<std::size_t>(k)] = 1;
         }
         return modes[static_cast<std::size_t>(k)];
     };
     for (int k = std::max(r.f1 - ijflat, 1); k <= std::min(r.f2 + ijflat, nlines); ++k) line_mode(k);
-    // A line saturated throughout between the bounds has no sky level: it
-    // takes no part in the reference or the running means.
-    const auto sat = static_cast<float>(saturation_limit(nfr));
-    auto has_level = [&](int k) { return modes[static_cast<std::size_t>(k)] < sat; };
+    for (int k = r.r1; k <= r.r2; ++k) line_mode(k);
+    // A line saturated throughout between the bounds, or whose sky is not
+    // clearly above 0 against the lines' noise (a dead column, a sky-
+    // subtracted picture), has no level to divide by: it takes no part in
+    // the reference or the running means.
+    // The pixels' noise along the lines, where the statistics take them.
+    const float noise = rows ? neighbour_noise(p, nfr, r.b1, r.b2, 1, nlines, true, saturation_limit(nfr))
+                             : neighbour_noise(p, nfr, 1, nlines, r.b1, r.b2, false, saturation_limit(nfr));
+    std::vector<char> level(static_cast<std::size_t>(nlines) + 1, 0);
+    for (int k = 1; k <= nlines; ++k) {
+        const float m = modes[static_cast<std::size_t>(k)];
+        level[static_cast<std::size_t>(k)] = known[static_cast<std::size_t>(k)] && m < sat && clear_level(m, noise);
+    }
+    // Nor has a line whose sky stands far from those of the lines about it:
+    // a column that a bleed trail below the saturation level known fills
+    // from end to end has the trail's level.
+    const int length = std::min(r.b2, along) - std::max(r.b1, 1) + 1;
+    drop_stray_lines(modes, level, noise, length);
+    auto has_level = [&](int k) { return level[static_cast<std::size_t>(k)] != 0; };
+    // A line's mode is its sky only where the sky is even along the line
+    // (a galaxy that fills the picture raises the middle of every line).
+    std::vector<int> measured;
+    for (int k = 1; k <= nlines; ++k)
+        if (known[static_cast<std::size_t>(k)] && has_level(k)) measured.push_back(k);
+    if (!skies_even(nfr, rows, std::max(r.b1, 1), std::min(r.b2, along), measured, modes, noise, q)) {
+        outln("  *** the sky is not even along the lines (a large object?): their modes are not the sky, nothing done ***");
+        return true;
+    }
     float ref = 0.0f;
     int nref = 0;
     for (int k = r.r1; k <= r.r2; ++k)
-        if (line_mode(k) < sat) {
-            ref += line_mode(k);
+        if (has_level(k)) {
+            ref += modes[static_cast<std::size_t>(k)];
             ++nref;
         }
-    if (nref > 0) ref /= static_cast<float>(nref);
-    // Scales from a reference level of 0 or below would wipe out the
-    // picture or turn it negative.
-    if (!(ref > 0.0f)) {
-        outln(" *** the reference lines have no sky level above 0, nothing done ***");
+    if (nref == 0) {
+        outln(" *** the reference lines have no sky level clearly above 0, nothing done ***");
         return true;
     }
+    ref /= static_cast<float>(nref);
     for (int k = r.f1; k <= r.f2; ++k) {
         const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
         float sum = 0.0f;
@@ -285,9 +409,9 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
                 sum += modes[static_cast<std::size_t>(m)];
                 ++count;
             }
-        // A running mean of 0 or below has no scale: the line stays as it
-        // is.
-        const bool level = sum > 0.0f;
+        // A line without a line of level about it has no scale: it stays
+        // as it is.
+        const bool level = count > 0;
         const float scale = level ? static_cast<float>(count) * ref / sum : 1.0f;
         outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
         if (!level) continue;
@@ -309,15 +433,23 @@ bool selflat(int nfr, std::string_view boxtext, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     if (refuse_box_text(boxtext)) return true;
-    int b = last_block;
+    // Offered: a block size well above the picture's objects (41 where
+    // they are small), or none where no block the picture holds is.
+    const Region pr = picture_of(nfr, p);
+    const int offer = offered_block(widest_object(p, nfr), std::min(pr.i2, pr.j2) / 4);
     for (;;) {
+        int b = offer > 0 ? offer : kNoBlock;
         for (;;) {
-            out("  Enter block size for determining bkgd for self flattening [dflt" + fmt::I(b, 3) + "]: ");
+            out(offer > 0 ? "  Enter block size for determining bkgd for self flattening [dflt" + fmt::I(offer, 3) + "]: "
+                          : std::string("  Enter block size for determining bkgd for self flattening: "));
             const int st = read1i(b);
             if (st == kReadEof) return true;
             if (st == kReadDone) break;
         }
-        last_block = b;
+        if (b == kNoBlock) {
+            outln("  *** objects too large for any block the picture holds: a block size is needed, nothing done ***");
+            return true;
+        }
         if (selflat_blocks(nfr, b, boxtext, p)) return true;
     }
 }
@@ -405,13 +537,14 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             sum += A(w, u);
         }
     const float mean = sum / static_cast<float>(nbi * nbj);
-    // A sky below 0 gives a negative factor, which would turn the picture
-    // over: nothing is changed.
-    if (!(mean >= 0.0f) || std::any_of(a.begin(), a.end(), [](float v) { return v < 0.0f; })) {
-        outln(" *** a block's sky lies below 0: no flat factors, the picture is left as it was ***");
+    // A sky near 0 or below gives factors that blow blocks up, wipe them
+    // out or turn them over: nothing is changed.
+    const float noise = neighbour_noise(p, nfr, 1, ni, 1, nj, true, saturation_limit(nfr));
+    if (!clear_level(mean, noise) || std::any_of(a.begin(), a.end(), [&](float v) { return !clear_level(v, noise); })) {
+        outln(" *** a block's sky is not clearly above 0: no flat factors, the picture is left as it was ***");
         return true;
     }
-    for (float& v : a) v = v != 0.0f ? mean / v : 1.0f;
+    for (float& v : a) v = mean / v;
 
     int n = 0;
     const Region region = choose_region(boxtext, nfr, p, n);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/boxes.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
@@ -83,11 +84,26 @@ void region_average(const Pics& p, int f, const Region& r, float& ave, float& si
     imin = mn;
 }
 
+// The part of n sorted pixels that a sky is taken from: blank pixels
+// (at the start) left out, and those above sky_cut.  Moves the kept pixels
+// to the start; returns how many are kept.
+int sky_part(std::int32_t* v, int n) {
+    const int blanks = static_cast<int>(std::upper_bound(v, v + n, kBlankPixel) - v);
+    if (blanks > 0) {
+        std::copy(v + blanks, v + n, v);
+        n -= blanks;
+    }
+    if (n < kSkyCutFewest) return n;
+    const auto at = [&](double q) { return static_cast<double>(v[static_cast<std::size_t>(q * (n - 1))]); };
+    const double cut = sky_cut(at(0.05), at(0.10), at(0.25));
+    return static_cast<int>(std::upper_bound(v, v + n, cut, [](double c, std::int32_t x) { return c < x; }) - v);
+}
+
 // The mode statistics of the region's pixels; full tells that the region
 // held more than the pixels taken.  Returns the number of pixels taken
 // (inside the pipeline those without data are not).
 int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed, float& zmode, float& zsig, int& nz3,
-                 bool& full) {
+                 bool& full, bool sky = false) {
     // Mode: the region's pixels row by row, at most 100,000, sorted as
     // integers (much faster than as reals) and handed to mmm as reals.
     thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kPstatMaxModePixels));
@@ -124,6 +140,10 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     const int unsaturated =
         static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, saturation_limit(f)) - pixels.begin());
     if (unsaturated > 0) n = unsaturated;
+    if (sky) {
+        n = sky_part(pixels.data(), n);
+        if (n == 0) return 0;  // blank throughout
+    }
     MmmSorted known;
     bool exact = false;
     if (n > 0) {
@@ -158,8 +178,10 @@ float sorted_mode(std::span<float> sample, int n, const MmmSorted& sums, float& 
     return zmode;
 }
 
-bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
-           const Pics& p) {
+namespace {
+
+bool statistics(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar, const Pics& p,
+                bool sky) {
     const bool print = ipar >= 0;
     const int code = ipar < 0 ? -ipar : ipar;
     if (code > 9) return true;
@@ -244,7 +266,7 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
     float zmean = 0, zmed = 0, zmode = 0, zsig = 0;
     int nz3 = 0;
     // A region without a pixel that holds data measures nothing.
-    if (region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full) == 0) return true;
+    if (region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full, sky) == 0) return true;
     if (full && print) outln(" +++ WINDOW >100000 Pixels, partial window used");
     ave = zmode;
     sig = zsig;
@@ -258,6 +280,21 @@ bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, 
             outln("   " + vals.substr(2));
     }
     return true;
+}
+
+}  // namespace
+
+double sky_cut(double p05, double p10, double p25) { return p10 + 6.5 * (p25 - p05) / 0.97 + 1.0; }
+
+bool pstat(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& sig, int& npix, int ipar,
+           const Pics& p) {
+    return statistics(nfr, kx1, ky1, kx2, ky2, ave, sig, npix, ipar, p, false);
+}
+
+bool pstat_sky(int nfr, int i1, int j1, int i2, int j2, float& ave, float& sig, int& npix, int ipar, const Pics& p) {
+    const int code = ipar < 0 ? -ipar : ipar;
+    if (code != 1) return true;
+    return statistics(nfr, std::max(i1, 1), std::max(j1, 1), i2, j2, ave, sig, npix, ipar, p, true);
 }
 
 float line_mode(const Pics& p, int f, int n, bool column) {

@@ -43,6 +43,25 @@ inline bool pstat_window(int nfr, int i1, int j1, int i2, int j2, float& ave, fl
     return pstat(nfr, i1 < 1 ? 1 : i1, j1 < 1 ? 1 : j1, i2, j2, ave, sig, npix, ipar, p);
 }
 
+// The sky of a window for the self-flattenings: pstat's window mode (ipar
+// 1, or -1 silent, printing as pstat does; other codes measure nothing),
+// of the window's pixels without the blank ones and without those far
+// above its lower part (a bleed trail below the saturation level known, a
+// star's core), which would otherwise raise a line's mode once they fill a
+// good part of it.  A first column or row below 1 is cut to 1.
+bool pstat_sky(int nfr, int i1, int j1, int i2, int j2, float& ave, float& sig, int& npix, int ipar, const Pics& p);
+
+// The value above which a pixel of a sky sample of 20 pixels or more is
+// no sky (pstat_sky): a sky's noise is measured on its low side, from the
+// 5th to the 25th percentile (0.97 sigmas apart for a normal sample),
+// where neither stars nor bleed trails reach unless they cover three
+// quarters of the sample; a pixel more than six and a half such sigmas
+// above the 10th percentile (about five sigmas above the sky), and one
+// count beyond for whole values, is no sky.  The percentiles are the
+// values at place q (n - 1), rounded down, of the sorted sample (from 0).
+double sky_cut(double p05, double p10, double p25);
+inline constexpr int kSkyCutFewest = 20;
+
 // The mode of column n (column true) or row n of frame f's picture, as the
 // silent mode codes -7 and -9 give it, without the frame question (n is
 // cut to the picture; an empty picture gives 0).

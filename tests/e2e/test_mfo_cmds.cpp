@@ -408,11 +408,10 @@ TEST(MfoCommands, OperationsRewriteExactlyTheListedPictures) {
          {"  MULTIPLE BAD PIXEL FIX **FOR STEWARD THICK CHIP**",
           " ---WARNING File   3, p3               has already been FIXED before", "  ---- Directory FILE #  3  FIXED",
           "  ---- Directory FILE #  1  FIXED"}},
-        // A blank answer keeps the divisor frame 2; pixels below 1 divide
-        // by 1; halves round away from zero.
+        // Pixels below 1 divide by 1; halves round away from zero.
         {"pdiv",
          "rdis 2 div\n",
-         "pdiv 2 4\n\n3\n",
+         "pdiv 2 4\n2\n3\n",
          {2, 4},
          [](int, const Pic& a) {
              return Pic::make(a.w, a.h, [&](int i, int j) {
@@ -421,8 +420,57 @@ TEST(MfoCommands, OperationsRewriteExactlyTheListedPictures) {
              });
          },
          none,
-         {"  MULTIPLE PICTURE DIVISION", "  Enter divisor frame number (default: 2): ",
-          "  ---- Directory FILE #  2  DIVIDED", "  ---- Directory FILE #  4  DIVIDED"}},
+         {"  MULTIPLE PICTURE DIVISION", "  Enter divisor frame number: ", "  ---- Directory FILE #  2  DIVIDED",
+          "  ---- Directory FILE #  4  DIVIDED"}},
+        // The scale offered is the divisor's mean, each pixel below 1 taken
+        // as 1: (1 + 1 + 10 x 2) / 12.
+        {"pdiv with the scale offered",
+         "rdis 2 div\n",
+         "pdiv 3\n2\n\n",
+         {3},
+         [](int, const Pic& a) {
+             return Pic::make(a.w, a.h, [&](int i, int j) {
+                 return static_cast<int>(std::lround(static_cast<float>(a.at(i, j)) * (22.0f / 12.0f) /
+                                                     static_cast<float>(std::max(div_at(i), 1))));
+             });
+         },
+         none,
+         {"  Enter scaling factor: Nres=Scale*Nfr/Ndiv (deflt:      1.8333): ", "  ---- Directory FILE #  3  DIVIDED"}},
+        // No divisor frame is offered: a blank answer ends the operation
+        // with a line, nothing read or written.
+        {"pdiv without a divisor",
+         "rdis 2 div\n",
+         "pdiv 2 4\n\n",
+         {},
+         same,
+         none,
+         {"  Enter divisor frame number:   *** a divisor frame is needed, nothing done ***"},
+         false},
+        {"fdiv without a divisor",
+         "rdis 2 flat\n",
+         "fdiv 4\n\n",
+         {},
+         same,
+         none,
+         {"  Enter divisor frame number:   *** a divisor frame is needed, nothing done ***"},
+         false},
+        {"psub without a frame",
+         "rdis 3 p1\n",
+         "psub 2 4\n\n",
+         {},
+         same,
+         none,
+         {"  Enter frame number of frame to be subtracted:   *** a frame to subtract is needed, nothing done ***"},
+         false},
+        // Without a BIASSEC in the header no strip is offered.
+        {"bias without a strip",
+         "",
+         "bias 1 4\n\n",
+         {},
+         same,
+         none,
+         {"  Enter X (I) limints of bias strip:   *** no bias strip in the header (BIASSEC): a strip is needed, nothing done ***"},
+         false},
         // Values beyond 16 bits are written as 32-bit integers, not wrapped.
         {"pdiv beyond 16 bits",
          "rdis 2 div\n",

@@ -61,10 +61,11 @@ TEST_P(OfferedDefaults, BlankAnswersAreTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfferedDefaults,
     ::testing::Values(
-        Case{"Lmed", "lmed 1 1 60\n\n2\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ",
+        // The longest smoothing length, far above the star's size.
+        Case{"Lmed", "lmed 1 1 60\n\n2\n", "  Enter smoothing length in pixels (ODD, dflt: 499 ): ",
              {"  Enter frame # for result: "}},
-        Case{"Lflt", "lflt 1 1 60\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ", {}},
-        Case{"Pflt", "pflt 1 1 60\n\n\n", "  Enter smoothing length in pixels (ODD, dflt:   5 ): ",
+        Case{"Lflt", "lflt 1 1 60\n\n", "  Enter smoothing length in pixels (ODD, dflt: 499 ): ", {}},
+        Case{"Pflt", "pflt 1 1 60\n\n\n", "  Enter smoothing length in pixels (ODD, dflt: 499 ): ",
              {"  Enter fitting polynominal degree: (1-5) [ 1]:"}},
         // In mfo the degree question is the same: 1 to 5 taken, as it says.
         Case{"MfoPfltDegree", "mfo\npflt 1\n\n\n1\nq\n", "  Enter fitting polynominal degree: (1-5) [ 3]:",

@@ -4,8 +4,10 @@
 // reference (the median level of the middle quarter), on constant rows, a linear
 // gradient and rows whose smoothed value is 0; "pflt" on constant rows and
 // on gradients of first and second order; the range, length, degree and
-// result-frame questions with their refusals and defaults; end of input at
-// every question; the changed flags.  "lflt" and "pflt" with saturated
+// result-frame questions with their refusals and defaults (the length
+// offered from the picture's objects, or none for a galaxy too wide; no
+// result frame offered); end of input at every question; the changed
+// flags.  "lflt" and "pflt" with saturated
 // columns (a bleed trail) and blank pixels, which keep their values and
 // stay out of the row's level, and a fit that comes near 0.
 #include <gtest/gtest.h>
@@ -61,11 +63,22 @@ std::vector<int> smoothed(const std::vector<int>& row, int n) {
     return sliding_median(buf, n);
 }
 
+// The noise of a row's pixels: 1.4826 times the median absolute difference
+// of neighbours, over the root of 2.
+double row_noise(const std::vector<int>& row) {
+    std::vector<long long> d;
+    for (std::size_t i = 0; i + 1 < row.size(); ++i) d.push_back(std::llabs(static_cast<long long>(row[i + 1]) - row[i]));
+    if (d.empty()) return 0.0;
+    std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+    return 1.4826 * static_cast<double>(d[d.size() / 2]) / std::sqrt(2.0);
+}
+
 // "lflt" in single precision: the median of the smoothed row over places
 // 3 ni / 8 .. 5 ni / 8 (from 1, at least 1; the mean of the two middle
 // values for an even count), each pixel times that level over its
-// smoothed value, rounded half away from zero; a smoothed value below a
-// tenth of the level leaves the pixel, a level of 0 or below the row.
+// smoothed value, rounded half away from zero.  A row whose level or
+// smallest smoothed value is not clearly above 0 (five times the noise of
+// its pixels) is left as it is.
 std::vector<int> flattened(const std::vector<int>& row, int n) {
     const std::vector<int> s = smoothed(row, n);
     const int ni = static_cast<int>(row.size());
@@ -76,11 +89,10 @@ std::vector<int> flattened(const std::vector<int>& row, int n) {
     const std::size_t k = mid.size() / 2;
     const float m = mid.size() % 2 == 1 ? mid[k] : 0.5f * (mid[k - 1] + mid[k]);
     std::vector<int> out = row;
-    if (!(m > 0.0f)) return out;
+    const double clear = 5.0 * row_noise(row);
+    if (!(m > 0.0f && m > clear && *std::min_element(s.begin(), s.end()) > clear)) return out;
     for (std::size_t i = 0; i < row.size(); ++i)
-        if (static_cast<float>(s[i]) >= 0.1f * m)
-            out[i] = static_cast<int>(
-                std::lround(static_cast<double>(static_cast<float>(row[i]) * m / static_cast<float>(s[i]))));
+        out[i] = static_cast<int>(std::lround(static_cast<double>(static_cast<float>(row[i]) * m / static_cast<float>(s[i]))));
     return out;
 }
 
@@ -166,8 +178,8 @@ protected:
         EXPECT_TRUE(cubflat(nfr, j1, j2, n, mode, p));
         return cap.output();
     }
-    // Sets the answers the next questions offer: rows 1..1, length 9,
-    // result frame 2, degree 2.
+    // Sets the answers the next questions offer: rows 1..1 and degree 2
+    // (the length is offered from the picture, a result frame never).
     void prime() {
         run(1, 0, 0, 0, kLmed, "1 1\n9\n2\n");
         run(1, 1, 1, 0, kPflt, "9\n2\n");
@@ -362,22 +374,24 @@ TEST_F(Cubflat, LfltMatchesASinglePrecisionReference) {
     }
 }
 
-TEST_F(Cubflat, ASmoothedValueOfZeroLeavesThePixel) {
+TEST_F(Cubflat, ASmoothedValueNearZeroLeavesTheRow) {
     // Zeros with a 9 at column 20 up to column 30, then 100 up to column
     // 60 and 200 beyond: the smoothed row (n = 3) is 0 up to column 30,
-    // 100 on 31..60 and 200 from 61; its middle quarter (37..62) has the
-    // median 100 (its mean would be 108).  Where the smoothed value is 0
-    // the pixel stays, the rest becomes 100.
+    // 100 on 31..60 and 200 from 61.  A divisor of 0 is no level to divide
+    // by: the whole row stays as it is (dividing the rest alone would leave
+    // a step at column 30), with a line.  A row of the same picture with a
+    // level clearly above 0 is flattened.
     std::vector<int> row(kNu, 0);
     row[19] = 9;
     std::fill(row.begin() + 30, row.begin() + 60, 100);
     std::fill(row.begin() + 60, row.end(), 200);
-    std::vector<int> want = row;
-    std::fill(want.begin() + 30, want.end(), 100);
-    picture({row, row});
-    run(1, 1, 2, 3, kLflt, "");
-    EXPECT_EQ(get(1, kNu, 2), Rows(2, want));
-    EXPECT_EQ(flattened(row, 3), want);
+    std::vector<int> good(kNu, 100);
+    std::fill(good.begin() + 60, good.end(), 200);
+    picture({row, good});
+    const std::string out = run(1, 1, 2, 3, kLflt, "");
+    EXPECT_EQ(get(1, kNu, 2), (Rows{row, std::vector<int>(kNu, 100)}));
+    EXPECT_EQ(flattened(row, 3), row);
+    EXPECT_EQ(out, "   +++ 1 rows left as they were: no level to flatten by (saturated, or near 0) +++\n");
     // Zeros with a 7: the smoothed row and the fit are 0 everywhere.
     std::vector<int> zeros(kNu, 0);
     zeros[49] = 7;
@@ -391,39 +405,89 @@ TEST_F(Cubflat, ASmoothedValueOfZeroLeavesThePixel) {
 }
 
 TEST_F(Cubflat, LengthQuestion) {
-    // Above 499 and 2 or less are refused and asked again, the length last
-    // used offered (never the refused one); an even length is taken as the
-    // next odd one with a message.  A length passed is checked alike.
-    const std::string q = "  Enter smoothing length in pixels (ODD, dflt:";
+    // The longest length (499) is offered where the picture's objects allow
+    // it (these rows hold none).  Above 499 and 2 or less are refused and
+    // asked again with the same offer; an even length is taken as the next
+    // odd one with a message.  A length passed is checked alike.
+    const std::string q = "  Enter smoothing length in pixels (ODD, dflt: 499 ): ";
     const std::string large = "  ** filter too large, must be less than 500 ** \n";
     const std::string small = " *** filter  too small..\n";
-    const std::string res = "  Enter frame # for result [dflt:  2]: ";
+    const std::string res = "  Enter frame # for result: ";
     struct Case {
         int n;
         std::string input, output;
         int used;
     };
     const std::vector<Case> cases = {
-        {0, "4\n", q + "   9 ):  .. Filter size increased by 1 to  5\n", 5},
-        {0, "500\n499\n", q + "   9 ): " + large + q + "   9 ): ", 499},
-        {0, "2\n-3\n0\n3\n",
-         q + "   9 ): " + small + q + "   9 ): " + small + q + "   9 ): " + small + q + "   9 ): ", 3},
-        {0, "498\n", q + "   9 ):  .. Filter size increased by 1 to  499\n", 499},
-        {0, "\n", q + "   9 ): ", 9},
-        {0, "q\n7\n", q + "   9 ):      ++++ input ERROR, try again ++++   \n" + q + "   9 ): ", 7},
+        {0, "4\n", q + " .. Filter size increased by 1 to  5\n", 5},
+        {0, "500\n499\n", q + large + q, 499},
+        {0, "2\n-3\n0\n3\n", q + small + q + small + q + small + q, 3},
+        {0, "498\n", q + " .. Filter size increased by 1 to  499\n", 499},
+        {0, "\n", q, 499},
+        {0, "q\n7\n", q + "     ++++ input ERROR, try again ++++   \n" + q, 7},
         {4, "", " .. Filter size increased by 1 to  5\n", 5},
-        {500, "7\n", large + q + "   9 ): ", 7},
-        {1, "5\n", small + q + "   9 ): ", 5},
+        {500, "7\n", large + q, 7},
+        {1, "5\n", small + q, 5},
         {499, "", "", 499},
     };
     const Rows in = random_rows(kNu, 2, 0, 2000, 23);
     for (const Case& c : cases) {
         SCOPED_TRACE("n " + std::to_string(c.n) + " answers " + c.input);
-        prime();
+        SetUp();
         picture(in);
-        EXPECT_EQ(run(1, 1, 2, c.n, kLmed, c.input + "\n"), c.output + res);
+        EXPECT_EQ(run(1, 1, 2, c.n, kLmed, c.input + "2\n"), c.output + res);
         EXPECT_EQ(get(2, kNu, 2), (Rows{smoothed(in[0], c.used), smoothed(in[1], c.used)}));
     }
+}
+
+// Rows of a sky of 1000 with noise that cross a galaxy of the given width
+// (its light 3000 at the middle, falling to 0 at its edges), on a picture
+// of ni columns.
+xovtest::Picture galaxy_rows(int ni, int width) {
+    xovtest::Picture pict(ni, 6, 3);
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0.0, 30.0);
+    for (int j = 1; j <= 6; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            const double u = (i - (ni + 1) / 2.0) / (width / 2.0);
+            pict.at(i, j) = static_cast<int>(std::lround(1000.0 + (std::fabs(u) < 1.0 ? 3000.0 * (1.0 - u * u) : 0.0) + noise(gen)));
+        }
+    return pict;
+}
+
+TEST(CubflatOffer, NoLengthIsOfferedForObjectsTooWideForTheLongest) {
+    // A galaxy 200 pixels wide on rows of 600: a running median of 499
+    // would follow it (5 x 200 is above 499), so no length is offered; a
+    // blank answer ends the command with a line and no pixel moves, in
+    // every mode.  A length typed is used as typed.  A galaxy 60 pixels
+    // wide leaves the longest length to offer.
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode_name(mode));
+        xovtest::Picture wide = galaxy_rows(600, 200);
+        const auto before = wide.w;
+        {
+            ConsoleCapture cap("\n");
+            EXPECT_TRUE(cubflat(1, 1, 6, 0, mode, wide.p()));
+            EXPECT_EQ(cap.output(), "  Enter smoothing length in pixels (ODD):   *** objects too wide for the longest smoothing: "
+                                    "a length is needed, nothing done ***\n");
+        }
+        EXPECT_EQ(wide.w, before);
+        EXPECT_EQ(pic.nfl(6, 1), 0);
+        EXPECT_EQ(pic.nfl(6, 2), 0);
+    }
+    xovtest::Picture wide = galaxy_rows(600, 200);
+    const std::vector<int> row2(wide.w.begin() + 600, wide.w.begin() + 1200);
+    {
+        ConsoleCapture cap("51\n2\n");
+        EXPECT_TRUE(cubflat(1, 1, 6, 0, kLmed, wide.p()));
+        EXPECT_EQ(cap.output(), "  Enter smoothing length in pixels (ODD):   Enter frame # for result: ");
+    }
+    EXPECT_EQ(std::vector<int>(wide.w.begin() + 600 * 6 + 600, wide.w.begin() + 600 * 6 + 1200), smoothed(row2, 51));
+    xovtest::Picture narrow = galaxy_rows(600, 60);
+    ConsoleCapture cap("\n2\n");
+    EXPECT_TRUE(cubflat(1, 1, 6, 0, kLmed, narrow.p()));
+    EXPECT_EQ(cap.output(), "  Enter smoothing length in pixels (ODD, dflt: 499 ):   Enter frame # for result: ");
+    pic = pic_t{};
 }
 
 TEST_F(Cubflat, DegreeQuestion) {
@@ -479,7 +543,8 @@ TEST_F(Cubflat, RangeQuestion) {
         {0, 0, "0 0\n", 1, kNv}, {0, 0, "3 5\n", 3, 5}, {0, 0, "-4 99\n", 1, kNv}, {0, 5, "6 6\n", 6, 6},
         {7, 0, "2 2\n", 2, 2},   {2, 99, "", 2, kNv},   {-3, 4, "", 1, 4},         {0, 0, "0 4\n", 1, 4},
     };
-    const Rows in = random_rows(kNu, kNv, 1000, 3000, 29);
+    // A level of 2000 with noise that leaves it clearly above 0.
+    const Rows in = random_rows(kNu, kNv, 1800, 2200, 29);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.j1) + " " + std::to_string(c.j2) + " answers " + c.input);
         SetUp();
@@ -493,7 +558,9 @@ TEST_F(Cubflat, RangeQuestion) {
 
 TEST_F(Cubflat, AsksWithTheLastAnswers) {
     // Frame, range, length and result frame, then again with blank
-    // answers taking what the first run gave.
+    // answers: the range the first run gave, the length offered from the
+    // picture (the longest, these rows holding no object); no result frame
+    // is offered, so it is typed again.
     const std::string range = "  Enter J range to be smoothed,\n   (0 0 = whole image) (dflt:";
     const Rows in = random_rows(kNu, kNv, 0, 5000, 31);
     picture(in);
@@ -502,49 +569,61 @@ TEST_F(Cubflat, AsksWithTheLastAnswers) {
     EXPECT_EQ(first[0], "  ....Enter frame number...:   Enter J range to be smoothed,");
     SetUp();
     picture(in);
-    EXPECT_EQ(run(1, 0, 0, 0, kLmed, "\n\n\n"),
-              range + "    2    4): " + "  Enter smoothing length in pixels (ODD, dflt:   3 ): " +
-                  "  Enter frame # for result [dflt:  2]: ");
+    EXPECT_EQ(run(1, 0, 0, 0, kLmed, "\n\n2\n"),
+              range + "    2    4): " + "  Enter smoothing length in pixels (ODD, dflt: 499 ): " +
+                  "  Enter frame # for result: ");
     const Rows got = get(2, kNu, kNv);
     for (int j = 2; j <= 4; ++j)
-        EXPECT_EQ(got[static_cast<std::size_t>(j - 1)], smoothed(in[static_cast<std::size_t>(j - 1)], 3));
+        EXPECT_EQ(got[static_cast<std::size_t>(j - 1)], smoothed(in[static_cast<std::size_t>(j - 1)], 499));
     EXPECT_EQ(got[0], std::vector<int>(kNu, kOutside));
     EXPECT_EQ(got[4], std::vector<int>(kNu, kOutside));
 
     // An answer that does not read asks the range's second line again.
+    const Rows level = random_rows(kNu, kNv, 1800, 2200, 31);
     SetUp();
-    picture(in);
+    picture(level);
     EXPECT_EQ(
         run(1, 0, 0, 3, kLflt, "a\n0 0\n"),
         range + "    2    4):      ++++ input ERROR, try again ++++   \n   (0 0 = whole image) (dflt:    2    4): ");
-    EXPECT_EQ(get(1, kNu, kNv), expect_rows(in, 1, kNv, [](const std::vector<int>& r) { return flattened(r, 3); }));
+    EXPECT_EQ(get(1, kNu, kNv), expect_rows(level, 1, kNv, [](const std::vector<int>& r) { return flattened(r, 3); }));
 }
 
 TEST_F(Cubflat, ResultFrameQuestion) {
-    // Answers below 1 ask again; a frame above kf is refused by the frame
-    // question, the scratch frame needs a yes; the picture itself may take
-    // the result.  The result frame takes the picture's size.
-    const std::string q = "  Enter frame # for result [dflt:";
+    // No result frame is offered (any frame may hold a picture the rows
+    // would overwrite): a blank answer ends the command with a line and no
+    // frame changes.  Answers below 1 ask again; a frame above kf is
+    // refused by the frame question, the scratch frame needs a yes; the
+    // picture itself may take the result.  The result frame takes the
+    // picture's size.
+    const std::string q = "  Enter frame # for result: ";
     const std::string again = "  Enter frame number for storing result...: ";
     const std::string scratch = "  ++++ Do you really want to operate on SCRATCH frame? y/n ";
     struct Case {
         std::string input, output;
-        int r;
+        int r;  // 0: none
     };
     const std::vector<Case> cases = {
-        {"0\n-1\n2\n", q + "  2]: " + q + "  2]: " + q + "  2]: ", 2},
-        {"4\n2\n", q + "  2]: " + "   **** FRAME NUMBER MUST <= 3 *******\n" + again, 2},
-        {"3\nn\n2\n", q + "  2]: " + scratch + again, 2},
-        {"3\ny\n", q + "  2]: " + scratch, 3},
-        {"1\n", q + "  2]: ", 1},
-        {"\n", q + "  2]: ", 2},
+        {"0\n-1\n2\n", q + q + q, 2},
+        {"4\n2\n", q + "   **** FRAME NUMBER MUST <= 3 *******\n" + again, 2},
+        {"3\nn\n2\n", q + scratch + again, 2},
+        {"3\ny\n", q + scratch, 3},
+        {"1\n", q, 1},
+        {"\n", q + "  *** a frame for the result is needed, nothing done ***\n", 0},
+        {"0\n\n", q + q + "  *** a frame for the result is needed, nothing done ***\n", 0},
     };
     const Rows in = random_rows(60, 7, -1000, 1000, 37);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        prime();
+        SetUp();
         picture(in);
+        const auto before = words;
         EXPECT_EQ(run(1, 1, 7, 5, kLmed, c.input), c.output);
+        if (c.r == 0) {
+            EXPECT_EQ(words, before);
+            for (int f = 1; f <= kKf; ++f) EXPECT_EQ(pic.nfl(6, f), 0) << f;
+            EXPECT_EQ(pic.nii(2), 40);
+            continue;
+        }
         EXPECT_EQ(pic.nii(c.r), 60);
         EXPECT_EQ(pic.njj(c.r), 7);
         EXPECT_EQ(pic.nfl(6, c.r), 1);

@@ -418,21 +418,34 @@ TEST_F(MedianFilter, AsksForSectionFrameAndWindowWithTheLastAnswers) {
     for (const Cmd c : {Cmd::mfbf, Cmd::mdfi}) {
         SCOPED_TRACE(name(c));
         SetUp();
-        EXPECT_EQ(run(c, {1, 0, 0, 0, 0}, 0, "\n\n\n\n"), centre + "   10    6]: " + extent1 + extent2 +
-                                                              "    7    5]: " + result + rect + "   3   3]: " + coords);
+        EXPECT_EQ(run(c, {1, 0, 0, 0, 0}, 0, "\n\n2\n\n"), centre + "   10    6]: " + extent1 + extent2 +
+                                                               "    7    5]: " + result + rect + "   3   3]: " + coords);
         EXPECT_EQ(get(2, 7, 5), want);
         EXPECT_EQ(pic.nii(2), 7);
         EXPECT_EQ(pic.njj(2), 5);
     }
 
-    // "medf": the square size, once answered, is offered by a blank answer.
+    // "medf": the square size is typed every time.
     SetUp();
     EXPECT_EQ(run(Cmd::medf, {1, 10, 6, 7, 5}, 2, "5\n"), square);
     EXPECT_EQ(get(2, 7, 5), reference(in, 7, 4, 7, 5, 5, 5));
     SetUp();
-    EXPECT_EQ(run(Cmd::medf, {1, 0, 0, 0, 0}, 0, "\n\n\n\n"),
+    EXPECT_EQ(run(Cmd::medf, {1, 0, 0, 0, 0}, 0, "\n\n2\n5\n"),
               centre + "   10    6]: " + extent1 + extent2 + "    7    5]: " + result + square);
     EXPECT_EQ(get(2, 7, 5), reference(in, 7, 4, 7, 5, 5, 5));
+
+    // No result frame is offered (any frame may hold a picture the result
+    // would overwrite): a blank answer ends the command with a line, every
+    // frame as it was.
+    for (const Cmd c : {Cmd::medf, Cmd::mdfi, Cmd::mfbf}) {
+        SCOPED_TRACE(name(c));
+        SetUp();
+        const auto before = words;
+        EXPECT_EQ(run(c, {1, 0, 0, 0, 0}, 0, "\n\n\n3\n"), centre + "   10    6]: " + extent1 + extent2 + "    7    5]: " +
+                                                                result + "  *** a frame for the result is needed, nothing done ***\n");
+        EXPECT_EQ(words, before);
+        EXPECT_EQ(pic.nii(2), 6);
+    }
 
     // An answer that does not read asks the same question again; extents
     // below 1 are refused with what is wanted and both lines asked again,
@@ -570,11 +583,15 @@ TEST_F(MedianFilter, SquareSizeQuestion) {
     EXPECT_EQ(run(Cmd::medf, {1, 30, 30, 1, 1}, 2, "51\n49\n"), q + "  +++ filter size must be ODD, 1 to 50 +++\n" + q);
     size(1, 60, 9);
     EXPECT_EQ(run(Cmd::medf, {1, 30, 5, 1, 1}, 2, "11\n9\n"), q + "  +++ filter size must be ODD, 1 to  9 +++\n" + q);
-    // A blank answer takes the size last answered.
+    // No size is offered, not even the one last answered: a blank answer
+    // ends the command with a line, the result frame as it was.
     SetUp();
     run(Cmd::medf, {1, 10, 6, 7, 5}, 2, "3\n");
-    EXPECT_EQ(run(Cmd::medf, {1, 10, 6, 7, 5}, 2, "\n"), q);
-    EXPECT_EQ(get(2, 7, 5), reference(in, 7, 4, 7, 5, 3, 3));
+    SetUp();
+    const auto before = words;
+    EXPECT_EQ(run(Cmd::medf, {1, 10, 6, 7, 5}, 2, "\n"), q + "  *** a filter size is needed, nothing done ***\n");
+    EXPECT_EQ(words, before);
+    EXPECT_EQ(pic.nii(2), 6);
 }
 
 TEST_F(MedianFilter, WindowQuestion) {

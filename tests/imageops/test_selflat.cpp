@@ -217,8 +217,6 @@ TEST_F(Sfla, ResultFollowsTheBlockRules) {
          none, 3, {11, 40, 5, 30}},
         {"a box reaching beyond the picture", 60, 50, 10, [](int i, int j) { return 500.0 - 4.0 * i + 3.0 * j; }, 5.0,
          none, 4, {50, 60, 40, 50}},
-        {"a sky of 0 over part of the picture", 60, 40, 10,
-         [](int i, int) { return i <= 25 ? 0.0 : 100.0 + i; }, 5.0, none, 0, {1, 60, 1, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,23 +248,6 @@ TEST_F(Sfla, ResultFollowsTheBlockRules) {
                             ", J=" + fmt::I(box.ibox(3, c.box), 5) + " to" + fmt::I(box.ibox(4, c.box), 5));
         // No statistics message, not even for blocks beyond the picture.
         EXPECT_EQ(cap.lines(), lines);
-    }
-}
-
-TEST_F(Sfla, NodesOfZeroGiveTheFactorOne) {
-    // Columns 1..25 are 0 but for one pixel of 500, whose four grid nodes
-    // have a sky of 0: the pixel keeps its value; the sky of 100 on the
-    // right is scaled to the mean of all nodes, which the zero nodes
-    // lower.
-    make(60, 40);
-    fill([](int i, int j) { return i <= 25 ? (i == 12 && j == 20 ? 500 : 0) : 100; });
-    ConsoleCapture cap("");
-    EXPECT_TRUE(selflat_blocks(1, 10, "", p));
-    EXPECT_EQ(p.ix(12, 20, 1), 500);
-    for (int j = 1; j <= 40; ++j) {
-        EXPECT_EQ(p.ix(3, j, 1), 0);
-        EXPECT_LT(p.ix(60, j, 1), 100);
-        EXPECT_GT(p.ix(60, j, 1), 0);
     }
 }
 
@@ -302,19 +283,49 @@ TEST_F(Sfla, BlocksSaturatedThroughoutTakeTheMeanSky) {
     }
 }
 
-TEST_F(Sfla, SkyBelowZeroLeavesThePictureAlone) {
-    // Blocks on the left with a sky of -50, on the right of 100: a
-    // negative factor would turn the picture over.
-    make(60, 40);
-    Noise noise(9);
-    fill([&](int i, int) { return static_cast<int>(std::lround((i <= 30 ? -50.0 : 100.0) + 2.0 * noise())); });
-    const auto before = frame1();
-    ConsoleCapture cap("");
-    EXPECT_TRUE(selflat_blocks(1, 10, "", p));
-    EXPECT_TRUE(frame_is(before));
-    EXPECT_EQ(cap.lines().back(), " *** a block's sky lies below 0: no flat factors, the picture is left as it was ***");
-    EXPECT_EQ(pic.nfl(3, 1), 0);
-    EXPECT_EQ(pic.nfl(6, 1), 0);
+TEST_F(Sfla, BlocksWithoutASkyClearlyAboveZeroLeaveThePictureAlone) {
+    // A block whose sky is not clearly above 0 against the pixels' noise
+    // (five sigmas) has no factor: it would blow its pixels up, wipe them
+    // out or turn them over, and through the smoothing and the mean spoil
+    // its neighbours and the level of the whole picture.  Nothing changes,
+    // with one line, at every noise; a sky clearly above 0 is flattened.
+    struct Case {
+        const char* what;
+        std::function<double(int, int)> sky;
+        double sigma;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a sky of 0 on the left, no noise", [](int i, int) { return i <= 25 ? 0.0 : 100.0 + i; }, 0.0, true},
+        {"a sky of -50 on the left", [](int i, int) { return i <= 30 ? -50.0 : 100.0; }, 2.0, true},
+        {"sky subtracted, noise 30", [](int i, int) { return 0.02 * i; }, 30.0, true},
+        {"sky subtracted, noise 3", [](int i, int) { return 0.02 * i; }, 3.0, true},
+        {"a sky of 60 with noise 30", [](int i, int) { return 60.0 + 0.2 * i; }, 30.0, true},
+        {"a sky of 300 with noise 30", [](int i, int) { return 300.0 + i; }, 30.0, false},
+        {"a sky of 40 with noise 3", [](int i, int) { return 40.0 + 0.2 * i; }, 3.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        make(60, 40);
+        Noise noise(9);
+        fill([&](int i, int j) { return static_cast<int>(std::lround(c.sky(i, j) + c.sigma * noise())); });
+        const auto before = frame1();
+        ConsoleCapture cap("");
+        EXPECT_TRUE(selflat_blocks(1, 10, "", p));
+        if (c.refused) {
+            EXPECT_TRUE(frame_is(before));
+            EXPECT_EQ(cap.lines(), (std::vector<std::string>{"  Dividing image into  13 X   9 blocks...",
+                                                             " *** a block's sky is not clearly above 0: no flat factors, "
+                                                             "the picture is left as it was ***"}));
+            EXPECT_EQ(pic.nfl(3, 1), 0);
+            EXPECT_EQ(pic.nfl(6, 1), 0);
+        } else {
+            EXPECT_FALSE(frame_is(before));
+            EXPECT_EQ(cap.lines().size(), 1u);
+            EXPECT_EQ(pic.nfl(3, 1), 1);
+        }
+    }
 }
 
 TEST_F(Sfla, UniformPictureStaysUnchanged) {
@@ -410,7 +421,8 @@ TEST_F(Sfla, BlockSizeLimits) {
 
 TEST_F(Sfla, TooManyBlocksAsksAgain) {
     // Blocks of 3 (step 1) on 200 x 120 give 201 x 121 blocks: refused,
-    // and the question comes back offering the size just given.
+    // and the question comes back with the same offer, the largest block
+    // the picture takes (30: 41 is above a quarter of its smaller side).
     make(200, 120);
     fill([](int i, int j) { return 300 + i + j; });
     ConsoleCapture cap("3\n30\n");
@@ -421,7 +433,7 @@ TEST_F(Sfla, TooManyBlocksAsksAgain) {
     EXPECT_EQ(lines[1], " ***** Dividing picture into too many blocks,");
     EXPECT_EQ(lines[2], "       ARRAY OVERFLOW, try again *******");
     EXPECT_EQ(lines[3],
-              "  Enter block size for determining bkgd for self flattening [dflt  3]: "
+              "  Enter block size for determining bkgd for self flattening [dflt 30]: "
               "  Dividing image into  14 X   9 blocks...");
     EXPECT_EQ(pic.nfl(3, 1), 1);
 }
@@ -521,7 +533,10 @@ protected:
     }
     // The scale lines and the frame the rules give when lines f1..f2 (inside
     // the picture) are fixed against the mean of reference lines r1..r2,
-    // with mode(k) the mode of line k.
+    // with mode(k) the mode of line k.  On these pictures without noise a
+    // line whose mode is 0 or below has no level: it takes no part in the
+    // reference or the running means, and a line without a line of level
+    // about it keeps its pixels.
     struct Outcome {
         std::vector<std::string> lines;
         std::vector<std::int32_t> frame;
@@ -529,15 +544,25 @@ protected:
     Outcome expect(const std::function<float(int)>& mode, int f1, int f2, int r1, int r2, int ijflat) const {
         Outcome o{{}, frame1()};
         float ref = 0.0f;
-        for (int k = r1; k <= r2; ++k) ref += mode(k);
-        ref /= static_cast<float>(r2 - r1 + 1);
+        int nref = 0;
+        for (int k = r1; k <= r2; ++k)
+            if (mode(k) > 0.0f) {
+                ref += mode(k);
+                ++nref;
+            }
+        ref /= static_cast<float>(nref);
         for (int k = f1; k <= f2; ++k) {
             const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
             float sum = 0.0f;
-            for (int m = a; m <= b; ++m) sum += mode(m);
-            const float scale = sum != 0.0f ? static_cast<float>(b - a + 1) * ref / sum : 1.0f;
+            int count = 0;
+            for (int m = a; m <= b; ++m)
+                if (mode(m) > 0.0f) {
+                    sum += mode(m);
+                    ++count;
+                }
+            const float scale = count > 0 ? static_cast<float>(count) * ref / sum : 1.0f;
             o.lines.push_back(scale_line(k, scale));
-            if (sum == 0.0f) continue;
+            if (count == 0) continue;
             for (int m = 1; m <= along; ++m) {
                 const std::size_t w = rows ? p.word(m, k, 1) : p.word(k, m, 1);
                 o.frame[w] = round_away(static_cast<float>(words[w]) * scale);
@@ -710,8 +735,11 @@ TEST_F(FlatLines, RangesAreClippedToThePicture) {
 }
 
 TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
-    // Lines 1..8 measure 0 over the bounds 1..6 but hold 80 beyond them;
-    // lines 1..6 have a running mean of 0 (ijflat 2) and keep their pixels.
+    // Lines 1..8 measure 0 over the bounds 1..6 but hold 80 beyond them:
+    // they have no level.  Lines 1..6 have no line of level within ijflat 2
+    // and keep their pixels; lines 7 and 8 take the running mean of the
+    // lines of level beside them (a mean pulled down by the lines of 0
+    // would raise them almost fourfold).
     for (const Direction& dir : kDirections) {
         SCOPED_TRACE(dir.name);
         reset();
@@ -727,6 +755,36 @@ TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
             EXPECT_EQ(at(k, 10), 80);
         }
         EXPECT_NE(at(7, 10), 80);
+    }
+}
+
+TEST_F(FlatLines, ALineATrailFillsTakesNoPart) {
+    // 60 lines of a sky of 1000 with noise of 10; lines 30 and 31 are held
+    // at 25000 from end to end by a bleed trail below the saturation level
+    // known (adusat 29000): their skies stray far from their neighbours',
+    // so they take no part in the reference or the running means.  Every
+    // other line keeps its sky (a reference and running means raised by
+    // them would scale every line by up to a quarter), and the trail lines
+    // are scaled like their neighbours.
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        reset();
+        xovarm.adusat = 29000.0f;
+        Noise noise(31);
+        lines_picture(dir.rows, 60, 100, [&](int k, int) {
+            return k == 30 || k == 31 ? 25000 : static_cast<int>(std::lround(1000.0 + 10.0 * noise()));
+        });
+        ConsoleCapture cap("");
+        EXPECT_TRUE(flat(FlatRanges{1, 100, 0, 0, 0, 0}, 0, 7, 0));
+        for (int k = 1; k <= 60; ++k) {
+            double s = 0.0;
+            for (int m = 1; m <= 100; ++m) s += at(k, m);
+            if (k == 30 || k == 31) {
+                EXPECT_NEAR(s / 100.0, 25000.0, 25.0) << "line " << k;
+            } else {
+                EXPECT_NEAR(s / 100.0, 1000.0, 5.0) << "line " << k;
+            }
+        }
     }
 }
 
@@ -763,7 +821,8 @@ TEST_F(FlatLines, ReferenceWithoutASkyAboveZeroChangesNothing) {
             ConsoleCapture cap("");
             EXPECT_TRUE(flat(FlatRanges{1, 12, 5, 20, 1, 4}, 1, 2, 0));
             EXPECT_TRUE(frame_is(before));
-            EXPECT_EQ(cap.lines(), std::vector<std::string>{" *** the reference lines have no sky level above 0, nothing done ***"});
+            EXPECT_EQ(cap.lines(),
+                      std::vector<std::string>{" *** the reference lines have no sky level clearly above 0, nothing done ***"});
             EXPECT_EQ(pic.nfl(3, 1), 0);
         }
     }
@@ -1051,7 +1110,7 @@ TEST_F(Sfla, EndOfInputAfterTooManyBlocks) {
     EXPECT_EQ(pic.nfl(6, 1), 0);
     const auto lines = cap.lines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3], "  Enter block size for determining bkgd for self flattening [dflt  3]: ");
+    EXPECT_EQ(lines[3], "  Enter block size for determining bkgd for self flattening [dflt 30]: ");
 }
 
 // The limits question of the row and column flattenings (and of mfo's):

@@ -2,7 +2,10 @@
 // questions, the result lines and the silent codes.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -308,6 +311,87 @@ TEST(PstatLarge, SigmaOfALargeBrightRegion) {
     EXPECT_FLOAT_EQ(ave, 20000.0f);
     EXPECT_NEAR(sig, 3.0f, 1e-5f);
     EXPECT_EQ(npix, 1000000);
+    pic = pic_t{};
+}
+
+// The sky of a line for the self-flattenings: a column of a sky of 1000
+// with noise (sigma 30) that a bleed trail of 25000, below the saturation
+// level known (adusat 29000), fills over part of its length.  The mode of
+// every pixel follows the trail once it covers much of the column (the
+// median is the trail's level above half); the sky without the pixels far
+// above the column's lower part stays the sky's mode until the trail
+// covers three quarters of the column.  Blank pixels take no part.  On a
+// column without a trail both are the same.
+TEST(PstatSky, ATrailBelowTheSaturationKnownDoesNotRaiseALinesSky) {
+    constexpr int kRows = 400;
+    std::vector<std::int32_t> words(static_cast<std::size_t>(2 * kRows * 3), 0);
+    const Pics p{words.data(), 2, kRows, 3};
+    pic = pic_t{};
+    pic.nii(1) = 2;
+    pic.njj(1) = kRows;
+    xovarm.adusat = 29000.0f;
+    struct Case {
+        const char* what;
+        double trail;  // share of the column
+        int blanks;    // blank pixels at its start
+    };
+    const std::vector<Case> cases = {{"no trail", 0.0, 0},      {"a trail over 30 %", 0.3, 0}, {"a trail over 55 %", 0.55, 0},
+                                     {"a trail over 70 %", 0.7, 0}, {"blank pixels", 0.3, 40}};
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 30.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int j = 1; j <= kRows; ++j) {
+            const bool trail = j > kRows - static_cast<int>(c.trail * kRows);
+            p.ix(1, j, 1) = j <= c.blanks ? INT_MIN : trail ? 25000 : static_cast<std::int32_t>(std::lround(1000.0 + noise(gen)));
+        }
+        float sky = 0.0f, mode = 0.0f, sig = 0.0f;
+        int npix = 0;
+        EXPECT_TRUE(pstat_sky(1, 1, 1, 1, kRows, sky, sig, npix, -1, p));
+        EXPECT_NEAR(sky, 1000.0f, 20.0f);  // the mode of 120 to 400 pixels of noise 30
+        EXPECT_NEAR(sig, 30.0f, 6.0f);
+        EXPECT_LE(npix, kRows - c.blanks - static_cast<int>(c.trail * kRows));
+        EXPECT_TRUE(pstat(1, 1, 1, 1, kRows, mode, sig, npix, -1, p));
+        if (c.trail == 0.0) {
+            EXPECT_EQ(sky, mode);
+        } else if (c.trail > 0.5) {
+            EXPECT_GT(mode, 5000.0f);
+        }
+    }
+    xovarm = xovarm_t{};
+    pic = pic_t{};
+}
+
+// The sky's line printed as pstat prints a mode (code 1), and nothing
+// measured for the other codes.
+TEST(PstatSky, PrintsAsTheWindowModeAndTakesOnlyItsCode) {
+    std::vector<std::int32_t> words(static_cast<std::size_t>(30 * 20 * 3), 0);
+    const Pics p{words.data(), 30, 20, 3};
+    pic = pic_t{};
+    pic.nii(1) = 30;
+    pic.njj(1) = 20;
+    for (int j = 1; j <= 20; ++j)
+        for (int i = 1; i <= 30; ++i) p.ix(i, j, 1) = 100 + (i * 7 + j * 3) % 11;
+    float a = 0.0f, b = 0.0f, s1 = 0.0f, s2 = 0.0f;
+    int n1 = 0, n2 = 0;
+    std::string sky_line, mode_line;
+    {
+        ConsoleCapture cap("");
+        pstat_sky(1, 4, 7, 4, 20, a, s1, n1, 1, p);
+        sky_line = cap.output();
+    }
+    {
+        ConsoleCapture cap("");
+        pstat(1, 4, 7, 4, 20, b, s2, n2, 1, p);
+        mode_line = cap.output();
+    }
+    EXPECT_EQ(sky_line, mode_line);
+    EXPECT_EQ(a, b);
+    float c = -5.0f;
+    ConsoleCapture cap("");
+    EXPECT_TRUE(pstat_sky(1, 4, 7, 4, 20, c, s1, n1, 0, p));
+    EXPECT_EQ(c, -5.0f);
+    EXPECT_EQ(cap.output(), "");
     pic = pic_t{};
 }
 
