@@ -60,8 +60,10 @@ constexpr Row kParms[] = {
     {"ise", {1, kApertures}},
     {"der2x", kNotNegative},       // thresholds in sigmas
     // Above 10 sigmas the slope test never ends a faint star's growth
-    // curve, which runs on into the noise of the sky.
-    {"der1x", {0, 10}},
+    // curve, which runs on into the noise of the sky; below half a sigma
+    // the noise ends every curve within a few apertures, so that no star
+    // looks isolated enough to be a reference.
+    {"der1x", {0.5, 10}},
     {"ccdgain", {0.01, 1000}},     // electrons per ADU of a detector
     {"ict", kSwitch},
     // The sharpness divisor: at 1 or below every star is as sharp as a

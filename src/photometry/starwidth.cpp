@@ -8,7 +8,10 @@
 namespace xov {
 
 float peak_width(const PhotTable& t, int n) {
-    const int k = std::clamp(t.iso(n), 1, kTableApertures);
+    // All objects are measured in the same aperture where their isolation
+    // allows, so that widths compare alike whatever the growth curves'
+    // stopping rule made of each object's isolation aperture.
+    const int k = std::clamp(std::min(t.iso(n), kWidthAperture), 1, kTableApertures);
     const float m = t.mag(k, n);
     const float pk = t.peak(n);
     if (!(m < kNoMag) || !(pk > 0.0f)) return 0.0f;

@@ -12,10 +12,13 @@
 namespace xov {
 
 // The width of object n in pixels: the square root of its light within
-// its isolation aperture over its net peak, the side of the square its
-// light would fill at the level of its peak (about 3.8 for a star of FWHM
-// 3.5, 1 for a one-pixel hit).  0 when it cannot be formed (no magnitude,
-// no peak).
+// aperture kWidthAperture (its isolation aperture when that is smaller)
+// over its net peak, the side of the square its light would fill at the
+// level of its peak (about 3.8 for a star of FWHM 3.5, 1 for a one-pixel
+// hit).  0 when it cannot be formed (no magnitude, no peak).  The
+// aperture holds nearly all of a star's light at the smallest aperture
+// settings.
+inline constexpr int kWidthAperture = 6;
 float peak_width(const PhotTable& t, int n);
 
 // The typical width of the objects objs whose peak with its sky stays
