@@ -1,12 +1,15 @@
 #include "display/longslit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frameloaded.h"
@@ -45,13 +48,52 @@ void slitsums(const Pics& p, int nfr, int ipar, int s1, int s2, int t1, int t2, 
     }
 }
 
+// The sky of every spectral pixel s1..s2 from the slit positions of the
+// two sky windows: their mean, leaving out blank pixels and those more
+// than 5 noises from the windows' median (a star or a cosmic-ray hit in a
+// window is not the sky; on a clean sky nothing is left out and this is
+// the windows' plain mean).  The noise is taken from the median absolute
+// deviation, at least 1 count.
+void window_skies(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vector<double>& sky) {
+    const int ns = s.isp2 - s.isp1 + 1;
+    sky.assign(static_cast<std::size_t>(std::max(ns, 0)), 0.0);
+    static std::vector<std::int32_t> v, dev;
+    for (int k = 0; k < ns; ++k) {
+        v.clear();
+        const int sp = s.isp1 + k;
+        for (const auto& [t1, t2] : {std::pair{s.isk1, s.isk2}, std::pair{s.isk3, s.isk4}})
+            for (int t = t1; t <= t2; ++t) {
+                const std::int32_t x = ipar == 0 ? p.ix(sp, t, nfr) : p.ix(t, sp, nfr);
+                if (!is_blank(x)) v.push_back(x);
+            }
+        if (v.empty()) continue;
+        dev = v;
+        const auto mid = dev.begin() + static_cast<std::ptrdiff_t>(dev.size() / 2);
+        std::nth_element(dev.begin(), mid, dev.end());
+        const double med = *mid;
+        for (std::size_t m = 0; m < dev.size(); ++m) dev[m] = static_cast<std::int32_t>(std::min(std::fabs(v[m] - med), 2.0e9));
+        std::nth_element(dev.begin(), mid, dev.end());
+        const double cut = 5.0 * std::max(1.4826 * *mid, 1.0);
+        double sum = 0.0;
+        int n = 0;
+        for (const std::int32_t x : v)
+            if (std::fabs(x - med) <= cut) {
+                sum += x;
+                ++n;
+            }
+        sky[static_cast<std::size_t>(k)] = n > 0 ? sum / n : med;
+    }
+}
+
 // The difference is kept inside the pixel range rather than wrapped.
 std::int32_t minus(std::int32_t v, int d) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - d, INT32_MIN, INT32_MAX));
 }
 
-// Work sums of the spectral pixels, kept for reuse between commands.
-std::vector<std::int64_t> objsum, skysum;
+// Work sums and skies of the spectral pixels, kept for reuse between
+// commands.
+std::vector<std::int64_t> objsum;
+std::vector<double> skymean;
 std::vector<int> skyint;
 
 // Asks for one pair with the current values in two fields of 5; a pair
@@ -114,8 +156,6 @@ bool ask_sky2_spectral(const std::string& letter, SlitLimits& s, int nslit, int 
     }
 }
 
-int nsky(const SlitLimits& s) { return (s.isk2 - s.isk1 + 1) + (s.isk4 - s.isk3 + 1); }
-
 // Picture extents along the slit and along the dispersion.
 int slit_extent(int nfr, int ipar) { return ipar == 0 ? pic.njj(nfr) : pic.nii(nfr); }
 int spec_extent(int nfr, int ipar) { return ipar == 0 ? pic.nii(nfr) : pic.njj(nfr); }
@@ -123,15 +163,12 @@ int spec_extent(int nfr, int ipar) { return ipar == 0 ? pic.nii(nfr) : pic.njj(n
 }  // namespace
 
 void skysubtract(const Pics& p, int nfr, int ipar, const SlitLimits& s) {
-    const double n = nsky(s);
     const int ns = s.isp2 - s.isp1 + 1;
     if (ns <= 0) return;
-    skysum.assign(static_cast<std::size_t>(ns), 0);
-    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk1, s.isk2, skysum);
-    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk3, s.isk4, skysum);
+    window_skies(p, nfr, ipar, s, skymean);
     skyint.resize(static_cast<std::size_t>(ns));
     for (int k = 0; k < ns; ++k) {
-        const int isky = nint(static_cast<double>(skysum[static_cast<std::size_t>(k)]) / n);
+        const int isky = nint(skymean[static_cast<std::size_t>(k)]);
         skyint[static_cast<std::size_t>(k)] = isky;
         outln(ff(k + 1, s.isp1 + k, isky));
     }
@@ -153,17 +190,15 @@ void skysubtract(const Pics& p, int nfr, int ipar, const SlitLimits& s) {
 }
 
 void extractspec(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vector<float>& spec) {
-    const float ratio = static_cast<float>(s.iob2 - s.iob1 + 1) / static_cast<float>(nsky(s));
+    const double width = s.iob2 - s.iob1 + 1;
     const int ns = std::max(s.isp2 - s.isp1 + 1, 0);
     objsum.assign(static_cast<std::size_t>(ns), 0);
-    skysum.assign(static_cast<std::size_t>(ns), 0);
     spec.resize(static_cast<std::size_t>(ns));
     if (ns == 0) return;
     slitsums(p, nfr, ipar, s.isp1, s.isp2, s.iob1, s.iob2, objsum);
-    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk1, s.isk2, skysum);
-    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.isk3, s.isk4, skysum);
+    window_skies(p, nfr, ipar, s, skymean);
     for (std::size_t k = 0; k < spec.size(); ++k)
-        spec[k] = static_cast<float>(static_cast<double>(objsum[k]) - static_cast<double>(ratio) * static_cast<double>(skysum[k]));
+        spec[k] = static_cast<float>(static_cast<double>(objsum[k]) - width * skymean[k]);
 }
 
 bool spskysub(int nfr, int ipar, const Pics& p) {

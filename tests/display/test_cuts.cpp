@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/devices.h"
 #include "common/frames.h"
 #include "display/cuts.h"
@@ -298,6 +300,40 @@ TEST(SlitSpec, SkySubtractionAlongEitherAxis) {
         }
         EXPECT_EQ(c.lines(), want);
         EXPECT_EQ(xov::pic.nfl(6, 1), 1);
+    }
+}
+
+// A cosmic-ray hit, a star's core and a blank pixel in the sky windows are
+// not the sky: the subtraction and the extraction take the sky of the
+// other window pixels, so a column with a hit loses no more than its
+// neighbours.
+TEST(SlitSpec, HitsStarsAndBlankPixelsInTheSkyWindowsAreNotTheSky) {
+    for (int ipar : {0, 1}) {
+        SCOPED_TRACE(ipar);
+        Picture pict(40, 40, 1);
+        std::mt19937 gen(5);
+        std::normal_distribution<double> noise(0.0, 10.0);
+        auto at = [&](int sp, int t) -> std::int32_t& { return ipar == 0 ? pict.at(sp, t) : pict.at(t, sp); };
+        for (int sp = 1; sp <= 40; ++sp)
+            for (int t = 1; t <= 40; ++t) at(sp, t) = static_cast<std::int32_t>(std::lround(500.0 + noise(gen)));
+        at(10, 3) = 30000;                                    // a hit in the first window
+        for (int t = 34; t <= 38; ++t) at(20, t) += 8000;     // a star's core in the second
+        at(30, 5) = xov::kBlankPixel;                         // a blank pixel
+        xov::SlitLimits s;
+        s.iob1 = 18, s.iob2 = 22;
+        s.isk1 = 1, s.isk2 = 8;
+        s.isk3 = 33, s.isk4 = 40;
+        s.isp1 = 1, s.isp2 = 40;
+        std::vector<float> spec;
+        xov::extractspec(pict.p(), 1, ipar, s, spec);
+        for (int sp : {10, 20, 30}) EXPECT_LT(std::fabs(spec[static_cast<std::size_t>(sp - 1)]), 5 * 10.0 * std::sqrt(5.0)) << sp;
+        xovtest::ConsoleCapture c("");
+        xov::skysubtract(pict.p(), 1, ipar, s);
+        for (int sp : {10, 20, 30}) {
+            double rest = 0.0;
+            for (int t = 12; t <= 28; ++t) rest += at(sp, t);
+            EXPECT_LT(std::fabs(rest / 17.0), 12.0) << sp;
+        }
     }
 }
 
