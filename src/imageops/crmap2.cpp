@@ -18,6 +18,7 @@
 #include "common/textfmt.h"
 #include "imageops/boxhist.h"
 #include "imageops/frameops.h"
+#include "imageops/frameshift.h"
 #include "imageops/pairlevel.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
@@ -92,8 +93,12 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
         return false;
     }
     const Region r1 = picture_of(f1, p);
-    outln("  Enter INTEGER shift (in I,J) of frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
+    // The shift offered is the one the frames' stars share (a shift that
+    // misses them maps every star as a hit); with none found, the shift
+    // answered last.
     int di = last_di, dj = last_dj;
+    frame_shift(f1, f2, p, di, dj);
+    outln("  Enter INTEGER shift (in I,J) of frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
     for (;;) {
         out("   i.e., SHIFT = fr " + fmt::I(f2, 2) + " - fr " + fmt::I(f1, 2) + " [" + fmt::I(di, 4) + fmt::I(dj, 4) + "]: ");
         const int st = read2i(di, dj);

@@ -16,6 +16,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
+#include "imageops/frameshift.h"
 #include "numeric/numlib.h"
 #include "numeric/stripsky.h"
 
@@ -101,8 +102,12 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
         }
     }
     outln("  Pixel replacement: Frame" + fmt::I(f1, 2) + " will be altered.");
-    outln("  Enter INTEGER shift (in I,J) of reference frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
+    // The shift offered is the one the frames' stars share (a shift that
+    // misses them brings the donor's sky into a star); with none found, the
+    // shift answered last.
     int di = last_di, dj = last_dj;
+    frame_shift(f1, f2, p, di, dj);
+    outln("  Enter INTEGER shift (in I,J) of reference frame" + fmt::I(f2, 2) + " from frame" + fmt::I(f1, 2));
     if (!ask2i("   i.e., SHIFT = co-ord of" + fmt::I(f2, 2) + " - co-ord of" + fmt::I(f1, 2) + " [" + fmt::I(di, 4) +
                       fmt::I(dj, 4) + "]: ",
                   di, dj))

@@ -22,6 +22,7 @@
 #include "imageops/arith.h"
 #include "imageops/badpix.h"
 #include "imageops/frameops.h"
+#include "imageops/frameshift.h"
 #include "imageops/pairlevel.h"
 #include "imageops/skyrows.h"
 #include "imageops/turnedpairs.h"
@@ -113,14 +114,25 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
     if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 2) != kQnfrDone) return true;
+    // The shift offered is the one the frames' stars share: a shift that
+    // does not put the stars on each other cleans every star away.  Frames
+    // without stars offer the shift answered last (0 0 at first): there is
+    // no star to lose.  Stars that agree on no shift offer nothing, and a
+    // blank answer ends the command.
     int di = last_di, dj = last_dj;
-    outln("  Enter INT shift (IN I,J) of frame" + fmt::I(f1, 2) + " from frame" + fmt::I(f2, 2) + " (deflt:" +
-          fmt::I(di, 3) + fmt::I(dj, 3) + ")");
+    const bool offer = frame_shift(f1, f2, p, di, dj) != ShiftFound::no_match;
+    outln("  Enter INT shift (IN I,J) of frame" + fmt::I(f1, 2) + " from frame" + fmt::I(f2, 2) +
+          (offer ? " (deflt:" + fmt::I(di, 3) + fmt::I(dj, 3) + ")" : std::string()));
     for (;;) {
         out("    i.e., SHIFT = co-ord of F" + fmt::I(f2, 2) + " - co-ord of F" + fmt::I(f1, 2) + " : ");
         const int st = read2i(di, dj);
         if (st == kReadEof) return true;
-        if (st == kReadDone) break;
+        if (st != kReadDone) continue;
+        if (!offer && answer_was_blank()) {
+            outln(kNoUsableAnswer);
+            return true;
+        }
+        break;
     }
     last_di = di;
     last_dj = dj;
@@ -259,8 +271,11 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     }
     int di = -999, dj = -999;
     if (pipeparm.itqspipe != 1) {
+        // The shift offered is the one the frames' stars share; with none
+        // found, the shift answered last (-999 -999 takes the last match).
         di = last_wdi;
         dj = last_wdj;
+        frame_shift(f1, f2, p, di, dj);
         outln("  Enter shift in IJ (2nd image - 1st image)");
         for (;;) {
             out("(enter -999 -999 for using smat/p resut):[" + fmt::I(di, 4) + fmt::I(dj, 4) + "]: ");

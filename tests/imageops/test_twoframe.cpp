@@ -303,8 +303,10 @@ TEST_F(Clcr, HitsInOneFrameAreReplacedStarsStay) {
             ASSERT_EQ(at(i + kDi, j + kDj, 2), f2[p.word(i + kDi, j + kDj, 1)]) << i << "," << j;
         }
 
+    // One star and the hits give no shift that several stars agree on:
+    // none is offered (the shift is typed).
     std::vector<std::string> want = {
-        "  Enter INT shift (IN I,J) of frame 1 from frame 2 (deflt:<any>)",
+        "  Enter INT shift (IN I,J) of frame 1 from frame 2",
         "    i.e., SHIFT = co-ord of F 2 - co-ord of F 1 : " + x.a1.line,
         x.a2.line,
     };
