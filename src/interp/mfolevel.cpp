@@ -110,6 +110,12 @@ bool split(const std::string& str, MfoLine& l) {
 
 }  // namespace
 
+std::vector<std::string_view> mfo_words() {
+    std::vector<std::string_view> w;
+    for (const MfoRow& row : mfo_table()) w.emplace_back(row.word);
+    return w;
+}
+
 bool mulfil(MainState& m) {
     outln(" ///Multiple File Operators, q to getout/// ");
     outln("     ++warning: <F>1 will be overwritten for mfo operations++");

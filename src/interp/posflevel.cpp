@@ -118,6 +118,12 @@ bool split(const std::string& str, PosfLine& l) {
 
 }  // namespace
 
+std::vector<std::string_view> posf_words() {
+    std::vector<std::string_view> w;
+    for (const PosfRow& row : posf_table()) w.emplace_back(row.word);
+    return w;
+}
+
 bool posfil(MainState& m) {
     outln(ff(std::string(" /// POSITION FILE MANIPULATOR, ") + " " + "\"xov\"" + " to return to xov ///"));
     for (;;) {

@@ -238,7 +238,8 @@ struct Started {
     std::string in, outp;
 };
 
-Started start_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop) {
+Started start_xov(const TempDir& dir, const std::string& script, const std::vector<std::string>& env, bool drop,
+                  int limit_s = 0) {
     // Kept beside the directory, so that the run sees only its own files.
     Started run{-1, dir.path().string() + ".script", dir.path().string() + ".output"};
     {
@@ -264,6 +265,9 @@ Started start_xov(const TempDir& dir, const std::string& script, const std::vect
         if (drop)
             execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "setsid", "--wait",
                    XOV_BINARY, static_cast<char*>(nullptr));
+        else if (limit_s > 0)
+            execlp("setsid", "setsid", "--wait", "timeout", "-s", "KILL", std::to_string(limit_s).c_str(), XOV_BINARY,
+                   static_cast<char*>(nullptr));
         else
             execlp("setsid", "setsid", "--wait", XOV_BINARY, static_cast<char*>(nullptr));
         _exit(127);
@@ -296,13 +300,17 @@ XovRun run_xov_as(const TempDir& dir, const std::string& script, const std::vect
 
 }  // namespace
 
-std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel) {
+std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel, int limit_s) {
+    struct Running {
+        Started run;
+        std::size_t job;
+    };
     std::vector<XovRun> results(jobs.size());
-    std::vector<std::pair<Started, std::size_t>> running;
+    std::vector<Running> running;
     std::size_t next = 0;
     while (next < jobs.size() || !running.empty()) {
         while (next < jobs.size() && static_cast<int>(running.size()) < std::max(parallel, 1)) {
-            running.emplace_back(start_xov(*jobs[next].dir, jobs[next].script, jobs[next].env, false), next);
+            running.push_back(Running{start_xov(*jobs[next].dir, jobs[next].script, jobs[next].env, false, limit_s), next});
             ++next;
         }
         // Only the runs' own children are waited for: a test's other
@@ -310,12 +318,12 @@ std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel) 
         bool ended = false;
         for (auto it = running.begin(); it != running.end();) {
             int st = 0;
-            const pid_t pid = waitpid(it->first.pid, &st, WNOHANG);
+            const pid_t pid = waitpid(it->run.pid, &st, WNOHANG);
             if (pid == 0) {
                 ++it;
                 continue;
             }
-            results[it->second] = pid > 0 ? finished(it->first, st) : finished(it->first, 0xff00);
+            results[it->job] = pid > 0 ? finished(it->run, st) : finished(it->run, 0xff00);
             it = running.erase(it);
             ended = true;
         }

@@ -85,8 +85,10 @@ struct XovJob {
 };
 
 // Runs the real xov binary as run_xov does, once for each job, at most
-// `parallel` runs at a time; the results in the order of the jobs.
-std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel);
+// `parallel` runs at a time; the results in the order of the jobs.  A run
+// that lasts more than `limit_s` seconds (0: no limit) is killed: its
+// status is then 137.
+std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel, int limit_s = 0);
 
 // As run_xov, but as an unprivileged user when the tests run as root, so
 // that file permissions hold for the program (root passes them all).
