@@ -1,5 +1,7 @@
 // Real to integer: the two conversions every subsystem uses, both exact for
-// every value a frame can hold and saturating at the 32-bit limits.
+// every value a frame can hold and saturating at the 32-bit limits.  The
+// lowest 32-bit value marks a pixel without a value (blankpix.h), so a
+// value saturates at the one above it: a result never turns into a blank.
 #pragma once
 
 #include <climits>
@@ -8,12 +10,15 @@
 
 namespace xov {
 
+// The lowest value a number converted to integer takes.
+inline constexpr int kLowestInt = INT_MIN + 1;
+
 // The nearest integer, halves away from zero (NaN gives 0).
 inline int nint(double x) {
     if (std::isnan(x)) return 0;
     const double r = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
     if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (r <= static_cast<double>(kLowestInt)) return kLowestInt;
     return static_cast<int>(r);
 }
 
@@ -30,6 +35,7 @@ inline std::int32_t nintf(float x) {
     w = w < 2147483520.0f ? w : 2147483520.0f;  // the largest float below 2^31
     std::int32_t t = static_cast<std::int32_t>(w);
     t = high ? INT_MAX : t;
+    t = t == INT_MIN ? kLowestInt : t;
     return nan ? 0 : t;
 }
 
@@ -56,7 +62,7 @@ inline void nint_row(const float* x, std::int32_t* out, int n) {
 // and sizes are taken in 64 bits and brought back with it.
 inline int sat_int(long long v) {
     if (v >= INT_MAX) return INT_MAX;
-    if (v <= INT_MIN) return INT_MIN;
+    if (v <= kLowestInt) return kLowestInt;
     return static_cast<int>(v);
 }
 
@@ -65,7 +71,7 @@ inline int trunc_int(double x) {
     if (std::isnan(x)) return 0;
     const double t = std::trunc(x);
     if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (t <= static_cast<double>(kLowestInt)) return kLowestInt;
     return static_cast<int>(t);
 }
 

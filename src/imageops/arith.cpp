@@ -33,7 +33,7 @@ long long add_constant(const Pics& p, int f, const Region& r, long long k) {
         std::int32_t* row = &p.ix(r.i1, j, f);
         for (int i = 0; i < n; ++i) {
             const long long v = row[i] + k;
-            const long long c = std::clamp<long long>(v, INT_MIN, INT_MAX);
+            const long long c = std::clamp<long long>(v, kLowestInt, INT_MAX);
             held += c != v;
             row[i] = static_cast<std::int32_t>(c);
         }

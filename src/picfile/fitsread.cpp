@@ -201,7 +201,7 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
             hi = std::max(hi, v);
             all_whole = all_whole && whole(v);
             out[k] = nint(v);
-            beyond += static_cast<long long>(v <= -2147483648.5 || v >= 2147483647.5);
+            beyond += static_cast<long long>(v < -2147483647.5 || v >= 2147483647.5);
         }
     }
     if (st != 0) return;

@@ -35,7 +35,7 @@ TEST(Nintf, AgreesWithNintAtTheHardValues) {
     EXPECT_EQ(nintf(-2.5f), -3);
     EXPECT_EQ(nintf(3.5f), 4);
     EXPECT_EQ(nintf(3e9f), INT_MAX);
-    EXPECT_EQ(nintf(-3e9f), INT_MIN);
+    EXPECT_EQ(nintf(-3e9f), INT_MIN + 1);  // the lowest value marks a blank pixel
     EXPECT_EQ(nintf(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 

@@ -40,7 +40,7 @@ TEST(Intlim, RealRoundsHalvesAwayFromZero) {
         {2.5f, 3},         {-2.5f, -3},       {2.49f, 2},          {-2.49f, -2}, {0.5f, 1},
         {-0.5f, -1},       {0.0f, 0},         {0.49999997f, 0},    // float x + 0.5 would round to 1
         {8388609.0f, 8388609},                                      // odd above 2^23
-        {1.0e10f, INT_MAX}, {-1.0e10f, INT_MIN},
+        {1.0e10f, INT_MAX}, {-1.0e10f, INT_MIN + 1},  // the lowest value marks a blank pixel
     };
     for (const auto& c : cases) EXPECT_EQ(xov::intlimr(c.x), c.n) << c.x;
 }

@@ -154,9 +154,10 @@ TEST_F(Arith, CarHoldsResultsWithin32BitsAndSaysHowManyPixelsItClipped) {
         Rows start, want;
         int clipped;
     };
-    const int top = INT_MAX, bottom = INT_MIN;
+    // The lowest value marks a blank pixel: results are held one above it.
+    const int top = INT_MAX, bottom = INT_MIN + 1;
     const std::vector<Case> cases = {
-        {"+10", edges, {{top, 15, bottom + 11, 5}, {1010, -990, 10, 11}, {12, 13, 14, 15}}, 1},
+        {"+10", edges, {{top, 15, bottom + 10, 5}, {1010, -990, 10, 11}, {12, 13, 14, 15}}, 1},
         {"-100", edges, {{top - 101, -95, bottom, -105}, {900, -1100, -100, -99}, {-98, -97, -96, -95}}, 1},
         {"+1", small, {{1, 1, 1, 1}, {1001, -999, 1, 2}, {3, 4, 5, 6}}, 0},
         {"*3e9", small, {{0, 0, 0, 0}, {top, bottom, 0, top}, {top, top, top, top}}, 7},

@@ -139,7 +139,7 @@ TEST_F(Parith, EvaluatesLeftToRightWithoutPrecedence) {
         {"p4=p1+", {{10, 20, 30, 40}, {-5, 0, 5, 7}, {1, 2, 3, 4}}},
         // The result frame may be a term: all terms are read first.
         {"p1=p1*p1-p1", {{90, 380, 870, 1560}, {30, 0, 20, 42}, {0, 2, 6, 12}}},
-        {"p4=1e9*p1*p3", {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, 0, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}}},
+        {"p4=1e9*p1*p3", {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MIN + 1, 0, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}}},  // held above the blank value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);

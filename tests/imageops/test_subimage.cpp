@@ -34,11 +34,11 @@ using namespace xov;
 using xovtest::ConsoleCapture;
 
 // The nearest integer to x, halves away from zero, held at the 32-bit
-// limits.
+// limits (the lowest value, which marks a blank pixel, left out).
 std::int32_t rounded(double x) {
     const double r = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
     if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
+    if (r <= -2147483647.0) return INT32_MIN + 1;
     return static_cast<std::int32_t>(r);
 }
 
@@ -1008,7 +1008,7 @@ TEST_F(ShifSum, SumsAreHeldAtTheLimits) {
     EXPECT_EQ(at(2, 1, 3), 0);
     run([&] { return shifsum(1, 2, 3, -1, p); }, "1 1\n1 1\n");
     EXPECT_EQ(at(1, 1, 3), 0);
-    EXPECT_EQ(at(2, 1, 3), INT32_MIN);
+    EXPECT_EQ(at(2, 1, 3), INT32_MIN + 1);  // held above the blank value
 }
 
 TEST_F(ShifSum, DefaultsAreTheLastReferences) {

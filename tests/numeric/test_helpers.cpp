@@ -216,7 +216,7 @@ TEST(Mememo, SigmaOfTheExample) {
 
 TEST(TruncInt, TowardZeroAndSaturating) {
     const std::vector<std::pair<double, int>> cases = {
-        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {-0.5, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}, {NAN, 0}};
+        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {-0.5, 0}, {1e12, 2147483647}, {-1e12, -2147483647}, {NAN, 0}};  // -2^31 marks a blank pixel
     for (const auto& [x, want] : cases) EXPECT_EQ(trunc_int(x), want) << x;
 }
 

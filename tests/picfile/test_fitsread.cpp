@@ -185,7 +185,8 @@ TEST_F(FitsRead, PixelsAsTheLibraryScalesThem) {
 // their information as whole numbers, is reported.
 TEST_F(FitsRead, RealValuesAreRoundedAndAPictureOfFewUnitsIsReported) {
     const double nan = std::nan("");
-    const int lo = INT_MIN, hi = INT_MAX;
+    // The lowest value marks a blank pixel: values are held one above it.
+    const int lo = INT_MIN + 1, hi = INT_MAX;
     struct Case {
         const char* what;
         int bitpix;
@@ -197,12 +198,12 @@ TEST_F(FitsRead, RealValuesAreRoundedAndAPictureOfFewUnitsIsReported) {
     const std::vector<Case> cases = {
         {"float", FLOAT_IMG, {},
          {{100.5, -2.5, 0.4999, -0.5}, {2.5, 1e10, -1e10, nan}, {1.5, 99.49, -99.51, 30000.5}},
-         {{101, -3, 0, -1}, {3, hi, lo, lo}, {2, 99, -100, 30001}},
+         {{101, -3, 0, -1}, {3, hi, lo, INT_MIN}, {2, 99, -100, 30001}},
          {"  +++ 2 pixels beyond 32 bits held at the limits", "  +++ 1 pixels without a value (NaN) read as -2147483648"}},
         {"double", DOUBLE_IMG, {},
          {{2147483646.5, -2147483648.0, -2147483648.5, 0.5}, {-0.5, 7, 8, 9}, {1, 2, 3, 4}},
          {{hi, lo, lo, 1}, {-1, 7, 8, 9}, {1, 2, 3, 4}},
-         {"  +++ 1 pixels beyond 32 bits held at the limits"}},
+         {"  +++ 2 pixels beyond 32 bits held at the limits"}},
         {"values below 1", FLOAT_IMG, {},
          {{0.001, 0.2, 0.45, 0.5}, {0.9, 0.02, 0.3, 0.7}, {0.1, 0.6, 0.05, 0.8}},
          {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}},
