@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -72,6 +73,48 @@ void window_means(int nfr, int h, const Pics& p, const Staging& out) {
     }
 }
 
+// The window means of a picture with blank pixels: the sums and counts of
+// the valued pixels only, by the same running sums.  A blank pixel stays
+// blank (smoothing does not fill a gap with invented data); every other
+// pixel's window holds at least itself.
+void window_means_blanks(int nfr, int h, const Pics& p, const Staging& out) {
+    const Region r = picture_of(nfr, p);
+    const int ni = r.i2, nj = r.j2;
+    std::vector<long long> col(static_cast<std::size_t>(ni), 0), pre(static_cast<std::size_t>(ni) + 1, 0);
+    std::vector<int> ccount(static_cast<std::size_t>(ni), 0), cpre(static_cast<std::size_t>(ni) + 1, 0);
+    auto add_row = [&](int j, int sign) {
+        const std::int32_t* row = &p.ix(1, j, nfr);
+        for (int i = 0; i < ni; ++i) {
+            const bool valued = !is_blank(row[i]);
+            col[static_cast<std::size_t>(i)] += valued ? sign * static_cast<long long>(row[i]) : 0;
+            ccount[static_cast<std::size_t>(i)] += valued ? sign : 0;
+        }
+    };
+    for (int j = 1; j <= std::min(1 + h, nj); ++j) add_row(j, 1);
+    for (int j = 1; j <= nj; ++j) {
+        if (j > 1) {
+            if (j + h <= nj) add_row(j + h, 1);
+            if (j - h - 1 >= 1) add_row(j - h - 1, -1);
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(ni); ++i) {
+            pre[i + 1] = pre[i] + col[i];
+            cpre[i + 1] = cpre[i] + ccount[i];
+        }
+        const std::int32_t* own = &p.ix(1, j, nfr);
+        std::int32_t* o = out.row(j);
+        for (int i = 1; i <= ni; ++i) {
+            const int c1 = std::max(i - h, 1), c2 = std::min(i + h, ni);
+            const int count = cpre[static_cast<std::size_t>(c2)] - cpre[static_cast<std::size_t>(c1 - 1)];
+            if (is_blank(own[i - 1]) || count == 0) {
+                o[i - 1] = kBlankPixel;
+                continue;
+            }
+            const long long sum = pre[static_cast<std::size_t>(c2)] - pre[static_cast<std::size_t>(c1 - 1)];
+            o[i - 1] = trunc_int(static_cast<float>(sum) / static_cast<float>(count));
+        }
+    }
+}
+
 // Whether every window sum of the picture fits 32 bits: a bound of the
 // pixel sizes times the window's pixel count stays below 2^31.  The bound
 // is the OR of the sizes (each |v| or |v| - 1), at least the largest size
@@ -103,6 +146,35 @@ std::vector<float> taper_weights(int n) {
     return w;
 }
 
+// Row j of the tapered kernel's result redone where its window holds a
+// blank pixel: the weighted mean of the valued pixels (their weights
+// summed afresh), and a blank where the pixel itself is blank.
+void tapered_blank_row(int nfr, int n, int j, const std::vector<float>& w, const Pics& p, std::int32_t* o) {
+    const Region r = picture_of(nfr, p);
+    const int ni = r.i2, h = n / 2;
+    for (int i = h + 1; i <= ni - h; ++i) {
+        if (is_blank(p.ix(i, j, nfr))) {
+            o[i - 1] = kBlankPixel;
+            continue;
+        }
+        float acc = 0.0f, wsum = 0.0f;
+        bool any = false;
+        for (int b = 0; b < n; ++b) {
+            const std::int32_t* s = &p.ix(i - h, j - h + b, nfr);
+            for (int a = 0; a < n; ++a) {
+                if (is_blank(s[a])) {
+                    any = true;
+                    continue;
+                }
+                const float wt = w[static_cast<std::size_t>(b * n + a)];
+                acc += wt * static_cast<float>(s[a]);
+                wsum += wt;
+            }
+        }
+        if (any) o[i - 1] = nintf(acc / wsum);
+    }
+}
+
 // The weighted sums of the tapered kernel where the whole window lies in
 // the picture; the border of width h keeps the picture's own pixels.
 void tapered(int nfr, int n, const Pics& p, const Staging& out) {
@@ -111,6 +183,7 @@ void tapered(int nfr, int n, const Pics& p, const Staging& out) {
     const std::vector<float> w = taper_weights(n);
     const int m = ni - 2 * h;  // computed columns per row
     std::vector<float> acc(static_cast<std::size_t>(std::max(m, 1)));
+    const bool blanks = count_blanks(&p.ix(1, 1, nfr), static_cast<std::size_t>(p.nu), ni, nj) > 0;
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* o = out.row(j);
         const std::int32_t* own = &p.ix(1, j, nfr);
@@ -130,6 +203,7 @@ void tapered(int nfr, int n, const Pics& p, const Staging& out) {
             }
         }
         nint_row(acc.data(), o + h, m);
+        if (blanks) tapered_blank_row(nfr, n, j, w, p, o);
     }
 }
 
@@ -166,8 +240,11 @@ bool smooth(int nfr, int n, int kind, const Pics& p, SmoothTo to) {
     }
     const Staging out(p, nfr);
     if (!out.ok()) return true;
+    const Region whole = picture_of(nfr, p);
     if (kind == kSmoothMean) {
-        if (sums_fit_32(nfr, n, p)) {
+        if (count_blanks(&p.ix(1, 1, nfr), static_cast<std::size_t>(p.nu), whole.i2, whole.j2) > 0) {
+            window_means_blanks(nfr, n / 2, p, out);
+        } else if (sums_fit_32(nfr, n, p)) {
             window_means<std::uint32_t>(nfr, n / 2, p, out);
         } else {
             window_means<long long>(nfr, n / 2, p, out);

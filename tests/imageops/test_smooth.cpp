@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/store.h"
 #include "imageops/smooth.h"
@@ -28,9 +29,10 @@ using xovtest::Rows;
 
 const char* kind_name(int kind) { return kind == kSmoothMean ? "mean" : "tapered"; }
 
-// The window mean done the slow way: every window summed afresh (clipped
-// to the picture), the exact sum as a float over the pixel count as a
-// float, truncated toward zero and held within 32 bits.
+// The window mean done the slow way: every window's valued pixels summed
+// afresh (clipped to the picture), the exact sum as a float over their
+// count as a float, truncated toward zero and held within 32 bits.  A
+// blank pixel stays blank.
 Rows mean_reference(const Rows& in, int n) {
     const int nj = static_cast<int>(in.size()), ni = static_cast<int>(in[0].size()), h = n / 2;
     Rows out = in;
@@ -40,9 +42,12 @@ Rows mean_reference(const Rows& in, int n) {
             int count = 0;
             for (int y = std::max(j - h, 0); y <= std::min(j + h, nj - 1); ++y)
                 for (int x = std::max(i - h, 0); x <= std::min(i + h, ni - 1); ++x) {
-                    sum += in[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                    const int v = in[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                    if (v == kBlankPixel) continue;
+                    sum += v;
                     ++count;
                 }
+            if (in[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] == kBlankPixel) continue;
             const double t = std::trunc(static_cast<double>(static_cast<float>(sum) / static_cast<float>(count)));
             out[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
                 static_cast<int>(std::clamp(t, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
@@ -53,7 +58,9 @@ Rows mean_reference(const Rows& in, int n) {
 // The tapered kernel in single precision: weights 1 / (1 + distance), rows
 // outer and columns inner, divided by their float sum; each weighted sum
 // accumulated in the same order and rounded half away from zero.  Pixels
-// closer than n / 2 to an edge keep their value.
+// closer than n / 2 to an edge keep their value.  Where the window holds
+// blank pixels, the weighted mean of its valued ones (their weights summed
+// in the same order); a blank pixel stays blank.
 Rows tapered_reference(const Rows& in, int n) {
     const int nj = static_cast<int>(in.size()), ni = static_cast<int>(in[0].size()), h = n / 2;
     std::vector<float> w(static_cast<std::size_t>(n * n));
@@ -69,12 +76,23 @@ Rows tapered_reference(const Rows& in, int n) {
     Rows out = in;
     for (int j = h; j < nj - h; ++j)
         for (int i = h; i < ni - h; ++i) {
-            float acc = 0.0f;
+            if (in[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] == kBlankPixel) continue;
+            float acc = 0.0f, valued_acc = 0.0f, wsum = 0.0f;
+            bool blank = false;
             for (int b = 0; b < n; ++b)
-                for (int a = 0; a < n; ++a)
-                    acc += w[static_cast<std::size_t>(b * n + a)] *
-                           static_cast<float>(in[static_cast<std::size_t>(j - h + b)][static_cast<std::size_t>(i - h + a)]);
-            out[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = static_cast<int>(std::lround(acc));
+                for (int a = 0; a < n; ++a) {
+                    const int v = in[static_cast<std::size_t>(j - h + b)][static_cast<std::size_t>(i - h + a)];
+                    const float wt = w[static_cast<std::size_t>(b * n + a)];
+                    acc += wt * static_cast<float>(v);
+                    if (v == kBlankPixel) {
+                        blank = true;
+                    } else {
+                        valued_acc += wt * static_cast<float>(v);
+                        wsum += wt;
+                    }
+                }
+            out[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+                static_cast<int>(std::lround(blank ? valued_acc / wsum : acc));
         }
     return out;
 }
@@ -205,6 +223,52 @@ TEST_F(Smooth, MeanMatchesBruteForce) {
         EXPECT_EQ(pic.nii(1), c.ni);
         EXPECT_EQ(pic.njj(1), c.nj);
         expect_outside_untouched(1, c.ni, c.nj);
+    }
+}
+
+TEST_F(Smooth, BlankPixelsStayBlankAndAreLeftOutOfEveryWindow) {
+    // A sky with noise holding a blank block, a blank column and scattered
+    // blank pixels (a corner one included): blank pixels stay blank, the
+    // windows around them take their valued pixels only, and pixels whose
+    // windows hold no blank get what the frame without blanks gives.
+    struct Case {
+        int kind, n;
+    };
+    const std::vector<Case> cases = {{kSmoothMean, 3}, {kSmoothMean, 5}, {kSmoothMean, 31},
+                                     {kSmoothTapered, 3}, {kSmoothTapered, 7}, {kSmoothTapered, 11}};
+    Rows in = random_rows(kNi, kNj, 850, 1150, 21);
+    const Rows plain = in;
+    auto blank = [](int i, int j) {
+        return (i >= 12 && i <= 18 && j >= 8 && j <= 13) || i == 30 || (i == 1 && j == 1) || (i == 25 && j == 22);
+    };
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i)
+            if (blank(i, j)) in[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = kBlankPixel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kind_name(c.kind)) + " N " + std::to_string(c.n));
+        words.assign(words.size(), kOutside);
+        SetUp();
+        set(1, in);
+        run(1, c.n, c.kind);
+        const Rows out = get(1);
+        EXPECT_EQ(out, reference(c.kind, in, c.n));
+        const Rows without = reference(c.kind, plain, c.n);
+        const int h = c.n / 2;
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                const int v = out[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
+                ASSERT_EQ(v == kBlankPixel, blank(i, j)) << i << "," << j;
+                bool near = false;
+                for (int y = j - h; y <= j + h; ++y)
+                    for (int x = i - h; x <= i + h; ++x) near = near || blank(x, y);
+                if (!near) {
+                    ASSERT_EQ(v, without[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)]) << i << "," << j;
+                }
+                if (v != kBlankPixel) {
+                    ASSERT_GE(v, 800) << i << "," << j;  // no blank taken as a value
+                }
+            }
+        expect_outside_untouched(1);
     }
 }
 
