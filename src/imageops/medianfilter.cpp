@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -308,6 +309,42 @@ void run(const Pics& p, const Answers& a, MedianMethod method) {
     pic.nfl(6, a.r) = 1;
 }
 
+// The windows of a section whose padded copy holds blank pixels, filtered
+// again from their valued pixels only: the median is the (n + 1) / 2-th
+// smallest of the n valued pixels, as everywhere else; a blank pixel
+// stays blank.  blank_sum holds the running totals of the copy's blank
+// pixels ((w + 1) x (h + 1)).
+void redo_blank_windows(const Pics& p, int f, const MedSection& s, int si, int sj, const std::vector<int>& blank_sum,
+                        int w, std::int32_t* out, std::size_t ostride) {
+    const Region r = picture_of(f, p);
+    const int hi = si / 2, hj = sj / 2, x0 = s.ib - hi, y0 = s.jb - hj;
+    const auto total = [&](int x, int y) {
+        return blank_sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x)];
+    };
+    // The copy's pixel (x, y): the nearest picture pixel, as pad_section takes it.
+    const auto at = [&](int x, int y) { return p.ix(std::clamp(x0 + x, 1, r.i2), std::clamp(y0 + y, 1, r.j2), f); };
+    std::vector<std::int32_t> win;
+    for (int y = 0; y < s.ej; ++y)
+        for (int x = 0; x < s.ei; ++x) {
+            const int blanks = total(x + si, y + sj) - total(x, y + sj) - total(x + si, y) + total(x, y);
+            if (blanks == 0) continue;
+            std::int32_t& o = out[static_cast<std::size_t>(y) * ostride + static_cast<std::size_t>(x)];
+            if (is_blank(at(x + hi, y + hj))) {
+                o = kBlankPixel;
+                continue;
+            }
+            win.clear();
+            for (int dy = 0; dy < sj; ++dy)
+                for (int dx = 0; dx < si; ++dx) {
+                    const std::int32_t v = at(x + dx, y + dy);
+                    if (!is_blank(v)) win.push_back(v);
+                }
+            const auto mid = win.begin() + (static_cast<std::ptrdiff_t>(win.size()) + 1) / 2 - 1;
+            std::nth_element(win.begin(), mid, win.end());
+            o = *mid;
+        }
+}
+
 }  // namespace
 
 bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, MedianMethod method, std::int32_t* out,
@@ -317,12 +354,42 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
     Padded pd;
     if (!pad_section(p, f, s, si / 2, sj / 2, pd)) return false;
     const std::size_t n = static_cast<std::size_t>(pd.w) * static_cast<std::size_t>(pd.h);
+    // Blank pixels are no data: the copy's blanks take a valued pixel's
+    // value for the quick filters, and the windows that hold one are done
+    // again from their valued pixels.
+    std::vector<int> blank_sum;
+    for (std::size_t k = 0; k < n; ++k)
+        if (is_blank(pd.v[k])) {
+            blank_sum.assign(static_cast<std::size_t>(pd.w + 1) * static_cast<std::size_t>(pd.h + 1), 0);
+            break;
+        }
+    if (!blank_sum.empty()) {
+        const std::size_t w1 = static_cast<std::size_t>(pd.w) + 1;
+        std::int32_t stand_in = kBlankPixel;
+        for (int y = 0; y < pd.h; ++y)
+            for (int x = 0; x < pd.w; ++x) {
+                std::int32_t& v = pd.v[static_cast<std::size_t>(y) * static_cast<std::size_t>(pd.w) + static_cast<std::size_t>(x)];
+                const int b = is_blank(v) ? 1 : 0;
+                if (!b && is_blank(stand_in)) stand_in = v;
+                blank_sum[(y + 1) * w1 + x + 1] = blank_sum[y * w1 + x + 1] + blank_sum[(y + 1) * w1 + x] - blank_sum[y * w1 + x] + b;
+            }
+        if (is_blank(stand_in)) {  // nothing but blanks
+            for (int y = 0; y < s.ej; ++y) std::fill_n(out + static_cast<std::size_t>(y) * ostride, s.ei, kBlankPixel);
+            return true;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (is_blank(pd.v[k])) pd.v[k] = stand_in;
+    }
+    const auto finish = [&] {
+        if (!blank_sum.empty()) redo_blank_windows(p, f, s, si, sj, blank_sum, pd.w, out, ostride);
+        return true;
+    };
     if (method == MedianMethod::histogram && si == 5 && sj == 5) {
         median5x5(pd.v, s.ei, s.ej, out, ostride);
-        return true;
+        return finish();
     }
     if (method == MedianMethod::histogram && si * sj >= kColumnsFrom && median_by_columns(pd.v, s.ei, s.ej, si, sj, out, ostride))
-        return true;
+        return finish();
     if (method != MedianMethod::sort) {
         std::int32_t lo = pd.v[0], hi = pd.v[0];
         for (std::size_t k = 0; k < n; ++k) {
@@ -331,12 +398,12 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
         }
         if (static_cast<std::int64_t>(hi) - lo < MedianHist::kMaxBins) {
             for (std::size_t k = 0; k < n; ++k) pd.v[k] -= lo;  // values become bins
-            if (by_histogram(pd, s, si, sj, lo, hi, out, ostride)) return true;
+            if (by_histogram(pd, s, si, sj, lo, hi, out, ostride)) return finish();
             for (std::size_t k = 0; k < n; ++k) pd.v[k] += lo;
         }
     }
     by_sorting(pd, s, si, sj, out, ostride);
-    return true;
+    return finish();
 }
 
 bool medfil(std::span<const int, 5> args, int result, int size, const Pics& p) {

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
+#include "common/rounding.h"
 #include "common/store.h"
 #include "imageops/mediancols.h"
 #include "imageops/medianfilter.h"
@@ -182,9 +184,10 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
         {300, 4, -70000, 70000, {2, 1, 299, 4}, 5, 3},
         {299, 3, 0, 65535, {1, 1, 299, 3}, 1, 3},
         // 5 x 5 windows, filtered eight pixels at a time: sections whose
-        // width is not a multiple of eight, ties, the whole 32-bit range,
-        // windows beyond the picture on every side, one row.
-        {40, 30, INT_MIN, INT_MAX, {3, 2, 13, 9}, 5, 5},
+        // width is not a multiple of eight, ties, the whole range of pixel
+        // values (the lowest 32-bit value marks a blank pixel), windows
+        // beyond the picture on every side, one row.
+        {40, 30, kLowestInt, INT_MAX, {3, 2, 13, 9}, 5, 5},
         {40, 30, 0, 3, {1, 1, 40, 30}, 5, 5},
         {40, 30, -70000, 70000, {-2, -1, 9, 7}, 5, 5},
         {40, 30, 0, 65535, {33, 25, 9, 7}, 5, 5},
@@ -214,6 +217,72 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
                 EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.s.ei) + 1], kUnset);
             }
             EXPECT_EQ(got, want);
+        }
+    }
+}
+
+TEST_F(MedianFilter, BlankPixelsStayBlankAndWindowsTakeTheirValuedPixels) {
+    // A sky with noise holding a blank block, a blank column, a blank
+    // corner pixel and a scattered blank; windows of every method and
+    // shape, sections reaching beyond the picture (its nearest pixel, blank
+    // or not, stands for the pixels beyond).  The median of a window is the
+    // (n + 1) / 2-th smallest of its n valued pixels; a blank pixel stays
+    // blank; a picture of nothing but blanks gives blanks.
+    struct Case {
+        MedSection s;
+        int si, sj;
+        bool all_blank;
+    };
+    const std::vector<Case> cases = {
+        {{1, 1, 40, 30}, 3, 3, false},   {{1, 1, 40, 30}, 5, 5, false},  {{1, 1, 40, 30}, 7, 5, false},
+        {{1, 1, 40, 30}, 1, 1, false},   {{-2, -1, 12, 9}, 5, 3, false}, {{30, 20, 16, 16}, 9, 9, false},
+        {{1, 1, 40, 30}, 15, 1, false},  {{1, 1, 40, 30}, 2 * 7 + 1, 11, false}, {{1, 1, 40, 30}, 5, 5, true},
+        {{1, 1, 40, 30}, 3, 3, true},
+    };
+    auto blank = [](int i, int j) {
+        return (i >= 10 && i <= 16 && j >= 12 && j <= 17) || i == 33 || (i == 1 && j == 1) || (i == 22 && j == 5);
+    };
+    constexpr std::int32_t kUnset = 123456789;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("section " + std::to_string(c.s.ib) + "," + std::to_string(c.s.jb) + " " + std::to_string(c.s.ei) +
+                     " x " + std::to_string(c.s.ej) + ", window " + std::to_string(c.si) + " x " + std::to_string(c.sj) +
+                     (c.all_blank ? ", all blank" : ""));
+        std::fill(words.begin(), words.end(), kOutside);
+        size(1, 40, 30);
+        Rows pix = random_rows(40, 30, 950, 1050, 77);
+        for (int j = 1; j <= 30; ++j)
+            for (int i = 1; i <= 40; ++i)
+                if (c.all_blank || blank(i, j)) pix[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = kBlankPixel;
+        xovtest::set_rows(p, 1, pix);
+        Rows want(static_cast<std::size_t>(c.s.ej), std::vector<int>(static_cast<std::size_t>(c.s.ei)));
+        for (int y = 0; y < c.s.ej; ++y)
+            for (int x = 0; x < c.s.ei; ++x) {
+                const int ic = c.s.ib + x, jc = c.s.jb + y;
+                auto at = [&](int i, int j) {
+                    return pix[static_cast<std::size_t>(std::clamp(j, 1, 30) - 1)][static_cast<std::size_t>(std::clamp(i, 1, 40) - 1)];
+                };
+                int& w = want[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                std::vector<int> win;
+                for (int j = jc - c.sj / 2; j <= jc + c.sj / 2; ++j)
+                    for (int i = ic - c.si / 2; i <= ic + c.si / 2; ++i)
+                        if (at(i, j) != kBlankPixel) win.push_back(at(i, j));
+                std::sort(win.begin(), win.end());
+                w = at(ic, jc) == kBlankPixel || win.empty() ? kBlankPixel : win[(win.size() + 1) / 2 - 1];
+            }
+        for (const MedianMethod m : {MedianMethod::histogram, MedianMethod::walk, MedianMethod::sort}) {
+            SCOPED_TRACE(m == MedianMethod::histogram ? "histogram" : m == MedianMethod::walk ? "walk" : "sort");
+            const std::size_t stride = static_cast<std::size_t>(c.s.ei) + 2;
+            std::vector<std::int32_t> out(stride * static_cast<std::size_t>(c.s.ej), kUnset);
+            ASSERT_TRUE(median_section(p, 1, c.s, c.si, c.sj, m, out.data(), stride));
+            Rows got(static_cast<std::size_t>(c.s.ej), std::vector<int>(static_cast<std::size_t>(c.s.ei)));
+            for (int y = 0; y < c.s.ej; ++y) {
+                for (int x = 0; x < c.s.ei; ++x)
+                    got[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                        out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
+                EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.s.ei)], kUnset);
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(xovtest::get_rows(p, 1, 40, 30), pix);  // the source keeps its blanks
         }
     }
 }
