@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -89,7 +90,20 @@ bool smedian(std::string_view text_in, int nres, int check, const Pics& p) {
         for (int i = 0; i < r.i2; ++i) {
             for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(k)] = rows[static_cast<std::size_t>(k)][i];
             const std::int32_t a = v[0], b = v[1], c = v[2];
-            if (n == 3) {
+            // A frame without a value at the pixel takes no part: the
+            // median of the others, blank where none has a value.
+            const int m = without_blanks(v.data(), n);
+            if (m < n) {
+                std::sort(v.begin(), v.begin() + m);
+                const auto h = static_cast<std::size_t>(m / 2);
+                if (m == 0) {
+                    o[i] = kBlankPixel;
+                } else if (m == 4) {
+                    o[i] = static_cast<std::int32_t>((static_cast<long long>(v[1]) + v[2]) / 2);
+                } else {
+                    o[i] = m % 2 == 1 ? v[h] : nintf((static_cast<float>(v[h - 1]) + static_cast<float>(v[h])) * 0.5f);
+                }
+            } else if (n == 3) {
                 o[i] = std::max({std::min(a, b), std::min(b, c), std::min(a, c)});
             } else if (n == 4) {
                 const std::int32_t d = v[3];

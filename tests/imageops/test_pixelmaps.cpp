@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
+#include "common/rounding.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "imageops/pixelmaps.h"
@@ -188,7 +190,7 @@ TEST_F(PixelMaps, MedianOfThreeToSixFrames) {
         {"1 2 3",
          {1, 2, 3},
          {{1, 5, 9}, {1, 9, 5}, {5, 1, 9}, {5, 9, 1}, {9, 1, 5}, {9, 5, 1}, {2, 2, 7}, {7, 2, 7}, {-3, -8, 0}, {0, 0, 0},
-          {INT_MIN, INT_MAX, 4}, {-1, -1, -2}},
+          {kLowestInt, INT_MAX, 4}, {-1, -1, -2}},
          {5, 5, 5, 5, 5, 5, 2, 7, -3, 0, 4, -1},
          ""},
         {"1-4",
@@ -201,7 +203,7 @@ TEST_F(PixelMaps, MedianOfThreeToSixFrames) {
          {3, 1, 5, 2, 4},
          {{5, 1, 4, 2, 3}, {-1, -5, -3, -2, -4}, {7, 7, 1, 1, 7}, {1, 1, 7, 7, 1}, {0, 0, 0, 0, 0}, {9, -9, 9, -9, 0},
           {100, 2, 3, 1, -100}, {3, 3, 3, 2, 4}, {-7, 6, 5, -4, 3}, {10, 20, 30, 40, 50}, {50, 40, 30, 20, 10},
-          {INT_MIN, INT_MAX, INT_MIN, INT_MAX, 1}},
+          {kLowestInt, INT_MAX, kLowestInt, INT_MAX, 1}},
          {3, -3, 7, 1, 0, 0, 2, 3, 3, 30, 30, 1},
          " 3"},
         {"1-6",
@@ -237,6 +239,42 @@ TEST_F(PixelMaps, MedianOfThreeToSixFrames) {
             EXPECT_EQ(pic.nfl(6, nres), 1);
             expect_outside_untouched(nres);
         }
+    }
+}
+
+TEST_F(PixelMaps, MedianLeavesOutFramesWithoutAValue) {
+    // A frame blank at a pixel takes no part there: the median of the
+    // others by the same rule as for that many frames (the middle one, the
+    // middle two halved toward zero of four, averaged and rounded of an
+    // even count otherwise), blank where every frame is blank.
+    constexpr int B = kBlankPixel;
+    struct Case {
+        std::string list;
+        std::vector<std::vector<int>> values;  // 12 pixels, one value per listed frame
+        std::vector<int> want;
+    };
+    const std::vector<Case> cases = {
+        {"1 2 3",
+         {{B, 5, 9}, {1, B, 5}, {B, B, 9}, {B, B, B}, {9, 1, 5}, {B, 4, 7}, {-3, B, -8}, {0, 0, B}, {B, 2, 3}, {1, B, 1},
+          {B, 100, 0}, {7, 7, 7}},
+         {7, 3, 9, B, 5, 6, -6, 0, 3, 1, 50, 7}},
+        {"1-5",
+         {{B, 1, 2, 3, 4}, {B, B, 5, 9, 1}, {B, B, B, B, B}, {B, B, B, B, 6}, {1, 2, 3, 4, 5}, {1, B, 3, B, 5},
+          {B, -1, -2, -3, -4}, {B, 10, 0, 0, 0}, {B, B, 2, 3, B}, {-7, B, 6, 5, -4}, {B, 1, 1, 9, 9}, {9, 8, B, 7, 6}},
+         {2, 5, B, 6, 3, 3, -2, 0, 3, 0, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        words.assign(words.size(), kOutside);
+        SetUp();
+        const std::size_t n = c.values[0].size();
+        for (std::size_t k = 0; k < n; ++k) {
+            std::vector<int> v;
+            for (const auto& px : c.values) v.push_back(px.at(k));
+            set(static_cast<int>(k) + 1, picture(v));
+        }
+        medp(c.list, 7, 0, "");
+        EXPECT_EQ(get(7), picture(c.want));
     }
 }
 
