@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -64,6 +65,7 @@ bool rotate(int nfr, float x0, float y0, float angle, const Pics& p) {
     // The interpolation's second column or row at the picture's last one
     // (weight 0 there) takes the nearest pixel inside the picture.
     auto at = [&](int i, int j) { return static_cast<float>(p.ix(std::min(i, ni), std::min(j, nj), nfr)); };
+    auto blank_at = [&](int i, int j) { return is_blank(p.ix(std::min(i, ni), std::min(j, nj), nfr)); };
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* o = out_frame.row(j);
         const double dy1 = j - static_cast<double>(y0);
@@ -90,6 +92,10 @@ bool rotate(int nfr, float x0, float y0, float angle, const Pics& p) {
             const float v = at(ip, jp) * (1.0f - fx) * (1.0f - fy) + at(ip + 1, jp + 1) * fx * fy +
                             at(ip, jp + 1) * (1.0f - fx) * fy + at(ip + 1, jp) * fx * (1.0f - fy);
             o[i - 1] = trunc_int(v);
+            // A pixel made from a blank one (with a weight above 0) is blank.
+            if (blank_at(ip, jp) || (fx > 0.0f && blank_at(ip + 1, jp)) || (fy > 0.0f && blank_at(ip, jp + 1)) ||
+                (fx > 0.0f && fy > 0.0f && blank_at(ip + 1, jp + 1)))
+                o[i - 1] = kBlankPixel;
         }
     }
     out_frame.finish();

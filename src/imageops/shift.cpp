@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -173,6 +174,11 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
             v[static_cast<std::size_t>(k)] = static_cast<float>(a[k]) * omdx * omdy + static_cast<float>(b[k]) * dx * dy +
                                              static_cast<float>(c[k]) * dy * omdx + static_cast<float>(d[k]) * dx * omdy;
         nint_row(v.data(), o + i1 - 1, n);
+        // A pixel made from a blank one (with a weight above 0) is blank.
+        const bool bx = dx > 0.0f, by = dy > 0.0f, bxy = bx && by;
+        for (int k = 0; k < n; ++k)
+            if (is_blank(a[k]) || (bxy && is_blank(b[k])) || (by && is_blank(c[k])) || (bx && is_blank(d[k])))
+                o[i1 - 1 + k] = kBlankPixel;
     }
     out_frame.finish();
     pic.nfl(5, nfr) += 1;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -61,15 +62,29 @@ bool shrinki(int nfr, int factor, const Pics& p) {
     }
     const float q = scale / static_cast<float>(f * f);
     // Written in place in increasing order: pixel (i, j) lies at or before
-    // the first pixel of its block and after every block already read.
+    // the first pixel of its block and after every block already read.  A
+    // block's blank pixels are no data: a block with some takes the mean of
+    // its valued pixels for every pixel of the block (so a sum keeps the
+    // flux the block would hold), and a block with none is blank.
     for (int j = 1; j <= nj; ++j) {
         for (int i = 1; i <= ni; ++i) {
             long long sum = 0;  // never wraps, whatever the block holds
+            int valued = 0;
             for (int jj = (j - 1) * f + 1; jj <= j * f; ++jj) {
                 const std::int32_t* row = &p.ix((i - 1) * f + 1, jj, nfr);
-                for (int ii = 0; ii < f; ++ii) sum += row[ii];
+                for (int ii = 0; ii < f; ++ii) {
+                    const bool v = !is_blank(row[ii]);
+                    sum += v ? row[ii] : 0;
+                    valued += static_cast<int>(v);
+                }
             }
-            p.ix(i, j, nfr) = nintf(static_cast<float>(sum) * q);
+            if (valued == f * f) {
+                p.ix(i, j, nfr) = nintf(static_cast<float>(sum) * q);
+            } else if (valued == 0) {
+                p.ix(i, j, nfr) = kBlankPixel;
+            } else {
+                p.ix(i, j, nfr) = nint(static_cast<double>(sum) / valued * f * f * q);
+            }
         }
     }
     pic.nii(nfr) = ni;
@@ -126,6 +141,10 @@ bool shrink(int nfr, float factor, const Pics& p) {
             const float a1 = static_cast<float>(a) + static_cast<float>(static_cast<long long>(b) - a) * fu;
             const float a2 = static_cast<float>(c) + static_cast<float>(static_cast<long long>(d) - c) * fu;
             o[k - 1] = trunc_int(a1 + (a2 - a1) * fv);
+            // A pixel made from a blank one (with a weight above 0) is blank.
+            if (is_blank(a) || (fu > 0.0f && is_blank(b)) || (fv > 0.0f && is_blank(c)) ||
+                (fu > 0.0f && fv > 0.0f && is_blank(d)))
+                o[k - 1] = kBlankPixel;
         }
     }
     out_frame.finish();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/pipeparm.h"
 #include "common/store.h"
@@ -86,6 +87,78 @@ TEST_F(Transforms, BlockShrinkSumsAndScales) {
     run(shrinki, 1, 2);
     // 5/4 = 1.25 gives 1; 21/4 = 5.25 gives 5; the block of INT_MAX is held.
     EXPECT_EQ(xovtest::get_rows(p, 1, 2, 2), (Rows{{1, -1}, {INT_MAX, 5}}));
+}
+
+TEST_F(Transforms, BlankPixelsThroughBlockShrinkAndResample) {
+    // A sky with a blank block (of whole and split 2 x 2 and 3 x 3 blocks),
+    // a blank column and a blank corner.  Block shrinking: a block with
+    // some valued pixels takes their mean, times the scale (so a sum keeps
+    // the block's flux), one with none is blank.  Resampling: a pixel made
+    // from a blank one is blank; every other is what the picture without
+    // blanks gives.
+    auto blank = [](int i, int j) { return (i >= 7 && i <= 12 && j >= 5 && j <= 10) || i == 20 || (i == 1 && j == 1); };
+    auto value = [](int i, int j) { return 1000 + (i * 37 + j * 91) % 53; };
+    auto load = [&](bool blanks) {
+        make(30, 24, 3, 30, 24);
+        for (int j = 1; j <= 24; ++j)
+            for (int i = 1; i <= 30; ++i) p.ix(i, j, 1) = blanks && blank(i, j) ? kBlankPixel : value(i, j);
+    };
+    struct Shrink {
+        int f;
+        float scale;
+    };
+    for (const Shrink c : {Shrink{2, 1.0f}, Shrink{2, 4.0f}, Shrink{3, 1.0f}, Shrink{3, 2.5f}}) {
+        SCOPED_TRACE("shrink " + std::to_string(c.f) + " scale " + std::to_string(c.scale));
+        load(true);
+        run(shrinki, 1, 0, std::to_string(c.f) + " " + std::to_string(c.scale) + "\n");
+        ASSERT_EQ(pic.nii(1), 30 / c.f);
+        for (int b = 1; b <= 24 / c.f; ++b)
+            for (int a = 1; a <= 30 / c.f; ++a) {
+                long long sum = 0;
+                int n = 0;
+                for (int j = (b - 1) * c.f + 1; j <= b * c.f; ++j)
+                    for (int i = (a - 1) * c.f + 1; i <= a * c.f; ++i)
+                        if (!blank(i, j)) {
+                            sum += value(i, j);
+                            ++n;
+                        }
+                const double want = static_cast<double>(sum) / n * c.scale;
+                if (n == 0) {
+                    EXPECT_EQ(p.ix(a, b, 1), kBlankPixel) << a << "," << b;
+                } else {
+                    EXPECT_NEAR(p.ix(a, b, 1), want, 0.5 + 1e-3) << a << "," << b;
+                }
+            }
+    }
+    for (const float factor : {0.5f, 1.5f, 2.0f, 0.7f}) {
+        SCOPED_TRACE("resample " + std::to_string(factor));
+        load(false);
+        {
+            ConsoleCapture cap("");
+            shrink(1, factor, p);
+        }
+        const Rows plain = xovtest::get_rows(p, 1, 30, 24);
+        load(true);
+        {
+            ConsoleCapture cap("");
+            shrink(1, factor, p);
+        }
+        for (int l = 1; l <= 24; ++l)
+            for (int k = 1; k <= 30; ++k) {
+                // The sources of (k, l): columns and rows at k / factor and
+                // the next where the fraction is above 0, held inside the
+                // picture; none beyond it.
+                const float u = static_cast<float>(k) / factor, v = static_cast<float>(l) / factor;
+                const int kk = static_cast<int>(u), ll = static_cast<int>(v);
+                bool from_blank = false;
+                if (kk <= 30 && ll <= 24)
+                    for (int dj = 0; dj <= (v > static_cast<float>(ll) ? 1 : 0); ++dj)
+                        for (int di = 0; di <= (u > static_cast<float>(kk) ? 1 : 0); ++di)
+                            from_blank = from_blank || blank(std::clamp(kk + di, 1, 30), std::clamp(ll + dj, 1, 24));
+                const int want = from_blank ? kBlankPixel : plain[static_cast<std::size_t>(l - 1)][static_cast<std::size_t>(k - 1)];
+                ASSERT_EQ(p.ix(k, l, 1), want) << k << "," << l;
+            }
+    }
 }
 
 TEST_F(Transforms, BlockShrinkRefusals) {
