@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -129,6 +131,19 @@ void weighted_rows2(const float* const* rows, const float* w, int l, int n, floa
     }
 }
 
+// A pixel as a real: a blank pixel is NaN, so that every sum it enters
+// (its weight is never exactly 0) comes out NaN, and the pixel made from
+// it blank.
+inline float as_real(std::int32_t v) { return is_blank(v) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(v); }
+
+// The sums back to pixels, rounded; a NaN sum (one with a blank among its
+// inputs) gives a blank pixel.
+void to_pixels(const float* x, std::int32_t* out, int n) {
+    nint_row(x, out, n);
+    for (int t = 0; t < n; ++t)
+        if (x[t] != x[t]) out[t] = kBlankPixel;
+}
+
 }  // namespace
 
 bool sincparm_ok() {
@@ -184,10 +199,10 @@ void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int
         // src and dst may be the same plane.
         if (ninside > 0) {
             const std::int32_t* in = src.row(j) + (qlo + nbefore - 1);
-            for (int t = 0; t < ninside; ++t) ext[nbefore + t] = static_cast<float>(in[t]);
+            for (int t = 0; t < ninside; ++t) ext[nbefore + t] = as_real(in[t]);
         }
         weighted_rows(rows.data(), w.data(), l, n, out);
-        nint_row(out, dst.row(j) + (i1 - 1), n);
+        to_pixels(out, dst.row(j) + (i1 - 1), n);
     }
 }
 
@@ -219,7 +234,7 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
         float* row = ring + slot * un;
         if (ring_row[slot] != q) {
             const std::int32_t* in = src.row(q) + (i1 - 1);
-            for (int i = 0; i < n; ++i) row[i] = static_cast<float>(in[i]);
+            for (int i = 0; i < n; ++i) row[i] = as_real(in[i]);
             ring_row[slot] = q;
         }
         return row;
@@ -230,11 +245,11 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
         for (int k = 1; k <= (pair ? l + 1 : l); ++k) rows[static_cast<std::size_t>(k - 1)] = input_row(q0 + k);
         if (pair) {
             weighted_rows2(rows.data(), w.data(), l, n, out, out + un);
-            nint_row(out, dst.row(j) + (i1 - 1), n);
-            nint_row(out + un, dst.row(j + 1) + (i1 - 1), n);
+            to_pixels(out, dst.row(j) + (i1 - 1), n);
+            to_pixels(out + un, dst.row(j + 1) + (i1 - 1), n);
         } else {
             weighted_rows(rows.data(), w.data(), l, n, out);
-            nint_row(out, dst.row(j) + (i1 - 1), n);
+            to_pixels(out, dst.row(j) + (i1 - 1), n);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/xovarm.h"
 #include "numeric/sinckernel.h"
 #include "support/testsupport.h"
@@ -161,6 +162,47 @@ TEST(SincPasses, AgainstDirectSums) {
         EXPECT_EQ(at(dst, 41, 1), -555);
         EXPECT_EQ(at(dst, 1, 8), -555);
     }
+}
+
+// Blank pixels through both passes: a pixel whose taps read a blank one
+// is blank, every other is the sum written out, as without blanks.
+TEST(SincPasses, APixelMadeFromABlankOneIsBlank) {
+    constexpr int ni = 40, nj = 9, stride = 43;
+    auto blank = [](int i, int j) { return (i >= 12 && i <= 14 && j >= 4 && j <= 5) || (i == 1 && j == 1) || (i == 40 && j == 9); };
+    std::vector<std::int32_t> src(stride * (nj + 1), -777), dst(stride * (nj + 1), -555);
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i)
+            src[static_cast<std::size_t>((j - 1) * stride + i - 1)] = blank(i, j) ? kBlankPixel : 900 + 37 * i - 11 * j + (i * j) % 7;
+    const SincPlane a{src.data(), stride}, b{dst.data(), stride};
+    const auto at = [&](const std::vector<std::int32_t>& v, int i, int j) {
+        return v[static_cast<std::size_t>((j - 1) * stride + i - 1)];
+    };
+    const std::vector<float> w = {0.1f, -0.2f, 0.7f, 0.3f, 0.1f};
+    const int is2 = 3;
+    const float vnear = 5.5f, vfar = -4.25f;
+    for (const bool along_i : {true, false})
+        for (int ish : {-3, 0, 2}) {
+            SCOPED_TRACE(std::string(along_i ? "I" : "J") + " pass, whole shift " + std::to_string(ish));
+            std::fill(dst.begin(), dst.end(), -555);
+            if (along_i)
+                sinc_pass_i(a, b, ni, 1, ni, 1, nj, w, is2, ish, vnear, vfar);
+            else
+                sinc_pass_j(a, b, nj, 1, ni, 1, nj, w, is2, ish, vnear, vfar);
+            for (int j = 1; j <= nj; ++j)
+                for (int i = 1; i <= ni; ++i) {
+                    float s = 0.0f;
+                    bool from_blank = false;
+                    for (int k = 1; k <= 5; ++k) {
+                        const int q = (along_i ? i : j) - is2 + ish + k, n = along_i ? ni : nj;
+                        const int qi = along_i ? q : i, qj = along_i ? j : q;
+                        const float v = q < 1 ? vnear : q > n ? vfar : static_cast<float>(at(src, qi, qj));
+                        from_blank = from_blank || (q >= 1 && q <= n && blank(qi, qj));
+                        s += w[static_cast<std::size_t>(k - 1)] * v;
+                    }
+                    const std::int32_t want = from_blank ? kBlankPixel : static_cast<std::int32_t>(std::lround(s));
+                    ASSERT_EQ(at(dst, i, j), want) << i << "," << j;
+                }
+        }
 }
 
 }  // namespace
