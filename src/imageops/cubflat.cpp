@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -336,7 +337,7 @@ int flatten_rows(int nfr, int j1, int j2, int n, int mode, int degree, int res, 
         buf[static_cast<std::size_t>(k)] = pad;
         buf[static_cast<std::size_t>(ni + h + k)] = pad;
     }
-    std::vector<std::int32_t> med(static_cast<std::size_t>(ni));
+    std::vector<std::int32_t> med(static_cast<std::size_t>(ni)), window;
     std::vector<float> smooth(static_cast<std::size_t>(ni));
     // The fit's points: columns 5, 15, 25, ...
     const int npts = std::min((ni + 5) / 10, kMaxFitPoints);
@@ -360,6 +361,23 @@ int flatten_rows(int nfr, int j1, int j2, int n, int mode, int degree, int res, 
         // The flattenings take the row's level from its good pixels only.
         if (mode != 2 && !bridge_bad_pixels(buf.data() + h, ni, sat, bad)) {
             ++left_alone;
+            continue;
+        }
+        if (mode == 2 && std::find(row, row + ni, kBlankPixel) != row + ni) {
+            // A row with blank pixels: each window's median of its valued
+            // pixels, and a blank pixel stays blank.
+            std::int32_t* o = &p.ix(1, j, res);
+            for (int i = 0; i < ni; ++i) {
+                if (is_blank(buf[static_cast<std::size_t>(i + h)])) {
+                    med[static_cast<std::size_t>(i)] = kBlankPixel;
+                    continue;
+                }
+                window.assign(buf.begin() + i, buf.begin() + i + n);
+                window.resize(static_cast<std::size_t>(without_blanks(window.data(), n)));
+                int below = 0;
+                med[static_cast<std::size_t>(i)] = median_of(window, below);
+            }
+            std::copy(med.begin(), med.end(), o);
             continue;
         }
         running_median(buf.data(), n, ni, med.data());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -106,14 +107,19 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
     float total = 0.0f;
     for (std::size_t k = m - 6; k < m; ++k) total += modes[k];
     const int b1 = nums.front();
-    // Column (row) k of the run: every pixel scaled or offset.
+    // Column (row) k of the run: every valued pixel scaled or offset; a
+    // blank one stays blank.
     auto apply = [&](int k, auto&& change) {
         const int line_no = b1 + k;
         if (rows) {
             std::int32_t* r = &p.ix(1, line_no, nfr);
-            for (int i = 0; i < pr.i2; ++i) r[i] = change(r[i]);
+            for (int i = 0; i < pr.i2; ++i)
+                if (!is_blank(r[i])) r[i] = change(r[i]);
         } else {
-            for (int j = 1; j <= pr.j2; ++j) p.ix(line_no, j, nfr) = change(p.ix(line_no, j, nfr));
+            for (int j = 1; j <= pr.j2; ++j) {
+                std::int32_t& v = p.ix(line_no, j, nfr);
+                if (!is_blank(v)) v = change(v);
+            }
         }
     };
     if (mode > 0) {
@@ -140,7 +146,7 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
         outln(out_line);
         for (int k = 0; k < n; ++k) {
             const long long o = offset[static_cast<std::size_t>(k)];
-            apply(k, [o](std::int32_t v) { return static_cast<std::int32_t>(std::clamp<long long>(v + o, INT_MIN, INT_MAX)); });
+            apply(k, [o](std::int32_t v) { return static_cast<std::int32_t>(std::clamp<long long>(v + o, kLowestInt, INT_MAX)); });
         }
     }
     pic.nfl(6, nfr) = 1;

@@ -5,9 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -86,28 +88,33 @@ public:
         tiles_.resize(static_cast<std::size_t>(nti_) * static_cast<std::size_t>(ntj_));
         const long long most = static_cast<long long>(d) * d + 256;  // the widest tile counted
         const std::int32_t sat = saturation_limit(nfr);
-        // Each row of tiles: the smallest and largest value of every column
-        // over the tiles' rows first (long loops), then of every tile.
+        // Each row of tiles: the smallest and largest valued pixel of every
+        // column over the tiles' rows first (long loops), then of every
+        // tile.  Blank pixels are no data: a tile counts its valued pixels
+        // only (a blank, the lowest value, never raises a largest one).
         std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_));
         for (int b = 1; b <= ntj_; ++b) {
             const int j1 = (b - 1) * d + 1, j2 = std::min(b * d, nj_);
-            std::copy_n(&p.ix(1, j1, nfr), ni_, cmin.begin());
-            std::copy_n(&p.ix(1, j1, nfr), ni_, cmax.begin());
-            for (int j = j1 + 1; j <= j2; ++j) {
+            std::fill(cmin.begin(), cmin.end(), INT_MAX);
+            std::fill(cmax.begin(), cmax.end(), kBlankPixel);
+            for (int j = j1; j <= j2; ++j) {
                 const std::int32_t* row = &p.ix(1, j, nfr);
                 std::int32_t* mn = cmin.data();
                 std::int32_t* mx = cmax.data();
                 for (int i = 0; i < ni_; ++i) {
-                    mn[i] = std::min(mn[i], row[i]);
+                    mn[i] = std::min(mn[i], is_blank(row[i]) ? INT_MAX : row[i]);
                     mx[i] = std::max(mx[i], row[i]);
                 }
             }
             for (int a = 1; a <= nti_; ++a) {
                 Tile& t = tile(a, b);
                 const int i1 = (a - 1) * d + 1, i2 = std::min(a * d, ni_);
-                const std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
-                const std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
-                t.pixels = (i2 - i1 + 1) * (j2 - j1 + 1);
+                std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
+                std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
+                const long long blanks =
+                    count_blanks(&p.ix(i1, j1, nfr), static_cast<std::size_t>(p.nu), i2 - i1 + 1, j2 - j1 + 1);
+                t.pixels = static_cast<int>((i2 - i1 + 1) * (j2 - j1 + 1) - blanks);
+                if (t.pixels == 0) lo = hi = 0;  // nothing but blanks: an empty count
                 // Wide, or holding saturated pixels: measured directly.
                 if (static_cast<long long>(hi) - lo + 1 > most || hi >= sat) continue;
                 t.lo = lo;
@@ -115,9 +122,10 @@ public:
                 t.at = pool_.size();
                 pool_.resize(pool_.size() + static_cast<std::size_t>(t.range), 0);
                 std::int32_t* c = pool_.data() + t.at;
-                for (int j = j1; j <= j2; ++j) {
+                for (int j = j1; j <= j2 && t.pixels > 0; ++j) {
                     const std::int32_t* row = &p.ix(1, j, nfr);
-                    for (int i = i1 - 1; i < i2; ++i) ++c[row[i] - lo];
+                    for (int i = i1 - 1; i < i2; ++i)
+                        if (!is_blank(row[i])) ++c[row[i] - lo];
                 }
             }
         }
@@ -134,9 +142,11 @@ public:
                 if (a > nti_ || b > ntj_) continue;
                 const Tile& t = tile(a, b);
                 if (t.range == 0) return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_);
+                if (t.pixels == 0) continue;  // a tile of blanks adds nothing
                 four[static_cast<std::size_t>(nt++)] = &t;
                 n += t.pixels;
             }
+        if (nt == 0) return window_mode(nfr_, (w - 1) * d_ + 1, (u - 1) * d_ + 1, i2, j2, q_);
         std::int32_t lo = four[0]->lo, hi = lo;
         for (int k = 0; k < nt; ++k) {
             lo = std::min(lo, four[static_cast<std::size_t>(k)]->lo);
@@ -415,11 +425,16 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         const float scale = level ? static_cast<float>(count) * ref / sum : 1.0f;
         outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
         if (!level) continue;
+        // Blank pixels stay blank.
         if (rows) {
             std::int32_t* row = &p.ix(1, k, nfr);
-            for (int i = 0; i < along; ++i) row[i] = nintf(static_cast<float>(row[i]) * scale);
+            for (int i = 0; i < along; ++i)
+                if (!is_blank(row[i])) row[i] = nintf(static_cast<float>(row[i]) * scale);
         } else {
-            for (int j = 1; j <= along; ++j) p.ix(k, j, nfr) = nintf(static_cast<float>(p.ix(k, j, nfr)) * scale);
+            for (int j = 1; j <= along; ++j) {
+                std::int32_t& v = p.ix(k, j, nfr);
+                if (!is_blank(v)) v = nintf(static_cast<float>(v) * scale);
+            }
         }
     }
     pic.nfl(6, nfr) = 1;
@@ -475,6 +490,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     std::vector<float> a(static_cast<std::size_t>(gw) * static_cast<std::size_t>(nbj + 2), 0.0f);
     auto A = [&](int w, int u) -> float& { return a[static_cast<std::size_t>(u) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(w)]; };
     BlockModes modes(nfr, d, p);
+    int blank_blocks = 0;
     for (int u = 1; u <= nbj; ++u)
         for (int w = 1; w <= nbi; ++w) {
             const int i1 = (w - 1) * d + 1, j1 = (u - 1) * d + 1;
@@ -486,6 +502,15 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             }
             if (j1 > nj) {
                 A(w, u) = A(w, u - 1);
+                continue;
+            }
+            // A block without a valued pixel has no sky: it is marked as
+            // one saturated throughout and filled like one below.
+            const int i2 = std::min(d * (w + 1), ni), j2 = std::min(d * (u + 1), nj);
+            if (count_blanks(&p.ix(i1, j1, nfr), static_cast<std::size_t>(p.nu), i2 - i1 + 1, j2 - j1 + 1) ==
+                static_cast<long long>(i2 - i1 + 1) * (j2 - j1 + 1)) {
+                A(w, u) = std::numeric_limits<float>::infinity();
+                ++blank_blocks;
                 continue;
             }
             A(w, u) = modes.mode(w, u);
@@ -506,12 +531,19 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
                 ++without;
             }
         }
+    if (blank_blocks > 0 && with_sky == 0) {
+        outln(" *** a block's sky is not clearly above 0: no flat factors, the picture is left as it was ***");
+        return true;
+    }
     if (without > 0 && with_sky > 0) {
         const auto fill = static_cast<float>(sky_sum / with_sky);
         for (int u = 1; u <= nbj; ++u)
             for (int w = 1; w <= nbi; ++w)
                 if (!(A(w, u) < sat)) A(w, u) = fill;
-        outln(ff("  +++", without, "blocks saturated throughout take the mean sky of the others +++"));
+        if (without > blank_blocks)
+            outln(ff("  +++", without - blank_blocks, "blocks saturated throughout take the mean sky of the others +++"));
+        if (blank_blocks > 0)
+            outln(ff("  +++", blank_blocks, "blocks without a valued pixel take the mean sky of the others +++"));
     }
     for (int u = 1; u <= nbj; ++u) {
         A(0, u) = A(1, u);
@@ -565,6 +597,13 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
         if (runs.empty() || runs.back().ix != ix) runs.push_back(Run{k, k, ix});
         runs.back().to = k + 1;
     }
+    // The region's blank pixels, which stay blank.
+    std::vector<std::int32_t*> blanks;
+    for (int j = region.j1; j <= region.j2; ++j) {
+        std::int32_t* row = &p.ix(region.i1, j, nfr);
+        for (int k = 0; k < width; ++k)
+            if (is_blank(row[k])) blanks.push_back(row + k);
+    }
     real_rows(p, nfr, region, [&](int j, float* x) {
         const float y = static_cast<float>(j - 1) / dd;
         const int iy = trunc_int(y);
@@ -582,6 +621,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             }
         }
     });
+    for (std::int32_t* v : blanks) *v = kBlankPixel;
     pic.nfl(6, nfr) = 1;
     pic.nfl(3, nfr) += 1;
     return true;
