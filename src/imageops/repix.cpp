@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -245,8 +246,11 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
             if (mr[i - 1] <= 0) continue;
             const std::int32_t dv = d[i - 1];
             std::int32_t v = 0;
-            if (how == 'a' || how == 'e') {
-                v = static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(dv) + add, INT_MIN, INT_MAX));
+            if (is_blank(dv)) {
+                // The donor has no value there: the flagged pixel has none.
+                v = kBlankPixel;
+            } else if (how == 'a' || how == 'e') {
+                v = static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(dv) + add, kLowestInt, INT_MAX));
             } else if (how == 'y') {
                 v = trunc_int(static_cast<float>(dv) * ys);
             } else {
@@ -302,7 +306,8 @@ bool ratrepix(int /*mode*/, const Pics& p) {
             int n = 0;
             for (int jj = std::max(j - hj, 1); jj <= std::min(j + hj, rd.j2); ++jj)
                 for (int ii = std::max(i - hi, 1); ii <= std::min(i + hi, rd.i2); ++ii)
-                    if (p.ix(ii, jj, m) <= 0 && n < kMaxSample) sample[static_cast<std::size_t>(n++)] = static_cast<float>(p.ix(ii, jj, r));
+                    if (p.ix(ii, jj, m) <= 0 && !is_blank(p.ix(ii, jj, r)) && n < kMaxSample)
+                        sample[static_cast<std::size_t>(n++)] = static_cast<float>(p.ix(ii, jj, r));
             float ratio = 1.0f;
             if (n > 3) {
                 int nret = 0;
@@ -310,7 +315,8 @@ bool ratrepix(int /*mode*/, const Pics& p) {
                 mememo(sample, n, nret, index, rmean, rmed, rmod, sig);
                 ratio = rmed / 100.0f;
             }
-            p.ix(i, j, m) = nintf(static_cast<float>(p.ix(i, j, d)) * ratio);
+            const std::int32_t dv = p.ix(i, j, d);
+            p.ix(i, j, m) = is_blank(dv) ? kBlankPixel : nintf(static_cast<float>(dv) * ratio);
         }
     pic.nfl(6, m) = 1;
     return true;
