@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ struct Case {
     std::function<bool(int, int)> exempt{};
 };
 
+// A case as test output names it.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // Checks every output of a case; returns the outputs read (with blanks,
 // without) for further checks.
 struct Outputs {
@@ -202,13 +206,6 @@ const Case kCases[] = {
     {"Sum", "rdis 1 a\nrdis 2 b\nsum 1 2 3\nwdis 3 r\nr\n", {{"r", Blanks::both}}},
     {"Aver", "rdis 1 a\nrdis 2 b\naver 1 2 3\nwdis 3 r\nr\n", {{"r", Blanks::both}}},
     {"Pdiv", "rdis 1 a\nrdis 2 b\ncar 2 -88\npdiv 1 2 3 1000\nwdis 3 r\nr\n", {{"r", Blanks::both}}},
-    // The weighted mean of two exposures: blank where the first is; where
-    // the second is blank the first's pixel stands.
-    {"Wtav",
-     "rdis 1 a\nrdis 2 b\nwtav 1 2 3\n0 0\nwdis 3 r\nr\n",
-     {{"r", Blanks::first}},
-     -1,
-     [](int i, int j) { return kSecond.blank(i, j); }},
     {"RpgeReplacesAboveALimit", "rdis 1 a\nrpge 1\n3000\n3000\nwdis 1 r\nr\n", {{"r", Blanks::first}}},
     {"RpsaPerturbsTheBrightPixels", "rdis 1 a\nrpsa 1 3000\nwdis 1 r\nr\n", {{"r", Blanks::first}}},
     // Two exposures compared: nothing to clean in copies of one frame.
@@ -284,7 +281,12 @@ TEST(BlankArithE2E, RpleCountsOnlyValuedPixelsBelowItsLimit) {
     for (int j = 1; j <= kN; ++j)
         for (int i = 1; i <= kN; ++i) truth += !kFirst.blank(i, j) && original().at(i, j) < 80.0;
     ASSERT_GT(truth, 0);
-    EXPECT_NE(o.out_with.find("  ... " + std::to_string(truth) + " Pixels replaced"), std::string::npos) << o.out_with;
+    // The count line is free form: "  ...  N  Pixels replaced".
+    const auto at = o.out_with.find("Pixels replaced");
+    ASSERT_NE(at, std::string::npos) << o.out_with;
+    const auto dots = o.out_with.rfind("...", at);
+    ASSERT_NE(dots, std::string::npos) << o.out_with;
+    EXPECT_EQ(std::strtoll(o.out_with.c_str() + dots + 3, nullptr, 10), truth) << o.out_with;
 }
 
 TEST(BlankArithE2E, CosmicRayMapMarksNoBlankPixel) {
@@ -316,7 +318,8 @@ TEST(BlankArithE2E, BadPixelRepairBesideABlankUsesValuedPixels) {
                  [](int i, int j) { return bad(i, j) && blank_distance(Blanks::first, i, j, 12) <= 12; }};
     const Outputs o = run_case(c);
     ASSERT_EQ(o.with.size(), 1u);
-    long long checked = 0;
+    long long checked = 0, outside = 0;
+    std::string first;
     for (int j = 1; j <= kN; ++j)
         for (int i = 1; i <= kN; ++i) {
             if (!bad(i, j) || kFirst.blank(i, j) || blank_distance(Blanks::first, i, j, 12) > 12) continue;
@@ -328,10 +331,16 @@ TEST(BlankArithE2E, BadPixelRepairBesideABlankUsesValuedPixels) {
                     hi = std::max(hi, original().at(ii, jj));
                 }
             const double v = o.with[0].at(i, j);
-            EXPECT_TRUE(v >= lo && v <= hi) << "(" << i << "," << j << ") = " << v << " outside " << lo << ".." << hi;
+            if (!(v >= lo && v <= hi)) {
+                if (outside == 0)
+                    first = "(" + std::to_string(i) + "," + std::to_string(j) + ") = " + std::to_string(v) + " outside " +
+                            std::to_string(lo) + ".." + std::to_string(hi);
+                ++outside;
+            }
             ++checked;
         }
     EXPECT_GT(checked, 20);
+    EXPECT_EQ(outside, 0) << first;
 }
 
 TEST(BlankArithE2E, AddedNoiseLeavesBlankPixelsBlank) {
@@ -363,6 +372,34 @@ TEST(BlankArithE2E, AddedNoiseLeavesBlankPixelsBlank) {
     EXPECT_EQ(made, 0);
     EXPECT_EQ(above_changed, 0);
     EXPECT_GT(noised, 0) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlankArithE2E, WeightedMeanIsBlankWhereTheFirstIsAndKeepsTheFirstWhereTheSecondIs) {
+    // The weighted mean of two exposures ("wtav"): blank where the first
+    // exposure is blank; where the second is blank the first's pixel
+    // stands as it is.  (The weights come from the frames' sky rows.)
+    Runs runs;
+    const auto r = run_xov(runs.with, "rdis 1 a\nrdis 2 b\nwtav 1 2 3\n0 0\nwdis 3 r\nr\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const RealPicture w = read_fits_real(runs.with.file("r.fits"));
+    ASSERT_EQ(w.status, 0) << r.output;
+    ASSERT_EQ(w.n1, kN);
+    ASSERT_EQ(w.n2, kN);
+    long long lost = 0, made = 0, changed = 0;
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) {
+            const bool blank = kFirst.blank(i, j), got = no_value(w.at(i, j));
+            lost += blank && !got;
+            made += !blank && got;
+            if (!blank && !got && kSecond.blank(i, j)) changed += w.at(i, j) != original().at(i, j);
+        }
+    EXPECT_EQ(lost, 0) << "blank pixels of the first given a value";
+    EXPECT_EQ(made, 0) << "valued pixels made blank";
+    EXPECT_EQ(changed, 0) << "pixels blank in the second only changed";
 }
 
 }  // namespace
