@@ -403,3 +403,66 @@ TEST(BlankArithE2E, WeightedMeanIsBlankWhereTheFirstIsAndKeepsTheFirstWhereTheSe
 }
 
 }  // namespace
+
+namespace {
+
+// A small real picture as users have them: a sky of 1000 with noise, a
+// star, and a block of pixels without a value.
+constexpr int kW = 60, kH = 40;
+bool small_blank(int i, int j) { return i >= 20 && i <= 29 && j >= 10 && j <= 19; }
+double small_value(int i, int j) {
+    // A fixed noise pattern (about 10 ADU) and a star at (40, 25).
+    const unsigned h = static_cast<unsigned>(i * 7919 + j * 104729) * 2654435761u;
+    const double noise = (static_cast<double>(h % 2001) - 1000.0) / 100.0;
+    const double r2 = (i - 40.0) * (i - 40.0) + (j - 25.0) * (j - 25.0);
+    return 1000.0 + noise + 20000.0 * std::exp(-r2 / 4.5);
+}
+
+// Half away from zero, in single precision as the program computes.
+long long nint_float(float x) { return static_cast<long long>(x < 0 ? std::ceil(x - 0.5f) : std::floor(x + 0.5f)); }
+
+TEST(BlankArithE2E, ConstantsOnASmallRealPictureLeaveItsBlankBlockBlank) {
+    // Each operator on a made real picture: the blank block stays blank,
+    // every other pixel is the operation on its value (the value stored as
+    // the nearest whole number), and no clipping is reported.
+    struct Op {
+        const char* text;
+        std::function<long long(long long)> want;
+    };
+    const std::vector<Op> ops = {
+        {"*3.5", [](long long v) { return nint_float(static_cast<float>(v) * 3.5f); }},
+        {"/7", [](long long v) { return nint_float(static_cast<float>(v) * (1.0f / 7.0f)); }},
+        {"+1000000", [](long long v) { return v + 1000000; }},
+        {"-2500", [](long long v) { return v - 2500; }},
+    };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.text);
+        TempDir dir;
+        xovtest::FitsUnit u;
+        u.w = kW;
+        u.h = kH;
+        u.bitpix = FLOAT_IMG;
+        u.real = [](int i, int j) { return small_blank(i, j) ? std::nan("") : small_value(i, j); };
+        ASSERT_EQ(xovtest::write_fits(dir.file("s.fits"), {u}), 0);
+        const auto r = run_xov(dir, std::string("rdis 1 s\ncar 1 ") + op.text + "\nwdis 1 r\nr\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("clipped"), std::string::npos) << r.output;
+        const RealPicture w = read_fits_real(dir.file("r.fits"));
+        ASSERT_EQ(w.status, 0) << r.output;
+        ASSERT_EQ(w.n1, kW);
+        ASSERT_EQ(w.n2, kH);
+        long long wrong = 0;
+        std::string first;
+        for (int j = 1; j <= kH; ++j)
+            for (int i = 1; i <= kW; ++i) {
+                const double got = w.at(i, j);
+                const bool ok = small_blank(i, j)
+                                    ? no_value(got)
+                                    : got == static_cast<double>(op.want(std::llround(static_cast<float>(small_value(i, j)))));
+                if (!ok && wrong++ == 0) first = "(" + std::to_string(i) + "," + std::to_string(j) + ") = " + std::to_string(got);
+            }
+        EXPECT_EQ(wrong, 0) << first;
+    }
+}
+
+}  // namespace
