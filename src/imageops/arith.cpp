@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -24,14 +25,16 @@ namespace {
 constexpr int kOpTextLen = 60;
 constexpr int kConstCols = 15;
 
-// Adds k to every pixel of the region, held within 32 bits; returns the
-// number of pixels held at a limit.
+// Adds k to every valued pixel of the region, held within 32 bits (above
+// the blank marker); blank pixels stay blank.  Returns the number of
+// pixels held at a limit.
 long long add_constant(const Pics& p, int f, const Region& r, long long k) {
     const int n = r.width();
     long long held = 0;
     for (int j = r.j1; j <= r.j2; ++j) {
         std::int32_t* row = &p.ix(r.i1, j, f);
         for (int i = 0; i < n; ++i) {
+            if (is_blank(row[i])) continue;
             const long long v = row[i] + k;
             const long long c = std::clamp<long long>(v, kLowestInt, INT_MAX);
             held += c != v;
@@ -41,9 +44,10 @@ long long add_constant(const Pics& p, int f, const Region& r, long long k) {
     return held;
 }
 
-// Every pixel p of the region becomes nint(p * c), the product in single
-// precision; returns the number of products beyond the 32-bit range, which
-// the rounding holds at its limits.
+// Every valued pixel p of the region becomes nint(p * c), the product in
+// single precision; blank pixels stay blank (a NaN product, never counted).
+// Returns the number of products beyond the 32-bit range, which the
+// rounding holds at its limits (the lower one above the blank marker).
 long long scale_by(const Pics& p, int f, const Region& r, float c) {
     const int n = r.width();
     long long held = 0;
@@ -51,7 +55,7 @@ long long scale_by(const Pics& p, int f, const Region& r, float c) {
         const std::int32_t* row = &p.ix(r.i1, j, f);
         int out = 0;
         for (int i = 0; i < n; ++i) {
-            x[i] = static_cast<float>(row[i]) * c;
+            x[i] = pixel_real(row[i]) * c;
             out += static_cast<int>(x[i] >= 2147483648.0f || x[i] < -2147483648.0f);
         }
         held += out;
@@ -142,10 +146,11 @@ bool sumpic(int f1, int f2, int fres, int mode, const Pics& p) {
         return true;
     }
     pair_rows(p, f1, f2, fres, [&](const std::int32_t* a, const std::int32_t* b, float* x, int n) {
+        // A pixel blank in either frame is blank in the result.
         if (mode == 1) {
-            for (int i = 0; i < n; ++i) x[i] = (static_cast<float>(a[i]) + static_cast<float>(b[i])) * 0.5f;
+            for (int i = 0; i < n; ++i) x[i] = (pixel_real(a[i]) + pixel_real(b[i])) * 0.5f;
         } else {
-            for (int i = 0; i < n; ++i) x[i] = static_cast<float>(a[i]) + static_cast<float>(b[i]);
+            for (int i = 0; i < n; ++i) x[i] = pixel_real(a[i]) + pixel_real(b[i]);
         }
     });
     result_records(f1, fres, mode == 1 ? "aver" : "sum");
@@ -198,9 +203,11 @@ bool pdiv(int f1, int f2, int fres, float cons, const Pics& p) {
     }
     pair_rows(p, f1, f2, fres, [&](const std::int32_t* a, const std::int32_t* b, float* x, int n) {
         // A pixel over 0 is 0 (the quotient of the stand-in divisor 1 is
-        // not used).
-        for (int i = 0; i < n; ++i)
-            x[i] = b[i] == 0 ? 0.0f : static_cast<float>(a[i]) * cons / (b[i] == 0 ? 1.0f : static_cast<float>(b[i]));
+        // not used); a pixel blank in either frame is blank.
+        for (int i = 0; i < n; ++i) {
+            const float q = pixel_real(a[i]) * cons / (b[i] == 0 ? 1.0f : pixel_real(b[i]));
+            x[i] = b[i] == 0 && !is_blank(a[i]) ? 0.0f : q;
+        }
     });
     result_records(f1, fres, "pdiv");
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -74,7 +75,12 @@ bool bpfix(int nfr, int mask, int mode, const Pics& p) {
     // Per column: the nearest good row below the current one (0: none) and
     // the nearest good row above it found so far (valid while above).
     std::vector<int> below(static_cast<std::size_t>(mi) + 2, 0), above(static_cast<std::size_t>(mi) + 2, 0);
-    auto good = [&](int i, int j) { return p.ix(i, j, mask) == 0; };
+    // A blank pixel of the picture is no good end to interpolate from: it
+    // counts as masked, and is itself left blank (it has no value to
+    // repair).
+    auto blank_at = [&](int i, int j) { return i <= fr.i2 && j <= fr.j2 && is_blank(p.ix(i, j, nfr)); };
+    auto good = [&](int i, int j) { return p.ix(i, j, mask) == 0 && !blank_at(i, j); };
+    std::vector<std::int32_t> effective(static_cast<std::size_t>(mi));
     auto up = [&](int i, int j) {
         int& u = above[static_cast<std::size_t>(i)];
         if (u <= j) {
@@ -86,6 +92,11 @@ bool bpfix(int nfr, int mask, int mode, const Pics& p) {
     const auto F = [&](int i, int j) { return p.ix(i, j, nfr); };
     for (int j = 1; j <= mj; ++j) {
         const std::int32_t* mrow = &p.ix(1, j, mask);
+        if (j <= fr.j2 && count_blanks(&p.ix(1, j, nfr), 0, std::min(mi, fr.i2), 1) > 0) {
+            // The row's mask with its blank pixels marked bad.
+            for (int k = 0; k < mi; ++k) effective[static_cast<std::size_t>(k)] = good(k + 1, j) ? 0 : 1;
+            mrow = effective.data();
+        }
         // Good pixels of this row are the nearest good ones below the rows
         // above; its bad pixels look only at rows below, which this leaves.
         int* bl = below.data() + 1;
@@ -110,6 +121,7 @@ bool bpfix(int nfr, int mask, int mode, const Pics& p) {
             const int b = i - 1, l = a - 1, r = b + 1, w = r - l;
             for (int c = a; c <= b; ++c) {
                 if (c > fr.i2 || j > fr.j2) continue;  // only the picture is repaired
+                if (is_blank(F(c, j))) continue;
                 // Along the row: the end that exists, or the line between both.
                 auto along_row = [&](std::int32_t& v) {
                     if (l == 0 && r > fr.i2) return false;  // the whole row is bad: left as it is
@@ -141,7 +153,7 @@ bool bpfix(int nfr, int mask, int mode, const Pics& p) {
                 if (!done) continue;
                 if (xovarm.inoise == 1) {
                     const long long noisy = static_cast<long long>(v) + nint(gasdev(noise_seed) * noise);
-                    v = static_cast<std::int32_t>(std::clamp<long long>(noisy, INT32_MIN, INT32_MAX));
+                    v = static_cast<std::int32_t>(std::clamp<long long>(noisy, kLowestInt, INT32_MAX));
                 }
                 p.ix(c, j, nfr) = v;
             }

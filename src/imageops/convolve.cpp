@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -46,13 +47,15 @@ Window kernel_window(int kf_, const Pics& p) {
     const Region rk = picture_of(kf_, p);
     w.c = rk.i2 / 2;
     const int side = 2 * w.c + 1;
+    // A blank kernel pixel has no weight: it counts as 0.
     for (int j = 1; j <= rk.j2; ++j)
-        for (int i = 1; i <= rk.i2; ++i) w.sum += p.ix(i, j, kf_);
+        for (int i = 1; i <= rk.i2; ++i)
+            if (!is_blank(p.ix(i, j, kf_))) w.sum += p.ix(i, j, kf_);
     w.rows.resize(static_cast<std::size_t>(side));
     for (int b = 0; b < side && b < rk.j2; ++b)
         for (int a = 0; a < side && a < rk.i2; ++a) {
             const std::int32_t v = p.ix(a + 1, b + 1, kf_);
-            if (v == 0) continue;
+            if (v == 0 || is_blank(v)) continue;
             w.rows[static_cast<std::size_t>(b)].push_back(Tap{a, static_cast<double>(v)});
             w.absmax = std::max(w.absmax, std::llabs(v));
             ++w.taps;
@@ -69,7 +72,7 @@ std::int32_t rounded_quotient(__int128 sum, long long norm) {
     const __int128 ar = r < 0 ? -r : r, an = norm < 0 ? -static_cast<__int128>(norm) : norm;
     if (2 * ar >= an) q += (sum < 0) != (norm < 0) ? -1 : 1;
     if (q > INT32_MAX) return INT32_MAX;
-    if (q < INT32_MIN) return INT32_MIN;
+    if (q < kLowestInt) return kLowestInt;
     return static_cast<std::int32_t>(q);
 }
 
@@ -107,36 +110,72 @@ __attribute__((target_clones("avx2", "default"))) void taps_row(const double* sr
     std::memcpy(acc + 12, &a3, sizeof a3);
 }
 
+// The result pixel of a window sum: a blank picture pixel stays blank; a
+// window that holds blank pixels takes its valued ones only, divided by
+// the kernel's sum less the kernel values that fell on blanks (missing),
+// and is blank when no weight is left.
+std::int32_t window_result(std::int32_t centre, __int128 sum, long long norm, long long missing) {
+    if (is_blank(centre) || norm == missing) return kBlankPixel;
+    return rounded_quotient(sum, norm - missing);
+}
+
 // The result in double precision, exact while every partial sum stays
 // below 2^53: picture rows are kept, padded with zeros, in a ring of
 // 2c+1 rows of doubles (so the result may overwrite the picture: a row is
-// taken into the ring before the result row that would overwrite it).
-void correlate_double(int pf, int rf, const Window& w, const Pics& p) {
+// taken into the ring before the result row that would overwrite it).  A
+// picture with blank pixels keeps a second ring that marks them (1 at a
+// blank, its value 0 in the first ring), whose window sums are the kernel
+// values missing at each pixel.
+void correlate_double(int pf, int rf, const Window& w, bool blanks, const Pics& p) {
     const Region r = picture_of(pf, p);
     const int ni = r.i2, c = w.c, side = 2 * c + 1;
     const std::size_t stride = static_cast<std::size_t>(ni + 2 * c + kBlock);
     std::vector<double> ring(stride * static_cast<std::size_t>(side), 0.0);
-    auto slot = [&](int j) { return ring.data() + static_cast<std::size_t>((j - 1) % side) * stride; };
+    std::vector<double> marks(blanks ? ring.size() : 0, 0.0);
+    std::vector<std::int32_t> centre(static_cast<std::size_t>(ni) * static_cast<std::size_t>(blanks ? side : 0));
+    auto at = [&](std::vector<double>& v, int j) { return v.data() + static_cast<std::size_t>((j - 1) % side) * stride; };
     auto take = [&](int j) {
-        double* d = slot(j) + c;
+        double* d = at(ring, j) + c;
         const std::int32_t* s = &p.ix(1, j, pf);
-        for (int i = 0; i < ni; ++i) d[i] = static_cast<double>(s[i]);
+        if (!blanks) {
+            for (int i = 0; i < ni; ++i) d[i] = static_cast<double>(s[i]);
+            return;
+        }
+        double* m = at(marks, j) + c;
+        std::copy_n(s, ni, centre.data() + static_cast<std::size_t>((j - 1) % side) * static_cast<std::size_t>(ni));
+        for (int i = 0; i < ni; ++i) {
+            const bool b = is_blank(s[i]);
+            d[i] = b ? 0.0 : static_cast<double>(s[i]);
+            m[i] = b ? 1.0 : 0.0;
+        }
     };
     for (int j = 1; j <= std::min(c, r.j2); ++j) take(j);
-    std::vector<double> acc(static_cast<std::size_t>(ni + kBlock));
+    std::vector<double> acc(static_cast<std::size_t>(ni + kBlock)), miss(blanks ? acc.size() : 0);
     for (int j = 1; j <= r.j2; ++j) {
         if (j + c <= r.j2) take(j + c);
         std::fill(acc.begin(), acc.end(), 0.0);
+        std::fill(miss.begin(), miss.end(), 0.0);
         for (int b = 0; b < side; ++b) {
             const int jj = j + b - c;
             const std::vector<Tap>& taps = w.rows[static_cast<std::size_t>(b)];
             if (jj < 1 || jj > r.j2 || taps.empty()) continue;
-            const double* src = slot(jj);
+            const double* src = at(ring, jj);
             for (int i0 = 0; i0 < ni; i0 += kBlock)
                 taps_row(src + i0, taps.data(), static_cast<int>(taps.size()), acc.data() + i0);
+            if (!blanks) continue;
+            const double* msrc = at(marks, jj);
+            for (int i0 = 0; i0 < ni; i0 += kBlock)
+                taps_row(msrc + i0, taps.data(), static_cast<int>(taps.size()), miss.data() + i0);
         }
         std::int32_t* out = &p.ix(1, j, rf);
-        for (int i = 0; i < ni; ++i) out[i] = rounded_quotient(static_cast<long long>(acc[static_cast<std::size_t>(i)]), w.sum);
+        if (!blanks) {
+            for (int i = 0; i < ni; ++i) out[i] = rounded_quotient(static_cast<long long>(acc[static_cast<std::size_t>(i)]), w.sum);
+            continue;
+        }
+        const std::int32_t* cen = centre.data() + static_cast<std::size_t>((j - 1) % side) * static_cast<std::size_t>(ni);
+        for (int i = 0; i < ni; ++i)
+            out[i] = window_result(cen[i], static_cast<long long>(acc[static_cast<std::size_t>(i)]), w.sum,
+                                   static_cast<long long>(miss[static_cast<std::size_t>(i)]));
     }
 }
 
@@ -150,29 +189,41 @@ void correlate_wide(int pf, int rf, const Window& w, const Pics& p) {
     for (int j = 1; j <= r.j2; ++j)
         for (int i = 1; i <= ni; ++i) {
             __int128 sum = 0;
+            long long missing = 0;
             for (int b = 0; b < side; ++b) {
                 const int jj = j + b - c;
                 if (jj < 1 || jj > r.j2) continue;
                 const std::int32_t* row = held.data() + static_cast<std::size_t>(jj - 1) * static_cast<std::size_t>(ni);
                 for (const Tap& t : w.rows[static_cast<std::size_t>(b)]) {
                     const int ii = i + t.a - c;
-                    if (ii >= 1 && ii <= ni) sum += static_cast<__int128>(static_cast<long long>(t.k)) * row[ii - 1];
+                    if (ii < 1 || ii > ni) continue;
+                    if (is_blank(row[ii - 1]))
+                        missing += static_cast<long long>(t.k);
+                    else
+                        sum += static_cast<__int128>(static_cast<long long>(t.k)) * row[ii - 1];
                 }
             }
-            p.ix(i, j, rf) = rounded_quotient(sum, w.sum);
+            const std::int32_t centre = held[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)];
+            p.ix(i, j, rf) = window_result(centre, sum, w.sum, missing);
         }
 }
 
-long long largest_magnitude(int f, const Pics& p) {
+// The largest magnitude among the valued pixels of frame f; blanks tells
+// whether the picture holds blank pixels.
+long long largest_magnitude(int f, const Pics& p, bool& blanks) {
     const Region r = picture_of(f, p);
     std::int32_t lo = 0, hi = 0;
+    long long nblank = 0;
     for (int j = 1; j <= r.j2; ++j) {
         const std::int32_t* row = &p.ix(1, j, f);
         for (int i = 0; i < r.i2; ++i) {
-            lo = std::min(lo, row[i]);
+            const bool b = is_blank(row[i]);
+            nblank += b;
+            lo = std::min(lo, b ? 0 : row[i]);
             hi = std::max(hi, row[i]);
         }
     }
+    blanks = nblank > 0;
     return std::max(-static_cast<long long>(lo), static_cast<long long>(hi));
 }
 
@@ -195,10 +246,11 @@ bool convolve(int pf, int kf_, int rf, const Pics& p) {
         outln(" **** Convolution kernel is a zero array **** ");
         return true;
     }
-    const long long pmax = largest_magnitude(pf, p);
+    bool blanks = false;
+    const long long pmax = largest_magnitude(pf, p, blanks);
     const double bound = static_cast<double>(w.absmax) * static_cast<double>(pmax) * static_cast<double>(w.taps);
     if (bound < 9.0e15)
-        correlate_double(pf, rf, w, p);
+        correlate_double(pf, rf, w, blanks, p);
     else
         correlate_wide(pf, rf, w, p);
     pic.nii(rf) = pic.nii(pf);
@@ -247,7 +299,8 @@ bool addnoise(int f, const Pics& p) {
     for (int j = 1; j <= r.j2; ++j) {
         std::int32_t* row = &p.ix(1, j, f);
         for (int i = 0; i < r.i2; ++i)
-            if (row[i] <= t) row[i] = trunc_int(static_cast<float>(row[i]) + sigma * gasdev(seed));
+            // A blank pixel has no level to add noise to: it stays blank.
+            if (row[i] <= t && !is_blank(row[i])) row[i] = trunc_int(static_cast<float>(row[i]) + sigma * gasdev(seed));
     }
     pic.nfl(6, f) = 1;
     return true;

@@ -173,13 +173,16 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
     const int mf = std::abs(s.mask);
     std::vector<float> buf(static_cast<std::size_t>((2 * hi + 1) * (2 * hj + 1)));
     // The filter box around (i, j) without its centre, clipped to the
-    // picture, row by row; the count of values and the largest of them.
+    // picture, row by row, blank pixels left out; the count of values and
+    // the largest of them.
     auto put = [](const std::int32_t* r, int n, float* b, std::int32_t& top) {
+        int m = 0;
         for (int k = 0; k < n; ++k) {
-            b[k] = static_cast<float>(r[k]);
+            if (is_blank(r[k])) continue;
+            b[m++] = static_cast<float>(r[k]);
             top = std::max(top, r[k]);
         }
-        return n;
+        return m;
     };
     auto gather = [&](int i, int j, float* b, std::int32_t& top) {
         int n = 0;
@@ -208,7 +211,9 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
         const std::int32_t* mrow = mf != 0 ? &p.ix(1, j, mf) : nullptr;
         if (map != nullptr) std::fill_n(map + box.i1 - 1, w, 0);
         const std::int32_t* r = row + box.i1 - 1;
-        for (int k = 0; k < w; ++k) cand[static_cast<std::size_t>(k)] = std::fabs(static_cast<float>(r[k]) - sky) > critmin;
+        // A blank pixel is no hit.
+        for (int k = 0; k < w; ++k)
+            cand[static_cast<std::size_t>(k)] = std::fabs(static_cast<float>(r[k]) - sky) > critmin && !is_blank(r[k]);
         for (int k = 0; k < w; ++k) {
             std::uint64_t eight = 0;
             std::memcpy(&eight, &cand[static_cast<std::size_t>(k)], sizeof eight);
@@ -265,11 +270,17 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
                 // frame's middle): the smaller is the nearer to it.
                 const int b = nint(sharp_base_level(med, std::min(sg, sig)));
                 const int t = nint(static_cast<float>(static_cast<long long>(v) - b) / rwd);
+                // A blank neighbour tells nothing of the hit's sharpness:
+                // only valued neighbours count.
+                auto low = [&](int di, int dj) {
+                    const std::int32_t nv = at(i + di, j + dj);
+                    return !is_blank(nv) && static_cast<long long>(nv) - b <= t;
+                };
                 int side = 0, diag = 0;
                 for (const auto& [di, dj] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}})
-                    side += static_cast<long long>(at(i + di, j + dj)) - b <= t;
+                    side += low(di, dj);
                 for (const auto& [di, dj] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{-1, 1}, std::pair{1, 1}})
-                    diag += static_cast<long long>(at(i + di, j + dj)) - b <= t;
+                    diag += low(di, dj);
                 if (side < 1 || diag < 2) continue;
             }
             if (s.macro) {

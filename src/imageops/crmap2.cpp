@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/boxes.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -219,6 +220,8 @@ void visit(const Setup& u, const Pics& p, Fn&& fn) {
         const std::int32_t* a = &p.ix(1, j, u.f1);
         const std::int32_t* b = &p.ix(1 + u.di, j + u.dj, u.f2);
         for (int i = ia; i <= ib; ++i) {
+            // A blank pixel is no data: neither flagged nor compared.
+            if (is_blank(a[i - 1]) || is_blank(b[i - 1])) continue;
             const std::int32_t p1 = pair_raised(a[i - 1], static_cast<long long>(u.c) + u.k);
             const std::int32_t p2 = std::max(pair_raised(b[i - 1], u.k), 1);
             fn(i, j, p1, p2, static_cast<float>(p1) / static_cast<float>(p2));
@@ -248,18 +251,23 @@ Local local_sky(std::vector<float>& work, int n, const MmmSorted* sums) {
     return l;
 }
 
-// The smallest and largest value of frame f's picture.
-void value_range(int f, const Pics& p, std::int32_t& lo, std::int32_t& hi) {
+// The smallest and largest valued pixel of frame f's picture; blanks
+// tells whether it holds blank pixels.
+void value_range(int f, const Pics& p, std::int32_t& lo, std::int32_t& hi, bool& blanks) {
     const Region r = picture_of(f, p);
     lo = INT32_MAX;
     hi = INT32_MIN;
+    long long n = 0;
     for (int j = 1; j <= r.j2; ++j) {
         const std::int32_t* row = &p.ix(1, j, f);
         for (int i = 0; i < r.i2; ++i) {
-            lo = std::min(lo, row[i]);
+            const bool b = is_blank(row[i]);
+            n += b;
+            lo = std::min(lo, b ? INT32_MAX : row[i]);
             hi = std::max(hi, row[i]);
         }
     }
+    blanks = n > 0;
 }
 
 // The local statistics of one frame's boxes.  Where the picture's values
@@ -272,12 +280,15 @@ class LocalBoxes {
 public:
     LocalBoxes(const Pics& p, int f, int hi, int hj) : p_(p), f_(f), hi_(hi), hj_(hj), r_(picture_of(f, p)) {
         std::int32_t lo = 0, top = 0;
-        value_range(f, p, lo, top);
+        bool blanks = false;
+        value_range(f, p, lo, top, blanks);
         // Boxes whose sums of squares stay below 2^53 have sums that
         // doubles hold exactly, whatever the order of the additions.
         const double big = std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(top)));
         const double area = static_cast<double>(2 * hi + 1) * static_cast<double>(2 * hj + 1);
-        exact_ = big * big * area < 9.0e15;
+        // A picture with blank pixels has its boxes gathered, the blank
+        // pixels left out (the sliding counts hold every pixel).
+        exact_ = !blanks && big * big * area < 9.0e15;
         if (exact_) counted_.emplace_back(p, f, hi, hj, lo, top);
     }
 
@@ -301,6 +312,7 @@ public:
             for (int ii = ia; ii <= ib; ++ii) {
                 if (ii == i && jj == j) continue;
                 const std::int32_t v = row[ii - 1];
+                if (is_blank(v)) continue;
                 values_.push_back(v);
                 s += v;
                 ss += static_cast<long long>(v) * v;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/rounding.h"
 #include "common/store.h"
 
@@ -61,11 +63,28 @@ std::string tagged_comment(std::string_view com, int keep, std::string_view tag)
 // followed by tag, and the changed flag.
 void result_records(int from, int to, std::string_view tag);
 
+// A pixel as a real for arithmetic: NaN for a blank pixel, so that every
+// sum, product or quotient with it is NaN and is stored blank again
+// (real_rows).
+inline float pixel_real(std::int32_t v) {
+    return v == kBlankPixel ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(v);
+}
+
+// The reals of a row rounded half away from zero into out, a NaN (a
+// result with a blank operand) as a blank pixel.
+inline void nint_row_blank(const float* x, std::int32_t* out, int n) {
+    nint_row(x, out, n);
+    for (int k = 0; k < n; ++k)
+        if (x[k] != x[k]) out[k] = kBlankPixel;
+}
+
 // The pixel loop of an operation that computes in single precision: for
 // each row j of the region, fill(j, x) writes the row's real values (one
 // per column i1..i2) into x; they are then rounded half away from zero
-// into row j of frame f.  fill reads whatever it needs before the row is
-// written, so frame f may be one of its operands.
+// into row j of frame f, a NaN as a blank pixel (fill reads the pixels
+// with pixel_real, so that a blank operand gives a blank result).  fill
+// reads whatever it needs before the row is written, so frame f may be
+// one of its operands.
 template <class Fill>
 void real_rows(const Pics& p, int f, const Region& r, Fill&& fill) {
     const int w = r.width();
@@ -73,7 +92,7 @@ void real_rows(const Pics& p, int f, const Region& r, Fill&& fill) {
     std::vector<float> x(static_cast<std::size_t>(w));
     for (int j = r.j1; j <= r.j2; ++j) {
         fill(j, x.data());
-        nint_row(x.data(), &p.ix(r.i1, j, f), w);
+        nint_row_blank(x.data(), &p.ix(r.i1, j, f), w);
     }
 }
 

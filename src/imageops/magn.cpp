@@ -37,8 +37,10 @@ bool magn(int nfr, int mode, const Pics& p) {
     if (mode == 1) {
         real_rows(p, nfr, r, [&](int j, float* x) {
             const std::int32_t* row = &p.ix(1, j, nfr);
+            // A blank pixel stays blank (NaN, stored blank again).
             for (int i = 0; i < r.i2; ++i)
-                x[i] = row[i] > 0 ? 250.0f * std::log10(static_cast<float>(row[i])) - z : 0.0f;
+                x[i] = row[i] > 0 ? 250.0f * std::log10(static_cast<float>(row[i])) - z
+                                  : (is_blank(row[i]) ? pixel_real(row[i]) : 0.0f);
         });
         outln("   --- Frame" + fmt::I(nfr, 2) + " converted to mag, (-'ve 100th),");
         outln("           NOTE: NEGATIVE intensities set to ZERO");
@@ -49,7 +51,8 @@ bool magn(int nfr, int mode, const Pics& p) {
     for (int j = r.j1; j <= r.j2; ++j) {
         std::int32_t* row = &p.ix(1, j, nfr);
         for (int i = 0; i < r.i2; ++i)
-            row[i] = trunc_int(std::pow(10.0, static_cast<double>((static_cast<float>(row[i]) + z) / 250.0f)));
+            if (!is_blank(row[i]))
+                row[i] = trunc_int(std::pow(10.0, static_cast<double>((static_cast<float>(row[i]) + z) / 250.0f)));
     }
     return true;
 }

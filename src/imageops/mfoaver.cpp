@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/dirtable.h"
 #include "common/frames.h"
@@ -66,8 +67,11 @@ bool maver(std::string_view text, int mode, const Pics& p) {
         outln(ff(" *** the weights add up to 0, nothing averaged ***"));
         return true;
     }
-    // The sums are kept in a buffer of their own, one real per pixel.
-    std::vector<float> sums;
+    // The sums are kept in a buffer of their own, one real per pixel, with
+    // the weight of the pictures that gave each pixel a value: a pixel blank
+    // in some pictures is the (weighted) mean of the others, as combining
+    // programs take it, and blank where every picture is blank.
+    std::vector<float> sums, weights;
     int ni = 0, nj = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const int n = list[k];
@@ -79,6 +83,7 @@ bool maver(std::string_view text, int mode, const Pics& p) {
             ni = pic.nii(kWork);
             nj = pic.njj(kWork);
             sums.assign(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj), 0.0f);
+            weights.assign(sums.size(), 0.0f);
         } else if (pic.nii(kWork) != ni || pic.njj(kWork) != nj) {
             outln(" ****** ERROR *****  FRAME#" + fmt::I(n, 4) + " PICTURE SIZE INCONSISTENT");
             return true;
@@ -87,10 +92,13 @@ bool maver(std::string_view text, int mode, const Pics& p) {
         for (int j = 1; j <= nj; ++j) {
             const std::int32_t* row = &p.ix(1, j, kWork);
             float* s = sums.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
-            if (mode == 1)
-                for (int i = 0; i < ni; ++i) s[i] += static_cast<float>(row[i]) * w;
-            else
-                for (int i = 0; i < ni; ++i) s[i] += static_cast<float>(row[i]);
+            float* ws = weights.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
+            const float wk = mode == 1 ? w : 1.0f;
+            for (int i = 0; i < ni; ++i) {
+                if (is_blank(row[i])) continue;
+                s[i] += mode == 1 ? static_cast<float>(row[i]) * w : static_cast<float>(row[i]);
+                ws[i] += wk;
+            }
         }
     }
     // The averages as they are, also above 32767: the writer keeps values
@@ -98,7 +106,11 @@ bool maver(std::string_view text, int mode, const Pics& p) {
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = &p.ix(1, j, kWork);
         const float* s = sums.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
-        for (int i = 0; i < ni; ++i) row[i] = intlimr(s[i] / total);
+        const float* ws = weights.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
+        // Where every picture has a value the weights add up in the order
+        // of the total weight, to the total itself.  Pictures with values
+        // whose weights cancel give no mean: the pixel is blank.
+        for (int i = 0; i < ni; ++i) row[i] = ws[i] == 0.0f ? kBlankPixel : intlimr(s[i] / ws[i]);
     }
     pic.nfl(6, kWork) = 1;
     for (;;) {

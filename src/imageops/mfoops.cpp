@@ -504,8 +504,11 @@ bool mpdiv(std::string_view text, int mode, const Pics& p) {
         for (int j = 1; j <= pic.njj(kWork); ++j) {
             std::int32_t* row = &p.ix(1, j, kWork);
             const std::int32_t* dv = &p.ix(1, j, d);
+            // A pixel blank in the picture or the divisor is blank.
             for (int i = 0; i < pic.nii(kWork); ++i)
-                row[i] = intlimr(static_cast<float>(row[i]) * scale / static_cast<float>(std::max(dv[i], 1)));
+                row[i] = is_blank(row[i]) || is_blank(dv[i])
+                             ? kBlankPixel
+                             : intlimr(static_cast<float>(row[i]) * scale / static_cast<float>(std::max(dv[i], 1)));
         }
         pic.nfl(6, kWork) = 1;
         outln(ff(" ---- Directory FILE # ", n, " DIVIDED"));
@@ -534,10 +537,13 @@ bool mpsub(std::string_view text, const Pics& p) {
         for (int j = 1; j <= pic.njj(kWork); ++j) {
             std::int32_t* row = &p.ix(1, j, kWork);
             const std::int32_t* sv = &p.ix(1, j, s);
-            // A difference beyond 32 bits is held at the limit, never wrapped.
+            // A difference beyond 32 bits is held at the limit (above the
+            // blank marker), never wrapped; a pixel blank in either is blank.
             for (int i = 0; i < pic.nii(kWork); ++i)
-                row[i] = static_cast<std::int32_t>(
-                    std::clamp<long long>(static_cast<long long>(row[i]) - sv[i], INT_MIN, INT_MAX));
+                row[i] = is_blank(row[i]) || is_blank(sv[i])
+                             ? kBlankPixel
+                             : static_cast<std::int32_t>(
+                                   std::clamp<long long>(static_cast<long long>(row[i]) - sv[i], kLowestInt, INT_MAX));
         }
         pic.nfl(6, kWork) = 1;
         outln(ff(" ---- Directory FILE # ", n, " SUBTRACTED"));
@@ -568,7 +574,8 @@ bool mbiasub(std::string_view text, const Pics& p) {
         pstat_window(kWork, s.i1, s.j1, s.i2, s.j2, bias, sig, npix, 1, p);
         for (int j = 1; j <= pic.njj(kWork); ++j) {
             std::int32_t* row = &p.ix(1, j, kWork);
-            for (int i = 0; i < pic.nii(kWork); ++i) row[i] = trunc_int(static_cast<float>(row[i]) - bias);
+            for (int i = 0; i < pic.nii(kWork); ++i)
+                if (!is_blank(row[i])) row[i] = trunc_int(static_cast<float>(row[i]) - bias);
         }
         pic.nfl(6, kWork) = 1;
         outln(ff(" ---Directory FILE # ", n, " BIAS SUBTRACTED"));

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/blankpix.h"
 #include "common/rounding.h"
 #include "numeric/skyratio.h"
 
@@ -38,9 +39,11 @@ inline int pair_shift(float l1, float s1, float l2, float s2) {
     return nint(static_cast<double>(ratio_level(static_cast<float>(sig))) - low);
 }
 
-// A pixel value raised by the pair's constant, held to the 32-bit range.
+// A pixel value raised by the pair's constant, held to the 32-bit range
+// above the blank marker; a blank pixel stays blank.
 inline std::int32_t pair_raised(std::int32_t v, long long k) {
-    return static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(v) + k, INT32_MIN, INT32_MAX));
+    if (is_blank(v)) return v;
+    return static_cast<std::int32_t>(std::clamp<long long>(static_cast<long long>(v) + k, kLowestInt, INT32_MAX));
 }
 
 }  // namespace xov

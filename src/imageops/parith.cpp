@@ -193,22 +193,23 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     const int w = r.width();
     real_rows(p, fr, r, [&](int j, float* sv) {
         const std::int32_t* t0 = &p.ix(r.i1, j, f1);
-        for (int i = 0; i < w; ++i) sv[i] = static_cast<float>(t0[i]) * c[0];
+        // A blank term pixel is NaN: the result is blank wherever a term is.
+        for (int i = 0; i < w; ++i) sv[i] = pixel_real(t0[i]) * c[0];
         for (int k = 1; k < e.n; ++k) {
             const auto u = static_cast<std::size_t>(k);
             const std::int32_t* tk = &p.ix(r.i1, j, e.np[u]);
             const float ck = c[u];
             switch (join[u]) {
                 case '+':
-                    for (int i = 0; i < w; ++i) sv[i] = sv[i] + static_cast<float>(tk[i]) * ck;
+                    for (int i = 0; i < w; ++i) sv[i] = sv[i] + pixel_real(tk[i]) * ck;
                     break;
                 case '*':
-                    for (int i = 0; i < w; ++i) sv[i] = sv[i] * (static_cast<float>(tk[i]) * ck);
+                    for (int i = 0; i < w; ++i) sv[i] = sv[i] * (pixel_real(tk[i]) * ck);
                     break;
-                default:  // '/': a zero divisor gives 0
+                default:  // '/': a zero divisor gives 0 (a blank stays blank)
                     for (int i = 0; i < w; ++i) {
-                        const float x = static_cast<float>(tk[i]) * ck;
-                        sv[i] = x == 0.0f ? 0.0f : sv[i] / (x == 0.0f ? 1.0f : x);
+                        const float x = pixel_real(tk[i]) * ck;
+                        sv[i] = x == 0.0f && sv[i] == sv[i] ? 0.0f : sv[i] / (x == 0.0f ? 1.0f : x);
                     }
                     break;
             }

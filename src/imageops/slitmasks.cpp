@@ -8,6 +8,7 @@
 
 #include "common/axffile.h"
 #include "common/boxes.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -182,7 +183,8 @@ bool pickspecbox(int f1, int f2, const Pics& p) {
         const int ca = along_j ? i1 : b, cb = along_j ? i2 : std::min(b + kBoxLength, r1.i2);
         const int ra = along_j ? b : j1, rb = along_j ? std::min(b + kBoxLength, r1.j2) : j2;
         for (int j = std::max(ra, 1); j <= std::min(rb, r1.j2); ++j)
-            for (int i = std::max(ca, 1); i <= std::min(cb, r1.i2); ++i) sample.push_back(p.ix(i, j, f1));
+            for (int i = std::max(ca, 1); i <= std::min(cb, r1.i2); ++i)
+                if (!is_blank(p.ix(i, j, f1))) sample.push_back(p.ix(i, j, f1));  // blank pixels are no data
         float ave = 0.0f, sig = 0.0f;
         int imax = 0, imin = 0;
         avsig(sample, ave, sig, imax, imin, static_cast<int>(sample.size()));

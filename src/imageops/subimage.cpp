@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -91,7 +92,8 @@ bool ssscale(int nfr, const Pics& p) {
     last_scale = scale;
     for (int j = s.j1; j <= s.j2; ++j) {
         std::int32_t* row = &p.ix(1, j, nfr);
-        for (int i = s.i1; i <= s.i2; ++i) row[i - 1] = intlimr(static_cast<float>(row[i - 1]) * scale);
+        for (int i = s.i1; i <= s.i2; ++i)
+            if (!is_blank(row[i - 1])) row[i - 1] = intlimr(static_cast<float>(row[i - 1]) * scale);
     }
     picc.ncomc(nfr) = tagged_comment(picc.ncomc(nfr), 28, "ssscale");
     pic.nfl(6, nfr) = 1;
@@ -297,6 +299,7 @@ bool plane(int nfr, bool times, float& a, float& b, float& c, const Pics& p) {
         const float bj = b * static_cast<float>(j) + c;
         for (int i = 1; i <= r.i2; ++i) {
             const float v = a * static_cast<float>(i) + bj;
+            if (is_blank(row[i - 1])) continue;  // a blank pixel stays blank
             const float x = static_cast<float>(row[i - 1]);
             row[i - 1] = intlimr(times ? v * x : x - v);
         }
@@ -353,7 +356,12 @@ bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
     for (int j = 0; j < h; ++j) {
         std::int32_t* row = &p.ix(ia, ja + j, nfr3);
         const std::int32_t* s = second.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(w);
+        // A pixel blank in either frame is blank in the result.
         for (int i = 0; i < w; ++i) {
+            if (is_blank(row[i]) || is_blank(s[i])) {
+                row[i] = kBlankPixel;
+                continue;
+            }
             const float r = static_cast<float>(row[i]), v = static_cast<float>(s[i]);
             row[i] = intlimr(add ? r + v : r - v);
         }

@@ -205,6 +205,9 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
         std::int32_t* a = &p.ix(1, j, f1);
         std::int32_t* b = &p.ix(1 + di, j + dj, f2);
         for (int i = ia - 1; i < ib; ++i) {
+            // A blank pixel is no data: it is neither cleaned nor used to
+            // clean its partner.
+            if (is_blank(a[i]) || is_blank(b[i])) continue;
             const std::int32_t v1 = pair_raised(a[i], k);
             const std::int32_t r2 = pair_raised(b[i], k);
             const std::int32_t v2 = r2 == 0 ? 1 : r2;
@@ -345,7 +348,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     // nothing, and brings nothing of the other into the first's.
     const SkyPixels first(f1, p);
     auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
-        if (nodata_value(b) || !first.counts(i, j, a)) return a;
+        if (nodata_value(a) || nodata_value(b) || !first.counts(i, j, a)) return a;
         if (a >= sat || b >= sat) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
         if (z1 > 0.0f || z2 > 0.0f) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -116,10 +117,20 @@ bool fixzerord(int nfr, const Pics& p) {
             std::int32_t* row = &p.ix(1, j, nfr);
             // An exact sum: a long row on a high level lies beyond the
             // whole numbers a real holds.
+            // Blank pixels are no background: the mean is of the valued
+            // ones; a row without any is left as it is, and a blank pixel
+            // of the zero order stays blank.
             long long sum = 0;
-            for (int i = ia; i <= ib; ++i) sum += row[i - 1];
-            const std::int32_t m = nint(static_cast<double>(sum) / (ib - ia + 1));
-            for (int i = za; i <= zb; ++i) row[i - 1] = m;
+            int n = 0;
+            for (int i = ia; i <= ib; ++i) {
+                if (is_blank(row[i - 1])) continue;
+                sum += row[i - 1];
+                ++n;
+            }
+            if (n == 0) continue;
+            const std::int32_t m = nint(static_cast<double>(sum) / n);
+            for (int i = za; i <= zb; ++i)
+                if (!is_blank(row[i - 1])) row[i - 1] = m;
         }
     }
     pic.nfl(6, nfr) = 1;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/boxes.h"
@@ -129,6 +130,8 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     for (int j = j1; j <= j2; ++j) {
         for (int i = i1; i <= i2; ++i) {
             std::int32_t& v = p.ix(i, j, nfr);
+            // A blank pixel has no value to lie below or above a limit.
+            if (is_blank(v)) continue;
             if (below ? v < limit : v > limit) {
                 ++count;
                 if (replace) v = rep;

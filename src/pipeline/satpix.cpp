@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -58,10 +59,11 @@ bool fixsatpix(int& nfr, int& top, const Pics& p) {
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = p.row(j, nfr).data();
         for (int i = 0; i < ni; ++i) {
-            if (row[i] < top) continue;
+            // A blank pixel is not saturated: it has no value.
+            if (row[i] < top || is_blank(row[i])) continue;
             const float g = std::clamp(gasdev(idum), -1.0f, 1.0f);
             const long long v = static_cast<long long>(row[i]) + nint(g * kAmplitude);
-            row[i] = static_cast<std::int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+            row[i] = static_cast<std::int32_t>(std::clamp<long long>(v, kLowestInt, INT_MAX));
             ++count;
         }
     }

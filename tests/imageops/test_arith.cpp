@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,57 @@ TEST_F(Arith, CarHoldsResultsWithin32BitsAndSaysHowManyPixelsItClipped) {
             EXPECT_EQ(lines[1], "  +++ " + std::to_string(c.clipped) + " pixels clipped at the 32-bit limits");
         }
         expect_outside_untouched(1);
+    }
+}
+
+TEST_F(Arith, BlankPixelsStayBlankAndAreNeverCountedAsClipped) {
+    // A blank pixel (the lowest 32-bit value) has no value: every operation
+    // leaves it blank and counts it nowhere; a two-frame result is blank
+    // where either operand is, and a value never turns into a blank.
+    constexpr int B = INT_MIN;
+    const int top = INT_MAX, bottom = INT_MIN + 1;
+    const Rows a = {{B, 100, -7, bottom}, {2000000000, B, 0, 3}, {B, B, 40, -40}};
+    const Rows b = {{5, B, 2, 1}, {0, B, B, 0}, {1, 8, -8, 4}};
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int frame;
+        Rows want;
+        int clipped;  // the count on the clipping line, 0 for no line
+    };
+    char op = ' ';
+    float cons = 0.0f;
+    const std::vector<Case> cases = {
+        {"*1000", [&] { carith(1, op, cons, "*1000", "", 0, p); }, 1,
+         {{B, 100000, -7000, bottom}, {top, B, 0, 3000}, {B, B, 40000, -40000}}, 2},
+        {"/-4", [&] { carith(1, op, cons, "/-4", "", 0, p); }, 1,
+         {{B, -25, 2, 536870912}, {-500000000, B, 0, -1}, {B, B, -10, 10}}, 0},
+        {"+1000", [&] { carith(1, op, cons, "+1000", "", 0, p); }, 1,
+         {{B, 1100, 993, bottom + 1000}, {2000001000, B, 1000, 1003}, {B, B, 1040, 960}}, 0},
+        {"-1000", [&] { carith(1, op, cons, "-1000", "", 0, p); }, 1,
+         {{B, -900, -1007, bottom}, {1999999000, B, -1000, -997}, {B, B, -960, -1040}}, 1},
+        {"sum", [&] { sumpic(1, 2, 3, 0, p); }, 3, {{B, B, -5, bottom}, {2000000000, B, B, 3}, {B, B, 32, -36}}, 0},
+        {"aver", [&] { sumpic(1, 2, 3, 1, p); }, 3, {{B, B, -3, -1073741824}, {1000000000, B, B, 2}, {B, B, 16, -18}}, 0},
+        // Over a zero divisor a valued pixel gives 0, a blank stays blank.
+        {"pdiv", [&] { pdiv(1, 2, 3, 10.0f, p); }, 3, {{B, B, -35, bottom}, {0, B, B, 0}, {B, B, -50, -100}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(1, a);
+        set(2, b);
+        set(3, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+        ConsoleCapture cap("");
+        c.run();
+        EXPECT_EQ(get(c.frame), c.want);
+        const std::string out = cap.output();
+        if (c.clipped > 0) {
+            EXPECT_NE(out.find("  +++ " + std::to_string(c.clipped) + " pixels clipped at the 32-bit limits"),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_EQ(out.find("clipped"), std::string::npos) << out;
+        }
+        expect_outside_untouched(c.frame);
     }
 }
 

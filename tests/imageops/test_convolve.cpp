@@ -38,14 +38,15 @@ using xovtest::ConsoleCapture;
 
 using Grid = std::vector<std::vector<std::int64_t>>;  // [row j - 1][column i - 1]
 
-// n / d rounded half away from zero, exactly, saturated to 32 bits.
+// n / d rounded half away from zero, exactly, saturated to 32 bits one
+// above the lowest value, which marks a blank pixel.
 std::int32_t round_quotient(std::int64_t n, std::int64_t d) {
     std::int64_t q = n / d;
     const std::int64_t r = n % d;
     const std::uint64_t ar = r < 0 ? static_cast<std::uint64_t>(-r) : static_cast<std::uint64_t>(r);
     const std::uint64_t ad = d < 0 ? static_cast<std::uint64_t>(-d) : static_cast<std::uint64_t>(d);
     if (2 * ar >= ad) q += ((n < 0) == (d < 0)) ? 1 : -1;
-    q = std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX);
+    q = std::clamp<std::int64_t>(q, INT32_MIN + 1, INT32_MAX);
     return static_cast<std::int32_t>(q);
 }
 
@@ -53,7 +54,9 @@ std::int32_t round_quotient(std::int64_t n, std::int64_t d) {
 // the window is square, of side 2c + 1 with c = (kernel width) / 2, its
 // corner on kernel pixel (1, 1); kernel places beyond the kernel and
 // picture places beyond the picture count as 0; the sum is divided by the
-// sum of all the kernel's pixels.
+// sum of all the kernel's pixels.  A blank pixel (the lowest 32-bit value)
+// stays blank; blank pixels in the window are left out, with their kernel
+// values taken from the divisor.
 Grid correlate(const Grid& pp, const Grid& kk) {
     const int nj = static_cast<int>(pp.size()), ni = static_cast<int>(pp[0].size());
     const int knj = static_cast<int>(kk.size()), kni = static_cast<int>(kk[0].size());
@@ -64,15 +67,22 @@ Grid correlate(const Grid& pp, const Grid& kk) {
     Grid out(static_cast<std::size_t>(nj), std::vector<std::int64_t>(static_cast<std::size_t>(ni)));
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
-            std::int64_t sum = 0;
+            std::int64_t sum = 0, missing = 0;
             for (int b = 0; b <= 2 * c; ++b)
                 for (int a = 0; a <= 2 * c; ++a) {
                     const int ii = i + a - c, jj = j + b - c;
                     if (a >= kni || b >= knj || ii < 1 || ii > ni || jj < 1 || jj > nj) continue;
-                    sum += kk[static_cast<std::size_t>(b)][static_cast<std::size_t>(a)] *
-                           pp[static_cast<std::size_t>(jj - 1)][static_cast<std::size_t>(ii - 1)];
+                    const std::int64_t k = kk[static_cast<std::size_t>(b)][static_cast<std::size_t>(a)];
+                    const std::int64_t v = pp[static_cast<std::size_t>(jj - 1)][static_cast<std::size_t>(ii - 1)];
+                    if (v == INT32_MIN)
+                        missing += k;
+                    else
+                        sum += k * v;
                 }
-            out[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = round_quotient(sum, norm);
+            const bool blank = pp[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] == INT32_MIN ||
+                               norm == missing;
+            out[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] =
+                blank ? INT32_MIN : round_quotient(sum, norm - missing);
         }
     return out;
 }
@@ -303,7 +313,7 @@ TEST_F(Conv, KnownResults) {
         {"3 wide 1 high kernel, products cancelling beyond 2^53",
          {{INT32_MAX, 7, INT32_MAX}, {1, 2, 3}},
          {{INT32_MAX, 1, -INT32_MAX}},
-         {{0, 0, 0}, {INT32_MIN, 7, INT32_MAX}},
+         {{0, 0, 0}, {INT32_MIN + 1, 7, INT32_MAX}},
          "Normalization  1.0"},
         // Window 1 x 1 (c = 0): only the kernel's first pixel multiplies;
         // the second enters only the sum: P * 1 / 2.

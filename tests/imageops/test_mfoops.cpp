@@ -152,8 +152,9 @@ TEST_F(MfoOps, DivisionByAFrame) {
     EXPECT_EQ(pixels("p"), (std::vector<int>{18, INT_MAX, 13, -11})) << cap.output();
 }
 
-// Differences beyond 32 bits are held at the limits; frame 1 and frames
-// beyond the store are refused as the subtracted frame.
+// Differences beyond 32 bits are held at the limits (the lower one above
+// the blank marker); a pixel blank in the subtracted frame is blank; frame
+// 1 and frames beyond the store are refused as the subtracted frame.
 TEST_F(MfoOps, SubtractionOfAFrame) {
     const int n = add_picture("p", 4, 1, {2'000'000'000, -2'000'000'000, 5, 0});
     set_frame(2, 4, 1, {-2'000'000'000, 2'000'000'000, 7, INT_MIN});
@@ -164,7 +165,7 @@ TEST_F(MfoOps, SubtractionOfAFrame) {
     int refused = 0;
     for (std::size_t at = 0; (at = out.find(kInputError + "\n", at)) != std::string::npos; ++at) ++refused;
     EXPECT_EQ(refused, 2) << out;
-    EXPECT_EQ(pixels("p"), (std::vector<int>{INT_MAX, INT_MIN, -2, INT_MAX})) << cap.output();
+    EXPECT_EQ(pixels("p"), (std::vector<int>{INT_MAX, INT_MIN + 1, -2, INT_MIN})) << cap.output();
 }
 
 // The strip 100, 101 has the mode 100.5; differences are truncated toward

@@ -153,6 +153,29 @@ TEST_F(Parith, EvaluatesLeftToRightWithoutPrecedence) {
     }
 }
 
+TEST_F(Parith, BlankInAnyTermGivesABlank) {
+    // A blank pixel (the lowest value) in any term gives a blank, also over
+    // a zero divisor (where a valued pixel gives 0) and in a product with 0.
+    constexpr int B = INT_MIN;
+    set(1, {{B, 20, B, 40}, {-5, 0, 5, 7}, {1, 2, 3, B}});
+    set(2, {{2, 0, 0, B}, {1, B, 0, 2}, {5, 5, 5, 5}});
+    struct Case {
+        const char* expr;
+        Rows want;
+    };
+    const std::vector<Case> cases = {
+        {"p4=p1/p2", {{B, 0, B, B}, {-5, B, 0, 4}, {0, 0, 1, B}}},
+        {"p4=p1*p2", {{B, 0, B, B}, {-5, B, 0, 14}, {5, 10, 15, B}}},
+        {"p4=0*p1+p2", {{B, 0, B, B}, {1, B, 0, 2}, {5, 5, 5, B}}},
+        {"p4=2*p2-p3", {{3, -1, -1, B}, {0, B, -2, 2}, {7, 7, 7, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        run(c.expr);
+        EXPECT_EQ(get(4), c.want);
+    }
+}
+
 TEST_F(Parith, ResultRecordsAndComment) {
     pic.nii(1) = 3;  // the first term's picture decides the size
     pic.njj(1) = 2;

@@ -130,10 +130,10 @@ TEST_F(PixelMaps, IntensitiesHeldWithin32Bits) {
     // Far above the limit, far below 1, 10^9 (within 32 bits) and 10^9.332
     // (just beyond), fractions below 1 truncated to 0.  10^8.5 is
     // 316227766.02: the power is taken in double precision (a float holds
-    // only 316227776).
+    // only 316227776).  A blank pixel (the lowest value) stays blank.
     set(1, picture({1'000'000, -1'000'000, -2500, -167, -250, 0, INT_MIN, INT_MAX, -1250, -2749, -375, -3000}));
     magn_run(1, 0, "25\n");
-    EXPECT_EQ(get(1), picture({INT_MAX, 0, 1, INT_MAX, 1'000'000'000, INT_MAX, 0, INT_MAX, 100000, 0, 316227766, 0}));
+    EXPECT_EQ(get(1), picture({INT_MAX, 0, 1, INT_MAX, 1'000'000'000, INT_MAX, INT_MIN, INT_MAX, 100000, 0, 316227766, 0}));
 }
 
 TEST_F(PixelMaps, MagnitudeQuestionAndMessages) {
