@@ -129,10 +129,6 @@ void write_source(const TempDir& dir, Form form, const BlankLayout& layout) {
         ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("src.fits"), layout), 0);
         return;
     }
-    if (form == Form::plain) {
-        std::filesystem::copy_file(kPix, dir.file("src.fits"));
-        return;
-    }
     // The raw file value of a blank pixel, and the BLANK card naming it.
     long long blank = -32768;
     int bitpix = SHORT_IMG;
@@ -141,7 +137,9 @@ void write_source(const TempDir& dir, Form form, const BlankLayout& layout) {
         blank = INT_MIN;
         bitpix = LONG_IMG;
     }
-    xovtest::FitsUnit u{512, 512, bitpix, {"BLANK = " + std::to_string(blank), "OBJECT = 'm51 with gaps'"}};
+    std::vector<std::string> cards = {"OBJECT = 'm51 with gaps'"};
+    if (form != Form::plain) cards.push_back("BLANK = " + std::to_string(blank));
+    xovtest::FitsUnit u{512, 512, bitpix, cards};
     u.pixel = [&](int i, int j) { return layout.blank(i, j) ? static_cast<int>(blank) : m51_at(i, j); };
     ASSERT_EQ(xovtest::write_fits(dir.file("src.fits"), {u}), 0);
     if (form == Form::packed16) {
@@ -175,7 +173,7 @@ TEST_P(BlankRoundTrip, WrittenFilesKeepExactlyTheBlankPixels) {
     EXPECT_LT(find_end(r.lines, "  +++ values do not fit 16 bits: picture written with 32-bit integers"), 0);
     if (!c.blanks) {
         // Without blanks the data are the source's bytes.
-        const std::string want = data_unit(file_bytes(kPix));
+        const std::string want = data_unit(file_bytes(dir.file("src.fits")));
         ASSERT_FALSE(want.empty());
         EXPECT_TRUE(data_unit(file_bytes(dir.file("out.fits"))) == want);
         EXPECT_TRUE(data_unit(file_bytes(dir.file("back.fits"))) == want);

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -341,14 +342,17 @@ constexpr const char* kHeld1 = "  +++ 1 pixels beyond 32 bits held at the limits
 
 TEST_P(BlankRead, BlankExactlyWhereTheFileHasNoValue) {
     const ReadCase c = GetParam();
-    const std::string file = c.compressed ? "src.fz[compress]" : "src.fits";
     xovtest::FitsUnit u{4, 3, c.bitpix, c.cards};
     u.pixel = [&c](int i, int j) {
         if (j == 1 && i == 1) return static_cast<int>(c.at_11);
         if (j == 1 && i == 2) return static_cast<int>(c.at_21);
         return 10 * j + i;
     };
-    ASSERT_EQ(xovtest::write_fits(path(file), {u}), 0);
+    ASSERT_EQ(xovtest::write_fits(path("src.fits"), {u}), 0);
+    if (c.compressed) {
+        ASSERT_EQ(std::system(("fpack -D -O '" + path("src.fz") + "' '" + path("src.fits") + "'").c_str()), 0);
+        ASSERT_FALSE(tmp.exists("src.fits"));
+    }
     const auto lines = read(1, "src");
     EXPECT_EQ(p.ix(1, 1, 1), c.want_11);
     EXPECT_EQ(p.ix(2, 1, 1), c.want_21);
