@@ -59,15 +59,15 @@ void write_rows(fitsfile* f, int nii, int njj, const std::int32_t* ixmask, int n
 
 // A file made from a template carries the template's checksums, which no
 // longer match its zero data, its scaling and its BLANK value: every unit
-// loses the checksums and the BLANK card and gets scale 1 and offset 0, so
-// that its zero data read as 0 (usable) and the masks are stored as they
-// are.
+// loses the checksums and the BLANK (ZBLANK) card and gets scale 1 and
+// offset 0, so that its zero data read as 0 (usable) and the masks are
+// stored as they are.
 void plain_units(fitsfile* f) {
     int n = 0, st = 0;
     fits_get_num_hdus(f, &n, &st);
     for (int k = 1; k <= n && st == 0; ++k) {
         fits_movabs_hdu(f, k, nullptr, &st);
-        for (const char* key : {"CHECKSUM", "DATASUM", "BLANK"}) {
+        for (const char* key : {"CHECKSUM", "DATASUM", "BLANK", "ZBLANK"}) {
             int dst = 0;
             fits_delete_key(f, key, &dst);
         }
