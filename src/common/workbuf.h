@@ -22,6 +22,7 @@ enum class WorkSlot : int {
     result,  // an operation's result before it goes to its frame
     table,   // sort windows, index tables and other per-pixel tables
     aux,     // a second table where one operation needs two
+    fitsnull,  // the flags of a FITS picture's pixels without a value, on their way into a frame
     count
 };
 

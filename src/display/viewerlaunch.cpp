@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frameloaded.h"
@@ -54,10 +55,10 @@ FitsDataResult write_temp(const std::string& name, int ni, int nj, const std::in
     opened = static_cast<bool>(out);
     if (!opened) return FitsDataResult{false, 0};
     std::string block;
-    makefhd1(ni, nj, objnam, block, sc.bzero, sc.bscale, sc.bitpix);
+    makefhd1(ni, nj, objnam, block, sc.bzero, sc.bscale, sc.bitpix, sc.blanks);
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    FitsDataResult r =
-        fitsdataout(out, 1, picture, nu, nv, ni, nj, machine_order ? 0 : 1, sc.bscale, sc.bzero, sc.bitpix);
+    FitsDataResult r = fitsdataout(out, 1, picture, nu, nv, ni, nj, machine_order ? 0 : 1, sc.bscale, sc.bzero,
+                                   sc.bitpix, sc.blanks);
     out.close();
     r.ok = r.ok && static_cast<bool>(out);
     return r;
@@ -144,6 +145,8 @@ bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, in
     FitsScaling sc;
     sc.bscale = header.bscale;
     sc.bzero = header.bzero;
+    // Blank pixels are written as the BLANK value, which no value takes.
+    sc.blanks = ni > 0 && nj > 0 && count_blanks(picture, static_cast<std::size_t>(nu), ni, nj) > 0;
     const bool scale_ok = std::isfinite(sc.bscale) && std::isfinite(sc.bzero) && sc.bscale != 0.0f;
     bool opened = false;
     FitsDataResult r;

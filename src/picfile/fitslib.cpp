@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/platform.h"
 #include "common/textfield.h"
@@ -97,6 +98,38 @@ bool NewFits::finish() {
     return put_in_place(made, target_);
 }
 
+void fits_write_frame(fitsfile* f, const std::int32_t* picture, int nu, int ni, int nj, int& st) {
+    if (st != 0 || ni < 1 || nj < 1) return;
+    const bool blanks = count_blanks(picture, static_cast<std::size_t>(nu), ni, nj) > 0;
+    int bitpix = 0;
+    fits_get_img_type(f, &bitpix, &st);
+    if (st != 0) return;
+    if (bitpix > 0) {
+        if (blanks) {
+            const LONGLONG blank = bitpix == BYTE_IMG ? 255 : fits_blank_value(bitpix);
+            fits_update_key(f, TLONGLONG, "BLANK", const_cast<LONGLONG*>(&blank), "file value of pixels without a value",
+                            &st);
+            fits_set_imgnull(f, blank, &st);
+        } else {
+            // A BLANK card of a unit made from a template would turn
+            // values into blanks.
+            char value[FLEN_VALUE];
+            int kst = 0;
+            if (fits_read_keyword(f, "BLANK", value, nullptr, &kst) == 0) fits_delete_key(f, "BLANK", &st);
+            fits_clear_errmsg();
+        }
+    }
+    std::int32_t nul = kBlankPixel;
+    for (int j = 1; j <= nj && st == 0; ++j) {
+        auto* row = const_cast<std::int32_t*>(picture + static_cast<std::ptrdiff_t>(j - 1) * nu);
+        const LONGLONG first = static_cast<LONGLONG>(j - 1) * ni + 1;
+        if (blanks)
+            fits_write_imgnull(f, TINT, first, ni, row, &nul, &st);
+        else
+            fits_write_img(f, TINT, first, ni, row, &st);
+    }
+}
+
 bool fits_whole(const std::string& path) {
     struct stat sb {};
     if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size == 0 || sb.st_size % 2880 != 0) return false;
@@ -156,10 +189,7 @@ bool wrtcfits(int /*nfr*/, std::string_view name_in, std::string_view objcom, in
     fits_get_system_time(date, &timeref, &st);
     fits_write_key_longstr(f, "DATE", date, " xov creation date", &st);
     errno = 0;
-    for (int j = 1; j <= nj && st == 0; ++j) {
-        const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j - 1) * nu;
-        fits_write_img(f, TINT, static_cast<LONGLONG>(j - 1) * ni + 1, ni, const_cast<std::int32_t*>(row), &st);
-    }
+    fits_write_frame(f, picture, nu, ni, nj, st);
     nf.check(st);
     if (st != 0) printerror(st);
     return nf.finish();

@@ -23,6 +23,17 @@ namespace xov {
 bool wrtcfits(int nfr, std::string_view name, std::string_view objcom, int ni, int nj, const std::int32_t* picture,
               int nu, int nv);
 
+// Writes the ni x nj corner of a frame (rows of nu words from picture)
+// into the current picture unit of f from its first pixel on, through the
+// library's conversion to the unit's type.  Blank pixels are written as
+// pixels without a value: NaN in a real picture; in an integer picture the
+// file value fits_blank_value(bitpix) (255 in an 8-bit picture), named by
+// a BLANK card written here; the caller has chosen a type in which no
+// value takes that file value (fitsscaling).  A picture without blank
+// pixels is written as it is, and a BLANK card the unit carried is
+// dropped.  The library's status is left in st.
+void fits_write_frame(fitsfile* f, const std::int32_t* picture, int nu, int ni, int nj, int& st);
+
 // True when the FITS file at path reads as whole: it opens, its size is a
 // whole number of 2880-byte records, its last unit's data end within it,
 // and it holds at least the extensions its NEXTEND card names.

@@ -212,6 +212,45 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
               " - rounded to whole numbers they lose their information");
 }
 
+// A picture of whole numbers read into pix through the library's
+// conversion to 32-bit integers.  Where the file can hold pixels without a
+// value (a BLANK card, or a tile-compressed picture with its ZBLANK) those
+// pixels become blank, and only those: a value that arrives as the lowest
+// 32-bit value (a 32-bit file value -2147483648 without BLANK, or a value
+// the library held at the limit) is held one above it, so that no value
+// reads as a blank; they are counted in the line of values held.  The
+// status of the library is left in st.
+void read_whole(fitsfile* f, std::span<std::int32_t> pix, bool nulls_possible, int& st) {
+    int anynul = 0;
+    long long held = 0;
+    const auto n = static_cast<LONGLONG>(pix.size());
+    if (nulls_possible) {
+        const std::span<char> flag = workbuf<char>(WorkSlot::fitsnull, pix.size());
+        if (flag.empty() && !pix.empty()) {
+            no_memory();
+            st = MEMORY_ALLOCATION;
+            return;
+        }
+        fits_read_imgnull(f, TINT, 1, n, pix.data(), flag.data(), &anynul, &st);
+        if (st != 0 && st != NUM_OVERFLOW) return;
+        for (std::size_t k = 0; k < pix.size(); ++k) {
+            const bool low = pix[k] == kBlankPixel && flag[k] == 0;
+            held += static_cast<long long>(low);
+            pix[k] = flag[k] != 0 ? kBlankPixel : (low ? kLowestInt : pix[k]);
+        }
+    } else {
+        // A null value of 0: every file value is a value.
+        int nul = 0;
+        fits_read_img(f, TINT, 1, n, &nul, pix.data(), &anynul, &st);
+        if (st != 0 && st != NUM_OVERFLOW) return;
+        for (std::int32_t& v : pix) {
+            held += static_cast<long long>(v == kBlankPixel);
+            v = v == kBlankPixel ? kLowestInt : v;
+        }
+    }
+    if (held > 0) outln("  +++ " + fmt::ffint(held) + " pixels beyond 32 bits held at the limits");
+}
+
 // Puts the staged picture into frame nfr: row j of the picture becomes the
 // first n1 pixels of row j of the frame.
 void place(const Picture& pc, const Pics& p, int nfr) {
@@ -371,7 +410,7 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     const std::size_t n = static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2);
     // Blank pixels (NaN, or the BLANK value of an integer picture) arrive
     // as the lowest value a frame holds, the same on every machine.
-    int bitpix = 0, nulval = kBlankPixel, anynul = 0;
+    int bitpix = 0, anynul = 0;
     fits_get_img_type(f.get(), &bitpix, &st);
     std::int32_t off = 0;
     char blankcard[FLEN_VALUE];
@@ -394,8 +433,8 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         // Real values are rounded here; the library would truncate them.
         if (st == 0 && (bitpix < 0 || !whole(key_or(f.get(), "BSCALE", 1.0)) || !whole(key_or(f.get(), "BZERO", 0.0))))
             read_rounded(f.get(), pc.n1, pc.n2, pix, st);
-        else
-            fits_read_img(f.get(), TINT, 1, static_cast<LONGLONG>(n), &nulval, pix.data(), &anynul, &st);
+        else if (st == 0)
+            read_whole(f.get(), pix, has_blank || compressed, st);
         pc.pix = pix;
     }
     if (st == NUM_OVERFLOW) {

@@ -9,7 +9,10 @@
 // becomes SIMPLE and the keywords that describe extensions, tables and
 // compression are dropped.  Mandatory keywords are written in the fixed
 // format (value ending in column 30) that FITS readers require, and
-// checksums, which no longer match, are dropped.
+// checksums, which no longer match, are dropped.  A picture with blank
+// pixels carries one BLANK card with the file value that marks them; a
+// picture without has none (a BLANK card of the file the header came from
+// would turn written values into blanks).
 #include "picfile/fitswrite.h"
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 
 #include <unistd.h>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
@@ -93,6 +97,12 @@ std::string scale_card(std::string_view key, float v) {
     return card(fmt::A(key, 8) + "=    " + scale_text(v) + " / PIX= FITS*BS + BZ");
 }
 
+// The BLANK card of a picture of the given type: the file value of a pixel
+// without a value, in the fixed format.
+std::string blank_card(int bitpix) {
+    return card("BLANK   =" + fmt::I(fits_blank_value(bitpix), 21) + " / FILE VALUE OF PIXELS WITHOUT A VALUE");
+}
+
 // The card with its value replaced by `value` written in the fixed format
 // (right-aligned, ending in column 30).  The comment is kept when it stands
 // after column 30, as it does in a fixed-format card.
@@ -118,9 +128,10 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 // Keywords of a table or of a tile-compressed picture, which a primary
 // picture header must not carry.
 bool table_or_compression_key(std::string_view kw) {
-    static constexpr std::array<std::string_view, 18> kFixed = {
+    static constexpr std::array<std::string_view, 19> kFixed = {
         "TFIELDS",  "THEAP",    "ZIMAGE",   "ZCMPTYPE", "ZBITPIX",  "ZNAXIS",  "ZMASKCMP", "ZSIMPLE",  "ZTENSION",
-        "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",  "ZGCOUNT",  "ZHECKSUM", "ZDATASUM", "ZQUANTIZ", "ZDITHER0", "ZTHEAP"};
+        "ZEXTEND",  "ZBLOCKED", "ZPCOUNT",  "ZGCOUNT",  "ZHECKSUM", "ZDATASUM", "ZQUANTIZ", "ZDITHER0", "ZTHEAP",
+        "ZBLANK"};
     for (std::string_view k : kFixed)
         if (kw == k) return true;
     static constexpr std::array<std::string_view, 9> kColumn = {"TTYPE", "TFORM", "TUNIT", "TDIM", "TNULL",
@@ -168,7 +179,7 @@ std::string edit_stored_header(int ni, int nj, const FitsScaling& sc, std::strin
     const int nb = std::min(header.nhb, kMaxBlocks);
     const int last = nb * kCardsPerBlock;
     std::vector<std::string> cards;
-    bool history = false, have_bscale = false, have_bzero = false;
+    bool history = false, have_bscale = false, have_bzero = false, have_blank = false;
     for (int k = 1; k <= last; ++k) {
         std::string c = card(header.hdr(k));
         for (char& ch : c)
@@ -197,6 +208,12 @@ std::string edit_stored_header(int ni, int nj, const FitsScaling& sc, std::strin
             const float v = kw == "BSCALE" ? sc.bscale : sc.bzero;
             if (!card_value_is(c, v)) c = scale_card(kw, v);
             (kw == "BSCALE" ? have_bscale : have_bzero) = true;
+        } else if (kw == "BLANK") {
+            // One card, with the value the blanks are written with; none
+            // when the picture has no blank pixel.
+            if (!sc.blanks || have_blank) continue;
+            c = blank_card(sc.bitpix);
+            have_blank = true;
         } else if (isblank_text(c) && !history) {
             // The first blank card before END takes the HISTORY line; a
             // card with a blank keyword but text of its own is kept.
@@ -205,6 +222,7 @@ std::string edit_stored_header(int ni, int nj, const FitsScaling& sc, std::strin
         } else if (is_end_card(c)) {
             if (!have_bscale && sc.bscale != 1.0f) cards.push_back(scale_card("BSCALE", sc.bscale));
             if (!have_bzero && sc.bzero != 0.0f) cards.push_back(scale_card("BZERO", sc.bzero));
+            if (!have_blank && sc.blanks) cards.push_back(blank_card(sc.bitpix));
             cards.push_back(c);
             break;
         }
@@ -232,7 +250,8 @@ bool stored_header_usable() {
 }
 
 // The minimal header for ni x nj in one block.
-std::string minimal_header(int ni, int nj, std::string_view object, float bzero, float bscale, int bitpix) {
+std::string minimal_header(int ni, int nj, std::string_view object, float bzero, float bscale, int bitpix,
+                           bool blanks) {
     std::string h;
     h += card(kSimpleCard);
     h += card("BITPIX  =" + fmt::I(bitpix, 21) + "  /  FITS BITS/PIXEL");
@@ -241,6 +260,7 @@ std::string minimal_header(int ni, int nj, std::string_view object, float bzero,
     h += card("NAXIS2  =" + fmt::I(nj, 21) + "  /");
     h += scale_card("BSCALE", bscale);
     h += scale_card("BZERO", bzero);
+    if (blanks) h += blank_card(bitpix);
     h += object_card(object);
     h += history_card();
     h += card(kEndCard);
@@ -384,7 +404,7 @@ bool write_temp(int nfr, const std::string& target, const Pics& p, TempFile& tmp
         header.headblk = padto(head, kBlockLen * kMaxBlocks);
     } else {
         out("  No default fits header.  simple header used: ");
-        makefhd(nfr, ni, nj, 0, padto(picc.ncomc(nfr), kObjMinimal), sc.bitpix);
+        makefhd(nfr, ni, nj, 0, padto(picc.ncomc(nfr), kObjMinimal), sc.bitpix, sc.blanks);
         head = header.headblk.substr(0, kBlockLen);
     }
     // The error number of a write that fails (a full disk, a file larger
@@ -396,7 +416,7 @@ bool write_temp(int nfr, const std::string& target, const Pics& p, TempFile& tmp
     const int records = static_cast<int>(head.size() / kBlockLen);
     if (err == 0) errno = 0;
     const FitsDataResult dr =
-        fitsdataout(file, records, picture, p.nu, p.nv, ni, nj, xovarm.ibyte, sc.bscale, sc.bzero, sc.bitpix);
+        fitsdataout(file, records, picture, p.nu, p.nv, ni, nj, xovarm.ibyte, sc.bscale, sc.bzero, sc.bitpix, sc.blanks);
     if (err == 0 && !file) err = errno;
     file.close();
     if (err == 0 && !file) err = errno;
@@ -418,19 +438,29 @@ std::int32_t fitsvalue16(std::int32_t p, float bscale, float bzero) {
 
 namespace {
 
+constexpr std::int32_t kBlank16 = fits_blank_value(16);
+
 // One row of pack16 in a form the compiler runs on several values at once:
 // a value outside the 16-bit range marks the row (its clamped stand-in is
-// never used).  The rounding is fitsvalue16's, halves away from zero.
-template <bool Swap>
+// never used).  The rounding is fitsvalue16's, halves away from zero.  With
+// Blanks a blank pixel becomes kBlank16 and values must lie above it.
+template <bool Swap, bool Blanks>
 bool pack16_row(const std::int32_t* row, int ni, float bscale, float bzero, std::int16_t* o) {
+    constexpr std::int32_t lowest = Blanks ? kBlank16 + 1 : kBlank16;
     int bad = 0;
     for (int i = 0; i < ni; ++i) {
         const float v = (static_cast<float>(row[i]) - bzero) / bscale;
         float w = v + std::copysign(0.5f, v);
         w = w > -32769.0f ? w : -32769.0f;
         w = w < 32768.0f ? w : 32768.0f;
-        const auto t = static_cast<std::int32_t>(w);
-        bad |= static_cast<int>(t < -32768) | static_cast<int>(t > 32767);
+        auto t = static_cast<std::int32_t>(w);
+        if constexpr (Blanks) {
+            const bool b = is_blank(row[i]);
+            t = b ? kBlank16 : t;
+            bad |= static_cast<int>(!b) & (static_cast<int>(t < lowest) | static_cast<int>(t > 32767));
+        } else {
+            bad |= static_cast<int>(t < lowest) | static_cast<int>(t > 32767);
+        }
         const auto u = static_cast<std::uint16_t>(t);
         o[i] = static_cast<std::int16_t>(Swap ? static_cast<std::uint16_t>((u >> 8) | (u << 8)) : u);
     }
@@ -442,14 +472,20 @@ bool pack16_row(const std::int32_t* row, int ni, float bscale, float bzero, std:
 // it for every value that fits 16 bits (a pixel of 2^24 or more in size
 // lies beyond the 16-bit range in both), and the integer form is several
 // times faster.
-template <bool Swap>
+template <bool Swap, bool Blanks>
 bool pack16_row_offset(const std::int32_t* row, int ni, std::int32_t off, std::int16_t* o) {
-    const std::int32_t lo = off - 32768, hi = off + 32767;
+    const std::int32_t lo = off - 32768 + (Blanks ? 1 : 0), hi = off + 32767;
     int bad = 0;
     for (int i = 0; i < ni; ++i) {
         const std::int32_t p = row[i];
-        bad |= static_cast<int>(p < lo) | static_cast<int>(p > hi);
-        const auto u = static_cast<std::uint16_t>(static_cast<std::uint32_t>(p) - static_cast<std::uint32_t>(off));
+        auto u = static_cast<std::uint16_t>(static_cast<std::uint32_t>(p) - static_cast<std::uint32_t>(off));
+        if constexpr (Blanks) {
+            const bool b = is_blank(p);
+            bad |= static_cast<int>(!b) & (static_cast<int>(p < lo) | static_cast<int>(p > hi));
+            u = b ? static_cast<std::uint16_t>(kBlank16) : u;
+        } else {
+            bad |= static_cast<int>(p < lo) | static_cast<int>(p > hi);
+        }
         o[i] = static_cast<std::int16_t>(Swap ? static_cast<std::uint16_t>((u >> 8) | (u << 8)) : u);
     }
     return bad == 0;
@@ -458,28 +494,38 @@ bool pack16_row_offset(const std::int32_t* row, int ni, std::int32_t off, std::i
 }  // namespace
 
 bool pack16(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero, bool swap,
-            std::int16_t* out) {
+            std::int16_t* out, bool blanks) {
     const bool whole = bscale == 1.0f && std::trunc(bzero) == bzero && std::fabs(bzero) <= 8388608.0f;
     const auto off = whole ? static_cast<std::int32_t>(bzero) : 0;
     for (int j = 0; j < nj; ++j) {
         const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j) * nu;
         std::int16_t* o = out + static_cast<std::ptrdiff_t>(j) * ni;
         bool ok = false;
-        if (whole)
-            ok = swap ? pack16_row_offset<true>(row, ni, off, o) : pack16_row_offset<false>(row, ni, off, o);
+        if (whole && blanks)
+            ok = swap ? pack16_row_offset<true, true>(row, ni, off, o) : pack16_row_offset<false, true>(row, ni, off, o);
+        else if (whole)
+            ok = swap ? pack16_row_offset<true, false>(row, ni, off, o) : pack16_row_offset<false, false>(row, ni, off, o);
+        else if (blanks)
+            ok = swap ? pack16_row<true, true>(row, ni, bscale, bzero, o) : pack16_row<false, true>(row, ni, bscale, bzero, o);
         else
-            ok = swap ? pack16_row<true>(row, ni, bscale, bzero, o) : pack16_row<false>(row, ni, bscale, bzero, o);
+            ok = swap ? pack16_row<true, false>(row, ni, bscale, bzero, o)
+                      : pack16_row<false, false>(row, ni, bscale, bzero, o);
         if (!ok) return false;
     }
     return true;
 }
 
 FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero) {
+    FitsScaling s;
+    s.blanks = ni > 0 && nj > 0 && count_blanks(picture, static_cast<std::size_t>(nu), ni, nj) > 0;
+    // Blank pixels take no part in the test of the values; with blanks the
+    // lowest file value of each type is theirs.
+    const double lo16 = s.blanks ? kMin16 + 1.0 : kMin16, lo32 = s.blanks ? kMin32 + 1.0 : kMin32;
     auto all = [&](auto&& fits) {
         for (int j = 0; j < nj; ++j) {
             const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j) * nu;
             for (int i = 0; i < ni; ++i)
-                if (!fits(row[i])) return false;
+                if (!is_blank(row[i]) && !fits(row[i])) return false;
         }
         return true;
     };
@@ -488,28 +534,28 @@ FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, flo
     auto fits16 = [&](float bs, float bz) {
         const std::span<std::int16_t> buf =
             workbuf<std::int16_t>(WorkSlot::fitsio, static_cast<std::size_t>(std::max(ni, 0)) * std::max(nj, 0));
-        if (buf.empty()) return all([&](std::int32_t p) { return fits_range(fitsvalue16(p, bs, bz), kMin16, kMax16); });
-        return pack16(picture, nu, ni, nj, bs, bz, false, buf.data());
+        if (buf.empty()) return all([&](std::int32_t p) { return fits_range(fitsvalue16(p, bs, bz), lo16, kMax16); });
+        return pack16(picture, nu, ni, nj, bs, bz, false, buf.data(), s.blanks);
     };
-    FitsScaling s;
     const bool scale_ok = std::isfinite(bscale) && std::isfinite(bzero) && bscale != 0.0f;
     if (scale_ok) {
         s.bscale = bscale;
         s.bzero = bzero;
         if (fits16(bscale, bzero)) return s;
         s.bitpix = 32;
-        if (all([&](std::int32_t p) { return fits_range(value32(p, bscale, bzero), kMin32, kMax32); })) return s;
+        if (all([&](std::int32_t p) { return fits_range(value32(p, bscale, bzero), lo32, kMax32); })) return s;
     }
-    // Unscaled every value of a frame fits 32 bits.
+    // Unscaled every value of a frame fits 32 bits, above the blank value
+    // (values are held one above it).
     s.unscaled = true;
     s.bscale = 1.0f;
     s.bzero = 0.0f;
-    s.bitpix = all([](std::int32_t p) { return p >= -32768 && p <= 32767; }) ? 16 : 32;
+    s.bitpix = all([&](std::int32_t p) { return p >= lo16 && p <= 32767; }) ? 16 : 32;
     return s;
 }
 
 FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture, int nu, int nv, int ni, int nj,
-                           int ibyte, float bscale, float bzero, int bitpix) {
+                           int ibyte, float bscale, float bzero, int bitpix, bool blanks) {
     FitsDataResult r;
     if (ni < 0 || nj < 0 || ni > nu || nj > nv || h < 0 || (bitpix != 16 && bitpix != 32)) {
         r.ok = false;
@@ -526,7 +572,7 @@ FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture
     const std::size_t padded = (nval + per_record - 1) / per_record * per_record;
     if (bitpix == 16) {
         const std::span<std::int16_t> buf = workbuf<std::int16_t>(WorkSlot::fitsio, padded);
-        if (!buf.empty() && pack16(picture, nu, ni, nj, bscale, bzero, ibyte == 1, buf.data())) {
+        if (!buf.empty() && pack16(picture, nu, ni, nj, bscale, bzero, ibyte == 1, buf.data(), blanks)) {
             std::fill(buf.begin() + static_cast<std::ptrdiff_t>(nval), buf.end(), std::int16_t{0});
             out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(padded * 2));
             r.ok = static_cast<bool>(out);
@@ -547,14 +593,19 @@ FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture
         rec.fill(0);
         n = 0;
     };
+    // With blanks the lowest file value marks them: a value is held above it.
+    const double lo16 = blanks ? kMin16 + 1.0 : kMin16, lo32 = blanks ? kMin32 + 1.0 : kMin32;
     for (int j = 0; j < nj && out; ++j) {
         const std::int32_t* row = picture + static_cast<std::ptrdiff_t>(j) * nu;
         for (int i = 0; i < ni; ++i) {
+            const bool blank = blanks && is_blank(row[i]);
             if (width == 2) {
-                const auto v = static_cast<std::int16_t>(hold(fitsvalue16(row[i], bscale, bzero), kMin16, kMax16, r.clipped));
+                const auto v = static_cast<std::int16_t>(
+                    blank ? kBlank16 : hold(fitsvalue16(row[i], bscale, bzero), lo16, kMax16, r.clipped));
                 std::memcpy(rec.data() + n * 2, &v, 2);
             } else {
-                const std::int32_t v = hold(value32(row[i], bscale, bzero), kMin32, kMax32, r.clipped);
+                const std::int32_t v =
+                    blank ? fits_blank_value(32) : hold(value32(row[i], bscale, bzero), lo32, kMax32, r.clipped);
                 std::memcpy(rec.data() + n * 4, &v, 4);
             }
             if (++n == per_record) put();
@@ -565,16 +616,18 @@ FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture
     return r;
 }
 
-void makefhd(int /*nfr*/, int ni, int nj, int /*ipar*/, std::string_view objnam, int bitpix) {
+void makefhd(int /*nfr*/, int ni, int nj, int /*ipar*/, std::string_view objnam, int bitpix, bool blanks) {
     // The line shows the offset and its text in the header.
     outln(ff(header.bzero, std::string(trimr(scale_text(header.bzero)))));
-    const std::string block = minimal_header(ni, nj, padto(objnam, kObjMinimal), header.bzero, header.bscale, bitpix);
+    const std::string block =
+        minimal_header(ni, nj, padto(objnam, kObjMinimal), header.bzero, header.bscale, bitpix, blanks);
     header.headblk = padto(header.headblk, kBlockLen * kMaxBlocks);
     header.headblk.replace(0, kBlockLen, block);
 }
 
-void makefhd1(int ni, int nj, std::string_view objnam, std::string& block, float bzero, float bscale, int bitpix) {
-    block = minimal_header(ni, nj, padto(objnam, kObjBlock), bzero, bscale, bitpix);
+void makefhd1(int ni, int nj, std::string_view objnam, std::string& block, float bzero, float bscale, int bitpix,
+              bool blanks) {
+    block = minimal_header(ni, nj, padto(objnam, kObjBlock), bzero, bscale, bitpix, blanks);
 }
 
 void byte_swap(void* buffer, std::size_t nbyte) {

@@ -18,18 +18,28 @@ inline constexpr int kFitsRecord = 2880;  // bytes of a FITS record
 
 // How a picture's values go into the file: the FITS integer type (16 or 32
 // bits) and the scale and offset (file value = (pixel - bzero) / bscale).
+// A picture with blank pixels marks them with the file value
+// fits_blank_value(bitpix), named by a BLANK card; no pixel with a value
+// is written as that file value.
 struct FitsScaling {
     int bitpix = 16;
     float bscale = 1.0f;
     float bzero = 0.0f;
     bool unscaled = false;  // bscale and bzero were replaced by 1 and 0
+    bool blanks = false;    // the picture has blank pixels
 };
+
+// The file value that marks a blank pixel in an integer picture of bitpix
+// 16 or 32 bits: the lowest value of the type.
+constexpr std::int32_t fits_blank_value(int bitpix) { return bitpix == 16 ? -32768 : INT32_MIN; }
 
 // The type the ni x nj corner of a frame (rows of nu words) needs under
 // bscale and bzero: 16 bits when every value fits, else 32 bits.  When a
 // value does not fit 32 bits either, or the scale is 0 or not finite, the
 // values are written unscaled (scale 1, offset 0), in 16 bits when they
-// fit.  Nothing is ever wrapped around.
+// fit.  Nothing is ever wrapped around.  With blank pixels the lowest file
+// value of the type is theirs: a value that would be written as it needs
+// the next type (or no scale).
 FitsScaling fitsscaling(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero);
 
 // The 16-bit file value of pixel p: (p - bzero) / bscale in single
@@ -39,9 +49,10 @@ std::int32_t fitsvalue16(std::int32_t p, float bscale, float bzero);
 // The ni x nj corner of a frame (rows of nu words) as 16-bit file values
 // (fitsvalue16) into out, row after row, with the bytes of each value
 // exchanged when swap is set.  False when a value does not fit 16 bits
-// (out is then incomplete).
+// (out is then incomplete).  With blanks, a blank pixel is written as
+// fits_blank_value(16) and a value must fit above it.
 bool pack16(const std::int32_t* picture, int nu, int ni, int nj, float bscale, float bzero, bool swap,
-            std::int16_t* out);
+            std::int16_t* out, bool blanks = false);
 
 // What fitsdataout did.
 struct FitsDataResult {
@@ -57,20 +68,23 @@ struct FitsDataResult {
 // the little-endian machines the system runs on; any other value keeps the
 // machine's order.  16-bit values are computed as fitsvalue16; 32-bit
 // values in double precision.  A value beyond the type's range is held at
-// its limit and counted, never wrapped.  A corner larger than the frame
-// writes nothing (ok false).
+// its limit and counted, never wrapped.  With blanks (the header names the
+// blank value), a blank pixel is written as fits_blank_value(bitpix) and a
+// value is held above it.  A corner larger than the frame writes nothing
+// (ok false).
 FitsDataResult fitsdataout(std::ostream& out, int h, const std::int32_t* picture, int nu, int nv, int ni, int nj,
-                           int ibyte, float bscale, float bzero, int bitpix = 16);
+                           int ibyte, float bscale, float bzero, int bitpix = 16, bool blanks = false);
 
 // Builds block 1 of the working header as the minimal header for an
 // ni x nj picture with the working header's bscale and bzero and the first
-// 20 characters of objnam as OBJECT.  The block count is not changed.  nfr
-// and ipar are not used.
-void makefhd(int nfr, int ni, int nj, int ipar, std::string_view objnam, int bitpix = 16);
+// 20 characters of objnam as OBJECT; with blanks a BLANK card follows
+// BZERO.  The block count is not changed.  nfr and ipar are not used.
+void makefhd(int nfr, int ni, int nj, int ipar, std::string_view objnam, int bitpix = 16, bool blanks = false);
 
 // Builds the same header into block (2880 characters) with the given
 // offset and scale and all 36 characters of objnam as OBJECT.
-void makefhd1(int ni, int nj, std::string_view objnam, std::string& block, float bzero, float bscale, int bitpix = 16);
+void makefhd1(int ni, int nj, std::string_view objnam, std::string& block, float bzero, float bscale, int bitpix = 16,
+              bool blanks = false);
 
 // Exchanges the bytes of each pair of the first nbyte bytes (nbyte even).
 void byte_swap(void* buffer, std::size_t nbyte);

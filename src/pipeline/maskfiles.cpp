@@ -51,24 +51,23 @@ std::string pointing_of(std::string_view name) {
     return n.substr(0, n.find('_'));
 }
 
-// Writes the nii x njj mask row by row into the current unit.
+// Writes the nii x njj mask into the current unit (blank pixels marked
+// as the library writer marks them).
 void write_rows(fitsfile* f, int nii, int njj, const std::int32_t* ixmask, int nu, int& st) {
-    for (int j = 1; j <= njj && st == 0; ++j) {
-        const std::int32_t* row = ixmask + static_cast<std::ptrdiff_t>(j - 1) * nu;
-        fits_write_img(f, TINT, static_cast<LONGLONG>(j - 1) * nii + 1, nii, const_cast<std::int32_t*>(row), &st);
-    }
+    fits_write_frame(f, ixmask, nu, nii, njj, st);
 }
 
 // A file made from a template carries the template's checksums, which no
-// longer match its zero data, and its scaling: every unit loses the
-// checksums and gets scale 1 and offset 0, so that its zero data read as
-// 0 (usable) and the masks are stored as they are.
+// longer match its zero data, its scaling and its BLANK value: every unit
+// loses the checksums and the BLANK (ZBLANK) card and gets scale 1 and
+// offset 0, so that its zero data read as 0 (usable) and the masks are
+// stored as they are.
 void plain_units(fitsfile* f) {
     int n = 0, st = 0;
     fits_get_num_hdus(f, &n, &st);
     for (int k = 1; k <= n && st == 0; ++k) {
         fits_movabs_hdu(f, k, nullptr, &st);
-        for (const char* key : {"CHECKSUM", "DATASUM"}) {
+        for (const char* key : {"CHECKSUM", "DATASUM", "BLANK", "ZBLANK"}) {
             int dst = 0;
             fits_delete_key(f, key, &dst);
         }

@@ -3,15 +3,18 @@
 
 #include <fitsio.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
+#include "picfile/fitslib.h"
 #include "picfile/fitsread.h"
 
 namespace xov {
@@ -40,10 +43,16 @@ bool outstamp(std::span<const float> array, int ni, int nj, float obstime, float
     }
     // The reals rounded to the file's 32-bit integers, half away from zero
     // (the library would truncate them); a value that does not fit is not
-    // written at all.
+    // written at all.  A pixel without a value (NaN, or a blank pixel of the
+    // frame cut out, which arrives as the lowest 32-bit value) is written
+    // as one (BLANK).
     std::vector<std::int32_t> buf(n);
     for (std::size_t k = 0; k < n; ++k) {
         const float v = array[k];
+        if (std::isnan(v) || v == static_cast<float>(kBlankPixel)) {
+            buf[k] = kBlankPixel;
+            continue;
+        }
         if (!(v >= -2147483648.0f && v < 2147483648.0f)) {
             outln(" *** stamp value beyond 32-bit integers, " + name + " not written");
             return false;
@@ -65,7 +74,7 @@ bool outstamp(std::span<const float> array, int ni, int nj, float obstime, float
     }
     long naxes[2] = {ni, nj};
     fits_write_grphdr(f, 1, LONG_IMG, 2, naxes, 0, 1, 1, &st);
-    fits_write_img(f, TINT, 1, static_cast<LONGLONG>(n), buf.data(), &st);
+    fits_write_frame(f, buf.data(), ni, ni, nj, st);
     fits_write_key_fixflt(f, "EXPTIME", obstime, 2, "Total Exposure Time", &st);
     fits_write_key_fixflt(f, "GAIN", ccdgain, 3, " CCD gain ", &st);
     fits_write_key_fixflt(f, "RDNOISE", rdnoise, 2, " Read noise ", &st);

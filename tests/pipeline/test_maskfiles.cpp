@@ -15,6 +15,7 @@
 #include "common/xovarm.h"
 #include "objects/posfile.h"
 #include "pipeline/maskfiles.h"
+#include "support/blankframe.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/picture.h"
@@ -124,6 +125,42 @@ TEST_F(MaskFiles, MultiExtensionChipNInExtensionN) {
         for (const int v : r.pix) n += v;
         EXPECT_EQ(n, 1) << chip;
         EXPECT_EQ(r.pix[static_cast<std::size_t>(6 * kSide + chip - 1)], 1) << chip;
+    }
+    EXPECT_TRUE(xovtest::verified("D3_mk.fits"));
+}
+
+// Chips whose headers carry a BLANK card (here BLANK = 0, as some
+// cameras mark the no-data edges): the mask file made from them as a
+// template keeps no BLANK card, so that its 0 (usable) pixels, written or
+// left as the template's zero data, read as 0 and not as pixels without a
+// value in a reader that honours BLANK.
+TEST_F(MaskFiles, TemplateBlankCardDoesNotBlankTheMask) {
+    {
+        fitsfile* f = nullptr;
+        int st = 0;
+        fits_open_file(&f, "D3_g.fits", READWRITE, &st);
+        for (int hdu = 2; hdu <= 13 && st == 0; ++hdu) {
+            fits_movabs_hdu(f, hdu, nullptr, &st);
+            fits_update_key_lng(f, "BLANK", 0, "no data", &st);
+        }
+        fits_close_file(f, &st);
+        ASSERT_EQ(st, 0);
+    }
+    pipeparm.imaskout = 2;
+    mask_frame(0);
+    pc.at(5, 7, 3) = 1;
+    run("1");
+    for (const int chip : {1, 2}) {
+        SCOPED_TRACE(chip);
+        const std::string unit = "D3_mk.fits[" + std::to_string(chip) + "]";
+        const xovtest::FitsRead r = xovtest::read_fits(unit);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.keys.count("BLANK"), 0u);
+        const xovtest::RealPicture got = xovtest::read_fits_real(unit);
+        ASSERT_EQ(got.v.size(), static_cast<std::size_t>(kSide * kSide));
+        for (int j = 1; j <= kSide; ++j)
+            for (int i = 1; i <= kSide; ++i)
+                ASSERT_EQ(got.at(i, j), chip == 1 && i == 5 && j == 7 ? 1.0 : 0.0) << i << "," << j;
     }
     EXPECT_TRUE(xovtest::verified("D3_mk.fits"));
 }

@@ -13,6 +13,7 @@
 #include "photometry/phmread.h"
 #include "psf/outstamp.h"
 #include "psf/psfstamp.h"
+#include "support/blankframe.h"
 #include "support/fitsfixture.h"
 #include "support/lists.h"
 #include "support/picture.h"
@@ -190,9 +191,31 @@ TEST(Outstamp, ValueBeyondIntegersIsNotWritten) {
     EXPECT_FALSE(outstamp(v, 2, 1, 1.0f, 1.0f, 1.0f, 1, "big.fits", "x"));
     EXPECT_FALSE(tmp.dir().exists("big.fits"));
     EXPECT_GE(find_line(cap.lines(), " *** stamp value beyond 32-bit integers, big.fits not written"), 0);
-    const std::vector<float> nan = {std::nanf("")};
-    EXPECT_FALSE(outstamp(nan, 1, 1, 1.0f, 1.0f, 1.0f, 1, "nan.fits", "x"));
-    EXPECT_FALSE(tmp.dir().exists("nan.fits"));
+}
+
+// A pixel without a value (NaN, or a blank pixel of the frame the stamp
+// was cut from, which arrives as the lowest 32-bit value) is written as a
+// pixel without a value (BLANK), never as a number.
+TEST(Outstamp, PixelsWithoutAValueAreWrittenBlank) {
+    InTempDir tmp;
+    const std::vector<float> v = {88.0f, std::nanf(""), -2147483648.0f, 91.0f, -2147483520.0f, 90.0f};
+    ConsoleCapture cap("");
+    ASSERT_TRUE(outstamp(v, 3, 2, 1.0f, 1.0f, 1.0f, 1, "gap.fits", "x"));
+    const std::string path = tmp.dir().file("gap.fits");
+    EXPECT_TRUE(xovtest::verified(path));
+    const xovtest::FitsRead r = xovtest::read_fits(path);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.keys.at("BLANK"), "-2147483648");
+    const xovtest::RealPicture got = xovtest::read_fits_real(path);
+    ASSERT_EQ(got.status, 0);
+    ASSERT_EQ(got.v.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        const bool blank = k == 1 || k == 2;
+        EXPECT_EQ(std::isnan(got.v[k]), blank) << k;
+        if (!blank) {
+            EXPECT_EQ(got.v[k], static_cast<double>(v[k])) << k;
+        }
+    }
 }
 
 }  // namespace
