@@ -133,3 +133,81 @@ TEST(BlankCuts, ACutThroughTheBlockHasNoPointsThereAndAllBlankBandsSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pixel the written file holds without a value: NaN, or the lowest
+// 32-bit value that a writer without a BLANK card leaves there.
+bool no_value(double v) { return std::isnan(v) || v == -2147483648.0; }
+
+// A long-slit spectrum of 40 x 30 reals, dispersion along J: object
+// columns 18..22, sky windows 5..14 and 26..35 on a sky of -5 (a frame
+// already sky-subtracted once) with a slope; blank pixels in the object
+// window, in a sky window and across the whole object at J 18.
+constexpr int kSi = 40, kSj = 30;
+bool slit_blank(int i, int j) { return (i == 20 && j == 15) || (i == 7 && j == 16) || (j == 18 && i >= 18 && i <= 22); }
+double slit_pixel(int i, int j) {
+    const double skyv = -5.0 + 0.1 * j + (i % 3);
+    return i >= 18 && i <= 22 ? skyv + 100.0 * j : skyv;
+}
+
+void write_slit(const TempDir& dir) {
+    xovtest::FitsUnit u;
+    u.w = kSi;
+    u.h = kSj;
+    u.bitpix = FLOAT_IMG;
+    u.real = [](int i, int j) { return slit_blank(i, j) ? std::nan("") : std::round(slit_pixel(i, j)); };
+    ASSERT_EQ(xovtest::write_fits(dir.file("slit.fits"), {u}), 0);
+}
+
+TEST(BlankCuts, SpectrumAndSlitSkyLeaveBlankPixelsOut) {
+    TempDir dir;
+    write_slit(dir);
+    dir.write("keys.txt", "15 1 w\n15 1 q\n");
+    const XovRun r = run_xov(dir,
+                             "rdis 1 slit\nxspy 1\n18 22\n5 14\n26 35\n11 20\nsp\n"
+                             "sksy 1\n5 14\n26 35\n11 20\nwdis 1 sub\nsub\nstop\n",
+                             plot_env(dir));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const xovtest::RealPicture f = xovtest::read_fits_real(dir.file("slit.fits"));
+    // The spectrum: the object's valued pixels' mean times its width, less
+    // the width times the valued sky pixels' mean; J 18 has no object pixel.
+    std::vector<Point> want;
+    for (int j = 11; j <= 20; ++j) {
+        double o = 0, s = 0;
+        int no = 0, ns = 0;
+        for (int i = 5; i <= 35; ++i) {
+            const double v = f.at(i, j);
+            if (std::isnan(v)) continue;
+            if (i >= 18 && i <= 22) o += v, ++no;
+            if (i <= 14 || i >= 26) s += v, ++ns;
+        }
+        if (no > 0) want.push_back({static_cast<float>(j), 5.0 * (o / no - s / ns)});
+    }
+    const xovtest::PlotDump d = read_plot_dump(dir, "sp");
+    ASSERT_EQ(d.y.size(), want.size()) << r.output;
+    for (std::size_t q = 0; q < want.size(); ++q) {
+        EXPECT_EQ(d.x[q], want[q].x) << q;
+        EXPECT_NEAR(d.y[q], want[q].y, 1e-3) << q;
+    }
+    // The sky subtraction: blank pixels stay blank, the others lose their
+    // row's rounded sky (the valued sky pixels' mean).
+    const xovtest::RealPicture out = xovtest::read_fits_real(dir.file("sub.fits"));
+    ASSERT_EQ(out.status, 0) << r.output;
+    for (int j = 11; j <= 20; ++j) {
+        double s = 0;
+        int ns = 0;
+        for (int i = 5; i <= 35; ++i)
+            if ((i <= 14 || i >= 26) && !std::isnan(f.at(i, j))) s += f.at(i, j), ++ns;
+        const double isky = std::round(s / ns);
+        for (int i = 5; i <= 35; ++i) {
+            if (slit_blank(i, j)) {
+                EXPECT_TRUE(no_value(out.at(i, j))) << i << "," << j << " holds " << out.at(i, j);
+            } else {
+                EXPECT_EQ(out.at(i, j), f.at(i, j) - isky) << i << "," << j;
+            }
+        }
+    }
+}
+
+}  // namespace
