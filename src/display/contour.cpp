@@ -336,8 +336,14 @@ bool draw(const ContourPlot& pl, std::string_view dev, const Window& w) {
                                  pl.tr[3] + pl.tr[4] * static_cast<float>(iex), -pl.tr[4], 0.0f};
     std::array<float, kMaxLevels> lev{};
     for (int k = 1; k <= pl.nlev; ++k) lev[static_cast<std::size_t>(k - 1)] = clevel.ctl(k);
-    pgcons(std::span<const float>(work).first(static_cast<std::size_t>(iex) * static_cast<std::size_t>(jex)), iex, jex, 1,
-           iex, 1, jex, std::span<const float>(lev).first(static_cast<std::size_t>(pl.nlev)), t);
+    const std::span<const float> a = std::span<const float>(work).first(static_cast<std::size_t>(iex) * static_cast<std::size_t>(jex));
+    const std::span<const float> c = std::span<const float>(lev).first(static_cast<std::size_t>(pl.nlev));
+    // Blank pixels hold no data: no contour is drawn through a cell that
+    // touches one (else the edge of a blank area would be drawn as a cliff).
+    if (std::find(a.begin(), a.end(), kBlankReal) != a.end())
+        pgconb(a, iex, jex, 1, iex, 1, jex, c, t, kBlankReal);
+    else
+        pgcons(a, iex, jex, 1, iex, 1, jex, c, t);
     if (!pl.title.empty()) pglab("", "", pl.title);
     return true;
 }

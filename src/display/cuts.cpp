@@ -1,8 +1,11 @@
 #include "display/cuts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frameloaded.h"
@@ -76,20 +79,77 @@ void widen(float& lo, float& hi) {
     hi += 1.0f;
 }
 
-// Sums of the rows ka..kb of frame nfr, one per column: the rows are
-// added in row order.
+// Sums of the valued pixels of the rows ka..kb of frame nfr, one per
+// column, and how many there are: the rows are added in row order.
 std::vector<std::int64_t> sum1, sum2;
-void rowsums(const Pics& p, int nfr, int ka, int kb, std::vector<std::int64_t>& sum) {
+std::vector<int> cnt1, cnt2;
+void rowsums(const Pics& p, int nfr, int ka, int kb, std::vector<std::int64_t>& sum, std::vector<int>& cnt) {
     const int ni = pic.nii(nfr);
     sum.assign(static_cast<std::size_t>(ni), 0);
+    cnt.assign(static_cast<std::size_t>(ni), 0);
     std::int64_t* s = sum.data();
+    int* c = cnt.data();
     for (int j = ka; j <= kb; ++j) {
         const std::int32_t* row = p.row(j, nfr).data();
-        for (int i = 0; i < ni; ++i) s[i] += row[i];
+        for (int i = 0; i < ni; ++i) {
+            const bool valued = !is_blank(row[i]);
+            s[i] += valued ? row[i] : 0;
+            c[i] += valued;
+        }
     }
 }
 
+// Draws the profile as a line broken where points are missing: a gap in
+// the abscissae (a step other than 1) is left open.
+void draw_runs(std::span<const float> p, std::span<const float> x) {
+    std::size_t a = 0;
+    for (std::size_t k = 1; k <= p.size(); ++k) {
+        if (k < p.size() && std::fabs(std::fabs(p[k] - p[k - 1]) - 1.0f) < 0.5f) continue;
+        pgline(p.subspan(a, k - a), x.subspan(a, k - a));
+        a = k;
+    }
+}
+
+// Whether the bilinear sample k of the cut from (i1, j1) towards (i2, j2)
+// takes a blank pixel with a weight other than 0: the steps and the
+// neighbours are those of the sampler of the cut (mkline), a neighbour
+// beyond the picture's edge being the nearest pixel inside.
+std::vector<char> blank_samples(const Pics& p, int nfr, int i1, int j1, int i2, int j2, int npt) {
+    std::vector<char> out(static_cast<std::size_t>(std::max(npt, 0)), 0);
+    const long long dx = static_cast<long long>(i2) - i1, dy = static_cast<long long>(j2) - j1;
+    const float length = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    if (length == 0.0f) return out;
+    const float di = static_cast<float>(dx) / length, dj = static_cast<float>(dy) / length;
+    const int ilast = std::min(pic.nii(nfr), p.nu), jlast = std::min(pic.njj(nfr), p.nv);
+    const auto blank = [&](int i, int j) { return is_blank(p.ix(std::clamp(i, 1, ilast), std::clamp(j, 1, jlast), nfr)); };
+    float x = static_cast<float>(i1), y = static_cast<float>(j1);
+    for (int k = 0; k < npt; ++k) {
+        x += di;
+        y += dj;
+        const int a = nint(x), b = nint(y);
+        const float fx = x - static_cast<float>(a), fy = y - static_cast<float>(b);
+        const int a1 = fx >= 0.0f ? a + 1 : a - 1, b1 = fy >= 0.0f ? b + 1 : b - 1;
+        const bool u = fx != 0.0f, w = fy != 0.0f;
+        out[static_cast<std::size_t>(k)] = blank(a, b) || (u && blank(a1, b)) || (w && blank(a, b1)) || (u && w && blank(a1, b1));
+    }
+    return out;
+}
+
+constexpr float kNoPoint = std::numeric_limits<float>::quiet_NaN();
+
 }  // namespace
+
+void drop_nopoints(std::vector<float>& y, std::vector<float>& x) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        if (std::isnan(y[k])) continue;
+        y[n] = y[k];
+        x[n] = x[k];
+        ++n;
+    }
+    y.resize(n);
+    x.resize(n);
+}
 
 bool clipband(int& a, int& b, int n) {
     if (a > b) std::swap(a, b);
@@ -101,18 +161,25 @@ bool clipband(int& a, int& b, int n) {
 
 void bandprof(const Pics& p, int nfr, int ka, int kb, int ipar, std::vector<float>& y) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    const double n = static_cast<double>(kb - ka + 1);
+    // Each point is the mean of its valued pixels; a point whose pixels
+    // are all blank has no value (NaN).
     if (ipar == kCutRows) {
-        rowsums(p, nfr, ka, kb, sum1);
+        rowsums(p, nfr, ka, kb, sum1, cnt1);
         y.resize(static_cast<std::size_t>(ni));
-        for (int i = 0; i < ni; ++i) y[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<double>(sum1[static_cast<std::size_t>(i)]) / n);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = cnt1[i] > 0 ? static_cast<float>(static_cast<double>(sum1[i]) / cnt1[i]) : kNoPoint;
     } else {
         y.resize(static_cast<std::size_t>(nj));
         for (int j = 1; j <= nj; ++j) {
             const std::int32_t* row = p.row(j, nfr).data();
             std::int64_t s = 0;
-            for (int i = ka - 1; i < kb; ++i) s += row[i];
-            y[static_cast<std::size_t>(j - 1)] = static_cast<float>(static_cast<double>(s) / n);
+            int n = 0;
+            for (int i = ka - 1; i < kb; ++i) {
+                const bool valued = !is_blank(row[i]);
+                s += valued ? row[i] : 0;
+                n += valued;
+            }
+            y[static_cast<std::size_t>(j - 1)] = n > 0 ? static_cast<float>(static_cast<double>(s) / n) : kNoPoint;
         }
     }
 }
@@ -135,7 +202,7 @@ void graphcut(std::string& device, int& ipinit, int k1, int k2, float rmin1, flo
     for (;;) {
         pgenv(xmin, xmax, ymin, ymax, 0, 0);
         pglab(" pixel", "ADU", top);
-        pgline(p, x);
+        draw_runs(p, x);
         int code = kCurPosition;
         for (;;) {
             code = itacurb(xmin, xmax, ymin, ymax, cx, cy, p, x, device, ipinit);
@@ -194,11 +261,16 @@ bool cscut(int nfr, int ka, int kb, std::string_view str1, std::string_view str2
         break;
     }
     bandprof(p, nfr, ka, kb, ipar, prof);
+    count_abscissae(static_cast<int>(prof.size()));
+    drop_nopoints(prof, absc);
     const int nn = static_cast<int>(prof.size());
+    if (nn == 0) {
+        outln(kOnlyBlankPixels);
+        return true;
+    }
     if (igraph != 0) {
         float lo = 40000.0f, hi = 0.0f;
         minmax(prof, lo, hi);
-        count_abscissae(nn);
         float v = 0.0f;
         const bool number = isblank_text(str1) || read_real(trimr(str1), v);
         std::string device(number ? str2 : str1);
@@ -242,16 +314,33 @@ bool nodshuf(int nfr, const Pics& p) {
     };
     if (!band("   Enter limits in y for negative spectrum [", nass_neg, 1, std::max(1, nj / 2))) return true;
     if (!band("   Enter limits in y for positive spectrum [", nass_pos, std::min(nj, nj / 2 + 1), nj)) return true;
-    rowsums(p, nfr, nass_neg[0], nass_neg[1], sum1);
-    rowsums(p, nfr, nass_pos[0], nass_pos[1], sum2);
-    const double n = (nass_neg[1] - nass_neg[0] + 1) + (nass_pos[1] - nass_pos[0] + 1);
+    rowsums(p, nfr, nass_neg[0], nass_neg[1], sum1, cnt1);
+    rowsums(p, nfr, nass_pos[0], nass_pos[1], sum2, cnt2);
+    const int nneg = nass_neg[1] - nass_neg[0] + 1, npos = nass_pos[1] - nass_pos[0] + 1;
+    const double n = nneg + npos;
     prof.resize(static_cast<std::size_t>(ni));
-    for (std::size_t i = 0; i < prof.size(); ++i) prof[i] = static_cast<float>(static_cast<double>(sum2[i] - sum1[i]) / n);
+    // Each band's sum is its valued pixels' mean times its rows, so that a
+    // blank pixel counts as the band's mean there, not as a value; a column
+    // with no valued pixel in either band has no point.
+    for (std::size_t i = 0; i < prof.size(); ++i) {
+        if (cnt1[i] == 0 || cnt2[i] == 0) {
+            prof[i] = kNoPoint;
+            continue;
+        }
+        const double neg = cnt1[i] == nneg ? static_cast<double>(sum1[i]) : static_cast<double>(sum1[i]) * nneg / cnt1[i];
+        const double pos = cnt2[i] == npos ? static_cast<double>(sum2[i]) : static_cast<double>(sum2[i]) * npos / cnt2[i];
+        prof[i] = static_cast<float>(cnt1[i] == nneg && cnt2[i] == npos ? static_cast<double>(sum2[i] - sum1[i]) / n : (pos - neg) / n);
+    }
+    count_abscissae(ni);
+    drop_nopoints(prof, absc);
+    if (prof.empty()) {
+        outln(kOnlyBlankPixels);
+        return true;
+    }
     float lo = 100000.0f, hi = -100000.0f;
     minmax(prof, lo, hi);
-    count_abscissae(ni);
     std::string device = plotdev.splot;
-    graphcut(device, plotdev.ipinit, nass_neg[0], nass_neg[1], lo, hi, std::max(ni, 1), prof, absc, kCutRows);
+    graphcut(device, plotdev.ipinit, nass_neg[0], nass_neg[1], lo, hi, static_cast<int>(prof.size()), prof, absc, kCutRows);
     return true;
 }
 
@@ -300,9 +389,19 @@ bool p2ptcut(std::array<int, 5> nfra, const Pics& p) {
     // Two equal points: the sampler has said so, and there is nothing to plot.
     if (npt <= 0) return true;
     prof.resize(static_cast<std::size_t>(npt));
-    float lo = prof.front(), hi = prof.front();
-    minmax(prof, lo, hi);
+    // A sample that takes a blank pixel has no value.
+    const std::vector<char> blank = blank_samples(p, nfr, pt1[0], pt1[1], pt2[0], pt2[1], npt);
+    for (int k = 0; k < npt; ++k)
+        if (blank[static_cast<std::size_t>(k)]) prof[static_cast<std::size_t>(k)] = kNoPoint;
     count_abscissae(npt);
+    drop_nopoints(prof, absc);
+    npt = static_cast<int>(prof.size());
+    if (npt == 0) {
+        outln(kOnlyBlankPixels);
+        return true;
+    }
+    float lo = prof.front(), hi = lo;
+    minmax(prof, lo, hi);
     std::string device = plotdev.splot;
     graphcut(device, plotdev.ipinit, pt1[0], pt1[1], lo, hi, npt, prof, absc, kCutPoints);
     return true;

@@ -17,6 +17,10 @@ namespace xov {
 // Cut kinds: the plot title they choose.
 enum : int { kCutRows = 0, kCutColumns = 1, kCutPoints = 2 };
 
+// Takes the points without a value (NaN) out of the profile y and their
+// abscissae out of x, the others closing up in their order.
+void drop_nopoints(std::vector<float>& y, std::vector<float>& x);
+
 // Puts the limits a, b in order and clips them to 1..n; false when the
 // band has no pixel inside 1..n.
 bool clipband(int& a, int& b, int n);

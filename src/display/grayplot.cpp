@@ -505,6 +505,14 @@ void gray_image(std::span<const float> w, const GrayMap& m, float bg, float fg) 
     const std::array<float, 2> l{0.0f, 1.0f};
     pgctab(l, r, g, b, 1.0f, 0.5f);
     const int iex = m.s.iex(), jex = m.s.jex();
+    // A blank pixel is drawn as the background, the colour of the lower
+    // limit, whatever the limits: never as a value of the scale.
+    if (std::find(w.begin(), w.end(), kBlankReal) != w.end()) {
+        static std::vector<float> shown;
+        shown.assign(w.begin(), w.end());
+        std::replace(shown.begin(), shown.end(), kBlankReal, bg);
+        w = shown;
+    }
     pgimag(w, iex, jex, 1, iex, 1, jex, bg, fg, m.array_tr());
 }
 

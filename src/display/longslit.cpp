@@ -5,6 +5,7 @@
 #include <utility>
 #include <array>
 #include <climits>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,24 +27,37 @@ namespace {
 // The limits last answered, per routine and axis, offered as defaults.
 std::array<SlitLimits, 2> last_sub{}, last_ext{};
 
-// Sums over the slit positions t1..t2 for every spectral pixel s1..s2,
-// added into sum (one entry per spectral pixel).  With the dispersion
-// along I the slit positions are rows, added one after the other; along J
-// each spectral pixel is a row and its slit positions lie side by side.
-void slitsums(const Pics& p, int nfr, int ipar, int s1, int s2, int t1, int t2, std::vector<std::int64_t>& sum) {
+// Sums of the valued pixels over the slit positions t1..t2 for every
+// spectral pixel s1..s2, added into sum, and their count added into cnt
+// (one entry per spectral pixel).  With the dispersion along I the slit
+// positions are rows, added one after the other; along J each spectral
+// pixel is a row and its slit positions lie side by side.
+void slitsums(const Pics& p, int nfr, int ipar, int s1, int s2, int t1, int t2, std::vector<std::int64_t>& sum,
+              std::vector<int>& cnt) {
     std::int64_t* acc = sum.data();
+    int* c = cnt.data();
     const int ns = s2 - s1 + 1;
     if (ipar == 0) {
         for (int t = t1; t <= t2; ++t) {
             const std::int32_t* row = p.row(t, nfr).data() + (s1 - 1);
-            for (int k = 0; k < ns; ++k) acc[k] += row[k];
+            for (int k = 0; k < ns; ++k) {
+                const bool valued = !is_blank(row[k]);
+                acc[k] += valued ? row[k] : 0;
+                c[k] += valued;
+            }
         }
     } else {
         for (int k = 0; k < ns; ++k) {
             const std::int32_t* row = p.row(s1 + k, nfr).data();
             std::int64_t a = 0;
-            for (int t = t1 - 1; t < t2; ++t) a += row[t];
+            int n = 0;
+            for (int t = t1 - 1; t < t2; ++t) {
+                const bool valued = !is_blank(row[t]);
+                a += valued ? row[t] : 0;
+                n += valued;
+            }
             acc[k] += a;
+            c[k] += n;
         }
     }
 }
@@ -66,7 +80,10 @@ void window_skies(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::ve
                 const std::int32_t x = ipar == 0 ? p.ix(sp, t, nfr) : p.ix(t, sp, nfr);
                 if (!is_blank(x)) v.push_back(x);
             }
-        if (v.empty()) continue;
+        if (v.empty()) {
+            sky[static_cast<std::size_t>(k)] = std::nan("");  // no valued sky pixel: no sky
+            continue;
+        }
         dev = v;
         const auto mid = dev.begin() + static_cast<std::ptrdiff_t>(dev.size() / 2);
         std::nth_element(dev.begin(), mid, dev.end());
@@ -85,14 +102,17 @@ void window_skies(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::ve
     }
 }
 
-// The difference is kept inside the pixel range rather than wrapped.
+// The difference is kept inside the pixel values rather than wrapped (a
+// value never becomes the blank marker); a blank pixel stays blank.
 std::int32_t minus(std::int32_t v, int d) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - d, INT32_MIN, INT32_MAX));
+    if (is_blank(v)) return v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(v) - d, kLowestInt, INT32_MAX));
 }
 
 // Work sums and skies of the spectral pixels, kept for reuse between
 // commands.
 std::vector<std::int64_t> objsum;
+std::vector<int> objcnt;
 std::vector<double> skymean;
 std::vector<int> skyint;
 
@@ -168,7 +188,10 @@ void skysubtract(const Pics& p, int nfr, int ipar, const SlitLimits& s) {
     window_skies(p, nfr, ipar, s, skymean);
     skyint.resize(static_cast<std::size_t>(ns));
     for (int k = 0; k < ns; ++k) {
-        const int isky = nint(skymean[static_cast<std::size_t>(k)]);
+        // A spectral pixel whose sky windows hold no valued pixel has no
+        // sky: nothing is taken from it.
+        const double m = skymean[static_cast<std::size_t>(k)];
+        const int isky = std::isnan(m) ? 0 : nint(m);
         skyint[static_cast<std::size_t>(k)] = isky;
         outln(ff(k + 1, s.isp1 + k, isky));
     }
@@ -193,12 +216,20 @@ void extractspec(const Pics& p, int nfr, int ipar, const SlitLimits& s, std::vec
     const double width = s.iob2 - s.iob1 + 1;
     const int ns = std::max(s.isp2 - s.isp1 + 1, 0);
     objsum.assign(static_cast<std::size_t>(ns), 0);
+    objcnt.assign(static_cast<std::size_t>(ns), 0);
     spec.resize(static_cast<std::size_t>(ns));
     if (ns == 0) return;
-    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.iob1, s.iob2, objsum);
+    slitsums(p, nfr, ipar, s.isp1, s.isp2, s.iob1, s.iob2, objsum, objcnt);
     window_skies(p, nfr, ipar, s, skymean);
-    for (std::size_t k = 0; k < spec.size(); ++k)
-        spec[k] = static_cast<float>(static_cast<double>(objsum[k]) - width * skymean[k]);
+    // The object's blank pixels count as the mean of its valued ones at
+    // that spectral pixel; a point with no valued object or sky pixel has
+    // no value (NaN).
+    for (std::size_t k = 0; k < spec.size(); ++k) {
+        const double sum = objcnt[k] == width ? static_cast<double>(objsum[k])
+                                              : static_cast<double>(objsum[k]) * width / std::max(objcnt[k], 1);
+        spec[k] = objcnt[k] > 0 && !std::isnan(skymean[k]) ? static_cast<float>(sum - width * skymean[k])
+                                                             : std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 bool spskysub(int nfr, int ipar, const Pics& p) {
@@ -229,12 +260,17 @@ bool specext(int nfr, int ipar, const Pics& p) {
     absc.clear();
     float lo = 10000.0f, hi = -10000.0f;
     for (int sp = s.isp1; sp <= s.isp2; ++sp) absc.push_back(static_cast<float>(sp));
+    drop_nopoints(spec, absc);
+    if (spec.empty()) {
+        outln(kOnlyBlankPixels);
+        return true;
+    }
     for (float v : spec) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     std::string device = plotdev.splot;
-    graphcut(device, plotdev.ipinit, s.isp1, s.isp2, lo, hi, s.isp2 - s.isp1 + 1, spec, absc, ipar);
+    graphcut(device, plotdev.ipinit, s.isp1, s.isp2, lo, hi, static_cast<int>(spec.size()), spec, absc, ipar);
     return true;
 }
 

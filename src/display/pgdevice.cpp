@@ -633,6 +633,36 @@ void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     drawn(entry);
 }
 
+void pgconb(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
+            const std::array<float, 6>& tr, float blank) {
+    if (!array_ranges(a, idim, jdim, i1, i2, j1, j2)) return;
+    const int nc = static_cast<int>(c.size());
+    const ArrayCall l = library_form(a, idim, jdim, i1, i2, j1, j2, tr);
+    // The library's own blanking call ignores the blank value, so the cells
+    // whose four corners hold values are contoured strip by strip (each
+    // cell's lines depend on its corners alone, as in one call).
+    const float* v = l.a.data();
+    const auto at = [&](int i, int j) { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(l.idim) + static_cast<std::size_t>(i - 1)]; };
+    for (int j = l.j1; j < l.j2; ++j) {
+        for (int i = l.i1; i < l.i2;) {
+            const auto valued = [&](int q) { return at(q, j) != blank && at(q + 1, j) != blank && at(q, j + 1) != blank && at(q + 1, j + 1) != blank; };
+            if (!valued(i)) {
+                ++i;
+                continue;
+            }
+            int e = i;
+            while (e + 1 < l.i2 && valued(e + 1)) ++e;
+            cpgcons(v, l.idim, l.jdim, i, e + 1, j, j + 1, c.data(), nc, l.tr.data());
+            i = e + 1;
+        }
+    }
+    std::string entry = array_entry("pgconb", idim, jdim, i1, i2, j1, j2) + " " + std::to_string(nc);
+    for (const float v : c) entry += " " + num(v);
+    entry += " /";
+    for (const float v : tr) entry += " " + num(v);
+    drawn(entry);
+}
+
 void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, float a1, float a2,
             const std::array<float, 6>& tr) {
     if (!array_ranges(a, idim, jdim, i1, i2, j1, j2) || i1 > i2 || j1 > j2) return;
@@ -643,6 +673,15 @@ void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     cpgimag(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, a1, b, l.tr.data());
     std::string entry = array_entry("pgimag", idim, jdim, i1, i2, j1, j2) + " " + num(a1) + " " + num(a2) + " /";
     for (const float v : tr) entry += " " + num(v);
+    // The smallest and largest value drawn, after a "|".
+    float lo = a[static_cast<std::size_t>(j1 - 1) * static_cast<std::size_t>(idim) + static_cast<std::size_t>(i1 - 1)], hi = lo;
+    for (int j = j1; j <= j2; ++j)
+        for (int i = i1; i <= i2; ++i) {
+            const float v = a[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(idim) + static_cast<std::size_t>(i - 1)];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    entry += " | " + num(lo) + " " + num(hi);
     drawn(entry);
 }
 

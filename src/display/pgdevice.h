@@ -103,6 +103,10 @@ void pgiden();
 // line holds every level.
 void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
             const std::array<float, 6>& tr);
+// As pgcons, but no contour crosses a cell with a corner equal to blank
+// (the log line names pgconb).
+void pgconb(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1, int j2, std::span<const float> c,
+            const std::array<float, 6>& tr, float blank);
 // Image of the array a (idim x jdim, first index fastest) over the
 // elements i1..i2, j1..j2 (1-based): the value a1 in the first colour of
 // the table set by pgctab, a2 in the last, linear between; element (i, j)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
 #include "display/pgdevice.h"
@@ -18,13 +19,14 @@ bool on_frame(int nfr, int i, int j, const Pics& p) {
 
 int section_to_reals(const Pics& p, int nfr, const PlotSection& s, std::span<float> work) {
     const int iex = s.iex();
-    int peak = p.ix(s.ibeg, s.jbeg, nfr);
+    int peak = kBlankPixel;
     for (int j = s.jbeg; j <= s.jend; ++j) {
         const std::int32_t* row = &p.ix(s.ibeg, j, nfr);
         float* dst = work.data() + static_cast<std::size_t>(j - s.jbeg) * static_cast<std::size_t>(iex);
         for (int k = 0; k < iex; ++k) {
-            peak = std::max(peak, row[k]);
-            dst[k] = static_cast<float>(row[k]);
+            const bool blank = is_blank(row[k]);
+            peak = blank ? peak : std::max(peak, row[k]);
+            dst[k] = blank ? kBlankReal : static_cast<float>(row[k]);
         }
     }
     return peak;

@@ -3,6 +3,7 @@
 // of the section into a work array of reals and the cursor readout line.
 #pragma once
 
+#include <limits>
 #include <span>
 #include <string>
 
@@ -51,10 +52,15 @@ int section_nj(int nfr, const Pics& p);
 // True when pixel (i, j) lies inside the picture of frame nfr.
 bool on_frame(int nfr, int i, int j, const Pics& p);
 
+// The real that stands for a blank pixel in a section copied as reals: no
+// pixel value comes near it, and it compares equal to itself.
+inline constexpr float kBlankReal = -std::numeric_limits<float>::max();
+
 // Copies the section s of frame nfr (inside the picture, not empty) into
 // work as reals, I fastest: element (k, l), 1-based, is pixel
-// (ibeg + k - 1, jbeg + l - 1).  work holds at least s.words() values.
-// Returns the largest pixel value of the section.
+// (ibeg + k - 1, jbeg + l - 1), kBlankReal where the pixel is blank.  work
+// holds at least s.words() values.  Returns the largest valued pixel of
+// the section (the blank marker when it has none).
 int section_to_reals(const Pics& p, int nfr, const PlotSection& s, std::span<float> work);
 
 // Key "l" of the section plots: the cursor position (cx, cy) is the new

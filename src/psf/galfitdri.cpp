@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
+#include <span>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -46,14 +49,21 @@ int held(int nfr, const PhmLoaded& o) {
                      static_cast<int>(o.rad.size()), static_cast<int>(o.sky.size()), static_cast<int>(o.zsig.size())});
 }
 
-// The nx x ny window of frame f from pixel (i1, j1), row after row, as reals.
+// The nx x ny window of frame f from pixel (i1, j1), row after row, as
+// reals; a blank pixel is NaN, the blank of a picture of reals.
 void cut(const Pics& p, int f, int i1, int j1, int nx, int ny, std::vector<float>& out) {
     out.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
     for (int b = 0; b < ny; ++b) {
         const std::int32_t* row = &p.ix(i1, j1 + b, f);
         float* o = out.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(nx);
-        for (int a = 0; a < nx; ++a) o[a] = static_cast<float>(row[a]);
+        for (int a = 0; a < nx; ++a) o[a] = is_blank(row[a]) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(row[a]);
     }
+}
+
+// The mask stamp marks the object stamp's blank pixels bad (1) as well.
+void mask_blanks(std::span<const float> pix, std::vector<float>& mask) {
+    for (std::size_t k = 0; k < pix.size() && k < mask.size(); ++k)
+        if (std::isnan(pix[k])) mask[k] = 1.0f;
 }
 
 }  // namespace
@@ -228,7 +238,10 @@ bool galfitdri(int nfr, const Pics& p) {
         const auto gfx = static_cast<float>(nxh + 1), gfy = static_cast<float>(nyh + 1);
 
         cut(p, nfr, i1, j1, nx, ny, pix);
-        if (gp.nmaskfr > 0) cut(p, gp.nmaskfr, i1, j1, nx, ny, pixmask);
+        if (gp.nmaskfr > 0) {
+            cut(p, gp.nmaskfr, i1, j1, nx, ny, pixmask);
+            mask_blanks(pix, pixmask);
+        }
         outln(" xov#" + fmt::I(n, 5) + fmt::I(io, 5) + fmt::I(jo, 5) + fmt::F(objs.rmag[k], 8, 3) +
               fmt::F(5.0f * rad, 7, 1) + fmt::I(nx, 4) + fmt::I(ny, 4) + " " + fmt::F(gfx, 7, 1) + fmt::F(gfy, 7, 1) +
               fmt::F(objs.sky[k], 10, 2) + fmt::F(objs.zsig[k], 7, 2));

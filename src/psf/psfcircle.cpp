@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/rounding.h"
 
@@ -49,7 +50,10 @@ PsfWin psf_window(int nfr, int nfr2, int iob, int job, int ipsff, int jpsff, int
     return w;
 }
 
-// Adds sign * nint(scale * PSF - scale * psfsky) over the circle.
+// Adds sign * nint(scale * PSF - scale * psfsky) over the circle.  A blank
+// pixel is no data: a blank target pixel stays blank, and a target pixel
+// whose PSF pixel is blank becomes blank (its result has no value); a sum
+// is held at the pixel values, never at the blank marker.
 void psf_circle(int nfr, int nfr2, int iob, int job, int ipsff, int jpsff, float psfsky, float scale, int idsub,
                 int sign, const Pics& p) {
     const PsfWin w = psf_window(nfr, nfr2, iob, job, ipsff, jpsff, idsub, p);
@@ -67,8 +71,12 @@ void psf_circle(int nfr, int nfr2, int iob, int job, int ipsff, int jpsff, float
         const std::int32_t* src = &p.ix(static_cast<int>(a1), static_cast<int>(jj), nfr2);
         std::int32_t* dst = &p.ix(static_cast<int>(a1 + di), static_cast<int>(jj + dj), nfr);
         for (long long k = 0; k <= a2 - a1; ++k) {
+            if (is_blank(dst[k]) || is_blank(src[k])) {
+                dst[k] = kBlankPixel;
+                continue;
+            }
             const long long v = dst[k] + static_cast<long long>(sign) * nint(scale * static_cast<float>(src[k]) - skyterm);
-            dst[k] = static_cast<std::int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+            dst[k] = static_cast<std::int32_t>(std::clamp<long long>(v, kLowestInt, INT_MAX));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -91,6 +92,17 @@ Grid grid5(const Pics& p, int f, int ic, int jc, float sub, float scale) {
     return g;
 }
 
+// Whether any of the 5 x 5 pixels of frame f around (ic, jc) is blank: a
+// grid with no data in it cannot be matched.
+bool grid_blank(const Pics& p, int f, int ic, int jc) {
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b)
+            if (is_blank(edge_pixel(p, f, static_cast<long long>(ic) + a, static_cast<long long>(jc) + b))) return true;
+    return false;
+}
+
+constexpr const char* kBlankGrid = "  *** pixels without a value (blank) beside the peak: nothing matched ***";
+
 // First derivatives of the grid's centre row (along I) and centre column
 // (along J).
 void grid_derivs(const Grid& g, std::array<float, 5>& di, std::array<float, 5>& dj) {
@@ -140,6 +152,10 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
     txsh = 1.25f * xsh;
     tysh = 1.25f * ysh;
     outln(" ..Initial guess (Obj-PSF: I, J axis):" + two4(txsh, tysh, 8));
+    if (grid_blank(p, nfr, iob, job)) {
+        outln(kBlankGrid);
+        return false;
+    }
     const Grid og = grid5(p, nfr, iob, job, objsky, 1.0f);
     // The comparison pixels along I and J (grid indices 2 or 4).
     int ih = og[1][2] > og[3][2] ? 2 : 4;
@@ -177,6 +193,10 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
     int n = 0, blanks = 0;
     for (;;) {
         sincshif(kf1, txsh, tysh, p);
+        if (grid_blank(p, kf1, ipsff, jpsff)) {
+            outln(kBlankGrid);
+            return true;
+        }
         const float centre = static_cast<float>(p.ix(ipsff, jpsff, kf1)) - psfsky;
         // A PSF without counts above its sky cannot be scaled: its grid
         // stays 0 and so do the increments.

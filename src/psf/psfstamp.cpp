@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/objcat.h"
@@ -41,6 +42,16 @@ void mkpsf(int nfr, std::vector<int>& nmrefst, int& nref, const PhmLoaded& objs,
         const int i1 = i - h, j1 = j - h;
         if (i1 < 1 || j1 < 1 || i1 + nupsf - 1 > ni || j1 + nupsf - 1 > nj) {
             outln(ff("  +++ ref star #", m, " too near the picture edge for its psf cut-out, not used"));
+            continue;
+        }
+        // A cut-out with a blank pixel would put no data into the PSF.
+        bool blank = false;
+        for (int b = 0; b < nupsf && !blank; ++b) {
+            const std::int32_t* row = &p.ix(i1, j1 + b, nfr);
+            blank = std::find(row, row + nupsf, kBlankPixel) != row + nupsf;
+        }
+        if (blank) {
+            outln(ff("  +++ ref star #", m, " has pixels without a value in its psf cut-out, not used"));
             continue;
         }
         kept.push_back(m);

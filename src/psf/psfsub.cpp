@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -68,6 +70,11 @@ bool is_star(std::string_view s) {
 // PSF's sky, with its line; false (and a " ***" line) when the PSF's peak
 // equals its sky, which leaves the ratio undefined.
 bool peak_ratio(const char* label, std::int32_t objpix, std::int32_t psfpix, float psky, float& poratio) {
+    // A peak without a value gives no ratio: nothing is subtracted.
+    if (is_blank(objpix) || is_blank(psfpix)) {
+        outln(kOnlyBlankPixels);
+        return false;
+    }
     const float net = static_cast<float>(psfpix) - psky;
     if (net == 0.0f) {
         outln("  *** PSF peak equals the PSF sky: ratio undefined, nothing subtracted");
@@ -128,6 +135,7 @@ struct FlatTest {
     std::array<bool, 9> skip{};  // directions 1..8 left out
 };
 
+// The mean or median of the valued pixels v (blank ones already left out).
 float ring_value(std::vector<float>& v, bool median) {
     if (median) return slomed(static_cast<int>(v.size()), v);
     float s = 0.0f;
@@ -137,14 +145,24 @@ float ring_value(std::vector<float>& v, bool median) {
 
 // +1 still a peak, -1 a dip, 0 flat.
 int flat_test(const FlatTest& t, int nfr, int io, int jo, const Pics& p) {
-    const auto px = [&](int di, int dj) { return static_cast<float>(edge_pixel(p, nfr, io + di, jo + dj)); };
     if (t.ring) {
-        std::vector<float> centre{px(0, 0)};
-        std::vector<float> ring{px(-1, 0), px(1, 0), px(0, -1), px(0, 1)};
-        if (!t.inner) {
-            centre.insert(centre.end(), ring.begin(), ring.end());
-            ring = {px(-2, 0), px(2, 0), px(0, -2), px(0, 2), px(-1, -1), px(-1, 1), px(1, -1), px(1, 1)};
+        // Blank pixels are left out of the centre and the ring; with no
+        // valued pixel in either nothing can be judged, and the search stops.
+        const auto take = [&](std::initializer_list<std::array<int, 2>> at, std::vector<float>& v) {
+            for (const auto& d : at) {
+                const std::int32_t x = edge_pixel(p, nfr, io + d[0], jo + d[1]);
+                if (!is_blank(x)) v.push_back(static_cast<float>(x));
+            }
+        };
+        std::vector<float> centre, ring;
+        take({{0, 0}}, centre);
+        if (t.inner) {
+            take({{-1, 0}, {1, 0}, {0, -1}, {0, 1}}, ring);
+        } else {
+            take({{-1, 0}, {1, 0}, {0, -1}, {0, 1}}, centre);
+            take({{-2, 0}, {2, 0}, {0, -2}, {0, 2}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}, ring);
         }
+        if (centre.empty() || ring.empty()) return 0;
         const float diff = ring_value(centre, t.median) - ring_value(ring, t.median);
         if (diff > 0.1f) return 1;
         if (diff < 0.0f) return -1;
@@ -240,8 +258,11 @@ int setder(int i1, int j1, int i2, int j2, int& itg, int nfr, const Pics& p) {
     std::array<float, 20> v{};
     int n = 0;
     long long i = i1, j = j1;
+    // The walk ends at a blank pixel: no data beyond it is compared.
     while (n < 20 && i >= 1 && i <= ni && j >= 1 && j <= nj) {
-        v[static_cast<std::size_t>(n++)] = static_cast<float>(p.ix(static_cast<int>(i), static_cast<int>(j), nfr));
+        const std::int32_t x = p.ix(static_cast<int>(i), static_cast<int>(j), nfr);
+        if (is_blank(x)) break;
+        v[static_cast<std::size_t>(n++)] = static_cast<float>(x);
         if (i == i2 && j == j2) break;
         i += si;
         j += sj;

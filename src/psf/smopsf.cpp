@@ -6,6 +6,7 @@
 #include <numbers>
 #include <span>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -287,9 +288,12 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
     for (int j = 1; j <= nj; ++j) {
         const std::int32_t* row = p.row(j, nfr).data();
         double* b = brute + static_cast<std::size_t>(j - 1) * ni;
+        // A blank pixel is no data: NaN here, left out of every sector
+        // sum, and left blank.
         for (int i = 0; i < ni; ++i) {
-            b[i] = row[i];
-            total += row[i];
+            const bool blank = is_blank(row[i]);
+            b[i] = blank ? std::nan("") : row[i];
+            total += blank ? 0 : row[i];
         }
     }
     std::fill(poidsval, poidsval + 2 * npix, 0.0);
@@ -319,6 +323,7 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
         for (int turn = 0; turn < 2; ++turn)
             for (const RingPixel& e : ring) {
                 const double v = brute[static_cast<std::size_t>(e.j - 1) * ni + (e.i - 1)];
+                if (std::isnan(v)) continue;
                 twice.push_back({e.frac, e.ea + turn * kTwoPi, e.xa + turn * kTwoPi, v});
                 maxspan = std::max(maxspan, e.xa - e.ea);
             }
@@ -346,6 +351,7 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
         for (std::size_t s = 0; s < n; ++s) {
             const std::size_t q = (k0 + s) % n;
             const RingPixel& e = ring[q];
+            if (std::isnan(brute[static_cast<std::size_t>(e.j - 1) * ni + (e.i - 1)])) continue;
             const double turn = k0 + s >= n ? kTwoPi : 0.0;
             const double mid = 0.5 * (e.ea + e.xa) + turn;
             const double lo = mid - h, hi = mid + h;
@@ -394,7 +400,7 @@ void smooth_rings(int nfr, float ci, float cj, const SmoothSets& sets, float w, 
         const std::size_t base = static_cast<std::size_t>(j - 1) * ni;
         for (int i = 0; i < ni; ++i) {
             const double pw = poidsval[base + i];
-            if (pw <= kTinyWeight) continue;
+            if (pw <= kTinyWeight || std::isnan(brute[base + i])) continue;
             ++touched;
             const double value = (1.0 - pw) * brute[base + i] + vallis[base + i] + carry;
             const std::int32_t stored = nint(value);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/textfmt.h"
 #include "common/rounding.h"
@@ -300,9 +301,16 @@ void makeframe(std::span<std::int32_t> ix, std::span<const float> xx, int nu, in
     if (ni < 1 || nj < 1 || ni > nu || nj > nv || ni > nus || nj > nvs) return;
     detail::need("makeframe frame", nu * nv, ix.size());
     detail::need("makeframe work picture", nus * nvs, xx.size());
-    for (int j = 1; j <= nj; ++j)
-        nint_row(xx.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nus),
-                 ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu), ni);
+    // A pixel without a value in the work picture (NaN, from a background
+    // with gaps: sky, noise and objects added to it leave it without one)
+    // is a blank pixel of the frame, never a number.
+    for (int j = 1; j <= nj; ++j) {
+        const float* x = xx.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nus);
+        std::int32_t* out = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
+        nint_row(x, out, ni);
+        for (int i = 0; i < ni; ++i)
+            if (std::isnan(x[i])) out[i] = kBlankPixel;
+    }
 }
 
 }  // namespace xov

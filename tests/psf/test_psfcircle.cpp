@@ -11,6 +11,7 @@
 // diagonals; at most 20 values; the walk stopping at the picture's edge.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -157,6 +158,10 @@ TEST_F(PsfCircle, SetderWalks) {
         {"flat pair too far out", row(1, -1, 5), {90, 80, 70, 60, 60}, 19, 11, 2, 1},
         {"one step", row(0, -1, 2), {90, 90}, 15, 14, 2, 1},
         {"diagonal -I +J", row(-1, 1, 4), {90, 91, 70, 60}, 12, 18, 1, -1},
+        // A blank pixel ends the walk: no data beyond it is compared, and
+        // the blank itself is no value that the next one rises from.
+        {"blank, then rising", row(1, 0, 5), {90, 80, INT_MIN, 200, 300}, 19, 15, 2, 1},
+        {"blank after a flat pair", row(0, 1, 5), {90, 80, 80, INT_MIN, 50}, 15, 19, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

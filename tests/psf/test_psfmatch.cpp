@@ -12,6 +12,7 @@
 // the defaults of the next use.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -150,6 +151,33 @@ TEST_F(PsfMatch, StopAtOnceLeavesTheStartingGuess) {
     // The saved copy beside it is the unshifted cut-out.
     for (int b = 1; b <= 91; ++b)
         for (int a = 1; a <= 91; ++a) ASSERT_EQ(pic.at(91 + a, 91 + b, 3), pic.at(140 - 46 + a, 140 - 46 + b, 2));
+}
+
+// A blank pixel among the 5 x 5 round the object's peak leaves nothing to
+// match: one line, no question and no increment computed from the blank.
+TEST_F(PsfMatch, BlankPixelBesideAPeakIsNotMatched) {
+    struct Case {
+        const char* what;
+        int i, j;  // the blank pixel
+    };
+    for (const Case& c : {Case{"beside the peak", 61, 59}, Case{"in the grid's corner", 58, 62}}) {
+        SCOPED_TRACE(c.what);
+        Picture pic(200, 200, 4);
+        pic.fill(150);
+        pic.star(60.3, 59.6, 15000.0, 2.0);
+        pic.star(140.0, 140.0, 9000.0, 2.0, 2);
+        for (int b = 1; b <= 91; ++b)
+            for (int a = 1; a <= 91; ++a) pic.at(a, b, 3) = pic.at(140 - 46 + a, 140 - 46 + b, 2);
+        xov::pic.nii(3) = 91;
+        xov::pic.njj(3) = 91;
+        pic.at(c.i, c.j, 1) = INT_MIN;
+        float xsh = 0.2f, ysh = -0.1f, tx = 0.0f, ty = 0.0f;
+        ConsoleCapture cap("h\ny\nn\n");
+        psfmat(1, 3, 60, 60, 46, 46, 150.0f, 150.0f, xsh, ysh, tx, ty, pic.p());
+        EXPECT_EQ(count(cap.output(), "  *** pixels without a value (blank) beside the peak: nothing matched ***"), 1) << cap.output();
+        EXPECT_EQ(cap.output().find("  ..Iteration #"), std::string::npos) << cap.output();
+        EXPECT_EQ(cap.output().find(" What kind of matching"), std::string::npos) << cap.output();
+    }
 }
 
 TEST_F(PsfMatch, CutOutNearTheEdgeTakesTheNearestPixelInside) {

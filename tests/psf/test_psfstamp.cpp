@@ -4,6 +4,7 @@
 // FITS library and read back.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,6 +119,22 @@ TEST_F(MkPsf, CutsDropsAndAverages) {
     ASSERT_EQ(sum.size(), 121u);
     for (std::size_t k = 0; k < sum.size(); ++k)
         EXPECT_FLOAT_EQ(sum[k], (cuts.star(1)[k] + 2.0f * cuts.star(2)[k]) / 3.0f);
+}
+
+// A reference star whose cut-out holds a blank pixel would put no data
+// into the PSF: it is dropped with a line; the other is kept whole.
+TEST_F(MkPsf, CutOutWithABlankPixelIsNotUsed) {
+    pic_.at(43, 27) = INT_MIN;  // inside the cut-out round star 2 at (40, 30)
+    std::vector<int> refs = {1, 2};
+    int nref = 2;
+    PsfCuts cuts;
+    ConsoleCapture cap("");
+    mkpsf(1, refs, nref, objs_, 11, pic_.p(), cuts);
+    EXPECT_EQ(refs, (std::vector<int>{1}));
+    EXPECT_EQ(nref, 1);
+    EXPECT_GE(find_line(cap.lines(), "   +++ ref star # 2  has pixels without a value in its psf cut-out, not used"), 0) << cap.output();
+    ASSERT_EQ(cuts.psfpix.size(), 121u);
+    for (float v : cuts.psfpix) EXPECT_GT(v, 0.0f);
 }
 
 TEST_F(MkPsf, NoStarLeft) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -264,6 +265,22 @@ TEST_F(Smoothing, FlatPictureIsUnchanged) {
     EXPECT_NE(xovtest::find_end(lines, " sum before - sum after:       0"), -1) << cap.output();
     EXPECT_NE(xovtest::find_out(lines, " Frac. diff of total flux:  0.00E+00"), -1) << cap.output();
     EXPECT_EQ(xov::pic.nfl(6, 1), 1);
+}
+
+// A flat picture with a block and a column of blank pixels across the
+// rings: the blanks stay blank and take no part in any sector, so every
+// valued pixel keeps its value.
+TEST_F(Smoothing, BlankPixelsStayBlankAndTakeNoPart) {
+    Picture pic(50, 40, 2);
+    pic.fill(1234);
+    for (int j = 1; j <= 40; ++j) pic.at(31, j) = INT_MIN;
+    for (int j = 15; j <= 22; ++j)
+        for (int i = 18; i <= 24; ++i) pic.at(i, j) = INT_MIN;
+    const auto before = pixels(pic);
+    ConsoleCapture cap("25.3 19.6\n1 0.2\n10 0.9\n30 2.5\n0 0\n0.05\n");
+    smopsf(1, pic.p());
+    EXPECT_EQ(pixels(pic), before);
+    EXPECT_NE(xovtest::find_end(cap.lines(), " sum before - sum after:       0"), -1) << cap.output();
 }
 
 TEST_F(Smoothing, NoisyStarRingsGetSmootherAndTheReportAddsUp) {
