@@ -311,6 +311,12 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
         rcsky(1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     if (ipr != 0) {
         failed();
+        // A ring without valued pixels: the aperture's blank pixels are
+        // still counted, so that the caller can say why.
+        if (nblank != nullptr) {
+            const int top = ipar != 0 ? std::min(nnap, kMaxFitApertures) : std::max(npe, nced);
+            net_counts(p, nfr, top, io, jo, ni, nj, 0.0f, *nblank);
+        }
         return;
     }
 

@@ -326,4 +326,76 @@ TEST(BlankMeasures, PhotometryLeavesBlanksOutAndMarksAperturesThatReachThem) {
     }
 }
 
+// "phot" and "auph" on the real frame with blanks, over the objects that
+// "find" lists on the frame without them: every object whose apertures
+// and sky ring hold no blank pixel measures as on that frame (within 0.02
+// mag, in every aperture); every object whose aperture reaches a blank
+// pixel says so on its line, and no object clear of the blanks does.
+TEST(BlankMeasures, PhotometryOfTheRealFrameWithBlanks) {
+    TempDir dir;
+    const xovtest::BlankLayout layout;
+    xovtest::BlankLayout none;
+    none.block_n = 0;
+    none.column = 0;
+    ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixnan.fits"), layout), 0);
+    ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixplain.fits"), none), 0);
+    const XovRun found = run_xov(dir, "set thresky 0\nrdis 1 pixplain\nfind 1 stars c 0.2\n0\nstop\n");
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::vector<Obj> list = pos_places(dir, "stars.pos");
+    ASSERT_GT(list.size(), 100u);
+    struct Case {
+        const char* name;
+        std::string script;
+        int reaches;  // an object this near a blank pixel has one in its aperture
+        int clear;    // from this distance on, neither aperture nor ring holds one
+        int unmarked; // from this distance on, no aperture holds one
+    };
+    // phot: aperture 10 and ring 30 pixels wide; auph: apertures up to 15
+    // and a ring 46 wide.
+    const std::vector<Case> cases = {
+        {"phot", "phot 1 out c 10 30\n", 5, 16, 7},
+        {"auph", "auph 1 out c 15\n\nn\nn\n", 7, 24, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::vector<double>> mags[2];
+        std::set<int> marked[2], unmarked[2];
+        for (int f = 0; f < 2; ++f) {
+            const std::string frame = f == 0 ? "pixnan" : "pixplain";
+            SCOPED_TRACE(frame);
+            const XovRun r = run_xov(dir, "rdis 1 " + frame + "\nrpof 1 stars\n" + c.script + "stop\n");
+            ASSERT_EQ(r.status, 0) << r.output;
+            ASSERT_TRUE(dir.exists("out.phm")) << r.output;
+            mags[f] = phot_file_mags(dir.read("out.phm"));
+            std::remove(dir.file("out.phm").c_str());
+            marked_objects(r.lines, marked[f], unmarked[f]);
+            EXPECT_EQ(mags[f].size(), list.size());
+        }
+        EXPECT_TRUE(marked[1].empty()) << "a mark on the frame without blanks";
+        int compared = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            const int d = blank_distance(layout, list[k].first, list[k].second);
+            SCOPED_TRACE("object " + std::to_string(n) + " at " + std::to_string(list[k].first) + "," + std::to_string(list[k].second));
+            if (d <= c.reaches) {
+                EXPECT_EQ(marked[0].count(n), 1u) << "no mark, " << d << " pixels from a blank pixel";
+            }
+            if (d >= c.unmarked) {
+                EXPECT_EQ(marked[0].count(n), 0u) << "a mark, " << d << " pixels from a blank pixel";
+            }
+            if (d < c.clear) continue;
+            const std::vector<double>& a = mags[0][n];
+            const std::vector<double>& b = mags[1][n];
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t m = 0; m < a.size(); ++m) {
+                EXPECT_EQ(a[m] > 90.0, b[m] > 90.0) << "aperture " << m + 1;
+                if (a[m] > 90.0 || b[m] > 90.0) continue;
+                EXPECT_NEAR(a[m], b[m], 0.02) << "aperture " << m + 1;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 200);
+    }
+}
+
 }  // namespace
