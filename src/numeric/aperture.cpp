@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/rounding.h"
@@ -145,7 +146,9 @@ void aperture_rows(int m, int io, int jo, int ni, int nj, RowFn&& fn) {
     }
 }
 
-Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky) {
+// A blank pixel is no data: it adds nothing to the sums (it stands at the
+// sky) and is counted in blanks.
+Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
     Moments s;
     aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
         const std::int32_t* px = &p.ix(ilo, j, nfr);
@@ -154,6 +157,10 @@ Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, f
         float dx = static_cast<float>(ilo - io);
         float s0 = s.s0, smi = s.smi, smj = s.smj, smii = s.smii, smjj = s.smjj, smij = s.smij;
         for (int k = 0; k < n; ++k, dx += 1.0f) {
+            if (is_blank(px[k])) {
+                ++blanks;
+                continue;
+            }
             const float v = static_cast<float>(px[k]) - sky;
             s0 += v;
             smi += dx * v;
@@ -167,12 +174,18 @@ Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, f
     return s;
 }
 
-float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky) {
+float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
     float s0 = 0.0f;
     aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
         const std::int32_t* px = &p.ix(ilo, j, nfr);
         const int n = ihi - ilo + 1;
-        for (int k = 0; k < n; ++k) s0 += static_cast<float>(px[k]) - sky;
+        for (int k = 0; k < n; ++k) {
+            if (is_blank(px[k])) {
+                ++blanks;
+                continue;
+            }
+            s0 += static_cast<float>(px[k]) - sky;
+        }
     });
     return s0;
 }
@@ -180,15 +193,19 @@ float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, 
 }  // namespace
 
 void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
-           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn) {
+           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn, int* nblank) {
     detail::need("apfit", kMaxFitApertures, ri.size());
+    int blanks = 0;
+    if (nblank != nullptr) *nblank = 0;
     if (npe < 1 || npe > kMaxFitApertures || nced < 1 || nced > kMaxFitApertures) return;
     ni = std::min(ni, p.nu);
     nj = std::min(nj, p.nv);
     const int passes = npe == nced ? 1 : 2;
     for (int kk = 1; kk <= passes; ++kk) {
         const int m = kk == 1 ? npe : nced;
-        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky);
+        int here = 0;
+        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky, here);
+        blanks = std::max(blanks, here);
         ri[static_cast<std::size_t>(m - 1)] = s.s0;
         if (s.s0 != 0.0f) {
             delin = s.smi / s.s0;
@@ -232,12 +249,14 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
         deli = (e * b - 2.0f * d * c) / del;
         delj = (d * b - 2.0f * e * a) / del;
     }
+    if (nblank != nullptr) *nblank = blanks;
 }
 
 void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
-            int ipar, const Pics& p, int /*iw*/, int iskysec) {
+            int ipar, const Pics& p, int /*iw*/, int iskysec, int* nblank) {
     detail::need("auphot", kMaxFitApertures, ri.size());
+    if (nblank != nullptr) *nblank = 0;
     auto failed = [&] {
         std::fill(ri.begin(), ri.begin() + kMaxFitApertures, 0.0f);
         deli = delj = delin = deljn = 0.0f;
@@ -292,16 +311,28 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
         rcsky(1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     if (ipr != 0) {
         failed();
+        // A ring without valued pixels: the aperture's blank pixels are
+        // still counted, so that the caller can say why.
+        if (nblank != nullptr) {
+            const int top = ipar != 0 ? std::min(nnap, kMaxFitApertures) : std::max(npe, nced);
+            net_counts(p, nfr, top, io, jo, ni, nj, 0.0f, *nblank);
+        }
         return;
     }
 
-    apfit(p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false);
+    int blanks = 0;
+    apfit(p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false, &blanks);
 
     // Growth-curve counts over every aperture.
     if (apert.nap != 1 && ipar != 0) {
         const int top = std::min(nnap, kMaxFitApertures);
-        for (int m = 1; m <= top; ++m) ri[static_cast<std::size_t>(m - 1)] = net_counts(p, nfr, m, io, jo, ni, nj, sky);
+        for (int m = 1; m <= top; ++m) {
+            int here = 0;
+            ri[static_cast<std::size_t>(m - 1)] = net_counts(p, nfr, m, io, jo, ni, nj, sky, here);
+            blanks = std::max(blanks, here);
+        }
     }
+    if (nblank != nullptr) *nblank = blanks;
 }
 
 }  // namespace xov

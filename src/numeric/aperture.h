@@ -59,9 +59,12 @@ bool apset(float d, int s, int iw);
 // frame).  ri(M) receives each aperture's net counts; delin, deljn, deli,
 // delj, ang, ell and rad those of the last aperture, peak that of npe.
 // warn: a degenerate fit prints " ***** WARNING NO PARABOLIC FIT TO
-// OBJECT ****".
+// OBJECT ****".  Blank pixels add nothing to the sums (they stand at the
+// sky); nblank, when given, receives the number of them in the larger
+// aperture.
 void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
-           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn);
+           float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn,
+           int* nblank = nullptr);
 
 // Measures the object at column io, row jo of frame nfr through apertures
 // npe and then nced (once when equal), with the sky of the ring between the
@@ -81,8 +84,14 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
 // sky has no pixels, ri(1..30), the four offsets and zsig are 0.  An
 // aperture number or frame outside the tables is refused the same way,
 // with a " ***" message.  iw is accepted and not used.
+//
+// Blank pixels are no data: the sky ring leaves them out, and an aperture
+// sum takes none of them (a blank pixel adds nothing, as a pixel at the
+// sky).  nblank, when given, receives the number of blank pixels in the
+// largest aperture measured (0 when none is, or nothing was measured), so
+// that the caller can say that the aperture reached one.
 void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
-            int ipar, const Pics& p, int iw, int iskysec);
+            int ipar, const Pics& p, int iw, int iskysec, int* nblank = nullptr);
 
 }  // namespace xov

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -34,8 +35,8 @@ struct Circle {
 
 // One refinement step from (x, y): the first moment of the pixels inside
 // the circle, an edge pixel counted with the sub-points (of 5 x 5) that lie
-// inside, at their mean position.  The estimate stays when the weights
-// sum to nothing.
+// inside, at their mean position; blank pixels have no weight.  The
+// estimate stays when the weights sum to nothing.
 void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv, float& x, float& y) {
     const int ci = nint(x), cj = nint(y);
     float s = 0.0f, sx = 0.0f, sy = 0.0f;
@@ -45,7 +46,8 @@ void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv,
         for (int l = std::max(ci - c.h, 1); l <= std::min(ci + c.h, ni); ++l) {
             const float dx = x - static_cast<float>(l);
             const float d2 = dx * dx + dy * dy;
-            if (d2 >= c.outer) continue;
+            // A blank pixel is no data: it has no weight.
+            if (d2 >= c.outer || is_blank(row[l - 1])) continue;
             const float w = static_cast<float>(row[l - 1]) - skyv;
             if (d2 <= c.inner) {
                 s += w;
@@ -293,9 +295,11 @@ bool centslit(int nfr, const Pics& p) {
     if (length == 0.0f) length = 2.0f * width;
     const float xmin = x - length / 2.0f, xmax = x + length / 2.0f, ymin = y - width / 2.0f, ymax = y + width / 2.0f;
     float s = 0.0f, sx = 0.0f, sy = 0.0f;
-    // Only the pixels of the slit inside the picture count.
+    // Only the pixels of the slit inside the picture that are not blank
+    // count.
     for (int j = std::max(nint(ymin), 1); j <= std::min(nint(ymax), pic.njj(nfr)); ++j)
         for (int i = std::max(nint(xmin), 1); i <= std::min(nint(xmax), pic.nii(nfr)); ++i) {
+            if (is_blank(p.ix(i, j, nfr))) continue;
             const float w = static_cast<float>(p.ix(i, j, nfr)) - skyv;
             const float fi = static_cast<float>(i), fj = static_cast<float>(j);
             float fx = 1.0f, cx = fi, fy = 1.0f, cy = fj;

@@ -85,7 +85,9 @@ bool refuse_rwd(float rwd) {
 // outshines (strictly brighter with `strict` false, at least as bright with
 // it true): flag[i - i1] is 1 for those.  One pass without branches, which
 // the compiler runs on several pixels at a time; the rows around j must lie
-// inside the picture and columns i1 - 1 .. i2 + 1 too.
+// inside the picture and columns i1 - 1 .. i2 + 1 too.  A blank pixel is
+// never marked (inside a blank block every pixel is as bright as its
+// neighbours); beside it a pixel is judged by its other neighbours.
 __attribute__((target_clones("avx2", "default"))) void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
     const std::size_t n = static_cast<std::size_t>(std::max(i2 - i1 + 1, 0));
     if (flag.size() < n + 8) flag.resize(n + 8);
@@ -105,7 +107,7 @@ __attribute__((target_clones("avx2", "default"))) void peak_flags(const SearchPi
         for (int k = 0; k < w; ++k) {
             const std::int32_t v = r[k];
             f[k] = static_cast<unsigned char>((v >= r[k - 1]) & (v >= r[k + 1]) & (v >= a[k - 1]) & (v >= a[k]) & (v >= a[k + 1]) &
-                                              (v >= b[k - 1]) & (v >= b[k]) & (v >= b[k + 1]));
+                                              (v >= b[k - 1]) & (v >= b[k]) & (v >= b[k + 1]) & (v != kBlankPixel));
         }
     }
 }
@@ -358,6 +360,14 @@ bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sou
     return true;
 }
 
+// Whether the 7 x 7 box around (i, j) holds a pixel without data.
+bool box_has_blank(const SearchPicture& s, int i, int j) {
+    for (int y = j - 3; y <= j + 3; ++y)
+        for (int x = i - 3; x <= i + 3; ++x)
+            if (nodata_value(s.at(x, y))) return true;
+    return false;
+}
+
 // Column sums of finoba stay exact in 32 bits while no pixel reaches this
 // size.
 constexpr std::int32_t kSmall = 1 << 25;
@@ -526,10 +536,25 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         // The box sum from the sums over rows j - 3 .. j + 3 of its columns.
         const long long* c7 = w.c7.data() + (i - 4);
         float b = 0.0f, sout = 0.0f;
-        core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
+        // A box that holds a blank pixel: the levels of its pixels with
+        // data, and no candidate whose core touches a blank one.
+        if (!box_has_blank(s, i, j))
+            core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
+        else if (!core_levels_data(s, i, j, b, sout))
+            continue;
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
-        const bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
-        const float gl = w.level[ul], gr = w.level[ur];
+        bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
+        float gl = w.level[ul], gr = w.level[ur];
+        // A side patch without data (all blank) has no level: the other
+        // one stands for both, as beside the picture's edge.
+        if (std::isnan(gl) && std::isnan(gr)) continue;
+        if (std::isnan(gl)) {
+            gl = gr;
+            lflat = rflat;
+        } else if (std::isnan(gr)) {
+            gr = gl;
+            rflat = lflat;
+        }
         float g = (gl + gr) / 2.0f;
         if (lflat && rflat) {
             if (th.well_below(g, sout, 0.015f)) g = (std::min(gl, gr) + sout) / 2.0f;
@@ -855,10 +880,11 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
             rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr);
-            if (ipr == kSkyNoPixels) {  // no ring: the search ends
-                stop = true;
-                return false;
-            }
+            // A ring inside the picture always holds pixels: one without
+            // any that has a value lies in a blank area, and the candidate
+            // has no sky to stand out from.  It is passed over; the search
+            // goes on (the objects beyond the blank area are found).
+            if (ipr == kSkyNoPixels) return true;
             // A sky below 0 has no ratio on a frame whose sky stands well
             // above its noise; on one that does not it is a sky like any
             // other.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -161,7 +162,9 @@ float one_sigma_fraction(int nfr, int ni, const Pics& p) {
 }
 
 // Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
-// of its block divided by 4, truncated toward zero.
+// of its block divided by 4, truncated toward zero.  A blank pixel is no
+// data: a block with one is the mean of its other pixels (truncated), and
+// a block of four blank pixels is blank.
 SearchPicture binned(int nfr, int ni, int nj, const Pics& p) {
     const int bi = ni / 2, bj = nj / 2;
     const std::span<std::int32_t> b = workbuf<std::int32_t>(WorkSlot::aux, static_cast<std::size_t>(bi) * static_cast<std::size_t>(bj));
@@ -170,8 +173,15 @@ SearchPicture binned(int nfr, int ni, int nj, const Pics& p) {
         const std::int32_t* r2 = r1 + p.nu;
         std::int32_t* o = b.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(bi);
         for (int i = 0; i < bi; ++i) {
-            const long long s = static_cast<long long>(r1[2 * i]) + r1[2 * i + 1] + r2[2 * i] + r2[2 * i + 1];
-            o[i] = static_cast<std::int32_t>(s / 4);
+            const std::int32_t q[4] = {r1[2 * i], r1[2 * i + 1], r2[2 * i], r2[2 * i + 1]};
+            const int nb = is_blank(q[0]) + is_blank(q[1]) + is_blank(q[2]) + is_blank(q[3]);
+            if (nb == 0) {
+                o[i] = static_cast<std::int32_t>((static_cast<long long>(q[0]) + q[1] + q[2] + q[3]) / 4);
+                continue;
+            }
+            long long s = 0;
+            for (const std::int32_t v : q) s += is_blank(v) ? 0 : v;
+            o[i] = nb == 4 ? kBlankPixel : static_cast<std::int32_t>(s / (4 - nb));
         }
     }
     return SearchPicture{b, bi, bi, bj};

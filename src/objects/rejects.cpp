@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -152,9 +153,15 @@ Sum circle_sum(const Frame& f, const std::vector<int>& it, int irow, int ic, int
         if (a > b) continue;
         const std::int32_t* row = f.row(j);
         long long s = 0;
-        for (int i = a; i <= b; ++i) s += row[i - 1];
+        int n = 0;
+        // A blank pixel is no data: the sum and count are of the others.
+        for (int i = a; i <= b; ++i) {
+            if (is_blank(row[i - 1])) continue;
+            s += row[i - 1];
+            ++n;
+        }
         r.s += static_cast<double>(s);
-        r.n += b - a + 1;
+        r.n += n;
     }
     return r;
 }
@@ -333,7 +340,8 @@ void load_map(const Frame& f, int i0, int j0, std::int32_t level, HaloWork& w) {
         const int a1 = std::max(1, 2 - ia), a2 = std::min(kMap, f.ni - ia + 1);
         if (a1 > a2) continue;
         const std::int32_t* row = f.row(j) + (ia + a1 - 2);
-        std::copy(row, row + (a2 - a1 + 1), &w.at(a1, b));
+        // A blank pixel is no data: it takes the level, as beyond the edge.
+        std::replace_copy(row, row + (a2 - a1 + 1), &w.at(a1, b), kBlankPixel, level);
     }
 }
 

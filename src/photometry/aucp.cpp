@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frameloaded.h"
@@ -75,7 +76,8 @@ int ApertureMap::count(int dl, int dm) const {
 
 void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad, float& deli,
             float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
-            const Pics& p, int iw, std::span<int> npixin, std::span<int> npixout) {
+            const Pics& p, int iw, std::span<int> npixin, std::span<int> npixout, int* nblank) {
+    if (nblank != nullptr) *nblank = 0;
     const int nap = map.nap();
     if (nap < 1) return;
     detail::need("cfphot ri", nap, ri.size());
@@ -94,7 +96,8 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     apfit(p, nfr, io, jo, ni, nj, sky, std::clamp(npe, 1, nap), std::clamp(nced, 1, nap), fit, ang, ell, peak, rad, deli, delj, delin,
           deljn, true);
 
-    // 2. Ring sums over the pixels on the picture that are not masked.
+    // 2. Ring sums over the pixels on the picture that are not masked nor
+    // blank (a blank pixel is no data).
     const std::int32_t* base = p.frame(nfr).data();
     const std::size_t nu = static_cast<std::size_t>(p.nu);
     const bool masked = !mask.empty();
@@ -105,8 +108,14 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
             ++off[k];
             continue;
         }
+        const std::int32_t v = base[static_cast<std::size_t>(y - 1) * nu + static_cast<std::size_t>(x - 1)];
+        if (is_blank(v)) {
+            ++off[k];
+            if (nblank != nullptr) ++*nblank;
+            continue;
+        }
         ++in[k];
-        ri[k] += static_cast<float>(base[static_cast<std::size_t>(y - 1) * nu + static_cast<std::size_t>(x - 1)]) - sky;
+        ri[k] += static_cast<float>(v) - sky;
     }
 
     // 3. Each ring scaled up to its full area.
@@ -214,6 +223,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
 
     std::array<float, kMaxFitApertures> ri{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
+    int nblank = 0;
     const bool good = ipr == kSkyGood;
     if (!good) {
         outln(ff(" ****  photometry not done *****"));
@@ -223,7 +233,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
         makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep);
         const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
         cfphot(r.nfr, io, jo, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, r.ni, r.nj, sky, s.map, r.mask, p,
-               xovarm.iprt);
+               xovarm.iprt, {}, {}, &nblank);
     }
     t.reali[x] = static_cast<float>(io) + delin;
     t.realj[x] = static_cast<float>(jo) + deljn;
@@ -241,14 +251,14 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     // The net peak at the pixel nearest the centre; none off the picture
     // (nothing is read there) or without a sky.
     const int pi = nint(t.reali[x]), pj = nint(t.realj[x]);
-    const float pk = good && r.frame.inside(pi, pj) ? static_cast<float>(r.frame.at(pi, pj)) - sky : 0.0f;
+    const float pk = good && r.frame.inside(pi, pj) && !is_blank(r.frame.at(pi, pj)) ? static_cast<float>(r.frame.at(pi, pj)) - sky : 0.0f;
     t.pk[x] = pk;
 
     const int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
     const int ids = std::max(1, std::min(maxids, nstop));
     t.ids[x] = ids;
 
-    growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:");
+    growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:", nblank);
 }
 
 // The classification of the list: reference curve, zero point, limits.

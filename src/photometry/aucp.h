@@ -60,10 +60,12 @@ private:
 //   pixel count over the pixels used; a ring with no usable pixel adds 0.
 // npe and nced are limited to 1..nap.  iw = 1 prints a line per ring.
 // ri must hold nap values; npixin and npixout, when given, receive the
-// pixels used and left out of each ring.
+// pixels used and left out of each ring.  Blank pixels are left out as
+// masked ones (and take no part in the fit); nblank, when given, receives
+// the number of them in the apertures.
 void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad, float& deli,
             float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
-            const Pics& p, int iw, std::span<int> npixin = {}, std::span<int> npixout = {});
+            const Pics& p, int iw, std::span<int> npixin = {}, std::span<int> npixout = {}, int* nblank = nullptr);
 
 // "aucp": nfra holds the integer readings of command words 2 to 6: the
 // frame (0: asked), and the largest object diameter Dmax in entry 4, or 3

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -130,8 +131,9 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     std::array<float, kMaxFitApertures> ri{};  // apertures auphot does not reach stay empty
     float sky = 0.0f, zsig = 0.0f, ang = 0.0f, ell = 0.0f, pkf = 0.0f, rad = 0.0f;
     float deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
+    int nblank = 0;
     auphot(nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
-           xovarm.iskysec != 0 ? 1 : 0);
+           xovarm.iskysec != 0 ? 1 : 0, &nblank);
     const std::size_t x = Tables::at(n);
     t.reali[x] = static_cast<float>(io) + delin;
     t.realj[x] = static_cast<float>(jo) + deljn;
@@ -146,14 +148,15 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const float den = std::sqrt(a(ise)) * zsig;
     t.skyerr[x] = den > 0.0f ? r(ise) / den : 0.0f;
     const bool inside = io >= 1 && io <= std::min(ni, p.nu) && jo >= 1 && jo <= std::min(nj, p.nv);
-    const float pk = inside ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
+    // A blank centre pixel has no peak.
+    const float pk = inside && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     t.pk[x] = pk;
 
     const int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 
-    growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:");
+    growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:", nblank);
 }
 
 // The FWHM of object n from its profile row.

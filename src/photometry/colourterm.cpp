@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -78,6 +79,13 @@ void correct(int f, int m, const Pics& p, bool warn, Scale scale) {
         std::int32_t* row = &p.ix(1, j, f);
         const std::int32_t* map = &p.ix(1, j, m);
         for (int i = 1; i <= a.ni; ++i) {
+            // Blank in, blank out: a blank pixel stays blank, and one
+            // whose map pixel is blank becomes blank.
+            if (is_blank(row[i - 1])) continue;
+            if (is_blank(map[i - 1])) {
+                row[i - 1] = kBlankPixel;
+                continue;
+            }
             float y = 0.0f;
             if (!scale(static_cast<float>(row[i - 1]), static_cast<float>(map[i - 1]), y)) continue;
             if (warn && y > kLargeValue) outln(ff(" +++ corrected value > 2E9, frame", f, " I,J", i, j, " value", y));
@@ -138,8 +146,11 @@ bool cmap1(int nfr, int nfr2, int nres, float scal, int ic, const Pics& p) {
         const std::int32_t* bottom = &p.ix(1, j, nfr2);
         for (int i = 1; i <= ni; ++i) {
             std::int32_t r = 1;
-            // Where the divisor is missing, 0 or below the cutoff, the map is 1.
-            if (i <= a.ni && j <= a.nj && bottom[i - 1] >= ic && bottom[i - 1] != 0) {
+            // Where the divisor is missing, 0 or below the cutoff, the map
+            // is 1; where either frame is blank, blank.
+            if (i <= a.ni && j <= a.nj && (is_blank(top[i - 1]) || is_blank(bottom[i - 1]))) {
+                r = kBlankPixel;
+            } else if (i <= a.ni && j <= a.nj && bottom[i - 1] >= ic && bottom[i - 1] != 0) {
                 const float x = static_cast<float>(top[i - 1]) * scal / static_cast<float>(bottom[i - 1]);
                 if (std::fabs(x) <= kMapMax) r = trunc_int(x);
             }

@@ -115,13 +115,14 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         std::array<float, kSeries> ri{}, pixn{}, rmagbr{};
         std::span<float> prof = std::span<float>(t.sp).subspan(x * kProfileValues, kProfileValues);
         std::fill(prof.begin(), prof.end(), 0.0f);
-        xovhot(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x], t.realj[x], sky, r.mask, napb, b.diam, r.f, pixn, 0);
+        int nblank = 0;
+        xovhot(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x], t.realj[x], sky, r.mask, napb, b.diam, r.f, pixn, 0, &nblank);
         magnitudes(ri, rmagbr, napb);
         int nstop = 0;
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),
                std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, xovarm.der1x, xovarm.derx, nstop);
         const int idst = std::max(std::min(maxids, nstop), 1);
-        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !pipe());
+        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !pipe(), nblank);
         if (rmagbr[at(idst)] < t.exmag[x]) {
             t.exmag[x] = rmagbr[at(idst)];
             t.idbr[x] = idst;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
@@ -23,6 +24,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/localsky.h"
@@ -95,8 +97,12 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
     xovarm.skcmean = mean;
 }
 
-// The pixel nearest the centre (the nearest pixel on the picture).
-std::int32_t centre_pixel(const FrameView& f, float x, float y) { return f.nearest(nint(x), nint(y)); }
+// The pixel nearest the centre (the nearest pixel on the picture) above
+// the sky; a blank one has no peak (0).
+float centre_peak(const FrameView& f, float x, float y, float sky) {
+    const std::int32_t v = f.nearest(nint(x), nint(y));
+    return is_blank(v) ? 0.0f : static_cast<float>(v) - sky;
+}
 
 }  // namespace
 
@@ -106,9 +112,11 @@ void magnitudes(std::span<const float> ri, std::span<float> mag, int nap) {
     for (int k = 0; k < nap; ++k) mag[static_cast<std::size_t>(k)] = ri[static_cast<std::size_t>(k)] > 1e-7f ? -2.5f * std::log10(ri[static_cast<std::size_t>(k)]) : kNoMag;
 }
 
-void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines) {
-    outln(std::string(sinc ? "   centroid:" : " centroid:") + fmt::F(x, 7, 2) + fmt::F(y, 7, 2) + "  cts:" + fmt::F(cts, 8, 0) + "  mag:" +
-          fmt::F(mag, 8, 3) + "  S/N:" + fmt::F(sn, 7, 1) + "  Npk:" + (sinc ? fmt::F(pk, 8, 2) : fmt::F(pk, 7, 1)));
+void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
+                    int nblank) {
+    outln(blank_marked(std::string(sinc ? "   centroid:" : " centroid:") + fmt::F(x, 7, 2) + fmt::F(y, 7, 2) + "  cts:" + fmt::F(cts, 8, 0) +
+                           "  mag:" + fmt::F(mag, 8, 3) + "  S/N:" + fmt::F(sn, 7, 1) + "  Npk:" + (sinc ? fmt::F(pk, 8, 2) : fmt::F(pk, 7, 1)),
+                       nblank));
     if (!mlines) return;
     std::string l = "   m(rad):";
     for (int k = 1; k <= nap; ++k) {
@@ -231,6 +239,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     }
 
     std::array<float, kSeries> ri{}, pixn{};
+    int nblank = 0;  // blank pixels in the apertures
     int maxids = nap;
     float sky = 0.0f, zsig = 0.0f;
     const SkyOutcome so = object_sky(r, s, ii, jj, sky, zsig, iw);
@@ -252,14 +261,15 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         if (good)
             photcen(ii, jj, t.reali[x], t.realj[x], t.sky[x], r.mask, static_cast<float>(xovarm.napcen), r.f, xovarm.censtep, xovarm.itercen,
                     r.quiet() ? 0 : xovarm.iprt);
-        t.pk[x] = static_cast<float>(centre_pixel(r.f, t.reali[x], t.realj[x])) - t.sky[x];
+        t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
         if (good) {
             if (sinc && t.pk[x] >= r.sinc->pkcrit) {
                 std::fill(ri.begin(), ri.end(), 0.0f);
-                r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn);
+                r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank);
                 t.rad[x] = 1.0f;
             } else {
-                xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0);
+                xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
+                       &nblank);
                 if (sinc) t.rad[x] = 0.0f;
             }
         }
@@ -280,7 +290,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
         if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
     }
-    if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true);
+    if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, nblank);
     return true;
 }
 

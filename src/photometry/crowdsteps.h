@@ -48,7 +48,8 @@ void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int ip
 // and its aperture areas pixn; measure may replace the object's sky.
 struct SincPath {
     float pkcrit = 0.0f;
-    std::function<void(int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn)> measure;
+    // nblank receives the number of blank pixels in the apertures.
+    std::function<void(int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank)> measure;
 };
 
 // The per-run state of a pass over the list.
@@ -92,8 +93,10 @@ std::array<float, kSeries> dlograd_of(int nap, int ideld);
 void magnitudes(std::span<const float> ri, std::span<float> mag, int nap);
 
 // The centroid line of an object and, with mlines, its "m(rad):" lines.
-// sinc: the layout of "psph".
-void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines);
+// sinc: the layout of "psph".  The centroid line ends in the blank-pixel
+// mark when nblank is above 0.
+void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
+                    int nblank = 0);
 
 // The first measuring pass over object i.  iw: the print switch of its
 // ring sky.  False only when r.ahead gave the object up.

@@ -15,6 +15,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
+#include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/photsat.h"
@@ -91,10 +92,11 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
     return true;
 }
 
-void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel) {
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel, int nblank) {
     const auto x = static_cast<std::size_t>(n - 1);
-    outln("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(cts, 8, 0) + "  mag:" +
-          fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::F(pk, 8, 2));
+    outln(blank_marked("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(cts, 8, 0) + "  mag:" +
+                           fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::F(pk, 8, 2),
+                       nblank));
     std::string line = "   m(rad):";
     for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
     outln(line);

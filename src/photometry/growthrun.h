@@ -59,8 +59,9 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
 
 // The measured object's lines: centroid, counts and magnitude in aperture
 // ids, the S/N, the net peak (after the label pklabel, e.g. "  Npk:") and
-// the magnitudes of all nap apertures, ten on the first line.
-void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel);
+// the magnitudes of all nap apertures, ten on the first line.  The first
+// line ends in the blank-pixel mark when nblank is above 0.
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel, int nblank = 0);
 
 // How a command chooses its reference stars: refstar's start (0 asks, 1
 // chooses automatically), the largest extrapolation aperture, the margin

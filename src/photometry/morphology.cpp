@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -23,6 +24,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
+#include "photometry/blankmark.h"
 #include "photometry/phmfile.h"
 #include "picfile/wcsconv.h"
 
@@ -310,19 +312,30 @@ bool morphdri(int nfr, const Pics& p) {
         mask.assign(n, 0.0);
         raw.assign(n, 0);
         const double r2 = static_cast<double>(rad) * rad;
+        const double rsky = objs.sky[k], rskyrms = objs.zsig[k];
+        // A blank pixel is no data: it stands at the sky and outside the
+        // object's mask; one inside the object's circle is said on its line.
+        int nblank = 0;
         for (int b = 0; b < ny; ++b) {
             const std::int32_t* row = &p.ix(i1, j1 + b, nfr);
             for (int a = 0; a < nx; ++a) {
                 const std::size_t w = static_cast<std::size_t>(b) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(a);
+                const bool inside = (a - x0) * (a - x0) + (b - y0) * (b - y0) < r2;
                 raw[w] = row[a];
+                if (is_blank(row[a])) {
+                    pix[w] = rsky;
+                    mask[w] = 0.0;
+                    nblank += inside ? 1 : 0;
+                    continue;
+                }
                 pix[w] = row[a];
-                mask[w] = (a - x0) * (a - x0) + (b - y0) * (b - y0) < r2 ? 1.0 : 0.0;
+                mask[w] = inside ? 1.0 : 0.0;
             }
         }
-        const double rsky = objs.sky[k], rskyrms = objs.zsig[k];
-        outln(" #" + fmt::I(i, 5) + " " + fmt::I(iob, 6) + fmt::I(job, 6) + fmt::F(objs.rmag[k], 8, 3) +
-              fmt::F(3.0f * rad, 7, 1) + fmt::I(nx, 4) + fmt::I(ny, 4) + " " + fmt::F(x0, 5, 1) + fmt::F(y0, 5, 1) +
-              fmt::F(rsky, 10, 2) + fmt::F(rskyrms, 10, 2));
+        outln(blank_marked(" #" + fmt::I(i, 5) + " " + fmt::I(iob, 6) + fmt::I(job, 6) + fmt::F(objs.rmag[k], 8, 3) +
+                               fmt::F(3.0f * rad, 7, 1) + fmt::I(nx, 4) + fmt::I(ny, 4) + " " + fmt::F(x0, 5, 1) + fmt::F(y0, 5, 1) +
+                               fmt::F(rsky, 10, 2) + fmt::F(rskyrms, 10, 2),
+                           nblank));
         if (xovarm.ipgdate >= 2 && i == xovarm.ipgdate) {
             // The stamp to frame 1 and its mask to frame 2, for a look.
             for (int f : {1, 2}) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -94,12 +95,19 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
 }
 
 // The mean of the 3 x 3 pixels around (i, j) less the sky (off-picture
-// pixels from the nearest on it).
+// pixels from the nearest on it), over those that are not blank; with
+// none, 0 (no light above the sky).
 float brightness(const FrameView& f, int i, int j, float sky) {
     float s = 0.0f;
+    int n = 0;
     for (int q = -1; q <= 1; ++q)
-        for (int p = -1; p <= 1; ++p) s += static_cast<float>(f.nearest(i + p, j + q));
-    return s / 9.0f - sky;
+        for (int p = -1; p <= 1; ++p) {
+            const std::int32_t v = f.nearest(i + p, j + q);
+            if (is_blank(v)) continue;
+            s += static_cast<float>(v);
+            ++n;
+        }
+    return n > 0 ? s / static_cast<float>(n) - sky : 0.0f;
 }
 
 // The neighbour's brightness over the object's; an object at or below

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -32,11 +33,20 @@ const std::array<float, kSubGrid> kOff = [] {
 }();
 
 // The 3 x 3 block around (l, m), off-picture pixels taken from the nearest
-// pixel on it.
+// pixel on it.  A blank pixel is no data: a blank neighbour takes the
+// middle's value, and a blank middle gives a flat block (even shares).
 std::array<std::int32_t, 9> block(const FrameView& f, int l, int m) {
     std::array<std::int32_t, 9> b{};
+    const std::int32_t mid = f.nearest(l, m);
+    if (is_blank(mid)) {
+        b.fill(1);
+        return b;
+    }
     for (int q = -1; q <= 1; ++q)
-        for (int p = -1; p <= 1; ++p) b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = f.nearest(l + p, m + q);
+        for (int p = -1; p <= 1; ++p) {
+            const std::int32_t v = f.nearest(l + p, m + q);
+            b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = is_blank(v) ? mid : v;
+        }
     return b;
 }
 
@@ -110,7 +120,8 @@ void divpix(int nar, const std::array<std::int32_t, 9>& ix0, std::array<float, 1
 }
 
 __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw) {
+            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+    if (nblank != nullptr) *nblank = 0;
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
     if (nap <= 0) return;
@@ -170,7 +181,11 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             int k = first_k[static_cast<std::size_t>(reach)];
             while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
             if (k == nap) continue;
-            const bool usable = mask.at(l - ci, m - cj) == 0 && f.inside(l, m);
+            // A blank pixel is no data: left out as a masked one.
+            const bool on = f.inside(l, m);
+            const bool blank = on && is_blank(f.at(l, m));
+            if (blank && nblank != nullptr) ++*nblank;
+            const bool usable = mask.at(l - ci, m - cj) == 0 && on && !blank;
             const float v = usable ? static_cast<float>(f.at(l, m)) : 0.0f;
             bool subs = false;
             for (; k < nap; ++k) {
@@ -226,7 +241,7 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     ri[0] = sp[1];
     for (int k = 1; k < nap; ++k) ri[static_cast<std::size_t>(k)] = ri[static_cast<std::size_t>(k - 1)] + sp[static_cast<std::size_t>(k + 1)];
     // Means per pixel; a ring of no area has none.
-    sp[0] = f.inside(ci, cj) ? static_cast<float>(f.at(ci, cj)) - sky : 0.0f;
+    sp[0] = f.inside(ci, cj) && !is_blank(f.at(ci, cj)) ? static_cast<float>(f.at(ci, cj)) - sky : 0.0f;
     const float a1 = pixn[0] - 1.0f;
     sp[1] = a1 > 0.0f ? (sp[1] - sp[0]) / a1 : 0.0f;
     for (int k = 2; k <= nap; ++k) {
@@ -297,10 +312,11 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
                 neighbour = true;
                 break;
             }
-    // The window: off-picture pixels hold the sky, with no weight.
+    // The window: off-picture and blank pixels hold the sky, with no
+    // weight.
     const std::int32_t skyv = nint(sky);
     std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
-    const auto pixel = [&](int l, int m) { return f.inside(l, m) ? f.at(l, m) : skyv; };
+    const auto pixel = [&](int l, int m) { return f.inside(l, m) && !is_blank(f.at(l, m)) ? f.at(l, m) : skyv; };
     if (!neighbour) {
         for (int b = 1; b <= kCentroidWindow; ++b)
             for (int a = 1; a <= kCentroidWindow; ++a)

@@ -38,9 +38,11 @@ inline constexpr int kSubGrid = 7;           // sub-points per pixel axis of the
 // value of ring k.  Masked pixels (mask non-zero, at offsets from the
 // pixel nearest the centre) and pixels off the picture are left out and
 // each ring is scaled up by the area it lost.  iw 1 prints a line per
-// ring.  sp must hold nap + 1 values, ri and pixn nap.
+// ring.  sp must hold nap + 1 values, ri and pixn nap.  Blank pixels are
+// left out as masked ones; nblank, when given, receives the number of
+// them that the largest aperture reaches.
 void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw);
+            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank = nullptr);
 
 // Spreads the flux of the middle pixel of the 3 x 3 block ix0 (ix0(a, b) at
 // [(b - 1) 3 + a - 1]) over nar x nar sub-pixels by bilinear interpolation

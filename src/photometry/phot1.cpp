@@ -19,6 +19,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "photometry/blankmark.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
 
@@ -50,6 +51,7 @@ struct Measured {
     float xm = 0.0f, ym = 0.0f;  // first-moment centre
     float ell = 0.0f, ang = 0.0f, rad = 0.0f, sky = 0.0f, zsig = 0.0f;
     int npix = 0;
+    int blanks = 0;  // blank pixels in the apertures
 };
 
 // A fitted centre is taken when it lies on the picture (pixel l covering
@@ -67,7 +69,7 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     Measured m;
     float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     auphot(nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
-           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0);
+           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, &m.blanks);
     m.counts = ri[0];
     m.xf = static_cast<float>(io) + deli;
     m.yf = static_cast<float>(jo) + delj;
@@ -111,8 +113,9 @@ std::string list_line(int k, const Measured& m) {
 }
 
 void report(const Measured& m) {
-    outln("   centroid:" + fmt::F(m.xm, 8, 2) + fmt::F(m.ym, 8, 2) + "  cts:" + fmt::F(m.counts, 9, 0) + "  mag:" +
-          fmt::F(m.mag, 8, 3) + "  S/N:" + fmt::F(m.terr, 7, 1));
+    outln(blank_marked("   centroid:" + fmt::F(m.xm, 8, 2) + fmt::F(m.ym, 8, 2) + "  cts:" + fmt::F(m.counts, 9, 0) + "  mag:" +
+                           fmt::F(m.mag, 8, 3) + "  S/N:" + fmt::F(m.terr, 7, 1),
+                       m.blanks));
     outln("     No. of pix.:" + fmt::I(m.npix, 6) + "   e:" + fmt::F(m.ell, 5, 2) + "  ang:" + fmt::F(m.ang, 6, 2) + "  rad:" +
           fmt::F(m.rad, 6, 2) + " fc:" + fmt::F(m.xf, 8, 2) + fmt::F(m.yf, 8, 2));
 }
@@ -248,8 +251,10 @@ bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view st
             }
             const Measured m = measure(nfr, io, jo, ni, nj, p);
             if (ikkkk == kPhotList) {
+                // The file keeps its columns; the terminal's line says
+                // when an aperture held blank pixels.
                 const std::string line = list_line(k, m);
-                outln(line);
+                outln(blank_marked(line, m.blanks));
                 if (file.is_open()) file << line << '\n';
             } else {
                 report(m);

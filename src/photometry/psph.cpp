@@ -184,7 +184,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
 
     SincPath sinc;
     sinc.pkcrit = 0.01f * xovarm.cplx * (xovarm.adusat - bkg);
-    sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn) {
+    sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank) {
+        nblank = 0;
         const std::size_t x = at(i);
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
         float txsh = 0.0f, tysh = 0.0f;
@@ -202,7 +203,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // fuzzy (C2 near -0.18, a galaxy's).
         static const NeighbourMask none;
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0);
+        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0, &nblank);
     };
     r.sinc = &sinc;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/rounding.h"
@@ -131,9 +132,14 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
     for (int count = 1;; ++count) {
         psincsh2(kf1, txsh, tysh, ipsff, jpsff, kBoxHalf, sky, p);
         std::array<float, 5> r{}, c{};
+        // A blank pixel stands at the sky.
+        const auto net = [&](int i, int j) {
+            const std::int32_t v = p.ix(i, j, kf1);
+            return is_blank(v) ? 0.0f : static_cast<float>(v) - sky;
+        };
         for (int m = 0; m < 5; ++m) {
-            r[static_cast<std::size_t>(m)] = static_cast<float>(p.ix(ipsff - 2 + m, jpsff, kf1)) - sky;
-            c[static_cast<std::size_t>(m)] = static_cast<float>(p.ix(ipsff, jpsff - 2 + m, kf1)) - sky;
+            r[static_cast<std::size_t>(m)] = net(ipsff - 2 + m, jpsff);
+            c[static_cast<std::size_t>(m)] = net(ipsff, jpsff - 2 + m);
         }
         const float dy = sinc_step(c), dx = sinc_step(r);
         outln(fmt::I(count, 3) + "  Tot shift:" + fmt::F(txsh, 8, 4) + fmt::F(tysh, 8, 4) + ",  new delta:" + fmt::F(dx, 8, 4) + fmt::F(dy, 8, 4));
@@ -177,7 +183,10 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
             const int ia = std::max(1, io - w / 2), ib = std::min(ni, io + w / 2);
             if (ia > ib) continue;
             const std::int32_t* row = &p.ix(1, j, nfr);
-            for (int i = ia; i <= ib; ++i) sum += static_cast<double>(static_cast<float>(row[i - 1]) - sky);
+            // A blank pixel is no data: it adds nothing (it stands at the
+            // sky) and its area still counts.
+            for (int i = ia; i <= ib; ++i)
+                if (!is_blank(row[i - 1])) sum += static_cast<double>(static_cast<float>(row[i - 1]) - sky);
             n += ib - ia + 1;
         }
         ri[static_cast<std::size_t>(k - 1)] = static_cast<float>(sum);
@@ -187,7 +196,7 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     // The profile per pixel: the centre pixel, the rest of aperture 1, the
     // rings; a ring without pixels has no mean.
     const bool centre_in = io >= 1 && io <= ni && jo >= 1 && jo <= nj;
-    sp[0] = centre_in ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
+    sp[0] = centre_in && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     const double a1 = pix[0] - (centre_in ? 1.0 : 0.0);
     sp[1] = a1 > 0.0 ? static_cast<float>((static_cast<double>(ri[0]) - sp[0]) / a1) : 0.0f;
     for (int k = 2; k <= nap; ++k) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -265,6 +266,9 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
             const int half = cur.w[static_cast<std::size_t>(dr + cur.h)] / 2;
             for (int c = std::max(ixc - half, 1); c <= std::min(ixc + half, ni); ++c) {
                 if (k > 0 && prev.holds(c - ixc, dr)) continue;
+                // A blank pixel is no data: the ring's mean is that of
+                // its other pixels.
+                if (is_blank(p.ix(c, r, nfr))) continue;
                 const int w = weight(c, r);
                 if (sector && w == 0) continue;
                 const float wf = sector ? static_cast<float>(w) : 1.0f;
@@ -279,7 +283,7 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
             }
             if (a == 0.0f) {
                 // Nothing of the disc counted: the centre pixel alone.
-                s = ixc >= 1 && iyc >= 1 && ixc <= ni && iyc <= nj ? pixel(ixc, iyc) - sky : 0.0f;
+                s = ixc >= 1 && iyc >= 1 && ixc <= ni && iyc <= nj && !is_blank(p.ix(ixc, iyc, nfr)) ? pixel(ixc, iyc) - sky : 0.0f;
                 a = 1.0f;
             }
             sp[u] = s / a;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/xovarm.h"
@@ -71,7 +72,7 @@ TEST(SubPoints, GrowthCurvesEqualThePlainLoopsBitForBit) {
                     for (int dm = -6; dm <= 6; ++dm) mask.add_run(4, 9, dm);
                     ++masked;
                 }
-                const Phot a = measure(xovhot, view, x, y, 1000.0f, diam, mask);
+                const Phot a = measure([](auto&&... v) { xovhot(std::forward<decltype(v)>(v)...); }, view, x, y, 1000.0f, diam, mask);
                 const Phot b = measure(xovtest::branching_xovhot, view, x, y, 1000.0f, diam, mask);
                 EXPECT_TRUE(same_bits(a.ri, b.ri)) << f << " " << x << " " << y << " " << diam.size();
                 EXPECT_TRUE(same_bits(a.sp, b.sp)) << f << " " << x << " " << y << " " << diam.size();
