@@ -106,6 +106,26 @@ Robust robust(const std::vector<double>& v) {
     return r;
 }
 
+// The strip sky's figures from its rows' robust figures: the median of the
+// modes, the pooled sigma.
+struct Pooled {
+    double sky = 0, sig = 0;
+};
+Pooled pooled(std::vector<Robust> rows) {
+    Pooled p;
+    std::sort(rows.begin(), rows.end(), [](const Robust& a, const Robust& b) { return a.mode < b.mode; });
+    const std::size_t n = rows.size();
+    p.sky = n % 2 ? rows[n / 2].mode : (static_cast<double>(rows[n / 2 - 1].mode) + rows[n / 2].mode) / 2.0;
+    double s = 0;
+    int total = 0;
+    for (const Robust& r : rows) {
+        s += (r.kept - 1) * static_cast<double>(r.sigma) * r.sigma;
+        total += r.kept;
+    }
+    p.sig = std::sqrt(s / total);
+    return p;
+}
+
 // The pixels of a picture's window (inclusive, 1-based), row by row.
 std::vector<double> window(const xovtest::RealPicture& p, int i1, int i2, int j1, int j2) {
     std::vector<double> v;
@@ -193,7 +213,7 @@ TEST(BlankStatsE2E, RealFrameBoxesRowsColumnsAndStripSky) {
     EXPECT_EQ(r.status, 0) << r.output;
     const std::vector<std::string> lines = unprompted(r.lines);
     EXPECT_TRUE(with(lines, "*****").empty()) << r.output;
-    EXPECT_TRUE(with(lines, "NaN").empty()) << r.output;
+    EXPECT_EQ(with(lines, "NaN").size(), with(lines, "pixels without a value (NaN) read as").size()) << r.output;
 
     // The box: the valued pixels' figures, and the same lines as on the
     // picture with the blank column cut out.
@@ -230,6 +250,7 @@ TEST(BlankStatsE2E, RealFrameBoxesRowsColumnsAndStripSky) {
     std::vector<std::string> sky_rows(modes.begin() + 4, modes.end());
     ASSERT_EQ(sky_rows.size(), 25u) << r.output;
     int total = 0;
+    std::vector<Robust> measured;
     for (int k = 0; k < 25; ++k) {
         const int j = 11 + 20 * k;
         const std::string& l = sky_rows[static_cast<std::size_t>(k)];
@@ -245,14 +266,16 @@ TEST(BlankStatsE2E, RealFrameBoxesRowsColumnsAndStripSky) {
             EXPECT_GT(after(l, "SIG:"), 3.0) << l;
         }
         total += rb.kept;
+        measured.push_back(rb);
     }
     const auto summary = with(lines, "  Sky from");
     ASSERT_EQ(summary.size(), 1u) << r.output;
     EXPECT_EQ(summary[0].substr(0, 14), "  Sky from 25 ");
     EXPECT_EQ(static_cast<int>(after(summary[0], "total pixels used:")), total) << summary[0];
-    const double ratio = after(with(lines, "sig/mode =").at(0), "sig/mode =");
-    EXPECT_GT(ratio, 0.02);
-    EXPECT_LT(ratio, 0.2);
+    const Pooled want = pooled(measured);
+    EXPECT_NEAR(after(summary[0], "rows: "), want.sky, 0.002) << summary[0];
+    EXPECT_NEAR(after(summary[0], "sigma/pix: "), want.sig, 0.002) << summary[0];
+    EXPECT_NEAR(after(with(lines, "sig/mode =").at(0), "sig/mode ="), want.sig / want.sky, 0.00006);
 }
 
 // A made real picture: a noisy sky of 100 with cosmic-ray hits, ten whole
@@ -292,7 +315,7 @@ TEST(BlankStatsE2E, MadeFrameRegionsOfBlanksOnly) {
     EXPECT_EQ(r.status, 0) << r.output;
     const std::vector<std::string> lines = unprompted(r.lines);
     EXPECT_TRUE(with(lines, "*****").empty()) << r.output;
-    EXPECT_TRUE(with(lines, "NaN").empty()) << r.output;
+    EXPECT_EQ(with(lines, "NaN").size(), with(lines, "pixels without a value (NaN) read as").size()) << r.output;
     EXPECT_TRUE(with(lines, "AVERAGE:").empty()) << r.output;
     // Box, row average, row mode, the five blank rows of gsky (20, 22,
     // ..., 28 of the rows 2, 4, ..., 40) and the circle of "sky".
@@ -300,6 +323,7 @@ TEST(BlankStatsE2E, MadeFrameRegionsOfBlanksOnly) {
     const auto rowlines = with(lines, ": MODE:");
     ASSERT_EQ(rowlines.size(), 15u) << r.output;
     int total = 0;
+    std::vector<Robust> measured;
     for (const auto& l : rowlines) {
         const int j = std::stoi(l.substr(2, 4));
         EXPECT_FALSE(j >= 20 && j <= 29) << l;
@@ -308,14 +332,19 @@ TEST(BlankStatsE2E, MadeFrameRegionsOfBlanksOnly) {
         EXPECT_NEAR(after(l, "MODE:"), rb.mode, 0.0006) << l;
         EXPECT_EQ(std::stoi(l.substr(l.size() - 6)), rb.kept) << l;
         total += rb.kept;
+        measured.push_back(rb);
     }
     const auto summary = with(lines, "  Sky from");
     ASSERT_EQ(summary.size(), 1u) << r.output;
     EXPECT_EQ(summary[0].substr(0, 14), "  Sky from 15 ");
     EXPECT_EQ(static_cast<int>(after(summary[0], "total pixels used:")), total) << summary[0];
-    EXPECT_NEAR(after(summary[0], "rows: "), 100.0, 2.0) << summary[0];
-    EXPECT_NEAR(after(summary[0], "sigma/pix: "), 5.0, 1.0) << summary[0];
-    EXPECT_NEAR(after(with(lines, "sig/mode =").at(0), "sig/mode ="), 0.05, 0.01);
+    const Pooled want = pooled(measured);
+    EXPECT_NEAR(after(summary[0], "rows: "), want.sky, 0.002) << summary[0];
+    EXPECT_NEAR(after(summary[0], "sigma/pix: "), want.sig, 0.002) << summary[0];
+    // A sky of 100 with a noise of 5.
+    EXPECT_NEAR(want.sky, 100.0, 2.0);
+    EXPECT_NEAR(want.sig, 5.0, 1.0);
+    EXPECT_NEAR(after(with(lines, "sig/mode =").at(0), "sig/mode ="), want.sig / want.sky, 0.00006);
 
     // "sky" of the border (2 pixels) of the rectangle I 9..21, J 34..46:
     // the strips left, bottom, right and top, each the robust figures of

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,22 @@ TEST(StripSkyBlanks, RowsOfBlankPixelsOnlyTakeNoPart) {
     EXPECT_NEAR(sig, 9.0f, 1.5f);
 }
 
+// "gsky" on a picture of blank pixels only: every row says so, no row is
+// measured, and there is no noise-to-sky ratio to print.
+TEST(StripSkyBlanks, PictureOfBlankPixelsOnly) {
+    xovtest::Picture pic(30, 40, 2);
+    pic.fill(kBlankPixel);
+    std::array<int, 5> args{1, 0, 0, 0, 0};
+    ConsoleCapture cap("");
+    stripmode(std::span<int, 5>(args), pic.p());
+    const std::string text = cap.output();
+    std::string want;
+    for (int k = 0; k < 20; ++k) want += std::string(kOnlyBlankPixels) + "\n";
+    EXPECT_EQ(text.substr(0, want.size()), want);
+    EXPECT_NE(text.find("  Sky from  0 rows: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("sig/mode"), std::string::npos) << text;
+}
+
 // The row sky of a frame with blank columns is that of the frame with
 // those columns cut out: the same rows, counts and figures.
 TEST(RowSkyBlanks, SameAsWithTheBlankColumnsCutOut) {
@@ -294,17 +312,23 @@ TEST(RowSkyBlanks, SameAsWithTheBlankColumnsCutOut) {
         }
     }
     bstarxy.nbstar = 0;
+    // The two pictures share the frame table: each call sizes frame 1.
+    auto sized = [&](xovtest::Picture& q) {
+        pic.nii(1) = q.nu;
+        pic.njj(1) = q.nv;
+        return q.p();
+    };
     for (int nrow : {10, 25}) {
         float s1 = 0, g1 = 0, s2 = 0, g2 = 0;
         std::string t1, t2;
         {
             ConsoleCapture cap("");
-            rowskyval(-1, 0, nrow, 1, kept + cut, s1, g1, full.p());
+            rowskyval(-1, 0, nrow, 1, kept + cut, s1, g1, sized(full));
             t1 = cap.output();
         }
         {
             ConsoleCapture cap("");
-            rowskyval(-1, 0, nrow, 1, kept, s2, g2, alone.p());
+            rowskyval(-1, 0, nrow, 1, kept, s2, g2, sized(alone));
             t2 = cap.output();
         }
         EXPECT_EQ(s1, s2) << nrow;
@@ -313,8 +337,8 @@ TEST(RowSkyBlanks, SameAsWithTheBlankColumnsCutOut) {
         EXPECT_EQ(t1.substr(t1.find('\n')), t2.substr(t2.find('\n'))) << t1 << "\n" << t2;
     }
     float s1 = 0, g1 = 0, s2 = 0, g2 = 0;
-    EXPECT_EQ(wholerowsky(1, s1, g1, full.p()), kept * nv);
-    EXPECT_EQ(wholerowsky(1, s2, g2, alone.p()), kept * nv);
+    EXPECT_EQ(wholerowsky(1, s1, g1, sized(full)), kept * nv);
+    EXPECT_EQ(wholerowsky(1, s2, g2, sized(alone)), kept * nv);
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(g1, g2);
 }
