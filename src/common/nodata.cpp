@@ -41,8 +41,7 @@ void keep_nodata(const Pics& p) {
 }
 
 SkyPixels::SkyPixels(int nfr, const Pics& p) {
-    // Outside the pipeline every pixel counts, as the routines that take
-    // skies have always had it.
+    // Outside the pipeline every pixel with a value counts.
     if (!pipeline_runs()) return;
     any_ = true;
     if (nfr == 1 && !kept.runs.empty() && kept.ni == std::min(pic.nii(1), p.nu) && kept.nj == std::min(pic.njj(1), p.nv)) {
@@ -63,8 +62,12 @@ bool SkyPixels::remembered(int i, int j) const {
 
 int SkyPixels::gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const {
     if (!any_) {
-        std::copy(row, row + std::max(i2 - i1 + 1, 0), out);
-        return std::max(i2 - i1 + 1, 0);
+        int n = 0;
+        for (int k = 0; k <= i2 - i1; ++k) {
+            out[n] = row[k];
+            n += static_cast<int>(!is_blank(row[k]));
+        }
+        return n;
     }
     int n = 0;
     int k = 0;  // the next remembered run of the row

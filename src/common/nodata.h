@@ -43,17 +43,20 @@ inline int without_nodata(std::int32_t* v, int n) {
 // pipeline calls it when it reads its working chip).
 void keep_nodata(const Pics& p);
 
-// The pixels of one frame that count in a sky, a noise or a weight inside
-// the pipeline: all but those without data by their value and, for frame
-// 1, those remembered as without data when its chip was read.  Outside the
-// pipeline every pixel counts.
+// The pixels of one frame that count in a sky, a noise or a weight: never
+// a blank one; inside the pipeline also none without data by its value
+// and, for frame 1, none remembered as without data when its chip was
+// read.  Outside the pipeline every pixel with a value counts.
 class SkyPixels {
 public:
     SkyPixels(int nfr, const Pics& p);
-    // Whether any pixel may be left out (else every pixel counts).
+    // Whether any pixel with a value may be left out (else every pixel
+    // but the blank ones counts).
     bool any() const { return any_; }
     // Whether pixel i (from 1) of row j, of value v, counts.
-    bool counts(int i, int j, std::int32_t v) const { return !any_ || (!nodata_value(v) && (runs_ == nullptr || !remembered(i, j))); }
+    bool counts(int i, int j, std::int32_t v) const {
+        return !is_blank(v) && (!any_ || (!nodata_value(v) && (runs_ == nullptr || !remembered(i, j))));
+    }
     // The pixels of row j from column i1 to i2 (row points at column i1)
     // that count, copied to out; returns how many.
     int gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/arrays.h"
+#include "common/blankpix.h"
 #include "numeric/numlib.h"
 
 namespace xov {
@@ -42,22 +43,28 @@ void avsig(std::span<const int> istat, float& ave, float& sig, int& imax, int& i
     // Sums and the variance in double precision: in single precision the
     // one-pass form loses the variance of a large bright region to rounding
     // (several times the true sigma on a full frame of sky near 10,000).
+    // Blank pixels hold no value and take no part.
     double sum = 0.0;
     double sum2 = 0.0;
-    imax = istat[0];
-    imin = istat[0];
+    int mx = INT_MIN, mn = INT_MAX;
+    int n = 0;
     for (int k = 0; k < npt; ++k) {
         const int v = istat[static_cast<std::size_t>(k)];
+        if (is_blank(v)) continue;
         const double r = v;
         sum += r;
         sum2 += r * r;
-        if (v > imax) imax = v;
-        if (v < imin) imin = v;
+        if (v > mx) mx = v;
+        if (v < mn) mn = v;
+        ++n;
     }
-    const double mean = sum / npt;
+    if (n == 0) return;
+    imax = mx;
+    imin = mn;
+    const double mean = sum / n;
     ave = static_cast<float>(mean);
-    if (npt > 1) {
-        double var = (sum2 - sum * mean) / (npt - 1);
+    if (n > 1) {
+        double var = (sum2 - sum * mean) / (n - 1);
         if (var < 0.00001) var = 0.00001;
         sig = static_cast<float>(std::sqrt(var));
     }

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include "common/arrays.h"
+#include "common/blankpix.h"
 #include "numeric/numlib.h"
 
 namespace xov {
@@ -198,6 +199,16 @@ bool mmm_sorted_whole(std::span<const std::int32_t> v, int n, int& nz3, float& z
         return true;
     }
     detail::need("mmm_sorted_whole", n, v.size());
+    // Blank pixels sort first and take no part.
+    const int blanks = static_cast<int>(std::upper_bound(v.begin(), v.begin() + n, kBlankPixel) - v.begin());
+    if (blanks > 0) {
+        v = v.subspan(static_cast<std::size_t>(blanks));
+        n -= blanks;
+        if (n == 0) {
+            mmm({}, 0, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+            return true;
+        }
+    }
     const std::size_t un = static_cast<std::size_t>(n);
     if (!exact_sample(v[0], v[un - 1], n)) return false;
     std::int64_t s1 = 0, s2 = 0;
@@ -232,6 +243,12 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
     }
     detail::need("mmm_pixels", n, v.size());
     detail::need("mmm_pixels", n, zray.size());
+    // Blank pixels take no part.
+    n = without_blanks(v.data(), n);
+    if (n == 0) {
+        mmm(zray, 0, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+        return;
+    }
     const std::size_t un = static_cast<std::size_t>(n);
     const auto [lo, hi] = std::minmax_element(v.begin(), v.begin() + n);
     if (!exact_sample(*lo, *hi, n)) {
@@ -250,7 +267,9 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         return;
     }
     detail::need("mmm_pixel_runs", n, zray.size());
-    // The values as gathered, for the samples the histogram does not take.
+    // The values as gathered, for the samples the histogram does not take
+    // (a blank pixel lies outside every histogram and sends its sample this
+    // way, where mmm_pixels leaves it out).
     auto gathered = [&] {
         thread_local std::vector<std::int32_t> v;
         v.clear();
@@ -592,8 +611,24 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
         NoRows none;
         quicksort(z0, nz1, none);
     }
-    mmm_passes(static_cast<const float*>(z0), nz1, s, ss, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter,
-               rkluge, onemean);
+    // Blank pixels (their marker as a real, and below) sort first and take
+    // no part: the sums are formed again without them.
+    const float* const z = std::upper_bound(static_cast<const float*>(z0), static_cast<const float*>(z0 + nz1), kBlankReal);
+    if (z != z0) {
+        nz1 -= static_cast<int>(z - z0);
+        if (nz1 == 0) {
+            mmm({}, 0, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
+            return;
+        }
+        s = 0.0;
+        ss = 0.0;
+        for (int k = 0; k < nz1; ++k) {
+            const double v = z[k];
+            s += v;
+            ss += v * v;
+        }
+    }
+    mmm_passes(z, nz1, s, ss, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
 }
 
 namespace {

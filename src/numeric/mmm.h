@@ -15,6 +15,13 @@
 
 namespace xov {
 
+// Blank pixels (kBlankPixel; as reals, kBlankReal and below) hold no value
+// and take no part in any estimate here: the results are those of the
+// sample without them, and a sample of blank pixels only is no sample.
+// (The lowest value a pixel can hold, one above the marker, is the same
+// real and is left out of a sample of reals alike.)
+inline constexpr float kBlankReal = -2147483648.0f;
+
 // The marker written to the real results of mmm when there is no sample.
 inline constexpr float kNoSky = -99999.0f;
 // zskew when zsigma is 0.00001 or less.
@@ -58,7 +65,8 @@ void mmm(std::span<float> zray, int nz1, int& nz3, float& zmean, float& zmedian,
 // are those of mmm on the reals of v in their first order: a sort is a sort,
 // and whole numbers up to 2^24 in size whose sums of squares stay below 2^53
 // convert and add without rounding in any order.  A sample outside those
-// bounds goes to mmm as it stands.  v is left in an unspecified order.
+// bounds goes to mmm as it stands.  v is left in an unspecified order;
+// with blank pixels in it, zray receives the n' others only.
 void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
                 float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean);
 

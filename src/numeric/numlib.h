@@ -50,7 +50,9 @@ float slomed(int np, std::span<float> x);
 // mean and variance in double precision (the single-precision one-pass form
 // gives several times the true sigma on large bright samples); for npt > 1
 // sig = sqrt(max(1e-5, (sum x^2 - sum x * mean) / (npt - 1))); for npt = 1
-// sig keeps the value passed in.  npt < 1 leaves every output alone.
+// sig keeps the value passed in.  npt < 1 leaves every output alone.  Blank
+// pixels (kBlankPixel) take no part: the figures are those of the others,
+// and with no other every output is left alone.
 void avsig(std::span<const int> istat, float& ave, float& sig, int& imax, int& imin, int npt);
 
 // The same for the reals x(1..npt), except that sig is 9999.99 when npt <= 1,

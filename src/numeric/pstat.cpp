@@ -1,6 +1,7 @@
 #include "numeric/pstat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,19 +53,26 @@ struct Region {
     int i1, i2, j1, j2;  // inclusive, inside the picture
 };
 
-// Mean, sigma, largest and smallest value of every pixel of the region in
-// one pass, computed as avsig does (sums in double precision, the variance
-// floored at 0.00001, sig left alone for a single pixel).
+// Mean, sigma, largest and smallest value of the region's valued pixels
+// (blank ones hold no value and take no part) in one pass, computed as
+// avsig does (sums in double precision, the variance floored at 0.00001,
+// sig left alone for a single pixel).  n is the count of valued pixels; with
+// none, nothing else is set.
 void region_average(const Pics& p, int f, const Region& r, float& ave, float& sig, int& imax, int& imin, int& n) {
     double s = 0.0;
     double ss = 0.0;
-    std::int32_t mx = p.ix(r.i1, r.j1, f);
-    std::int32_t mn = mx;
+    std::int32_t mx = INT_MIN;
+    std::int32_t mn = INT_MAX;
+    long long blanks = 0;
     const int w = r.i2 - r.i1 + 1;
     for (int j = r.j1; j <= r.j2; ++j) {
         const std::int32_t* row = &p.ix(r.i1, j, f);
         for (int k = 0; k < w; ++k) {
             const std::int32_t v = row[k];
+            if (is_blank(v)) {
+                ++blanks;
+                continue;
+            }
             const double d = v;
             s += d;
             ss += d * d;
@@ -72,7 +80,8 @@ void region_average(const Pics& p, int f, const Region& r, float& ave, float& si
             mn = v < mn ? v : mn;
         }
     }
-    n = w * (r.j2 - r.j1 + 1);
+    n = static_cast<int>(static_cast<long long>(w) * (r.j2 - r.j1 + 1) - blanks);
+    if (n == 0) return;
     const double mean = s / n;
     ave = static_cast<float>(mean);
     if (n > 1) {
@@ -84,51 +93,47 @@ void region_average(const Pics& p, int f, const Region& r, float& ave, float& si
     imin = mn;
 }
 
-// The part of n sorted pixels that a sky is taken from: blank pixels
-// (at the start) left out, and those above sky_cut.  Moves the kept pixels
-// to the start; returns how many are kept.
-int sky_part(std::int32_t* v, int n) {
-    const int blanks = static_cast<int>(std::upper_bound(v, v + n, kBlankPixel) - v);
-    if (blanks > 0) {
-        std::copy(v + blanks, v + n, v);
-        n -= blanks;
-    }
+// The part of n sorted pixels (none blank) that a sky is taken from:
+// those above sky_cut left out.  Returns how many are kept.
+int sky_part(const std::int32_t* v, int n) {
     if (n < kSkyCutFewest) return n;
     const auto at = [&](double q) { return static_cast<double>(v[static_cast<std::size_t>(q * (n - 1))]); };
     const double cut = sky_cut(at(0.05), at(0.10), at(0.25));
     return static_cast<int>(std::upper_bound(v, v + n, cut, [](double c, std::int32_t x) { return c < x; }) - v);
 }
 
-// The mode statistics of the region's pixels; full tells that the region
-// held more than the pixels taken.  Returns the number of pixels taken
-// (inside the pipeline those without data are not).
+// The mode statistics of the region's valued pixels; full tells that the
+// region held more than the pixels taken.  Returns the number of pixels
+// taken (blank ones, and inside the pipeline those without data, are not);
+// with none, the results are not set.
 int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed, float& zmode, float& zsig, int& nz3,
                  bool& full, bool sky = false) {
-    // Mode: the region's pixels row by row, at most 100,000, sorted as
-    // integers (much faster than as reals) and handed to mmm as reals.
+    // Mode: the region's valued pixels row by row, at most 100,000, sorted
+    // as integers (much faster than as reals) and handed to mmm as reals.
+    // Blank pixels hold no value and take no part; inside the pipeline
+    // neither do pixels without data.
     thread_local std::vector<std::int32_t> pixels(static_cast<std::size_t>(kPstatMaxModePixels));
     thread_local std::vector<float> sample(static_cast<std::size_t>(kPstatMaxModePixels));
     const int w = r.i2 - r.i1 + 1;
     int n = 0;
     full = false;
-    // Inside the pipeline, pixels without data take no part.
     const SkyPixels counted(f, p);
+    thread_local std::vector<std::int32_t> line;
+    if (line.size() < static_cast<std::size_t>(w)) line.resize(static_cast<std::size_t>(w));
     for (int j = r.j1; j <= r.j2 && !full; ++j) {
-        int take = w;
-        if (n + take > kPstatMaxModePixels) {
-            take = kPstatMaxModePixels - n;
-            full = true;
-        }
         const std::int32_t* row = &p.ix(r.i1, j, f);
-        if (counted.any()) {
-            take = counted.gather(row, r.i1, r.i1 + take - 1, j, pixels.data() + n);
-        } else {
-            std::copy_n(row, take, pixels.begin() + n);
-        }
+        const int got = counted.gather(row, r.i1, r.i2, j, line.data());
+        const int take = std::min(got, kPstatMaxModePixels - n);
+        std::copy_n(line.begin(), take, pixels.begin() + n);
         n += take;
-        // The window has more pixels only when this row was cut short or
-        // rows remain.
-        if (!full && n == kPstatMaxModePixels && j < r.j2) full = true;
+        // The window has more valued pixels when this row was cut short.
+        if (take < got) full = true;
+        // A window whose pixels fill the sample exactly with rows left
+        // over has more only when those rows hold a valued pixel.
+        if (!full && n == kPstatMaxModePixels)
+            for (int jj = j + 1; jj <= r.j2 && !full; ++jj)
+                full = counted.gather(&p.ix(r.i1, jj, f), r.i1, r.i2, jj, line.data()) > 0;
+        if (n == kPstatMaxModePixels) break;
     }
     // Sorted as integers, much faster than as reals.  Whole numbers whose
     // sums stay below 2^53 are summed in 64 bits, exactly what mmm's own
@@ -140,10 +145,8 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     const int unsaturated =
         static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, saturation_limit(f)) - pixels.begin());
     if (unsaturated > 0) n = unsaturated;
-    if (sky) {
-        n = sky_part(pixels.data(), n);
-        if (n == 0) return 0;  // blank throughout
-    }
+    if (sky) n = sky_part(pixels.data(), n);
+    if (n == 0) return 0;  // no valued pixel
     MmmSorted known;
     bool exact = false;
     if (n > 0) {
@@ -250,6 +253,10 @@ bool statistics(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& 
     if (code % 2 == 0) {
         int imax = 0, imin = 0, n = 0;
         region_average(p, nfr, r, ave, sig, imax, imin, n);
+        if (n == 0) {
+            if (print) outln(kOnlyBlankPixels);
+            return true;
+        }
         npix = n;
         if (print) {
             const std::string vals = "# AVERAGE:" + fmt::F(ave, 10, 2) + "  SIGMA:" + fmt::F(sig, 9, 3) + "   MAX: " +
@@ -266,7 +273,10 @@ bool statistics(int nfr, int kx1, int ky1, int kx2, int ky2, float& ave, float& 
     float zmean = 0, zmed = 0, zmode = 0, zsig = 0;
     int nz3 = 0;
     // A region without a pixel that holds data measures nothing.
-    if (region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full, sky) == 0) return true;
+    if (region_mode(p, nfr, r, zmean, zmed, zmode, zsig, nz3, full, sky) == 0) {
+        if (print) outln(kOnlyBlankPixels);
+        return true;
+    }
     if (full && print) outln(" +++ WINDOW >100000 Pixels, partial window used");
     ave = zmode;
     sig = zsig;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/nodata.h"
@@ -152,6 +153,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     // also a chip's empty area) is gathered and those pixels left out; the
     // others are counted where they lie.
     std::span<std::int32_t> gathered;
+    const int inside = n;
     if (blanks) {
         gathered = pixel_buffer(msky);
         int k = 0;
@@ -159,7 +161,8 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         n = without_nodata(gathered.data(), k);
     }
     if (n <= 0) {
-        outln(kNoPixels);
+        // Pixels there, but none with a value, or none there at all.
+        outln(inside > 0 ? kOnlyBlankPixels : kNoPixels);
         ipr = kSkyNoPixels;
         return;
     }
@@ -216,11 +219,13 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
         outln(" ++++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
     }
+    const int inside = cnt[0] + cnt[1] + cnt[2] + cnt[3];
     for (int q = 0; q < 4; ++q) cnt[static_cast<std::size_t>(q)] = without_nodata(buf + static_cast<std::size_t>(q) * share, cnt[static_cast<std::size_t>(q)]);
     nskk = cnt[0] + cnt[1] + cnt[2] + cnt[3];
     if (iw == 1) outln("   Total number of pixels in ring: " + fmt::ffint(nskk));
     if (nskk <= 0) {
-        outln(kNoPixels);
+        // Pixels there, but none with a value, or none there at all.
+        outln(inside > 0 ? kOnlyBlankPixels : kNoPixels);
         ipr = kSkyNoPixels;
         return;
     }

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "numeric/mmm.h"
 #include "numeric/numlib.h"
 
 namespace xov {
@@ -151,8 +152,15 @@ void mkline(int ix1, int iy1, int ix2, int iy2, int& npt, int mpt, std::span<flo
         const int j1 = fy >= 0.0f ? j0 + 1 : j0 - 1;
         const float u = std::fabs(fx);
         const float w = std::fabs(fy);
-        xline[static_cast<std::size_t>(k)] = (1.0f - u) * (1.0f - w) * at(i0, j0) + u * w * at(i1, j1) +
-                                             (1.0f - u) * w * at(i0, j1) + u * (1.0f - w) * at(i1, j0);
+        // A neighbour without a value that has a weight makes the sample
+        // blank: its marker as a real (kBlankReal), which the estimators
+        // leave out.
+        const float a = at(i0, j0), b = at(i1, j1), c = at(i0, j1), d = at(i1, j0);
+        // (u and w are at most 0.5: the first neighbour always has one.)
+        const bool blank = a == kBlankReal || (u != 0.0f && w != 0.0f && b == kBlankReal) || (w != 0.0f && c == kBlankReal) ||
+                           (u != 0.0f && d == kBlankReal);
+        xline[static_cast<std::size_t>(k)] =
+            blank ? kBlankReal : (1.0f - u) * (1.0f - w) * a + u * w * b + (1.0f - u) * w * c + u * (1.0f - w) * d;
     }
     npt = n;
 }

@@ -39,7 +39,8 @@ void conseg(std::span<const int> kseg1, std::span<int> kseg2, int nseg1, int& ns
 // (ix1 + k di, iy1 + k dj).  Identical end points print an error and leave
 // npt alone.  A neighbour beyond the picture (ni x nj, limited to the frame;
 // the frame itself when ni or nj is not above 0) reads the nearest pixel
-// inside.
+// inside.  A sample with a blank pixel among its neighbours of non-zero
+// weight is blank: kBlankReal (mmm.h).
 void mkline(int ix1, int iy1, int ix2, int iy2, int& npt, int mpt, std::span<float> xline, int ni, int nj,
             std::span<const std::int32_t> ix, int nu, int nv);
 

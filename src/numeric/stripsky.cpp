@@ -43,8 +43,9 @@ std::string msg(const Args&... args) {
     return s;
 }
 
-// stripsky for a frame already checked.
-void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, float& sig, int iw, const Pics& p);
+// stripsky for a frame already checked; returns the number of rows
+// measured.
+int strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, float& sig, int iw, const Pics& p);
 
 }  // namespace
 
@@ -66,8 +67,9 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
     // integer holds, not a wrapped number of them.
     const int nst = static_cast<int>(std::clamp((static_cast<long long>(j2) - j1 + 1) / 20, 20LL, static_cast<long long>(kStripMaxRows)));
     float sky = 0.0f, sig = 0.0f;
-    strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p);
-    outln("    sig/mode = " + fmt::F(sig / sky, 7, 4));
+    // Rows of blank pixels only measure nothing; with no row measured there
+    // is no sky to compare the noise with.
+    if (strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p) > 0) outln("    sig/mode = " + fmt::F(sig / sky, 7, 4));
     return true;
 }
 
@@ -78,7 +80,7 @@ void stripsky(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, floa
 
 namespace {
 
-void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, float& sig, int iw, const Pics& p) {
+int strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky, float& sig, int iw, const Pics& p) {
     if (nst > kStripMaxRows) {
         outln("  +++ Too many rows, reset to 40 +++");
         nst = kStripMaxRows;
@@ -96,7 +98,7 @@ void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky
     for (int k = 1; k <= nst; ++k) {
         const int row = sat_int(j1 - isep / 2 + k * isep);
         float ave = 0.0f, s = 0.0f;
-        int np = -1;  // stays -1 when pstat measured nothing
+        int np = -1;  // stays -1 when pstat measured nothing (blank pixels only)
         pstat(nfr, i1, row, i2, row, ave, s, np, iw == 1 ? 1 : -1, checked_frame_pics(p, nfr));
         if (np < 0) continue;
         mode[static_cast<std::size_t>(n)] = ave;
@@ -110,6 +112,7 @@ void strips_checked(int nfr, int i1, int j1, int i2, int j2, int nst, float& sky
     for (int k = 0; k < n; ++k) total += cnt[static_cast<std::size_t>(k)];
     outln("  Sky from" + fmt::I(n, 3) + " rows: " + fmt::F(sky, 10, 3) + "  sigma/pix: " + fmt::F(sig, 9, 3) +
           "  total pixels used:" + fmt::I(total, 5));
+    return n;
 }
 
 }  // namespace
@@ -212,7 +215,7 @@ int rowskyval(int nfrw, int nfmt, int nrow, int ni1, int ni2, float& avsky, floa
         float* out = sample.data();
         // A whole row is counted where it lies (mmm_pixel_runs, the
         // results of mmm on its reals); other samples are gathered.
-        const bool whole = step == 1 && !mk && ns == 0 && !counted.any();
+        const bool whole = step == 1 && !mk && ns == 0 && !counted.any() && std::find(px, px + width, kBlankPixel) == px + width;
         if (whole) {
             npt = width;
         } else {
