@@ -17,6 +17,12 @@ inline constexpr std::int32_t kBlankPixel = INT_MIN;
 
 inline bool is_blank(std::int32_t v) { return v == kBlankPixel; }
 
+// A blank pixel among reals (a section, a line sample or a sky sample
+// copied as reals): the marker as a real.  The lowest value a pixel can
+// hold, one above the marker, converts to the same real, so a sample of
+// reals leaves both out alike.
+inline constexpr float kBlankReal = -2147483648.0f;
+
 // The n values at v with the blank ones taken out (the others close up in
 // their order); returns how many are left.
 inline int without_blanks(std::int32_t* v, int n) { return static_cast<int>(std::remove(v, v + n, kBlankPixel) - v); }

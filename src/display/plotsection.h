@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/store.h"
 
 namespace xov {
@@ -51,10 +52,6 @@ int section_nj(int nfr, const Pics& p);
 
 // True when pixel (i, j) lies inside the picture of frame nfr.
 bool on_frame(int nfr, int i, int j, const Pics& p);
-
-// The real that stands for a blank pixel in a section copied as reals: no
-// pixel value comes near it, and it compares equal to itself.
-inline constexpr float kBlankReal = -std::numeric_limits<float>::max();
 
 // Copies the section s of frame nfr (inside the picture, not empty) into
 // work as reals, I fastest: element (k, l), 1-based, is pixel

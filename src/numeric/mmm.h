@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/blankpix.h"
 #include "numeric/numlib.h"
 
 namespace xov {
@@ -20,7 +21,6 @@ namespace xov {
 // sample without them, and a sample of blank pixels only is no sample.
 // (The lowest value a pixel can hold, one above the marker, is the same
 // real and is left out of a sample of reals alike.)
-inline constexpr float kBlankReal = -2147483648.0f;
 
 // The marker written to the real results of mmm when there is no sample.
 inline constexpr float kNoSky = -99999.0f;
