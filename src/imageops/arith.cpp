@@ -53,11 +53,19 @@ long long scale_by(const Pics& p, int f, const Region& r, float c) {
     long long held = 0;
     real_rows(p, f, r, [&](int j, float* x) {
         const std::int32_t* row = &p.ix(r.i1, j, f);
-        int out = 0;
+        // Written so that the compiler runs it at several pixels at a time;
+        // a row with blank pixels is gone over again to make them NaN
+        // (pixel_real), which real_rows stores blank again.
+        int out = 0, blanks = 0;
         for (int i = 0; i < n; ++i) {
-            x[i] = pixel_real(row[i]) * c;
-            out += static_cast<int>(x[i] >= 2147483648.0f || x[i] < -2147483648.0f);
+            const float v = static_cast<float>(row[i]) * c;
+            x[i] = v;
+            const int blank = static_cast<int>(row[i] == kBlankPixel);
+            blanks |= blank;
+            out += (1 - blank) & (static_cast<int>(v >= 2147483648.0f) | static_cast<int>(v < -2147483648.0f));
         }
+        if (blanks != 0)
+            for (int i = 0; i < n; ++i) x[i] = row[i] == kBlankPixel ? pixel_real(row[i]) : x[i];
         held += out;
     });
     return held;

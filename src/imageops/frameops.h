@@ -73,7 +73,12 @@ inline float pixel_real(std::int32_t v) {
 // The reals of a row rounded half away from zero into out, a NaN (a
 // result with a blank operand) as a blank pixel.
 inline void nint_row_blank(const float* x, std::int32_t* out, int n) {
+    // The test for a NaN runs over the row at several values at a time;
+    // only a row that holds one is gone over again.
+    int nan = 0;
+    for (int k = 0; k < n; ++k) nan |= static_cast<int>(x[k] != x[k]);
     nint_row(x, out, n);
+    if (nan == 0) return;
     for (int k = 0; k < n; ++k)
         if (x[k] != x[k]) out[k] = kBlankPixel;
 }

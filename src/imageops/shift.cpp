@@ -175,10 +175,18 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
                                              static_cast<float>(c[k]) * dy * omdx + static_cast<float>(d[k]) * dx * omdy;
         nint_row(v.data(), o + i1 - 1, n);
         // A pixel made from a blank one (with a weight above 0) is blank.
-        const bool bx = dx > 0.0f, by = dy > 0.0f, bxy = bx && by;
-        for (int k = 0; k < n; ++k)
-            if (is_blank(a[k]) || (bxy && is_blank(b[k])) || (by && is_blank(c[k])) || (bx && is_blank(d[k])))
-                o[i1 - 1 + k] = kBlankPixel;
+        // The rows are first searched for a blank at several pixels at a
+        // time; only a row with one is gone over again.
+        const int bx = dx > 0.0f, by = dy > 0.0f, bxy = bx & by;
+        auto blank_from = [&](int k) {
+            return static_cast<int>(a[k] == kBlankPixel) | (bxy & static_cast<int>(b[k] == kBlankPixel)) |
+                   (by & static_cast<int>(c[k] == kBlankPixel)) | (bx & static_cast<int>(d[k] == kBlankPixel));
+        };
+        int any = 0;
+        for (int k = 0; k < n; ++k) any |= blank_from(k);
+        if (any != 0)
+            for (int k = 0; k < n; ++k)
+                if (blank_from(k) != 0) o[i1 - 1 + k] = kBlankPixel;
     }
     out_frame.finish();
     pic.nfl(5, nfr) += 1;
