@@ -170,20 +170,21 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
         const std::int32_t* b = &p.ix(i1 - x.whole - x.side, static_cast<int>(jq), nfr);
         const std::int32_t* c = &p.ix(i1 - x.whole, static_cast<int>(jq), nfr);
         const std::int32_t* d = &p.ix(i1 - x.whole - x.side, static_cast<int>(jp), nfr);
-        for (int k = 0; k < n; ++k)
-            v[static_cast<std::size_t>(k)] = static_cast<float>(a[k]) * omdx * omdy + static_cast<float>(b[k]) * dx * dy +
-                                             static_cast<float>(c[k]) * dy * omdx + static_cast<float>(d[k]) * dx * omdy;
-        nint_row(v.data(), o + i1 - 1, n);
         // A pixel made from a blank one (with a weight above 0) is blank.
-        // The rows are first searched for a blank at several pixels at a
-        // time; only a row with one is gone over again.
+        // The search for a blank runs in the same pass as the sums, at
+        // several pixels at a time; only a row with one is gone over again.
         const int bx = dx > 0.0f, by = dy > 0.0f, bxy = bx & by;
         auto blank_from = [&](int k) {
             return static_cast<int>(a[k] == kBlankPixel) | (bxy & static_cast<int>(b[k] == kBlankPixel)) |
                    (by & static_cast<int>(c[k] == kBlankPixel)) | (bx & static_cast<int>(d[k] == kBlankPixel));
         };
         int any = 0;
-        for (int k = 0; k < n; ++k) any |= blank_from(k);
+        for (int k = 0; k < n; ++k) {
+            v[static_cast<std::size_t>(k)] = static_cast<float>(a[k]) * omdx * omdy + static_cast<float>(b[k]) * dx * dy +
+                                             static_cast<float>(c[k]) * dy * omdx + static_cast<float>(d[k]) * dx * omdy;
+            any |= blank_from(k);
+        }
+        nint_row(v.data(), o + i1 - 1, n);
         if (any != 0)
             for (int k = 0; k < n; ++k)
                 if (blank_from(k) != 0) o[i1 - 1 + k] = kBlankPixel;
