@@ -92,18 +92,22 @@ public:
         // column over the tiles' rows first (long loops), then of every
         // tile.  Blank pixels are no data: a tile counts its valued pixels
         // only (a blank, the lowest value, never raises a largest one).
-        std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_));
+        std::vector<std::int32_t> cmin(static_cast<std::size_t>(ni_)), cmax(static_cast<std::size_t>(ni_)),
+            cblank(static_cast<std::size_t>(ni_));
         for (int b = 1; b <= ntj_; ++b) {
             const int j1 = (b - 1) * d + 1, j2 = std::min(b * d, nj_);
             std::fill(cmin.begin(), cmin.end(), INT_MAX);
             std::fill(cmax.begin(), cmax.end(), kBlankPixel);
+            std::fill(cblank.begin(), cblank.end(), 0);
             for (int j = j1; j <= j2; ++j) {
                 const std::int32_t* row = &p.ix(1, j, nfr);
                 std::int32_t* mn = cmin.data();
                 std::int32_t* mx = cmax.data();
+                std::int32_t* nb = cblank.data();
                 for (int i = 0; i < ni_; ++i) {
                     mn[i] = std::min(mn[i], is_blank(row[i]) ? INT_MAX : row[i]);
                     mx[i] = std::max(mx[i], row[i]);
+                    nb[i] += static_cast<std::int32_t>(row[i] == kBlankPixel);
                 }
             }
             for (int a = 1; a <= nti_; ++a) {
@@ -111,8 +115,8 @@ public:
                 const int i1 = (a - 1) * d + 1, i2 = std::min(a * d, ni_);
                 std::int32_t lo = *std::min_element(cmin.begin() + (i1 - 1), cmin.begin() + i2);
                 std::int32_t hi = *std::max_element(cmax.begin() + (i1 - 1), cmax.begin() + i2);
-                const long long blanks =
-                    count_blanks(&p.ix(i1, j1, nfr), static_cast<std::size_t>(p.nu), i2 - i1 + 1, j2 - j1 + 1);
+                long long blanks = 0;
+                for (int i = i1 - 1; i < i2; ++i) blanks += cblank[static_cast<std::size_t>(i)];
                 t.pixels = static_cast<int>((i2 - i1 + 1) * (j2 - j1 + 1) - blanks);
                 if (t.pixels == 0) lo = hi = 0;  // nothing but blanks: an empty count
                 // Wide, or holding saturated pixels: measured directly.
@@ -124,11 +128,23 @@ public:
                 std::int32_t* c = pool_.data() + t.at;
                 for (int j = j1; j <= j2 && t.pixels > 0; ++j) {
                     const std::int32_t* row = &p.ix(1, j, nfr);
-                    for (int i = i1 - 1; i < i2; ++i)
-                        if (!is_blank(row[i])) ++c[row[i] - lo];
+                    if (blanks == 0) {
+                        for (int i = i1 - 1; i < i2; ++i) ++c[row[i] - lo];
+                    } else {
+                        for (int i = i1 - 1; i < i2; ++i)
+                            if (!is_blank(row[i])) ++c[row[i] - lo];
+                    }
                 }
             }
         }
+    }
+
+    // Whether block (w, u) holds no valued pixel: its tiles hold none.
+    bool blank_block(int w, int u) const {
+        for (int b = u; b <= std::min(u + 1, ntj_); ++b)
+            for (int a = w; a <= std::min(w + 1, nti_); ++a)
+                if (tile(a, b).pixels > 0) return false;
+        return true;
     }
 
     // The mode of block (w, u): columns (w-1) d + 1 .. min(d (w+1), ni),
@@ -189,6 +205,9 @@ private:
         int pixels = 0;
     };
     Tile& tile(int a, int b) { return tiles_[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(nti_) + static_cast<std::size_t>(a - 1)]; }
+    const Tile& tile(int a, int b) const {
+        return tiles_[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(nti_) + static_cast<std::size_t>(a - 1)];
+    }
 
     int nfr_, d_;
     Pics p_, q_;
@@ -506,9 +525,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
             }
             // A block without a valued pixel has no sky: it is marked as
             // one saturated throughout and filled like one below.
-            const int i2 = std::min(d * (w + 1), ni), j2 = std::min(d * (u + 1), nj);
-            if (count_blanks(&p.ix(i1, j1, nfr), static_cast<std::size_t>(p.nu), i2 - i1 + 1, j2 - j1 + 1) ==
-                static_cast<long long>(i2 - i1 + 1) * (j2 - j1 + 1)) {
+            if (modes.blank_block(w, u)) {
                 A(w, u) = std::numeric_limits<float>::infinity();
                 ++blank_blocks;
                 continue;
@@ -597,13 +614,6 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
         if (runs.empty() || runs.back().ix != ix) runs.push_back(Run{k, k, ix});
         runs.back().to = k + 1;
     }
-    // The region's blank pixels, which stay blank.
-    std::vector<std::int32_t*> blanks;
-    for (int j = region.j1; j <= region.j2; ++j) {
-        std::int32_t* row = &p.ix(region.i1, j, nfr);
-        for (int k = 0; k < width; ++k)
-            if (is_blank(row[k])) blanks.push_back(row + k);
-    }
     real_rows(p, nfr, region, [&](int j, float* x) {
         const float y = static_cast<float>(j - 1) / dd;
         const int iy = trunc_int(y);
@@ -612,16 +622,20 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
         const float* g1 = &A(0, iy + 1);
         const std::int32_t* row = &p.ix(region.i1, j, nfr);
         const float* fxr = fxs.data();
+        int blank = 0;
         for (const Run& run : runs) {
             const float a00 = g0[run.ix], a10 = g0[run.ix + 1], a01 = g1[run.ix], a11 = g1[run.ix + 1];
             for (int m = run.from; m < run.to; ++m) {
                 const float fx = fxr[m];
                 const float f = (1.0f - fx) * gy * a00 + fx * fy * a11 + fy * (1.0f - fx) * a01 + fx * gy * a10;
                 x[m] = static_cast<float>(row[m]) * f;
+                blank |= static_cast<int>(row[m] == kBlankPixel);
             }
         }
+        // Blank pixels stay blank: as NaN, real_rows stores them blank.
+        if (blank != 0)
+            for (int m = 0; m < width; ++m) x[m] = row[m] == kBlankPixel ? pixel_real(row[m]) : x[m];
     });
-    for (std::int32_t* v : blanks) *v = kBlankPixel;
     pic.nfl(6, nfr) = 1;
     pic.nfl(3, nfr) += 1;
     return true;
