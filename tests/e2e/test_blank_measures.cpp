@@ -72,9 +72,7 @@ struct FinderCase {
 TEST(BlankMeasures, FindersListNothingAlongBlankEdgesOfTheRealFrame) {
     TempDir dir;
     const xovtest::BlankLayout layout;
-    xovtest::BlankLayout none;
-    none.block_n = 0;
-    none.column = 0;
+    const xovtest::BlankLayout none = xovtest::BlankLayout::none();
     ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixnan.fits"), layout), 0);
     ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixplain.fits"), none), 0);
     const std::vector<FinderCase> cases = {
@@ -334,9 +332,7 @@ TEST(BlankMeasures, PhotometryLeavesBlanksOutAndMarksAperturesThatReachThem) {
 TEST(BlankMeasures, PhotometryOfTheRealFrameWithBlanks) {
     TempDir dir;
     const xovtest::BlankLayout layout;
-    xovtest::BlankLayout none;
-    none.block_n = 0;
-    none.column = 0;
+    const xovtest::BlankLayout none = xovtest::BlankLayout::none();
     ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixnan.fits"), layout), 0);
     ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("pixplain.fits"), none), 0);
     const XovRun found = run_xov(dir, "set thresky 0\nrdis 1 pixplain\nfind 1 stars c 0.2\n0\nstop\n");

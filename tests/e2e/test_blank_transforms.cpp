@@ -396,10 +396,7 @@ TEST_P(BlankTransformsE2E, BlanksStayBlankAndValuesAreThoseOfTheValuedPixels) {
     const int ni = pic.real ? 512 : kSmallNi, nj = pic.real ? 512 : kSmallNj;
     if (pic.real) {
         ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("withblanks.fits")), 0);
-        xovtest::BlankLayout none;
-        none.block_n = 0;
-        none.column = 0;
-        ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("plain.fits"), none), 0);
+        ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("plain.fits"), xovtest::BlankLayout::none()), 0);
         ASSERT_EQ(xovtest::write_fits(dir.file("map.fits"), {{ni, nj, SHORT_IMG, {}, [](int i, int j) { return flagged(i, j) ? 1 : 0; }}}), 0);
     } else {
         xovtest::FitsUnit u{kSmallNi, kSmallNj, FLOAT_IMG};

@@ -41,14 +41,6 @@ const xovtest::FitsRead& m51() {
 }
 int m51_at(int i, int j) { return m51().pix[static_cast<std::size_t>((j - 1) * m51().n1 + (i - 1))]; }
 
-// A layout without blank pixels.
-BlankLayout no_blanks() {
-    BlankLayout l;
-    l.block_n = 0;
-    l.column = 0;
-    return l;
-}
-
 int cards_of(const xovtest::FitsRead& r, const std::string& key) {
     int n = 0;
     for (const std::string& c : r.cards) n += static_cast<int>(c.substr(0, key.size() + 1) == key + " ");
@@ -153,7 +145,7 @@ class BlankRoundTrip : public ::testing::TestWithParam<SourceCase> {};
 TEST_P(BlankRoundTrip, WrittenFilesKeepExactlyTheBlankPixels) {
     const SourceCase c = GetParam();
     ASSERT_EQ(m51().status, 0);
-    const BlankLayout layout = c.blanks ? BlankLayout{} : no_blanks();
+    const BlankLayout layout = c.blanks ? BlankLayout{} : BlankLayout::none();
     TempDir dir;
     write_source(dir, c.form, layout);
     const XovRun r = run_xov(dir,

@@ -86,6 +86,24 @@ protected:
     std::vector<std::int32_t> words = std::vector<std::int32_t>(static_cast<std::size_t>(kNu) * kNv * kKf, kOutside);
     Pics p{words.data(), kNu, kNv, kKf};
     Rows in;
+    static constexpr std::int32_t kUnset = 123456789;
+
+    // The section s of frame 1 filtered by method m with si x sj windows,
+    // its output rows two values apart more than the section is wide: the
+    // gaps must stay as they were.
+    Rows filtered(const MedSection& s, int si, int sj, MedianMethod m) {
+        const std::size_t stride = static_cast<std::size_t>(s.ei) + 2;
+        std::vector<std::int32_t> out(stride * static_cast<std::size_t>(s.ej), kUnset);
+        EXPECT_TRUE(median_section(p, 1, s, si, sj, m, out.data(), stride));
+        Rows got(static_cast<std::size_t>(s.ej), std::vector<int>(static_cast<std::size_t>(s.ei)));
+        for (int y = 0; y < s.ej; ++y) {
+            for (int x = 0; x < s.ei; ++x)
+                got[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
+            EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(s.ei)], kUnset);
+            EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(s.ei) + 1], kUnset);
+        }
+        return got;
+    }
 
     void SetUp() override {
         pic = pic_t{};
@@ -195,7 +213,6 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
         {17, 1, 0, 65535, {1, 1, 17, 1}, 5, 5},
         {300, 6, 0, 65535, {1, 1, 300, 6}, 5, 5},
     };
-    constexpr std::int32_t kUnset = 123456789;
     unsigned seed = 21;
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c));
@@ -203,20 +220,7 @@ TEST_F(MedianFilter, HistogramAndSortingMatchAPerPixelMedian) {
         const Rows want = reference(pix, c.s.ib, c.s.jb, c.s.ei, c.s.ej, c.si, c.sj);
         for (const MedianMethod m : {MedianMethod::histogram, MedianMethod::walk, MedianMethod::sort}) {
             SCOPED_TRACE(m == MedianMethod::histogram ? "histogram" : m == MedianMethod::walk ? "walk" : "sort");
-            // Rows of the output two values apart more than the section
-            // is wide: the gaps stay as they were.
-            const std::size_t stride = static_cast<std::size_t>(c.s.ei) + 2;
-            std::vector<std::int32_t> out(stride * static_cast<std::size_t>(c.s.ej), kUnset);
-            ASSERT_TRUE(median_section(p, 1, c.s, c.si, c.sj, m, out.data(), stride));
-            Rows got(static_cast<std::size_t>(c.s.ej), std::vector<int>(static_cast<std::size_t>(c.s.ei)));
-            for (int y = 0; y < c.s.ej; ++y) {
-                for (int x = 0; x < c.s.ei; ++x)
-                    got[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-                        out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
-                EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.s.ei)], kUnset);
-                EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.s.ei) + 1], kUnset);
-            }
-            EXPECT_EQ(got, want);
+            EXPECT_EQ(filtered(c.s, c.si, c.sj, m), want);
         }
     }
 }
@@ -242,7 +246,6 @@ TEST_F(MedianFilter, BlankPixelsStayBlankAndWindowsTakeTheirValuedPixels) {
     auto blank = [](int i, int j) {
         return (i >= 10 && i <= 16 && j >= 12 && j <= 17) || i == 33 || (i == 1 && j == 1) || (i == 22 && j == 5);
     };
-    constexpr std::int32_t kUnset = 123456789;
     for (const Case& c : cases) {
         SCOPED_TRACE("section " + std::to_string(c.s.ib) + "," + std::to_string(c.s.jb) + " " + std::to_string(c.s.ei) +
                      " x " + std::to_string(c.s.ej) + ", window " + std::to_string(c.si) + " x " + std::to_string(c.sj) +
@@ -271,17 +274,7 @@ TEST_F(MedianFilter, BlankPixelsStayBlankAndWindowsTakeTheirValuedPixels) {
             }
         for (const MedianMethod m : {MedianMethod::histogram, MedianMethod::walk, MedianMethod::sort}) {
             SCOPED_TRACE(m == MedianMethod::histogram ? "histogram" : m == MedianMethod::walk ? "walk" : "sort");
-            const std::size_t stride = static_cast<std::size_t>(c.s.ei) + 2;
-            std::vector<std::int32_t> out(stride * static_cast<std::size_t>(c.s.ej), kUnset);
-            ASSERT_TRUE(median_section(p, 1, c.s, c.si, c.sj, m, out.data(), stride));
-            Rows got(static_cast<std::size_t>(c.s.ej), std::vector<int>(static_cast<std::size_t>(c.s.ei)));
-            for (int y = 0; y < c.s.ej; ++y) {
-                for (int x = 0; x < c.s.ei; ++x)
-                    got[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-                        out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)];
-                EXPECT_EQ(out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(c.s.ei)], kUnset);
-            }
-            EXPECT_EQ(got, want);
+            EXPECT_EQ(filtered(c.s, c.si, c.sj, m), want);
             EXPECT_EQ(xovtest::get_rows(p, 1, 40, 30), pix);  // the source keeps its blanks
         }
     }
@@ -322,7 +315,6 @@ TEST_F(MedianFilter, ColumnHistogramsMatchTheRunningHistogram) {
         {301, 20, 0, 200, {2, 3, 299, 17}, 31, 3, true},
         {300, 30, 0, 65535, {5, 1, 290, 30}, 11, 17, true},
     };
-    constexpr std::int32_t kUnset = 123456789;
     unsigned seed = 61;
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c));

@@ -17,6 +17,13 @@ struct BlankLayout {
     bool blank(int i, int j) const {
         return i == column || (i >= block_i1 && i < block_i1 + block_n && j >= block_j1 && j < block_j1 + block_n);
     }
+    // The layout with no blank pixel: the same frame for comparison.
+    static BlankLayout none() {
+        BlankLayout l;
+        l.block_n = 0;
+        l.column = 0;
+        return l;
+    }
 };
 
 // A picture read as doubles, NaN where the file has no value.

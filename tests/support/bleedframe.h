@@ -65,7 +65,7 @@ inline void add_gaussian(std::vector<double>& im, int ni, int nj, double x, doub
 
 }  // namespace bleedframe_detail
 
-// The frame of the spec, rounded to whole counts.
+// The frame FrameSpec s describes, rounded to whole counts.
 inline Image draw_bleed_frame(const FrameSpec& s) {
     using bleedframe_detail::add_gaussian;
     const int ni = s.ni, nj = s.nj;
