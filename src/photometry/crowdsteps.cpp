@@ -55,15 +55,16 @@ Defaults& defaults() {
 enum class SkyOutcome { good, none, given_up };
 
 // The sky of object i: the ring, then, when the ring is unusable (too few
-// pixels, a noise far above the frame's), a smaller ring, and when that
-// fails too the backup sky with three times its noise.  The ring's level
-// is no test: a ring sky below a frame-wide figure is the object's sky.
+// pixels left after clipping), a smaller ring, and when that fails too the
+// backup sky with three times its noise.  Neither the ring's level nor its
+// noise is a test: a ring sky below a frame-wide figure, or on a galaxy's
+// nucleus with a noise far above the frame's, is the object's sky.
 // none: the ring gives no sky; given_up: the smaller ring was needed while
 // measuring ahead.
 SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
     int npix = 0;
     if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
-    if (!ring_sky_fails(npix, zsig, r.bsig)) return SkyOutcome::good;
+    if (!ring_sky_fails(npix, sky, zsig)) return SkyOutcome::good;
     if (r.ahead) return SkyOutcome::given_up;
     apert.iap2 = r.iapmax;
     aparay_sky(apert.iap2, 0);
@@ -73,7 +74,7 @@ SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& 
     apert.iap2 = s.iap2;
     aparay_sky(apert.iap2, 0);
     aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
-    if (!good || ring_sky_fails(npix, zsig, r.bsig)) {
+    if (!good || ring_sky_fails(npix, sky, zsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
     }

@@ -311,9 +311,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             }
             nneigh(nng, ii, jj, ipsf, jpsf, idx, k, irmax, irmax * irmax);
 
-            // The local sky in the ring; an unusable ring (too few pixels,
-            // a noise far above the frame's) is taken again in a smaller
-            // ring, and when that fails too the background stands in.
+            // The local sky in the ring; a ring with too few pixels left
+            // after clipping is taken again in a smaller ring, and when that
+            // fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
             rcsky(1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
@@ -321,14 +321,14 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             if (nosky) {
                 sky = bsky;
                 zsig = 0.0f;
-            } else if (ring_sky_fails(n3, zsig, bsig)) {
+            } else if (ring_sky_fails(n3, sky, zsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
                 aparay_sky(s.last, 0);
                 rcsky(1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
                 aparay_sky(s.isky, 0);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
-                if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, zsig, bsig)) {
+                if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, sky, zsig)) {
                     sky = bsky;
                     outln(ff("    +++ still sky problem, use backup: ", sky));
                 }

@@ -30,6 +30,12 @@ struct Image {
     void write(const std::string& path) {
         ASSERT_EQ(xovtest::write_fits(path, {{ni, nj, LONG_IMG, {}, [this](int i, int j) { return static_cast<int>(std::lround(at(i, j))); }}}), 0);
     }
+    // As 32-bit reals, NaN values blank.
+    void write_real(const std::string& path) {
+        xovtest::FitsUnit u{ni, nj, FLOAT_IMG};
+        u.real = [this](int i, int j) { return at(i, j); };
+        ASSERT_EQ(xovtest::write_fits(path, {u}), 0);
+    }
 };
 
 struct Source {
@@ -146,9 +152,10 @@ TEST(CrowdPhotE2E, EndOfInputAfterTheMeasurementWritesTheFiles) {
 // (rows of 199 pixels or fewer are not measured): the back-up sky comes
 // from whole rows, near the picture's sky of 1000.  A star in a dark patch
 // (sky 400, below half the back-up sky) keeps the sky of its ring, wholly
-// in the patch.  A star in wild pixels (a checkerboard of +-5000 from 5 to
-// 22 pixels off its centre, a ring noise far above the frame's) takes the
-// smaller ring, then the back-up sky; no failure value shows anywhere.
+// in the patch.  A star whose surroundings hold next to no data (blank
+// pixels from 5 to 26 pixels off its centre but for half a row, so that too
+// few pixels are left in either ring) takes the smaller ring, then the
+// back-up sky; no failure value shows anywhere.
 TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     TempDir dir;
     Image im(200, 200, 1000.0);
@@ -158,13 +165,13 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
              {30.2, 30.4}, {30.3, 170.1}, {170.4, 30.2}, {169.8, 170.3}, {30.1, 100.2}, {170.2, 99.7}, {100.3, 30.1}, {99.6, 170.4}, {100.2, 99.8}})
         add_star(im, {x, y, 5.0e4, false}, 1.5);
     add_noise(im, 5.0, 3);
-    const double wx = 30.2, wy = 30.4;  // the star in wild pixels
+    const double wx = 30.2, wy = 30.4;  // the star among blank pixels
     for (int j = 1; j <= 60; ++j)
         for (int i = 1; i <= 60; ++i) {
             const double r = std::hypot(i - wx, j - wy);
-            if (r >= 5.0 && r <= 22.0) im.at(i, j) += (i + j) % 2 == 0 ? 5000.0 : -5000.0;
+            if (r >= 5.0 && r <= 26.0 && !(j == 30 && i > 30)) im.at(i, j) = std::nan("");
         }
-    im.write(dir.file("narrow.fits"));
+    im.write_real(dir.file("narrow.fits"));
     const XovRun r = run_xov(dir, "set thresky 3\nrdis 1 narrow\nfind 1 nar c\n0\nxovh 1 nar c 15\nn\n\n");
     ASSERT_TRUE(dir.exists("nar.phm")) << r.output;
     EXPECT_EQ(r.output.find("-99999"), std::string::npos) << r.output;
@@ -181,7 +188,7 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     const float backup = std::stof(r.lines[static_cast<std::size_t>(v)].substr(head.size()));
     EXPECT_NEAR(backup, 1000.0f, 15.0f);
 
-    // The star in wild pixels: the smaller ring, then the back-up sky.
+    // The star among blank pixels: the smaller ring, then the back-up sky.
     const int low = find_out(r.lines, "  ... sky too low, reduced sky aperture used ", v);
     ASSERT_GT(low, v) << r.output;
     const std::string again = "     +++ sky problem, recomputed: ";

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/objcat.h"
@@ -271,19 +272,19 @@ TEST_F(CrowdRun, ASectionAddsItsDigitToTheName) {
 
 // A star in a patch of low sky (200 against the frame's 1000) keeps the
 // sky of its ring, which lies wholly in the patch: a ring sky below half
-// the back-up sky is the star's own.  A star whose rings lie in wild
-// pixels (a checkerboard of +-600 from 5 to 22 pixels off its centre) has
-// a ring noise far above the frame's: it takes the smaller ring, as wild,
-// then the back-up sky with three times its noise.
-TEST_F(CrowdRun, ALowSkyPatchKeepsItsRingSkyAndAWildRingTakesTheBackupSky) {
+// the back-up sky is the star's own.  A star whose rings hold next to no
+// data (blank pixels from 5 to 30 pixels off its centre but for half a
+// row) has too few pixels left in its ring: it takes the smaller ring, as
+// bare, then the back-up sky with three times its noise.
+TEST_F(CrowdRun, ALowSkyPatchKeepsItsRingSkyAndABareRingTakesTheBackupSky) {
     draw_sources(st, galaxy_field(3e5, 2.0));
     for (int j = 300; j <= 399; ++j)
         for (int i = 300; i <= 399; ++i) st.at(i, j) -= 800;
-    const double wx = 50.3, wy = 349.8;  // the star in wild pixels
+    const double wx = 50.3, wy = 349.8;  // the star among blank pixels
     for (int j = 320; j <= 380; ++j)
         for (int i = 20; i <= 80; ++i) {
             const double r = std::hypot(i - wx, j - wy);
-            if (r >= 5.0 && r <= 22.0) st.at(i, j) += (i + j) % 2 == 0 ? 600 : -600;
+            if (r >= 5.0 && r <= 30.0 && !(j == 350 && i > 50)) st.at(i, j) = xov::kBlankPixel;
         }
     find();
     const auto lines = run(kApph, {1, 0, 0, 21}, "low", "n\n");
@@ -568,6 +569,13 @@ TEST_F(CrowdRun, TheOutcomeDoesNotDependOnTheThreads) {
     xovarm.thresky = 0.1f;
     for (int j = 300; j <= 399; ++j)
         for (int i = 300; i <= 399; ++i) big.at(i, j) -= 800;
+    // A star whose rings (out to a radius of 36 for the default largest
+    // diameter of 41) hold next to no data: it takes the fall-backs.
+    for (int j = 308; j <= 392; ++j)
+        for (int i = 8; i <= 92; ++i) {
+            const double r = std::hypot(i - 50.3, j - 349.8);
+            if (r >= 5.0 && r <= 40.0 && !(j == 350 && i > 50)) big.at(i, j) = xov::kBlankPixel;
+        }
     // A star on a plateau wider than its apertures: its growth curve keeps
     // rising, and it is measured again with the halo ring.
     for (int j = 26; j <= 74; ++j)
