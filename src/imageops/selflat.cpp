@@ -19,6 +19,7 @@
 #include "imageops/flatlevel.h"
 #include "imageops/frameops.h"
 #include "imageops/rowobjects.h"
+#include "imageops/straylines.h"
 #include "numeric/pixnoise.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
@@ -295,36 +296,6 @@ bool skies_even(int nfr, bool rows, int b1, int b2, const std::vector<int>& line
     return static_cast<double>(uneven) <= kUnevenShare * static_cast<double>(lines.size());
 }
 
-// Stray lines: a line's sky is compared with the median of the skies of
-// the lines within kStrayReach of it (five at least); it strays when it
-// lies further from it than kStraySigmas times their spread (1.4826 times
-// their median absolute deviation), or than the noise of a line's sky
-// where the lines agree closer than that.  A slope or a step of the lines'
-// levels spreads the neighbours as much as it moves the line.
-constexpr int kStrayReach = 25, kStrayFewest = 5;
-constexpr float kStraySigmas = 8.0f;
-
-void drop_stray_lines(const std::vector<float>& modes, std::vector<char>& level, float noise, int length) {
-    const int n = static_cast<int>(level.size()) - 1;
-    const float floor = std::max(1.25f * noise / std::sqrt(static_cast<float>(std::max(length, 1))), 0.5f);
-    std::vector<char> stray(level.size(), 0);
-    std::vector<float> near, dev;
-    for (int k = 1; k <= n; ++k) {
-        if (!level[static_cast<std::size_t>(k)]) continue;
-        near.clear();
-        for (int m = std::max(k - kStrayReach, 1); m <= std::min(k + kStrayReach, n); ++m)
-            if (level[static_cast<std::size_t>(m)]) near.push_back(modes[static_cast<std::size_t>(m)]);
-        if (static_cast<int>(near.size()) < kStrayFewest) continue;
-        const float centre = median_of(near);
-        dev.clear();
-        for (const float v : near) dev.push_back(std::fabs(v - centre));
-        const float spread = std::max(1.4826f * median_of(dev), floor);
-        stray[static_cast<std::size_t>(k)] = std::fabs(modes[static_cast<std::size_t>(k)] - centre) > kStraySigmas * spread;
-    }
-    for (int k = 1; k <= n; ++k)
-        if (stray[static_cast<std::size_t>(k)]) level[static_cast<std::size_t>(k)] = 0;
-}
-
 // Rows (or columns) flattened by their running mean of line modes.
 bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int iprt, bool rows) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
@@ -403,10 +374,12 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         level[static_cast<std::size_t>(k)] = known[static_cast<std::size_t>(k)] && m < sat && clear_level(m, noise);
     }
     // Nor has a line whose sky stands far from those of the lines about it:
-    // a column that a bleed trail below the saturation level known fills
-    // from end to end has the trail's level.
+    // an unrepaired hot, dead or weak column, or one that a bleed trail
+    // below the saturation level known fills from end to end.  In the
+    // running means it would move the lines about it by its departure over
+    // their count.  The floor of the scatter is the noise of a line's sky.
     const int length = std::min(r.b2, along) - std::max(r.b1, 1) + 1;
-    drop_stray_lines(modes, level, noise, length);
+    drop_stray_lines(modes, level, std::max(1.25f * noise / std::sqrt(static_cast<float>(std::max(length, 1))), 0.5f));
     auto has_level = [&](int k) { return level[static_cast<std::size_t>(k)] != 0; };
     // A line's mode is its sky only where the sky is even along the line
     // (a galaxy that fills the picture raises the middle of every line).
@@ -425,10 +398,20 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
             ++nref;
         }
     if (nref == 0) {
-        outln(" *** the reference lines have no sky level clearly above 0, nothing done ***");
+        // Reference lines whose sky stands at or above the saturation level
+        // known (a sky above the default adusat) are no sky at all for the
+        // program: the line names the level and where it comes from.
+        int saturated = 0;
+        for (int k = r.r1; k <= r.r2; ++k) saturated += modes[static_cast<std::size_t>(k)] >= sat;
+        if (2 * saturated > r.r2 - r.r1 + 1)
+            outln(" *** the reference lines lie at or above the saturation level (" + std::to_string(saturation_limit(nfr) + 50) +
+                  ": SATURATE, else adusat), nothing done ***");
+        else
+            outln(" *** the reference lines have no sky level clearly above 0, nothing done ***");
         return true;
     }
     ref /= static_cast<float>(nref);
+    int left_alone = 0;
     for (int k = r.f1; k <= r.f2; ++k) {
         const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
         float sum = 0.0f;
@@ -443,7 +426,10 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
         const bool level = count > 0;
         const float scale = level ? static_cast<float>(count) * ref / sum : 1.0f;
         outln("   " + fmt::I(k, 4) + (rows ? "  " : "   ") + fmt::F(scale, 9, 5));
-        if (!level) continue;
+        if (!level) {
+            ++left_alone;
+            continue;
+        }
         // Blank pixels stay blank.
         if (rows) {
             std::int32_t* row = &p.ix(1, k, nfr);
@@ -456,6 +442,10 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
             }
         }
     }
+    // Lines without a line of level about them (saturated, or near 0) are
+    // said to be as they were.
+    if (left_alone > 0)
+        outln(ff("  +++", left_alone, rows ? "rows" : "columns", "left as they were: no level to flatten by (saturated, or near 0) +++"));
     pic.nfl(6, nfr) = 1;
     pic.nfl(3, nfr) += 1;
     return true;

@@ -551,6 +551,7 @@ protected:
                 ++nref;
             }
         ref /= static_cast<float>(nref);
+        int left_alone = 0;
         for (int k = f1; k <= f2; ++k) {
             const int a = std::max(k - ijflat, 1), b = std::min(k + ijflat, nlines);
             float sum = 0.0f;
@@ -562,12 +563,18 @@ protected:
                 }
             const float scale = count > 0 ? static_cast<float>(count) * ref / sum : 1.0f;
             o.lines.push_back(scale_line(k, scale));
-            if (count == 0) continue;
+            if (count == 0) {
+                ++left_alone;
+                continue;
+            }
             for (int m = 1; m <= along; ++m) {
                 const std::size_t w = rows ? p.word(m, k, 1) : p.word(k, m, 1);
                 o.frame[w] = round_away(static_cast<float>(words[w]) * scale);
             }
         }
+        if (left_alone > 0)
+            o.lines.push_back("   +++ " + std::to_string(left_alone) + (rows ? " rows" : " columns") +
+                              " left as they were: no level to flatten by (saturated, or near 0) +++");
         return o;
     }
 };
@@ -755,6 +762,9 @@ TEST_F(FlatLines, RunningMeanOfZeroLeavesTheLineAlone) {
             EXPECT_EQ(at(k, 10), 80);
         }
         EXPECT_NE(at(7, 10), 80);
+        // The lines kept are counted in one line after the scales.
+        EXPECT_EQ(cap.lines().back(), std::string("   +++ 6 ") + (dir.rows ? "rows" : "columns") +
+                                          " left as they were: no level to flatten by (saturated, or near 0) +++");
     }
 }
 
@@ -825,6 +835,29 @@ TEST_F(FlatLines, ReferenceWithoutASkyAboveZeroChangesNothing) {
                       std::vector<std::string>{" *** the reference lines have no sky level clearly above 0, nothing done ***"});
             EXPECT_EQ(pic.nfl(3, 1), 0);
         }
+    }
+}
+
+TEST_F(FlatLines, ReferenceAboveTheSaturationLevelSaysSo) {
+    // A sky of 30000 with noise, above adusat 29000 (no SATURATE card):
+    // every line is saturated throughout for the program.  Nothing
+    // changes, and the line names the saturation level and where it comes
+    // from (not a sky near 0).
+    for (const Direction& dir : kDirections) {
+        SCOPED_TRACE(dir.name);
+        reset();
+        xovarm.adusat = 29000.0f;
+        Noise noise(37);
+        lines_picture(dir.rows, 30, 40, [&](int k, int) {
+            return static_cast<int>(std::lround(30000.0 + 100.0 * std::sin(k / 5.0) + 170.0 * noise()));
+        });
+        const auto before = frame1();
+        ConsoleCapture cap("");
+        EXPECT_TRUE(flat(FlatRanges{1, 40, 0, 0, 0, 0}, 0, 7, 0));
+        EXPECT_TRUE(frame_is(before));
+        EXPECT_EQ(cap.lines(), std::vector<std::string>{" *** the reference lines lie at or above the saturation level (29000: "
+                                                        "SATURATE, else adusat), nothing done ***"});
+        EXPECT_EQ(pic.nfl(3, 1), 0);
     }
 }
 
