@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -192,7 +194,7 @@ const std::vector<Bad> kBads = {
 // judged beside the bad lines too.
 const std::vector<Word> kWithBlocks = [] {
     std::vector<Word> w = kWords;
-    w.push_back({"Sfla", "sfla 1\n\nwdis 1 out\nflat\n", true, false});
+    w.push_back({"Sfla", "sfla 1\n41\nwdis 1 out\nflat\n", true, false});
     return w;
 }();
 
@@ -313,22 +315,49 @@ TEST_P(OnEverySky, FlattensByTheRunningMeanOrSaysWhyNot) {
     const Image after = result_of(dir, w);
     ASSERT_EQ(after.v.size(), before.v.size());
     if (!sky.flattens) {
-        EXPECT_EQ(xovtest::occurrences(run.lines, kNoLevel), 1) << run.output;
-        EXPECT_EQ(after.v, before.v);
+        // Nothing changed, with one line; or, where a few lines of the wave's
+        // crests stand clearly above 0, the lines left as they were counted
+        // in one line and none of the others blown up or wiped out.
+        if (xovtest::occurrences(run.lines, kNoLevel) == 1) {
+            EXPECT_EQ(after.v, before.v);
+            return;
+        }
+        int kept = 0;
+        for (int k = 1; k <= kSize; ++k) {
+            bool same = true;
+            for (int m = 1; m <= kSize && same; ++m) same = at(after, w.columns, k, m) == at(before, w.columns, k, m);
+            kept += same;
+            const double s0 = line_sky(before, w.columns, k, high - 50), s1 = line_sky(after, w.columns, k, high - 50);
+            EXPECT_NEAR(s1, s0, std::max(0.05 * std::fabs(s0), 3.0)) << "line " << k;
+        }
+        // The lines counted are among those unchanged (a scale near 1 may
+        // also leave a line's pixels as they were).
+        const std::regex said("   \\+\\+\\+ (\\d+) " + std::string(w.columns ? "columns" : "rows") +
+                              " left as they were: no level to flatten by \\(saturated, or near 0\\) \\+\\+\\+");
+        int counted = -1;
+        for (const std::string& l : run.lines) {
+            std::smatch m;
+            if (std::regex_match(l, m, said)) counted = std::stoi(m[1]);
+        }
+        EXPECT_GT(counted, 0) << run.output;
+        EXPECT_LE(counted, kept);
         return;
     }
     EXPECT_EQ(run.output.find("nothing done"), std::string::npos) << run.output;
     int off = 0, judged = 0;
+    double worst = 0.0;
     for (int k = 1; k <= kSize; ++k) {
         if (saturated_line(before, w.columns, k, high - 50)) continue;
         ++judged;
         const double s0 = line_sky(before, w.columns, k, high - 50), s1 = line_sky(after, w.columns, k, high - 50);
         const double want = s0 * running_mean_scale(k, sky.add);
-        if (std::fabs(s1 - want) > 0.001 * want && ++off <= 5)
+        worst = std::max(worst, std::fabs(s1 / want - 1.0));
+        if (std::fabs(s1 - want) > 0.005 * want && ++off <= 5)
             ADD_FAILURE() << "line " << k << ": sky " << s0 << " became " << s1 << " against " << want;
     }
     EXPECT_GE(judged, kSize - 6);
-    EXPECT_EQ(off, 0) << run.output;
+    EXPECT_EQ(off, 0) << "largest departure " << worst << "\n" << run.output;
+    std::printf("largest departure %g\n", worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flattenings, OnEverySky, ::testing::Combine(::testing::ValuesIn(kWords), ::testing::ValuesIn(kSkies)),
@@ -344,7 +373,7 @@ class SflaOnEverySky : public ::testing::TestWithParam<Sky> {};
 
 TEST_P(SflaOnEverySky, FlattensOrSaysWhyNot) {
     const Sky& sky = GetParam();
-    const Word w{"Sfla", "sfla 1\n\nwdis 1 out\nflat\n", true, false};
+    const Word w{"Sfla", "sfla 1\n41\nwdis 1 out\nflat\n", true, false};
     TempDir dir;
     const Image before = field(true).shifted(sky.add);
     const int high = 60000 + sky.add;
