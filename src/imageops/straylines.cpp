@@ -20,14 +20,19 @@ double median_in_place(double* v, std::size_t n) {
 }
 
 // The level at distance 0 predicted by a straight line through the points
-// (x[k], y[k]), k < n: the median of the pairs' slopes, then the median of
+// (x[k], y[k]), k < n: Siegel's repeated median (for each point the median
+// of its slopes to the others, then the median of those), which a point
+// far off moves no more than a point near the others, then the median of
 // y - slope x.
-double theil_sen_at_zero(const std::array<double, kStraySide>& x, const std::array<double, kStraySide>& y, std::size_t n) {
-    std::array<double, kStraySide*(kStraySide - 1) / 2> slopes{};
-    std::size_t ns = 0;
-    for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = a + 1; b < n; ++b) slopes[ns++] = (y[b] - y[a]) / (x[b] - x[a]);
-    const double slope = median_in_place(slopes.data(), ns);
+double line_at_zero(const std::array<double, kStraySide>& x, const std::array<double, kStraySide>& y, std::size_t n) {
+    std::array<double, kStraySide> own{}, to{};
+    for (std::size_t a = 0; a < n; ++a) {
+        std::size_t m = 0;
+        for (std::size_t b = 0; b < n; ++b)
+            if (b != a) to[m++] = (y[b] - y[a]) / (x[b] - x[a]);
+        own[a] = median_in_place(to.data(), m);
+    }
+    const double slope = median_in_place(own.data(), n);
     std::array<double, kStraySide> cut{};
     for (std::size_t k = 0; k < n; ++k) cut[k] = y[k] - slope * x[k];
     return median_in_place(cut.data(), n);
@@ -56,7 +61,7 @@ void drop_stray_lines(const std::vector<float>& levels, std::vector<char>& use, 
                     ++got;
                 }
             if (got < static_cast<std::size_t>(kStraySideFewest)) continue;
-            dep[side][static_cast<std::size_t>(k)] = levels[static_cast<std::size_t>(k)] - theil_sen_at_zero(x, y, got);
+            dep[side][static_cast<std::size_t>(k)] = levels[static_cast<std::size_t>(k)] - line_at_zero(x, y, got);
         }
     }
     // The scatter of each side's departures about each line, and the lines

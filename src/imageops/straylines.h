@@ -11,7 +11,7 @@ namespace xov {
 // Lines within this many of a line, on each side, predict its level.
 inline constexpr int kStraySide = 7;
 // A side predicts only from this many lines with a level, at least.
-inline constexpr int kStraySideFewest = 4;
+inline constexpr int kStraySideFewest = 5;
 // The lines whose departures give the scatter a departure is judged by.
 inline constexpr int kStrayReach = 25;
 // A line strays when it departs from every side's prediction by more than
@@ -21,7 +21,7 @@ inline constexpr float kStraySigmas = 5.0f;
 // Lines 1..n (levels[k], use[k]; index 0 unused) that take part (use[k]
 // non-zero) and stray are taken out (use[k] = 0).  Each side of line k
 // (the nearest kStraySide lines in use within kStrayReach of it) predicts
-// its level by a straight line through their levels (Theil-Sen: the median
+// its level by a straight line through their levels (the repeated median
 // of the pairs' slopes, then the median intercept), so that a slope or a
 // curve of the levels predicts well and a bad line among them does not
 // move the prediction.  A line strays when it departs from the prediction

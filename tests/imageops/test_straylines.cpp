@@ -46,8 +46,9 @@ const std::vector<Case> kCases = {
     {"TheLastLine", 300, wave, 2.3, {300}, 0.7, {}, {300}},
     // Lines out of use (saturated, near 0) are neither judged nor used.
     {"BesideLinesOutOfUse", 300, wave, 2.3, {160}, 1.3, {155, 156, 157, 158, 159, 161, 162}, {160}},
-    // A line with fewer than four lines in use on either side is not judged.
-    {"TooFewAbout", 7, [](int) { return 1000.0; }, 2.3, {4}, 2.0, {}, {}},
+    // A line with fewer than five lines in use on either side is not
+    // judged, and a bad one among five does not move a side's prediction.
+    {"TooFewAbout", 9, [](int) { return 1000.0; }, 2.3, {5}, 2.0, {}, {}},
 };
 
 class StrayLines : public ::testing::TestWithParam<Case> {};
