@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -357,7 +356,6 @@ TEST_P(OnEverySky, FlattensByTheRunningMeanOrSaysWhyNot) {
     }
     EXPECT_GE(judged, kSize - 6);
     EXPECT_EQ(off, 0) << "largest departure " << worst << "\n" << run.output;
-    std::printf("largest departure %g\n", worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flattenings, OnEverySky, ::testing::Combine(::testing::ValuesIn(kWords), ::testing::ValuesIn(kSkies)),
