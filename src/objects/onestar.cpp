@@ -20,11 +20,12 @@ namespace {
 
 constexpr float kSame = 0.5f;      // pixels between the centres of one object listed twice
 constexpr int kCentreSky = 45;     // sky aperture of the finder's light centre, as its merging's
-// A detection is a local maximum: its pixel stands above the light around
-// it by its noise, so the light between two detections of one star dips
-// below the lower one by a noise or two.  A dip deeper than this many sky
-// sigmas is the light of two stars.
-constexpr float kDetectionDip = 3.0f;
+// The light between two entries of one star dips below the lower end by
+// the noise of the pixels: an entry's pixel is often a local maximum of
+// star and noise (a detection is one), raised by a noise or two above the
+// light around it.  A dip deeper than this many sky sigmas is the light of
+// two stars.
+constexpr float kDipNoises = 3.0f;
 
 // The pixel nearest (l, m) on the picture.
 float nearest(const TwinPicture& f, int l, int m) {
@@ -106,8 +107,8 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
                 light(a);
                 light(b);
                 if (!std::isfinite(fx[a]) || !std::isfinite(fx[b]) || !std::isfinite(fy[a]) || !std::isfinite(fy[b])) continue;
-                if (std::hypot(fx[b] - fx[a], fy[b] - fy[a]) > kSame) continue;
-                if (!one_peak(f, pi(a), pj(a), pi(b), pj(b), std::max(noise[a], noise[b]))) continue;
+                    if (std::hypot(fx[b] - fx[a], fy[b] - fy[a]) > kSame) continue;
+                if (!one_peak(f, pi(a), pj(a), pi(b), pj(b), kDipNoises * std::max(noise[a], noise[b]))) continue;
                 const float mx = 0.5f * (fx[a] + fx[b]), my = 0.5f * (fy[a] + fy[b]);
                 const auto off = [&](std::size_t x) { return std::hypot(static_cast<float>(li[x]) - mx, static_cast<float>(lj[x]) - my); };
                 if (off(drop) < off(keep)) std::swap(keep, drop);
@@ -133,7 +134,7 @@ int drop_twin_detections(int nfr, float sig, const Pics& p) {
     if (ni < 1 || nj < 1) return 0;
     const std::size_t n = static_cast<std::size_t>(nob);
     const std::span<const int> li = list_i(nfr).first(n), lj = list_j(nfr).first(n);
-    std::vector<float> cx(n), cy(n), noise(n, std::isfinite(sig) && sig > 0.0f ? kDetectionDip * sig : 0.0f);
+    std::vector<float> cx(n), cy(n), noise(n, std::isfinite(sig) && sig > 0.0f ? sig : 0.0f);
     std::vector<char> skip(n, 0);
     for (std::size_t x = 0; x < n; ++x) {
         cx[x] = static_cast<float>(li[x]);

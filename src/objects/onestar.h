@@ -39,7 +39,7 @@ using FreeCentre = std::function<void(std::size_t x, int l, int m, float& fx, fl
 // `reach` of each other when the centres of the light around them
 // (`centre`, from the pixel nearest each one's centre) lie within half a
 // pixel of each other and the light between them has one peak (it nowhere
-// drops more than the larger noise below the lower end): the one whose
+// drops more than three times the larger noise below the lower end): the one whose
 // list pixel lies farther from that light's centre (the later of two as
 // near) is the twin, and its centre in cx, cy becomes the one that light
 // gives.  Two stars whose light dips between them stay two.
@@ -53,8 +53,7 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
 // more than the centroid circle's radius (napcen / 2 + 1: a faint star's
 // two noise peaks lie up to three pixels apart, beyond the merging
 // radius), the light's centre from pcentr with the merging's sky aperture,
-// a dip of three sky sigmas sig (a detection is a local maximum, raised
-// by its noise).  Returns the count.
+// the frame's sky sigma sig as every entry's noise.  Returns the count.
 int drop_twin_detections(int nfr, float sig, const Pics& p);
 
 }  // namespace xov

@@ -49,10 +49,23 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     std::vector<char> skip(n, 0);
     for (std::size_t x = 0; x < n; ++x)
         skip[x] = t.unmeasured[x] != 0 || !(t.zsig[x] > 0.0f) || !f.inside(t.ii[x], t.ij[x]);
-    TwinMarks m = find_twins(t.nob, t.reali, t.realj, t.ii, t.ij, skip, t.sky, t.zsig, f);
+    // Each entry is measured at its list pixel: entries on one pixel
+    // measured one object, and so did entries whose pixels lie on one star.
+    std::vector<float> cx(n), cy(n);
+    for (std::size_t x = 0; x < n; ++x) {
+        cx[x] = static_cast<float>(t.ii[x]);
+        cy[x] = static_cast<float>(t.ij[x]);
+    }
+    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, t.zsig, f);
     for (std::size_t x = 0; x < n; ++x) {
         if (m.twin[x] == 0) continue;
         t.unmeasured[x] = 1;
+        // At the centre of the light it shares with the other entry where
+        // that was taken, else at its own centroid.
+        if (cx[x] != static_cast<float>(t.ii[x]) || cy[x] != static_cast<float>(t.ij[x])) {
+            t.reali[x] = cx[x];
+            t.realj[x] = cy[x];
+        }
         std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kTableApertures), kTableApertures, kNoMag);
         std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * GrowthTables::kProfileSlots), GrowthTables::kProfileSlots, 0.0f);
         t.pk[x] = 0.0f;

@@ -89,8 +89,8 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax);
 // their tables, diameters and areas; false when a table is refused.
 bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn);
 
-// Objects listed twice, judged by find_twins over the measured centres
-// (reali, realj), the list pixels (ii, ij) and the skies of the objects
+// Objects listed twice, judged by find_twins over the list pixels (ii,
+// ij: where each object was measured) and the skies of the objects
 // measured (a sky sigma above 0, the list pixel on the picture f): each
 // entry taken for another is kept under its number without a measurement
 // (`unmeasured`), with its centre and sky but without magnitudes, profile,

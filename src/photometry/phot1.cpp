@@ -215,7 +215,7 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
 
 // Every object of list nfr (count entries), each line to the terminal and
 // the file.  An object listed twice is measured once: the entry taken for
-// another (find_twins) keeps its line and number, at its centre and with
+// another (find_twins over the list pixels) keeps its line and number, at its centre and with
 // its sky, without counts, magnitude, S/N or shape.  The lines follow
 // once the list is judged, each after the messages of its measurement.
 void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics& p) {
@@ -233,8 +233,12 @@ void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics&
     std::vector<char> skip(n, 0);
     for (std::size_t x = 0; x < n; ++x) {
         const int k = static_cast<int>(x) + 1;
-        cx[x] = ms[x].xf;
-        cy[x] = ms[x].yf;
+        // Each entry is measured at its list pixel: entries on one pixel
+        // measured one object, and so did entries whose pixels lie on one
+        // star.  (The fitted centre is no guide: a bright neighbour within
+        // the aperture can pull it onto another star.)
+        cx[x] = static_cast<float>(objcat.ijoi(k, nfr));
+        cy[x] = static_cast<float>(objcat.ijoj(k, nfr));
         sky[x] = ms[x].sky;
         noise[x] = ms[x].zsig;
         li[x] = objcat.ijoi(k, nfr);
@@ -247,8 +251,12 @@ void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics&
     for (std::size_t x = 0; x < n; ++x) {
         Measured& m = ms[x];
         if (tw.twin[x] != 0) {
-            m.xf = cx[x];
-            m.yf = cy[x];
+            // At the centre of the light it shares with the other entry
+            // where that was taken, else at its own fitted centre.
+            if (cx[x] != static_cast<float>(li[x]) || cy[x] != static_cast<float>(lj[x])) {
+                m.xf = cx[x];
+                m.yf = cy[x];
+            }
             m.counts = 0.0f;
             m.mag = 99.0f;
             m.terr = 0.0f;
