@@ -319,8 +319,8 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     for (int k = 1; k <= n; ++k)
         skip[at(k)] = r.ijoi[at(k)] < 1 || r.ijoi[at(k)] > r.ni || r.ijoj[at(k)] < 1 || r.ijoj[at(k)] > r.nj || t.unmeasured[at(k)] != 0;
     const auto sn = static_cast<std::size_t>(n);
-    const TwinMarks m = find_twins(n, std::span<float>(t.reali).first(sn), std::span<float>(t.realj).first(sn), r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn),
-                                   std::span<const float>(t.zsig).first(sn), r.f);
+    const TwinMarks m = find_twins(n, std::span<float>(t.reali).first(sn), std::span<float>(t.realj).first(sn), r.ijoi.first(sn),
+                                   r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), std::span<const float>(t.zsig).first(sn), r.f);
     const std::vector<char>& twin = m.twin;
     const std::vector<char>& kept = m.kept;
     int count = 0;
