@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/xovarm.h"
 #include "photometry/twins.h"
 #include "support/testsupport.h"
 
@@ -48,7 +49,15 @@ struct Case {
     double lx = 0.0, ly = 0.0;  // where a twin's centre goes when it moves (0: stays)
 };
 
-class FindTwins : public ::testing::TestWithParam<Case> {};
+// The centring settings as the program starts with them.
+class FindTwins : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        xov::xovarm.napcen = 5;
+        xov::xovarm.itercen = 15;
+        xov::xovarm.censtep = 0.005f;
+    }
+};
 
 TEST_P(FindTwins, MarksTheSecondEntryOfOneStar) {
     const Case& c = GetParam();
