@@ -212,12 +212,12 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
     return true;
 }
 
-
 // Every object of list nfr (count entries), each line to the terminal and
 // the file.  An object listed twice is measured once: the entry taken for
-// another (find_twins over the list pixels) keeps its line and number, at its centre and with
-// its sky, without counts, magnitude, S/N or shape.  The lines follow
-// once the list is judged, each after the messages of its measurement.
+// another (find_twins over the list pixels) keeps its line and number, at
+// its centre and with its sky, without counts, magnitude, S/N or shape.
+// The lines follow once the list is judged, each after the messages of its
+// measurement.
 void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics& p) {
     const auto n = static_cast<std::size_t>(std::max(count, 0));
     std::vector<Measured> ms(n);
