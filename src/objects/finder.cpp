@@ -30,6 +30,7 @@
 #include "objects/ghosts.h"
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
+#include "objects/onestar.h"
 #include "objects/posfile.h"
 #include "objects/satstar.h"
 #include "picfile/sections.h"
@@ -405,6 +406,9 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
     if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, iadu, sky, sig);
     satstar(nfr, p, iadu, sky, xovarm.ibflag);
     mergeobj(nfr, p, nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr));
+    // A faint star on a noisy sky can peak on two pixels beyond the merging
+    // radius: the later detection of one star is no object of its own.
+    if (ipar != kFindAreas) drop_twin_detections(nfr, sig, p);
     // Detections along a bleeding column, and the wing centres its column
     // pulls away from the star, are one star with it, at its core.
     satcores(nfr, p, iadu);

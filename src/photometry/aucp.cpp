@@ -201,6 +201,7 @@ struct Run {
     std::vector<int> nng;
     NeighbourMask mask;
     std::vector<float> skybuf = std::vector<float>(kSkyBuffer);
+    std::span<const char> gone{};  // entries kept without a measurement: no one's neighbours
 };
 
 // Measures object n of the list at (io, jo) and prints its lines.
@@ -211,6 +212,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const int io = r.ci[x], jo = r.cj[x];
     int maxids = nap;
     nneigh(r.nng, io, jo, r.ci, r.cj, r.idx, n, dmax, dmax * dmax);
+    std::erase_if(r.nng, [&](int k) { return Tables::at(k) < r.gone.size() && r.gone[Tables::at(k)] != 0; });
     outln();
     outln(" Object #" + fmt::Ifull(n, 4) + "  Number of neighbours:" + fmt::I(static_cast<int>(r.nng.size()), 3));
 
@@ -356,6 +358,21 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     if (fnout != "n") phm_number_warning(nob, kAucpNumberWidth);
     Tables t(nob);
     for (int n = 1; n <= nob; ++n) measure(t, n, r, s, p);
+    // An object listed twice is measured once.  The entry kept was measured
+    // with its twin masked as a neighbour, which cut away light of its own
+    // star: it is measured again with the twins no one's neighbours.
+    const TwinMarks tw = growth_twins(t, r.frame);
+    if (tw.count > 0) {
+        r.gone = t.unmeasured;
+        for (int n = 1; n <= nob; ++n) {
+            const std::size_t x = Tables::at(n);
+            if (tw.twin[x] != 0) {
+                t.rad[x] = 0.0f;
+                t.nnei[x] = 0;
+            }
+            if (tw.kept[x] != 0) measure(t, n, r, s, p);
+        }
+    }
 
     Classes c;
     bool ended = false;

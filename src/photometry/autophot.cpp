@@ -29,6 +29,7 @@
 #include "photometry/expfit.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
+#include "photometry/partialpix.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
 #include "photometry/phottable.h"
@@ -239,6 +240,10 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
         outln("  Object #" + fmt::Ifull(n, 4));
         measure(t, n, nfr, objcat.ijoi(n, nfr), objcat.ijoj(n, nfr), ni, nj, s, p);
     }
+    // An object listed twice is measured once; the other entry keeps its
+    // number without a measurement.  Nothing is masked here, so the entry
+    // kept stands as measured.
+    growth_twins(t, FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)});
     // The surface brightness of every ring; rings beyond the series have none.
     for (int n = 1; n <= nob; ++n) {
         std::span<const float> prof = t.prof(n);

@@ -29,6 +29,7 @@
 #include "photometry/growthcurve.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
+#include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {
@@ -309,98 +310,19 @@ void mark_nodata(CrowdRun& r) {
     }
 }
 
-namespace {
-
-// The centre of the light around pixel (l, m) without a neighbour mask,
-// with the sky of object x: two entries on one star share it.
-void free_centre(const CrowdRun& r, std::size_t x, int l, int m, float& fx, float& fy) {
-    static const NeighbourMask none;
-    photcen(l, m, fx, fy, r.t.sky[x], none, static_cast<float>(xovarm.napcen), r.f, xovarm.censtep, xovarm.itercen, 0);
-}
-
-// The light between the pixels (ia, ja) and (ib, jb) holds a single peak:
-// sampled every half pixel or closer along the line between them (each
-// value interpolated between its four nearest pixels), it nowhere drops
-// more than `noise` below the lower of the two ends.  Two stars whose
-// light dips between them are two peaks.
-bool one_peak(const FrameView& f, int ia, int ja, int ib, int jb, float noise) {
-    const float len = std::hypot(static_cast<float>(ib - ia), static_cast<float>(jb - ja));
-    const int n = std::max(static_cast<int>(std::ceil(2.0f * len)), 1);
-    const float low = static_cast<float>(std::min(f.nearest(ia, ja), f.nearest(ib, jb))) - noise;
-    for (int s = 1; s < n; ++s) {
-        const float u = static_cast<float>(s) / static_cast<float>(n);
-        const float x = static_cast<float>(ia) + u * static_cast<float>(ib - ia), y = static_cast<float>(ja) + u * static_cast<float>(jb - ja);
-        const int l = static_cast<int>(std::floor(x)), m = static_cast<int>(std::floor(y));
-        const float dx = x - static_cast<float>(l), dy = y - static_cast<float>(m);
-        // Neighbours beyond the picture's edge read the nearest pixel on it.
-        const float v = (1.0f - dx) * (1.0f - dy) * static_cast<float>(f.nearest(l, m)) + dx * (1.0f - dy) * static_cast<float>(f.nearest(l + 1, m)) +
-                        (1.0f - dx) * dy * static_cast<float>(f.nearest(l, m + 1)) + dx * dy * static_cast<float>(f.nearest(l + 1, m + 1));
-        if (v < low) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw) {
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
-    constexpr float kSame = 0.5f;  // pixels between the centres of one object measured twice
-    // Entries whose measured centres lie within the centroid circle's radius
-    // of each other may sit on one star: each masked the other as its
-    // neighbour, which pushed the two centres apart.
-    const float reach = std::max(0.5f * static_cast<float>(xovarm.napcen), kSame);
-    // The centres of the objects measured (those listed off the picture
-    // are not) in J order: a pair lies within `reach` rows of each other.
-    // Those already kept without a measurement (on pixels without data)
-    // are no other's twin.
-    std::vector<int> ord;
+    // Those listed off the picture and those already kept without a
+    // measurement (on pixels without data) are no other's twin.
+    std::vector<char> skip(static_cast<std::size_t>(n), 0);
     for (int k = 1; k <= n; ++k)
-        if (r.ijoi[at(k)] >= 1 && r.ijoi[at(k)] <= r.ni && r.ijoj[at(k)] >= 1 && r.ijoj[at(k)] <= r.nj && t.unmeasured[at(k)] == 0)
-            ord.push_back(k);
-    // The centres as measured; the pairs are judged on these alone.
-    const std::vector<float> cx(t.reali.begin(), t.reali.begin() + n), cy(t.realj.begin(), t.realj.begin() + n);
-    std::stable_sort(ord.begin(), ord.end(), [&](int a, int b) { return cy[at(a)] < cy[at(b)]; });
-    std::vector<char> twin(static_cast<std::size_t>(n), 0);  // kept without a measurement
-    std::vector<char> kept(static_cast<std::size_t>(n), 0);  // lost a twin: to be measured again
-    std::vector<float> fx(static_cast<std::size_t>(n), 0.0f), fy(fx.size(), 0.0f);
-    std::vector<char> freed(static_cast<std::size_t>(n), 0);
-    // The pixel nearest an entry's measured centre: where it sits now.
-    const auto pi = [&](std::size_t x) { return nint(cx[x]); };
-    const auto pj = [&](std::size_t x) { return nint(cy[x]); };
-    const auto centre = [&](std::size_t x) {
-        if (freed[x] == 0) free_centre(r, x, pi(x), pj(x), fx[x], fy[x]);
-        freed[x] = 1;
-    };
-    for (std::size_t q = 0; q < ord.size(); ++q) {
-        const std::size_t a = at(ord[q]);
-        for (std::size_t w = q + 1; w < ord.size() && cy[at(ord[w])] - cy[a] <= reach; ++w) {
-            const std::size_t b = at(ord[w]);
-            const float d = std::hypot(cx[b] - cx[a], cy[b] - cy[a]);
-            if (d > reach) continue;
-            std::size_t keep = std::min(a, b), drop = std::max(a, b);
-            if (d > kSame) {
-                // Two entries that re-centred onto one star: the centres of
-                // the light around them without a mask agree, and the light
-                // between them has one peak.  The entry whose list pixel
-                // lies nearer that centre is the object (the earlier one
-                // of two as near); the other takes the centre that light
-                // gives.
-                if (twin[a] != 0 || twin[b] != 0) continue;
-                centre(a);
-                centre(b);
-                if (std::hypot(fx[b] - fx[a], fy[b] - fy[a]) > kSame) continue;
-                if (!one_peak(r.f, pi(a), pj(a), pi(b), pj(b), std::max(t.zsig[a], t.zsig[b]))) continue;
-                const float mx = 0.5f * (fx[a] + fx[b]), my = 0.5f * (fy[a] + fy[b]);
-                const auto off = [&](std::size_t x) { return std::hypot(static_cast<float>(r.ijoi[x]) - mx, static_cast<float>(r.ijoj[x]) - my); };
-                if (off(drop) < off(keep)) std::swap(keep, drop);
-                t.reali[drop] = fx[drop];
-                t.realj[drop] = fy[drop];
-            }
-            twin[drop] = 1;
-            kept[keep] = 1;
-        }
-    }
+        skip[at(k)] = r.ijoi[at(k)] < 1 || r.ijoi[at(k)] > r.ni || r.ijoj[at(k)] < 1 || r.ijoj[at(k)] > r.nj || t.unmeasured[at(k)] != 0;
+    const auto sn = static_cast<std::size_t>(n);
+    const TwinMarks m = find_twins(n, std::span<float>(t.reali).first(sn), std::span<float>(t.realj).first(sn), r.ijoi.first(sn),
+                                   r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), std::span<const float>(t.zsig).first(sn), r.f);
+    const std::vector<char>& twin = m.twin;
+    const std::vector<char>& kept = m.kept;
     int count = 0;
     for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
         if (twin[x] == 0) continue;
@@ -423,7 +345,7 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
         t.idbr[x] = 0;
         t.nnei[x] = 0;
     }
-    outln(ff("  +++", count, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"));
+    say_twins(count);
     // The entry kept was measured with its twin masked as a neighbour, which
     // cut light of its own star away: it is measured again without it.
     for (int i = 1; i <= n; ++i)

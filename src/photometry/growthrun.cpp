@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "common/apert.h"
 #include "common/console.h"
@@ -40,7 +42,39 @@ GrowthTables::GrowthTables(int n)
       sp(sz(n) * kProfileSlots, 0.0f),
       pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), skyerr(sz(n)),
       exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
-      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)) {}
+      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0) {}
+
+TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
+    const std::size_t n = GrowthTables::sz(t.nob);
+    std::vector<char> skip(n, 0);
+    for (std::size_t x = 0; x < n; ++x)
+        skip[x] = t.unmeasured[x] != 0 || !(t.zsig[x] > 0.0f) || !f.inside(t.ii[x], t.ij[x]);
+    // Each entry is measured at its list pixel: entries on one pixel
+    // measured one object, and so did entries whose pixels lie on one star.
+    std::vector<float> cx(n), cy(n);
+    for (std::size_t x = 0; x < n; ++x) {
+        cx[x] = static_cast<float>(t.ii[x]);
+        cy[x] = static_cast<float>(t.ij[x]);
+    }
+    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, t.zsig, f);
+    for (std::size_t x = 0; x < n; ++x) {
+        if (m.twin[x] == 0) continue;
+        t.unmeasured[x] = 1;
+        // At the centre of the light it shares with the other entry where
+        // that was taken, else at its own centroid.
+        if (cx[x] != static_cast<float>(t.ii[x]) || cy[x] != static_cast<float>(t.ij[x])) {
+            t.reali[x] = cx[x];
+            t.realj[x] = cy[x];
+        }
+        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kTableApertures), kTableApertures, kNoMag);
+        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * GrowthTables::kProfileSlots), GrowthTables::kProfileSlots, 0.0f);
+        t.pk[x] = 0.0f;
+        t.skyerr[x] = 0.0f;
+        t.ids[x] = 0;
+    }
+    say_twins(m.count);
+    return m;
+}
 
 bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
     const int iapmin = apert.iapmin;
@@ -174,7 +208,14 @@ void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
     for (int n = 1; n <= t.nob; ++n) {
         const std::size_t x = GrowthTables::at(n);
         const int ids = t.ids[x];
-        if (c.ref.nref() == 0) {
+        if (t.unmeasured[x] != 0) {
+            // Kept without a measurement: no magnitude, no class.
+            t.exmag[x] = kNoMag;
+            t.delmag[x] = kNoMag;
+            t.iclp[x] = 0;
+            t.icls[x] = 0;
+            t.sumdel[x] = kNoClass;
+        } else if (c.ref.nref() == 0) {
             // Without a reference curve: the isolation magnitude, no class.
             t.exmag[x] = t.mag(ids, n);
             t.delmag[x] = kNoMag;
@@ -268,11 +309,12 @@ PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int
     o.num = n;
     o.x = t.reali[x];
     o.y = t.realj[x];
-    o.magids = t.mag(ids, n);
+    // An object kept without a measurement has no isolation aperture.
+    o.magids = ids >= 1 ? t.mag(ids, n) : kNoMag;
     o.exmag = t.exmag[x];
     // The S/N in the isolation aperture; none without a sky sigma or a
     // magnitude.
-    const float den = std::sqrt(std::max(pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x];
+    const float den = ids >= 1 ? std::sqrt(std::max(pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x] : 0.0f;
     o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
     o.snerr = t.skyerr[x];
     o.peak = t.pk[x];

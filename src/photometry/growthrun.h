@@ -15,6 +15,7 @@
 #include "photometry/phmfile.h"
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
+#include "photometry/twins.h"
 
 namespace xov {
 
@@ -31,6 +32,7 @@ struct GrowthTables {
     std::vector<float> pk, reali, realj, sky, zsig, skyerr;
     std::vector<float> exmag, delmag, sumdel;
     std::vector<int> ids, iclp, icls, ii, ij;
+    std::vector<char> unmeasured;  // kept under its number without a measurement (growth_twins)
 
     std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
     float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
@@ -86,6 +88,16 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax);
 // The apertures D(k) = iapmin + (k - 1) step up to dmax, at most 30, with
 // their tables, diameters and areas; false when a table is refused.
 bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn);
+
+// Objects listed twice, judged by find_twins over the list pixels (ii,
+// ij: where each object was measured) and the skies of the objects
+// measured (a sky sigma above 0, the list pixel on the picture f): each
+// entry taken for another is kept under its number without a measurement
+// (`unmeasured`), with its centre and sky but without magnitudes, profile,
+// peak, S/N or isolation aperture (ids 0), so that it is no reference star
+// and is written with no values; one line gives their count.  Returns the
+// marks (kept: the entries they were taken for).
+TwinMarks growth_twins(GrowthTables& t, const FrameView& f);
 
 // After the measurement an end of input ends the questions, never the run:
 // the note is printed once.

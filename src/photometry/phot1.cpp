@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/apert.h"
 #include "common/console.h"
@@ -22,6 +24,7 @@
 #include "photometry/blankmark.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
+#include "photometry/twins.h"
 
 namespace xov {
 
@@ -209,6 +212,66 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
     return true;
 }
 
+// Every object of list nfr (count entries), each line to the terminal and
+// the file.  An object listed twice is measured once: the entry taken for
+// another (find_twins over the list pixels) keeps its line and number, at
+// its centre and with its sky, without counts, magnitude, S/N or shape.
+// The lines follow once the list is judged, each after the messages of its
+// measurement.
+void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics& p) {
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    std::vector<Measured> ms(n);
+    std::vector<std::string> held(n);
+    for (std::size_t x = 0; x < n; ++x) {
+        OutputHold hold;
+        const int k = static_cast<int>(x) + 1;
+        ms[x] = measure(nfr, objcat.ijoi(k, nfr), objcat.ijoj(k, nfr), ni, nj, p);
+        held[x] = std::move(hold.text);
+    }
+    std::vector<float> cx(n), cy(n), sky(n), noise(n);
+    std::vector<int> li(n), lj(n);
+    std::vector<char> skip(n, 0);
+    for (std::size_t x = 0; x < n; ++x) {
+        const int k = static_cast<int>(x) + 1;
+        // Each entry is measured at its list pixel: entries on one pixel
+        // measured one object, and so did entries whose pixels lie on one
+        // star.  (The fitted centre is no guide: a bright neighbour within
+        // the aperture can pull it onto another star.)
+        cx[x] = static_cast<float>(objcat.ijoi(k, nfr));
+        cy[x] = static_cast<float>(objcat.ijoj(k, nfr));
+        sky[x] = ms[x].sky;
+        noise[x] = ms[x].zsig;
+        li[x] = objcat.ijoi(k, nfr);
+        lj[x] = objcat.ijoj(k, nfr);
+        // A measurement that failed (off the picture, no sky) names no object.
+        skip[x] = li[x] < 1 || li[x] > ni || lj[x] < 1 || lj[x] > nj || ms[x].zsig <= 0.0f;
+    }
+    const FrameView f{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
+    const TwinMarks tw = find_twins(count, cx, cy, li, lj, skip, sky, noise, f);
+    for (std::size_t x = 0; x < n; ++x) {
+        Measured& m = ms[x];
+        if (tw.twin[x] != 0) {
+            // At the centre of the light it shares with the other entry
+            // where that was taken, else at its own fitted centre.
+            if (cx[x] != static_cast<float>(li[x]) || cy[x] != static_cast<float>(lj[x])) {
+                m.xf = cx[x];
+                m.yf = cy[x];
+            }
+            m.counts = 0.0f;
+            m.mag = 99.0f;
+            m.terr = 0.0f;
+            m.ell = m.ang = m.rad = 0.0f;
+        }
+        out(held[x]);
+        // The file keeps its columns; the terminal's line says when an
+        // aperture held blank pixels.
+        const std::string line = list_line(static_cast<int>(x) + 1, m);
+        outln(blank_marked(line, m.blanks));
+        if (file.is_open()) file << line << '\n';
+    }
+    say_twins(tw.count);
+}
+
 }  // namespace
 
 bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view strc, int ikkkk, const Pics& p) {
@@ -244,23 +307,13 @@ bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view st
             return true;
         if (ikkkk == kPhotList && count >= kWideNumber)
             outln("  +++ object numbers from" + ff(kWideNumber) + " on take one column more: the fields after them stand one column further right +++");
-        for (int k = 1; k <= count; ++k) {
-            if (ikkkk == kPhotList) {
-                io = objcat.ijoi(k, nfr);
-                jo = objcat.ijoj(k, nfr);
-            }
-            const Measured m = measure(nfr, io, jo, ni, nj, p);
-            if (ikkkk == kPhotList) {
-                // The file keeps its columns; the terminal's line says
-                // when an aperture held blank pixels.
-                const std::string line = list_line(k, m);
-                outln(blank_marked(line, m.blanks));
-                if (file.is_open()) file << line << '\n';
-            } else {
-                report(m);
-                photdata.counts = m.counts;
-            }
+        if (ikkkk == kPhotList) {
+            measure_list(file, nfr, count, ni, nj, p);
+            return true;
         }
+        const Measured m = measure(nfr, io, jo, ni, nj, p);
+        report(m);
+        photdata.counts = m.counts;
         if (ikkkk != kPhotLoop) return true;
 
         std::string ans;

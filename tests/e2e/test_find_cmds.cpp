@@ -302,13 +302,23 @@ TEST(FindE2E, FindOnASimulatedFieldLinesFileAndStars) {
     if (ngroups > 0) {
         EXPECT_EQ(L[g + 1], "  ++++ computing ig and jg for group merging ++++ ");
     }
-    EXPECT_EQ(L[mf + 1], "  Enter number of ghost images (0=none) [0]:   .....Position file saved");
+    // A star's second detection beyond the merging radius (a faint star's
+    // noise peaks) is dropped after the merging, with one line.
+    static const std::regex dropped(R"(^   \+\+\+ ([0-9]+) detections on a star listed before them dropped, ([0-9]+) objects left \+\+\+$)");
+    int left = nmerged, after = mf + 1;
+    if (after < static_cast<int>(L.size()) && std::regex_match(L[static_cast<std::size_t>(after)], m, dropped)) {
+        left = std::stoi(m[2]);
+        EXPECT_EQ(left, nmerged - std::stoi(m[1]));
+        ++after;
+    }
+    ASSERT_LT(after, static_cast<int>(L.size()));
+    EXPECT_EQ(L[static_cast<std::size_t>(after)], "  Enter number of ghost images (0=none) [0]:   .....Position file saved");
 
     // The file: the finder's form, column by column.
     FinderFile f;
     ASSERT_TRUE(read_finder_file(fd.dir, "stars.pos", f));
     EXPECT_EQ(pos_files(fd.dir), std::vector<std::string>{"stars.pos"});
-    EXPECT_EQ(f.count, nmerged);
+    EXPECT_EQ(f.count, left);
     EXPECT_EQ(static_cast<int>(f.objs.size()), f.count);
     EXPECT_EQ(" " + f.th, th_text);  // the same threshold in 6 columns
     EXPECT_EQ(f.comment, pad("my comment", 60));

@@ -341,18 +341,25 @@ TEST(SkyLevels, PsphClassesFaintStarsAsStars) {
     const auto file = split_lines(dir.read("stars.phm"));
     int stars = 0, galaxies = 0;
     std::vector<double> c2;
+    std::vector<char> found(at.size(), 0);
     for (std::size_t k = 2; k + 1 < file.size(); ++k) {
         const std::string& a = file[k];
         const std::string& b = file[k + 1];
         if (a.size() < 111 || b.size() < 15 || a.compare(0, 1, " ") != 0) continue;
         const int i = std::stoi(b.substr(4, 4)), j = std::stoi(b.substr(11, 4));
-        if (std::none_of(at.begin(), at.end(), [&](const auto& s) { return std::hypot(s.first - i, s.second - j) <= 1.5; })) continue;
+        const auto star = std::find_if(at.begin(), at.end(), [&](const auto& s) { return std::hypot(s.first - i, s.second - j) <= 1.5; });
+        // An entry kept without a magnitude (a second entry of one star)
+        // is no star of its own.
+        if (star == at.end() || std::stod(a.substr(19, 7)) == 99.0) continue;
+        found[static_cast<std::size_t>(star - at.begin())] = 1;
         ++stars;
         galaxies += std::stoi(a.substr(109, 2)) == 1;
         c2.push_back(std::stod(a.substr(103, 6)));
         ++k;
     }
-    EXPECT_GE(stars, 34) << dir.read("stars.phm");
+    // Each star once: the finder lists 33 of the 36 drawn.
+    EXPECT_EQ(stars, std::count(found.begin(), found.end(), 1)) << dir.read("stars.phm");
+    EXPECT_GE(stars, 33) << dir.read("stars.phm");
     EXPECT_LE(galaxies, stars / 20) << ::testing::PrintToString(c2);
 }
 

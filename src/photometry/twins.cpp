@@ -1,0 +1,63 @@
+#include "photometry/twins.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/blankpix.h"
+#include "common/console.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "common/xovarm.h"
+
+namespace xov {
+
+namespace {
+
+// The centre of the light around pixel (l, m), with the given sky and no
+// neighbour taken out: the iterated centroid of the circle of diameter
+// napcen in the 21 x 21 window around the pixel (off-picture and blank
+// pixels hold the sky), wherever it converges.  Unlike the photometry's
+// own centring it is not held near its start: an entry two pixels off a
+// faint star must reach the star.  One that does not converge, or runs
+// beyond the window's middle part, gives no centre (NaN).
+void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float& fy) {
+    constexpr int mid = (kCentroidWindow + 1) / 2;
+    const std::int32_t skyv = nint(sky);
+    std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
+    for (int b = 1; b <= kCentroidWindow; ++b)
+        for (int a = 1; a <= kCentroidWindow; ++a) {
+            const int i = l + a - mid, j = m + b - mid;
+            win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = f.inside(i, j) && !is_blank(f.at(i, j)) ? f.at(i, j) : skyv;
+        }
+    float x = 0.0f, y = 0.0f;
+    int iconv = 0;
+    pcentr1(win, static_cast<float>(xovarm.napcen), sky, xovarm.itercen, xovarm.censtep, x, y, iconv, 0);
+    const float dx = x - static_cast<float>(mid), dy = y - static_cast<float>(mid);
+    const float limit = 0.25f * static_cast<float>(kCentroidWindow);
+    if (iconv != 1 || !std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit) {
+        fx = fy = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
+    fx = static_cast<float>(l) + dx;
+    fy = static_cast<float>(m) + dy;
+}
+
+}  // namespace
+
+TwinMarks find_twins(int n, std::span<float> cx, std::span<float> cy, std::span<const int> li, std::span<const int> lj,
+                     std::span<const char> skip, std::span<const float> sky, std::span<const float> noise, const FrameView& f) {
+    const FreeCentre centre = [&](std::size_t x, int l, int m, float& fx, float& fy) {
+        light_centre(f, l, m, x < sky.size() ? sky[x] : 0.0f, fx, fy);
+    };
+    const TwinPicture pic{f.ix, f.nu, std::min(f.ni, f.nu), std::min(f.nj, f.nv)};
+    return judge_twins(n, cx, cy, li, lj, skip, noise, 0.5f * static_cast<float>(xovarm.napcen), pic, centre);
+}
+
+void say_twins(int count) {
+    if (count > 0) outln(ff("  +++", count, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"));
+}
+
+}  // namespace xov

@@ -1,0 +1,110 @@
+// The rule for an object listed twice (find_twins): an entry on the pixel
+// of another, or on a pixel whose light has its centre where another's
+// has, is the later or the farther entry's twin and takes that light's
+// centre; two stars whose light dips between them stay two; an entry left
+// out of the judgement names no twin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/xovarm.h"
+#include "photometry/twins.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xov::FrameView;
+
+constexpr int kSide = 100;
+
+struct Drawn {
+    double x, y, flux, sigma;
+};
+
+// A picture of kSide x kSide on a sky of 100 without noise, each star the
+// integral of its Gaussian over every pixel.
+std::vector<std::int32_t> picture(const std::vector<Drawn>& stars) {
+    std::vector<double> v(static_cast<std::size_t>(kSide) * kSide, 100.0);
+    for (const Drawn& s : stars) {
+        const auto share = [&](double a, double b) { return 0.5 * (std::erf(b / (s.sigma * std::sqrt(2.0))) - std::erf(a / (s.sigma * std::sqrt(2.0)))); };
+        for (int j = 1; j <= kSide; ++j)
+            for (int i = 1; i <= kSide; ++i)
+                v[static_cast<std::size_t>(j - 1) * kSide + static_cast<std::size_t>(i - 1)] +=
+                    s.flux * share(i - 0.5 - s.x, i + 0.5 - s.x) * share(j - 0.5 - s.y, j + 0.5 - s.y);
+    }
+    std::vector<std::int32_t> p(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) p[k] = static_cast<std::int32_t>(std::lround(v[k]));
+    return p;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Drawn> stars;
+    std::vector<int> li, lj;    // the entries' pixels, also their centres
+    std::vector<char> skip;
+    std::vector<char> twin;     // expected
+    double lx = 0.0, ly = 0.0;  // where a twin's centre goes when it moves (0: stays)
+};
+
+// The centring settings as the program starts with them.
+class FindTwins : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        xov::xovarm.napcen = 5;
+        xov::xovarm.itercen = 15;
+        xov::xovarm.censtep = 0.005f;
+    }
+};
+
+TEST_P(FindTwins, MarksTheSecondEntryOfOneStar) {
+    const Case& c = GetParam();
+    const std::vector<std::int32_t> pix = picture(c.stars);
+    const FrameView f{pix, kSide, kSide, kSide, kSide};
+    const std::size_t n = c.li.size();
+    std::vector<float> cx(n), cy(n), sky(n, 100.0f), noise(n, 10.0f);
+    for (std::size_t k = 0; k < n; ++k) {
+        cx[k] = static_cast<float>(c.li[k]);
+        cy[k] = static_cast<float>(c.lj[k]);
+    }
+    const xov::TwinMarks m = xov::find_twins(static_cast<int>(n), cx, cy, c.li, c.lj, c.skip, sky, noise, f);
+    EXPECT_EQ(m.twin, c.twin);
+    int count = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        count += c.twin[k];
+        if (c.twin[k] == 0) {
+            EXPECT_EQ(cx[k], static_cast<float>(c.li[k])) << "entry " << k + 1;
+            continue;
+        }
+        // The entry it was taken for is kept.
+        EXPECT_EQ(m.kept[k], 0);
+        if (c.lx == 0.0) {
+            EXPECT_EQ(cx[k], static_cast<float>(c.li[k]));
+        } else {
+            EXPECT_NEAR(cx[k], c.lx, 0.15) << "entry " << k + 1;
+            EXPECT_NEAR(cy[k], c.ly, 0.15) << "entry " << k + 1;
+        }
+    }
+    EXPECT_EQ(m.count, count);
+    int kept = 0;
+    for (const char k : m.kept) kept += k;
+    EXPECT_EQ(kept, count > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindTwins,
+    ::testing::Values(
+        Case{"an exact duplicate", {{50.3, 50.2, 5000.0, 1.5}}, {50, 50}, {50, 50}, {0, 0}, {0, 1}},
+        Case{"the earlier entry a pixel off the star", {{50.4, 50.3, 5000.0, 1.5}}, {49, 50}, {50, 50}, {0, 0}, {1, 0}, 50.4, 50.3},
+        Case{"a faint star on pixels two apart", {{60.5, 40.5, 800.0, 1.5}}, {59, 61}, {40, 41}, {0, 0}, {1, 0}, 60.5, 40.5},
+        Case{"a duplicate beside an entry on another star", {{30.2, 30.1, 5000.0, 1.5}, {70.3, 30.2, 4000.0, 1.5}}, {30, 70, 31},
+             {30, 30, 30}, {0, 0, 0}, {0, 0, 1}, 30.2, 30.1},
+        Case{"two sharp stars whose light dips between them", {{50.0, 50.0, 5000.0, 0.6}, {52.4, 50.0, 5000.0, 0.6}}, {50, 52},
+             {50, 50}, {0, 0}, {0, 0}},
+        Case{"a duplicate left out of the judgement", {{50.3, 50.2, 5000.0, 1.5}}, {50, 50}, {50, 50}, {0, 1}, {0, 0}},
+        Case{"two stars five pixels apart", {{40.2, 60.1, 5000.0, 1.5}, {45.1, 60.3, 5000.0, 1.5}}, {40, 45}, {60, 60}, {0, 0}, {0, 0}}),
+    [](const ::testing::TestParamInfo<Case>& i) { return xovtest::case_name(i.param.name); });
+
+}  // namespace
