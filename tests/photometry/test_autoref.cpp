@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/devices.h"
 #include "common/frames.h"
 #include "common/objcat.h"
@@ -553,9 +554,10 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
 
 // A picture 200 columns wide is too narrow for the sky of rows between
 // 50-column margins: the back-up sky comes from whole rows, near the sky
-// of 1000.  A candidate whose rings are unusable (wild pixels, a noise far
-// above the frame's) falls back to that sky, not to a failure value; in
-// the pipeline a chip without a measured sky is not taken for one.
+// of 1000.  A candidate whose rings are unusable (blank pixels from 5 to
+// 30 pixels off its centre but for half a row: too few pixels left) falls
+// back to that sky, not to a failure value; in the pipeline a chip without
+// a measured sky is not taken for one.
 TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
     xovtest::Picture pict(200, 300, 3);
     xovtest::Field fd;
@@ -566,12 +568,13 @@ TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
     std::vector<xovtest::Star> st;
     for (int k = 0; k < 6; ++k) st.push_back({40.0 + 60.0 * (k % 3) + 0.2, 60.0 + 90.0 * (k / 3) - 0.3, 60000.0});
     xovtest::draw_field(pict.p(), 1, fd, st);
-    // Wild pixels around the last star (a checkerboard of +-600 from 5 to
-    // 22 pixels off its centre): both its rings are unusable.
-    for (int j = 120; j <= 180; ++j)
-        for (int i = 130; i <= 190; ++i) {
+    // Blank pixels around the last star but for half a row: both its rings
+    // are unusable.
+    const int rowc = static_cast<int>(std::lround(st[5].y));
+    for (int j = 110; j <= 190; ++j)
+        for (int i = 120; i <= 200; ++i) {
             const double r = std::hypot(i - st[5].x, j - st[5].y);
-            if (r >= 5.0 && r <= 22.0) pict.at(i, j) += (i + j) % 2 == 0 ? 600 : -600;
+            if (r >= 5.0 && r <= 30.0 && !(j == rowc && i > st[5].x)) pict.at(i, j) = xov::kBlankPixel;
         }
     for (const int pipeline : {0, 1}) {
         SCOPED_TRACE(pipeline);
