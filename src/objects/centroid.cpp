@@ -15,6 +15,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/centreguard.h"
 
 namespace xov {
 
@@ -143,9 +144,25 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             rmag[u] = kNoMag;
             continue;
         }
-        const float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
-        const float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
         rmag[u] = -2.5f * std::log10(std::max(counts, 1.0f));
+        // Where the aperture holds no net light clearly above the sky's
+        // noise, the moments of noise would run off (as far as outside the
+        // picture): the start stays.
+        if (!centre_light(counts, zsig, static_cast<float>(apert.na(1)))) {
+            if (ipo == 1) outln("   +++ No net light above the sky's noise: start position kept +++   sky: " + fmt::F(sky, 10, 2));
+            reali[u] = static_cast<float>(io);
+            realj[u] = static_cast<float>(jo);
+            continue;
+        }
+        float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
+        float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
+        // The fitted surface's extremum can lie anywhere: only one near
+        // the start is a first estimate (the first moment is held so by
+        // auphot already).
+        if (!centre_near(x0, y0, io, jo, d, ni, nj)) {
+            x0 = static_cast<float>(io);
+            y0 = static_cast<float>(jo);
+        }
         int n = 1;
         if (ipo == 1) estimate_line(n, x0, y0);
         float x = x0, y = y0;
@@ -153,6 +170,16 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             for (;;) {
                 const float px = x, py = y;
                 refine(p, nfr, ni, nj, c, sky, x, y);
+                // A centroid that moves farther from the start than the
+                // aperture's radius, or off the picture, is no centre of
+                // this object: the first estimate stands, as for one that
+                // does not converge.
+                if (!centre_near(x, y, io, jo, d, ni, nj)) {
+                    if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
+                    x = x0;
+                    y = y0;
+                    break;
+                }
                 if (iconv != 1) break;
                 ++n;
                 if (n > itcen) {
