@@ -71,6 +71,14 @@ void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv,
     }
 }
 
+// Whether the estimate (x, y) lies on the picture at a pixel brighter
+// than the start's: the centring climbs onto an object's light.
+bool climbs(const Pics& p, int nfr, int ni, int nj, int io, int jo, float x, float y) {
+    if (!(x >= 0.5f && y >= 0.5f && x < static_cast<float>(ni) + 0.5f && y < static_cast<float>(nj) + 0.5f)) return false;
+    const std::int32_t at = p.ix(nint(x), nint(y), nfr), start = p.ix(io, jo, nfr);
+    return !is_blank(at) && !is_blank(start) && at > start;
+}
+
 void estimate_line(int n, float x, float y) {
     outln(" .... Estimate # " + fmt::I(n, 2) + "  : " + fmt::F(x, 10, 4) + fmt::F(y, 10, 4));
 }
@@ -154,15 +162,15 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             realj[u] = static_cast<float>(jo);
             continue;
         }
-        float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
-        float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
-        // The fitted surface's extremum can lie anywhere: only one near
-        // the start is a first estimate (the first moment is held so by
-        // auphot already).
-        if (!centre_near(x0, y0, io, jo, d, ni, nj)) {
-            x0 = static_cast<float>(io);
-            y0 = static_cast<float>(jo);
-        }
+        const float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
+        const float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
+        // The fall-back of a centroid that does not converge: the first
+        // estimate where it is near the start or on light brighter than
+        // the start's pixel (the fitted surface's extremum can lie
+        // anywhere; the first moment is held near by auphot), else the
+        // start.
+        const bool x0_stands = centre_near(x0, y0, io, jo, d, ni, nj) || climbs(p, nfr, ni, nj, io, jo, x0, y0);
+        const float fx = x0_stands ? x0 : static_cast<float>(io), fy = x0_stands ? y0 : static_cast<float>(jo);
         int n = 1;
         if (ipo == 1) estimate_line(n, x0, y0);
         float x = x0, y = y0;
@@ -170,22 +178,30 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             for (;;) {
                 const float px = x, py = y;
                 refine(p, nfr, ni, nj, c, sky, x, y);
-                // A centroid that moves farther from the start than the
+                // A centroid that ends farther from the start than the
                 // aperture's radius, or off the picture, is no centre of
-                // this object: the first estimate stands, as for one that
-                // does not converge.
-                if (!centre_near(x, y, io, jo, d, ni, nj)) {
-                    if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
-                    x = x0;
-                    y = y0;
+                // this object, unless it climbed onto light brighter than
+                // the start's pixel (a start on a star's wing): otherwise
+                // the fall-back stands, as for one that does not converge.
+                const bool stands = centre_near(x, y, io, jo, d, ni, nj) || climbs(p, nfr, ni, nj, io, jo, x, y);
+                if (iconv != 1) {
+                    if (!stands) {
+                        x = fx;
+                        y = fy;
+                    }
                     break;
                 }
-                if (iconv != 1) break;
                 ++n;
                 if (n > itcen) {
                     if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
-                    x = x0;
-                    y = y0;
+                    x = fx;
+                    y = fy;
+                    break;
+                }
+                if (std::fabs(x - px) <= xovarm.censtep && std::fabs(y - py) <= xovarm.censtep && !stands) {
+                    if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
+                    x = fx;
+                    y = fy;
                     break;
                 }
                 if (std::fabs(x - px) <= xovarm.censtep && std::fabs(y - py) <= xovarm.censtep) {
