@@ -14,6 +14,7 @@
 #include "common/frames.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "numeric/centreguard.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 
@@ -322,6 +323,10 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
 
     int blanks = 0;
     apfit(p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false, &blanks);
+    // The first-moment centre (of aperture nced) stands only on net light
+    // and near the start; elsewhere the object keeps its start position.
+    keep_centre_offsets(ri[static_cast<std::size_t>(nced - 1)], zsig, static_cast<float>(apert.na(nced)), static_cast<float>(apert.iap1(nced)),
+                        io, jo, ni, nj, delin, deljn);
 
     // Growth-curve counts over every aperture.
     if (apert.nap != 1 && ipar != 0) {

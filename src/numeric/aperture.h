@@ -73,7 +73,9 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
 // iskysec 0 takes the plain ring sky (rcsky), 1 the eight-sector sky
 // (ring8sky); neither prints.  ni, nj: the picture limits (nii, njj of the
 // frame); p: the picture store.  Out: ri(M) net counts (ri must hold 30
-// places), sky and zsig, delin/deljn the first-moment centroid offsets,
+// places), sky and zsig, delin/deljn the first-moment centroid offsets
+// (0, the start, where aperture nced holds no net light to centre on or
+// the centre would leave it or the picture: numeric/centreguard.h),
 // deli/delj the offsets of the fitted surface's extremum, peak the fitted
 // peak above sky (aperture npe), ang, ell, rad the orientation, shape and
 // width of the fit (aperture nced).  With ipar non-zero and nap not 1,

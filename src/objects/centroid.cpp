@@ -15,6 +15,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/centreguard.h"
 
 namespace xov {
 
@@ -68,6 +69,14 @@ void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv,
         x = sx / s;
         y = sy / s;
     }
+}
+
+// Whether the estimate (x, y) lies on the picture at a pixel brighter
+// than the start's: the centring climbs onto an object's light.
+bool climbs(const Pics& p, int nfr, int ni, int nj, int io, int jo, float x, float y) {
+    if (!(x >= 0.5f && y >= 0.5f && x < static_cast<float>(ni) + 0.5f && y < static_cast<float>(nj) + 0.5f)) return false;
+    const std::int32_t at = p.ix(nint(x), nint(y), nfr), start = p.ix(io, jo, nfr);
+    return !is_blank(at) && !is_blank(start) && at > start;
 }
 
 void estimate_line(int n, float x, float y) {
@@ -143,9 +152,25 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             rmag[u] = kNoMag;
             continue;
         }
+        rmag[u] = -2.5f * std::log10(std::max(counts, 1.0f));
+        // Where the aperture holds no net light clearly above the sky's
+        // noise, the moments of noise would run off (as far as outside the
+        // picture): the start stays.
+        if (!centre_light(counts, zsig, static_cast<float>(apert.na(1)))) {
+            if (ipo == 1) outln("   +++ No net light above the sky's noise: start position kept +++   sky: " + fmt::F(sky, 10, 2));
+            reali[u] = static_cast<float>(io);
+            realj[u] = static_cast<float>(jo);
+            continue;
+        }
         const float x0 = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
         const float y0 = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
-        rmag[u] = -2.5f * std::log10(std::max(counts, 1.0f));
+        // The fall-back of a centroid that does not converge: the first
+        // estimate where it is near the start or on light brighter than
+        // the start's pixel (the fitted surface's extremum can lie
+        // anywhere; the first moment is held near by auphot), else the
+        // start.
+        const bool x0_stands = centre_near(x0, y0, io, jo, d, ni, nj) || climbs(p, nfr, ni, nj, io, jo, x0, y0);
+        const float fx = x0_stands ? x0 : static_cast<float>(io), fy = x0_stands ? y0 : static_cast<float>(jo);
         int n = 1;
         if (ipo == 1) estimate_line(n, x0, y0);
         float x = x0, y = y0;
@@ -153,12 +178,30 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             for (;;) {
                 const float px = x, py = y;
                 refine(p, nfr, ni, nj, c, sky, x, y);
-                if (iconv != 1) break;
+                // A centroid that ends farther from the start than the
+                // aperture's radius, or off the picture, is no centre of
+                // this object, unless it climbed onto light brighter than
+                // the start's pixel (a start on a star's wing): otherwise
+                // the fall-back stands, as for one that does not converge.
+                const bool stands = centre_near(x, y, io, jo, d, ni, nj) || climbs(p, nfr, ni, nj, io, jo, x, y);
+                if (iconv != 1) {
+                    if (!stands) {
+                        x = fx;
+                        y = fy;
+                    }
+                    break;
+                }
                 ++n;
                 if (n > itcen) {
                     if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
-                    x = x0;
-                    y = y0;
+                    x = fx;
+                    y = fy;
+                    break;
+                }
+                if (std::fabs(x - px) <= xovarm.censtep && std::fabs(y - py) <= xovarm.censtep && !stands) {
+                    if (ipo == 1) outln("   +++ Non-converging centroid +++   sky: " + fmt::F(sky, 10, 2));
+                    x = fx;
+                    y = fy;
                     break;
                 }
                 if (std::fabs(x - px) <= xovarm.censtep && std::fabs(y - py) <= xovarm.censtep) {

@@ -25,7 +25,11 @@ void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 // rebuilds the aperture tables first; otherwise the current iap1(1) is the
 // diameter.  iconv 1 iterates (at most itcen estimates), any other value
 // makes one step.  ipo 1 prints the progress lines.  A start outside the
-// picture, or one with no net counts, gives the start and 99.0.
+// picture, or one with no net counts, gives the start and 99.0; one whose
+// aperture holds no net light clearly above the sky's noise gives the
+// start and its magnitude.  A centre is never farther from its start than
+// the aperture's radius, nor off the picture: a refinement that would
+// take it there falls back to the first estimate (numeric/centreguard.h).
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
             int itcen, float* skysig = nullptr);

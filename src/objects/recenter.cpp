@@ -106,6 +106,11 @@ int Iteration::run(int num, int i0, int j0, float x0, float y0, float m0, int co
             ii[static_cast<std::size_t>(j)] = near(ri[4], di);
             ij[static_cast<std::size_t>(j)] = near(rj[4], dj);
         }
+        // A start off the picture measures nothing, and its centre (the
+        // start itself) would be taken as its own: the nearest pixel on the
+        // picture is the start, so that an object at the edge stays on it.
+        ii[static_cast<std::size_t>(j)] = std::clamp(ii[static_cast<std::size_t>(j)], 1, std::max(pic.nii(nfr), 1));
+        ij[static_cast<std::size_t>(j)] = std::clamp(ij[static_cast<std::size_t>(j)], 1, std::max(pic.njj(nfr), 1));
         const int si = ii[static_cast<std::size_t>(j)], sj = ij[static_cast<std::size_t>(j)];
         if (std::abs(si - i0) > kMaxReach || std::abs(sj - j0) > kMaxReach) break;
         float& m = mag[static_cast<std::size_t>(j)];

@@ -28,6 +28,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/centreguard.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "objects/liststore.h"
@@ -227,15 +228,23 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     int nblank = 0;
     const bool good = ipr == kSkyGood;
+    const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
     if (!good) {
         outln(ff(" ****  photometry not done *****"));
         sky = 0.0f;
         zsig = 0.0f;
     } else {
         makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep);
-        const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
         cfphot(r.nfr, io, jo, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, r.ni, r.nj, sky, s.map, r.mask, p,
                xovarm.iprt, {}, {}, &nblank);
+    }
+    // The first-moment centre stands only on the object's net light, near
+    // its place (numeric/centreguard.h): the net counts of the centroid
+    // aperture with the neighbours masked, against the ring's noise.
+    if (good) {
+        const int nc = std::clamp(nced, 1, nap);
+        keep_centre_offsets(ri[static_cast<std::size_t>(nc - 1)], zsig, s.pixn[static_cast<std::size_t>(nc - 1)],
+                            static_cast<float>(s.diam[static_cast<std::size_t>(nc - 1)]), io, jo, r.ni, r.nj, delin, deljn);
     }
     t.reali[x] = static_cast<float>(io) + delin;
     t.realj[x] = static_cast<float>(jo) + deljn;

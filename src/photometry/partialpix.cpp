@@ -351,7 +351,9 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     reali = static_cast<float>(ii) + x - static_cast<float>(kMid);
     realj = static_cast<float>(jj) + y - static_cast<float>(kMid);
     const float di = std::fabs(reali - static_cast<float>(ii)), dj = std::fabs(realj - static_cast<float>(jj));
-    if ((di <= 0.5f && dj <= 0.5f) || (iconv == 1 && di <= 1.5f && dj <= 1.5f)) return;
+    // A centre whose nearest pixel is off the picture is no centre either.
+    const bool on = reali >= 0.5f && realj >= 0.5f && reali < static_cast<float>(f.ni) + 0.5f && realj < static_cast<float>(f.nj) + 0.5f;
+    if (on && ((di <= 0.5f && dj <= 0.5f) || (iconv == 1 && di <= 1.5f && dj <= 1.5f))) return;
     reali = static_cast<float>(ii);
     realj = static_cast<float>(jj);
 }

@@ -60,7 +60,7 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
 // The centre of the object listed at (ii, jj): the centroid of the window
 // around it, with neighbour pixels (mask value 1) inside the centroid
 // circle replaced from the object's radial profile first.  A centre that
-// moves too far falls back to (ii, jj).
+// moves too far, or off the picture, falls back to (ii, jj).
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
              float censtep, int itcen, int iw);
 

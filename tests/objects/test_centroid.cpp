@@ -345,6 +345,94 @@ TEST_F(Centroid, NoisyStarsScatterWithinTheErrorTheirNoiseGives) {
     EXPECT_LT(worst, 5.0 * expected);
 }
 
+// Places of a noisy sky with no object, and very faint stars: the first
+// moment of noise nearly cancels and would run off, as far as outside the
+// picture.  Every centre stays within the radius of the centroid circle of
+// its start (pixel centres up to sqrt(D^2 + 1)/2 off) and on the picture,
+// and a place whose aperture holds no net light clearly above the noise
+// keeps its start, with its magnitude; bright stars are still found.
+TEST_F(Centroid, CentresOfNoiseStayNearTheirStarts) {
+    constexpr int kSide = 255;
+    std::vector<std::int32_t> big(static_cast<std::size_t>(kSide) * kSide);
+    const Pics q{big.data(), kSide, kSide, 1};
+    std::vector<Star> field = {{60.3, 60.6, 60000.0}, {190.7, 70.2, 40000.0}};
+    for (int k = 0; k < 8; ++k) field.push_back({30.0 + 25.0 * k, 200.0, 120.0});  // far below the noise
+    Field fd;
+    fd.ni = fd.nj = kSide;
+    fd.sky = 1000.0;
+    fd.sigma = 1.5;
+    fd.noise = true;
+    fd.seed = 12;
+    xovtest::draw_field(q, 1, fd, field);
+    std::vector<Start> starts;
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> u(1, kSide);
+    for (int k = 0; k < 600; ++k) starts.push_back({u(gen), u(gen)});
+    for (int k = 0; k < 8; ++k) starts.push_back({30 + 25 * k, 200});
+    starts.push_back({61, 61});
+    starts.push_back({190, 70});
+    for (const float d : {3.0f, 5.0f, 9.0f}) {
+        SCOPED_TRACE("diameter " + std::to_string(d));
+        const Centred r = centre(q, 1, starts, d, 31, 1, 15, 0);
+        int kept = 0;
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const double dx = r.x[k] - starts[k].i, dy = r.y[k] - starts[k].j;
+            // Within the radius, or climbed onto light brighter than the
+            // start's pixel (a start on a bright star's wing).
+            const bool climbed = r.x[k] >= 0.5f && r.y[k] >= 0.5f && r.x[k] < kSide + 0.5f && r.y[k] < kSide + 0.5f &&
+                                 q.ix(nint(r.x[k]), nint(r.y[k]), 1) > q.ix(starts[k].i, starts[k].j, 1);
+            EXPECT_TRUE(climbed || 4.0 * (dx * dx + dy * dy) <= d * d + 1.0 + 1e-4)
+                << starts[k].i << " " << starts[k].j << " -> " << r.x[k] << " " << r.y[k];
+            EXPECT_GE(r.x[k], 0.5f);
+            EXPECT_GE(r.y[k], 0.5f);
+            EXPECT_LT(r.x[k], kSide + 0.5f);
+            EXPECT_LT(r.y[k], kSide + 0.5f);
+            if (r.x[k] == static_cast<float>(starts[k].i) && r.y[k] == static_cast<float>(starts[k].j)) {
+                ++kept;
+                EXPECT_LT(r.mag[k], 99.0f);
+            }
+        }
+        // Most places of blank sky hold no light to centre on.
+        EXPECT_GT(kept, 500);
+        const std::size_t n = starts.size();
+        EXPECT_NEAR(r.x[n - 2], 60.3, 0.1);
+        EXPECT_NEAR(r.y[n - 2], 60.6, 0.1);
+        EXPECT_NEAR(r.x[n - 1], 190.7, 0.1);
+        EXPECT_NEAR(r.y[n - 1], 70.2, 0.1);
+    }
+    // "cent" on a blank place says why the start stands.
+    fill(2, 1000);
+    stars(2, {}, 1000.0, 5);
+    const Centred one = centre(p, 2, {{30, 30}}, 5.0f, 31, 1, 15);
+    ASSERT_EQ(one.lines.size(), 1u) << one.text;
+    EXPECT_EQ(one.lines[0].substr(0, 69), "   +++ No net light above the sky's noise: start position kept +++   ") << one.text;
+    EXPECT_EQ(one.x[0], 30.0f);
+    EXPECT_EQ(one.y[0], 30.0f);
+}
+
+// A centroid that walks farther from its start than the circle's radius
+// climbs onto light brighter than the start's pixel (a start on a star's
+// wing reaches the star); one that walks that far onto nothing brighter
+// falls back to its first estimate with the non-converging line.
+TEST_F(Centroid, ACentroidWalkingBeyondTheRadiusMustClimbOntoLight) {
+    stars(1, {{33.5, 30.0, 80000.0}});
+    const Centred near = centre(p, 1, {{30, 30}}, 5.0f, 31, 1, 15, 0);
+    EXPECT_NEAR(near.x[0], 33.5f, 0.02f);
+    // Net light to the left (+1000) and a hole beyond it: the moment is
+    // pulled out of the circle onto pixels no brighter than the start's.
+    fill(2, 1000);
+    p.ix(30, 30, 2) = 1600;
+    for (int j = 29; j <= 31; ++j) p.ix(28, j, 2) = 1400;
+    p.ix(32, 30, 2) = 200;
+    const First e = first_estimate(p, 2, 30, 30, 5.0f, 31);
+    const Centred r = centre(p, 2, {{30, 30}}, 5.0f, 31, 1, 15);
+    for (std::size_t k = 0; k < r.x.size(); ++k) {
+        const double dx = r.x[k] - 30.0, dy = r.y[k] - 30.0;
+        const bool climbed = p.ix(nint(r.x[k]), nint(r.y[k]), 2) > p.ix(30, 30, 2);
+        EXPECT_TRUE(climbed || 4.0 * (dx * dx + dy * dy) <= 26.0 + 1e-4) << r.x[k] << " " << r.y[k] << " first " << e.x;
+    }
+}
+
 TEST_F(Centroid, ProgressLinesOfAStarOnAPixelCentre) {
     // The first moment of a symmetric star is its centre pixel, and the
     // first step moves it by nothing.
