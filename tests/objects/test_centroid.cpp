@@ -504,9 +504,19 @@ TEST_F(Centroid, OneStepIsTheFirstMomentInsideTheCircle) {
                 const First f = first_estimate(p, 1, c.start.i, c.start.j, c.d, c.s);
                 ASSERT_EQ(r.lines, std::vector<std::string>{estimate_line(1, f.x, f.y)});
                 const auto want = reference_step(p, 1, c.d, f.sky, f.x, f.y);
-                EXPECT_NEAR(r.x[0], want[0], 2e-4);
-                EXPECT_NEAR(r.y[0], want[1], 2e-4);
-                EXPECT_GT(std::fabs(r.x[0] - f.x) + std::fabs(r.y[0] - f.y), 1e-3) << "the step moved";
+                // A step that lands beyond the aperture's radius of the start
+                // is no centre of this object unless it climbed onto brighter
+                // light: the start is kept then.
+                const double reach = std::sqrt(static_cast<double>(c.d) * c.d + 1.0) / 2.0;
+                if (std::hypot(want[0] - c.start.i, want[1] - c.start.j) <= reach) {
+                    EXPECT_NEAR(r.x[0], want[0], 2e-4);
+                    EXPECT_NEAR(r.y[0], want[1], 2e-4);
+                    EXPECT_GT(std::fabs(r.x[0] - f.x) + std::fabs(r.y[0] - f.y), 1e-3) << "the step moved";
+                } else {
+                    const bool kept = r.x[0] == static_cast<float>(c.start.i) && r.y[0] == static_cast<float>(c.start.j);
+                    const bool stepped = std::fabs(r.x[0] - want[0]) < 2e-4 && std::fabs(r.y[0] - want[1]) < 2e-4;
+                    EXPECT_TRUE(kept || stepped) << r.x[0] << " " << r.y[0];
+                }
             }
 }
 
@@ -536,15 +546,18 @@ TEST_F(Centroid, OneStepWorkedByHand) {
     EXPECT_FLOAT_EQ(r.mag[0], -2.5f * std::log10(20.0f));
 
     // (30,30) = 2 and (34,30) = -1: 1 net count with its first moment at
-    // 32 + (2 * -2 - 1 * 2) / 1 = 26, where the circle holds no weight at
-    // all; the estimate stays there and has converged.
+    // 32 + (2 * -2 - 1 * 2) / 1 = 26, 6 pixels off, beyond the aperture's
+    // radius and on no brighter pixel: no centre of this object.  The first
+    // estimate is the start, the refinement does not converge, and the
+    // start is kept.
     fill(2, 0);
     p.ix(30, 30, 2) = 2;
     p.ix(34, 30, 2) = -1;
     const Centred none = centre(p, 2, {{32, 30}}, 5.0f, 31, 1, 15);
-    EXPECT_EQ(none.lines, (std::vector<std::string>{" .... Estimate #  1  :    26.0000   30.0000",
-                                                      "  Final CONVERGED centroid:    26.0000   30.0000    sky:       0.00"}));
-    EXPECT_EQ(none.x[0], 26.0f);
+    EXPECT_EQ(none.lines, (std::vector<std::string>{" .... Estimate #  1  :    32.0000   30.0000",
+                                                      " .... Estimate #  2  :    26.0000   30.0000",
+                                                      "   +++ Non-converging centroid +++   sky:       0.00"}));
+    EXPECT_EQ(none.x[0], 32.0f);
     EXPECT_EQ(none.y[0], 30.0f);
     EXPECT_EQ(none.mag[0], 0.0f);
 }
@@ -591,7 +604,8 @@ TEST_F(Centroid, PassingTheIterationLimitFallsBackToTheFirstEstimate) {
         const First f = first_estimate(p, 1, 31, 29, 5.0f, 31);
 
         // A limit of n converges exactly as before; one less falls back,
-        // after the same estimates, to the first.
+        // after the same estimates, to the first, or to the start where
+        // the first lies beyond the aperture's radius of it.
         const Centred at = centre(p, 1, {{31, 29}}, 5.0f, 31, 1, n);
         EXPECT_EQ(at.lines, free.lines);
         EXPECT_EQ(at.x, free.x);
@@ -600,8 +614,9 @@ TEST_F(Centroid, PassingTheIterationLimitFallsBackToTheFirstEstimate) {
         std::vector<std::string> want(free.lines.begin(), free.lines.end() - 1);
         want.push_back(nonconverging_line(1000.0));
         EXPECT_EQ(below.lines, want);
-        EXPECT_EQ(below.x[0], f.x);
-        EXPECT_EQ(below.y[0], f.y);
+        const bool first_near = std::hypot(f.x - 31.0, f.y - 29.0) <= std::sqrt(26.0) / 2.0;
+        EXPECT_EQ(below.x[0], first_near ? f.x : 31.0f);
+        EXPECT_EQ(below.y[0], first_near ? f.y : 29.0f);
         EXPECT_EQ(below.mag, free.mag);
 
         // A limit of 1 or less: no object converges.
