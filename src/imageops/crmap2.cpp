@@ -62,7 +62,10 @@ struct PairedPlace {
 // The mode and sigma (printed) of window `want` of F1's picture in both
 // frames.
 void paired_window_levels(const PairedPlace& pp, const Region& want, const Pics& q, Setup& u) {
-    const Region w1 = paired_window(want, pp.r1, pp.ov), w2 = shifted_region(w1, pp.di, pp.dj);
+    // Without a pixel that has a partner nothing is compared: the window
+    // of F1's picture in both, as the map is still made.
+    const bool none = pp.ov.empty();
+    const Region w1 = none ? want : paired_window(want, pp.r1, pp.ov), w2 = none ? want : shifted_region(w1, pp.di, pp.dj);
     int npix = 0;
     pstat_window(pp.f1, w1.i1, w1.j1, w1.i2, w1.j2, u.l1, u.s1, npix, 1, q);
     pstat_window(pp.f2, w2.i1, w2.j1, w2.i2, w2.j2, u.l2, u.s2, npix, 1, q);

@@ -170,10 +170,6 @@ Level window_level(const Pics& q, int f, int i1, int j1, int i2, int j2) {
     return m;
 }
 
-// The background window of frame f in store q, measured and printed as
-// "clcr" does.
-Level window_level(const Pics& q, int f) { return window_level(q, f, kWi, kWj, kWi + 30, kWj + 30); }
-
 class Clcr : public TwoFrame {
 protected:
     static constexpr int kDi = 3, kDj = -2;  // F2 position minus F1 position
@@ -880,8 +876,10 @@ TEST_F(Wtav, ShiftsLimitTheOverlap) {
                 const bool inside = i >= c.ia && i <= c.ib && j >= c.ja && j <= c.jb;
                 ASSERT_EQ(at(i, j, 3) == kMark, !inside) << i << "," << j;
             }
-        // 900 over 100 (w1 81) and 1000 over 200 (w2 41^2 = 1681).
-        EXPECT_EQ(at(30, 31, 3), round_away(100.0f + (800.0f * 81.0f + 800.0f * 1681.0f) / 1762.0f));
+        // 900 over about 100 and 1000 over about 200: frame 1's star shows
+        // at about 900.
+        EXPECT_EQ(at(30, 31, 3), weighted(900, 1000, k.b1, k.s1, k.b2, k.s2, 28950).value);
+        EXPECT_NEAR(at(30, 31, 3), 900, 10);
         EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
     }
 }
