@@ -33,6 +33,13 @@ bool bpfix(int nfr, int mask, int mode, const Pics& p);
 bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mode, float& medsig, float& medmode,
           const Pics& p);
 
+// The level and noise of frame nfr from rows: the median of the modes and
+// the median of the sigmas of rows `rows` (in the picture), each taken over
+// columns i1..i2 (in the picture), printed as "rsmo" prints them (the row
+// numbers, one statistics line per row, the two medians).  A two-frame
+// command measures both frames on the same piece of the field this way.
+void row_medians(int nfr, std::span<const int> rows, int i1, int i2, float& medsig, float& medmode, const Pics& q);
+
 // "fudg": pixel (i, j) of frame nfr set to value (0 values: asked).
 bool fudge(int nfr, int i, int j, int value, const Pics& p);
 

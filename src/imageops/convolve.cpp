@@ -289,7 +289,7 @@ bool addnoise(int f, const Pics& p) {
     last_readnoise = rn;
     const Region r = picture_of(f, p);
     float s0 = 0.0f, sky = 0.0f;
-    scbc(f, sky_rows(r.j2, r.j2), "", 2, s0, sky, p);
+    scbc(f, sky_rows(r.j2, 1, r.j2), "", 2, s0, sky, p);
     int t = nint((1.0f + x) * sky);
     t = std::max(t, nint(sky + 3.0f));
     float sigma = std::sqrt(g * (g * (rn * rn - s0 * s0) + sky)) / g;

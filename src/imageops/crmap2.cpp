@@ -48,16 +48,48 @@ struct Setup {
     float r = 0.0f, s = 0.0f, b = 0.0f;                // expected ratio, its sigma, band half-width
 };
 
-// The one-third window's mode and sigma of frame f (printed), the same
-// window of F1's picture for both frames.
-void third_window(int f, const Region& r1, const Pics& q, float& level, float& sigma) {
+// The statistics of both frames are taken on the same piece of the field:
+// a window of F1's picture and, in F2, the same window at the shift (the
+// window moved inside the part of F1 whose partners lie in F2 where it
+// reaches beyond it), and the strip sky over that part of each picture.
+// Levels taken at the same coordinates of offset frames would compare
+// different skies (a star, a galaxy or a gradient in one window only).
+struct PairedPlace {
+    int f1, f2, di, dj;
+    Region r1, ov;  // F1's picture and the part of it with partners
+};
+
+// The mode and sigma (printed) of window `want` of F1's picture in both
+// frames.
+void paired_window_levels(const PairedPlace& pp, const Region& want, const Pics& q, Setup& u) {
+    // Without a pixel that has a partner nothing is compared: the window
+    // of F1's picture in both, as the map is still made.
+    const bool none = pp.ov.empty();
+    const Region w1 = none ? want : paired_window(want, pp.r1, pp.ov), w2 = none ? want : shifted_region(w1, pp.di, pp.dj);
     int npix = 0;
-    pstat_window(f, r1.i2 / 3 - 100, r1.j2 / 3 - 100, r1.i2 / 3 + 100, r1.j2 / 3 + 100, level, sigma, npix, 1, q);
+    pstat_window(pp.f1, w1.i1, w1.j1, w1.i2, w1.j2, u.l1, u.s1, npix, 1, q);
+    pstat_window(pp.f2, w2.i1, w2.j1, w2.i2, w2.j2, u.l2, u.s2, npix, 1, q);
 }
 
-void whole_strips(int f, const Pics& q, float& level, float& sigma) {
-    const Region r = picture_of(f, q);
-    stripsky(f, 1, 1, r.i2, r.j2, 7, level, sigma, 1, q);
+// The one-third window: columns nii / 3 - 100 .. + 100 and rows njj / 3 -
+// 100 .. + 100 of F1's picture.
+void third_window(const PairedPlace& pp, const Pics& q, Setup& u) {
+    const int ic = pp.r1.i2 / 3, jc = pp.r1.j2 / 3;
+    paired_window_levels(pp, Region{ic - 100, ic + 100, jc - 100, jc + 100}, q, u);
+}
+
+// The strip sky of both frames over the part of F1 with partners and its
+// partner in F2 (the whole pictures when no pixel has one).
+void paired_strips(const PairedPlace& pp, const Pics& q, Setup& u) {
+    if (pp.ov.empty()) {
+        const Region r2 = picture_of(pp.f2, q);
+        stripsky(pp.f1, 1, 1, pp.r1.i2, pp.r1.j2, 7, u.l1, u.s1, 1, q);
+        stripsky(pp.f2, 1, 1, r2.i2, r2.j2, 7, u.l2, u.s2, 1, q);
+        return;
+    }
+    const Region o2 = shifted_region(pp.ov, pp.di, pp.dj);
+    stripsky(pp.f1, pp.ov.i1, pp.ov.j1, pp.ov.i2, pp.ov.j2, 7, u.l1, u.s1, 1, q);
+    stripsky(pp.f2, o2.i1, o2.j1, o2.i2, o2.j2, 7, u.l2, u.s2, 1, q);
 }
 
 // Steps 1 to 8 of both commands: frames, map, shift, background,
@@ -112,19 +144,18 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     // The pictures are checked already: pstat and the strip sky must not
     // confirm the scratch frame again.
     const Pics q = checked_frame_pics(checked_frame_pics(p, f1), f2);
+    const PairedPlace pp{f1, f2, di, dj, r1, overlap_of(r1, picture_of(f2, p), di, dj)};
     bool match = true;
     if (!crm2) {
         out("  Method for sky and sig (b/box,s=dflt/strip,n=none): ");
         std::string m;
         if (read_raw(m, 1) != ReadStatus::ok) return false;
         if (m[0] == 'b') {
-            third_window(f1, r1, q, u.l1, u.s1);
-            third_window(f2, r1, q, u.l2, u.s2);
+            third_window(pp, q, u);
         } else {
             // "n" computes the levels as the default does, without matching.
             match = m[0] != 'n';
-            whole_strips(f1, q, u.l1, u.s1);
-            whole_strips(f2, q, u.l2, u.s2);
+            paired_strips(pp, q, u);
         }
     } else {
         outln("  Method for sky and sig: (cn,sn,bn=no auto bk cor)");
@@ -136,22 +167,16 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
         bool third = m[0] == 'c';
         if (m[0] == 'b') {
             if (box.nbox == 1) {
-                int npix = 0;
-                const int i1 = box.ibox(1, 1), i2 = box.ibox(2, 1), j1 = box.ibox(3, 1), j2 = box.ibox(4, 1);
-                pstat(f1, i1, j1, i2, j2, u.l1, u.s1, npix, 1, q);
-                pstat(f2, i1, j1, i2, j2, u.l2, u.s2, npix, 1, q);
+                // Box 1 as set on F1's picture.
+                paired_window_levels(pp, Region{box.ibox(1, 1), box.ibox(2, 1), box.ibox(3, 1), box.ibox(4, 1)}, q, u);
             } else {
                 outln(" *** warning, box 1 not defined, using center");
                 third = true;
             }
         } else if (!third) {
-            whole_strips(f1, q, u.l1, u.s1);
-            whole_strips(f2, q, u.l2, u.s2);
+            paired_strips(pp, q, u);
         }
-        if (third) {
-            third_window(f1, r1, q, u.l1, u.s1);
-            third_window(f2, r1, q, u.l2, u.s2);
-        }
+        if (third) third_window(pp, q, u);
     }
     // Both offer a threshold that flags the hits and not the sky's noise:
     // at 1.5 sigma of crm2's local boxes a tenth of an ordinary sky is

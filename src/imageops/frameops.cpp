@@ -42,6 +42,45 @@ Region overlap_of(const Region& r1, const Region& r2, long long di, long long dj
     return Region{static_cast<int>(i1), static_cast<int>(i2), static_cast<int>(j1), static_cast<int>(j2)};
 }
 
+namespace {
+
+// The span a..b (inclusive) moved inside lo..hi keeping its length where
+// lo..hi is long enough, else lo..hi itself.
+void move_inside(int& a, int& b, int lo, int hi) {
+    // In 64 bits: a window typed near the integer limits does not wrap.
+    long long x = a, y = b;
+    const long long len = y - x;
+    if (x < lo) {
+        x = lo;
+        y = lo + len;
+    } else if (y > hi) {
+        y = hi;
+        x = hi - len;
+    }
+    a = static_cast<int>(std::max<long long>(x, lo));
+    b = static_cast<int>(std::min<long long>(y, hi));
+}
+
+}  // namespace
+
+Region paired_window(const Region& want, const Region& r1, const Region& ov) {
+    if (ov.empty() || want.empty()) return Region{};
+    Region w{std::max(want.i1, r1.i1), std::min(want.i2, r1.i2), std::max(want.j1, r1.j1), std::min(want.j2, r1.j2)};
+    // A window wholly beyond the picture along an axis keeps its size
+    // there, to be moved inside.
+    if (w.i2 < w.i1) {
+        w.i1 = want.i1;
+        w.i2 = want.i2;
+    }
+    if (w.j2 < w.j1) {
+        w.j1 = want.j1;
+        w.j2 = want.j2;
+    }
+    move_inside(w.i1, w.i2, ov.i1, ov.i2);
+    move_inside(w.j1, w.j2, ov.j1, ov.j2);
+    return w;
+}
+
 Region box_region(int n, const Region& within) {
     const int i1 = box.ibox(1, n), i2 = box.ibox(2, n), j1 = box.ibox(3, n), j2 = box.ibox(4, n);
     outln("  ...operating on I=" + fmt::I(i1, 5) + " to" + fmt::I(i2, 5) + ", J=" + fmt::I(j1, 5) + " to" +

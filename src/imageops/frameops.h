@@ -44,6 +44,20 @@ Region picture_of(int f, const Pics& p);
 // empty region when none.
 Region overlap_of(const Region& r1, const Region& r2, long long di, long long dj);
 
+// A window of the first of two pictures that a statistic of both frames is
+// taken on, so that both measure the same piece of the field: `want` cut to
+// the first picture r1 stands when it lies inside the overlap ov of the pair
+// (overlap_of); otherwise it is moved, keeping its size, into ov, and cut
+// to ov where ov is smaller.  The second frame's window is the same one
+// shifted (shifted_region).  Empty when ov or `want` (its last corner
+// before its first) is.
+Region paired_window(const Region& want, const Region& r1, const Region& ov);
+
+// Region r moved by (di, dj).
+inline Region shifted_region(const Region& r, int di, int dj) {
+    return Region{r.i1 + di, r.i2 + di, r.j1 + dj, r.j2 + dj};
+}
+
 // Box n (1..9) as stored, clipped to `within`; prints the line
 // "  ...operating on I=    a to    b, J=    c to    d" with the stored
 // limits.

@@ -140,6 +140,19 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
     const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p), rm = picture_of(m, p);
     if (di >= r1.i2 || dj >= r1.j2) return true;
 
+    // The skies that scale the donor are taken on the same piece of the
+    // field in both frames: over the part of F1's picture whose donor
+    // pixels lie in F2's, and in F2 at the shift.  Skies at the same
+    // coordinates of offset frames would compare different parts of the
+    // field (a gradient, a galaxy at one edge only).
+    const Region ov = overlap_of(r1, r2, di, dj);
+    auto paired_skies = [&](const Region& cell, int strips, float& s1, float& s2) {
+        const Region c{std::max(cell.i1, ov.i1), std::min(cell.i2, ov.i2), std::max(cell.j1, ov.j1), std::min(cell.j2, ov.j2)};
+        if (c.empty()) return false;
+        s1 = strip_sky(f1, c.i1, c.j1, c.i2, c.j2, strips, p);
+        s2 = strip_sky(f2, c.i1 + di, c.j1 + dj, c.i2 + di, c.j2 + dj, strips, p);
+        return true;
+    };
     float scale = 1.0f, y1 = 1.0f, y2 = 1.0f;
     int add = 0;
     std::vector<int> bi, bj;
@@ -156,9 +169,10 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
             bj = i_long ? bshort : blong;
             for (std::size_t v = 0; v + 1 < bj.size(); ++v)
                 for (std::size_t u = 0; u + 1 < bi.size(); ++u) {
-                    const float s1 = strip_sky(f1, bi[u], bj[v], bi[u + 1], bj[v + 1], 9, p);
-                    const float s2 = strip_sky(f2, bi[u], bj[v], bi[u + 1], bj[v + 1], 9, p);
-                    cells.push_back(s2 != 0.0f ? s1 / s2 : 1.0f);
+                    // A cell without donor pixels replaces nothing: scale 1.
+                    float s1 = 0.0f, s2 = 0.0f;
+                    const bool some = paired_skies(Region{bi[u], bi[u + 1], bj[v], bj[v + 1]}, 9, s1, s2);
+                    cells.push_back(some && s2 != 0.0f ? s1 / s2 : 1.0f);
                 }
             std::string line = " I boundaries:";
             for (int b : bi) line += fmt::I(b, 6);
@@ -176,8 +190,12 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
         }
         case 's':
         case 'a': {
-            const float s1 = strip_sky(f1, 1, 1, r1.i2, r1.j2, 7, p);
-            const float s2 = strip_sky(f2, 1, 1, std::min(r1.i2, r2.i2), std::min(r1.j2, r2.j2), 7, p);
+            // Without donor pixels nothing is replaced: the whole pictures.
+            float s1 = 0.0f, s2 = 0.0f;
+            if (!paired_skies(r1, 7, s1, s2)) {
+                s1 = strip_sky(f1, 1, 1, r1.i2, r1.j2, 7, p);
+                s2 = strip_sky(f2, 1, 1, r2.i2, r2.j2, 7, p);
+            }
             if (how == 's') {
                 scale = s2 != 0.0f ? s1 / s2 : 1.0f;
                 outln("  Scaling constant = " + ff(scale));

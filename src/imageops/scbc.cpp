@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/blankpix.h"
@@ -39,7 +40,28 @@ const char* list_question(int mode) {
     }
 }
 
+// The medians of the lines' modes and sigmas, printed.
+void medians(std::vector<float> modes, std::vector<float> sigs, float& medsig, float& medmode) {
+    const int m = static_cast<int>(modes.size());
+    medmode = slomed(m, modes);
+    medsig = slomed(m, sigs);
+    outln("  ... median of MODE:" + fmt::F(medmode, 10, 3) + "     ...median of sigma: " + fmt::F(medsig, 8, 3));
+    outln("   ...sigma/mode :" + fmt::F(medsig / std::max(medmode, 0.0001f), 12, 6));
+}
+
 }  // namespace
+
+void row_medians(int nfr, std::span<const int> rows, int i1, int i2, float& medsig, float& medmode, const Pics& q) {
+    std::string line = " ";
+    for (const int r : rows) line += fmt::I(r, 4);
+    outln(line);
+    std::vector<float> modes(rows.size()), sigs(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        int npix = 0;
+        pstat_window(nfr, i1, rows[k], i2, rows[k], modes[k], sigs[k], npix, 1, q);
+    }
+    medians(std::move(modes), std::move(sigs), medsig, medmode);
+}
 
 bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mode, float& medsig, float& medmode,
           const Pics& p) {
@@ -97,11 +119,7 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
         pstat(nfr, nums[k], 0, 0, 0, modes[k], sigs[k], npix, rows ? 9 : 7, q);
     }
     if (!repair) {
-        std::vector<float> mm = modes, ss = sigs;
-        medmode = slomed(static_cast<int>(m), mm);
-        medsig = slomed(static_cast<int>(m), ss);
-        outln("  ... median of MODE:" + fmt::F(medmode, 10, 3) + "     ...median of sigma: " + fmt::F(medsig, 8, 3));
-        outln("   ...sigma/mode :" + fmt::F(medsig / std::max(medmode, 0.0001f), 12, 6));
+        medians(modes, sigs, medsig, medmode);
         return true;
     }
     float total = 0.0f;

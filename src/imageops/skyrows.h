@@ -7,7 +7,7 @@
 namespace xov {
 
 // The rows from INT(0.2 njj) on, NINT(0.6 njj / 20) apart, that lie in
-// 1..limit; the middle row of 1..limit when none does.
-std::vector<int> sky_rows(int njj, int limit);
+// first..last; the middle row of first..last when none does.
+std::vector<int> sky_rows(int njj, int first, int last);
 
 }  // namespace xov

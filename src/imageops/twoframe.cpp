@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "imageops/skyrows.h"
 #include "imageops/turnedpairs.h"
 #include "numeric/pstat.h"
+#include "numeric/satlevel.h"
 #include "numeric/regionsky.h"
 
 namespace xov {
@@ -46,11 +48,11 @@ float last_threshold = 5.0f;
 // at 0).
 constexpr float kLowestThreshold = 3.0f;
 
-// Mode and sigma of the 31 x 31 background window of "clcr" in frame f
-// (the line of statistics printed).
-void background(int f, int i0, int j0, const Pics& q, float& level, float& sigma) {
+// Mode and sigma of the background window w of "clcr" in frame f (the
+// line of statistics printed).
+void background(int f, const Region& w, const Pics& q, float& level, float& sigma) {
     int npix = 0;
-    pstat_window(f, i0, j0, i0 + 30, j0 + 30, level, sigma, npix, 1, q);
+    pstat_window(f, w.i1, w.j1, w.i2, w.j2, level, sigma, npix, 1, q);
 }
 
 // A copy of frame f's picture, to put back when the command is abandoned.
@@ -138,12 +140,23 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     last_dj = dj;
     const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
     if (di >= r1.i2 || dj >= r1.j2) return true;
+    // Pixels whose partner lies outside F2's picture are left alone; a
+    // shift that leaves no pixel a partner ends the command as one as
+    // large as the picture does.
+    const Region ov = overlap_of(r1, r2, di, dj);
+    if (ov.empty()) return true;
 
     const Pics q = checked_frame_pics(checked_frame_pics(p, f1), f2);
+    // The background window: 31 x 31 pixels from column nii / 2 - 15 and
+    // row njj / 3 - 15 of F1's picture, and the same piece of the field in
+    // F2, at the shift; levels taken at the same coordinates of offset
+    // frames would compare different skies (a star, a galaxy or a gradient
+    // in one window only) and move the whole first frame.
     const int i0 = r1.i2 / 2 - 15, j0 = r1.j2 / 3 - 15;
+    const Region w1 = paired_window(Region{i0, i0 + 30, j0, j0 + 30}, r1, ov), w2 = shifted_region(w1, di, dj);
     float l1 = 0.0f, s1 = 0.0f, l2 = 0.0f, s2 = 0.0f;
-    background(f1, i0, j0, q, l1, s1);
-    background(f2, i0, j0, q, l2, s2);
+    background(f1, w1, q, l1, s1);
+    background(f2, w2, q, l2, s2);
     outln("  ...FRAME " + frame_text(f1, 1) + " IS MATCHED TO FRAME " + frame_text(f2, 1));
     // The level matching changes F1: it is kept to be put back when the
     // command ends before cleaning.
@@ -155,8 +168,8 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     char op = '+';
     float diff = l2 - l1;
     carith(f1, op, diff, "", "", 1, q);
-    background(f1, i0, j0, q, l1, s1);
-    background(f2, i0, j0, q, l2, s2);
+    background(f1, w1, q, l1, s1);
+    background(f2, w2, q, l2, s2);
     // Skies near 0 or below are compared raised to a level where their
     // ratio reads their noise: pixels, levels and bands are the raised
     // ones from here on, and a replaced pixel is lowered back.
@@ -196,8 +209,6 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     const int uu1 = trunc_int(static_cast<float>(u1) + t * s1), ll1 = trunc_int(static_cast<float>(lo1) - t * s1);
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 
-    // Pixels whose partner lies outside F2's picture are left alone.
-    const Region ov = overlap_of(r1, r2, di, dj);
     const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
     int n1 = 0, n2 = 0;
     for (int j = ja; j <= jb; ++j) {
@@ -328,17 +339,38 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         if (yn[0] != 'y') return true;
     }
     // Sky level and noise of each frame from the modes of 20 rows spread
-    // over the middle of F1's picture (rows beyond a picture left out).
-    auto sky = [&](int f, const Region& r, float& level, float& noise) {
-        scbc(f, sky_rows(r1.j2, r.j2), "", 2, noise, level, checked_frame_pics(p, f));
+    // over the middle of F1's picture, and the same rows of the field in
+    // F2, at the shift: each row over the columns both frames hold, so
+    // that both skies come from the same piece of the field (a gradient or
+    // a star in the rows of one frame only would shift the result).
+    const Region ov = overlap_of(r1, r2, di, dj);
+    if (ov.empty()) {
+        // No pixel of F1 has a partner in F2: nothing to average.
+        outln(ff("  # of pixels wt averaged: ", 0));
+        return true;
+    }
+    const std::vector<int> rows1 = sky_rows(r1.j2, ov.j1, ov.j2);
+    std::vector<int> rows2 = rows1;
+    for (int& r : rows2) r += dj;
+    auto sky = [&](int f, std::span<const int> rows, int ddi, float& level, float& noise) {
+        row_medians(f, rows, ov.i1 + ddi, ov.i2 + ddi, noise, level, checked_frame_pics(p, f));
         // A sky without noise would divide by 0: its weights take 1.
         if (!(noise > 0.0f)) noise = 1.0f;
     };
     float b1 = 0.0f, s1 = 1.0f, b2 = 0.0f, s2 = 1.0f;
-    sky(f1, r1, b1, s1);
-    sky(f2, r2, b2, s2);
+    sky(f1, rows1, 0, b1, s1);
+    sky(f2, rows2, di, b2, s2);
 
-    const auto sat = static_cast<std::int32_t>(trunc_int(xovarm.adusat - 50.0f));
+    // Each frame's own saturation (its SATURATE, else adusat, less 50).
+    const std::int32_t sat1 = saturation_limit(f1), sat2 = saturation_limit(f2);
+    // The weights take the signal the pair shows together: the mean of its
+    // two values over their skies, each weighed by the inverse square of
+    // its sky's noise.  Weights from each pixel's own value would follow
+    // its noise: on the sky the higher of two values would weigh more and
+    // raise the average by a third of the noise (a sky of 1000 to 1011).
+    // The pair's mean is uncorrelated with the difference of the two, so
+    // the average stands on the sky's level, on stars as on the sky.
+    const float v1 = s1 * s1, v2 = s2 * s2;
     int count = 0;
     // The weighted mean of pixel a of F1, at (i, j), and its partner b of
     // F2.  Where either holds no data (blank; inside the pipeline also a
@@ -349,10 +381,11 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     const SkyPixels first(f1, p);
     auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
         if (nodata_value(a) || nodata_value(b) || !first.counts(i, j, a)) return a;
-        if (a >= sat || b >= sat) return std::max(a, b);
+        if (a >= sat1 || b >= sat2) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
-        if (z1 > 0.0f || z2 > 0.0f) {
-            const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+        const float z = (z1 * v2 + z2 * v1) / (v1 + v2);
+        if (z > 0.0f) {
+            const float w1 = (z / s1 + 1.0f) * (z / s1 + 1.0f), w2 = (z / s2 + 1.0f) * (z / s2 + 1.0f);
             ++count;
             return nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
         }
@@ -361,7 +394,6 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     if (turned) {
         if (!turned_mean(f1, f2, res, p, mean)) return true;
     } else {
-        const Region ov = overlap_of(r1, r2, di, dj);
         const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
         const int w = std::max(ib - ia + 1, 0);
         // The result goes to its frame after all of it is computed: the

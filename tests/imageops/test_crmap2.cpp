@@ -38,6 +38,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "imageops/crmap2.h"
+#include "imageops/frameops.h"
 #include "imageops/repix.h"
 #include "interp/cmdtable.h"
 #include "interp/command.h"
@@ -110,26 +111,28 @@ struct Levels {
     std::string printed;
 };
 
-Levels levels(const Pics& p, int f1, int f2, Sky how) {
+// Both frames are measured on the same piece of the field: frame 1 on
+// its window (cut to the picture and moved into the pixels whose partners
+// lie in frame 2, paired_window) or on those pixels (the strips), frame 2
+// on the same pixels at the shift (di, dj).
+Levels levels(const Pics& p, int f1, int f2, Sky how, int di = 0, int dj = 0) {
     Levels v;
     ConsoleCapture cap("");
     const int ni = std::min(pic.nii(f1), p.nu), nj = std::min(pic.njj(f1), p.nv);
-    auto one = [&](int f, float& level, float& sigma) {
+    const Region r1{1, ni, 1, nj};
+    const Region ov = overlap_of(r1, Region{1, std::min(pic.nii(f2), p.nu), 1, std::min(pic.njj(f2), p.nv)}, di, dj);
+    Region w = ov;
+    if (how == Sky::window) w = paired_window(Region{ni / 3 - 100, ni / 3 + 100, nj / 3 - 100, nj / 3 + 100}, r1, ov);
+    if (how == Sky::box1) w = paired_window(Region{box.ibox(1, 1), box.ibox(2, 1), box.ibox(3, 1), box.ibox(4, 1)}, r1, ov);
+    auto one = [&](int f, const Region& r, float& level, float& sigma) {
         int npix = 0;
-        switch (how) {
-            case Sky::window:  // the window at one third of each axis, cut to the picture
-                pstat_window(f, ni / 3 - 100, nj / 3 - 100, ni / 3 + 100, nj / 3 + 100, level, sigma, npix, 1, p);
-                break;
-            case Sky::strip:  // seven strips over the whole picture
-                stripsky(f, 1, 1, std::min(pic.nii(f), p.nu), std::min(pic.njj(f), p.nv), 7, level, sigma, 1, p);
-                break;
-            case Sky::box1:
-                pstat(f, box.ibox(1, 1), box.ibox(3, 1), box.ibox(2, 1), box.ibox(4, 1), level, sigma, npix, 1, p);
-                break;
-        }
+        if (how == Sky::strip)  // seven strips
+            stripsky(f, r.i1, r.j1, r.i2, r.j2, 7, level, sigma, 1, p);
+        else
+            pstat(f, r.i1, r.j1, r.i2, r.j2, level, sigma, npix, 1, p);
     };
-    one(f1, v.l1, v.s1);
-    one(f2, v.l2, v.s2);
+    one(f1, w, v.l1, v.s1);
+    one(f2, shifted_region(w, di, dj), v.l2, v.s2);
     v.printed = cap.output();
     return v;
 }
@@ -471,7 +474,7 @@ TEST_F(Maps, Cr2oFlagsHitsOfTheFirstExposureOnly) {
         pic.nfl(6, 3) = 0;
         fill(3, [](int i, int j) { return i * j; });  // stale contents over part of frame 1's extent
         const auto f1 = frame(1), f2 = frame(2), before = frame(3);
-        const Levels v = levels(p, 1, 2, m.sky);
+        const Levels v = levels(p, 1, 2, m.sky, kDi, kDj);
         const Judge u = judge(v, 5.0f, m.match, false);
         Reference ref = cr2o_reference(p, u, kDi, kDj);
 
@@ -543,7 +546,7 @@ TEST_F(Maps, Crm2FlagsHitsOfTheFirstExposureOnly) {
         size(2, kNi - 2, kNj);  // as for cr2o
         put_hits(p);
         const auto f1 = frame(1), f2 = frame(2), before = frame(4);
-        const Levels v = levels(p, 1, 2, m.sky);
+        const Levels v = levels(p, 1, 2, m.sky, kDi, kDj);
         const Judge u = judge(v, 8.0f, m.match, true);
         Reference ref = crm2_reference(p, u, kDi, kDj, 5, 5);
 
@@ -638,7 +641,7 @@ TEST_F(Maps, Crm2LocalStatisticsAreMmmOnEveryBox) {
         box.ibox(3, 1) = 3;
         box.ibox(4, 1) = 48;
         const auto before = frame(3);
-        const Levels v = levels(p, 1, 2, Sky::box1);
+        const Levels v = levels(p, 1, 2, Sky::box1, di, 0);
         const Judge u = judge(v, c.t, true, true);
         Reference ref = crm2_reference(p, u, di, 0, c.boxi, c.boxj);
 
@@ -979,7 +982,7 @@ TEST_F(Maps, DefaultsOfferedAreTheLastAnswersAndTheFixedThresholds) {
     {
         // Blank answers: map 4, shift (1, -2), the strip method, and the
         // fixed threshold 5.0.
-        const Judge u = judge(levels(p, 1, 2, Sky::strip), 5.0f, true, false);
+        const Judge u = judge(levels(p, 1, 2, Sky::strip, 1, -2), 5.0f, true, false);
         ConsoleCapture cap("\n\n\n\n");
         EXPECT_TRUE(clcosa(1, 2, 0, p));
         const std::string out = cap.output();
@@ -990,7 +993,7 @@ TEST_F(Maps, DefaultsOfferedAreTheLastAnswersAndTheFixedThresholds) {
         EXPECT_NE(out.find(" >5.00 sigma above"), std::string::npos);
     }
     {
-        const Judge u = judge(levels(p, 1, 2, Sky::strip), 5.0f, true, true);
+        const Judge u = judge(levels(p, 1, 2, Sky::strip, 1, -2), 5.0f, true, true);
         ConsoleCapture cap("\n\n\n\n");
         EXPECT_TRUE(clcosb(1, 2, 3, 3, 0, p));
         const std::string out = cap.output();

@@ -136,6 +136,33 @@ const std::vector<Pixel> kOffDonor = {{59, 20}, {60, 20}, {30, 1}};
 
 using Rppi = Repix;
 
+TEST_F(Rppi, SkiesOfTheDonorAreTakenAtTheShift) {
+    // The donor shows the receiver's field at the shift (7, -5) and (-3,
+    // 11): a sky of 1000 rising by 20 a column and 9 a row, with a noise of
+    // 10.  Both skies come from the same piece of the field, so "s" finds
+    // the scale 1 and "a" the constant 0, and a flagged pixel takes the
+    // donor's value as it is; skies of the same coordinates would differ
+    // by 20 di + 9 dj.
+    auto field_at = [](int x, int y) { return 1000 + 20 * x + 9 * y + ((x + y) % 2 == 0 ? -10 : 10); };
+    struct Case {
+        const char* letter;
+        int di, dj;
+        const char* message;
+    };
+    for (const Case& c : {Case{"s", 7, -5, "  Scaling constant =  1.0\n"}, Case{"a", 7, -5, " constant correction to 2:  0\n"},
+                          Case{"s", -3, 11, "  Scaling constant =  1.0\n"}, Case{"a", -3, 11, " constant correction to 2:  0\n"}}) {
+        SCOPED_TRACE(std::string(c.letter) + " " + std::to_string(c.di) + " " + std::to_string(c.dj));
+        make(kNi, kNj);
+        picture(1, kNi, kNj, [&](int i, int j) { return field_at(i, j) + (i == 30 && j == 25 ? 5000 : 0); });
+        picture(2, kNi, kNj, [&](int i, int j) { return field_at(i - c.di, j - c.dj); });
+        picture(3, kNi, kNj, [](int i, int j) { return i == 30 && j == 25 ? 1 : 0; });
+        ConsoleCapture cap("1\n2\n3\n" + std::string(c.letter) + "\n" + std::to_string(c.di) + " " + std::to_string(c.dj) + "\n");
+        EXPECT_TRUE(repix(0, 0, 0, 0, p));
+        EXPECT_TRUE(contains(cap.output(), c.message)) << cap.output();
+        EXPECT_EQ(p.ix(30, 25, 1), field_at(30, 25));
+    }
+}
+
 TEST_F(Rppi, EachScalingRuleReplacesExactlyTheFlaggedPixels) {
     struct Case {
         const char* what;

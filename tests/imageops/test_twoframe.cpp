@@ -6,10 +6,12 @@
 // with the first frame put back, shifts as large as the picture, input
 // errors and end of input at every question (the first frame's pixels and
 // changed mark put back), a background window from column 0 on a narrow
-// picture cut at the first column; the same pair of exposures with hits in
+// picture cut at the first column, the windows of both frames the same
+// piece of the field at the shift; the same pair of exposures with hits in
 // both on skies of 1000, 0 and -2000 cleaned alike.  "wtav": the weighted mean against
 // values worked by hand, the sky and noise of each frame from its sky rows,
-// saturated pairs, shifts (typed, from the last match, inside the pipeline,
+// saturated pairs, the skies of both frames from the same rows and columns
+// of the field, shifts (typed, from the last match, inside the pipeline,
 // a failed match), a result frame that is one of the two, frames of
 // different sizes with their sky rows cut to the picture, a noise of 0, the
 // result frame's records, the questions and end of input at each.
@@ -31,6 +33,7 @@
 #include "common/textfmt.h"
 #include "common/transf.h"
 #include "common/xovarm.h"
+#include "imageops/frameops.h"
 #include "imageops/twoframe.h"
 #include "numeric/pstat.h"
 #include "support/hitpair.h"
@@ -167,10 +170,6 @@ Level window_level(const Pics& q, int f, int i1, int j1, int i2, int j2) {
     return m;
 }
 
-// The background window of frame f in store q, measured and printed as
-// "clcr" does.
-Level window_level(const Pics& q, int f) { return window_level(q, f, kWi, kWj, kWi + 30, kWj + 30); }
-
 class Clcr : public TwoFrame {
 protected:
     static constexpr int kDi = 3, kDj = -2;  // F2 position minus F1 position
@@ -195,10 +194,13 @@ struct Limits {
     std::vector<std::string> printed;  // the lines from the matching on
 };
 
-Limits limits(const Pics& p, float t) {
+// wi, wj: the first corner of frame 1's window (31 x 31, or up to the
+// corner wi2, wj2); frame 2's is the same window shifted by (di, dj).
+Limits limits(const Pics& p, float t, int di = 0, int dj = 0, int wi = kWi, int wj = kWj, int wi2 = kWi + 30,
+              int wj2 = kWj + 30) {
     Limits x;
-    x.a1 = window_level(p, 1);
-    x.a2 = window_level(p, 2);
+    x.a1 = window_level(p, 1, wi, wj, wi2, wj2);
+    x.a2 = window_level(p, 2, wi + di, wj + dj, wi2 + di, wj2 + dj);
     const float diff = x.a2.level - x.a1.level;
     x.add = round_away(diff);
     // The first frame after the matching, in a copy of the store.
@@ -206,8 +208,8 @@ Limits limits(const Pics& p, float t) {
     const Pics c{copy.data(), p.nu, p.nv, p.kf};
     for (int j = 1; j <= pic.njj(1); ++j)
         for (int i = 1; i <= pic.nii(1); ++i) c.ix(i, j, 1) += x.add;
-    x.b1 = window_level(c, 1);
-    x.b2 = window_level(c, 2);
+    x.b1 = window_level(c, 1, wi, wj, wi2, wj2);
+    x.b2 = window_level(c, 2, wi + di, wj + dj, wi2 + di, wj2 + dj);
     x.ratio = x.b1.level / x.b2.level;
     const float f1 = x.b1.sigma / x.b1.level, f2 = x.b2.sigma / x.b2.level;
     const float s = std::sqrt(f1 * f1 + f2 * f2);
@@ -249,7 +251,7 @@ TEST_F(Clcr, HitsInOneFrameAreReplacedStarsStay) {
     }
     const std::vector<std::int32_t> f1 = frame(1), f2 = frame(2);
     const float t = 5.0f;
-    const Limits x = limits(p, t);
+    const Limits x = limits(p, t, kDi, kDj);
     ASSERT_NEAR(x.add, 200, 5);
 
     pic.nfl(6, 1) = pic.nfl(6, 2) = 0;
@@ -324,6 +326,35 @@ TEST_F(Clcr, HitsInOneFrameAreReplacedStarsStay) {
     EXPECT_NEAR(x.l2, 1150, 10);
     EXPECT_EQ(pic.nfl(6, 1), 1);
     EXPECT_EQ(pic.nfl(6, 2), 1);
+}
+
+TEST_F(Clcr, BackgroundWindowsAreTheSamePieceOfTheField) {
+    // Frame 2 shows frame 1's field at the shift: a sky of 1000 rising by
+    // 20 a column and 7 a row, with a noise of 10 (alternate pixels 10 up
+    // and down).  The windows measured are the same pixels of the field:
+    // the constant is 0 and nothing changes, where windows at the same
+    // coordinates would add 20 di + 7 dj to every pixel of frame 1 and
+    // clean half of both frames.
+    auto field_at = [](int x, int y) { return 1000 + 20 * x + 7 * y + ((x + y) % 2 == 0 ? -10 : 10); };
+    struct Case {
+        int di, dj;
+    };
+    for (const Case& c : {Case{3, -2}, Case{-5, 4}, Case{9, 7}, Case{0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.di) + " " + std::to_string(c.dj));
+        SetUp();
+        fill(1, field_at);
+        fill(2, [&](int i, int j) { return field_at(i - c.di, j - c.dj); });
+        const auto f1 = frame(1), f2 = frame(2);
+        ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n5\n");
+        EXPECT_TRUE(clcos(1, 2, 0, p));
+        EXPECT_TRUE(frame(1) == f1);
+        EXPECT_TRUE(frame(2) == f2);
+        const auto lines = cap.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "  ...FRAME 1 +     0.0000"), lines.end()) << cap.output();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.at(lines.size() - 2), " 0 PIXELS CLEANED FOR FRAME 1");
+        EXPECT_EQ(lines.at(lines.size() - 1), " 0 PIXELS CLEANED FOR FRAME 2");
+    }
 }
 
 TEST_F(Clcr, IdenticalExposuresChangeNothing) {
@@ -467,15 +498,22 @@ TEST_F(Clcr, PartnersOutsideTheSecondPictureAreSkipped) {
     // Shifts that carry partners outside frame 2's picture: a hit in frame
     // 1 whose partner lies there is not cleaned, nor is anything beyond
     // the picture read (its words hold sky, or kOutside beyond the frame's
-    // picture area).  Only the first frame's level is matched.
+    // picture area).  Only the first frame's level is matched, from the
+    // background window moved inside the pixels with partners where it
+    // reaches beyond them, and its partner in frame 2.  Shifts that leave
+    // no pixel a partner end the command as one as large as the picture.
     struct Case {
         int di, dj, ni2, nj2;
+        int wi1, wj1, wi2, wj2;  // frame 1's background window; none: no overlap
     };
     const std::vector<Case> cases = {
-        {-64, 0, kNi, kNj}, {0, -60, kNi, kNj}, {-70, -70, kNi, kNj},
-        {20, 0, 50, kNj},   // partner of column 40 is column 60 of a picture of 50
-        {0, 15, kNi, 45},   // partner of row 50 is row 65, beyond the frame's rows
-        {0, 5, kNi, 52},    // partner of row 50 is row 55 of a picture of 52
+        {-64, 0, kNi, kNj, 0, 0, 0, 0}, {0, -60, kNi, kNj, 0, 0, 0, 0}, {-70, -70, kNi, kNj, 0, 0, 0, 0},
+        // partner of column 40 is column 60 of a picture of 50: columns 1..30 have partners
+        {20, 0, 50, kNj, 1, kWj, 30, kWj + 30},
+        // partner of row 50 is row 65, beyond the frame's rows: rows 1..30 have partners
+        {0, 15, kNi, 45, kWi, 1, kWi + 30, 30},
+        // partner of row 50 is row 55 of a picture of 52
+        {0, 5, kNi, 52, kWi, kWj, kWi + 30, kWj + 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.di) + " " + std::to_string(c.dj) + ", second picture " + std::to_string(c.ni2) +
@@ -485,10 +523,22 @@ TEST_F(Clcr, PartnersOutsideTheSecondPictureAreSkipped) {
         fill(1, [&](int i, int j) { return static_cast<int>(std::lround(1000.0 + 10.0 * n1())) + (i == 40 && j == 50 ? 4000 : 0); });
         fill(2, [&](int, int) { return static_cast<int>(std::lround(1000.0 + 10.0 * n2())); });
         size(2, c.ni2, c.nj2);
-        const Limits x = limits(p, 5.0f);
         const auto f1 = frame(1), f2 = frame(2);
+        if (c.wi1 == 0) {
+            ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n5\n");
+            EXPECT_TRUE(clcos(1, 2, 0, p));
+            EXPECT_TRUE(frame(1) == f1);
+            EXPECT_TRUE(frame(2) == f2);
+            EXPECT_TRUE(lines_like(cap.lines(), {"  Enter INT shift (IN I,J) of frame 1 from frame 2 (deflt:<any>)",
+                                                 "    i.e., SHIFT = co-ord of F 2 - co-ord of F 1 : "}));
+            continue;
+        }
+        const Limits x = limits(p, 5.0f, c.di, c.dj, c.wi1, c.wj1, c.wi2, c.wj2);
         ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n5\n");
         EXPECT_TRUE(clcos(1, 2, 0, p));
+        // The statistics lines of both windows as printed.
+        EXPECT_TRUE(xovtest::in_order(cap.lines(), {x.a2.line, x.b1.line, x.b2.line}));
+        EXPECT_TRUE(like(cap.lines().at(1), "<any>" + x.a1.line));
         std::vector<std::int32_t> w1 = f1;
         for (int j = 1; j <= kNj; ++j)
             for (int i = 1; i <= kNi; ++i) w1[p.word(i, j, 1)] += x.add;
@@ -645,11 +695,15 @@ struct Averaged {
     int value;
     bool counted;
 };
+// The weights take the signal of the pair: the mean of z1 and z2 weighed
+// by the inverse squares of the noises.
 Averaged weighted(int a, int b, float b1, float s1, float b2, float s2, int sat) {
     if (a >= sat || b >= sat) return {std::max(a, b), false};
     const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
-    if (z1 > 0.0f || z2 > 0.0f) {
-        const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+    const float v1 = s1 * s1, v2 = s2 * s2;
+    const float z = (z1 * v2 + z2 * v1) / (v1 + v2);
+    if (z > 0.0f) {
+        const float w1 = (z / s1 + 1.0f) * (z / s1 + 1.0f), w2 = (z / s2 + 1.0f) * (z / s2 + 1.0f);
         return {round_away(b1 + (z1 * w1 + z2 * w2) / (w1 + w2)), true};
     }
     return {round_away(b1 + 0.5f * (z1 + z2)), false};
@@ -661,6 +715,26 @@ std::vector<int> sky_rows_of_60(int last) {
     for (int k = 0; k < 20; ++k)
         if (12 + 2 * k <= last) r.push_back(12 + 2 * k);
     return r;
+}
+
+// The skies and noises "wtav" printed, frame 1's and then frame 2's.
+struct Skies {
+    float b1 = 0, s1 = 0, b2 = 0, s2 = 0;
+};
+Skies printed_skies(const std::string& out) {
+    const std::string mode = "  ... median of MODE:", sigma = "     ...median of sigma: ";
+    Skies k;
+    std::size_t at = 0;
+    for (float* level : {&k.b1, &k.b2}) {
+        at = out.find(mode, at);
+        if (at == std::string::npos) return k;
+        at += mode.size();
+        *level = std::stof(out.substr(at, 10));
+        float& noise = level == &k.b1 ? k.s1 : k.s2;
+        noise = std::stof(out.substr(at + 10 + sigma.size(), 8));
+        if (!(noise > 0.0f)) noise = 1.0f;
+    }
+    return k;
 }
 
 class Wtav : public TwoFrame {
@@ -694,24 +768,26 @@ protected:
 TEST_F(Wtav, WeightedMeanOfAConstructedPair) {
     // Pairs on rows the sky is not measured on (odd rows), worked by hand
     // with sky 100, noise 10 in frame 1 and sky 200, noise 20 in frame 2:
-    // w = (z / s + 1)^2 and the mean 100 + (z1 w1 + z2 w2) / (w1 + w2).
+    // the pair's signal z = (z1 / 100 + z2 / 400) / (1 / 100 + 1 / 400) =
+    // 0.8 z1 + 0.2 z2; when it is above 0, w = (z / s + 1)^2 and the mean
+    // 100 + (z1 w1 + z2 w2) / (w1 + w2), else the plain mean.
     struct Case {
         int i, j, a, b, want;
         bool counted;
     };
     xovarm.adusat = 5050.0f;  // saturation at 5000
     const std::vector<Case> cases = {
-        {5, 5, 140, 220, 137, true},     // w1 25, w2 4: 100 + 1080 / 29 = 137.24
-        {7, 5, 100, 260, 156, true},     // w1 1, w2 16: 100 + 960 / 17 = 156.47
-        {9, 5, 140, 240, 140, true},     // w1 25, w2 9: 100 + 1360 / 34 = 140
-        {11, 5, 95, 210, 109, true},     // w1 0.25, w2 2.25: 100 + 21.25 / 2.5 = 108.5
+        {5, 5, 140, 220, 135, true},     // z 36, w1 21.16, w2 7.84: 100 + 1003.2 / 29 = 134.59
+        {7, 5, 100, 260, 121, true},     // z 12, w1 4.84, w2 2.56: 100 + 153.6 / 7.4 = 120.76
+        {9, 5, 140, 240, 140, true},     // z 40, w1 25, w2 9: 100 + 1360 / 34 = 140
+        {11, 5, 95, 210, 103, false},    // z -2: the plain mean 100 + 2.5
         {13, 5, 95, 190, 93, false},     // neither above its sky: 100 - 7.5
         {15, 5, 60, 120, 40, false},     // 100 - 60
         {17, 5, 5000, 300, 5000, false}, // saturated: the larger
         {19, 5, 4000, 5200, 5200, false},
         {21, 5, 6000, 7000, 7000, false},
-        {23, 5, 4999, 150, 4999, true},  // just below the limit: weighted (the first dominates)
-        {25, 5, 300, 200, 300, true},    // w1 441, w2 1: 100 + 88200 / 442 = 299.55
+        {23, 5, 4999, 150, 4005, true},  // just below the limit: weighted
+        {25, 5, 300, 200, 256, true},    // z 160, w1 289, w2 81: 100 + 57800 / 370 = 256.2
     };
     skies();
     for (const Case& c : cases) {
@@ -727,16 +803,17 @@ TEST_F(Wtav, WeightedMeanOfAConstructedPair) {
         EXPECT_EQ(v.counted, c.counted);
         EXPECT_EQ(at(c.i, c.j, 3), c.want);
     }
-    // The sky pairs: (90, 180) averages 85, (110, 220) weighs 4 and 4.
+    // The sky pairs: (90, 180) averages 85; (110, 220), signal 12, weighs
+    // 4.84 and 2.56: 100 + 99.6 / 7.4 = 113.46.
     EXPECT_EQ(at(2, 2, 3), 85);
-    EXPECT_EQ(at(3, 2, 3), 115);
+    EXPECT_EQ(at(3, 2, 3), 113);
     const auto [want, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 5000);
     EXPECT_TRUE(frame(3) == want);
     const auto lines = cap.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "   # of pixels wt averaged: " + ff(count));
     // Half of the sky pixels and the pairs above.
-    EXPECT_EQ(count, kNi * kNj / 2 + 6);
+    EXPECT_EQ(count, kNi * kNj / 2 + 5);
 }
 
 TEST_F(Wtav, SkyAndNoiseFromTheSkyRowsOfEachFrame) {
@@ -787,16 +864,50 @@ TEST_F(Wtav, ShiftsLimitTheOverlap) {
         at(30 + c.di, 31 + c.dj, 2) = 1000;
         ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n");
         EXPECT_TRUE(combine2(1, 2, 3, p));
-        const auto [want, count] = expected(c.di, c.dj, 100.0f, 10.0f, 200.0f, 20.0f, 28950);
+        // The skies come from the overlap's columns: rows of an odd number
+        // of them hold one more pixel of one side of the sky's alternation.
+        const Skies k = printed_skies(cap.output());
+        EXPECT_NEAR(k.b1, 100.0f, 10.0f);
+        EXPECT_NEAR(k.b2, 200.0f, 20.0f);
+        const auto [want, count] = expected(c.di, c.dj, k.b1, k.s1, k.b2, k.s2, 28950);
         EXPECT_TRUE(frame(3) == want);
         for (int j = 1; j <= kNj; ++j)
             for (int i = 1; i <= kNi; ++i) {
                 const bool inside = i >= c.ia && i <= c.ib && j >= c.ja && j <= c.jb;
                 ASSERT_EQ(at(i, j, 3) == kMark, !inside) << i << "," << j;
             }
-        // 900 over 100 (w1 81) and 1000 over 200 (w2 41^2 = 1681).
-        EXPECT_EQ(at(30, 31, 3), round_away(100.0f + (800.0f * 81.0f + 800.0f * 1681.0f) / 1762.0f));
+        // 900 over about 100 and 1000 over about 200: frame 1's star shows
+        // at about 900.
+        EXPECT_EQ(at(30, 31, 3), weighted(900, 1000, k.b1, k.s1, k.b2, k.s2, 28950).value);
+        EXPECT_NEAR(at(30, 31, 3), 900, 10);
         EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
+    }
+}
+
+TEST_F(Wtav, SkyRowsAreTheSamePieceOfTheField) {
+    // Frame 2 shows frame 1's field at the shift: a sky of 1000 rising by
+    // 6 a row and 2 a column, with a noise of 10 (alternate pixels 10 up and
+    // down).  Both skies come from the same rows and columns of the field,
+    // so every pair is two equal values over equal skies and the average
+    // is frame 1's pixel; skies from the same coordinates would differ by
+    // 6 dj + 2 di and move every pixel by half of it.
+    auto field_at = [](int x, int y) { return 1000 + 2 * x + 6 * y + ((x + y) % 2 == 0 ? -10 : 10); };
+    struct Case {
+        int di, dj;
+    };
+    for (const Case& c : {Case{7, -5}, Case{-3, 11}, Case{0, 4}}) {
+        SCOPED_TRACE(std::to_string(c.di) + " " + std::to_string(c.dj));
+        SetUp();
+        fill(1, field_at);
+        fill(2, [&](int i, int j) { return field_at(i - c.di, j - c.dj); });
+        std::fill(words.begin() + static_cast<long>(p.word(1, 1, 3)), words.begin() + static_cast<long>(p.word(1, 1, 4)), kMark);
+        ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n");
+        EXPECT_TRUE(combine2(1, 2, 3, p));
+        const Skies k = printed_skies(cap.output());
+        EXPECT_EQ(k.b1, k.b2) << cap.output();
+        const Region ov = overlap_of(Region{1, kNi, 1, kNj}, Region{1, kNi, 1, kNj}, c.di, c.dj);
+        for (int j = ov.j1; j <= ov.j2; ++j)
+            for (int i = ov.i1; i <= ov.i2; ++i) ASSERT_EQ(at(i, j, 3), at(i, j, 1)) << i << "," << j << "\n" << cap.output();
     }
 }
 
@@ -907,7 +1018,8 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
         std::vector<std::string> want = c.lines;
         want.back() += "<any>";
         EXPECT_TRUE(lines_like(head, want));
-        EXPECT_TRUE(frame(3) == expected(c.di, c.dj, 100.0f, 10.0f, 200.0f, 20.0f, 28950).first);
+        const Skies k = printed_skies(cap.output());
+        EXPECT_TRUE(frame(3) == expected(c.di, c.dj, k.b1, k.s1, k.b2, k.s2, 28950).first);
     }
 }
 
@@ -970,7 +1082,7 @@ TEST_F(Wtav, InsideThePipelineTheRotationOfTheMatchIsApplied) {
 
 TEST_F(Wtav, FramesOfDifferentSizes) {
     // Frame 2 holds 64 x 30: the warning and the question; "y" goes on,
-    // its sky rows beyond row 30 are left out, the result covers rows
+    // both frames' sky rows beyond row 30 are left out, the result covers rows
     // 1..30 and takes frame 1's size.  Anything else ends the command.
     struct Case {
         const char* answer;
@@ -995,10 +1107,11 @@ TEST_F(Wtav, FramesOfDifferentSizes) {
             EXPECT_TRUE(frame(3) == before);
             continue;
         }
-        std::string rows1, rows2;
-        for (int r : sky_rows_of_60(60)) rows1 += fmt::I(r, 4);
+        // Both frames' skies from the rows that have partners: rows 12 to
+        // 30 of frame 1 and the same rows of frame 2.
+        std::string rows2;
         for (int r : sky_rows_of_60(30)) rows2 += fmt::I(r, 4);
-        EXPECT_EQ(lines[2], " .... Do you want to continue (y/n=dflt):  " + rows1);
+        EXPECT_EQ(lines[2], " .... Do you want to continue (y/n=dflt):  " + rows2);
         EXPECT_NE(std::find(lines.begin(), lines.end(), " " + rows2), lines.end());
         // No statistics line for a row beyond the picture.
         EXPECT_EQ(cap.output().find("partial window"), std::string::npos);
@@ -1020,7 +1133,7 @@ TEST_F(Wtav, NoiseOfZeroWeighsAsOne) {
     ConsoleCapture cap("0 0\n");
     EXPECT_TRUE(combine2(1, 2, 3, p));
     EXPECT_NE(cap.output().find("  ... median of MODE:   200.000     ...median of sigma:    0.000"), std::string::npos);
-    EXPECT_EQ(at(7, 7, 3), 103);  // 100 + 3 * 16 / 17
+    EXPECT_EQ(at(7, 7, 3), 103);  // signal 2.97: 100 + 3 * 15.77 / 17.45
     const auto [want, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 1.0f, 28950);
     EXPECT_TRUE(frame(3) == want);
     EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
@@ -1102,7 +1215,7 @@ TEST_F(Wtav, ScratchFrameIsAskedAboutOnce) {
         ASSERT_NE(out.find(q), std::string::npos);
         EXPECT_EQ(out.find(q, out.find(q) + 1), std::string::npos);
         EXPECT_NE(out.find("  ... median of MODE:   100.000     ...median of sigma:   10.000"), std::string::npos);
-        EXPECT_EQ(at(9, 9, 3), 137);
+        EXPECT_EQ(at(9, 9, 3), 135);
         EXPECT_TRUE(frame(3) == expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 28950, 3, c.f1, c.f2).first);
     }
 }
