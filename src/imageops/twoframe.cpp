@@ -363,14 +363,18 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
 
     // Each frame's own saturation (its SATURATE, else adusat, less 50).
     const std::int32_t sat1 = saturation_limit(f1), sat2 = saturation_limit(f2);
-    // The weights take the signal the pair shows together: the mean of its
-    // two values over their skies, each weighed by the inverse square of
-    // its sky's noise.  Weights from each pixel's own value would follow
-    // its noise: on the sky the higher of two values would weigh more and
-    // raise the average by a third of the noise (a sky of 1000 to 1011).
-    // The pair's mean is uncorrelated with the difference of the two, so
-    // the average stands on the sky's level, on stars as on the sky.
+    // Each value weighs (z/s + 1)^2 by its own signal z over its sky, so
+    // that on a star the exposure that caught more light counts more.
+    // Weights from a pixel's own value follow its noise, though: on the sky
+    // the higher of two values would weigh more and raise the average by a
+    // third of the noise (a sky of 1000 to 1011).  So the weights are taken
+    // only where the pair shows a signal together: the mean of its two
+    // values over their skies, each weighed by the inverse square of its
+    // sky's noise, above kPairSignal times that mean's own noise.  Below it
+    // the pair is averaged plainly, which stands on the sky's level.
+    constexpr float kPairSignal = 3.0f;
     const float v1 = s1 * s1, v2 = s2 * s2;
+    const float zlim = kPairSignal * std::sqrt(v1 * v2 / (v1 + v2));
     int count = 0;
     // The weighted mean of pixel a of F1, at (i, j), and its partner b of
     // F2.  Where either holds no data (blank; inside the pipeline also a
@@ -383,11 +387,12 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         if (nodata_value(a) || nodata_value(b) || !first.counts(i, j, a)) return a;
         if (a >= sat1 || b >= sat2) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
-        const float z = (z1 * v2 + z2 * v1) / (v1 + v2);
-        if (z > 0.0f) {
-            const float w1 = (z / s1 + 1.0f) * (z / s1 + 1.0f), w2 = (z / s2 + 1.0f) * (z / s2 + 1.0f);
+        if (z1 > 0.0f || z2 > 0.0f) {
             ++count;
-            return nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
+            if ((z1 * v2 + z2 * v1) / (v1 + v2) > zlim) {
+                const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+                return nintf(b1 + (z1 * w1 + z2 * w2) / (w1 + w2));
+            }
         }
         return nintf(b1 + 0.5f * (z1 + z2));
     };

@@ -695,16 +695,20 @@ struct Averaged {
     int value;
     bool counted;
 };
-// The weights take the signal of the pair: the mean of z1 and z2 weighed
-// by the inverse squares of the noises.
+// Each value weighs (z / s + 1)^2 by its own signal where the pair shows a
+// signal together (the mean of z1 and z2 weighed by the inverse squares of
+// the noises, above 3 times its own noise); a pair with z1 or z2 above 0 is
+// counted either way, and below that signal averaged plainly.
 Averaged weighted(int a, int b, float b1, float s1, float b2, float s2, int sat) {
     if (a >= sat || b >= sat) return {std::max(a, b), false};
     const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
     const float v1 = s1 * s1, v2 = s2 * s2;
-    const float z = (z1 * v2 + z2 * v1) / (v1 + v2);
-    if (z > 0.0f) {
-        const float w1 = (z / s1 + 1.0f) * (z / s1 + 1.0f), w2 = (z / s2 + 1.0f) * (z / s2 + 1.0f);
-        return {round_away(b1 + (z1 * w1 + z2 * w2) / (w1 + w2)), true};
+    if (z1 > 0.0f || z2 > 0.0f) {
+        if ((z1 * v2 + z2 * v1) / (v1 + v2) > 3.0f * std::sqrt(v1 * v2 / (v1 + v2))) {
+            const float w1 = (z1 / s1 + 1.0f) * (z1 / s1 + 1.0f), w2 = (z2 / s2 + 1.0f) * (z2 / s2 + 1.0f);
+            return {round_away(b1 + (z1 * w1 + z2 * w2) / (w1 + w2)), true};
+        }
+        return {round_away(b1 + 0.5f * (z1 + z2)), true};
     }
     return {round_away(b1 + 0.5f * (z1 + z2)), false};
 }
@@ -768,26 +772,26 @@ protected:
 TEST_F(Wtav, WeightedMeanOfAConstructedPair) {
     // Pairs on rows the sky is not measured on (odd rows), worked by hand
     // with sky 100, noise 10 in frame 1 and sky 200, noise 20 in frame 2:
-    // the pair's signal z = (z1 / 100 + z2 / 400) / (1 / 100 + 1 / 400) =
-    // 0.8 z1 + 0.2 z2; when it is above 0, w = (z / s + 1)^2 and the mean
-    // 100 + (z1 w1 + z2 w2) / (w1 + w2), else the plain mean.
+    // the pair's signal z = 0.8 z1 + 0.2 z2 with a noise of 8.94; above 3
+    // times that, w = (z / s + 1)^2 of each value's own z and the mean
+    // 100 + (z1 w1 + z2 w2) / (w1 + w2), below it the plain mean.
     struct Case {
         int i, j, a, b, want;
         bool counted;
     };
     xovarm.adusat = 5050.0f;  // saturation at 5000
     const std::vector<Case> cases = {
-        {5, 5, 140, 220, 135, true},     // z 36, w1 21.16, w2 7.84: 100 + 1003.2 / 29 = 134.59
-        {7, 5, 100, 260, 121, true},     // z 12, w1 4.84, w2 2.56: 100 + 153.6 / 7.4 = 120.76
+        {5, 5, 140, 220, 137, true},     // z 36, w1 25, w2 4: 100 + 1080 / 29 = 137.24
+        {7, 5, 100, 260, 130, true},     // z 12: too little signal, the plain mean 100 + 30
         {9, 5, 140, 240, 140, true},     // z 40, w1 25, w2 9: 100 + 1360 / 34 = 140
-        {11, 5, 95, 210, 103, false},    // z -2: the plain mean 100 + 2.5
+        {11, 5, 95, 210, 103, true},     // z -2: the plain mean 100 + 2.5, counted (z2 above 0)
         {13, 5, 95, 190, 93, false},     // neither above its sky: 100 - 7.5
         {15, 5, 60, 120, 40, false},     // 100 - 60
         {17, 5, 5000, 300, 5000, false}, // saturated: the larger
         {19, 5, 4000, 5200, 5200, false},
         {21, 5, 6000, 7000, 7000, false},
-        {23, 5, 4999, 150, 4005, true},  // just below the limit: weighted
-        {25, 5, 300, 200, 256, true},    // z 160, w1 289, w2 81: 100 + 57800 / 370 = 256.2
+        {23, 5, 4999, 150, 4999, true},  // just below the limit: weighted (the first dominates)
+        {25, 5, 300, 200, 300, true},    // w1 441, w2 1: 100 + 88200 / 442 = 299.55
     };
     skies();
     for (const Case& c : cases) {
@@ -803,17 +807,17 @@ TEST_F(Wtav, WeightedMeanOfAConstructedPair) {
         EXPECT_EQ(v.counted, c.counted);
         EXPECT_EQ(at(c.i, c.j, 3), c.want);
     }
-    // The sky pairs: (90, 180) averages 85; (110, 220), signal 12, weighs
-    // 4.84 and 2.56: 100 + 99.6 / 7.4 = 113.46.
+    // The sky pairs: (90, 180) averages 85, (110, 220), signal 12, too:
+    // 115.
     EXPECT_EQ(at(2, 2, 3), 85);
-    EXPECT_EQ(at(3, 2, 3), 113);
+    EXPECT_EQ(at(3, 2, 3), 115);
     const auto [want, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 5000);
     EXPECT_TRUE(frame(3) == want);
     const auto lines = cap.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "   # of pixels wt averaged: " + ff(count));
     // Half of the sky pixels and the pairs above.
-    EXPECT_EQ(count, kNi * kNj / 2 + 5);
+    EXPECT_EQ(count, kNi * kNj / 2 + 6);
 }
 
 TEST_F(Wtav, SkyAndNoiseFromTheSkyRowsOfEachFrame) {
@@ -1133,7 +1137,7 @@ TEST_F(Wtav, NoiseOfZeroWeighsAsOne) {
     ConsoleCapture cap("0 0\n");
     EXPECT_TRUE(combine2(1, 2, 3, p));
     EXPECT_NE(cap.output().find("  ... median of MODE:   200.000     ...median of sigma:    0.000"), std::string::npos);
-    EXPECT_EQ(at(7, 7, 3), 103);  // signal 2.97: 100 + 3 * 15.77 / 17.45
+    EXPECT_EQ(at(7, 7, 3), 102);  // signal 2.97, below 3 times its noise of 0.995: 100 + 1.5
     const auto [want, count] = expected(0, 0, 100.0f, 10.0f, 200.0f, 1.0f, 28950);
     EXPECT_TRUE(frame(3) == want);
     EXPECT_EQ(cap.lines().back(), "   # of pixels wt averaged: " + ff(count));
@@ -1215,7 +1219,7 @@ TEST_F(Wtav, ScratchFrameIsAskedAboutOnce) {
         ASSERT_NE(out.find(q), std::string::npos);
         EXPECT_EQ(out.find(q, out.find(q) + 1), std::string::npos);
         EXPECT_NE(out.find("  ... median of MODE:   100.000     ...median of sigma:   10.000"), std::string::npos);
-        EXPECT_EQ(at(9, 9, 3), 135);
+        EXPECT_EQ(at(9, 9, 3), 137);
         EXPECT_TRUE(frame(3) == expected(0, 0, 100.0f, 10.0f, 200.0f, 20.0f, 28950, 3, c.f1, c.f2).first);
     }
 }
