@@ -1,0 +1,212 @@
+// The objects of IRAF's M51 frame (tests/e2e/data/pix.fits) through the
+// real program: "find" with its defaults, then "xovh", "apph" and "psph" with
+// objects up to 15 px.  Every ring there holds enough pixels, so every
+// object keeps its ring sky: none gets the frame-wide back-up sky, the
+// knots on the galaxy's nucleus (ring medians of 300 to 770 ADU against a
+// back-up sky near 100) keep skies near their rings', no object with
+// light above its ring's median loses its magnitude, and the isolated
+// corner stars measure as IRAF's phot measures them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::run_xov;
+using xovtest::split_lines;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+// The frame as doubles, (i, j) 1-based.
+struct Frame {
+    int ni = 0, nj = 0;
+    std::vector<double> v;
+    double at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)]; }
+};
+
+Frame read_pix() {
+    const xovtest::FitsRead f = xovtest::read_fits(std::string(XOV_TESTS_DIR) + "/e2e/data/pix.fits");
+    Frame fr;
+    fr.ni = static_cast<int>(f.n1);
+    fr.nj = static_cast<int>(f.n2);
+    fr.v.assign(f.pix.begin(), f.pix.end());
+    return fr;
+}
+
+// The median of the pixels whose centres lie between r1 and r2 (inclusive)
+// from (x, y): IRAF's ring of radius 9 to 23 px.
+double ring_median(const Frame& f, double x, double y, double r1, double r2) {
+    std::vector<double> v;
+    for (int j = std::max(1, static_cast<int>(y - r2) - 1); j <= std::min(f.nj, static_cast<int>(y + r2) + 1); ++j)
+        for (int i = std::max(1, static_cast<int>(x - r2) - 1); i <= std::min(f.ni, static_cast<int>(x + r2) + 1); ++i) {
+            const double d = std::hypot(i - x, j - y);
+            if (d >= r1 && d <= r2) v.push_back(f.at(i, j));
+        }
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The light above `sky` in the circle of diameter d around (x, y), each
+// pixel counted by the share of it inside the circle (20 x 20 points).
+double aperture_sum(const Frame& f, double x, double y, double d, double sky) {
+    const double r = d / 2.0;
+    constexpr int kSub = 20;
+    double sum = 0.0;
+    for (int j = static_cast<int>(std::floor(y - r)) - 1; j <= static_cast<int>(std::ceil(y + r)) + 1; ++j)
+        for (int i = static_cast<int>(std::floor(x - r)) - 1; i <= static_cast<int>(std::ceil(x + r)) + 1; ++i) {
+            if (i < 1 || j < 1 || i > f.ni || j > f.nj) continue;
+            int in = 0;
+            for (int b = 0; b < kSub; ++b)
+                for (int a = 0; a < kSub; ++a) {
+                    const double dx = i - 0.5 + (a + 0.5) / kSub - x, dy = j - 0.5 + (b + 0.5) / kSub - y;
+                    in += dx * dx + dy * dy <= r * r;
+                }
+            sum += in / static_cast<double>(kSub * kSub) * (f.at(i, j) - sky);
+        }
+    return sum;
+}
+
+// One object of a photometry file: its centre, sky, isolation aperture,
+// growth curve (one magnitude per aperture of diameter 3, 5, 7 ...) and
+// whether the bright-galaxy pass measured it again (its sky is then that
+// pass's wider ring).
+struct Object {
+    int n = 0;
+    double x = 0, y = 0, sky = 0;
+    int ids = 0;
+    std::vector<double> mags;
+    bool bright_pass = false;
+    double mag_at(int diameter) const {
+        const std::size_t k = static_cast<std::size_t>((diameter - 3) / 2);
+        return k < mags.size() ? mags[k] : 99.0;
+    }
+};
+
+// The objects of a .phm file in the xovh layout (growth magnitudes 8 wide,
+// the isolation aperture in columns 107-108) or the psph layout (9 wide,
+// columns 117-118), `naps` apertures.
+std::vector<Object> phm_objects(const std::string& text, bool psph, int naps) {
+    const std::vector<std::string> L = split_lines(text);
+    std::vector<Object> v;
+    for (std::size_t k = 0; k + 2 < L.size(); ++k) {
+        const std::string& l = L[k];
+        if (l.size() < 111) continue;
+        std::istringstream in(l.substr(0, 19));
+        Object o;
+        if (!(in >> o.n >> o.x >> o.y) || o.n != static_cast<int>(v.size()) + 1) continue;
+        o.sky = std::stod(l.substr(76, 10));
+        const std::string& g = L[k + 1];
+        const std::size_t w = psph ? 9 : 8;
+        for (int a = 0; a < naps; ++a) o.mags.push_back(std::stod(g.substr(23 + w * static_cast<std::size_t>(a), w)));
+        o.ids = std::stoi(g.substr(psph ? 116 : 106, 2));
+        o.bright_pass = L[k + 2].find("*BG") != std::string::npos;
+        v.push_back(o);
+    }
+    return v;
+}
+
+// The first number after "Back-up sky value:" in the output, -1 when none.
+double backup_sky(const XovRun& r) {
+    for (const std::string& l : r.lines) {
+        const std::size_t at = l.find("Back-up sky value:");
+        if (at != std::string::npos) return std::stod(l.substr(at + 18));
+    }
+    return -1.0;
+}
+
+int count_lines_with(const XovRun& r, const std::string& text) {
+    return static_cast<int>(std::count_if(r.lines.begin(), r.lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+// The object of the list at (x, y) within a pixel, or none.
+const Object* object_at(const std::vector<Object>& v, double x, double y) {
+    for (const Object& o : v)
+        if (std::hypot(o.x - x, o.y - y) <= 1.0) return &o;
+    return nullptr;
+}
+
+TEST(NucleusSky, EveryObjectOnM51KeepsItsRingSky) {
+    // The 433 objects that "find" lists on pix.fits with its defaults,
+    // measured with "xovh", "apph" and "psph" up to 15 px (the sky ring 18 to
+    // 46 px across, IRAF's 9 to 23 px in radius).  A ring whose noise was
+    // above 5 times the back-up noise lost its sky: knots on the nucleus
+    // with ring medians of 489 to 867 ADU got the back-up sky of 93
+    // (0.67 to 0.98 mag too bright) or a smaller ring inside their own
+    // light (magnitude 99.00).
+    const Frame pix = read_pix();
+    TempDir dir;
+    std::filesystem::copy_file(std::string(XOV_TESTS_DIR) + "/e2e/data/pix.fits", dir.file("pix.fits"));
+    const XovRun f = run_xov(dir, "rdis 1 pix\nfind 1\nobj\nm51\n\nstop\n");
+    ASSERT_TRUE(dir.exists("obj.pos")) << f.output;
+
+    struct Word {
+        std::string word, answers;
+        bool psph;
+    };
+    const std::vector<Word> words = {{"xovh", std::string(8, '\n'), false}, {"apph", std::string(8, '\n'), false}, {"psph", std::string(8, '\n'), true}};
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.word);
+        const XovRun r = run_xov(dir, "rdis 1 pix\nrpof 1 obj\n" + w.word + " 1 out c 15\n" + w.answers + "stop\n");
+        const std::vector<Object> v = phm_objects(dir.read("out.phm"), w.psph, 7);
+        ASSERT_GE(v.size(), 100u) << r.output;
+        const double bsky = backup_sky(r);
+        ASSERT_GT(bsky, 0.0) << r.output;
+
+        // Every ring holds enough pixels: no object falls back to a smaller
+        // ring or to the back-up sky, and every object is measured.
+        EXPECT_EQ(count_lines_with(r, "sky problem"), 0);
+        EXPECT_EQ(count_lines_with(r, "sky too low"), 0);
+        EXPECT_EQ(count_lines_with(r, "photometry not done"), 0);
+
+        int knots = 0;
+        for (const Object& o : v) {
+            SCOPED_TRACE("object " + std::to_string(o.n) + " at " + std::to_string(o.x) + ", " + std::to_string(o.y));
+            const double med = ring_median(pix, o.x, o.y, 9.0, 23.0);
+            // The sky written is the ring's, never the frame-wide figure.
+            if (!o.bright_pass) {
+                EXPECT_GT(std::fabs(o.sky - bsky), 0.01) << "ring median " << med;
+            }
+            // A knot of the nucleus, whose ring stands three times above the
+            // back-up sky: its sky stands nearer its ring's median than the
+            // back-up sky does.
+            if (med > 3.0 * bsky && !o.bright_pass) {
+                ++knots;
+                EXPECT_LT(std::fabs(o.sky - med), std::fabs(bsky - med)) << "ring median " << med;
+            }
+            // An entry measured at the centre of another (a twin of "find")
+            // is kept without magnitudes; the other is measured.
+            if (o.ids == 0) {
+                EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const Object& q) { return q.n != o.n && q.ids > 0 && std::hypot(q.x - o.x, q.y - o.y) <= 2.0; }));
+                continue;
+            }
+            // An object with light above its ring's median in its isolation
+            // aperture has a magnitude there.
+            const int d = 3 + 2 * (o.ids - 1);
+            if (aperture_sum(pix, o.x, o.y, d, med) > 0.0) {
+                EXPECT_LT(o.mag_at(d), 90.0) << "ring median " << med << ", D " << d;
+            }
+        }
+        EXPECT_GE(knots, 20);
+
+        // The corner stars, against IRAF's phot (ring 9 to 23 px, median).
+        const Object* a = object_at(v, 507.7, 445.7);
+        ASSERT_NE(a, nullptr);
+        const double iraf_a[] = {-9.147, -9.605, -9.739, -9.786};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(a->mag_at(3 + 2 * k), iraf_a[k], 0.03) << "D " << 3 + 2 * k;
+        const Object* b = object_at(v, 442.0, 409.6);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(b->mag_at(15), -11.074, 0.03);
+    }
+}
+
+}  // namespace
