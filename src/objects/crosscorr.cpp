@@ -152,8 +152,9 @@ void print_states(const Copy& l, const std::vector<int>& state, const std::vecto
 }
 
 // The pairs (sorted entry of list 1, sorted entry of list 2, both from 0)
-// in the order they are given, written as the two lists with their codes, positions taken
-// from (ai, aj) and (bi, bj); the count line and one line per pair.
+// in the order given, written as the two lists with their codes,
+// positions taken from (ai, aj) and (bi, bj); the count line and one line
+// per pair.
 void write_pairs(const Copy& a, const Copy& b, const std::vector<std::pair<int, int>>& pairs, const std::vector<int>& ai,
                  const std::vector<int>& aj, const std::vector<int>& bi, const std::vector<int>& bj, const std::string& head) {
     const int n = static_cast<int>(pairs.size());
