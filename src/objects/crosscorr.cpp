@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,28 +40,45 @@ int last_pk1 = 0, last_pk2 = 0, last_rk1 = 0, last_rk2 = 0, last_ik1 = 0, last_i
 float last_pr = 2.0f, last_rr = 2.0f, last_ir = 2.0f;
 int last_ri[2] = {0, 0}, last_rj[2] = {0, 0};
 
-// A list as the pairing works on it: entries from 0, in J order.
+// A list as the pairing works on it: a copy of its entries in J order
+// (stably: objects of equal J keep the user's order), the lists
+// themselves untouched until the pairs are written.  orig[k]: the user's
+// entry (from 0) of sorted entry k; at[u]: the sorted entry of the user's
+// entry u.  Numbers the user types name entries in the user's order.
 struct Copy {
     int nfp = 0;
-    std::vector<int> i, j, c;
+    std::vector<int> i, j, c, orig, at;
     explicit Copy(int l) : nfp(l) {
-        const std::size_t n = static_cast<std::size_t>(objcat.nob(l));
-        i.assign(list_i(l).begin(), list_i(l).begin() + static_cast<std::ptrdiff_t>(n));
-        j.assign(list_j(l).begin(), list_j(l).begin() + static_cast<std::ptrdiff_t>(n));
-        c.assign(list_code(l).begin(), list_code(l).begin() + static_cast<std::ptrdiff_t>(n));
+        const std::size_t n = static_cast<std::size_t>(std::max(objcat.nob(l), 0));
+        const std::span<const int> li = list_i(l), lj = list_j(l), lc = list_code(l);
+        orig.resize(n);
+        std::iota(orig.begin(), orig.end(), 0);
+        std::stable_sort(orig.begin(), orig.end(), [&](int x, int y) { return lj[static_cast<std::size_t>(x)] < lj[static_cast<std::size_t>(y)]; });
+        i.resize(n);
+        j.resize(n);
+        c.resize(n);
+        at.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t u = static_cast<std::size_t>(orig[k]);
+            i[k] = li[u];
+            j[k] = lj[u];
+            c[k] = lc[u];
+            at[u] = static_cast<int>(k);
+        }
     }
     int size() const { return static_cast<int>(i.size()); }
+    // The sorted entry of the user's object number k (from 1).
+    std::size_t entry(int k) const { return static_cast<std::size_t>(at[static_cast<std::size_t>(k - 1)]); }
 };
 
-// The frame questions for both lists, the list check, and both lists put
-// in J order (stably: sorted lists stay as they are).  False ends the
-// command.
+// The frame questions for both lists and the list check.  False ends the
+// command.  The lists stay as the user has them: the pairing works on
+// J-sorted copies, and only a finished pairing rewrites them.
 bool cross_lists(int& nfp1, int& nfp2) {
     const int count = objcat.nposfil + 1;
     if (querynfr(nfp1, count, 1) != kQnfrDone) return false;
     if (querynfr(nfp2, count, 2) != kQnfrDone) return false;
     if (refuse_list(nfp1) || refuse_list(nfp2)) return false;
-    for (const int l : {nfp1, nfp2}) arranpos(objcat.nob(l), list_i(l), list_j(l), list_code(l));
     return true;
 }
 
@@ -120,20 +138,23 @@ std::vector<int> pixel_values(const Copy& l, const Pics& p) {
     return v;
 }
 
-// The diagnostic listing of one list after the thinning.
+// The diagnostic listing of one list after the thinning, by the user's
+// object numbers.
 void print_states(const Copy& l, const std::vector<int>& state, const std::vector<float>* xc, const std::vector<float>* yc) {
-    for (std::size_t k = 0; k < l.i.size(); ++k) {
+    for (int u = 1; u <= l.size(); ++u) {
+        const std::size_t k = l.entry(u);
         const int s = state[k] == kFar ? kThinned : state[k];
         if (xc != nullptr)
-            outln(ff(static_cast<int>(k) + 1, l.i[k], l.j[k], (*xc)[k], (*yc)[k], s));
+            outln(ff(u, l.i[k], l.j[k], (*xc)[k], (*yc)[k], s));
         else
-            outln(ff(static_cast<int>(k) + 1, l.i[k], l.j[k], s));
+            outln(ff(u, l.i[k], l.j[k], s));
     }
 }
 
-// The pairs (entry of list 1, entry of list 2, both from 0) in the order
-// of list 1, written as the two lists with their codes, positions taken
-// from (ai, aj) and (bi, bj); the count line and one line per pair.
+// The pairs (sorted entry of list 1, sorted entry of list 2, both from 0)
+// in the order given, written as the two lists with their codes,
+// positions taken from (ai, aj) and (bi, bj); the count line and one line
+// per pair.
 void write_pairs(const Copy& a, const Copy& b, const std::vector<std::pair<int, int>>& pairs, const std::vector<int>& ai,
                  const std::vector<int>& aj, const std::vector<int>& bi, const std::vector<int>& bj, const std::string& head) {
     const int n = static_cast<int>(pairs.size());
@@ -180,15 +201,17 @@ bool pcross(int nfp1, int nfp2, const Pics&) {
     const int r = trunc_int(rr + 0.5f);
 
     const Copy a(nfp1), b(nfp2);
-    const int di = a.i[static_cast<std::size_t>(k1 - 1)] - b.i[static_cast<std::size_t>(k2 - 1)];
-    const int dj = a.j[static_cast<std::size_t>(k1 - 1)] - b.j[static_cast<std::size_t>(k2 - 1)];
+    const int di = a.i[a.entry(k1)] - b.i[b.entry(k2)];
+    const int dj = a.j[a.entry(k1)] - b.j[b.entry(k2)];
     std::vector<long long> si(b.i.size()), sj(b.j.size());
     for (std::size_t k = 0; k < si.size(); ++k) {
         si[k] = static_cast<long long>(b.i[k]) + di;
         sj[k] = static_cast<long long>(b.j[k]) + dj;
     }
     // partner[i]: the entry of list 2 paired with entry i of list 1 (-1
-    // none); owner[j] the entry of list 1 holding entry j of list 2.
+    // none); owner[j] the entry of list 1 holding entry j of list 2.  Both
+    // lists are taken in J order, and the pairs are written in the J order
+    // of list 1.
     std::vector<int> partner(a.i.size(), -1), owner(b.i.size(), -1);
     for (int i = 0; i < a.size(); ++i) {
         const long long ii = a.i[static_cast<std::size_t>(i)], ij = a.j[static_cast<std::size_t>(i)];
@@ -245,8 +268,8 @@ bool icross(int nfp1, int nfp2, const Pics& p) {
     const int r = trunc_int(rr + 0.5f);
 
     const Copy a(nfp1), b(nfp2);
-    const int di = a.i[static_cast<std::size_t>(k1 - 1)] - b.i[static_cast<std::size_t>(k2 - 1)];
-    const int dj = a.j[static_cast<std::size_t>(k1 - 1)] - b.j[static_cast<std::size_t>(k2 - 1)];
+    const int di = a.i[a.entry(k1)] - b.i[b.entry(k2)];
+    const int dj = a.j[a.entry(k1)] - b.j[b.entry(k2)];
     std::vector<long long> ai(a.i.begin(), a.i.end()), aj(a.j.begin(), a.j.end()), si(b.i.size()), sj(b.j.size());
     for (std::size_t k = 0; k < si.size(); ++k) {
         si[k] = static_cast<long long>(b.i[k]) + di;
@@ -261,8 +284,11 @@ bool icross(int nfp1, int nfp2, const Pics& p) {
     }
     const double r2 = static_cast<double>(rr) * static_cast<double>(rr);
     std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < a.size(); ++i) {
-        const std::size_t u = static_cast<std::size_t>(i);
+    // List 1 in the user's order, so that pair k is the user's k-th paired
+    // object of list 1; list 2 through its J-sorted copy.
+    for (int n = 1; n <= a.size(); ++n) {
+        const std::size_t u = a.entry(n);
+        const int i = static_cast<int>(u);
         if (s1[u] != kFree) continue;
         const long long stop = trunc_int(static_cast<float>(aj[u]) + static_cast<float>(r) + kCentroidReach * static_cast<float>(r));
         for (int j = first_at_or_above(sj, static_cast<double>(aj[u] - r)); j < b.size(); ++j) {
@@ -362,12 +388,12 @@ bool rcross(int nfp1, int nfp2, const Pics& p) {
     const Copy a(nfp1), b(nfp2);
     float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f, m = 0.0f, sky = 0.0f;
     {
-        const int si[1] = {a.i[static_cast<std::size_t>(k1 - 1)]}, sj[1] = {a.j[static_cast<std::size_t>(k1 - 1)]};
+        const int si[1] = {a.i[a.entry(k1)]}, sj[1] = {a.j[a.entry(k1)]};
         pcentr(nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
                static_cast<float>(xovarm.napcen), kSkyDiam, 1, kRefIterations);
     }
     {
-        const int si[1] = {b.i[static_cast<std::size_t>(k2 - 1)]}, sj[1] = {b.j[static_cast<std::size_t>(k2 - 1)]};
+        const int si[1] = {b.i[b.entry(k2)]}, sj[1] = {b.j[b.entry(k2)]};
         pcentr(nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
                kRefIterations);
     }
@@ -397,8 +423,11 @@ bool rcross(int nfp1, int nfp2, const Pics& p) {
     const float reach = rr + kCentroidReach * rr;
     const double r2 = static_cast<double>(rr) * static_cast<double>(rr);
     std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < a.size(); ++i) {
-        const std::size_t u = static_cast<std::size_t>(i);
+    // List 1 in the user's order, so that pair k is the user's k-th paired
+    // object of list 1; list 2 through its J-sorted copy.
+    for (int n = 1; n <= a.size(); ++n) {
+        const std::size_t u = a.entry(n);
+        const int i = static_cast<int>(u);
         if (s1[u] != kFree) continue;
         const float stop = ay[u] + reach;
         const double from = std::floor(static_cast<double>(ay[u]) - static_cast<double>(dj) - static_cast<double>(reach)) - 1.0;

@@ -32,6 +32,22 @@ constexpr int kNear = 5;              // a predicted position this close matches
 constexpr int kCell = 16;             // side of the grid cells over list 1
 constexpr double kDegree = 57.296;
 constexpr double kNoChi = 1.0e8;
+// A trial of fewer pairs than this is no evidence: two pairs fit a shift
+// and a turn almost exactly wherever they come from.
+constexpr int kMinPairs = 3;
+// Nor is one that matches less than this part of the shorter list: among
+// the many trials of the blind search some bring a few objects of
+// unrelated lists (a tenth of them or so) together by chance, and those
+// few fit a transform of their own well.  Lists of the same field share
+// most of their objects.
+constexpr int kMinShare = 4;  // at least 1 in 4
+// The most chi per pair a transform found may leave, in square pixels.
+// Positions of the same object in two lists, each rounded to whole pixels
+// and found on its own picture, differ by well under a pixel on each axis
+// (a few tenths of a square pixel per pair); pairs that the coarse search
+// matched by chance anywhere within its 5 pixels scatter by about 3
+// pixels on each axis (near 20 square pixels per pair).
+constexpr double kMaxChiPerPair = 4.0;
 
 // List 1 by position: its objects sorted into square cells, each cell's
 // objects in ascending entry order.
@@ -281,7 +297,15 @@ std::vector<float> steps(float from, float step, int count) {
 // The first n entries of a list's coordinates (all when n is larger).
 std::span<const int> cut(std::span<const int> v, int n) { return v.first(static_cast<std::size_t>(std::clamp<int>(n, 0, static_cast<int>(v.size())))); }
 
-// The coarse search and its report; false when no trial was kept.
+// A search that found no transform says so in one line and leaves
+// nothing for "tran" (or the pipeline) to apply.
+void no_transform(const std::string& why) {
+    transfmetrix.ixncompute = 0;
+    outln(" *** no transform found: " + why + " ***");
+}
+
+// The coarse search and its report; false when its best trial matched too
+// few objects to fit.
 bool coarse_report(int nobj1, std::span<const int> x1, std::span<const int> y1, int nobj2, std::span<const int> x2, std::span<const int> y2,
                    CoarseMatch& m) {
     m = coarse_search(cut(x1, nobj1), cut(y1, nobj1), cut(x2, nobj2), cut(y2, nobj2));
@@ -289,8 +313,8 @@ bool coarse_report(int nobj1, std::span<const int> x1, std::span<const int> y1, 
     outln("No. of Objects matched:" + fmt::I(m.count, 5));
     outln("Find ratio1:" + fmt::F(ratio(nobj1), 5, 1) + "%");
     outln("Find ratio2:" + fmt::F(ratio(nobj2), 5, 1) + "%");
-    if (m.count == 0) {
-        transfmetrix.ixncompute = 0;
+    if (m.count < kMinPairs) {
+        no_transform("too few objects matched");
         return false;
     }
     // The trial in origin form.
@@ -449,8 +473,9 @@ Trial refine_and_rematch(PairSums ps, const Trial& first, std::vector<std::pair<
 // The steps both searches share: the coarse search and its report, the
 // line of the coarse trial, then the refinement from the first pass that
 // `first` makes about it (ps, x0, y0, a0), with its pairs matched again.
-// False when the coarse search kept no trial.  count: the pairs of the
-// result.
+// False, with the line that no transform was found, when the coarse
+// search matched too few objects or the refined transform leaves its
+// pairs far apart.  count: the pairs of the result.
 template <class Trial, class FirstPass>
 bool search(int nobj1, std::span<const int> objx1, std::span<const int> objy1, int nobj2, std::span<const int> objx2,
             std::span<const int> objy2, FirstPass first, Trial& t, double& count) {
@@ -463,6 +488,33 @@ bool search(int nobj1, std::span<const int> objx1, std::span<const int> objy1, i
     before_line(x0, y0, a0, ps.chi(ps.coef(std::cos(a0), std::sin(a0)), x0, y0), static_cast<double>(m.count));
     t = refine_and_rematch(ps, first(ps, x0, y0, a0), pairs, x1, y1, x2, y2);
     count = static_cast<double>(pairs.size());
+    // The judgement takes each matched object of list 2 once, with its
+    // nearest partner: an object with a neighbour within the matching
+    // distance counts twice in the fit, and the neighbour's distance says
+    // nothing about the transform.
+    int objects = 0;
+    double spread = 0.0;
+    const double c = cos_of(t), sn = sin_of(t);
+    for (std::size_t k = 0; k < pairs.size();) {
+        const int n = pairs[k].first;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (; k < pairs.size() && pairs[k].first == n; ++k) {
+            const double x = x2[static_cast<std::size_t>(n)], y = y2[static_cast<std::size_t>(n)];
+            const double X = x1[static_cast<std::size_t>(pairs[k].second)], Y = y1[static_cast<std::size_t>(pairs[k].second)];
+            const double u = x * c + y * sn + static_cast<double>(t.oi) - X, v = -x * sn + y * c + static_cast<double>(t.oj) - Y;
+            nearest = std::min(nearest, u * u + v * v);
+        }
+        ++objects;
+        spread += nearest;
+    }
+    if (objects < kMinPairs || kMinShare * objects < std::min(nobj1, nobj2)) {
+        no_transform("too few objects matched");
+        return false;
+    }
+    if (spread > kMaxChiPerPair * objects) {
+        no_transform("the matched objects fit no single transform");
+        return false;
+    }
     return true;
 }
 
@@ -643,6 +695,9 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
     // The second frame's list is list 1: the transform carries positions
     // of the first frame onto the second.
     const auto search = std::abs(ipart) == 2 ? ftrans2 : ftrans1;
+    // Whatever an earlier search found belongs to other lists: only a
+    // transform this search finds may be applied.
+    transfmetrix.ixncompute = 0;
     SearchList a = search_list(nfr2), b = search_list(nfr1);
     if (!hold_to_seconds(a, b, p)) return true;
     search(nfr2, nfr1, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
@@ -676,9 +731,13 @@ bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, 
     imagestats.ich_id = chip;
     outln(ff(" -- qk find on frame 1, N_obj: ", objcat.nob(nfr)));
     SearchList a = search_list(nfr), b = search_list(2);
+    // Only a transform this search found is applied: without one the
+    // reference filter's positions are taken as they stand.
+    transfmetrix.ixncompute = 0;
     if (hold_to_seconds(a, b, p)) ftrans1(nfr, 2, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
     int js = 0;
     rpof(nfr, posfname, js, kRpofPos, p);
+    if (transfmetrix.ixncompute != 1) return true;
     outln("  -- applying transform to posf of frame 1 ");
     transfpos1(objcat.nob(nfr), list_i(nfr), list_j(nfr));
     return true;

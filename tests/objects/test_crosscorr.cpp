@@ -155,6 +155,71 @@ TEST_F(CrossCorr, OnlyTheCommonStarsStayPairedEntryByEntry) {
         }
 }
 
+// Lists as a user may have them, brightest first: object 1 of each list
+// is the same star, in the middle of the field, and list 2 holds an object
+// of its own below every star.  The numbers name the objects as given:
+// every common star is paired with itself.  "icro" and "rcro" keep list
+// 1's order (pair k the user's k-th paired object); "pcro" writes the
+// pairs in J order of list 1.
+TEST_F(CrossCorr, ReferenceNumbersNameTheObjectsInTheUsersOrder) {
+    struct Case {
+        const char* what;
+        Word word;
+        bool j_order;
+    };
+    const std::vector<Case> cases = {{"pcro", pcross, true}, {"icro", icross, false}, {"rcro", rcross, false}};
+    const Pair pr = shifted_pair();
+    // Brightest first: star 7 (the middle of the field), then list 1
+    // from the top down, list 2 shuffled.
+    const auto star7 = [](const Obj& o) { return o.code == 17 || o.code == 47; };
+    Objs one = pr.one, two = pr.two;
+    two.push_back({100, 3, 7});
+    std::reverse(one.begin(), one.end());
+    std::mt19937 gen(5);
+    std::shuffle(two.begin(), two.end(), gen);
+    std::stable_partition(one.begin(), one.end(), star7);
+    std::stable_partition(two.begin(), two.end(), star7);
+    ASSERT_TRUE(star7(one.front()) && star7(two.front()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_list(1, one);
+        set_list(2, two);
+        const auto out = run(c.word, "1 1\ny\n2\n");
+        EXPECT_GE(xovtest::find_end(out, "  FILE# 1  CENTRAL OBJECT AT   90 120"), 0);
+        EXPECT_GE(xovtest::find_end(out, "  FILE# 2  CENTRAL OBJECT AT   97 116"), 0);
+        const Objs got1 = get_list(1), got2 = get_list(2);
+        ASSERT_EQ(got1.size(), pr.common1.size());
+        ASSERT_EQ(got2.size(), got1.size());
+        for (std::size_t k = 0; k < got1.size(); ++k) EXPECT_EQ(got2[k].code, got1[k].code + 30) << k;
+        // List 1's common stars in the order the Part writes them.
+        Objs want;
+        for (const Obj& o : one)
+            if (o.code >= 10 && o.code < 40) want.push_back(o);
+        EXPECT_EQ(got1, c.j_order ? j_sorted(want) : want);
+    }
+}
+
+// A declined command leaves both lists as the user gave them (out of J
+// order): "n" to the positions, then "0 0" (which ends "pcro" and "icro",
+// and sends "rcro" to the positions, where the input ends); a radius
+// question that meets the end of input, likewise.
+TEST_F(CrossCorr, ADeclinedCommandLeavesBothListsAsGiven) {
+    const Pair pr = shifted_pair();
+    Objs one = pr.one, two = pr.two;
+    std::reverse(one.begin(), one.end());
+    std::mt19937 gen(9);
+    std::shuffle(two.begin(), two.end(), gen);
+    for (const auto& [what, word] : std::vector<std::pair<const char*, Word>>{{"pcro", pcross}, {"icro", icross}, {"rcro", rcross}})
+        for (const std::string input : {"1 1\nn\n0 0\n", "1 1\ny\n"}) {
+            SCOPED_TRACE(std::string(what) + " answering " + input);
+            set_list(1, one);
+            set_list(2, two);
+            run(word, input);
+            EXPECT_EQ(get_list(1), one);
+            EXPECT_EQ(get_list(2), two);
+        }
+}
+
 TEST_F(CrossCorr, PcroPairsByCityBlockAndTheCloserCandidate) {
     struct Case {
         const char* what;

@@ -1,11 +1,13 @@
 // The blind transform search between the lists of frames 1 and 2: the
 // grid search against a plain transcription of the trial loops on random
 // lists; "ftpa" on a pure shift and on a shift with a rotation, with its
-// report; "ftps" with a scale; "tran" applying the result, rounding halves
-// away from zero, and refusing without a rotation-search result; the
-// pipeline's registration of a reference filter's list.
+// report; "ftps" with a scale; searches that find nothing; "tran"
+// applying the result, rounding halves away from zero, and refusing
+// without a rotation-search result; the pipeline's registration of a
+// reference filter's list, and of one whose picture shows another field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -227,8 +229,52 @@ TEST_F(TransFit, TheSearchWithScaleFitsTheCoefficients) {
     // Empty lists: nothing matched, nothing stored.
     set_list(1, {});
     const auto none = run(-1);
-    EXPECT_EQ(none, (std::vector<std::string>{"No. of Objects matched:    0", "Find ratio1:  0.0%", "Find ratio2:  0.0%"}));
+    EXPECT_EQ(none, (std::vector<std::string>{"No. of Objects matched:    0", "Find ratio1:  0.0%", "Find ratio2:  0.0%",
+                                              " *** no transform found: too few objects matched ***"}));
     EXPECT_EQ(transfmetrix.ixncompute, 0);
+}
+
+// Lists that no shift and small turn carry onto each other: the list
+// turned by 10 degrees or 180 degrees about the middle of the field, and
+// an unrelated list.  The coarse search keeps its best trial of chance
+// matches, too few or fitting badly; both searches say that no transform
+// was found, claim no fit, and leave "tran" nothing to apply (even after
+// an earlier search that found one).
+TEST_F(TransFit, ASearchThatFindsNothingSaysSoAndLeavesTranNothingToApply) {
+    const double mid = 760.0;
+    const auto turned = [&](double deg) {
+        const double th = deg / 57.29578;
+        return mapped(th, mid - mid * std::cos(th) - mid * std::sin(th), mid + mid * std::sin(th) - mid * std::cos(th));
+    };
+    Objs unrelated;
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> pos(20, 1500);
+    for (int k = 0; k < 30; ++k) unrelated.push_back({pos(gen), pos(gen), 0});
+    struct Case {
+        const char* what;
+        Objs two;
+    };
+    const std::vector<Case> cases = {{"turned by 10 degrees", turned(10.0)}, {"turned by 180 degrees", turned(180.0)}, {"unrelated", unrelated}};
+    for (const Case& c : cases)
+        for (const int ipart : {-1, -2}) {
+            SCOPED_TRACE(std::string(c.what) + (ipart == -1 ? " ftpa" : " ftps"));
+            set_list(1, frame1);
+            set_list(2, mapped(0.0, 12.0, -7.0));
+            run(-1);
+            ASSERT_EQ(transfmetrix.ixncompute, 1);
+            set_list(2, c.two);
+            const auto out = run(ipart);
+            ASSERT_GE(out.size(), 4u);
+            std::string all;
+            for (const std::string& l : out) all += l + "\n";
+            EXPECT_TRUE(out.back().starts_with(" *** no transform found: ")) << all;
+            for (const std::string& l : out) EXPECT_EQ(l.find("After fitting"), std::string::npos) << l;
+            EXPECT_EQ(transfmetrix.ixncompute, 0);
+            ConsoleCapture cap("");
+            tposdri(1, p);
+            EXPECT_EQ(cap.lines(), std::vector<std::string>{" *** transform not done: coefficents have not been computed ***"});
+            EXPECT_EQ(get_list(1), frame1);
+        }
 }
 
 TEST_F(TransFit, FramesAboveTwoAreRefused) {
@@ -382,6 +428,29 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
         SCOPED_TRACE(k);
         EXPECT_EQ(got[k].i, std::lround(stars[k].x) + 5);
         EXPECT_EQ(got[k].j, std::lround(stars[k].y) + 3);
+    }
+    // A reference picture of another field: no transform is found, and
+    // the reference filter's positions are taken as they stand, not
+    // carried by the transform of the run before.
+    const std::vector<xovtest::Star> others = xovtest::random_stars(15, kN - 10, kN - 10, 30, 40000.0, 90000.0, 10);
+    xovtest::draw_field(p, 3, fd, others);
+    ASSERT_EQ(xovtest::write_fits(here.dir().file("other.fits"), {{kN, kN, LONG_IMG, {}, [&](int i, int j) { return pict.at(i, j, 3); }}}), 0);
+    xovtest::draw_field(p, 1, fd, moved);
+    pic.nii(2) = kN;
+    pic.njj(2) = kN;
+    std::vector<std::string> out;
+    {
+        ConsoleCapture cap("");
+        pfshiftfit(1, "ref.pos", "other", p);
+        out = cap.lines();
+    }
+    EXPECT_EQ(transfmetrix.ixncompute, 0);
+    EXPECT_NE(std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with(" *** no transform found: "); }), out.end());
+    const Objs kept = get_list(1);
+    ASSERT_EQ(kept.size(), stars.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(kept[k].i, std::lround(stars[k].x)) << k;
+        EXPECT_EQ(kept[k].j, std::lround(stars[k].y)) << k;
     }
     transfmetrix = saved_metrix;
     imagestats = saved_stats;
