@@ -25,6 +25,7 @@
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 #include "numeric/stripsky.h"
 
 namespace xov {
@@ -53,11 +54,13 @@ struct Setup {
 void third_window(int f, const Region& r1, const Pics& q, float& level, float& sigma) {
     int npix = 0;
     pstat_window(f, r1.i2 / 3 - 100, r1.j2 / 3 - 100, r1.i2 / 3 + 100, r1.j2 / 3 + 100, level, sigma, npix, 1, q);
+    say_unknown_saturation(f);
 }
 
 void whole_strips(int f, const Pics& q, float& level, float& sigma) {
     const Region r = picture_of(f, q);
     stripsky(f, 1, 1, r.i2, r.j2, 7, level, sigma, 1, q);
+    say_unknown_saturation(f);
 }
 
 // Steps 1 to 8 of both commands: frames, map, shift, background,
