@@ -149,11 +149,8 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     const auto below = [&] { return static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, limit) - pixels.begin()); };
     int unsaturated = below();
     if (2 * unsaturated < n) {
-        const float own = level_above_sky(f, static_cast<float>(limit));
-        if (own != static_cast<float>(limit)) {
-            limit = own > 0.0f ? trunc_int(own - 50.0f) : std::numeric_limits<std::int32_t>::max();
-            unsaturated = below();
-        }
+        limit = sky_saturation_limit(f);
+        unsaturated = below();
     }
     if (unsaturated > 0) n = unsaturated;
     if (sky) n = sky_part(pixels.data(), n);

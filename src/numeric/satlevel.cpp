@@ -96,6 +96,13 @@ float level_above_sky(int f, float level) {
     return 0.0f;
 }
 
+std::int32_t sky_saturation_limit(int f) {
+    const std::int32_t limit = saturation_limit(f);
+    const float own = level_above_sky(f, static_cast<float>(limit));
+    if (own == static_cast<float>(limit)) return limit;
+    return own > 0.0f ? trunc_int(own - 50.0f) : std::numeric_limits<std::int32_t>::max();
+}
+
 bool say_unknown_saturation(int f) {
     const float card = f >= 1 && f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
     const float level = card > 0.0f ? card : xovarm.adusat;

@@ -54,6 +54,12 @@ bool grid_sky(int f, float& sky);
 // above the sky; 0 when neither does (no level known).
 float level_above_sky(int f, float level);
 
+// saturation_limit(f) judged against the frame's sky (level_above_sky):
+// the limit itself while the sky lies below it, else the frame's own level
+// less 50, or none (the largest value) where nothing gives it.  For the
+// commands that leave saturated pixels out of a frame's sky or noise.
+std::int32_t sky_saturation_limit(int f);
+
 // When frame f's sky lies at or above its saturation (its SATURATE card,
 // else adusat) and nothing else gives a level above it, one line that
 // names the sky and adusat and asks for adusat to be set; the command then

@@ -1,11 +1,17 @@
 // Frames whose sky lies above the default adusat (29000): 16-bit files
 // (BZERO 32768, values to 65535) without a SATURATE card, on a sky of
-// 33,000 and, for comparison, of 1000.  Three stars saturate and bleed
-// along their columns; 13 isolated stars stay below the full well.
+// 33,000 and, for comparison, of 1000; a 32-bit file, which tells no
+// largest value.  Three stars saturate and bleed along their columns (at
+// the file's top, or at a full well of 60000 below it); 13 isolated stars
+// stay below; a stretch of a column is dead.
 // - The crowded-field photometry ("xovh", "apph", "psph") and the growth-
 //   curve photometry ("auph", "aucp") take a real unsaturated star as
 //   their reference, its FWHM the stars' own, and class the isolated
 //   stars as stars, with and without the saturated stars in the list.
+// - Every word that takes a frame's sky leaving out saturated pixels, or
+//   finds objects below the saturation, measures the sky from its pixels
+//   and finds the stars; where the file gives no level it says so in one
+//   line.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -248,6 +254,7 @@ TEST_P(HighSkySweep, EachWordMeasuresTheSkyOrSaysWhy) {
         {"crm1", "crm1 1 3\n5 5\np\n6\n0\n", "  Sky from  7 rows: ", ""},
         {"crmo", "crmo 1 3\n5 5\np\n6\n0\n", "  Sky from  7 rows: ", ""},
         {"gsky", "gsky 1\n", "  Sky from 20 rows: ", ""},
+        {"sky", "sky 1\n\n", "Modal Sky=", ""},
         {"find", "find 1 fi c\n0\n", "", "fi.pos"},
         {"fins", "fins 1 fs c\n0\n", "", "fs.pos"},
         {"qfin", "qfin 1 qf c\n0\n", "", "qf.pos"},
