@@ -25,6 +25,7 @@
 #include "imageops/slitmasks.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
+#include "numeric/satlevel.h"
 #include "numeric/skyratio.h"
 #include "numeric/stripsky.h"
 
@@ -137,6 +138,7 @@ void box_sky(int f1, const Region& box, const Pics& p, float& sky, float& sig) {
         jb = box.j2;
     }
     stripsky(f1, ia, ja, ib, jb, 7, sky, sig, 1, p);
+    say_unknown_saturation(f1);
 }
 
 // With an exclusion mask the sky again, leaving the masked pixels out.

@@ -25,6 +25,7 @@
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 #include "numeric/stripsky.h"
 
 namespace xov {
@@ -68,7 +69,9 @@ void paired_window_levels(const PairedPlace& pp, const Region& want, const Pics&
     const Region w1 = none ? want : paired_window(want, pp.r1, pp.ov), w2 = none ? want : shifted_region(w1, pp.di, pp.dj);
     int npix = 0;
     pstat_window(pp.f1, w1.i1, w1.j1, w1.i2, w1.j2, u.l1, u.s1, npix, 1, q);
+    say_unknown_saturation(pp.f1);
     pstat_window(pp.f2, w2.i1, w2.j1, w2.i2, w2.j2, u.l2, u.s2, npix, 1, q);
+    say_unknown_saturation(pp.f2);
 }
 
 // The one-third window: columns nii / 3 - 100 .. + 100 and rows njj / 3 -
@@ -84,12 +87,16 @@ void paired_strips(const PairedPlace& pp, const Pics& q, Setup& u) {
     if (pp.ov.empty()) {
         const Region r2 = picture_of(pp.f2, q);
         stripsky(pp.f1, 1, 1, pp.r1.i2, pp.r1.j2, 7, u.l1, u.s1, 1, q);
+        say_unknown_saturation(pp.f1);
         stripsky(pp.f2, 1, 1, r2.i2, r2.j2, 7, u.l2, u.s2, 1, q);
+        say_unknown_saturation(pp.f2);
         return;
     }
     const Region o2 = shifted_region(pp.ov, pp.di, pp.dj);
     stripsky(pp.f1, pp.ov.i1, pp.ov.j1, pp.ov.i2, pp.ov.j2, 7, u.l1, u.s1, 1, q);
+    say_unknown_saturation(pp.f1);
     stripsky(pp.f2, o2.i1, o2.j1, o2.i2, o2.j2, 7, u.l2, u.s2, 1, q);
+    say_unknown_saturation(pp.f2);
 }
 
 // Steps 1 to 8 of both commands: frames, map, shift, background,

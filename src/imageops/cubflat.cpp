@@ -350,7 +350,7 @@ int flatten_rows(int nfr, int j1, int j2, int n, int mode, int degree, int res, 
     for (int k = 0; k < npts; ++k) xs[static_cast<std::size_t>(k)] = static_cast<float>(5 + 10 * k) * scale;
     FMatrix u(std::max(npts, 1), degree + 1), v(degree + 1, degree + 1);
 
-    const std::int32_t sat = saturation_limit(nfr);
+    const std::int32_t sat = sky_saturation_limit(nfr);
     std::vector<char> bad;
     std::vector<float> fx, fy, work;
     ClipWork fit_work;

@@ -158,7 +158,7 @@ bool smooth_level(const std::int32_t* row, int ni, float sigma, std::vector<doub
 int widest_object(const Pics& p, int f) {
     const int ni = std::min(pic.nii(f), p.nu), nj = std::min(pic.njj(f), p.nv);
     if (ni < 3 || nj < 1) return 0;
-    const std::int32_t sat = saturation_limit(f);
+    const std::int32_t sat = sky_saturation_limit(f);
     // Whole values: a spread below one count is none.
     const float sigma = std::max(neighbour_noise(p, f, 1, ni, 1, nj, true, sat), 0.5f);
     const double run_level = kRunSigmas * sigma, peak_level = kPeakSigmas * sigma;

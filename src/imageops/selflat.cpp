@@ -88,7 +88,7 @@ public:
         ntj_ = (nj_ + d - 1) / d;
         tiles_.resize(static_cast<std::size_t>(nti_) * static_cast<std::size_t>(ntj_));
         const long long most = static_cast<long long>(d) * d + 256;  // the widest tile counted
-        const std::int32_t sat = saturation_limit(nfr);
+        const std::int32_t sat = sky_saturation_limit(nfr);
         // Each row of tiles: the smallest and largest valued pixel of every
         // column over the tiles' rows first (long loops), then of every
         // tile.  Blank pixels are no data: a tile counts its valued pixels
@@ -350,7 +350,7 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
     std::vector<float> modes(static_cast<std::size_t>(nlines) + 1, 0.0f);
     std::vector<char> known(static_cast<std::size_t>(nlines) + 1, 0);
     const int code = iprt != 0 ? 1 : -1;
-    const auto sat = static_cast<float>(saturation_limit(nfr));
+    const auto sat = static_cast<float>(sky_saturation_limit(nfr));
     auto line_mode = [&](int k) {
         if (!known[static_cast<std::size_t>(k)]) {
             const float m = rows ? window_sky(nfr, r.b1, k, r.b2, k, q, code) : window_sky(nfr, k, r.b1, k, r.b2, q, code);
@@ -366,8 +366,8 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
     // subtracted picture), has no level to divide by: it takes no part in
     // the reference or the running means.
     // The pixels' noise along the lines, where the statistics take them.
-    const float noise = rows ? neighbour_noise(p, nfr, r.b1, r.b2, 1, nlines, true, saturation_limit(nfr))
-                             : neighbour_noise(p, nfr, 1, nlines, r.b1, r.b2, false, saturation_limit(nfr));
+    const float noise = rows ? neighbour_noise(p, nfr, r.b1, r.b2, 1, nlines, true, sky_saturation_limit(nfr))
+                             : neighbour_noise(p, nfr, 1, nlines, r.b1, r.b2, false, sky_saturation_limit(nfr));
     std::vector<char> level(static_cast<std::size_t>(nlines) + 1, 0);
     for (int k = 1; k <= nlines; ++k) {
         const float m = modes[static_cast<std::size_t>(k)];
@@ -526,7 +526,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     // sky: its mode is the saturated level, whose factor would darken its
     // neighbours through the smoothing.  It takes the mean mode of the
     // blocks that have one.
-    const auto sat = static_cast<float>(saturation_limit(nfr));
+    const auto sat = static_cast<float>(sky_saturation_limit(nfr));
     double sky_sum = 0.0;
     int with_sky = 0, without = 0;
     for (int u = 1; u <= nbj; ++u)
@@ -578,7 +578,7 @@ bool selflat_blocks(int nfr, int b, std::string_view boxtext, const Pics& p) {
     const float mean = sum / static_cast<float>(nbi * nbj);
     // A sky near 0 or below gives factors that blow blocks up, wipe them
     // out or turn them over: nothing is changed.
-    const float noise = neighbour_noise(p, nfr, 1, ni, 1, nj, true, saturation_limit(nfr));
+    const float noise = neighbour_noise(p, nfr, 1, ni, 1, nj, true, sky_saturation_limit(nfr));
     if (!clear_level(mean, noise) || std::any_of(a.begin(), a.end(), [&](float v) { return !clear_level(v, noise); })) {
         outln(" *** a block's sky is not clearly above 0: no flat factors, the picture is left as it was ***");
         return true;

@@ -141,9 +141,17 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     sort_pixels(std::span<std::int32_t>(pixels.data(), static_cast<std::size_t>(n)));
     // Saturated pixels carry no level: a bleeding column or a star's core
     // would pull the mode towards them.  They stay out unless the region
-    // holds nothing else.
-    const int unsaturated =
-        static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, saturation_limit(f)) - pixels.begin());
+    // holds nothing else.  When most of the region reaches the limit, the
+    // frame's sky may lie above it (adusat set below the sky): the limit is
+    // then the frame's own, or none where nothing gives it, so that the sky
+    // is not taken from a handful of low pixels.
+    std::int32_t limit = saturation_limit(f);
+    const auto below = [&] { return static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, limit) - pixels.begin()); };
+    int unsaturated = below();
+    if (2 * unsaturated < n) {
+        limit = sky_saturation_limit(f);
+        unsaturated = below();
+    }
     if (unsaturated > 0) n = unsaturated;
     if (sky) n = sky_part(pixels.data(), n);
     if (n == 0) return 0;  // no valued pixel

@@ -21,6 +21,7 @@
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
@@ -458,6 +459,7 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
             sky = s;
             sig = g;
             nsky = n;
+            say_unknown_saturation(nfr);
         }
     }
 

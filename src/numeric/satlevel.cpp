@@ -1,9 +1,16 @@
 #include "numeric/satlevel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/blankpix.h"
+#include "common/console.h"
+#include "common/frames.h"
 #include "common/textfield.h"
+#include "common/textfmt.h"
 #include "common/textread.h"
 
 namespace xov {
@@ -56,4 +63,55 @@ std::int32_t saturation_level(int f) {
     return std::max(adu, storage_top(f));
 }
 
+bool grid_sky(int f, float& sky) {
+    if (f < 1 || f > kMaxFrames) return false;
+    const Pics p = pics(f);
+    const int ni = std::min(pic.nii(f), p.nu), nj = std::min(pic.njj(f), p.nv);
+    if (ni < 1 || nj < 1) return false;
+    // A square grid whose step spreads at most kSkyGridPixels over the
+    // picture.
+    const double area = static_cast<double>(ni) * static_cast<double>(nj);
+    const int step = std::max(1, static_cast<int>(std::ceil(std::sqrt(area / kSkyGridPixels))));
+    std::vector<std::int32_t> v;
+    v.reserve(static_cast<std::size_t>(kSkyGridPixels) + 64);
+    for (int j = 1 + step / 2; j <= nj; j += step) {
+        const std::int32_t* row = &p.ix(1, j, f);
+        for (int i = step / 2; i < ni; i += step)
+            if (!is_blank(row[i])) v.push_back(row[i]);
+    }
+    if (v.empty()) return false;
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    sky = static_cast<float>(*mid);
+    return true;
+}
+
+float level_above_sky(int f, float level) {
+    float sky = 0.0f;
+    if (!grid_sky(f, sky) || sky < level) return level;
+    const float card = f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
+    if (card > sky) return card;
+    const std::int32_t top = storage_top(f);
+    if (static_cast<float>(top) > sky) return static_cast<float>(top);
+    return 0.0f;
+}
+
+std::int32_t sky_saturation_limit(int f) {
+    const std::int32_t limit = saturation_limit(f);
+    const float own = level_above_sky(f, static_cast<float>(limit));
+    if (own == static_cast<float>(limit)) return limit;
+    return own > 0.0f ? trunc_int(own - 50.0f) : std::numeric_limits<std::int32_t>::max();
+}
+
+bool say_unknown_saturation(int f) {
+    const float card = f >= 1 && f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
+    const float level = card > 0.0f ? card : xovarm.adusat;
+    float sky = 0.0f;
+    if (!(level > 0.0f) || !grid_sky(f, sky) || level_above_sky(f, level) > 0.0f) return false;
+    outln("  +++ sky " + fmt::ffint(nint(sky)) + " lies above adusat " + fmt::ffint(nint(xovarm.adusat)) +
+          ": no pixel is taken as saturated; set adusat to the frame's saturation level +++");
+    return true;
+}
+
 }  // namespace xov
+

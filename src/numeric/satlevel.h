@@ -38,4 +38,32 @@ std::int32_t storage_top(int f);
 // gives a level above 0: then nothing is offered.
 std::int32_t saturation_level(int f);
 
+// Frame f's sky as its saturation is judged against: the median of a grid
+// of up to kSkyGridPixels of its pixels (blank ones left out); false when
+// the frame holds no picture or no valued pixel.
+inline constexpr int kSkyGridPixels = 1024;
+bool grid_sky(int f, float& sky);
+
+// The level at which frame f saturates, for a command whose own rule gives
+// `level` (its SATURATE card, adusat, or a limit just below them): that
+// level while the frame's sky (grid_sky) lies below it.  A sky at or above
+// it shows that it is not this frame's level, or the sky itself would be
+// saturated (the default adusat of 29000 lies far below the top of 16-bit
+// data): the frame's own level is taken then, its SATURATE card or, without
+// one, the largest value its file could hold (storage_top), whichever lies
+// above the sky; 0 when neither does (no level known).
+float level_above_sky(int f, float level);
+
+// saturation_limit(f) judged against the frame's sky (level_above_sky):
+// the limit itself while the sky lies below it, else the frame's own level
+// less 50, or none (the largest value) where nothing gives it.  For the
+// commands that leave saturated pixels out of a frame's sky or noise.
+std::int32_t sky_saturation_limit(int f);
+
+// When frame f's sky lies at or above its saturation (its SATURATE card,
+// else adusat) and nothing else gives a level above it, one line that
+// names the sky and adusat and asks for adusat to be set; the command then
+// takes no pixel as saturated.  Returns whether it said so.
+bool say_unknown_saturation(int f);
+
 }  // namespace xov

@@ -24,6 +24,7 @@
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
@@ -70,6 +71,7 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
     // Rows of blank pixels only measure nothing; with no row measured there
     // is no sky to compare the noise with.
     if (strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p) > 0) outln("    sig/mode = " + fmt::F(sig / sky, 7, 4));
+    say_unknown_saturation(f);
     return true;
 }
 

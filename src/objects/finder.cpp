@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "common/xovarm.h"
 #include "imageops/connarea.h"
 #include "numeric/mmm.h"
+#include "numeric/satlevel.h"
 #include "numeric/stripsky.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
@@ -324,7 +326,12 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
             outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 7, 4) + " X sky");
     }
 
-    int iadu = trunc_int(xovarm.adusat);
+    // The saturation level: adusat, unless the frame's sky lies above it
+    // (it then cannot be this frame's level, and every pixel would count
+    // as saturated): the frame's own level then, or none with a line.
+    const float satlev = level_above_sky(nfr, xovarm.adusat);
+    if (!(satlev > 0.0f)) say_unknown_saturation(nfr);
+    int iadu = satlev > 0.0f ? trunc_int(satlev) : std::numeric_limits<int>::max();
     if (ipar == kFindAreas) {
         if (!conarea(area, 1, p)) return true;
         if (objcat.nob(nfr) == 0) {
@@ -349,7 +356,7 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         int nob = 0, stoprow = 0;
         const EngineOut out{fi, fj, nob, &stoprow};
         const int maxnob = objcat.nobmax;
-        const float adusat = xovarm.adusat;
+        const float adusat = static_cast<float>(iadu);
         bool searched = false;
         switch (ipar) {
             case kFindLocal:

@@ -422,7 +422,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         res.end = true;
         return res;
     }
-    s.sat = phot_saturation(run.nfr);
+    s.sat = plateau_saturation(s.view, phot_saturation(run.nfr, true), run.nfr);
     s.npsfsec = xovarm.npsfsec;
     if (s.npsfsec > kMaxSectorAxis) {
         outln(ff("  +++ npsfsec", s.npsfsec, "taken as", kMaxSectorAxis, "+++"));

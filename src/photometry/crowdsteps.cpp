@@ -395,6 +395,7 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
     const float r1 = 0.75f * static_cast<float>(irmax), r2 = 0.5f * static_cast<float>(irmax);
     const int hw = nint(r1), lim1 = nint(r1 * r1), lim2 = nint(r2 * r2);
     const int iapmin = apert.iapmin, ideld = xovarm.ideld;
+    const float sat = phot_saturation(r.nfr);  // once: it samples the frame's sky
     std::vector<float> line(kLineValues + 1, 0.0f);
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
@@ -434,7 +435,7 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         if (npt < 1) continue;
         // A saturated neighbour: by the frame's level (its SATURATE card
         // where it has one), which a bright sky does not reach.
-        const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > phot_saturation(r.nfr);
+        const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > sat;
         const int start = saturated ? 5 : 2;
         int pmin = std::min(start - 1, npt);
         float vmin = line[static_cast<std::size_t>(pmin)];

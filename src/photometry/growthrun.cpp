@@ -175,7 +175,7 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     int ipart = o.ipart;
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
-    c.sat = phot_saturation(o.nfr);
+    c.sat = plateau_saturation(t.view(), phot_saturation(o.nfr, true), o.nfr);
     const float autolim = c.sat - o.margin;
     if (refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
         // The measured list is not lost to an end of input.

@@ -3,10 +3,17 @@
 // classed as saturated.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "common/header.h"
 #include "common/pipeparm.h"
 #include "common/store.h"
 #include "common/xovarm.h"
+#include "numeric/satlevel.h"
+#include "photometry/phottable.h"
 
 namespace xov {
 
@@ -17,11 +24,47 @@ namespace xov {
 // sets adusat from each chip's card (with its margin, or the level the
 // user gave), so inside it adusat is the level.  A test against the sky's
 // own level ("adusat" on a sky of 33,000 would call every star saturated)
-// never stands in for it.
-inline float phot_saturation(int nfr) {
+// never stands in for it.  Nor does adusat below the frame's sky
+// (level_above_sky): the frame's own level is taken then, the largest value
+// its file could hold, or none (a level above every pixel value) where
+// nothing gives it; `say` then prints the line that says so.
+inline float phot_saturation(int nfr, bool say = false) {
     if (pipeparm.itqspipe == 1) return xovarm.adusat;
     const float card = nfr >= 1 && nfr <= kMaxFrames ? fitspar.saturate(nfr) : 0.0f;
-    return card > 0.0f ? card - 0.5f : xovarm.adusat;
+    const float level = card > 0.0f ? card - 0.5f : xovarm.adusat;
+    const float own = level_above_sky(nfr, level);
+    if (own == level) return level;
+    if (own > 0.0f) return own - 0.5f;
+    if (say) say_unknown_saturation(nfr);
+    return static_cast<float>(std::numeric_limits<std::int32_t>::max());
+}
+
+// Where the frame's level is no more than a guess (its sky lies above
+// adusat and it has no SATURATE card: phot_saturation took the largest
+// value the file could hold, or none), the measured objects show it: a
+// saturated star's top is cut flat where the detector or converter stops,
+// so two or more objects whose peak with its sky reaches the list's
+// highest value (within half their sky's noise) stand on that plateau.
+// The level is then lowered to just below it, so that they count as
+// saturated, never as reference stars.  Else sat as given.
+inline float plateau_saturation(const PhotTable& t, float sat, int nfr) {
+    if (pipeparm.itqspipe == 1) return sat;
+    const float card = nfr >= 1 && nfr <= kMaxFrames ? fitspar.saturate(nfr) : 0.0f;
+    if (card > 0.0f || level_above_sky(nfr, xovarm.adusat) == xovarm.adusat) return sat;
+    int top = 0;
+    for (int n = 1; n <= t.nob; ++n) {
+        const float v = t.peak(n) + t.skyv(n);
+        if (std::isfinite(v) && (top == 0 || v > t.peak(top) + t.skyv(top))) top = n;
+    }
+    if (top == 0) return sat;
+    const float high = t.peak(top) + t.skyv(top);
+    const float tol = std::max(1.0f, 0.5f * std::fabs(t.noise(top)));
+    int at_top = 0;
+    for (int n = 1; n <= t.nob; ++n)
+        if (t.peak(n) + t.skyv(n) >= high - tol) ++at_top;
+    if (at_top < 2 || !(high - tol < sat)) return sat;
+    return high - tol - 0.5f;
 }
 
 }  // namespace xov
+

@@ -265,7 +265,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     std::array<float, kTableApertures + 1> sp{};
     const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
     const std::array<float, 3> clsc{xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
-    const float sat = phot_saturation(nfr);
+    const float sat = phot_saturation(nfr, true);
     float thr = xovarm.clsc(2) - 0.015f;
     Pass c;
 
