@@ -361,8 +361,11 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     sky(f1, rows1, 0, b1, s1);
     sky(f2, rows2, di, b2, s2);
 
-    // Each frame's own saturation (its SATURATE, else adusat, less 50).
-    const std::int32_t sat1 = saturation_limit(f1), sat2 = saturation_limit(f2);
+    // Each frame's own saturation (its SATURATE, else adusat, less 50),
+    // judged against its sky: a sky above adusat is no saturated frame.
+    const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
+    say_unknown_saturation(f1);
+    if (f2 != f1) say_unknown_saturation(f2);
     // Each value weighs (z/s + 1)^2 by its own signal z over its sky, so
     // that on a star the exposure that caught more light counts more.
     // Weights from a pixel's own value follow its noise, though: on the sky
