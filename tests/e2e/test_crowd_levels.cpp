@@ -119,7 +119,7 @@ const Entry* nearest(const std::vector<Entry>& v, double x, double y) {
 // measured entries of the reference found at the same place whose
 // magnitude moves by more than 3 sigma (sigma 1.0857 / S/N, the larger of
 // the two; plus the last digit of the file's two decimals) or that lost
-// their magnitude, and the largest move.
+// their magnitude, those whose class changed, and the largest move.
 constexpr double kLastDigit = 0.01;
 struct Moves {
     int compared = 0, moved = 0, lost = 0, reclassed = 0;
@@ -232,10 +232,9 @@ TEST(CrowdLevels, FindAndPhotometryAreTheSameOnEverySky) {
                 }
                 const Moves m = compare(ref, e);
                 EXPECT_GT(m.compared, 150);
-                EXPECT_EQ(m.moved, 0) << m.which;
+                EXPECT_EQ(m.moved, 0) << m.which << " (largest move " << m.worst << ")";
                 EXPECT_EQ(m.lost, 0) << m.which;
-                std::printf("%s %s sky %6d: compared %d moved %d lost %d reclassed %d worst %.2f\n", kWords[w].word.c_str(),
-                            s == 0 ? "own " : "same", kLevels[l], m.compared, m.moved, m.lost, m.reclassed, m.worst);
+                EXPECT_EQ(m.reclassed, 0);
             }
         }
 }
