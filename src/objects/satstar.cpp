@@ -1,6 +1,7 @@
 #include "objects/satstar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "numeric/segments.h"
+#include "numeric/skyratio.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 
@@ -265,6 +267,11 @@ Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int
 
 }  // namespace
 
+float level_toward(float bkg, int top, float f) {
+    const double base = std::isfinite(bkg) && bkg < static_cast<float>(top) ? static_cast<double>(bkg) - kRatioSky : 0.0;
+    return static_cast<float>(base + f * (static_cast<double>(top) - base));
+}
+
 void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     if (!list_ok(nfr)) return;
     const Area a = picture_of(p, nfr);
@@ -272,7 +279,7 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
 
     // The saturated objects, centred on their stars.
-    const int thr = trunc_int(0.9f * static_cast<float>(iadu));
+    const int thr = trunc_int(level_toward(bkg, iadu, 0.9f));
     std::vector<int> rec, si, sj;  // list numbers and positions
     rec.reserve(static_cast<std::size_t>(nob));
     for (int k = 1; k <= nob; ++k) {
@@ -327,13 +334,13 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     arranpos(nob, ci, cj, cc);
 
     // Contour levels below the lowered saturation level.
-    iadu = trunc_int(0.9f * static_cast<float>(iadu));
+    iadu = trunc_int(level_toward(bkg, iadu, 0.9f));
     int high = 0, low = 0;
     if (ibflag == 1) {
         high = iadu;
-        low = trunc_int(0.7f * static_cast<float>(iadu));
+        low = trunc_int(level_toward(bkg, iadu, 0.7f));
     } else {
-        high = nint(0.7f * static_cast<float>(iadu));
+        high = nint(level_toward(bkg, iadu, 0.7f));
         low = nint(bkg + 0.09f * (static_cast<float>(high) - bkg));
     }
     outln(ff(" ...contour cuts for centroiding ", high, low));

@@ -19,14 +19,25 @@ namespace xov {
 // with one line saying how many were added when any were.
 void satpeaks(int nfr, const Pics& p, int level, float sky, float noise);
 
+// The level a fraction f of the way up to top, with the frame read as if
+// its sky bkg stood at kRatioSky (numeric/skyratio.h): on a sky of
+// kRatioSky the fraction f of top itself, and the same pixels and top
+// shifted by a constant give the level shifted by it.  As a plain fraction
+// of top, on a sky of 30,000 with top 46,500 stars 12,000 above the sky
+// were taken as saturated.  A sky that is no number, or not below top,
+// keeps the plain fraction.
+float level_toward(float bkg, int top, float f);
+
 // Saturated stars of list nfr on frame nfr.  Objects whose pixel exceeds
 // 90 % of iadu are centred, gathered within +-10 pixels into one object of
 // code 0 each, and the list is sorted by J.  iadu is then lowered to 90 %
 // (truncated) and every object above it is placed at the mean position of
 // the pixels between two contour levels: with ibflag 1 iadu and 70 % of
 // it, otherwise 70 % of iadu and 9 % of the way from the sky bkg up to
-// that; a mean off the saturated pixels (above the lowered iadu) joined to
-// the object leaves it where it is.  The list is left sorted by J.
+// that.  Each fraction of iadu is read with the sky at kRatioSky
+// (level_toward).  A mean off the saturated pixels (above the lowered
+// iadu) joined to the object leaves it where it is.  The list is left
+// sorted by J.
 void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 
 // Saturated stars with their bleeding columns as one object each (the

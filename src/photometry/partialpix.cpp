@@ -15,6 +15,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "numeric/skyratio.h"
 #include "objects/centroid.h"
 
 namespace xov {
@@ -32,20 +33,24 @@ const std::array<float, kSubGrid> kOff = [] {
     return a;
 }();
 
+// A pixel value read as if the sky stood at kRatioSky.
+inline float lifted(double v, float sky) { return static_cast<float>(v - sky + kRatioSky); }
+
 // The 3 x 3 block around (l, m), off-picture pixels taken from the nearest
 // pixel on it.  A blank pixel is no data: a blank neighbour takes the
 // middle's value, and a blank middle gives a flat block (even shares).
-std::array<std::int32_t, 9> block(const FrameView& f, int l, int m) {
-    std::array<std::int32_t, 9> b{};
+// The values are read with the sky at kRatioSky (see xovhot).
+std::array<float, 9> block(const FrameView& f, int l, int m, float sky) {
+    std::array<float, 9> b{};
     const std::int32_t mid = f.nearest(l, m);
     if (is_blank(mid)) {
-        b.fill(1);
+        b.fill(kRatioSky);
         return b;
     }
     for (int q = -1; q <= 1; ++q)
         for (int p = -1; p <= 1; ++p) {
             const std::int32_t v = f.nearest(l + p, m + q);
-            b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = is_blank(v) ? mid : v;
+            b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = lifted(is_blank(v) ? mid : v, sky);
         }
     return b;
 }
@@ -99,9 +104,9 @@ std::int32_t FrameView::nearest(int l, int m) const {
     return at(li, mi);
 }
 
-void divpix(int nar, const std::array<std::int32_t, 9>& ix0, std::array<float, 100>& array) {
+void divpix(int nar, const std::array<float, 9>& ix0, std::array<float, 100>& array) {
     nar = std::clamp(nar, 1, 10);
-    const auto px = [&](int a, int b) { return static_cast<float>(ix0[static_cast<std::size_t>((b - 1) * 3 + (a - 1))]); };
+    const auto px = [&](int a, int b) { return ix0[static_cast<std::size_t>((b - 1) * 3 + (a - 1))]; };
     const float s = 0.5f / static_cast<float>(nar);
     float sum = 0.0f;
     for (int b = 1; b <= nar; ++b)
@@ -152,7 +157,13 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // The flux shares of the centre pixel's sub-points, for the apertures
     // small enough to interpolate.
     std::array<float, 100> share{};
-    if (interpolate) divpix(kSubGrid, block(f, ci, cj), share);
+    // The shares, and the sky an edge pixel's flux weight takes away, are
+    // those of the frame read with its sky at kRatioSky: the same pixels
+    // on any sky give the same sums, and a sky near kRatioSky what it
+    // always gave.  Taken from the values as they stand, a sky of 0 or
+    // below gave shares of a sum near 0 or of mixed signs, and a bright
+    // sky even shares (at -2000 a star 0.2 mag off).
+    if (interpolate) divpix(kSubGrid, block(f, ci, cj, sky), share);
 
     // One pass over the largest square: a pixel whole in aperture k is
     // whole in every larger one, so its whole contribution is booked at
@@ -213,7 +224,7 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
                 ApTotals& e = edge[u];
                 if (usable) {
                     e.usable += aw;
-                    e.net += static_cast<double>(v * fw - aw * sky);
+                    e.net += static_cast<double>(lifted(v, sky) * fw - aw * kRatioSky);
                 } else {
                     e.excluded += aw;
                 }

@@ -37,7 +37,11 @@ inline constexpr int kSubGrid = 7;           // sub-points per pixel axis of the
 // sp[1] the mean net value of aperture 1 outside it, sp[k] the mean net
 // value of ring k.  Masked pixels (mask non-zero, at offsets from the
 // pixel nearest the centre) and pixels off the picture are left out and
-// each ring is scaled up by the area it lost.  iw 1 prints a line per
+// each ring is scaled up by the area it lost.  An edge pixel of an
+// aperture small enough to interpolate counts by the share of the centre
+// pixel's interpolated flux inside the circle, with the frame read as if
+// its sky stood at kRatioSky (numeric/skyratio.h): the same pixels on any
+// sky give the same sums.  iw 1 prints a line per
 // ring.  sp must hold nap + 1 values, ri and pixn nap.  Blank pixels are
 // left out as masked ones; nblank, when given, receives the number of
 // them that the largest aperture reaches.
@@ -48,7 +52,7 @@ void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, 
 // [(b - 1) 3 + a - 1]) over nar x nar sub-pixels by bilinear interpolation
 // with its neighbours: array(a, b) at [(b - 1) 10 + a - 1], normalised to
 // a sum of 1 unless the sum is 1e-6 or less in size.
-void divpix(int nar, const std::array<std::int32_t, 9>& ix0, std::array<float, 100>& array);
+void divpix(int nar, const std::array<float, 9>& ix0, std::array<float, 100>& array);
 
 // The iterative centroid on a 21 x 21 window (element (l, m) at
 // [(m - 1) 21 + l - 1]) from its middle, with diameter robj: reali, realj

@@ -23,6 +23,7 @@
 #include "common/xovarm.h"
 #include "numeric/regionsky.h"
 #include "numeric/sinckernel.h"
+#include "numeric/skyratio.h"
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/partialpix.h"
@@ -100,6 +101,8 @@ std::string file_with_section(const std::string& fnout, int nfr) {
 }
 
 }  // namespace
+
+float sinc_peak_limit(float cplx, float adusat, float bsky) { return 0.01f * cplx * (adusat - (bsky - 0.5f * kRatioSky)); }
 
 const CrowdTables& psphtables() { return tables(); }
 
@@ -180,10 +183,9 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     outln(ff("  Back-up sky value: ", r.bsky, r.bsig));
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
-    const float bkg = 0.5f * r.bsky;
 
     SincPath sinc;
-    sinc.pkcrit = 0.01f * xovarm.cplx * (xovarm.adusat - bkg);
+    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, xovarm.adusat, r.bsky);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank) {
         nblank = 0;
         const std::size_t x = at(i);

@@ -18,6 +18,17 @@ namespace xov {
 // The frame that holds the interim copy and its backup block.
 inline constexpr int kInterimFrame = 2;
 
+// The net peak from which an object takes the sinc path: cplx per cent of
+// the room between the saturation level adusat and a working level below
+// the backup sky bsky.  That level was half the backup sky (500 on a sky
+// of 1000), which moved the limit with the sky's level (at 30,000 stars of
+// S/N 11 took the sinc path, and the copy's centring wandered off them);
+// it is the frame's read with its sky at kRatioSky (numeric/skyratio.h):
+// half of kRatioSky below the sky, so that the same pixels and saturation
+// level shifted by a constant give the same limit, and a sky of 1000 the
+// limit it always had.
+float sinc_peak_limit(float cplx, float adusat, float bsky);
+
 // The per-object tables of the last "psph" (rad: 1 for an object measured
 // on the shifted copy, else 0).
 const CrowdTables& psphtables();

@@ -269,7 +269,8 @@ TEST(FindE2E, FindOnASimulatedFieldLinesFileAndStars) {
 
     // The two saturated stars: their plateau pixels are consolidated into
     // one object each; the contour levels follow from adusat lowered to
-    // 90 % (26100) and the sky.
+    // 90 % and the sky, each fraction read with the sky at 1000 (26100 and
+    // 18270 on a sky of 1000, 0.1 and 0.37 of its excess above).
     static const std::regex initially(R"(^  \.\.\.\.([ 0-9]{4}) saturated stars found initially $)");
     ASSERT_LT(t + 3, static_cast<int>(L.size()));
     ASSERT_TRUE(std::regex_match(L[t + 1], m, initially)) << L[t + 1];
@@ -278,8 +279,8 @@ TEST(FindE2E, FindOnASimulatedFieldLinesFileAndStars) {
     EXPECT_EQ(L[t + 2], "      Consolidated to    2 stars");
     const auto cuts = numbers_after(L[t + 3], " ...contour cuts for centroiding ");
     ASSERT_EQ(cuts.size(), 2u) << L[t + 3];
-    EXPECT_EQ(cuts[0], 18270.0);
-    EXPECT_NEAR(cuts[1], std::lround(sky + 0.09 * (18270.0 - sky)), 1.0);
+    EXPECT_NEAR(cuts[0], 18270.0 + 0.37 * (sky - 1000.0), 1.0);
+    EXPECT_NEAR(cuts[1], std::lround(sky + 0.09 * (cuts[0] - sky)), 1.0);
 
     // Merging: its search window (50 entries at least), the groups found
     // and the count left.

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -164,14 +165,20 @@ TEST_F(SatStar, LowersTheSaturationLevelAndSetsTheContourLevels) {
         std::string cuts;
     };
     const std::vector<Case> cases = {
-        // ibflag 1: the lowered level and 70 % of it, truncated.
+        // ibflag 1: the lowered level and 70 % of it, truncated, read with
+        // the sky at 1000: on a sky of 1000 90 % and 70 % of the levels.
         {20000, 1, 1000.0f, 18000, "  ...contour cuts for centroiding  18000 12600"},
-        {30002, 1, 500.5f, 27001, "  ...contour cuts for centroiding  27001 18900"},
+        {30002, 1, 500.5f, 26951, "  ...contour cuts for centroiding  26951 18715"},
         // Otherwise 70 % of it rounded, and 9 % of the way up from the sky.
         {20000, 0, 1000.0f, 18000, "  ...contour cuts for centroiding  12600 2044"},
-        {30002, 0, 500.5f, 27001, "  ...contour cuts for centroiding  18901 2157"},
-        {30002, 2, 500.5f, 27001, "  ...contour cuts for centroiding  18901 2157"},
-        {20001, 0, 0.0f, 18000, "  ...contour cuts for centroiding  12600 1134"},
+        {30002, 0, 500.5f, 26951, "  ...contour cuts for centroiding  18716 2140"},
+        {30002, 2, 500.5f, 26951, "  ...contour cuts for centroiding  18716 2140"},
+        {20001, 0, 0.0f, 17900, "  ...contour cuts for centroiding  12230 1101"},
+        // The same levels 29,000 higher on a sky 29,000 higher.
+        {49000, 0, 30000.0f, 47000, "  ...contour cuts for centroiding  41600 31044"},
+        // A sky that is no number, or not below the level: plain fractions.
+        {20000, 1, std::nanf(""), 18000, "  ...contour cuts for centroiding  18000 12600"},
+        {20000, 1, 25000.0f, 18000, "  ...contour cuts for centroiding  18000 12600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cuts);
@@ -180,6 +187,50 @@ TEST_F(SatStar, LowersTheSaturationLevelAndSetsTheContourLevels) {
         EXPECT_EQ(run_satstar(iadu, c.bkg, c.ibflag),
                   (std::vector<std::string>{"  ....   0 saturated stars found initially ", "      Consolidated to    0 stars", c.cuts}));
         EXPECT_EQ(iadu, c.lowered);
+    }
+}
+
+TEST_F(SatStar, AnUnsaturatedStarIsNotSaturatedOnABrightSky) {
+    // A star 15,400 above a sky of 1000 and the same star on a sky of
+    // 30,000, the saturation level 19,000 above the sky on both: the star
+    // is not saturated.  With 90 % of the level as the limit (44,100 on
+    // the bright sky) it was.
+    for (const double sky : {1000.0, 30000.0}) {
+        SCOPED_TRACE(sky);
+        xovtest::Field fd;
+        fd.ni = kN;
+        fd.nj = kN;
+        fd.sky = sky;
+        fd.sigma = 1.5;
+        xovtest::draw_field(p, 1, fd, {{60.0, 60.0, 16000.0 * 2.0 * 3.14159265 * 2.25}});
+        ASSERT_GT(pict.at(60, 60), static_cast<int>(sky) + 15000);
+        set_list(1, {{60, 60, 0}});
+        int iadu = static_cast<int>(sky) + 19000;
+        const std::vector<std::string> lines = run_satstar(iadu, static_cast<float>(sky), 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "  ....   0 saturated stars found initially ");
+        EXPECT_EQ(iadu, static_cast<int>(sky) + 17000);
+        EXPECT_EQ(get_list(1), (Objs{{60, 60, 0}}));
+    }
+}
+
+TEST(SatStarLevel, FractionsOfTheLevelAreReadWithTheSkyAt1000) {
+    struct Case {
+        float bkg;
+        int top;
+        float f, want;
+    };
+    const std::vector<Case> cases = {
+        {1000.0f, 29000, 0.9f, 26100.0f},          // a sky of 1000: the plain fraction
+        {30000.0f, 58000, 0.9f, 55100.0f},         // 29,000 higher: the same, 29,000 higher
+        {-2000.0f, 26000, 0.9f, 23100.0f},         // 3,000 lower: the same, 3,000 lower
+        {0.0f, 28000, 0.7f, 19300.0f},
+        {std::nanf(""), 29000, 0.9f, 26100.0f},    // no sky: the plain fraction
+        {29000.0f, 29000, 0.9f, 26100.0f},         // a sky not below the level: the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bkg << " " << c.top << " " << c.f);
+        EXPECT_NEAR(level_toward(c.bkg, c.top, c.f), c.want, 0.01f);
     }
 }
 

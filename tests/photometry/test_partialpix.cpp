@@ -122,6 +122,48 @@ TEST_F(PartialPix, TheEngineEqualsTheWrittenOutLoops) {
     EXPECT_GT(std::fabs(a.ri[0] - b.ri[0]), 1e-4 * std::fabs(a.ri[0]));
 }
 
+TEST_F(PartialPix, TheSamePixelsOnAnySkyGiveTheSameSums) {
+    // A star of peak 3000 with a fainter one 4 pixels off, noise of a sky
+    // of 1000, the same pixels on skies of 1000, -2000, 0, 100 and 30,000:
+    // every aperture the same sum (the small ones take interpolated
+    // weights), and the centroid with the neighbour masked the same.  The
+    // shares of the centre pixel were taken from the values as they stand:
+    // on a sky of -2000 their sum lay near 0 and the small apertures were
+    // 25 % off; on a sky of 30,000 the sky's share leaked in.
+    std::mt19937 gen(11);
+    std::normal_distribution<double> n(0.0, 32.0);
+    std::vector<int> base(static_cast<std::size_t>(kN) * kN);
+    pict.fill(1000);
+    pict.star(60.3, 59.6, 3000.0, 1.5);
+    pict.star(64.1, 60.2, 900.0, 1.5);
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) base[static_cast<std::size_t>((j - 1) * kN + i - 1)] = pict.at(i, j) + static_cast<int>(std::lround(n(gen)));
+    const std::vector<int> diam = {3, 4, 5, 6, 7, 9, 11, 15, 21};
+    NeighbourMask mask = clear_mask(20);
+    for (int dm = -2; dm <= 2; ++dm)
+        for (int dl = 2; dl <= 6; ++dl) mask.add(dl, dm);
+    Phot ref;
+    float rx = 0.0f, ry = 0.0f;
+    for (const int level : {1000, -2000, 0, 100, 30000}) {
+        SCOPED_TRACE(level);
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) pict.at(i, j) = base[static_cast<std::size_t>((j - 1) * kN + i - 1)] + level - 1000;
+        const float sky = 1003.4f + static_cast<float>(level - 1000);
+        const Phot r = measure(f, 60.3f, 59.6f, sky, diam, mask);
+        float x = 0.0f, y = 0.0f;
+        photcen(60, 60, x, y, sky, mask, 5.0f, f, 0.005f, 15, 0);
+        if (level == 1000) {
+            ref = r;
+            rx = x;
+            ry = y;
+            continue;
+        }
+        for (std::size_t k = 0; k < diam.size(); ++k) EXPECT_NEAR(r.ri[k], ref.ri[k], 2e-5 * std::fabs(ref.ri[k]) + 0.05) << diam[k];
+        EXPECT_NEAR(x, rx, 1e-3f);
+        EXPECT_NEAR(y, ry, 1e-3f);
+    }
+}
+
 TEST_F(PartialPix, MaskedRingsAreScaledOrLeftOut) {
     pict.fill(1250);
     const std::vector<int> diam = {5, 9, 13, 17, 21};

@@ -66,6 +66,24 @@ TEST_F(Psph, APeakEqualToTheThresholdTakesTheSincPath) {
     EXPECT_FALSE(shifted(lines, 1));
 }
 
+TEST(SincPeakLimit, FollowsTheSkyAndTheSaturationLevelTogether) {
+    struct Case {
+        float cplx, adusat, bsky, want;
+    };
+    const std::vector<Case> cases = {
+        {1.0f, 29000.0f, 1000.0f, 285.0f},    // a sky of 1000: half of it below the sky, as before
+        {1.0f, 58000.0f, 30000.0f, 285.0f},   // the same shifted by 29,000
+        {1.0f, 26000.0f, -2000.0f, 285.0f},   // and by -3000
+        {1.0f, 28000.0f, 0.0f, 285.0f},
+        {100.0f, 2500.0f, 1000.0f, 2000.0f},
+        {0.0f, 29000.0f, 1000.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cplx << " " << c.adusat << " " << c.bsky);
+        EXPECT_NEAR(sinc_peak_limit(c.cplx, c.adusat, c.bsky), c.want, 1e-3f * c.want + 1e-4f);
+    }
+}
+
 // Bright isolated stars on a 60 px grid with photon and read noise.
 TEST_F(Psph, BrightIsolatedStarsAndTheFwhmOfASincPathReferenceStar) {
     std::mt19937 gen(11);

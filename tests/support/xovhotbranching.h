@@ -15,6 +15,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "numeric/skyratio.h"
 #include "photometry/partialpix.h"
 
 namespace xovtest {
@@ -31,11 +32,12 @@ inline const std::array<float, xov::kSubGrid> kOff = [] {
 }();
 
 // The 3 x 3 block around (l, m), off-picture pixels taken from the nearest
-// pixel on it.
-inline std::array<std::int32_t, 9> branching_block(const xov::FrameView& f, int l, int m) {
-    std::array<std::int32_t, 9> b{};
+// pixel on it, read with the sky at kRatioSky.
+inline float branching_lifted(double v, float sky) { return static_cast<float>(v - sky + xov::kRatioSky); }
+inline std::array<float, 9> branching_block(const xov::FrameView& f, int l, int m, float sky) {
+    std::array<float, 9> b{};
     for (int q = -1; q <= 1; ++q)
-        for (int p = -1; p <= 1; ++p) b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = f.nearest(l + p, m + q);
+        for (int p = -1; p <= 1; ++p) b[static_cast<std::size_t>((q + 1) * 3 + (p + 1))] = branching_lifted(f.nearest(l + p, m + q), sky);
     return b;
 }
 
@@ -101,7 +103,7 @@ inline void branching_xovhot(std::span<float> ri, std::span<float> sp, float rea
     // The flux shares of the centre pixel's sub-points, for the apertures
     // small enough to interpolate.
     std::array<float, 100> share{};
-    if (interpolate) xov::divpix(xov::kSubGrid, branching::branching_block(f, ci, cj), share);
+    if (interpolate) xov::divpix(xov::kSubGrid, branching::branching_block(f, ci, cj, sky), share);
 
     // One pass over the largest square: a pixel whole in aperture k is
     // whole in every larger one, so its whole contribution is booked at
@@ -156,7 +158,7 @@ inline void branching_xovhot(std::span<float> ri, std::span<float> sp, float rea
                 branching::ApTotals& e = edge[u];
                 if (usable) {
                     e.usable += aw;
-                    e.net += static_cast<double>(v * fw - aw * sky);
+                    e.net += static_cast<double>(branching::branching_lifted(v, sky) * fw - aw * xov::kRatioSky);
                 } else {
                     e.excluded += aw;
                 }

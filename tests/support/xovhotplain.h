@@ -3,7 +3,8 @@
 // outer and columns inner; an edge pixel counts the 7 x 7 sub-points
 // inside the circle; the small apertures take the interpolated flux of
 // the 3 x 3 block around the centre pixel through divpix for each edge
-// pixel.  Sums in single precision.
+// pixel, the frame read with its sky at kRatioSky.  Sums in single
+// precision.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/rounding.h"
+#include "numeric/skyratio.h"
 #include "photometry/partialpix.h"
 
 namespace xovtest {
@@ -47,9 +49,10 @@ inline PlainPhot plain_xovhot(float reali, float realj, float sky, const xov::Ne
                     std::array<float, 100> share{};
                     const bool interp = irarr[static_cast<std::size_t>(k - 1)] <= nr3;
                     if (interp) {
-                        std::array<std::int32_t, 9> b{};
+                        std::array<float, 9> b{};
                         for (int q = -1; q <= 1; ++q)
-                            for (int p = -1; p <= 1; ++p) b[static_cast<std::size_t>((q + 1) * 3 + p + 1)] = f.nearest(ci + p, cj + q);
+                            for (int p = -1; p <= 1; ++p)
+                                b[static_cast<std::size_t>((q + 1) * 3 + p + 1)] = static_cast<float>(f.nearest(ci + p, cj + q) - static_cast<double>(sky) + xov::kRatioSky);
                         xov::divpix(7, b, share);
                     }
                     float sum = 0.0f;
@@ -68,7 +71,7 @@ inline PlainPhot plain_xovhot(float reali, float realj, float sky, const xov::Ne
                     excluded += aw;
                 } else {
                     usable += aw;
-                    net += static_cast<float>(f.at(l, m)) * fw - aw * sky;
+                    net += static_cast<float>(f.at(l, m) - static_cast<double>(sky) + xov::kRatioSky) * fw - aw * xov::kRatioSky;
                 }
             }
         r.pixn[static_cast<std::size_t>(k - 1)] = usable + excluded;
