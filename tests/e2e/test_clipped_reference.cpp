@@ -22,6 +22,7 @@
 
 namespace {
 
+using xovtest::phm_refs;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -74,17 +75,6 @@ std::vector<GridStar> clipped_field(const TempDir& dir) {
     for (const GridStar& g : grid) entries.push_back({g.i, g.j, 0, std::clamp(pict.at(g.i, g.j), 0, 65535)});
     dir.write("clip.pos", xovtest::pos_text("clipped stars" + std::string(47, ' '), entries));
     return grid;
-}
-
-// The object numbers after "REF *:" in the first line of a .phm file.
-std::vector<int> phm_refs(const std::string& text) {
-    const std::string head = split_lines(text).at(0);
-    const std::size_t a = head.find("REF *:"), b = head.find("C2", a);
-    std::vector<int> v;
-    if (a == std::string::npos || b == std::string::npos) return v;
-    std::istringstream in(head.substr(a + 6, b - a - 6));
-    for (int n = 0; in >> n;) v.push_back(n);
-    return v;
 }
 
 // The class (the last word) of objects 1..nob in a .phm file of "auph" or

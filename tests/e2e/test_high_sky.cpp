@@ -34,6 +34,8 @@ namespace {
 
 using xovtest::FrameSpec;
 using xovtest::FrameStar;
+using xovtest::phm_fwhm;
+using xovtest::phm_refs;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -108,24 +110,6 @@ std::vector<FrameStar> write_scene(const TempDir& dir, const Scene& s, const std
     sat = listed_sat;
     dir.write(name + ".pos", xovtest::pos_text(std::string(60, ' '), entries));
     return listed;
-}
-
-// The reference stars of a .phm header (after "REF *:") and its FWHM.
-std::vector<int> phm_refs(const std::string& text) {
-    const std::string head = split_lines(text).at(0);
-    const std::size_t a = head.find("REF *:"), b = head.find("C2", a);
-    std::vector<int> v;
-    if (a == std::string::npos || b == std::string::npos) return v;
-    std::istringstream in(head.substr(a + 6, b - a - 6));
-    for (int n = 0; in >> n;) v.push_back(n);
-    return v;
-}
-
-double phm_fwhm(const std::string& text) {
-    const std::vector<std::string> lines = split_lines(text);
-    if (lines.size() < 2) return -1.0;
-    const std::size_t a = lines[1].find("FWHM:");
-    return a == std::string::npos ? -1.0 : std::atof(lines[1].substr(a + 5).c_str());
 }
 
 void PrintTo(const Scene& s, std::ostream* os) { *os << s.what; }

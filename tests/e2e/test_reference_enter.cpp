@@ -29,6 +29,8 @@
 
 namespace {
 
+using xovtest::phm_fwhm;
+using xovtest::phm_refs;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
@@ -187,24 +189,6 @@ std::vector<char> judged(const std::vector<Thing>& things, const std::vector<int
         v.push_back(ok ? 1 : 0);
     }
     return v;
-}
-
-// The reference stars of a .phm header (after "REF *:") and its FWHM.
-std::vector<int> phm_refs(const std::string& text) {
-    const std::string head = split_lines(text).at(0);
-    const std::size_t a = head.find("REF *:"), b = head.find("C2", a);
-    std::vector<int> v;
-    if (a == std::string::npos || b == std::string::npos) return v;
-    std::istringstream in(head.substr(a + 6, b - a - 6));
-    for (int n = 0; in >> n;) v.push_back(n);
-    return v;
-}
-
-double phm_fwhm(const std::string& text) {
-    const std::vector<std::string> lines = split_lines(text);
-    if (lines.size() < 2) return -1.0;
-    const std::size_t a = lines[1].find("FWHM:");
-    return a == std::string::npos ? -1.0 : std::atof(lines[1].substr(a + 5).c_str());
 }
 
 // peak / sum within 6 px of the centre of a 41 x 41 cut-out centred on

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,6 +87,26 @@ inline std::vector<Listed> pos_listed(const TempDir& dir, const std::string& nam
     std::vector<Listed> v;
     for (const auto& [i, j] : pos_places(dir, name)) v.push_back({static_cast<double>(i), static_cast<double>(j), std::nan("")});
     return v;
+}
+
+// The object numbers after "REF *:" in the first line of a .phm file (the
+// reference stars).
+inline std::vector<int> phm_refs(const std::string& text) {
+    const std::string head = split_lines(text).at(0);
+    const std::size_t a = head.find("REF *:"), b = head.find("C2", a);
+    std::vector<int> v;
+    if (a == std::string::npos || b == std::string::npos) return v;
+    std::istringstream in(head.substr(a + 6, b - a - 6));
+    for (int n = 0; in >> n;) v.push_back(n);
+    return v;
+}
+
+// The FWHM in the second line of a .phm file; -1 without one.
+inline double phm_fwhm(const std::string& text) {
+    const std::vector<std::string> lines = split_lines(text);
+    if (lines.size() < 2) return -1.0;
+    const std::size_t a = lines[1].find("FWHM:");
+    return a == std::string::npos ? -1.0 : std::atof(lines[1].substr(a + 5).c_str());
 }
 
 // The objects of the photometry file `name`, at their measured centres,
