@@ -7,6 +7,7 @@
 
 #include "common/blankpix.h"
 #include "common/frames.h"
+#include "common/nodata.h"
 
 namespace xov {
 
@@ -55,6 +56,28 @@ float neighbour_noise(const std::int32_t* v, int n, std::int32_t sat) {
     std::vector<std::int64_t> steps;
     steps.reserve(static_cast<std::size_t>(std::max(n, 1)));
     add_steps(v, n, 1, sat, steps);
+    return from_steps(steps);
+}
+
+float neighbour_noise(std::span<const PixelRun> runs) {
+    // A few hundred pairs, spread over the runs, fix the noise well
+    // enough for a test against a multiple of it; a ring is measured for
+    // every object, so no more are taken.
+    constexpr long long kMostPairs = 256;
+    long long pairs = 0;
+    for (const PixelRun& r : runs) pairs += std::max(r.n - 1, 0);
+    const long long every = std::max(1LL, (pairs + kMostPairs - 1) / kMostPairs);
+    // One buffer per thread: rings are measured object by object.
+    thread_local std::vector<std::int64_t> steps;
+    steps.clear();
+    long long k = 0;
+    for (const PixelRun& r : runs)
+        for (int m = 0; m + 1 < r.n; ++m, ++k) {
+            if (k % every != 0) continue;
+            const std::int32_t a = r.p[m], b = r.p[m + 1];
+            if (nodata_value(a) || nodata_value(b)) continue;
+            steps.push_back(std::llabs(static_cast<std::int64_t>(b) - a));
+        }
     return from_steps(steps);
 }
 

@@ -20,6 +20,7 @@
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
+#include "numeric/pixnoise.h"
 #include "numeric/pstat.h"
 #include "numeric/satlevel.h"
 
@@ -101,6 +102,30 @@ std::span<std::int32_t> pixel_buffer(int msky) {
 
 float sky_of(const Reduced& r) { return skyformula(r.median, r.mean, r.skew, r.onemean); }
 
+// A ring whose pixels, after the estimator's clipping of stars and bad
+// pixels, still scatter more than this many times the noise of neighbouring
+// pixels holds smooth light across it: a galaxy's slope or nucleus.
+constexpr float kSmoothSpread = 3.0f;
+// Below this share of the ring's spread between its median and the
+// formula's sky, the choice between them matters to no one and is not made.
+constexpr float kSkewWorthJudging = 0.02f;
+
+// The sky of a ring: the formula's, unless the ring holds smooth light.
+// The formula (the mode of a sky skewed by faint stars) reads the skew of
+// such a ring, which is the light's own shape, as stars, and lies far
+// below the light the object stands on (hundreds of ADU on a nucleus); the
+// median of the ring's n pixels (sorted, blanks out) is that background, as
+// the common photometry packages take it.
+float ring_sky_of(const Reduced& r, std::span<const PixelRun> runs, std::span<const float> sorted, int n) {
+    const float sky = sky_of(r);
+    if (n < 2) return sky;
+    const std::size_t lo = static_cast<std::size_t>(n - 1) / 2, hi = static_cast<std::size_t>(n) / 2;
+    const float median = 0.5f * (sorted[lo] + sorted[hi]);
+    if (!(std::fabs(median - sky) > kSkewWorthJudging * r.sigma)) return sky;
+    const float noise = neighbour_noise(runs);
+    return r.sigma > kSmoothSpread * noise ? median : sky;
+}
+
 }  // namespace
 
 float calsig(int ns, std::span<const float> sig, std::span<const int> npix) {
@@ -170,7 +195,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     const Reduced r = blanks ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
-    sky = sky_of(r);
+    sky = irc == 1 ? ring_sky_of(r, runs, skaray, n) : sky_of(r);
     if (iw == 1)
         outln(" N_pix" + fmt::I(n3, 5) + " mean,med,mod,sky:" + fmt::F(r.mean, 9, 2) + fmt::F(r.median, 9, 2) +
               fmt::F(r.mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

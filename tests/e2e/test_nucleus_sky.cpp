@@ -1,11 +1,12 @@
 // The objects of IRAF's M51 frame (tests/e2e/data/pix.fits) through the
 // real program: "find" with its defaults, then "xovh", "apph" and "psph" with
 // objects up to 15 px.  Every ring there holds enough pixels, so every
-// object keeps its ring sky: none gets the frame-wide back-up sky, the
+// object keeps its ring sky: none gets the frame-wide back-up sky; the
 // knots on the galaxy's nucleus (ring medians of 300 to 770 ADU against a
-// back-up sky near 100) keep skies near their rings', no object with
-// light above its ring's median loses its magnitude, and the isolated
-// corner stars measure as IRAF's phot measures them.
+// back-up sky near 100), whose rings hold the nucleus's smooth light, take
+// their ring's median and measure as ring-median aperture photometry does;
+// no object with light above its ring's median loses its magnitude, and
+// the isolated corner stars measure as IRAF's phot measures them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,20 +169,35 @@ TEST(NucleusSky, EveryObjectOnM51KeepsItsRingSky) {
         EXPECT_EQ(count_lines_with(r, "sky too low"), 0);
         EXPECT_EQ(count_lines_with(r, "photometry not done"), 0);
 
-        int knots = 0;
+        int knots = 0, sky_at_median = 0, compared = 0, near_ring_median = 0;
         for (const Object& o : v) {
             SCOPED_TRACE("object " + std::to_string(o.n) + " at " + std::to_string(o.x) + ", " + std::to_string(o.y));
             const double med = ring_median(pix, o.x, o.y, 9.0, 23.0);
-            // The sky written is the ring's, never the frame-wide figure.
-            if (!o.bright_pass) {
+            // The sky written is the ring's, never the frame-wide figure
+            // (where the two differ).
+            if (!o.bright_pass && std::fabs(med - bsky) > 2.0) {
                 EXPECT_GT(std::fabs(o.sky - bsky), 0.01) << "ring median " << med;
             }
             // A knot of the nucleus, whose ring stands three times above the
-            // back-up sky: its sky stands nearer its ring's median than the
-            // back-up sky does.
+            // back-up sky: its sky is its ring's median (xov's ring is drawn
+            // by its chord tables, a few pixels apart from the exact one),
+            // where the mode formula put it 60 to 140 ADU lower, and its
+            // magnitude in the smallest aperture is that of ring-median
+            // photometry at its centre.  A knot whose growth curve still
+            // rises at its isolation aperture takes a wider ring's median
+            // (and the bright-galaxy pass's knots are measured in it), so
+            // a few knots keep other skies.
+            const bool pair = std::any_of(v.begin(), v.end(), [&](const Object& q) { return q.n != o.n && std::hypot(q.x - o.x, q.y - o.y) <= 2.0; });
             if (med > 3.0 * bsky && !o.bright_pass) {
                 ++knots;
-                EXPECT_LT(std::fabs(o.sky - med), std::fabs(bsky - med)) << "ring median " << med;
+                sky_at_median += std::fabs(o.sky - med) <= 0.05 * med;
+                const double flux = aperture_sum(pix, o.x, o.y, 3.0, med);
+                if (!pair && flux > 0.0) {
+                    const double dm = o.mag_at(3) - -2.5 * std::log10(flux);
+                    EXPECT_LT(std::fabs(dm), 0.3) << "ring median " << med;
+                    ++compared;
+                    near_ring_median += std::fabs(dm) <= 0.1;
+                }
             }
             // An entry measured at the centre of another (a twin of "find")
             // is kept without magnitudes; the other is measured.
@@ -190,13 +206,20 @@ TEST(NucleusSky, EveryObjectOnM51KeepsItsRingSky) {
                 continue;
             }
             // An object with light above its ring's median in its isolation
-            // aperture has a magnitude there.
+            // aperture has a magnitude there, unless another entry lies
+            // within 2 px (two detections of one knot share its light: the
+            // neighbour's share taken off leaves nothing to the other).
             const int d = 3 + 2 * (o.ids - 1);
-            if (aperture_sum(pix, o.x, o.y, d, med) > 0.0) {
+            if (!pair && aperture_sum(pix, o.x, o.y, d, med) > 0.0) {
                 EXPECT_LT(o.mag_at(d), 90.0) << "ring median " << med << ", D " << d;
             }
         }
         EXPECT_GE(knots, 20);
+        // Neighbours' light, taken off by the crowded photometry, moves a
+        // few knots apart from plain aperture sums.
+        EXPECT_GE(compared, knots * 8 / 10);
+        EXPECT_GE(near_ring_median, compared * 9 / 10) << compared;
+        EXPECT_GE(sky_at_median, knots * 8 / 10) << knots;
 
         // The corner stars, against IRAF's phot (ring 9 to 23 px, median).
         const Object* a = object_at(v, 507.7, 445.7);

@@ -262,6 +262,56 @@ TEST_F(RegionSky, RingWithOneBrightPixel) {
     EXPECT_TRUE(cap.lines().empty());
 }
 
+// A ring across a galaxy's slope holds smooth light far above its noise:
+// its sky is the median of its pixels (the formula, made for a sky skewed
+// by faint stars, would read the slope's skew as stars and put the sky
+// far below the light the object stands on), the same above every sky
+// level.  A ring of noise with stars in it keeps the formula's sky.
+TEST_F(RegionSky, RingOnSmoothLightTakesItsMedian) {
+    ring(20, 50);
+    Picture base(120, 120);
+    base.noise(0.0, 10.0, -29);
+    Picture stars = base;
+    for (int j = 1; j <= 120; ++j)
+        for (int i = 1; i <= 120; ++i) base.at(i, j) += static_cast<std::int32_t>(std::lround(3000.0 * std::exp(-std::hypot(i - 95.0, j - 70.0) / 12.0)));
+    for (const auto& [x, y] : {std::pair{75, 60}, {45, 62}, {60, 78}, {61, 43}, {71, 72}}) stars.star(x, y, 300.0, 1.5);
+    // The ring's pixels as rcsky leaves them (sorted), counted by the tables.
+    int ntot = 0;
+    for (int r = 1; r <= 2 * apert.irow2 + 1; ++r) ntot += apert.it2(r);
+    for (int r = 1; r <= 2 * apert.irow1(1) + 1; ++r) ntot -= apert.it1(r, 1);
+    auto shifted = [](const Picture& from, int level) {
+        Picture pc = from;
+        for (int j = 1; j <= 120; ++j)
+            for (int i = 1; i <= 120; ++i) pc.at(i, j) += level;
+        return pc;
+    };
+    std::vector<float> sample(50000);
+    for (const int level : {-2000, 0, 1000, 30000}) {
+        SCOPED_TRACE(level);
+        Picture slope = shifted(base, level);
+        SkyOut s;
+        rcsky(1, s.sky, s.sig, 1, 60, 60, 120, 120, slope.frame(), 120, 120, sample, 50000, s.n, 0, s.ipr);
+        ASSERT_EQ(s.ipr, kSkyGood);
+        const float median = 0.5f * (sample[static_cast<std::size_t>(ntot - 1) / 2] + sample[static_cast<std::size_t>(ntot) / 2]);
+        EXPECT_EQ(s.sky, median);
+        // The formula lay far below it.
+        std::vector<float> v(sample.begin(), sample.begin() + ntot);
+        int nz3 = 0, niter = 0;
+        float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
+        mmm(v, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
+        EXPECT_LT(skyformula(med, mean, skew, one), median - 20.0f);
+
+        Picture field = shifted(stars, level);
+        SkyOut t;
+        rcsky(1, t.sky, t.sig, 1, 60, 60, 120, 120, field.frame(), 120, 120, sample, 50000, t.n, 0, t.ipr);
+        ASSERT_EQ(t.ipr, kSkyGood);
+        std::vector<float> w(sample.begin(), sample.begin() + ntot);
+        mmm(w, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
+        EXPECT_EQ(t.sky, skyformula(med, mean, skew, one));
+        EXPECT_NEAR(t.sky - static_cast<float>(level), 0.0f, 1.5f);
+    }
+}
+
 // The same in the eight-sector ring: only the sector holding the bright
 // pixel changes, by that one pixel, and the sky stays.
 TEST_F(RegionSky, EightSectorRingWithOneBrightPixel) {
