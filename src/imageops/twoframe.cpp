@@ -339,16 +339,27 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         if (yn[0] != 'y') return true;
     }
     // Sky level and noise of each frame from the modes of 20 rows spread
-    // over the middle of F1's picture (rows beyond a picture left out).
+    // over the middle of F1's picture, and the same rows of the field in
+    // F2, at the shift: each row over the columns both frames hold, so
+    // that both skies come from the same piece of the field (a gradient or
+    // a star in the rows of one frame only would shift the result).
     const Region ov = overlap_of(r1, r2, di, dj);
-    auto sky = [&](int f, const Region& r, float& level, float& noise) {
-        scbc(f, sky_rows(r1.j2, 1, r.j2), "", 2, noise, level, checked_frame_pics(p, f));
+    if (ov.empty()) {
+        // No pixel of F1 has a partner in F2: nothing to average.
+        outln(ff("  # of pixels wt averaged: ", 0));
+        return true;
+    }
+    const std::vector<int> rows1 = sky_rows(r1.j2, ov.j1, ov.j2);
+    std::vector<int> rows2 = rows1;
+    for (int& r : rows2) r += dj;
+    auto sky = [&](int f, std::span<const int> rows, int ddi, float& level, float& noise) {
+        row_medians(f, rows, ov.i1 + ddi, ov.i2 + ddi, noise, level, checked_frame_pics(p, f));
         // A sky without noise would divide by 0: its weights take 1.
         if (!(noise > 0.0f)) noise = 1.0f;
     };
     float b1 = 0.0f, s1 = 1.0f, b2 = 0.0f, s2 = 1.0f;
-    sky(f1, r1, b1, s1);
-    sky(f2, r2, b2, s2);
+    sky(f1, rows1, 0, b1, s1);
+    sky(f2, rows2, di, b2, s2);
 
     // Each frame's own saturation (its SATURATE, else adusat, less 50),
     // judged against its sky: a sky above adusat is no saturated frame.

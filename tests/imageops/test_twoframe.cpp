@@ -10,7 +10,8 @@
 // piece of the field at the shift; the same pair of exposures with hits in
 // both on skies of 1000, 0 and -2000 cleaned alike.  "wtav": the weighted mean against
 // values worked by hand, the sky and noise of each frame from its sky rows,
-// saturated pairs, shifts (typed, from the last match, inside the pipeline,
+// saturated pairs, the skies of both frames from the same rows and columns
+// of the field, shifts (typed, from the last match, inside the pipeline,
 // a failed match), a result frame that is one of the two, frames of
 // different sizes with their sky rows cut to the picture, a noise of 0, the
 // result frame's records, the questions and end of input at each.
@@ -887,6 +888,33 @@ TEST_F(Wtav, ShiftsLimitTheOverlap) {
     }
 }
 
+TEST_F(Wtav, SkyRowsAreTheSamePieceOfTheField) {
+    // Frame 2 shows frame 1's field at the shift: a sky of 1000 rising by
+    // 6 a row and 2 a column, with a noise of 10 (alternate pixels 10 up and
+    // down).  Both skies come from the same rows and columns of the field,
+    // so every pair is two equal values over equal skies and the average
+    // is frame 1's pixel; skies from the same coordinates would differ by
+    // 6 dj + 2 di and move every pixel by half of it.
+    auto field_at = [](int x, int y) { return 1000 + 2 * x + 6 * y + ((x + y) % 2 == 0 ? -10 : 10); };
+    struct Case {
+        int di, dj;
+    };
+    for (const Case& c : {Case{7, -5}, Case{-3, 11}, Case{0, 4}}) {
+        SCOPED_TRACE(std::to_string(c.di) + " " + std::to_string(c.dj));
+        SetUp();
+        fill(1, field_at);
+        fill(2, [&](int i, int j) { return field_at(i - c.di, j - c.dj); });
+        std::fill(words.begin() + static_cast<long>(p.word(1, 1, 3)), words.begin() + static_cast<long>(p.word(1, 1, 4)), kMark);
+        ConsoleCapture cap(std::to_string(c.di) + " " + std::to_string(c.dj) + "\n");
+        EXPECT_TRUE(combine2(1, 2, 3, p));
+        const Skies k = printed_skies(cap.output());
+        EXPECT_EQ(k.b1, k.b2) << cap.output();
+        const Region ov = overlap_of(Region{1, kNi, 1, kNj}, Region{1, kNi, 1, kNj}, c.di, c.dj);
+        for (int j = ov.j1; j <= ov.j2; ++j)
+            for (int i = ov.i1; i <= ov.i2; ++i) ASSERT_EQ(at(i, j, 3), at(i, j, 1)) << i << "," << j << "\n" << cap.output();
+    }
+}
+
 TEST_F(Wtav, ResultMayOverwriteEitherFrame) {
     // The result is built aside: frame 1 or frame 2 as the result frame
     // gives the same pixels as a third frame, read from the unchanged pair.
@@ -1058,7 +1086,7 @@ TEST_F(Wtav, InsideThePipelineTheRotationOfTheMatchIsApplied) {
 
 TEST_F(Wtav, FramesOfDifferentSizes) {
     // Frame 2 holds 64 x 30: the warning and the question; "y" goes on,
-    // its sky rows beyond row 30 are left out, the result covers rows
+    // both frames' sky rows beyond row 30 are left out, the result covers rows
     // 1..30 and takes frame 1's size.  Anything else ends the command.
     struct Case {
         const char* answer;
@@ -1083,10 +1111,11 @@ TEST_F(Wtav, FramesOfDifferentSizes) {
             EXPECT_TRUE(frame(3) == before);
             continue;
         }
-        std::string rows1, rows2;
-        for (int r : sky_rows_of_60(60)) rows1 += fmt::I(r, 4);
+        // Both frames' skies from the rows that have partners: rows 12 to
+        // 30 of frame 1 and the same rows of frame 2.
+        std::string rows2;
         for (int r : sky_rows_of_60(30)) rows2 += fmt::I(r, 4);
-        EXPECT_EQ(lines[2], " .... Do you want to continue (y/n=dflt):  " + rows1);
+        EXPECT_EQ(lines[2], " .... Do you want to continue (y/n=dflt):  " + rows2);
         EXPECT_NE(std::find(lines.begin(), lines.end(), " " + rows2), lines.end());
         // No statistics line for a row beyond the picture.
         EXPECT_EQ(cap.output().find("partial window"), std::string::npos);
