@@ -40,9 +40,22 @@ const char* list_question(int mode) {
     }
 }
 
-// The medians of the lines' modes and sigmas, printed.
-void medians(std::vector<float> modes, std::vector<float> sigs, float& medsig, float& medmode) {
-    const int m = static_cast<int>(modes.size());
+// The medians of the lines' modes and sigmas, printed.  Only the lines
+// measured (npix above 0) count: a line of blank pixels has no mode, and a
+// 0 in its place would pull the medians down.  With none measured the
+// medians stay as they were.
+void medians(std::vector<float> modes, std::vector<float> sigs, const std::vector<int>& npix, float& medsig, float& medmode) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < modes.size(); ++k)
+        if (npix[k] > 0) {
+            modes[kept] = modes[k];
+            sigs[kept] = sigs[k];
+            ++kept;
+        }
+    if (kept == 0) return;
+    modes.resize(kept);
+    sigs.resize(kept);
+    const int m = static_cast<int>(kept);
     medmode = slomed(m, modes);
     medsig = slomed(m, sigs);
     outln("  ... median of MODE:" + fmt::F(medmode, 10, 3) + "     ...median of sigma: " + fmt::F(medsig, 8, 3));
@@ -56,11 +69,9 @@ void row_medians(int nfr, std::span<const int> rows, int i1, int i2, float& meds
     for (const int r : rows) line += fmt::I(r, 4);
     outln(line);
     std::vector<float> modes(rows.size()), sigs(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        int npix = 0;
-        pstat_window(nfr, i1, rows[k], i2, rows[k], modes[k], sigs[k], npix, 1, q);
-    }
-    medians(std::move(modes), std::move(sigs), medsig, medmode);
+    std::vector<int> npix(rows.size(), 0);
+    for (std::size_t k = 0; k < rows.size(); ++k) pstat_window(nfr, i1, rows[k], i2, rows[k], modes[k], sigs[k], npix[k], 1, q);
+    medians(std::move(modes), std::move(sigs), npix, medsig, medmode);
 }
 
 bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mode, float& medsig, float& medmode,
@@ -114,12 +125,10 @@ bool scbc(int nfr, std::span<const int> list, std::string_view listtext, int mod
     const Pics q = checked_frame_pics(p, nfr);
     const auto m = nums.size();
     std::vector<float> modes(m), sigs(m);
-    for (std::size_t k = 0; k < m; ++k) {
-        int npix = 0;
-        pstat(nfr, nums[k], 0, 0, 0, modes[k], sigs[k], npix, rows ? 9 : 7, q);
-    }
+    std::vector<int> npix(m, 0);
+    for (std::size_t k = 0; k < m; ++k) pstat(nfr, nums[k], 0, 0, 0, modes[k], sigs[k], npix[k], rows ? 9 : 7, q);
     if (!repair) {
-        medians(modes, sigs, medsig, medmode);
+        medians(modes, sigs, npix, medsig, medmode);
         return true;
     }
     float total = 0.0f;
