@@ -19,6 +19,9 @@ struct transf_t {
 };
 extern transf_t transf;
 
+// What a failed match stores in place of a shift.
+inline constexpr float kFailedMatch = 999.0f;
+
 // Degrees per radian as the pipeline reports rotations.
 inline constexpr float kMatchDegPerRad = 57.296f;
 // A match's rotation of at most this many degrees is left out when the

@@ -22,7 +22,6 @@ namespace xov {
 
 namespace {
 
-constexpr float kFailedMatch = 999.0f;  // what a failed match stores
 
 // The shift last answered, offered as the default.
 float last_sx = 0.0f, last_sy = 0.0f;

@@ -35,7 +35,6 @@ namespace xov {
 
 namespace {
 
-constexpr float kFailedMatch = 999.0f;  // what a failed match stores
 
 // Answers last given, offered as the defaults; the threshold starts at
 // one that cleans the hits and leaves the sky.
@@ -81,10 +80,11 @@ private:
 // The weighted means of "wtav" with frame f2 placed through the last
 // match's shift and rotation: pixel (i, j) of F1's picture pairs with
 // F2(i + [dx - th j], j + [dy + th i]); a pixel whose partner lies outside
-// F2's picture is not written, as outside the overlap of a shift.  False,
-// with a message, when there is no room for the result.
-template <class Mean>
-bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
+// F2's picture is not written, as outside the overlap of a shift (it
+// takes alone(value, i, j)).  False, with a message, when there is no room
+// for the result.
+template <class Mean, class Alone>
+bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean, Alone& alone) {
     const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
     const int ni = r1.i2, nj = r1.j2;
     if (ni < 1 || nj < 1) return true;
@@ -103,7 +103,8 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
             o = out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
             a = &p.ix(1, j, f1);
             row = j;
-            std::copy_n(&p.ix(1, j, res), ni, o);
+            const std::int32_t* r = &p.ix(1, j, res);
+            for (int i = 1; i <= ni; ++i) o[i - 1] = alone(r[i - 1], i, j);
         },
         [&](int i, std::size_t k) { o[i - 1] = mean(a[i - 1], second[k], i, row); });
     for (int j = 1; j <= nj; ++j) std::copy_n(out.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni), ni, &p.ix(1, j, res));
@@ -111,6 +112,14 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean) {
 }
 
 }  // namespace
+
+PairSkies last_pair_skies;
+
+std::int32_t alone_in_average(std::int32_t a, const PairSkies& k) {
+    if (a >= k.sat1 || !(k.s1 > 0.0f)) return a;
+    const float scale = std::sqrt(k.s1 * k.s1 + k.s2 * k.s2) / (2.0f * k.s1);
+    return nintf(k.b1 + scale * (static_cast<float>(a) - k.b1));
+}
 
 bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     if (querynfr(f1, p.kf, 1) != kQnfrDone) return true;
@@ -364,6 +373,9 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     // Each frame's own saturation (its SATURATE, else adusat, less 50),
     // judged against its sky: a sky above adusat is no saturated frame.
     const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
+    last_pair_skies = PairSkies{b1, s1, b2, s2, sat1};
+    // The pipeline averages into the first frame itself.
+    const bool finding = pipeparm.itqspipe == 1 && res == f1;
     say_unknown_saturation(f1);
     if (f2 != f1) say_unknown_saturation(f2);
     // Each value weighs (z/s + 1)^2 by its own signal z over its sky, so
@@ -386,8 +398,14 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     // filter's blank area or the strip it does not reach costs the other
     // nothing, and brings nothing of the other into the first's.
     const SkyPixels first(f1, p);
+    // A pixel of F1 alone: as it is, or inside the pipeline (the finding
+    // image) at the average's noise.
+    auto alone = [&](std::int32_t a, int i, int j) {
+        return finding && !nodata_value(a) && first.counts(i, j, a) ? alone_in_average(a, last_pair_skies) : a;
+    };
     auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
-        if (nodata_value(a) || nodata_value(b) || !first.counts(i, j, a)) return a;
+        if (nodata_value(a) || !first.counts(i, j, a)) return a;
+        if (nodata_value(b)) return alone(a, i, j);
         if (a >= sat1 || b >= sat2) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
         if (z1 > 0.0f || z2 > 0.0f) {
@@ -400,7 +418,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         return nintf(b1 + 0.5f * (z1 + z2));
     };
     if (turned) {
-        if (!turned_mean(f1, f2, res, p, mean)) return true;
+        if (!turned_mean(f1, f2, res, p, mean, alone)) return true;
     } else {
         const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
         const int w = std::max(ib - ia + 1, 0);
@@ -419,6 +437,15 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         }
         for (int j = ja; j <= jb && w > 0; ++j)
             std::copy_n(out_rows.data() + static_cast<std::size_t>(j - ja) * static_cast<std::size_t>(w), w, &p.ix(ia, j, res));
+        // The finding image's pixels beyond the overlap are the first
+        // frame's alone.
+        if (finding)
+            for (int j = r1.j1; j <= r1.j2; ++j) {
+                std::int32_t* row = &p.ix(1, j, res);
+                const bool inside = j >= ja && j <= jb;
+                for (int i = r1.i1; i <= r1.i2; ++i)
+                    if (!inside || i < ia || i > ib) row[i - 1] = alone(row[i - 1], i, j);
+            }
     }
     pic.nii(res) = pic.nii(f1);
     pic.njj(res) = pic.njj(f1);

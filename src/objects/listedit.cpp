@@ -29,7 +29,6 @@ constexpr int kListFrames = 7;     // the frame count "trim", "shif" and "shtr" 
 constexpr int kMaxNumbers = 200;   // object numbers of one "x" or "c" answer
 constexpr int kMaxRadius = 30;     // of "comb"
 constexpr int kMaxLayers = 3;      // of "rfps"
-constexpr float kFailedMatch = 999.0f;
 constexpr int kMarked = -1;        // "edit" "x"
 
 // A count after its text in w columns; a count too wide for them is

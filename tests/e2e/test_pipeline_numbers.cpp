@@ -191,8 +191,10 @@ TEST(PipelineNumbers, OneNumberPerObjectInEveryFilter) {
     const XovRun run = pr.run("pipe 0\nN1_g N1_r\nauto\n1 2\npipa 0\nN1_g N1_r\nN1_i\n1 2 3\n1 2 2\nauto\nstop\n");
     const char* names[] = {"g", "r", "i"};
     for (const char* b : names) ASSERT_TRUE(dir.exists(std::string("N1^1") + b + ".phm")) << b << "\n" << run.output;
+    // A crowded field: about a thousand entries (the strips that one
+    // filter alone covers give no noise peaks to the finding).
     const int npos = listed(dir, "N1^1.pos");
-    ASSERT_GT(npos, 1000);
+    ASSERT_GT(npos, 900);
     // Entries measured at the centre of another were kept, in some filter.
     EXPECT_GE(xovtest::occurrences(run.lines, "objects measured at the centre of another: kept under their numbers, no magnitudes +++"), 1)
         << run.output;

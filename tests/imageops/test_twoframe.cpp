@@ -1027,6 +1027,63 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
     }
 }
 
+TEST_F(Wtav, InsideThePipelineAPixelOfOneFilterAloneHasTheAveragesNoise) {
+    // The pipeline averages two filters into frame 1 to find objects on.
+    // Two exposures of one sky (1000, noise 10), frame 2 shifted by (3, 2)
+    // and blank in its rows 30 to 44: where frame 1's pixel has no partner
+    // (the blank band, the columns and rows beyond the overlap) it stands
+    // alone, noisier than an average of two by the square root of two, and
+    // a search judged by the average's noise would take its noise peaks for
+    // objects.  Its departure from the sky is scaled to the average's noise
+    // instead; a saturated pixel stays as it is, and typed "wtav" into
+    // another frame keeps the pixel as it was.
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    fill(1, [&](int, int) { return static_cast<int>(std::lround(1000.0 + noise(gen))); });
+    fill(2, [&](int, int j) { return j >= 30 && j <= 44 ? INT32_MIN : static_cast<int>(std::lround(1000.0 + noise(gen))); });
+    at(10, 20, 1) = 29500;  // saturated (adusat 29000), its partner blank
+    fill(2, [&](int i, int j) { return i == 13 && j == 22 ? INT32_MIN : at(i, j, 2); });
+    const std::vector<std::int32_t> first = frame(1);
+    for (const bool pipeline : {true, false}) {
+        SCOPED_TRACE(pipeline ? "pipeline" : "typed");
+        std::copy(first.begin(), first.end(), words.begin() + static_cast<long>(p.word(1, 1, 1)));
+        pipeparm.itqspipe = pipeline ? 1 : 0;
+        transf.dxmean = 3.0f;
+        transf.dymean = 2.0f;
+        transf.deltath = 0.0f;
+        ConsoleCapture cap(pipeline ? "" : "3 2\n");
+        ASSERT_TRUE(combine2(1, 2, 1, p));
+        // Frame 1's pixels by whether frame 2 gave a partner.
+        std::vector<double> paired, alone;
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                if (i == 10 && j == 20) continue;
+                const bool partner = i + 3 <= kNi && j + 2 <= kNj && !(j + 2 >= 30 && j + 2 <= 44);
+                (partner ? paired : alone).push_back(at(i, j, 1));
+            }
+        auto spread = [](const std::vector<double>& v) {
+            double m = 0, ss = 0;
+            for (const double x : v) m += x;
+            m /= static_cast<double>(v.size());
+            for (const double x : v) ss += (x - m) * (x - m);
+            return std::pair{m, std::sqrt(ss / static_cast<double>(v.size() - 1))};
+        };
+        const auto [pm, ps] = spread(paired);
+        const auto [am, as] = spread(alone);
+        ASSERT_GT(alone.size(), 1000u);
+        // The skies come from rows of 64 pixels: a few tenths of the noise.
+        EXPECT_NEAR(pm, 1000.0, 2.0) << cap.output();
+        EXPECT_NEAR(am, 1000.0, 2.0);
+        EXPECT_NEAR(ps, 10.0 / std::sqrt(2.0), 0.6);
+        if (pipeline) {
+            EXPECT_NEAR(as / ps, 1.0, 0.1) << cap.output();
+        } else {
+            EXPECT_NEAR(as / ps, std::sqrt(2.0), 0.15);
+        }
+        EXPECT_EQ(at(10, 20, 1), 29500);
+    }
+}
+
 TEST_F(Wtav, InsideThePipelineTheRotationOfTheMatchIsApplied) {
     // 0.02 radians (1.15 degrees): pixel (i, j) of frame 1 pairs with
     // (i + [2.4 - 0.02 j], j + [-1.6 + 0.02 i]) of frame 2; a pixel whose
