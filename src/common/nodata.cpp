@@ -1,6 +1,7 @@
 #include "common/nodata.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/frames.h"
 
@@ -38,6 +39,39 @@ void keep_nodata(const Pics& p) {
         }
         kept.first[static_cast<std::size_t>(j)] = static_cast<int>(kept.runs.size());
     }
+}
+
+void keep_masked(const Pics& p, int nfm) {
+    if (nfm < 1 || nfm > p.kf) return;
+    const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
+    // Runs kept for another picture size are no runs of this chip.
+    const bool old = kept.ni == ni && kept.nj == nj && kept.first.size() == static_cast<std::size_t>(nj) + 1;
+    const int mi = std::min({ni, pic.nii(nfm), p.nu}), mj = std::min({nj, pic.njj(nfm), p.nv});
+    std::vector<int> runs;
+    std::vector<int> first(static_cast<std::size_t>(std::max(nj, 0)) + 1, 0);
+    std::vector<char> bad(static_cast<std::size_t>(std::max(ni, 0)));
+    for (int j = 1; j <= nj; ++j) {
+        std::fill(bad.begin(), bad.end(), 0);
+        if (old)
+            for (int k = kept.first[static_cast<std::size_t>(j - 1)]; k < kept.first[static_cast<std::size_t>(j)]; k += 2)
+                std::fill(bad.begin() + kept.runs[static_cast<std::size_t>(k)] - 1, bad.begin() + kept.runs[static_cast<std::size_t>(k) + 1], 1);
+        if (j <= mj) {
+            const std::int32_t* m = p.row(j, nfm).data();
+            for (int i = 0; i < mi; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
+        }
+        for (int i = 0; i < ni; ++i) {
+            if (!bad[static_cast<std::size_t>(i)]) continue;
+            const int a = i;
+            while (i + 1 < ni && bad[static_cast<std::size_t>(i) + 1]) ++i;
+            runs.push_back(a + 1);
+            runs.push_back(i + 1);
+        }
+        first[static_cast<std::size_t>(j)] = static_cast<int>(runs.size());
+    }
+    kept.ni = ni;
+    kept.nj = nj;
+    kept.runs = std::move(runs);
+    kept.first = std::move(first);
 }
 
 SkyPixels::SkyPixels(int nfr, const Pics& p) {

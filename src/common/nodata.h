@@ -43,6 +43,11 @@ inline int without_nodata(std::int32_t* v, int n) {
 // pipeline calls it when it reads its working chip).
 void keep_nodata(const Pics& p);
 
+// Adds to them the pixels that mask frame nfm marks bad (non-zero): a
+// mask file's bad pixels hold no data either, though the stages repair
+// them like the rest (the pipeline calls it once a filter's mask is read).
+void keep_masked(const Pics& p, int nfm);
+
 // The pixels of one frame that count in a sky, a noise or a weight: never
 // a blank one; inside the pipeline also none without data by its value
 // and, for frame 1, none remembered as without data when its chip was
