@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -141,6 +142,73 @@ bool padding_layers(int& npad) {
 }
 
 }  // namespace
+
+std::vector<char> bleed_areas(int nfr, std::span<const std::pair<int, int>> centres, std::int32_t sat, int npad,
+                              const Pics& p) {
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    std::vector<char> map(static_cast<std::size_t>(std::max(ni, 0)) * static_cast<std::size_t>(std::max(nj, 0)), 0);
+    if (ni < 1 || nj < 1) return map;
+    const auto at = [ni](int i, int j) { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1); };
+    const int iadu = trunc_int(static_cast<float>(sat) * 0.9f);
+    float sky = 0.0f, sig = 0.0f;
+    stripsky(nfr, 1, 1, ni, nj, 5, sky, sig, 0, p);
+    const int isky = nint(sky);
+    const int level = isky + (iadu - isky) / 2;
+    for (const auto& [ic, jc] : centres) {
+        // The highest pixel near the centre seeds the area.
+        int si = 0, sj = 0;
+        std::int32_t best = level;
+        for (int j = std::max(jc - 2, 1); j <= std::min(jc + 2, nj); ++j)
+            for (int i = std::max(ic - 2, 1); i <= std::min(ic + 2, ni); ++i)
+                if (p.ix(i, j, nfr) > best && !is_blank(p.ix(i, j, nfr))) {
+                    best = p.ix(i, j, nfr);
+                    si = i;
+                    sj = j;
+                }
+        if (si == 0 || map[at(si, sj)] != 0) continue;
+        const int npx = collect_area(si, sj, level, ni, nj, p, nfr);
+        const AreaLists& a = area_lists();
+        for (int n = 0; n < npx; ++n) map[at(a.iseg[static_cast<std::size_t>(n)], a.jseg[static_cast<std::size_t>(n)])] = 1;
+    }
+    // Growth by npad layers of the eight neighbours: every pixel within
+    // npad rows and npad columns of a bleeding one, found along the rows
+    // and then along the columns of the areas' bounding box (each pass
+    // counts the marked pixels in a sliding window, whatever npad is).
+    int ilo = ni + 1, ihi = 0, jlo = nj + 1, jhi = 0;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i)
+            if (map[at(i, j)] != 0) {
+                ilo = std::min(ilo, i);
+                ihi = std::max(ihi, i);
+                jlo = std::min(jlo, j);
+                jhi = std::max(jhi, j);
+            }
+    if (npad < 1 || ihi == 0) return map;
+    ilo = std::max(ilo - npad, 1);
+    ihi = std::min(ihi + npad, ni);
+    jlo = std::max(jlo - npad, 1);
+    jhi = std::min(jhi + npad, nj);
+    std::vector<char> across(map.size(), 0);
+    for (int j = jlo; j <= jhi; ++j) {
+        int count = 0;  // marked pixels of columns i - npad .. i + npad
+        for (int i = ilo; i <= std::min(ilo + npad - 1, ihi); ++i) count += map[at(i, j)];
+        for (int i = ilo; i <= ihi; ++i) {
+            if (i + npad <= ihi) count += map[at(i + npad, j)];
+            if (i - npad - 1 >= ilo) count -= map[at(i - npad - 1, j)];
+            across[at(i, j)] = count > 0;
+        }
+    }
+    for (int i = ilo; i <= ihi; ++i) {
+        int count = 0;
+        for (int j = jlo; j <= std::min(jlo + npad - 1, jhi); ++j) count += across[at(i, j)];
+        for (int j = jlo; j <= jhi; ++j) {
+            if (j + npad <= jhi) count += across[at(i, j + npad)];
+            if (j - npad - 1 >= jlo) count -= across[at(i, j - npad - 1)];
+            map[at(i, j)] = count > 0;
+        }
+    }
+    return map;
+}
 
 bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkcen) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;

@@ -2,6 +2,11 @@
 // frame ("bldm", "+bld"), and the saturated pixels of a picture.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "common/store.h"
 
 namespace xov {
@@ -13,6 +18,15 @@ namespace xov {
 // cores and starts the spikes 13 pixels out.  Inside the pipeline the
 // growth layers are `npadpipe`, otherwise asked.  Always done.
 bool bleedmap(int nfr, int nfm, const Pics& p, int ipar, int inew, int imkcen);
+
+// The bleeding areas of the saturated stars at `centres` (I, J) in frame
+// nfr's picture, as bleedmap takes them: the pixels above half-way from
+// the sky to 0.9 of the saturation level `sat`, connected to the highest
+// such pixel within 2 pixels of a centre (a centre with none there is no
+// saturated star in this picture), grown by npad layers of the eight
+// neighbours.  A map of the picture's pixels, row by row, 1 where bleeding.
+std::vector<char> bleed_areas(int nfr, std::span<const std::pair<int, int>> centres, std::int32_t sat, int npad,
+                              const Pics& p);
 
 // Sets to 1 in mask frame nfm every pixel of frame nfr at or above
 // round(adusat) - 1000.  ipar 0 first gives the mask the picture's size,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -53,6 +54,9 @@ constexpr int kAsRead = 4;       // the chip as read after the repairs
 constexpr int kSatMargin = 500;  // added to SATURATE for the first replacement
 constexpr float kVeryBright = 9.0f;
 constexpr int kMaxAdulow = 5;    // filters with their own reference-star limit
+// Pixels beyond a bleeding trail's bright ones that still hold its spilt
+// charge: its last, partly filled wells and their neighbours.
+constexpr int kTrailEdge = 2;
 
 // The bad pixels of picture frame pf into mask frame kMask: ipar 0 a fresh
 // mask, 1 added to the mask there.
@@ -122,46 +126,76 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
 }
 
-// Where the second finding filter's mask file marks a pixel bad, the
-// finding image takes the first filter's pixel alone: frame 1 gets back
-// what it held before the sum (frame 4, the chip as read, which differs
-// from it only where the finding mask marks a pixel bad).  The finding
+// Where the second finding filter's pixel is bad (its mask file marks it,
+// or it lies on that filter's bleeding trail, `trails2`, on the second
+// chip's own grid), the finding image takes the first filter's pixel
+// alone (at the average's noise, as every pixel one filter gives alone):
+// frame 1 gets back what it held before the sum (frame 4, the chip as
+// read, which differs from it only where the finding mask marks a pixel
+// bad).  A trail of the second filter lies beside the first filter's at
+// the dither's shift; its light, averaged in, would be found as objects
+// along the first filter's trail where that filter has none.  The finding
 // mask stays the first filter's own: it is the mask written for that
 // filter, and the second filter's bad pixels tell nothing of the first's.
 // The second chip's pixels without data (blank, or a strip its dither
 // does not reach) took no part in the sum already.  Frame 2 holds the
 // second chip on entry and its mask, placed on frame 1, on return.
 void second_mask(int nfil1, int nfil2, std::string_view maskstr, int nmask, const PipeLine& mw, const std::string& chip,
-                 const Pics& p) {
-    if (nmask < 0) return;
-    std::string mname;
-    getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
-    const std::string m = stageword(mname);
-    outln(" ^^^ read in mask for frame 2: " + m);
-    // No mask named for this filter: nothing to read (the reader would
-    // ask for a name).
-    if (m.empty()) return;
-    if (!readstagemask(kSecond, m, chip, p)) {
-        maskunread(m, nfil2, chip);
-        return;
+                 const std::vector<char>& trails2, int ni2, int nj2, const Pics& p) {
+    const int di = nint(transf.dxmean), dj = nint(transf.dymean);
+    bool masked = false;
+    if (nmask >= 0) {
+        std::string mname;
+        getmasknam(nfil2, std::span<const int>(mw.ib), std::span<const int>(mw.ie), maskstr, mname);
+        const std::string m = stageword(mname);
+        outln(" ^^^ read in mask for frame 2: " + m);
+        // No mask named for this filter: nothing to read (the reader would
+        // ask for a name).
+        if (!m.empty()) {
+            masked = readstagemask(kSecond, m, chip, p);
+            if (!masked) maskunread(m, nfil2, chip);
+        }
     }
-    shiftp(kSecond, 0.0f, 0.0f, p, 2);
-    const int ni = std::min({pic.nii(kImage), pic.nii(kSecond), p.nu}), nj = std::min({pic.njj(kImage), pic.njj(kSecond), p.nv});
+    if (masked) shiftp(kSecond, 0.0f, 0.0f, p, 2);
+    if (!masked && trails2.empty()) return;
+    const int ni = std::min(pic.nii(kImage), p.nu), nj = std::min(pic.njj(kImage), p.nv);
+    const int mi = masked ? std::min({ni, pic.nii(kSecond)}) : 0, mj = masked ? std::min({nj, pic.njj(kSecond)}) : 0;
+    // Whether the second chip's pixel paired with (i, j) of the first lies
+    // on one of its trails.
+    const auto on_trail = [&](int i, int j) {
+        const int a = i + di, b = j + dj;
+        return !trails2.empty() && a >= 1 && a <= ni2 && b >= 1 && b <= nj2 &&
+               trails2[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(ni2) + static_cast<std::size_t>(a - 1)] != 0;
+    };
     long long alone = 0;
     for (int j = 1; j <= nj; ++j) {
-        const std::int32_t* bad2 = p.row(j, kSecond).data();
+        const std::int32_t* bad2 = j <= mj ? p.row(j, kSecond).data() : nullptr;
         const std::int32_t* bad1 = p.row(j, kMask).data();
         const std::int32_t* asread = p.row(j, kAsRead).data();
         std::int32_t* img = p.row(j, kImage).data();
         for (int i = 0; i < ni; ++i) {
-            if (bad2[i] == 0 || bad1[i] != 0) continue;
-            img[i] = asread[i];
+            if (bad1[i] != 0 || !((bad2 != nullptr && i < mi && bad2[i] != 0) || on_trail(i + 1, j))) continue;
+            img[i] = alone_in_average(asread[i], last_pair_skies);
             ++alone;
         }
     }
     if (alone > 0)
         outln("  ++ " + fmt::ffint(alone) + " pixels bad in filter " + fmt::ffint(nfil2) + ": the finding image takes filter " +
               fmt::ffint(nfil1) + " alone there");
+}
+
+// The bleeding trails of the saturated stars (list 1, the first filter's)
+// on the second filter's chip (frame 2), where the match in `transf`
+// places them; none when the match failed.
+std::vector<char> second_trails(const Pics& p) {
+    if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) return {};
+    std::vector<std::pair<int, int>> centres;
+    for (int k = 1; k <= objcat.nob(1); ++k)
+        centres.emplace_back(nint(static_cast<double>(objcat.ijoi(k, 1)) + transf.dxmean),
+                             nint(static_cast<double>(objcat.ijoj(k, 1)) + transf.dymean));
+    if (centres.empty()) return {};
+    const std::int32_t sat = nint(static_cast<double>(satvalue(fitspar.saturate(kSecond), pipeparm.adusatpipe)));
+    return bleed_areas(kSecond, centres, sat, kTrailEdge, p);
 }
 
 // The chip of the second finding filter added into frame 1 where both
@@ -186,9 +220,11 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
     rplepipe(kSecond, p);
 
     second_shift(nfil2, nch, p);
+    const std::vector<char> trails2 = second_trails(p);
+    const int ni2 = std::min(pic.nii(kSecond), p.nu), nj2 = std::min(pic.njj(kSecond), p.nv);
     outln("  ^^^^ wtav, weighted (unfixed) average ");
     combine2(kImage, kSecond, kImage, p);
-    second_mask(nfil1, nfil2, maskstr, nmask, mw, chip, p);
+    second_mask(nfil1, nfil2, maskstr, nmask, mw, chip, trails2, ni2, nj2, p);
     return true;
 }
 
@@ -216,6 +252,39 @@ void leave_out_nodata(const Pics& p) {
     if (!off.empty()) outln("  +++ " + fmt::ffint(static_cast<int>(off.size())) + " objects outside the chip left out +++");
     const int blank = static_cast<int>(gone.size() - off.size());
     if (blank > 0) outln("  +++ " + fmt::ffint(blank) + " objects on pixels without data left out +++");
+}
+
+// Objects of list 1 centred on a saturated star's bleeding trail (of the
+// image they were found on, frame 1, at the saturation level sat), away
+// from every saturated star's core, are no objects: the trail is masked
+// for the search, but the centring of a detection beside it, or where two
+// stars' tapering trails meet, can carry it onto the trail, and its
+// photometry would measure the trail's spilt charge.  They leave the list,
+// with a line, before it is written; the saturated stars themselves are
+// added back at their cores afterwards.
+void leave_out_trails(float sat, const Pics& p) {
+    std::vector<std::pair<int, int>> centres;
+    for (int k = 1; k <= satstars.nsatstars; ++k) centres.emplace_back(satstars.ixsats(k), satstars.jysats(k));
+    if (centres.empty() || objcat.nob(1) <= 0) return;
+    const int ni = std::min(pic.nii(kImage), p.nu), nj = std::min(pic.njj(kImage), p.nv);
+    const std::vector<char> trails = bleed_areas(kImage, centres, nint(static_cast<double>(sat)), kTrailEdge, p);
+    if (trails.empty()) return;
+    // The cores spared, as the bleeding mask spares them.
+    const long long core2 = static_cast<long long>(xovarm.ior) * xovarm.iir;
+    std::vector<int> gone;
+    for (int k = 1; k <= objcat.nob(1); ++k) {
+        const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
+        if (i < 1 || i > ni || j < 1 || j > nj) continue;
+        if (trails[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] == 0) continue;
+        const bool core = std::any_of(centres.begin(), centres.end(), [&](const std::pair<int, int>& c) {
+            const long long di = i - c.first, dj = j - c.second;
+            return di * di + dj * dj <= core2;
+        });
+        if (!core) gone.push_back(k);
+    }
+    if (gone.empty()) return;
+    delobj(gone, 1);
+    outln("  +++ " + fmt::ffint(static_cast<int>(gone.size())) + " objects on bleeding trails left out +++");
 }
 
 // The smoothing before the final search, with a usable window.
@@ -363,6 +432,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     outln("  ^^^^ copying original image and cr reject");
     move(second ? kSecond : kAsRead, kImage, p);
     leave_out_nodata(p);
+    leave_out_trails(saturate, p);
     rchkpos(kImage, p);
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, p);

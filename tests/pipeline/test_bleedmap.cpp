@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/frames.h"
 #include "common/objcat.h"
@@ -154,6 +155,42 @@ TEST_F(Bleed, EveryCoreOfAJoinedColumnSpared) {
     for (int j = 10; j <= 50; ++j)
         if (std::abs(j - 30) > 3) want.insert({45, j});
     EXPECT_EQ(masked(), want);
+}
+
+// The bleeding areas as a map (the finding's check of the second
+// filter's trails and of objects on trails): the area bleedmap marks with
+// its cores kept, grown by the layers asked for, from a centre within 2
+// pixels of the area; a centre with no pixel above the level near it (a
+// star not saturated in this picture) marks nothing.
+TEST_F(Bleed, AreasAsAMap) {
+    for (int j = 10; j <= 50; ++j) pc.at(30, j, 1) = 600;
+    for (int j = 28; j <= 32; ++j)
+        for (int i = 28; i <= 32; ++i) pc.at(i, j, 1) = 2000;
+    pc.at(45, 20, 1) = 450;  // below the level (half-way from 100 to 900)
+    const std::vector<std::pair<int, int>> centres = {{31, 31}, {45, 20}};
+    struct Case {
+        int npad;
+        Pixels want;
+    };
+    Pixels area;
+    for (int j = 10; j <= 50; ++j) area.insert({30, j});
+    for (int j = 28; j <= 32; ++j)
+        for (int i = 28; i <= 32; ++i) area.insert({i, j});
+    Pixels grown;
+    for (const auto& [i, j] : area)
+        for (int b = j - 2; b <= j + 2; ++b)
+            for (int a = i - 2; a <= i + 2; ++a) grown.insert({a, b});
+    for (const Case& c : {Case{0, area}, Case{2, grown}}) {
+        SCOPED_TRACE(c.npad);
+        ConsoleCapture cap("");
+        const std::vector<char> map = xov::bleed_areas(1, centres, 1000, c.npad, pc.p());
+        ASSERT_EQ(map.size(), static_cast<std::size_t>(pc.nu) * static_cast<std::size_t>(pc.nv));
+        Pixels got;
+        for (int j = 1; j <= pc.nv; ++j)
+            for (int i = 1; i <= pc.nu; ++i)
+                if (map[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(pc.nu) + static_cast<std::size_t>(i - 1)] != 0) got.insert({i, j});
+        EXPECT_EQ(got, c.want);
+    }
 }
 
 TEST_F(Bleed, EmptyListAndMaskSize) {

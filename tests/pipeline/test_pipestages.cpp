@@ -313,11 +313,17 @@ TEST_F(PipeStages, TwoFiltersWithMaskFiles) {
     EXPECT_FALSE(has(lines, "adding bleeding column map"));
     EXPECT_FALSE(has(lines, "computing shifts between filters"));
     // The mask file's block of 6 x 6 pixels, moved by (-6, 4) onto frame
-    // 1: the finding image takes filter 1 alone there.
+    // 1, and the bleeding trails of filter 2's two saturated stars, beside
+    // filter 1's at the shift: the finding image takes filter 1 alone there.
     EXPECT_TRUE(in_order(lines, {"  ^^^^ wtav, weighted (unfixed) average ", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     6   -4",
-                                 " ^^^ read in mask for frame 2: mkr",
-                                 "  ++ 36 pixels bad in filter 2: the finding image takes filter 1 alone there",
-                                 "  ^^^^ final object finding "}));
+                                 " ^^^ read in mask for frame 2: mkr", "  ^^^^ final object finding "}));
+    const auto bad = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" pixels bad in filter 2:") != std::string::npos; });
+    ASSERT_NE(bad, lines.end());
+    EXPECT_GT(bad - std::find(lines.begin(), lines.end(), " ^^^ read in mask for frame 2: mkr"), 0);
+    EXPECT_GT(std::find(lines.begin(), lines.end(), "  ^^^^ final object finding ") - bad, 0);
+    EXPECT_EQ(bad->substr(bad->find(" pixels bad")), " pixels bad in filter 2: the finding image takes filter 1 alone there");
+    // The block and two trails of some 40 rows with their growth layers.
+    EXPECT_GT(std::stoi(bad->substr(5)), 36 + 2 * 40);
     // Frame 3 as it was: the first filter's own mask, which the second
     // filter's mask file does not enter.
     EXPECT_EQ(p.ix(20, 380, 3), 1);
