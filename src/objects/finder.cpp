@@ -211,14 +211,23 @@ void keep_saturated(int nfr, const Pics& p) {
 }
 
 // Mode -2 in the pipeline: the current chip's catalogue bright stars on the
-// picture join the list with code 1, in J order, while it has room.
+// picture join the list with code 1, in J order, while it has room.  A
+// catalogue star that the search found on its pixels (star_listed: an
+// object of the list within 3 pixels) is listed already, at the core its
+// light gives: adding it again would list the star twice, and every list
+// and photometry file made from this one after it.
 void add_catalogue_stars(int nfr) {
     const int ich = imagestats.ich_id;
     if (!pipeline_runs() || ich <= 0 || ich > kMaxChips) return;
     const int nb = std::clamp(imagestats.nbstar_ch(ich), 0, kMaxChipStars);
+    int listed = 0;
     for (int k = 1; k <= nb; ++k) {
         const int i = nint(imagestats.ch_bsx(k, ich)), j = nint(imagestats.ch_bsy(k, ich));
         if (!on_picture(nfr, i, j)) continue;
+        if (star_listed(i, j, objcat.nob(nfr), list_i(nfr), list_j(nfr))) {
+            ++listed;
+            continue;
+        }
         if (objcat.nob(nfr) >= objcat.nobmax) {
             int inn = 0;
             addobj(i, j, inn, nfr);  // says that the list is full
@@ -228,6 +237,7 @@ void add_catalogue_stars(int nfr) {
         addobj(i, j, inn, nfr);
     }
     outln("  ++ " + fmt::I(imagestats.nbstar_ch(ich), 2) + " USNO/Tycho bright stars added, ");
+    if (listed > 0) outln("  ++ " + fmt::ffint(listed) + " of them found at their cores already, not added again");
 }
 
 // The ghost offsets asked for; none while the pipeline runs, and none at an

@@ -27,7 +27,7 @@ constexpr float kCentreDiam = 7.0f;  // centroid aperture of a saturated object
 constexpr int kCentreSky = 65;       // its sky aperture
 constexpr int kCentreIter = 20;      // iterations allowed
 constexpr int kGather = 10;          // detections of one star lie within this of each other
-constexpr int kAddBox = 3;           // a pipeline star this close to an object is in the list
+constexpr int kAddBox = 3;           // a star placed from elsewhere this close to an object is in the list
 constexpr int kBeside = 2;           // an object this close to a saturated pixel belongs to its star
 constexpr std::size_t kFirstArea = 200'000;  // area pixels held at first
 
@@ -505,6 +505,10 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
     outln("  ++ " + fmt::I(added, 4) + " saturated stars added at their cores");
 }
 
+bool star_listed(int i, int j, int n, std::span<const int> ei, std::span<const int> ej) {
+    return locobj(i, j, kAddBox, n, ei, ej) != 0;
+}
+
 void addsatstars(int nfr, const Pics& p) {
     if (satstars.nsatstars < 1) return;
     if (!list_ok(nfr)) return;
@@ -516,15 +520,16 @@ void addsatstars(int nfr, const Pics& p) {
     // in a list sorted by J is where appending and a stable sort by J put
     // it; the list is sorted first (a sorted list stays as it is).
     arranpos(nob, ci, cj, cc);
-    const int nentry = nob;
-    const std::vector<int> ei(ci.begin(), ci.begin() + nentry), ej(cj.begin(), cj.begin() + nentry);
 
     int added = 0;
     const int ns = std::min(satstars.nsatstars, kMaxSatStars);
     for (int s = 1; s <= ns; ++s) {
         const int i = satstars.ixsats(s), j = satstars.jysats(s);
         if (i < 1 || i > a.ni || j < 1 || j > a.nj) continue;
-        if (locobj(i, j, kAddBox, nentry, ei, ej) != 0) continue;
+        // Against the list as it stands: a star the saturated-star list
+        // holds twice (found on its pixels and placed from the catalogue)
+        // is added once.
+        if (star_listed(i, j, nob, ci, cj)) continue;
         int inn = 0;
         addobj(i, j, inn, nfr);
         if (inn == 0) break;  // the list is full; addobj has said so

@@ -6,6 +6,8 @@
 // lacks are added to it (addsatstars).
 #pragma once
 
+#include <span>
+
 #include "common/store.h"
 
 namespace xov {
@@ -58,11 +60,20 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
 // how many stars when any did.
 void satcores(int nfr, const Pics& p, int level);
 
+// Whether a star placed from elsewhere at (i, j) (a saturated star the
+// pipeline found earlier, a catalogue star) is listed already among the
+// first n objects of (ei, ej): an object within 3 pixels of it in I and J
+// is that star, found on the pixels at its core.  Every step that adds
+// such stars to a found list keeps to this rule, so that each star is
+// listed once.
+bool star_listed(int i, int j, int n, std::span<const int> ei, std::span<const int> ej);
+
 // Adds to list nfr, with code 1, each saturated star of the pipeline
-// (`satstars`) inside the picture of frame nfr that no object of the list
-// lies within 3 pixels of; one line per star added, then the total.  The
-// list stays sorted by J; a full list stops the additions with the list's
-// full message.
+// (`satstars`) inside the picture of frame nfr that is not listed yet
+// (star_listed: the list as it stands, the stars added before it
+// included, so that two entries of `satstars` for one star add it once);
+// one line per star added, then the total.  The list stays sorted by J; a
+// full list stops the additions with the list's full message.
 void addsatstars(int nfr, const Pics& p);
 
 }  // namespace xov

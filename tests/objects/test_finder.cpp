@@ -253,6 +253,52 @@ TEST_F(Finder, SatfInThePipelineUsesTheChipsSkyAndAddsItsCatalogueStars) {
     EXPECT_EQ(file[4], "     60    40  0  28500     2");
 }
 
+// A catalogue star that satf found on its pixels is listed once, where the
+// star's light puts it: a catalogue place within 3 pixels of the found
+// star (in I and J, after rounding) adds nothing; one farther off is
+// another star and is added.
+TEST_F(Finder, SatfInThePipelineAddsNoCatalogueStarItFound) {
+    struct Case {
+        const char* what;
+        float x, y;                   // the catalogue star's place
+        std::vector<Obj> want;
+        bool listed;                  // the line saying it was found already
+    };
+    const std::vector<Case> cases = {
+        {"on the core", 60.2f, 39.8f, {{60, 40, 0}}, true},
+        {"3 pixels off along both axes", 62.6f, 37.4f, {{60, 40, 0}}, true},
+        {"4 pixels off along I", 64.0f, 40.0f, {{60, 40, 0}, {64, 40, 1}}, false},
+        {"4 pixels off along J", 59.6f, 44.4f, {{60, 40, 0}, {60, 44, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pict.noise(1000.0, 30.0, -5);
+        star(60, 40, 100000, 28500);
+        pipeparm.itqspipe = 1;
+        pipeparm.adusatpipe = 27000.0f;
+        imagestats.ich_id = 3;
+        imagestats.imstatspar(3) = 1;
+        imagestats.ch_sky(3) = 1000.0f;
+        imagestats.ch_rms(3) = 30.0f;
+        imagestats.nbstar_ch(3) = 1;
+        imagestats.ch_bsx(1, 3) = c.x;
+        imagestats.ch_bsy(1, 3) = c.y;
+        set_list({{10, 5, 4}}, "old list");
+        ConsoleCapture cap("");
+        int nfr = 1;
+        EXPECT_TRUE(finobd(nfr, "pipe", "pipeline run", 0.0f, kFindSaturated, p));
+        EXPECT_EQ(list(), c.want);
+        const auto lines = cap.lines();
+        const std::vector<std::string> said = {"  ++  1 USNO/Tycho bright stars added, ",
+                                               "  ++ 1 of them found at their cores already, not added again"};
+        if (c.listed)
+            EXPECT_TRUE(xovtest::in_order(lines, said));
+        else
+            EXPECT_TRUE(xovtest::in_order(lines, {said[0]}));
+        EXPECT_EQ(cap.output().find("not added again") != std::string::npos, c.listed);
+    }
+}
+
 // ---------------------------------------------------------------- skies of 0 or below
 
 // The seven stars of peaks 2000 to 11000 above the sky, with the same

@@ -23,7 +23,9 @@
 //
 // addsatstars: stars near a listed object are not added, the others are
 // with code 1 and their lines, in J order behind equal rows; nearness is
-// judged against the list as it was on entry; stars outside the picture
+// judged against the list as it stands, so that two entries for one star
+// (found on its pixels and placed from the catalogue) add it once; stars
+// outside the picture
 // are skipped; no stars, no output; a nearly full list stops at its
 // capacity with the list's full message.
 #include <gtest/gtest.h>
@@ -505,25 +507,26 @@ TEST_F(AddSatStars, AddsTheStarsThatNoListedObjectIsNear) {
     pict.fill(1000);
     pict.at(50, 40) = 65535;
     pict.at(30, 10) = 40000;
-    pict.at(51, 41) = 123;
     pict.at(10, 18) = 7;
     set_list(1, {{22, 18, 0}, {70, 80, 3}});
     stars({{20, 20},    // within 3 of (22, 18)
            {50, 40},    // added
            {200, 10},   // beyond the picture
            {30, 10},    // added
-           {51, 41},    // next to star 2, which the list did not hold on entry
+           {51, 41},    // next to star 2, just added: the same star
            {0, 50},     // beyond the picture
            {73, 83},    // within 3 of (70, 80)
-           {10, 18}});  // on the row of (22, 18), behind it
+           {10, 18},    // on the row of (22, 18), behind it
+           {54, 44},    // 4 from star 2 along both axes: another star
+           {53, 43}});  // within 3 of star 2 and of star 9
     EXPECT_EQ(add(), (std::vector<std::string>{
                          "  - Saturated star added #:  2 @    50    40   ADU:  65535",
                          "  - Saturated star added #:  4 @    30    10   ADU:  40000",
-                         "  - Saturated star added #:  5 @    51    41   ADU:    123",
                          "  - Saturated star added #:  8 @    10    18   ADU:      7",
+                         "  - Saturated star added #:  9 @    54    44   ADU:   1000",
                          "  -- Total number of saturated stars added:   4       6",
                      }));
-    EXPECT_EQ(get_list(1), (Objs{{30, 10, 1}, {22, 18, 0}, {10, 18, 1}, {50, 40, 1}, {51, 41, 1}, {70, 80, 3}}));
+    EXPECT_EQ(get_list(1), (Objs{{30, 10, 1}, {22, 18, 0}, {10, 18, 1}, {50, 40, 1}, {54, 44, 1}, {70, 80, 3}}));
 }
 
 TEST_F(AddSatStars, WithoutStarsNothingHappens) {

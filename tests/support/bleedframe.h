@@ -65,6 +65,46 @@ inline void add_gaussian(std::vector<double>& im, int ni, int nj, double x, doub
 
 }  // namespace bleedframe_detail
 
+// The full well along the columns of a picture of ni x nj values (row by
+// row): each run of pixels above the well along a column keeps the well
+// and spends its excess, half upward and half downward, filling the pixels
+// it meets up to the well.  Charge is conserved except what leaves the
+// picture; a trail is as wide as the star's saturated plateau at its core
+// and narrows away from it, and two stars on one column share a trail.
+inline void bleed_columns(std::vector<double>& im, int ni, int nj, double well) {
+    const auto at = [&](int i, int j) -> double& {
+        return im[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)];
+    };
+    for (int i = 1; i <= ni; ++i) {
+        int j = 1;
+        while (j <= nj) {
+            if (at(i, j) <= well) {
+                ++j;
+                continue;
+            }
+            const int a = j;
+            double excess = 0.0;
+            while (j <= nj && at(i, j) > well) {
+                excess += at(i, j) - well;
+                at(i, j) = well;
+                ++j;
+            }
+            const int b = j - 1;
+            double up = 0.5 * excess, down = 0.5 * excess;
+            for (int k = b + 1; k <= nj && up > 0.0; ++k) {
+                const double put = std::min(std::max(well - at(i, k), 0.0), up);
+                at(i, k) += put;
+                up -= put;
+            }
+            for (int k = a - 1; k >= 1 && down > 0.0; --k) {
+                const double put = std::min(std::max(well - at(i, k), 0.0), down);
+                at(i, k) += put;
+                down -= put;
+            }
+        }
+    }
+}
+
 // The frame FrameSpec s describes, rounded to whole counts.
 inline Image draw_bleed_frame(const FrameSpec& s) {
     using bleedframe_detail::add_gaussian;
@@ -86,38 +126,7 @@ inline Image draw_bleed_frame(const FrameSpec& s) {
         std::poisson_distribution<long long> ph(std::max(v, 0.0));
         v = static_cast<double>(ph(gen)) + rn(gen);
     }
-    // The full well: each run of pixels above it along a column keeps the
-    // well and spends its excess, half upward and half downward, filling
-    // the pixels it meets up to the well.  Charge is conserved except what
-    // leaves the picture.
-    for (int i = 1; i <= ni; ++i) {
-        int j = 1;
-        while (j <= nj) {
-            if (at(i, j) <= s.full_well) {
-                ++j;
-                continue;
-            }
-            const int a = j;
-            double excess = 0.0;
-            while (j <= nj && at(i, j) > s.full_well) {
-                excess += at(i, j) - s.full_well;
-                at(i, j) = s.full_well;
-                ++j;
-            }
-            const int b = j - 1;
-            double up = 0.5 * excess, down = 0.5 * excess;
-            for (int k = b + 1; k <= nj && up > 0.0; ++k) {
-                const double put = std::min(std::max(s.full_well - at(i, k), 0.0), up);
-                at(i, k) += put;
-                up -= put;
-            }
-            for (int k = a - 1; k >= 1 && down > 0.0; --k) {
-                const double put = std::min(std::max(s.full_well - at(i, k), 0.0), down);
-                at(i, k) += put;
-                down -= put;
-            }
-        }
-    }
+    bleed_columns(im, ni, nj, s.full_well);
     std::mt19937_64 cr(s.seed + 7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     for (int k = 0; k < s.cosmics; ++k) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "support/bleedframe.h"
 #include "support/fitsfixture.h"
 
 namespace xovtest {
@@ -180,9 +181,11 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
     }
     for (double& p : v) p += m.offset;
     const double top = std::min(m.saturate, 65535.0);
+    if (m.well_bleed) bleed_columns(v, ni, m.nj, top);
     for (double& p : v) p = m.real_pixels ? std::min(p, top) : std::clamp(p, 0.0, top);
     // Saturated stars: a flat top and a bleeding column along J.
     for (const SaturatedStar& s : m.saturated) {
+        if (m.well_bleed) break;
         double x = 0, y = 0;
         w.pixel(s.ra, s.dec, x, y);
         const int i0 = static_cast<int>(std::lround(x)), j0 = static_cast<int>(std::lround(y));

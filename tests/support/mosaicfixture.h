@@ -4,7 +4,7 @@
 // 16-bit extension per chip.  Each chip has a seeded sky with noise,
 // Gaussian stars at given sky positions projected through the chip's
 // linear world coordinates, saturated stars with a flat top and a bleeding
-// column, and optionally all-zero chips, dead columns and blank rows and
+// column (or bleeding as a detector's full well makes them), and optionally all-zero chips, dead columns and blank rows and
 // columns (NaN in chips of 32-bit reals, 0 in 16-bit chips), in every
 // filter or in one.  The filters are offset from the first by a known
 // pixel shift and rotation.
@@ -98,6 +98,13 @@ struct Mosaic {
     std::uint32_t seed = 1;
     std::vector<SkyStar> stars;
     std::vector<SaturatedStar> saturated;
+    // Saturated stars as a detector makes them: drawn like the other stars,
+    // their charge above the full well (SATURATE, at most 65535) bleeds
+    // along the columns and is conserved (bleed_columns of bleedframe.h),
+    // so that trails taper away from the cores; the flat tops and fixed
+    // trails of the SaturatedStar fields bleed, bleed_down, trail_width and
+    // trail_taper are then not drawn.
+    bool well_bleed = false;
     std::vector<int> zero_chips;                      // chips written as all zeros
     std::vector<std::pair<int, int>> dead_columns;    // (chip, column) written as zeros
     std::vector<WrongWcs> wrong_wcs;                  // headers with world coordinates off
