@@ -49,6 +49,18 @@ protected:
     const std::unique_ptr<imagestats_t> saved_stats = std::make_unique<imagestats_t>(imagestats);
     xovtest::InTempDir here;  // files the finder writes land here
 
+    // A pipeline run on chip 3 of sky 1000 and noise 30 (its statistics
+    // computed) with nbstar catalogue stars, its saturation 27000.
+    static void pipeline_chip(int nbstar) {
+        pipeparm.itqspipe = 1;
+        pipeparm.adusatpipe = 27000.0f;
+        imagestats.ich_id = 3;
+        imagestats.imstatspar(3) = 1;
+        imagestats.ch_sky(3) = 1000.0f;
+        imagestats.ch_rms(3) = 30.0f;
+        imagestats.nbstar_ch(3) = nbstar;
+    }
+
     void SetUp() override {
         for (int f = 1; f <= 3; ++f) {
             pic.nii(f) = kNi;
@@ -220,14 +232,8 @@ TEST_F(Finder, SatfInThePipelineUsesTheChipsSkyAndAddsItsCatalogueStars) {
     pict.noise(1000.0, 30.0, -5);
     star(60, 40, 100000, 28500);
     star(200, 30, 4000);
-    pipeparm.itqspipe = 1;
-    pipeparm.adusatpipe = 27000.0f;
+    pipeline_chip(2);
     pipeparm.nsmthlenp = 3;
-    imagestats.ich_id = 3;
-    imagestats.imstatspar(3) = 1;
-    imagestats.ch_sky(3) = 1000.0f;
-    imagestats.ch_rms(3) = 30.0f;
-    imagestats.nbstar_ch(3) = 2;
     imagestats.ch_bsx(1, 3) = 40.4f;
     imagestats.ch_bsy(1, 3) = 10.6f;
     imagestats.ch_bsx(2, 3) = 500.0f;
@@ -274,13 +280,7 @@ TEST_F(Finder, SatfInThePipelineAddsNoCatalogueStarItFound) {
         SCOPED_TRACE(c.what);
         pict.noise(1000.0, 30.0, -5);
         star(60, 40, 100000, 28500);
-        pipeparm.itqspipe = 1;
-        pipeparm.adusatpipe = 27000.0f;
-        imagestats.ich_id = 3;
-        imagestats.imstatspar(3) = 1;
-        imagestats.ch_sky(3) = 1000.0f;
-        imagestats.ch_rms(3) = 30.0f;
-        imagestats.nbstar_ch(3) = 1;
+        pipeline_chip(1);
         imagestats.ch_bsx(1, 3) = c.x;
         imagestats.ch_bsy(1, 3) = c.y;
         set_list({{10, 5, 4}}, "old list");
