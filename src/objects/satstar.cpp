@@ -191,6 +191,180 @@ struct Cores {
     bool trailed = false;
 };
 
+// The cores of a saturated area found by the light of its stars.  A
+// bleeding column holds the charge its star spilt along it, as wide as the
+// star's plateau at the core and narrowing away from it, with the sky on
+// either side; a star adds its plateau and its unsaturated wings.  So the
+// light of each row in a band across the area (the saturated pixels at the
+// saturation level, the others as they are, less the sky), summed over
+// three rows, has a maximum at each star's core: also where two stars
+// share a column (the light dips between them) or one sits on another's
+// trail (its light rises above the trail's).  A core is a row whose light
+// is the highest within kCoreApart rows on either side and stands out of
+// the lowest light on each side of it within kDipReach rows by kCoreSigmas
+// noises of the band and by kCoreShare of the area's highest (the noise of
+// a trail's edge is no star), and that has a star's wings beside its run
+// within kWingReach rows (unsaturated light above the sky just beside the
+// saturated pixels: a bleeding column has the sky there, so a trail that
+// widens or where two trails overlap is no core); a run of rows as high as it (a flat top) puts
+// it on the run's middle row, at the middle of that row's saturated run.
+// An area without such a row (wings off the picture) has none: the caller
+// then judges by the widths.
+constexpr int kWing = 4;           // pixels beyond the area's widest run taken on either side
+constexpr int kSkyNear = 8;        // the sky: pixels from this far beside the area ...
+constexpr int kSkyFar = 14;        // ... to this far
+constexpr int kCoreApart = 4;      // rows between two cores at the least
+constexpr int kDipReach = 15;      // rows searched for the light between two cores
+constexpr int kWingReach = 6;      // rows from a core within which its wings show
+constexpr double kCoreSigmas = 5.0;
+constexpr double kCoreShare = 0.02;
+
+std::vector<Core> light_cores(const Pics& p, int nfr, const Area& a, const std::vector<int>& iseg, const std::vector<int>& jseg, int npx,
+                              long long level) {
+    std::vector<Core> cores;
+    if (npx <= 0) return cores;
+    int jlo = jseg[0], jhi = jseg[0], ilo = iseg[0], ihi = iseg[0];
+    for (int k = 1; k < npx; ++k) {
+        jlo = std::min(jlo, jseg[static_cast<std::size_t>(k)]);
+        jhi = std::max(jhi, jseg[static_cast<std::size_t>(k)]);
+        ilo = std::min(ilo, iseg[static_cast<std::size_t>(k)]);
+        ihi = std::max(ihi, iseg[static_cast<std::size_t>(k)]);
+    }
+    const std::size_t nrow = static_cast<std::size_t>(jhi - jlo + 1);
+    std::vector<int> lo(nrow, ihi + 1), hi(nrow, ilo - 1);
+    for (int k = 0; k < npx; ++k) {
+        const std::size_t r = static_cast<std::size_t>(jseg[static_cast<std::size_t>(k)] - jlo);
+        lo[r] = std::min(lo[r], iseg[static_cast<std::size_t>(k)]);
+        hi[r] = std::max(hi[r], iseg[static_cast<std::size_t>(k)]);
+    }
+    int half = 0;
+    for (std::size_t r = 0; r < nrow; ++r) half = std::max(half, (hi[r] - lo[r] + 2) / 2);
+    half += kWing;
+    // The sky and its noise beside the whole area, on its rows.
+    std::vector<double> sample;
+    const auto sky_pixel = [&](int i, int j) {
+        if (i < 1 || i > a.ni || j < 1 || j > a.nj) return;
+        const std::int32_t v = p.ix(i, j, nfr);
+        if (!is_blank(v) && v < level) sample.push_back(v);
+    };
+    for (int j = jlo; j <= jhi; ++j)
+        for (int d = kSkyNear; d <= kSkyFar; ++d) {
+            sky_pixel(ilo - half + kWing - d, j);
+            sky_pixel(ihi + half - kWing + d, j);
+        }
+    if (sample.size() < 10) return cores;
+    const auto mid = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), mid, sample.end());
+    const double sky = *mid;
+    for (double& v : sample) v = std::fabs(v - sky);
+    std::nth_element(sample.begin(), mid, sample.end());
+    const double noise = std::max(1.4826 * *mid, 1.0);
+
+    // The light of each row in the band, and of each row with its two
+    // neighbours.
+    std::vector<double> light(nrow, 0.0);
+    std::vector<int> taken(nrow, 0);
+    for (std::size_t r = 0; r < nrow; ++r) {
+        const int j = jlo + static_cast<int>(r);
+        if (j < 1 || j > a.nj) continue;
+        const int c = (lo[r] + hi[r]) / 2;
+        for (int i = std::max(c - half, 1); i <= std::min(c + half, a.ni); ++i) {
+            const std::int32_t v = p.ix(i, j, nfr);
+            if (is_blank(v)) continue;
+            light[r] += static_cast<double>(std::min<long long>(v, level)) - sky;
+            ++taken[r];
+        }
+    }
+    // The light of the unsaturated pixels just beside each row's run, on
+    // its left and on its right: a star's wings stand on both sides, where
+    // a bleeding column has the sky beside it, or on one side the fading
+    // end of a neighbouring column.  A side off the picture shows nothing.
+    std::vector<double> side[2] = {std::vector<double>(nrow, 0.0), std::vector<double>(nrow, 0.0)};
+    std::vector<int> seen[2] = {std::vector<int>(nrow, 0), std::vector<int>(nrow, 0)};
+    for (std::size_t r = 0; r < nrow; ++r) {
+        const int j = jlo + static_cast<int>(r);
+        for (int d = 1; d <= kWing; ++d)
+            for (int s2 = 0; s2 < 2; ++s2) {
+                const int i = s2 == 0 ? lo[r] - d : hi[r] + d;
+                if (i < 1 || i > a.ni || j < 1 || j > a.nj) continue;
+                const std::int32_t v = p.ix(i, j, nfr);
+                if (is_blank(v) || v >= level) continue;
+                side[s2][r] += static_cast<double>(v) - sky;
+                ++seen[s2][r];
+            }
+    }
+    // Over three rows, the weaker side's light (the one side where the
+    // other is off the picture).
+    std::vector<double> w3(nrow, 0.0);
+    double wmost = 0.0;
+    int wn = 1;
+    for (std::size_t r = 0; r < nrow; ++r) {
+        double sum[2] = {0.0, 0.0};
+        int n[2] = {0, 0};
+        for (std::size_t q = r == 0 ? 0 : r - 1; q <= std::min(r + 1, nrow - 1); ++q)
+            for (int s2 = 0; s2 < 2; ++s2) {
+                sum[s2] += side[s2][q];
+                n[s2] += seen[s2][q];
+            }
+        w3[r] = n[0] == 0 ? sum[1] : n[1] == 0 ? sum[0] : std::min(sum[0], sum[1]);
+        wn = std::max({wn, n[0], n[1]});
+        wmost = std::max(wmost, w3[r]);
+    }
+    const double wings_seen = std::max(kCoreSigmas * noise * std::sqrt(static_cast<double>(wn)), kCoreShare * wmost);
+
+    std::vector<double> l3(nrow, 0.0);
+    int n3 = 0;
+    double most = 0.0;
+    for (std::size_t r = 0; r < nrow; ++r) {
+        int n = 0;
+        for (std::size_t q = r == 0 ? 0 : r - 1; q <= std::min(r + 1, nrow - 1); ++q) {
+            l3[r] += light[q];
+            n += taken[q];
+        }
+        n3 = std::max(n3, n);
+        most = std::max(most, l3[r]);
+    }
+    const double stand_out = std::max(kCoreSigmas * noise * std::sqrt(static_cast<double>(std::max(n3, 1))), kCoreShare * most);
+    for (std::size_t r = 0; r < nrow; ++r) {
+        const std::size_t q1 = r >= static_cast<std::size_t>(kCoreApart) ? r - kCoreApart : 0;
+        const std::size_t q2 = std::min(r + kCoreApart, nrow - 1);
+        // The first of rows of equal light.
+        bool highest = true;
+        for (std::size_t q = q1; q <= q2 && highest; ++q) highest = q == r || (q < r ? l3[q] < l3[r] : l3[q] <= l3[r]);
+        if (!highest) continue;
+        // Out of the lowest light on each side within the area.
+        const std::size_t d1 = r >= static_cast<std::size_t>(kDipReach) ? r - kDipReach : 0;
+        const std::size_t d2 = std::min(r + kDipReach, nrow - 1);
+        double below = l3[r], above_ = l3[r];
+        for (std::size_t q = d1; q < r; ++q) below = std::min(below, l3[q]);
+        for (std::size_t q = r + 1; q <= d2; ++q) above_ = std::min(above_, l3[q]);
+        if (!(l3[r] - std::max(below, above_) > stand_out)) continue;
+        // A star's plateau is as wide as the column it spills at least: a
+        // row narrower than most rows around it is a column's fading end.
+        {
+            std::vector<int> widths;
+            for (std::size_t q = d1; q <= d2; ++q) widths.push_back(hi[q] - lo[q] + 1);
+            const auto wm = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+            std::nth_element(widths.begin(), wm, widths.end());
+            if (hi[r] - lo[r] + 1 < *wm) continue;
+        }
+        // A star's wings beside it, within the rows of its plateau.
+        double wings = 0.0;
+        for (std::size_t q = r >= static_cast<std::size_t>(kWingReach) ? r - kWingReach : 0; q <= std::min(r + kWingReach, nrow - 1); ++q)
+            wings = std::max(wings, w3[q]);
+        if (!(wings > wings_seen)) continue;
+        // A flat top: the middle of the rows as high as this one.
+        std::size_t e = r;
+        while (e + 1 < nrow && l3[e + 1] >= l3[r] - noise * std::sqrt(static_cast<double>(std::max(n3, 1)))) ++e;
+        const std::size_t m = (r + e) / 2;
+        // A top longer than it is wide, by more than 2 rows, is two
+        // columns side by side, not a star's round plateau.
+        if (static_cast<int>(e - r) + 1 > hi[m] - lo[m] + 1 + 2) continue;
+        cores.push_back(Core{nint(0.5 * static_cast<double>(lo[m] + hi[m])), jlo + static_cast<int>(m)});
+    }
+    return cores;
+}
+
 Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int npx) {
     int jlo = jseg[0], jhi = jseg[0], ilo = iseg[0], ihi = iseg[0];
     for (int k = 1; k < npx; ++k) {
@@ -262,6 +436,15 @@ Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int
         // An even number of rows: the two middle rows.
         cores.at.push_back(place(mid, nrow % 2 == 0 ? mid + 1 : mid, 1));
     }
+    return cores;
+}
+
+// The cores of an area: where its stars' wings show them, else by the
+// widths of its rows.
+Cores cores_of(const Pics& p, int nfr, const Area& a, const std::vector<int>& iseg, const std::vector<int>& jseg, int npx, long long level) {
+    Cores cores = area_cores(iseg, jseg, npx);
+    std::vector<Core> wings = light_cores(p, nfr, a, iseg, jseg, npx, level);
+    if (!wings.empty()) cores.at = std::move(wings);
     return cores;
 }
 
@@ -414,7 +597,7 @@ void satcores(int nfr, const Pics& p, int level) {
             done[m] = 1;
             ++on;
         }
-        const Cores cores = area_cores(iseg, jseg, npx);
+        const Cores cores = cores_of(p, nfr, a, iseg, jseg, npx, level);
         // A star alone on a plateau without a column keeps the place its
         // wings gave it.
         if (on == 1 && !cores.trailed && cores.at.size() == 1) {
@@ -481,7 +664,7 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
             if (row[i - 1] < level || seen.count(place_key(i, j)) != 0) continue;
             const int npx = joined_area(p, nfr, a, i, j, level, iseg, jseg);
             for (int k = 0; k < npx; ++k) seen.insert(place_key(iseg[static_cast<std::size_t>(k)], jseg[static_cast<std::size_t>(k)]));
-            const Cores cores = area_cores(iseg, jseg, npx);
+            const Cores cores = cores_of(p, nfr, a, iseg, jseg, npx, level);
             for (const Core& c : cores.at) {
                 // A hit of one or a few pixels on the sky (a cosmic ray
                 // reaching the level) is no star.

@@ -240,13 +240,15 @@ constexpr double kTrailPieceMag = -10.0;
 // on the chip in this filter, those with an object within 3 pixels (that
 // measures as the star, in a photometry file), those with more than one,
 // and the objects on a joined trail between its two cores, away from both
-// (in a photometry file, those that measure as a piece of the trail).
+// and from every ordinary star (in a photometry file, those that measure
+// as a piece of the trail).
 struct Judged {
     int cores = 0, found = 0, placed = 0, twice = 0, between = 0;  // placed: an object within 3 pixels, however measured
     std::string lost;  // the cores not found, and the objects between
 };
 
-Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<Place>& core, int ni, int nj) {
+Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<Place>& core, int ni, int nj,
+             const std::vector<Place>& ordinary = {}) {
     Judged r;
     const auto at = [](const Listed& e, const Place& p) { return std::hypot(e.x - p.x, e.y - p.y) <= 3.0; };
     for (const Place& p : core) {
@@ -272,6 +274,8 @@ Judged judge(const std::vector<Listed>& got, const Scene& sc, const std::vector<
             if (at(e, lo) || at(e, hi) || e.y <= lo.y || e.y >= hi.y) continue;
             if (!std::isnan(e.mag) && !(e.mag < kTrailPieceMag)) continue;
             if (e.x < std::min(lo.x, hi.x) - half || e.x > std::max(lo.x, hi.x) + half) continue;
+            // An ordinary star that sits on the trail is a star.
+            if (std::any_of(ordinary.begin(), ordinary.end(), [&](const Place& q) { return at(e, q); })) continue;
             ++r.between;
             r.lost += " between " + std::to_string(e.x) + "," + std::to_string(e.y);
         }
@@ -317,8 +321,16 @@ TEST(SaturatedTrails, EveryCoreThroughThePipeline) {
             m.wcs(f.filter, f.chip).pixel(ra, dec, p.x, p.y);
             core.push_back(p);
         }
+        // The grid's ordinary stars in this filter's pixels: one of them
+        // sits on a joined trail.
+        std::vector<Place> ordinary;
+        for (const auto& st : m.stars) {
+            Place q{};
+            m.wcs(f.filter, f.chip).pixel(st.ra, st.dec, q.x, q.y);
+            ordinary.push_back(q);
+        }
         const bool phm = f.name.ends_with(".phm");
-        const Judged j = judge(phm ? xovtest::phm_listed(dir, f.name) : xovtest::pos_listed(dir, f.name), sc, core, m.ni, m.nj);
+        const Judged j = judge(phm ? xovtest::phm_listed(dir, f.name) : xovtest::pos_listed(dir, f.name), sc, core, m.ni, m.nj, ordinary);
         EXPECT_GE(10 * j.found, 9 * j.cores)
             << j.found << " of " << j.cores << " cores (" << j.placed << " with an object within 3 pixels):" << j.lost;
         EXPECT_EQ(j.twice, 0) << j.lost;
