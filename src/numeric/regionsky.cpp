@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,22 +112,19 @@ constexpr float kSmoothSpread = 3.0f;
 constexpr float kSkewWorthJudging = 0.02f;
 
 // The sky of a ring: the formula's, unless the ring holds smooth light.
-// The formula (the mode of a sky skewed by faint stars) reads the skew of
-// such a ring, which is the light's own shape, as stars, and lies far
-// below the light the object stands on (hundreds of ADU on a nucleus); the
-// median of the ring's n pixels (sorted, blanks out) is that background, as
-// the common photometry packages take it.
 float ring_sky_of(const Reduced& r, std::span<const PixelRun> runs, std::span<const float> sorted, int n) {
-    const float sky = sky_of(r);
-    if (n < 2) return sky;
-    const std::size_t lo = static_cast<std::size_t>(n - 1) / 2, hi = static_cast<std::size_t>(n) / 2;
-    const float median = 0.5f * (sorted[lo] + sorted[hi]);
-    if (!(std::fabs(median - sky) > kSkewWorthJudging * r.sigma)) return sky;
-    const float noise = neighbour_noise(runs);
-    return r.sigma > kSmoothSpread * noise ? median : sky;
+    return ring_sky_choice(sky_of(r), r.sigma, sorted, n, [runs] { return neighbour_noise(runs); });
 }
 
 }  // namespace
+
+float ring_sky_choice(float formula, float sigma, std::span<const float> sorted, int n, const std::function<float()>& noise) {
+    if (n < 2) return formula;
+    const std::size_t lo = static_cast<std::size_t>(n - 1) / 2, hi = static_cast<std::size_t>(n) / 2;
+    const float median = 0.5f * (sorted[lo] + sorted[hi]);
+    if (!(std::fabs(median - formula) > kSkewWorthJudging * sigma)) return formula;
+    return sigma > kSmoothSpread * noise() ? median : formula;
+}
 
 float calsig(int ns, std::span<const float> sig, std::span<const int> npix) {
     if (ns < 1) return 0.0f;

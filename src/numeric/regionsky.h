@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -35,6 +36,15 @@ float calsig(int ns, std::span<const float> sig, std::span<const int> npix);
 
 // The sky formula over a sample reduced by mmm.
 float skyformula(float zmedian, float zmean, float zskew, float onemean);
+
+// The sky of a ring around an object from its n values sorted by mmm,
+// whose formula sky is `formula` and clipped spread sigma: the formula's,
+// unless the ring holds smooth light (a galaxy's slope or nucleus), that is
+// unless its spread is above 3 times the noise of its neighbouring pixels
+// (noise(), asked only where the ring's median and the formula differ by
+// more than 0.02 sigma); such a ring's skew is the light's own shape, not
+// faint stars, and its median is the object's background.
+float ring_sky_choice(float formula, float sigma, std::span<const float> sorted, int n, const std::function<float()>& noise);
 
 // Ring (irc 1: the sky aperture less aperture nnap) or circle (any other
 // irc: the whole sky aperture) around (io, jo).  skaray receives the sample

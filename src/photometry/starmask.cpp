@@ -4,17 +4,20 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/apert.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
+#include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "numeric/mmm.h"
+#include "numeric/pixnoise.h"
 #include "numeric/regionsky.h"
 #include "photometry/morphology.h"
 
@@ -92,6 +95,9 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     const int ir2 = apert.irow2, ir1 = ring ? apert.irow1(nnap) : -1;
     int n = 0;
     bool full = false;
+    // The runs of neighbouring pixels taken, for the noise of the ring's
+    // pixels.
+    std::vector<PixelRun> runs;
     for (int j = std::max(1, jo - ir2); j <= std::min(nj, jo + ir2) && !full; ++j) {
         const int h2 = apert.it2(j - jo + ir2 + 1) / 2;
         // The inner aperture's chord in this row: columns a..b left out.
@@ -102,15 +108,24 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
             b = io + h1;
         }
         const std::size_t base = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
+        bool in_run = false;
         for (int i = std::max(1, io - h2); i <= std::min(ni, io + h2); ++i) {
-            if (i >= a && i <= b) continue;
             const std::size_t w = base + static_cast<std::size_t>(i - 1);
-            if (imask[w] != 0) continue;
+            // Masked pixels and pixels without data are no sky.
+            if ((i >= a && i <= b) || imask[w] != 0 || nodata_value(ix[w])) {
+                in_run = false;
+                continue;
+            }
             if (n >= msky) {
                 full = true;
                 break;
             }
             skaray[static_cast<std::size_t>(n++)] = static_cast<float>(ix[w]);
+            if (in_run)
+                ++runs.back().n;
+            else
+                runs.push_back({ix.data() + w, 1});
+            in_run = true;
         }
     }
     if (full) {
@@ -127,7 +142,7 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     int niter = 0;
     mmm(skaray, n, n3, mean, median, mode, sigma, skew, zrej, niter, 1.0f, onemean);
     zsig = sigma;
-    sky = skyformula(median, mean, skew, onemean);
+    sky = ring_sky_choice(skyformula(median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
     if (iw == 1)
         outln(" pix#" + fmt::I(n3, 5) + " " + "mean,med,mod,sky:" + fmt::F(mean, 9, 2) + fmt::F(median, 9, 2) +
               fmt::F(mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

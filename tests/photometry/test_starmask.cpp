@@ -231,6 +231,18 @@ TEST(Masky, SkipsMaskedPixels) {
             EXPECT_GT(n3, 300);
         }
     }
+    // Blank pixels in the unmasked half are no sky either.
+    for (int j = 30; j <= 50; ++j)
+        for (int i = 18; i <= 22; ++i) pict.at(i, j, 1) = INT32_MIN;
+    {
+        float sky = -1.0f, zsig = -1.0f;
+        int n3 = 0, ipr = -1;
+        ConsoleCapture cap("");
+        masky(1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
+        EXPECT_EQ(ipr, 0);
+        EXPECT_FLOAT_EQ(sky, 100.0f);
+        EXPECT_FLOAT_EQ(zsig, 0.0f);
+    }
     // Everything masked: no pixel.
     pict.fill(1, 2);
     float sky = 5.0f, zsig = 5.0f;
