@@ -204,7 +204,7 @@ struct Cores {
 // the lowest light on each side of it within kDipReach rows by kCoreSigmas
 // noises of the band and by kCoreShare of the area's highest (the noise of
 // a trail's edge is no star), and that has a star's wings beside its run
-// within kWingReach rows (unsaturated light above the sky just beside the
+// on its rows (unsaturated light above the sky just beside the
 // saturated pixels: a bleeding column has the sky there, so a trail that
 // widens or where two trails overlap is no core); a run of rows as high as it (a flat top) puts
 // it on the run's middle row, at the middle of that row's saturated run.
@@ -215,7 +215,7 @@ constexpr int kSkyNear = 8;        // the sky: pixels from this far beside the a
 constexpr int kSkyFar = 14;        // ... to this far
 constexpr int kCoreApart = 4;      // rows between two cores at the least
 constexpr int kDipReach = 15;      // rows searched for the light between two cores
-constexpr int kWingReach = 6;      // rows from a core within which its wings show
+constexpr int kWingReach = 1;      // rows from a core on which its wings show
 constexpr double kCoreSigmas = 5.0;
 constexpr double kCoreShare = 0.02;
 
@@ -348,11 +348,6 @@ std::vector<Core> light_cores(const Pics& p, int nfr, const Area& a, const std::
             std::nth_element(widths.begin(), wm, widths.end());
             if (hi[r] - lo[r] + 1 < *wm) continue;
         }
-        // A star's wings beside it, within the rows of its plateau.
-        double wings = 0.0;
-        for (std::size_t q = r >= static_cast<std::size_t>(kWingReach) ? r - kWingReach : 0; q <= std::min(r + kWingReach, nrow - 1); ++q)
-            wings = std::max(wings, w3[q]);
-        if (!(wings > wings_seen)) continue;
         // A flat top: the middle of the rows as high as this one.
         std::size_t e = r;
         while (e + 1 < nrow && l3[e + 1] >= l3[r] - noise * std::sqrt(static_cast<double>(std::max(n3, 1)))) ++e;
@@ -360,6 +355,11 @@ std::vector<Core> light_cores(const Pics& p, int nfr, const Area& a, const std::
         // A top longer than it is wide, by more than 2 rows, is two
         // columns side by side, not a star's round plateau.
         if (static_cast<int>(e - r) + 1 > hi[m] - lo[m] + 1 + 2) continue;
+        // A star's wings beside it, on the rows of its core.
+        double wings = 0.0;
+        for (std::size_t q = m >= static_cast<std::size_t>(kWingReach) ? m - kWingReach : 0; q <= std::min(m + kWingReach, nrow - 1); ++q)
+            wings = std::max(wings, w3[q]);
+        if (!(wings > wings_seen)) continue;
         cores.push_back(Core{nint(0.5 * static_cast<double>(lo[m] + hi[m])), jlo + static_cast<int>(m)});
     }
     return cores;

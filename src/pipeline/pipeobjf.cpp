@@ -1,6 +1,7 @@
 #include "pipeline/pipeobjf.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,8 +256,8 @@ void leave_out_nodata(const Pics& p) {
 }
 
 // Objects of list 1 centred on a saturated star's bleeding trail (of the
-// image they were found on, frame 1, at the saturation level sat), away
-// from every saturated star's core, are no objects: the trail is masked
+// image they were found on, frame 1, at the saturation level sat), not on
+// a saturated star itself, are no objects: the trail is masked
 // for the search, but the centring of a detection beside it, or where two
 // stars' tapering trails meet, can carry it onto the trail, and its
 // photometry would measure the trail's spilt charge.  They leave the list,
@@ -269,8 +270,9 @@ void leave_out_trails(float sat, const Pics& p) {
     const int ni = std::min(pic.nii(kImage), p.nu), nj = std::min(pic.njj(kImage), p.nv);
     const std::vector<char> trails = bleed_areas(kImage, centres, nint(static_cast<double>(sat)), kTrailEdge, p);
     if (trails.empty()) return;
-    // The cores spared, as the bleeding mask spares them.
-    const long long core2 = static_cast<long long>(xovarm.ior) * xovarm.iir;
+    // The saturated stars themselves: an entry within kStarBox pixels (in I
+    // and J) of one is that star, as when the stars are added back.
+    constexpr int kStarBox = 3;
     std::vector<int> gone;
     for (int k = 1; k <= objcat.nob(1); ++k) {
         const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
@@ -278,7 +280,7 @@ void leave_out_trails(float sat, const Pics& p) {
         if (trails[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] == 0) continue;
         const bool core = std::any_of(centres.begin(), centres.end(), [&](const std::pair<int, int>& c) {
             const long long di = i - c.first, dj = j - c.second;
-            return di * di + dj * dj <= core2;
+            return std::abs(di) <= kStarBox && std::abs(dj) <= kStarBox;
         });
         if (!core) gone.push_back(k);
     }
