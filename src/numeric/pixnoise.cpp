@@ -60,24 +60,28 @@ float neighbour_noise(const std::int32_t* v, int n, std::int32_t sat) {
 }
 
 float neighbour_noise(std::span<const PixelRun> runs) {
-    // A few hundred pairs, spread over the runs, fix the noise well
+    // About a hundred pairs, spread over the runs, fix the noise well
     // enough for a test against a multiple of it; a ring is measured for
     // every object, so no more are taken.
-    constexpr long long kMostPairs = 256;
+    constexpr long long kMostPairs = 96;
     long long pairs = 0;
     for (const PixelRun& r : runs) pairs += std::max(r.n - 1, 0);
     const long long every = std::max(1LL, (pairs + kMostPairs - 1) / kMostPairs);
     // One buffer per thread: rings are measured object by object.
     thread_local std::vector<std::int64_t> steps;
     steps.clear();
-    long long k = 0;
-    for (const PixelRun& r : runs)
-        for (int m = 0; m + 1 < r.n; ++m, ++k) {
-            if (k % every != 0) continue;
+    long long next = 0;  // the next pair taken, counted over all runs
+    long long first = 0;  // the first pair of the current run
+    for (const PixelRun& r : runs) {
+        const long long n = std::max(r.n - 1, 0);
+        for (long long m = next - first; m < n; m += every) {
             const std::int32_t a = r.p[m], b = r.p[m + 1];
             if (nodata_value(a) || nodata_value(b)) continue;
             steps.push_back(std::llabs(static_cast<std::int64_t>(b) - a));
         }
+        first += n;
+        while (next < first) next += every;
+    }
     return from_steps(steps);
 }
 

@@ -24,7 +24,7 @@ float neighbour_noise(const Pics& p, int f, int i1, int i2, int j1, int j2, bool
 float neighbour_noise(const std::int32_t* v, int n, std::int32_t sat);
 
 // The same over neighbours within each run of pixels (a ring's chords),
-// at most 256 pairs spread over the runs, pairs with a pixel that holds
+// about a hundred pairs spread over the runs, pairs with a pixel that holds
 // no data left out.
 float neighbour_noise(std::span<const PixelRun> runs);
 

@@ -147,7 +147,7 @@ float skyformula(float zmedian, float zmean, float zskew, float onemean) {
 
 void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
            std::span<const std::int32_t> ix, int nu, int nv, std::span<float> skaray, int msky, int& n3, int iw,
-           int& ipr) {
+           int& ipr, bool screen) {
     ipr = kSkyGood;
     msky = std::max(0, std::min<int>(msky, static_cast<int>(skaray.size())));
     ni = std::min(ni, nu);
@@ -193,7 +193,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     const Reduced r = blanks ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
-    sky = irc == 1 ? ring_sky_of(r, runs, skaray, n) : sky_of(r);
+    sky = irc == 1 && !screen ? ring_sky_of(r, runs, skaray, n) : sky_of(r);
     if (iw == 1)
         outln(" N_pix" + fmt::I(n3, 5) + " mean,med,mod,sky:" + fmt::F(r.mean, 9, 2) + fmt::F(r.median, 9, 2) +
               fmt::F(r.mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

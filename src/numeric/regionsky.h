@@ -50,10 +50,13 @@ float ring_sky_choice(float formula, float sigma, std::span<const float> sorted,
 // irc: the whole sky aperture) around (io, jo).  skaray receives the sample
 // (at most msky values, limited to its size).  Out: sky, zsig, n3 (values
 // behind the statistics), ipr (kSkyGood or kSkyNoPixels).  iw = 1 prints the
-// result line.
+// result line.  A ring's sky follows ring_sky_choice; `screen` takes the
+// formula's sky alone, for the search that screens every candidate pixel
+// of a picture by the ring around it (where the neighbour noise of each
+// ring would cost more than the search itself).
 void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
            std::span<const std::int32_t> ix, int nu, int nv, std::span<float> skaray, int msky, int& n3, int iw,
-           int& ipr);
+           int& ipr, bool screen = false);
 
 // The ring between aperture nnap and the sky aperture, judged in eight
 // sectors; skaray is split into four shares of msky div 4 places, one per

@@ -879,7 +879,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             const float m = count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr);
+            rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
             // A ring inside the picture always holds pixels: one without
             // any that has a value lies in a blank area, and the candidate
             // has no sky to stand out from.  It is passed over; the search
