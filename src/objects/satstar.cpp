@@ -191,6 +191,21 @@ struct Cores {
     bool trailed = false;
 };
 
+// The columns and rows an area's npx pixels (npx above 0) span.
+struct AreaBox {
+    int ilo, ihi, jlo, jhi;
+};
+AreaBox area_box(const std::vector<int>& iseg, const std::vector<int>& jseg, int npx) {
+    AreaBox b{iseg[0], iseg[0], jseg[0], jseg[0]};
+    for (std::size_t k = 1; k < static_cast<std::size_t>(npx); ++k) {
+        b.ilo = std::min(b.ilo, iseg[k]);
+        b.ihi = std::max(b.ihi, iseg[k]);
+        b.jlo = std::min(b.jlo, jseg[k]);
+        b.jhi = std::max(b.jhi, jseg[k]);
+    }
+    return b;
+}
+
 // The cores of a saturated area found by the light of its stars.  A
 // bleeding column holds the charge its star spilt along it, as wide as the
 // star's plateau at the core and narrowing away from it, with the sky on
@@ -223,13 +238,7 @@ std::vector<Core> light_cores(const Pics& p, int nfr, const Area& a, const std::
                               long long level) {
     std::vector<Core> cores;
     if (npx <= 0) return cores;
-    int jlo = jseg[0], jhi = jseg[0], ilo = iseg[0], ihi = iseg[0];
-    for (int k = 1; k < npx; ++k) {
-        jlo = std::min(jlo, jseg[static_cast<std::size_t>(k)]);
-        jhi = std::max(jhi, jseg[static_cast<std::size_t>(k)]);
-        ilo = std::min(ilo, iseg[static_cast<std::size_t>(k)]);
-        ihi = std::max(ihi, iseg[static_cast<std::size_t>(k)]);
-    }
+    const auto [ilo, ihi, jlo, jhi] = area_box(iseg, jseg, npx);
     const std::size_t nrow = static_cast<std::size_t>(jhi - jlo + 1);
     std::vector<int> lo(nrow, ihi + 1), hi(nrow, ilo - 1);
     for (int k = 0; k < npx; ++k) {
@@ -366,13 +375,7 @@ std::vector<Core> light_cores(const Pics& p, int nfr, const Area& a, const std::
 }
 
 Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int npx) {
-    int jlo = jseg[0], jhi = jseg[0], ilo = iseg[0], ihi = iseg[0];
-    for (int k = 1; k < npx; ++k) {
-        jlo = std::min(jlo, jseg[static_cast<std::size_t>(k)]);
-        jhi = std::max(jhi, jseg[static_cast<std::size_t>(k)]);
-        ilo = std::min(ilo, iseg[static_cast<std::size_t>(k)]);
-        ihi = std::max(ihi, iseg[static_cast<std::size_t>(k)]);
-    }
+    const auto [ilo, ihi, jlo, jhi] = area_box(iseg, jseg, npx);
     const std::size_t nrow = static_cast<std::size_t>(jhi - jlo + 1);
     std::vector<int> w(nrow, 0);
     std::vector<long long> si(nrow, 0);
