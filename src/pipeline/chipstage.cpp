@@ -164,6 +164,18 @@ std::string chipmaskname(std::string_view name, std::string_view chip) {
 }
 
 bool readstagemask(int nfr, std::string_view name, std::string_view chip, const Pics& p) {
+    // A mask file of one extension per chip that has none for this chip:
+    // the chip is run without a mask file, never with another chip's.
+    const std::string m(trimr(name));
+    int ichip = 0;
+    if (m.find('^') == std::string::npos && stagechipnum(chip, ichip)) {
+        const std::vector<int> units = fits_picture_units(m);
+        const bool per_chip = std::any_of(units.begin(), units.end(), [](int u) { return u > 0; });
+        if (per_chip && std::find(units.begin(), units.end(), ichip) == units.end()) {
+            outln("  *** mask " + m + " has no extension for chip " + std::string(trimr(chip)) + ": the chip is run without a mask file");
+            return false;
+        }
+    }
     const int iwcs = wcspar.iwcs;
     const bool ok = readstagechip(nfr, chipmaskname(name, chip), p);
     wcspar.iwcs = iwcs;

@@ -463,6 +463,47 @@ TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
     }
 }
 
+// A mask file of one extension given to a pointing of two chips: chip 1
+// takes it; chip 2, which it has no extension for, is run without a mask
+// file, with a line, never with chip 1's mask (whose bad column would
+// stand in chip 2's written mask).
+TEST(PipelineInputs, MaskFileShortOfExtensions) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(kSide, 2)), 0);
+    xovtest::FitsUnit prim;
+    prim.cards = {"NEXTEND = 1"};
+    xovtest::FitsUnit c1;
+    c1.w = c1.h = kSide;
+    c1.bitpix = SHORT_IMG;
+    c1.pixel = [](int i, int) { return i == kBadCol ? 1 : 0; };
+    ASSERT_EQ(xovtest::write_fits(dir.file("MK.fits"), {prim, c1}), 0);
+    const XovRun r = pipe(dir, "P2_g P2_r", "MK MK", "", 2);
+    EXPECT_TRUE(has(r, "  *** mask MK has no extension for chip 2: the chip is run without a mask file")) << r.output;
+    EXPECT_FALSE(has(r, "has no extension for chip 1"));
+    const struct {
+        const char* file;
+        double dx, dy;
+    } cats[] = {{"P2^1g.phm", 0, 0}, {"P2^2g.phm", 0, 0}, {"P2^2r.phm", kRdx, kRdy}};
+    for (const auto& c : cats) EXPECT_GE(found(catalogue(dir, c.file), c.dx, c.dy), kEnough) << c.file;
+    const struct {
+        const char* file;
+        bool column;
+    } masks[] = {{"P2g_1mk.fits", true}, {"P2g_2mk.fits", false}};
+    for (const auto& m : masks) {
+        SCOPED_TRACE(m.file);
+        ASSERT_TRUE(appears(dir, std::string(m.file) + ".gz"));
+        const xovtest::FitsRead mk = read_when_packed(dir, m.file);
+        ASSERT_EQ(mk.status, 0);
+        double column = 0, band = 0;
+        mask_shares(mk, kBadCol, column, band);
+        if (m.column) {
+            EXPECT_GT(column, 0.9);
+        } else {
+            EXPECT_LT(column, 0.1);
+        }
+    }
+}
+
 using xovtest::named_files;
 
 // The numbers after `text` on the first line that holds it.
