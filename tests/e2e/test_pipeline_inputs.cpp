@@ -387,17 +387,19 @@ TEST(PipelineInputs, PackedFloatChipsKeepTheirBlankPixels) {
 }
 
 // A mask file of one extension per chip, as the pipeline writes it: chip 1
-// masks column kBadCol, chip 2 rows kMaskRow1 to kMaskRow2.
+// masks column kBadCol, chip 2 rows kMaskRow1 to kMaskRow2; with `chips`
+// 1, chip 1's extension alone.
 constexpr int kBadCol = 100, kMaskRow1 = 300, kMaskRow2 = 340;
-int write_chip_masks(const std::string& path) {
+int write_chip_masks(const std::string& path, int chips = 2) {
     xovtest::FitsUnit prim;
-    prim.cards = {"NEXTEND = 2"};
+    prim.cards = {"NEXTEND = " + std::to_string(chips)};
     xovtest::FitsUnit c1;
     c1.w = c1.h = kSide;
     c1.bitpix = SHORT_IMG;
     c1.pixel = [](int i, int) { return i == kBadCol ? 1 : 0; };
     xovtest::FitsUnit c2 = c1;
     c2.pixel = [](int, int j) { return j >= kMaskRow1 && j <= kMaskRow2 ? 1 : 0; };
+    if (chips == 1) return xovtest::write_fits(path, {prim, c1});
     return xovtest::write_fits(path, {prim, c1, c2});
 }
 
@@ -470,13 +472,7 @@ TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
 TEST(PipelineInputs, MaskFileShortOfExtensions) {
     TempDir dir;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(kSide, 2)), 0);
-    xovtest::FitsUnit prim;
-    prim.cards = {"NEXTEND = 1"};
-    xovtest::FitsUnit c1;
-    c1.w = c1.h = kSide;
-    c1.bitpix = SHORT_IMG;
-    c1.pixel = [](int i, int) { return i == kBadCol ? 1 : 0; };
-    ASSERT_EQ(xovtest::write_fits(dir.file("MK.fits"), {prim, c1}), 0);
+    ASSERT_EQ(write_chip_masks(dir.file("MK.fits"), 1), 0);
     const XovRun r = pipe(dir, "P2_g P2_r", "MK MK", "", 2);
     EXPECT_TRUE(has(r, "  *** mask MK has no extension for chip 2: the chip is run without a mask file")) << r.output;
     EXPECT_FALSE(has(r, "has no extension for chip 1"));
