@@ -310,9 +310,7 @@ void expect_ordinary(const Ordinary& o) {
 
 // The S/N of each object of a photometry file, in its order.
 std::vector<float> phm_sn(const TempDir& dir, const std::string& name) {
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::PhmLoaded o = xovtest::load_phm(dir, name);
     o.err.resize(static_cast<std::size_t>(std::max(o.nob, 0)));
     return o.err;
 }

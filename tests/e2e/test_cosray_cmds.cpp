@@ -53,13 +53,7 @@ std::vector<int> exposure(int seed) {
     return v;
 }
 
-void write_picture(const std::string& path, const std::vector<int>& v) {
-    ASSERT_EQ(xovtest::write_fits(path, {{kN, kN, LONG_IMG, {}, [&](int i, int j) {
-                                              return v[static_cast<std::size_t>((j - 1) * kN + i - 1)];
-                                          }}}),
-              0)
-        << path;
-}
+void write_picture(const std::string& path, const std::vector<int>& v) { ASSERT_EQ(xovtest::write_values(path, kN, kN, v), 0) << path; }
 
 std::size_t at(int i, int j) { return static_cast<std::size_t>((j - 1) * kN + i - 1); }
 

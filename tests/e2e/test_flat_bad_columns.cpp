@@ -155,6 +155,21 @@ Image result_of(const TempDir& dir, const Word& w) {
     return p;
 }
 
+// The field flattened by word w on a sky raised by `add`: the picture
+// written (SATURATE 60000 + add), the run and the picture it leaves.
+struct Flattened {
+    Image before, after;
+    XovRun run;
+    int high = 0;
+};
+Flattened flatten(const TempDir& dir, const Word& w, bool columns, int add) {
+    Flattened f{field(columns).shifted(add), Image(0, 0, 0), {}, 60000 + add};
+    write_picture(dir, f.before, f.high);
+    f.run = run_xov(dir, "rdis 1 f\n" + w.script + "stop\n");
+    f.after = result_of(dir, w);
+    return f;
+}
+
 // ---------------------------------------------------------------- bad lines
 
 // One bad line or two: what it holds along its length (from the frame's
@@ -306,12 +321,11 @@ TEST_P(OnEverySky, FlattensByTheRunningMeanOrSaysWhyNot) {
     const Word& w = std::get<0>(GetParam());
     const Sky& sky = std::get<1>(GetParam());
     TempDir dir;
-    const Image before = field(w.columns).shifted(sky.add);
-    const int high = 60000 + sky.add;
-    write_picture(dir, before, high);
-    const XovRun run = run_xov(dir, "rdis 1 f\n" + w.script + "stop\n");
+    const Flattened f = flatten(dir, w, w.columns, sky.add);
+    const Image &before = f.before, &after = f.after;
+    const XovRun& run = f.run;
+    const int high = f.high;
     EXPECT_EQ(run.status, 0) << run.output;
-    const Image after = result_of(dir, w);
     ASSERT_EQ(after.v.size(), before.v.size());
     if (!sky.flattens) {
         // Nothing changed, with one line; or, where a few lines of the wave's
@@ -373,12 +387,11 @@ TEST_P(SflaOnEverySky, FlattensOrSaysWhyNot) {
     const Sky& sky = GetParam();
     const Word w{"Sfla", "sfla 1\n41\nwdis 1 out\nflat\n", true, false};
     TempDir dir;
-    const Image before = field(true).shifted(sky.add);
-    const int high = 60000 + sky.add;
-    write_picture(dir, before, high);
-    const XovRun run = run_xov(dir, "rdis 1 f\n" + w.script + "stop\n");
+    const Flattened f = flatten(dir, w, true, sky.add);
+    const Image &before = f.before, &after = f.after;
+    const XovRun& run = f.run;
+    const int high = f.high;
     EXPECT_EQ(run.status, 0) << run.output;
-    const Image after = result_of(dir, w);
     ASSERT_EQ(after.v.size(), before.v.size());
     if (!sky.flattens) {
         EXPECT_EQ(xovtest::occurrences(run.lines, kNoBlockLevel), 1) << run.output;

@@ -143,10 +143,7 @@ TEST_P(HighSkyReference, RealUnsaturatedReferenceAndStarsClassThree) {
         const std::string file = std::string(r.name) + ".phm";
         ASSERT_TRUE(dir.exists(file)) << out.output;
         const std::string text = dir.read(file);
-        xov::xovarm.ideld = 2;
-        std::ifstream in(dir.file(file));
-        xov::PhmLoaded o;
-        xov::readrad2(in, o, 1000, 0);
+        xov::PhmLoaded o = xovtest::load_phm(dir, file);
         ASSERT_EQ(o.nob, static_cast<int>(stars.size()));
 
         // A reference, and every one of them a drawn star below the well.

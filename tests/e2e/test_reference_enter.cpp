@@ -243,11 +243,7 @@ TEST_P(ReferenceEnter, EnterTakesARealUnsaturatedStar) {
         const std::string text = dir.read(file);
 
         // Each object of the file is the thing drawn nearest its centre.
-        // The aucp layout gives no step: the reader takes ideld's default.
-        xov::xovarm.ideld = 2;
-        std::ifstream in(dir.file(file));
-        xov::PhmLoaded o;
-        xov::readrad2(in, o, 1000, 0);
+        xov::PhmLoaded o = xovtest::load_phm(dir, file);
         ASSERT_EQ(o.nob, static_cast<int>(things.size()));
         std::vector<std::size_t> thing(things.size());
         for (std::size_t k = 0; k < things.size(); ++k)

@@ -89,13 +89,7 @@ std::vector<int> exposure(const Field& f, int di, int dj, double raise, unsigned
     return v;
 }
 
-void write_picture(const std::string& path, const std::vector<int>& v) {
-    ASSERT_EQ(xovtest::write_fits(path, {{kN, kN, LONG_IMG, {}, [&](int i, int j) {
-                                              return v[static_cast<std::size_t>((j - 1) * kN + i - 1)];
-                                          }}}),
-              0)
-        << path;
-}
+void write_picture(const std::string& path, const std::vector<int>& v) { ASSERT_EQ(xovtest::write_values(path, kN, kN, v), 0) << path; }
 
 std::size_t at(int i, int j) { return static_cast<std::size_t>((j - 1) * kN + i - 1); }
 bool inside(int i, int j) { return i >= 1 && i <= kN && j >= 1 && j <= kN; }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/xovarm.h"
 #include "photometry/phmread.h"
 #include "support/fitsfixture.h"
 #include "support/picture.h"
@@ -109,13 +110,21 @@ inline double phm_fwhm(const std::string& text) {
     return a == std::string::npos ? -1.0 : std::atof(lines[1].substr(a + 5).c_str());
 }
 
+// The photometry file `name` as the program reads it back.  A layout that
+// gives no aperture step (aucp's) takes the step's default, 2.
+inline xov::PhmLoaded load_phm(const TempDir& dir, const std::string& name) {
+    xov::xovarm.ideld = 2;
+    std::ifstream in(dir.file(name));
+    xov::PhmLoaded o;
+    xov::readrad2(in, o, 100000, 0);
+    return o;
+}
+
 // The objects of the photometry file `name`, at their measured centres,
 // with the magnitudes of their isolation apertures.
 inline std::vector<Listed> phm_listed(const TempDir& dir, const std::string& name) {
     std::vector<Listed> v;
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    const xov::PhmLoaded o = load_phm(dir, name);
     for (std::size_t k = 0; k < static_cast<std::size_t>(std::max(o.nob, 0)); ++k) v.push_back({o.ri[k], o.rj[k], o.rmag[k]});
     return v;
 }

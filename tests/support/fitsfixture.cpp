@@ -23,6 +23,12 @@ void write_raw_cards(fitsfile* f, const std::vector<std::string>& cards, int& st
 
 }  // namespace
 
+int write_values(const std::string& path, int ni, int nj, const std::vector<int>& v) {
+    return write_fits(path, {{ni, nj, LONG_IMG, {}, [&](int i, int j) {
+                                  return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)];
+                              }}});
+}
+
 int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool checksum) {
     fitsfile* f = nullptr;
     int st = 0;

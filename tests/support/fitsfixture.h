@@ -36,6 +36,10 @@ struct FitsUnit {
 // (0 when all went well).
 int write_fits(const std::string& path, const std::vector<FitsUnit>& units, bool checksum = false);
 
+// One 32-bit picture of ni x nj whose values v are given row by row
+// (pixel (i, j) at v[(j - 1) ni + i - 1]).  Returns the CFITSIO status.
+int write_values(const std::string& path, int ni, int nj, const std::vector<int>& v);
+
 // A FITS unit as CFITSIO reads it: type, size, values (scaled) and cards.
 struct FitsRead {
     int status = 0;
