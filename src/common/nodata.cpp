@@ -23,42 +23,18 @@ bool pipeline_runs() { return pipeparm.itqspipe == 1; }
 
 }  // namespace
 
-void keep_nodata(const Pics& p) {
-    kept.ni = std::min(pic.nii(1), p.nu);
-    kept.nj = std::min(pic.njj(1), p.nv);
-    kept.runs.clear();
-    kept.first.assign(static_cast<std::size_t>(std::max(kept.nj, 0)) + 1, 0);
-    for (int j = 1; j <= kept.nj; ++j) {
-        const std::int32_t* row = p.row(j, 1).data();
-        for (int i = 0; i < kept.ni; ++i) {
-            if (!is_blank(row[i]) && !in_nodata_range(row[i])) continue;
-            const int a = i;
-            while (i + 1 < kept.ni && (is_blank(row[i + 1]) || in_nodata_range(row[i + 1]))) ++i;
-            kept.runs.push_back(a + 1);
-            kept.runs.push_back(i + 1);
-        }
-        kept.first[static_cast<std::size_t>(j)] = static_cast<int>(kept.runs.size());
-    }
-}
+namespace {
 
-void keep_masked(const Pics& p, int nfm) {
-    if (nfm < 1 || nfm > p.kf) return;
-    const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
-    // Runs kept for another picture size are no runs of this chip.
-    const bool old = kept.ni == ni && kept.nj == nj && kept.first.size() == static_cast<std::size_t>(nj) + 1;
-    const int mi = std::min({ni, pic.nii(nfm), p.nu}), mj = std::min({nj, pic.njj(nfm), p.nv});
+// The kept runs rebuilt for a picture of ni x nj: mark(j, bad) sets
+// bad[i - 1] (all clear on entry) for each pixel of row j to remember.
+template <class Mark>
+void remember(int ni, int nj, Mark&& mark) {
     std::vector<int> runs;
     std::vector<int> first(static_cast<std::size_t>(std::max(nj, 0)) + 1, 0);
     std::vector<char> bad(static_cast<std::size_t>(std::max(ni, 0)));
     for (int j = 1; j <= nj; ++j) {
         std::fill(bad.begin(), bad.end(), 0);
-        if (old)
-            for (int k = kept.first[static_cast<std::size_t>(j - 1)]; k < kept.first[static_cast<std::size_t>(j)]; k += 2)
-                std::fill(bad.begin() + kept.runs[static_cast<std::size_t>(k)] - 1, bad.begin() + kept.runs[static_cast<std::size_t>(k) + 1], 1);
-        if (j <= mj) {
-            const std::int32_t* m = p.row(j, nfm).data();
-            for (int i = 0; i < mi; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
-        }
+        mark(j, bad);
         for (int i = 0; i < ni; ++i) {
             if (!bad[static_cast<std::size_t>(i)]) continue;
             const int a = i;
@@ -72,6 +48,32 @@ void keep_masked(const Pics& p, int nfm) {
     kept.nj = nj;
     kept.runs = std::move(runs);
     kept.first = std::move(first);
+}
+
+}  // namespace
+
+void keep_nodata(const Pics& p) {
+    const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
+    remember(ni, nj, [&](int j, std::vector<char>& bad) {
+        const std::int32_t* row = p.row(j, 1).data();
+        for (int i = 0; i < ni; ++i) bad[static_cast<std::size_t>(i)] = is_blank(row[i]) || in_nodata_range(row[i]);
+    });
+}
+
+void keep_masked(const Pics& p, int nfm) {
+    if (nfm < 1 || nfm > p.kf) return;
+    const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
+    // Runs kept for another picture size are no runs of this chip.
+    const Remembered before = kept.ni == ni && kept.nj == nj && kept.first.size() == static_cast<std::size_t>(nj) + 1 ? kept : Remembered{};
+    const int mi = std::min({ni, pic.nii(nfm), p.nu}), mj = std::min({nj, pic.njj(nfm), p.nv});
+    remember(ni, nj, [&](int j, std::vector<char>& bad) {
+        if (!before.first.empty())
+            for (int k = before.first[static_cast<std::size_t>(j - 1)]; k < before.first[static_cast<std::size_t>(j)]; k += 2)
+                std::fill(bad.begin() + before.runs[static_cast<std::size_t>(k)] - 1, bad.begin() + before.runs[static_cast<std::size_t>(k) + 1], 1);
+        if (j > mj) return;
+        const std::int32_t* m = p.row(j, nfm).data();
+        for (int i = 0; i < mi; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
+    });
 }
 
 SkyPixels::SkyPixels(int nfr, const Pics& p) {

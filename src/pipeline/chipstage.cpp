@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/nodata.h"
 #include "common/header.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
@@ -118,6 +119,10 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
                 if (blanks)
                     createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2),
                                pic.njj(2), 1);
+                // The mask's bad pixels are measured as pixels without
+                // data: no sky is taken from them and no object on them
+                // is measured.
+                keep_masked(p, 2);
                 return;
             }
             // Frame 2 holds some other picture: the mask is made afresh.

@@ -7,7 +7,6 @@
 
 #include "common/console.h"
 #include "common/frames.h"
-#include "common/nodata.h"
 #include "common/header.h"
 #include "common/objcat.h"
 #include "common/pipeparm.h"
@@ -195,9 +194,6 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         }
         getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
         stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);
-        // The mask's bad pixels are measured as pixels without data: no
-        // sky is taken from them and no object on them is measured.
-        keep_masked(p, kMask);
         pipeparm.irplim = -10;
         pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
         rplepipe(kImage, p);
