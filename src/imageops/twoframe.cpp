@@ -28,13 +28,12 @@
 #include "imageops/skyrows.h"
 #include "imageops/turnedpairs.h"
 #include "numeric/pstat.h"
-#include "numeric/satlevel.h"
 #include "numeric/regionsky.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
 namespace {
-
 
 // Answers last given, offered as the defaults; the threshold starts at
 // one that cleans the hits and leaves the sky.

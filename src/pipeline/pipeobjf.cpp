@@ -1,7 +1,6 @@
 #include "pipeline/pipeobjf.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,32 +256,33 @@ void leave_out_nodata(const Pics& p) {
 
 // Objects of list 1 centred on a saturated star's bleeding trail (of the
 // image they were found on, frame 1, at the saturation level sat), not on
-// a saturated star itself, are no objects: the trail is masked
+// a saturated star itself (star_listed), are no objects: the trail is masked
 // for the search, but the centring of a detection beside it, or where two
 // stars' tapering trails meet, can carry it onto the trail, and its
 // photometry would measure the trail's spilt charge.  They leave the list,
 // with a line, before it is written; the saturated stars themselves are
 // added back at their cores afterwards.
 void leave_out_trails(float sat, const Pics& p) {
+    const int n = satstars.nsatstars;
+    if (n < 1 || objcat.nob(1) <= 0) return;
+    std::vector<int> si(static_cast<std::size_t>(n)), sj(static_cast<std::size_t>(n));
     std::vector<std::pair<int, int>> centres;
-    for (int k = 1; k <= satstars.nsatstars; ++k) centres.emplace_back(satstars.ixsats(k), satstars.jysats(k));
-    if (centres.empty() || objcat.nob(1) <= 0) return;
+    for (int k = 1; k <= n; ++k) {
+        si[static_cast<std::size_t>(k - 1)] = satstars.ixsats(k);
+        sj[static_cast<std::size_t>(k - 1)] = satstars.jysats(k);
+        centres.emplace_back(satstars.ixsats(k), satstars.jysats(k));
+    }
     const int ni = std::min(pic.nii(kImage), p.nu), nj = std::min(pic.njj(kImage), p.nv);
     const std::vector<char> trails = bleed_areas(kImage, centres, nint(static_cast<double>(sat)), kTrailEdge, p);
     if (trails.empty()) return;
-    // The saturated stars themselves: an entry within kStarBox pixels (in I
-    // and J) of one is that star, as when the stars are added back.
-    constexpr int kStarBox = 3;
     std::vector<int> gone;
     for (int k = 1; k <= objcat.nob(1); ++k) {
         const int i = objcat.ijoi(k, 1), j = objcat.ijoj(k, 1);
         if (i < 1 || i > ni || j < 1 || j > nj) continue;
         if (trails[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] == 0) continue;
-        const bool core = std::any_of(centres.begin(), centres.end(), [&](const std::pair<int, int>& c) {
-            const long long di = i - c.first, dj = j - c.second;
-            return std::abs(di) <= kStarBox && std::abs(dj) <= kStarBox;
-        });
-        if (!core) gone.push_back(k);
+        // An entry the saturated stars' own rule takes for one of them is
+        // that star.
+        if (!star_listed(i, j, n, si, sj)) gone.push_back(k);
     }
     if (gone.empty()) return;
     delobj(gone, 1);
