@@ -206,6 +206,10 @@ AreaBox area_box(const std::vector<int>& iseg, const std::vector<int>& jseg, int
     return b;
 }
 
+// An area has a column (is trailed) when it spans more rows than columns,
+// by more than 2.
+bool trailed(const AreaBox& b) { return b.jhi - b.jlo > b.ihi - b.ilo + 2; }
+
 // The cores of a saturated area found by the light of its stars.  A
 // bleeding column holds the charge its star spilt along it, as wide as the
 // star's plateau at the core and narrowing away from it, with the sky on
@@ -427,7 +431,7 @@ Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int
                     jlo + nint(static_cast<double>(sr) / static_cast<double>(n))};
     };
     Cores cores;
-    cores.trailed = jhi - jlo > ihi - ilo + 2;
+    cores.trailed = trailed(AreaBox{ilo, ihi, jlo, jhi});
     for (const Run& run : runs) {
         if (4 * run.excess < most) continue;
         int wmax = 0;
@@ -445,10 +449,9 @@ Cores area_cores(const std::vector<int>& iseg, const std::vector<int>& jseg, int
 // The cores of an area: where its stars' wings show them, else by the
 // widths of its rows.
 Cores cores_of(const Pics& p, int nfr, const Area& a, const std::vector<int>& iseg, const std::vector<int>& jseg, int npx, long long level) {
-    Cores cores = area_cores(iseg, jseg, npx);
     std::vector<Core> wings = light_cores(p, nfr, a, iseg, jseg, npx, level);
-    if (!wings.empty()) cores.at = std::move(wings);
-    return cores;
+    if (wings.empty()) return area_cores(iseg, jseg, npx);
+    return Cores{std::move(wings), trailed(area_box(iseg, jseg, npx))};
 }
 
 }  // namespace
