@@ -113,11 +113,18 @@ bool turned_mean(int f1, int f2, int res, const Pics& p, Mean& mean, Alone& alon
 }  // namespace
 
 PairSkies last_pair_skies;
+SecondAlone last_second_alone;
 
 std::int32_t alone_in_average(std::int32_t a, const PairSkies& k) {
     if (a >= k.sat1 || !(k.s1 > 0.0f)) return a;
     const float scale = std::sqrt(k.s1 * k.s1 + k.s2 * k.s2) / (2.0f * k.s1);
     return nintf(k.b1 + scale * (static_cast<float>(a) - k.b1));
+}
+
+std::int32_t second_in_average(std::int32_t b, const PairSkies& k) {
+    if (b >= k.sat2 || !(k.s2 > 0.0f)) return b;
+    const float scale = std::sqrt(k.s1 * k.s1 + k.s2 * k.s2) / (2.0f * k.s2);
+    return nintf(k.b1 + scale * (static_cast<float>(b) - k.b2));
 }
 
 bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
@@ -372,9 +379,15 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     // Each frame's own saturation (its SATURATE, else adusat, less 50),
     // judged against its sky: a sky above adusat is no saturated frame.
     const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
-    last_pair_skies = PairSkies{b1, s1, b2, s2, sat1};
+    last_pair_skies = PairSkies{b1, s1, b2, s2, sat1, sat2};
     // The pipeline averages into the first frame itself.
     const bool finding = pipeparm.itqspipe == 1 && res == f1;
+    last_second_alone = SecondAlone{};
+    if (finding) {
+        last_second_alone.ni = r1.i2;
+        last_second_alone.nj = r1.j2;
+        last_second_alone.map.assign(static_cast<std::size_t>(std::max(r1.i2, 0)) * static_cast<std::size_t>(std::max(r1.j2, 0)), 0);
+    }
     say_unknown_saturation(f1);
     if (f2 != f1) say_unknown_saturation(f2);
     // Each value weighs (z/s + 1)^2 by its own signal z over its sky, so
@@ -393,17 +406,26 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     // The weighted mean of pixel a of F1, at (i, j), and its partner b of
     // F2.  Where either holds no data (blank; inside the pipeline also a
     // chip's empty area, and the pixels of the working chip that held none
-    // when it was read, repaired since) F1's pixel stands as it is: a
+    // when it was read, repaired since) the other's pixel stands alone: a
     // filter's blank area or the strip it does not reach costs the other
-    // nothing, and brings nothing of the other into the first's.
+    // nothing.  Where F1 holds none, F1's pixel stands as it is, except in
+    // the pipeline's finding image, which takes F2's pixel alone there
+    // (second_in_average) and remembers where (last_second_alone).
     const SkyPixels first(f1, p);
     // A pixel of F1 alone: as it is, or inside the pipeline (the finding
     // image) at the average's noise.
     auto alone = [&](std::int32_t a, int i, int j) {
         return finding && !nodata_value(a) && first.counts(i, j, a) ? alone_in_average(a, last_pair_skies) : a;
     };
+    // A pixel of F2 alone where F1 holds none, in the finding image.
+    auto second_alone = [&](std::int32_t a, std::int32_t b, int i, int j) {
+        if (!finding || nodata_value(b) || i < 1 || i > last_second_alone.ni || j < 1 || j > last_second_alone.nj) return a;
+        last_second_alone.map[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(last_second_alone.ni) + static_cast<std::size_t>(i - 1)] = 1;
+        ++last_second_alone.count;
+        return second_in_average(b, last_pair_skies);
+    };
     auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
-        if (nodata_value(a) || !first.counts(i, j, a)) return a;
+        if (nodata_value(a) || !first.counts(i, j, a)) return second_alone(a, b, i, j);
         if (nodata_value(b)) return alone(a, i, j);
         if (a >= sat1 || b >= sat2) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;

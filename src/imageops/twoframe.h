@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/store.h"
 
@@ -21,7 +22,7 @@ bool combine2(int f1, int f2, int res, const Pics& p);
 // first frame's saturation.
 struct PairSkies {
     float b1 = 0.0f, s1 = 1.0f, b2 = 0.0f, s2 = 1.0f;
-    std::int32_t sat1 = INT32_MAX;
+    std::int32_t sat1 = INT32_MAX, sat2 = INT32_MAX;
 };
 extern PairSkies last_pair_skies;
 
@@ -33,5 +34,32 @@ extern PairSkies last_pair_skies;
 // for objects: its departure from the sky is scaled to the noise of the
 // average instead.  Saturated pixels stay as they are.
 std::int32_t alone_in_average(std::int32_t a, const PairSkies& k);
+
+// The mirror case: where the first frame holds no data (blank, a chip's
+// empty area, a filter's gap) and the second does, the finding image takes
+// the second frame's pixel b, its departure from its own sky scaled to the
+// noise of the average and set on the first frame's sky, so that the
+// second filter's stars there are found as elsewhere.  Saturated pixels
+// stay as they are.
+std::int32_t second_in_average(std::int32_t b, const PairSkies& k);
+
+// The pixels of the last finding image (the average inside the pipeline)
+// that the second frame gave alone: 1 at (i, j) of the first frame's
+// picture, row after row over ni columns; empty when there are none.
+struct SecondAlone {
+    int ni = 0, nj = 0;
+    long long count = 0;
+    std::vector<char> map;
+    bool at(int i, int j) const {
+        return !map.empty() && i >= 1 && i <= ni && j >= 1 && j <= nj &&
+               map[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] != 0;
+    }
+    void unmark(int i, int j) {
+        if (!at(i, j)) return;
+        map[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] = 0;
+        --count;
+    }
+};
+extern SecondAlone last_second_alone;
 
 }  // namespace xov

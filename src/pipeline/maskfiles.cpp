@@ -115,14 +115,15 @@ void compress_mask(const std::string& name) {
 }
 
 // Mask frame nfm made of 0 and 1 over its ni x nj pixels: every value
-// above 0 becomes 1, every other 0.
+// above 0 becomes 1, and so does a pixel without data that the finding
+// took from the other filter (kMaskSecondFills); every other 0.
 void zero_one(int nfm, int ni, int nj, const Pics& p) {
     if (nfm < 1 || nfm > p.kf) return;
     ni = std::min(ni, p.nu);
     nj = std::min(nj, p.nv);
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = p.row(j, nfm).data();
-        for (int i = 0; i < ni; ++i) row[i] = row[i] > 0 ? 1 : 0;
+        for (int i = 0; i < ni; ++i) row[i] = row[i] > 0 || row[i] == kMaskSecondFills ? 1 : 0;
     }
 }
 

@@ -11,6 +11,15 @@
 
 namespace xov {
 
+// Marks of the pipeline's finding mask beside the plain 1: a pixel where
+// the first finding filter holds no data is marked kMaskNoData; where the
+// finding image takes the second filter's pixel alone there, it is marked
+// kMaskSecondFills instead, which the search passes (it skips marks above
+// 0 only) and the written mask file still marks bad (the first filter has
+// no data there).
+inline constexpr std::int32_t kMaskNoData = 2;
+inline constexpr std::int32_t kMaskSecondFills = -2;
+
 // The bad-pixel layer: a picture pixel between -2 and 2 (inclusive) is
 // bad.  ixpic, ixmask: the first words of the picture's and the mask's
 // frames (nu x nv each; they may be the same frame); niip x njjp the

@@ -126,6 +126,35 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
 }
 
+// The finding mask's marks of the pixels where the working chip held no
+// data when it was read (a blank band, a filter's gap, its mask file's bad
+// pixels) become kMaskNoData, so that they can be told from the marks of
+// the bright stars' columns where the second filter fills them.
+void mark_nodata(const Pics& p) {
+    const SkyPixels counted(kImage, p);
+    if (!counted.any()) return;
+    const int ni = std::min({pic.nii(kImage), pic.nii(kMask), p.nu}), nj = std::min({pic.njj(kImage), pic.njj(kMask), p.nv});
+    for (int j = 1; j <= nj; ++j) {
+        const std::int32_t* asread = p.row(j, kAsRead).data();
+        std::int32_t* m = p.row(j, kMask).data();
+        for (int i = 0; i < ni; ++i)
+            if (m[i] > 0 && !counted.counts(i + 1, j, asread[i])) m[i] = kMaskNoData;
+    }
+}
+
+// Where the finding image took the second filter's pixel alone (the first
+// holds none there), the search looks for objects: the mark kMaskNoData
+// becomes kMaskSecondFills.  Other marks (a bright star's columns) stay.
+void second_fills(const Pics& p) {
+    if (last_second_alone.count == 0) return;
+    const int ni = std::min({last_second_alone.ni, pic.nii(kMask), p.nu}), nj = std::min({last_second_alone.nj, pic.njj(kMask), p.nv});
+    for (int j = 1; j <= nj; ++j) {
+        std::int32_t* m = p.row(j, kMask).data();
+        for (int i = 0; i < ni; ++i)
+            if (m[i] == kMaskNoData && last_second_alone.at(i + 1, j)) m[i] = kMaskSecondFills;
+    }
+}
+
 // Where the second finding filter's pixel is bad (its mask file marks it,
 // or it lies on that filter's bleeding trail, `trails2`, on the second
 // chip's own grid), the finding image takes the first filter's pixel
@@ -170,11 +199,20 @@ void second_mask(int nfil1, int nfil2, std::string_view maskstr, int nmask, cons
     long long alone = 0;
     for (int j = 1; j <= nj; ++j) {
         const std::int32_t* bad2 = j <= mj ? p.row(j, kSecond).data() : nullptr;
-        const std::int32_t* bad1 = p.row(j, kMask).data();
+        std::int32_t* bad1 = p.row(j, kMask).data();
         const std::int32_t* asread = p.row(j, kAsRead).data();
         std::int32_t* img = p.row(j, kImage).data();
         for (int i = 0; i < ni; ++i) {
-            if (bad1[i] != 0 || !((bad2 != nullptr && i < mi && bad2[i] != 0) || on_trail(i + 1, j))) continue;
+            if (bad1[i] > 0 || !((bad2 != nullptr && i < mi && bad2[i] != 0) || on_trail(i + 1, j))) continue;
+            if (bad1[i] == kMaskSecondFills) {
+                // Neither filter holds data here: the pixel is the first
+                // filter's repaired one again, masked for the search.
+                img[i] = asread[i];
+                bad1[i] = kMaskNoData;
+                last_second_alone.unmark(i + 1, j);
+                continue;
+            }
+            if (bad1[i] != 0) continue;
             img[i] = alone_in_average(asread[i], last_pair_skies);
             ++alone;
         }
@@ -224,13 +262,17 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
     const int ni2 = std::min(pic.nii(kSecond), p.nu), nj2 = std::min(pic.njj(kSecond), p.nv);
     outln("  ^^^^ wtav, weighted (unfixed) average ");
     combine2(kImage, kSecond, kImage, p);
+    second_fills(p);
     second_mask(nfil1, nfil2, maskstr, nmask, mw, chip, trails2, ni2, nj2, p);
+    if (last_second_alone.count > 0)
+        outln("  ++ " + fmt::ffint(last_second_alone.count) + " pixels without data in filter " + fmt::ffint(nfil1) +
+              ": the finding image takes filter " + fmt::ffint(nfil2) + " alone there");
     return true;
 }
 
 // Objects of list 1 outside the chip, or on pixels of it that held no
-// data when it was read (a blank band, a mosaic's edge), are no objects of
-// it: the centring of the merged detections can carry a noise peak at the
+// data when it was read (a blank band, a mosaic's edge) and that the
+// second finding filter did not fill, are no objects of it: the centring of the merged detections can carry a noise peak at the
 // edge of such an area into it, or past the chip's edge.  They leave the
 // list, with a line, before it is written, so that every file made from
 // it holds the same objects.
@@ -243,7 +285,7 @@ void leave_out_nodata(const Pics& p) {
         if (i < 1 || i > ni || j < 1 || j > nj) {
             off.push_back(k);
             gone.push_back(k);
-        } else if (counted.any() && !counted.counts(i, j, p.ix(i, j, kImage))) {
+        } else if (counted.any() && !counted.counts(i, j, p.ix(i, j, kImage)) && !last_second_alone.at(i, j)) {
             gone.push_back(k);
         }
     }
@@ -380,6 +422,8 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         outln(" ^^^^ bad pixel mask created from primary image ");
     }
     pipeparm.imaskpipe = kMask;
+    last_second_alone = SecondAlone{};
+    if (nfil2 >= 1) mark_nodata(p);
 
     bright_stars(ich, p);
     // Shifts found as they are needed match the second filter here too.

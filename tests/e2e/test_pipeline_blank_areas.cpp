@@ -313,3 +313,70 @@ TEST_F(PipelineBlankAreas, TheOtherFiltersEmptyPartCostsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mirror of the case above: a chip that r covers whole while g, the
+// first filter named (the reference of positions), is blank over its right
+// half or in a band of columns.  r's bright stars where r has data are
+// found and measured in r, under numbers g keeps without magnitude; g's
+// written mask still marks g's own empty pixels.
+TEST_F(PipelineBlankAreas, TheReferenceFiltersEmptyPartCostsTheOtherNothing) {
+    struct Case {
+        const char* what;
+        std::string pointing, whole;  // the pointing, and the same without g's empty part
+        int first, last;              // g's blank columns
+    };
+    const std::vector<Case> cases = {
+        {"g blank over the right half", "D5", "D7", 301, 600},
+        {"g blank in a band of columns", "D6", "D8", 251, 330},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Mosaic m = field(c.pointing, 413u, 5.0, -3.0);
+        // More stars where g has no data, so that the part holds enough.
+        random_field(m, 1, 20, 417u, c.first + 4, std::min(c.last, 600) - 8);
+        m.blanks = {{1, false, c.first, c.last, 1}};
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+        const std::string p = c.pointing;
+        const XovRun run = pipe(p, "1 2");
+        EXPECT_GE(xovtest::find_end(run.lines, "pixels without data in filter 1: the finding image takes filter 2 alone there"), 0)
+            << run.output;
+        const std::string rphm = p + "^1r.phm", gphm = p + "^1g.phm";
+        ASSERT_TRUE(dir.exists(rphm)) << run.output;
+        ASSERT_TRUE(dir.exists(gphm)) << run.output;
+        // r's columns where g has no data: g's shifted by 5.
+        const double a = c.first + 5 + 6, b = std::min(c.last + 5, 600) - 6;
+        const std::vector<Place> r = photometry(dir, rphm);
+        int of = 0;
+        EXPECT_GE(found(r, bright(m, 2), a, b, of), 0.9) << of << " of r's bright stars where g has no data";
+        ASSERT_GE(of, 5);
+        EXPECT_GE(found(r, bright(m, 2), 10, c.first - 10, of), 0.9) << of << " bright stars where both have data";
+        // Both files hold every object of the list under its number; g
+        // measures none where it has no data.
+        const std::vector<Place> pos = positions(dir, p + "^1.pos");
+        for (const std::string& phm : {gphm, rphm}) {
+            std::ifstream in(dir.file(phm));
+            xov::PhmLoaded all;
+            xov::readrad2(in, all, 100000, 0);
+            EXPECT_EQ(all.nob, static_cast<int>(pos.size())) << phm;
+        }
+        EXPECT_EQ(in_columns(photometry(dir, gphm), c.first + 3, c.last - 3), 0) << "g measured where it has no data";
+        // No false objects there: about as many as the same field without
+        // g's empty part lists there.
+        xovtest::Mosaic whole = m;
+        whole.pointing = c.whole;
+        whole.blanks.clear();
+        ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), whole), 0);
+        const XovRun w = pipe(c.whole, "1 2");
+        ASSERT_TRUE(dir.exists(c.whole + "^1.pos")) << w.output;
+        const int there = in_columns(positions(dir, c.whole + "^1.pos"), c.first + 3, c.last - 3);
+        EXPECT_LE(in_columns(pos, c.first + 3, c.last - 3), 1.25 * there + 10) << there << " objects there without g's empty part";
+        const std::string mask = p + "g_1mk.fits.gz";
+        ASSERT_TRUE(appears(dir, mask)) << run.output;
+        EXPECT_GE(masked_share(dir.file(mask), c.first + 1, std::min(c.last, 600) - 1), 0.95)
+            << "of g's empty pixels marked bad";
+    }
+}
+
+}  // namespace

@@ -277,19 +277,26 @@ TEST(PipelineInputs, SecondFilterMissingOrDead) {
 }
 
 // The saturated stars of the pointing with blank bands: the one star it
-// has.  The bands lie at the same pixels of both chips: the objects listed
-// stand outside them; the centroids the photometry measures may lean into
-// a band's edge, never into its middle.
+// has.  The bands lie at the same pixels of both chips, so at places of
+// the sky r's shift apart: the objects listed stand where at least one
+// filter has data (outside a band of g's, or outside the same band of r's
+// seen from g); the centroids each filter measures may lean into its own
+// band's edge, never into its middle.
 void expect_nothing_in_bands(const TempDir& dir) {
     const std::vector<Star> sat = catalogue(dir, "P2^1gsat.pos");
     ASSERT_EQ(sat.size(), 1u);
     EXPECT_NEAR(sat[0].x, 288.0, 2.0);
     EXPECT_NEAR(sat[0].y, 158.0, 2.0);
-    for (const char* f : {"P2^1.pos", "P2^1g.phm", "P2^1r.phm"}) {
-        const double edge = std::string(f).ends_with(".pos") ? 0.0 : 2.0;
+    const auto in_rows = [](double y, double d, double edge) { return y + d >= kRow1 + edge && y + d <= kRow2 - edge; };
+    const auto in_cols = [](double x, double d, double edge) { return x + d >= kCol1 + edge && x + d <= kCol2 - edge; };
+    for (const Star& s : catalogue(dir, "P2^1.pos")) {
+        EXPECT_FALSE(in_rows(s.y, 0, 0) && in_rows(s.y, kRdy, 0)) << "P2^1.pos " << s.x << " " << s.y;
+        EXPECT_FALSE(in_cols(s.x, 0, 0) && in_cols(s.x, kRdx, 0)) << "P2^1.pos " << s.x << " " << s.y;
+    }
+    for (const char* f : {"P2^1g.phm", "P2^1r.phm"}) {
         for (const Star& s : catalogue(dir, f)) {
-            EXPECT_FALSE(s.y >= kRow1 + edge && s.y <= kRow2 - edge) << f << " " << s.x << " " << s.y;
-            EXPECT_FALSE(s.x >= kCol1 + edge && s.x <= kCol2 - edge) << f << " " << s.x << " " << s.y;
+            EXPECT_FALSE(in_rows(s.y, 0, 2)) << f << " " << s.x << " " << s.y;
+            EXPECT_FALSE(in_cols(s.x, 0, 2)) << f << " " << s.x << " " << s.y;
         }
     }
 }
