@@ -107,6 +107,10 @@ struct matchinfo_t {
     Mat1<float, kMaxFilters, kMaxMatchChips> pmxshift, pmyshift;  // found by matching; 999 empty chip
     Mat1<float, kMaxFilters, kMaxMatchChips> pmdeltath;           // rotation, radians; 999 empty chip
     Mat1<int, kMaxFilters, kMaxMatchChips> imatch;                // 1 good, 0 check, -1 failed, -2 empty
+    // Whether the world coordinates may place the chip where its match
+    // failed: the match had too few stars to tell, or its stars stand
+    // where the world coordinates put them.
+    Mat1<int, kMaxFilters, kMaxMatchChips> wcsok;
     // The filter that stands in as chip c's position reference when the
     // reference filter's chip holds nothing (0: the reference filter
     // itself); the shifts of that chip are taken against it.

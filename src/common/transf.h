@@ -16,6 +16,8 @@ struct transf_t {
     float aadelxy = 0.0f;  // constant term of the J correction (equal to dymean)
     float bbdelxy = 0.0f;  // J correction per unit of J (always 0)
     int istretch = 0;      // stretch switch (always 0)
+    int nstars = 0;        // reference stars the shift and rotation rest on
+    int nref = 0;          // reference stars looked for (not saturated in the frame)
 };
 extern transf_t transf;
 

@@ -12,6 +12,7 @@ struct transfmetrix_t {
     double sinxn = 0.0;     // sine coefficient
     double cosxn = 1.0;     // cosine coefficient
     int ixncompute = 0;     // 0 none yet, 1 by the rotation search, 2 by the search with scale
+    int nfit = 0;           // objects the transform rests on (each of the second list once)
 };
 extern transfmetrix_t transfmetrix;
 

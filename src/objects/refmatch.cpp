@@ -288,6 +288,7 @@ int measure_transform(int n, const std::vector<Star>& st, const MatchReport& dev
                  fmt::I(static_cast<int>(dxs.size()), 5));
     }
     const int nused = static_cast<int>(dxs.size());
+    transf.nstars = nused;
     float sx = kFailed, sy = kFailed;
     int rx = 0, ry = 0;
     transf.dxmean = transf.dymean = kFailed;
@@ -427,6 +428,7 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
         }
     }
     const int ncount = n - nsat;
+    transf.nref = ncount;
     if (nsat > 0)
         dev.line("  " + fmt::I(nsat, 3) + " of " + fmt::I(n, 3) + " ref objs saturated in this frame, not counted");
     if (ncount > 0) {

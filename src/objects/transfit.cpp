@@ -515,6 +515,7 @@ bool search(int nobj1, std::span<const int> objx1, std::span<const int> objy1, i
         no_transform("the matched objects fit no single transform");
         return false;
     }
+    transfmetrix.nfit = objects;
     return true;
 }
 
@@ -717,7 +718,7 @@ bool tposdri(int nfr, const Pics& p) {
     return true;
 }
 
-bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p) {
+bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p, int minfit) {
     outln(" -- reading in reference filter image: " + std::string(refilname));
     int ir = 0;
     rdkfits(2, refilname, 0, p, ir, 0);
@@ -737,7 +738,11 @@ bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, 
     if (hold_to_seconds(a, b, p)) ftrans1(nfr, 2, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
     int js = 0;
     rpof(nfr, posfname, js, kRpofPos, p);
-    if (transfmetrix.ixncompute != 1) return true;
+    if (transfmetrix.ixncompute != 1) return false;
+    if (transfmetrix.nfit < minfit) {
+        outln(ff("  +++ transform fitted to", transfmetrix.nfit, "objects: too few to trust, not applied +++"));
+        return false;
+    }
     outln("  -- applying transform to posf of frame 1 ");
     transfpos1(objcat.nob(nfr), list_i(nfr), list_j(nfr));
     return true;

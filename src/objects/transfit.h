@@ -56,7 +56,9 @@ bool tposdri(int nfr, const Pics& p);
 // The pipeline's registration: the reference filter's picture refilname
 // read into frame 2, both frames searched quickly, the transform from
 // frame 2's objects onto frame 1's found, and the reference filter's
-// position file posfname read into list 1 and carried onto frame 1.
-bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p);
+// position file posfname read into list 1 and carried onto frame 1 by a
+// transform that rests on at least minfit objects.  True when it was
+// carried; false leaves the list as the file holds it.
+bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p, int minfit = 0);
 
 }  // namespace xov

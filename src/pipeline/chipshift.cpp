@@ -21,6 +21,7 @@
 #include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
 #include "pipeline/maskframe.h"
+#include "pipeline/matchplace.h"
 
 namespace xov {
 
@@ -46,6 +47,7 @@ std::string chipname(std::string_view filestr, const PipeLine& words, int i, con
 }
 
 void mark_empty(int i, int jj) {
+    matchinfo.wcsok(i, jj) = 0;
     matchinfo.xchshift(i, jj) = 0.0f;
     matchinfo.ychshift(i, jj) = 0.0f;
     matchinfo.imatch(i, jj) = kOutcomeEmpty;
@@ -94,9 +96,9 @@ void find_reference(const Pics& p) {
 // Matches the reference stars on frame 1 from the start shift iinitpipe,
 // jinitpipe and stores the outcome, shifts and rotation of filter i.
 void match_chip(int i, int jj, const Pics& p) {
-    int iret = kMatchFailed;
-    simposmat(1, xovarm.iir, iret, 1, 1, p);
+    const int iret = pipe_match(1, jj, i, p);
     matchinfo.imatch(i, jj) = iret;
+    matchinfo.wcsok(i, jj) = wcs_may_place() ? 1 : 0;
     matchinfo.pmxshift(i, jj) = transf.dxmean;
     matchinfo.pmyshift(i, jj) = transf.dymean;
     matchinfo.pmdeltath(i, jj) = transf.deltath;
@@ -218,6 +220,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
                     matchinfo.imatch(i, jj) = 0;
                 }
                 smspars(i, name);
+                keep_reference_wcs(1);
                 getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
                 find_reference(p);
                 refstars = true;
@@ -285,6 +288,8 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
                 int flag = 0;
                 // Without the reference chip's stars the chip keeps its marks.
                 if (!read_chip(ref, p) || chzeros(1, p, flag) == kChipEmpty) break;
+                chkwcshead(1, words.word(filestr, nref), cext);
+                keep_reference_wcs(1);
                 prepare_chip(p);
                 find_reference(p);
                 prepared = true;
@@ -296,6 +301,7 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
                 mark_empty(i, jj);
                 continue;
             }
+            chkwcshead(1, words.word(filestr, i), cext);
             const bool first = jj <= nsplit;
             pipeparm.iinitpipe = nint(static_cast<double>(first ? av.avxshif1(i) : av.avxshif2(i)));
             pipeparm.jinitpipe = nint(static_cast<double>(first ? av.avyshif1(i) : av.avyshif2(i)));

@@ -38,6 +38,7 @@
 #include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
 #include "pipeline/maskframe.h"
+#include "pipeline/matchplace.h"
 #include "pipeline/outnames.h"
 #include "pipeline/satpix.h"
 
@@ -106,7 +107,10 @@ void keep_satstars() {
 
 // The transform of the second finding filter's chip (frame 2) from frame
 // 1 into `transf`: the shift and rotation the shift step stored, or a
-// match of the reference stars.
+// match of the reference stars (one on too few stars refused).  A failed
+// match leaves kFailedMatch: the finding then takes the first filter alone
+// (world coordinates off by tens of pixels, which fail a match, would
+// double every star of the sum).
 void second_shift(int nfil2, int nch, const Pics& p) {
     if (matchinfo.ichipsh != 2 && matchinfo.ichipsh != 3) {
         transf.dxmean = matchinfo.pmxshift(nfil2, nch);
@@ -122,8 +126,7 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     pipeparm.iinitpipe = is;
     pipeparm.jinitpipe = js;
     outln("  ^^^^ computing shifts between filters 1 & 2");
-    int iret = kMatchFailed;
-    simposmat(kSecond, xovarm.iir, iret, 1, 1, p);
+    pipe_match(kSecond, imagestats.ich_id, nfil2, p);
 }
 
 // The finding mask's marks of the pixels where the working chip held no
@@ -376,6 +379,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     }
     const std::string pname = stagepointing(name1);
     chkwcshead(kImage, name1, chip);
+    keep_reference_wcs(kImage);
     smspars(filinfo.nfilref, chipname);
 
     // One saturation value for every step, also for a chip without

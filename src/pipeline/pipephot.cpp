@@ -28,6 +28,7 @@
 #include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
 #include "pipeline/outnames.h"
+#include "pipeline/matchplace.h"
 #include "pipeline/pfshiftwcs.h"
 
 namespace xov {
@@ -43,19 +44,31 @@ constexpr int kMaxAdulow = 5;         // filters with their own reference-star l
 
 // List 1 moved onto this filter's grid by the match in `transf` with match
 // status st: a shift, the shift with the rotation, or (a failed match) the
-// transform fitted between the "of" list's chip and this one.
-void move_by_match(int st, std::string_view ofname, std::string_view refchip, const Pics& p) {
+// transform fitted between the "of" list's chip and this one where it
+// rests on enough objects, else the world coordinates.  False, with a
+// line, when none of them can place it: the filter is not measured on
+// this chip (measured at the reference's places it would take other
+// stars' light).
+bool move_by_match(int st, std::string_view ofname, std::string_view refchip, int ich, int f, const Pics& p) {
     outln(ff(" -- shifting data: imatch ", st, "  rotation ", transf.deltath * kMatchDegPerRad));
     if (st >= 0) {
         movebymatch(kImage, p);
-    } else {
-        outln(" -- Using fitted shift+rotate transform");
-        // The fit reads the reference chip into frame 2: the mask waits in
-        // frame 4 meanwhile.
-        move(kMask, kKeepMask, p);
-        pfshiftfit(kImage, ofname, refchip, p);
-        move(kKeepMask, kMask, p);
+        return true;
     }
+    outln(" -- Using fitted shift+rotate transform");
+    // The fit reads the reference chip into frame 2: the mask waits in
+    // frame 4 meanwhile.
+    move(kMask, kKeepMask, p);
+    const bool fitted = pfshiftfit(kImage, ofname, refchip, p, kMinMatchStars);
+    move(kKeepMask, kMask, p);
+    if (fitted) return true;
+    if (matchinfo.wcsok(f, std::clamp(pipeparm.jchip, 1, kMaxMatchChips)) == 1 && wcs_transf(kImage)) {
+        say_wcs_placed(ich, f);
+        movebymatch(kImage, p);
+        return true;
+    }
+    outln("  *** chip " + fmt::ffint(ich) + " filter " + fmt::ffint(f) + " could not be matched, nor placed by its world coordinates: not measured");
+    return false;
 }
 
 // Shifts found as needed: the reference filter's quick reference stars,
@@ -87,8 +100,7 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     pipeparm.jinitpipe = js;
     matchinfo.xchshift(f, nch) = static_cast<float>(is);
     matchinfo.ychshift(f, nch) = static_cast<float>(js);
-    int iret = kMatchFailed;
-    simposmat(kImage, xovarm.iir, iret, 1, 1, p);
+    const int iret = pipe_match(kImage, ich, f, p);
     matchinfo.imatch(f, nch) = iret;
     matchinfo.pmxshift(f, nch) = transf.dxmean;
     matchinfo.pmyshift(f, nch) = transf.dymean;
@@ -172,6 +184,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             continue;
         }
         chkwcshead(kImage, image, chip);
+        if (f == nref) keep_reference_wcs(kImage);
         smspars(f, chipname);
         const std::string pname = stagepointing(image);
 
@@ -224,8 +237,8 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             readstagelist(kImage, ofname, p);
             if (ichipsh == 2) {
                 pfshiftwcs(kImage, p);
-            } else {
-                move_by_match(matchinfo.imatch(f, nch), ofname, refchip, p);
+            } else if (!move_by_match(matchinfo.imatch(f, nch), ofname, refchip, ich, f, p)) {
+                continue;
             }
         }
 

@@ -18,7 +18,9 @@
 #include "pipeline/chipchecks.h"
 #include "pipeline/chipstage.h"
 #include "pipeline/ctrlfile.h"
+#include "pipeline/headwcs.h"
 #include "pipeline/imageline.h"
+#include "pipeline/matchplace.h"
 #include "pipeline/outnames.h"
 #include "pipeline/pipephot.h"
 
@@ -121,15 +123,16 @@ void photbadchips(int jc1, int jc2, std::string_view filestr, std::string_view m
         if (f == filinfo.nfilref) continue;
         outln(" filter " + I(f, 2) + " av x/y shifts " + F(av.avx(f), 7, 2) + F(av.avy(f), 7, 2) + " N =" +
               I(av.nav(f), 3));
-        if (av.nav(f) == 0) outln(" **** no data for computing average shifts, aborting re-photometry");
+        if (av.nav(f) == 0) outln(" **** no data for computing average shifts: the repair starts from the world coordinates");
     }
     if (ifix == 0) {
         outln("   --  no bad WCS shift; photometry done!");
         return;
     }
     for (int f = 1; f <= nf; ++f) {
-        // Without a well-matched chip there is no start for the match.
-        if (f == filinfo.nfilref || av.nav(f) == 0) continue;
+        // Without a well-matched chip there is no start for the match: the
+        // repair places the filter by its world coordinates.
+        if (f == filinfo.nfilref) continue;
         for (int m = jc1; m <= jc2; ++m) {
             if (matchinfo.imatch(f, m) > -1 || matchinfo.chipref(m) > 0) continue;
             pipeparm.jchip = m;
@@ -163,6 +166,8 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     if (!ready_chip(r, filestr, maskstr, nmask, iw, mw, chip, "  #### reading image: ", "  ^^^^ reading mask: ",
                     " #### created mask from image", p))
         return;
+    chkwcshead(1, stageimage(filestr, iw, r), chip);
+    keep_reference_wcs(1);
     mkoutname(pname, 1, chip, "ss");
     const std::string ssname(trimr(pipeparm.poutname));
     outln(" ^^^ qfnd for primary filter");
@@ -180,12 +185,29 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     if (!ready_chip(nfil, filestr, maskstr, nmask, iw, mw, chip, "  ### reading image: ", "  ###  reading mask: ",
                     " ###  created mask from image", p))
         return;
+    chkwcshead(1, stageimage(filestr, iw, nfil), chip);
     outln(ff(" ### pos matching for filter", nfil));
-    pipeparm.iinitpipe = nint(static_cast<double>(av.avx(nfil)));
-    pipeparm.jinitpipe = nint(static_cast<double>(av.avy(nfil)));
-    outln("  ### shifts estimated from average: " + I(pipeparm.iinitpipe, 5) + I(pipeparm.jinitpipe, 5));
-    int iret = kMatchFailed;
-    simposmat(1, xovarm.iir, iret, 1, 1, p);
+    if (av.nav(nfil) > 0) {
+        pipeparm.iinitpipe = nint(static_cast<double>(av.avx(nfil)));
+        pipeparm.jinitpipe = nint(static_cast<double>(av.avy(nfil)));
+        outln("  ### shifts estimated from average: " + I(pipeparm.iinitpipe, 5) + I(pipeparm.jinitpipe, 5));
+    } else {
+        // No chip of the filter was matched: the start is the world
+        // coordinates', as for the first match.
+        int is = 0, js = 0;
+        wcsshift(1, filinfo.nfilref, is, js, 2);
+        pipeparm.iinitpipe = is;
+        pipeparm.jinitpipe = js;
+        outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
+    }
+    int iret = pipe_match(1, ich, nfil, p);
+    // No match to trust: the world coordinates place the filter where the
+    // chip has them and the match does not speak against them (its status
+    // then "check").
+    if (iret < 0 && wcs_may_place() && wcs_transf(1)) {
+        say_wcs_placed(ich, nfil);
+        iret = kMatchCheck;
+    }
     matchinfo.imatch(nfil, ich) = iret;
     if (iret < 0) {
         outln("   ***** STILL matching problem for Chip " + I(ich, 2) + " filter " + I(nfil, 2) + " give up!!");

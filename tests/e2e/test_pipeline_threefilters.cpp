@@ -154,7 +154,7 @@ TEST(PipelineThreeFilters, UnmeasuredChipsNamed) {
         {"three chips, every chip off",
          3,
          {{3, 1, 40.0, -35.0}, {3, 2, 40.0, -35.0}, {3, 3, 40.0, -35.0}},
-         {" **** no data for computing average shifts, aborting re-photometry",
+         {" **** no data for computing average shifts: the repair starts from the world coordinates",
           "  **** chip  1 filter  2 not measured: no match with the position reference",
           "  **** chip  2 filter  2 not measured: no match with the position reference",
           "  **** chip  3 filter  2 not measured: no match with the position reference"},
