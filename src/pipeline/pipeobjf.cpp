@@ -410,6 +410,9 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         if (!m.empty()) {
             if (readstagemask(kMask, m, chip, p)) {
                 outln("  ^^^ read in mask for primary image");
+                // The mask file's bad pixels hold no data of this filter:
+                // the finding image takes the second filter there.
+                keep_masked(p, kMask);
                 // Blank pixels are bad whatever the mask file holds.
                 if (nblank > 0) mask_from(kImage, 1, p);
             } else {

@@ -180,6 +180,14 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * m.gain + m.readnoise * m.readnoise) / m.gain;
     }
     for (double& p : v) p += m.offset;
+    for (const BadArea& b : m.bad_areas) {
+        if (b.chip != c) continue;
+        for (int j = std::max(b.j1, 1); j <= std::min(b.j2, m.nj); ++j)
+            for (int i = std::max(b.i1, 1); i <= std::min(b.i2, ni); ++i) {
+                double& p = v[static_cast<std::size_t>(j - 1) * ni + (i - 1)];
+                p = p * b.scale + b.add;
+            }
+    }
     const double top = std::min(m.saturate, 65535.0);
     if (m.well_bleed) bleed_columns(v, ni, m.nj, top);
     for (double& p : v) p = m.real_pixels ? std::min(p, top) : std::clamp(p, 0.0, top);

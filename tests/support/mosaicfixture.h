@@ -76,6 +76,15 @@ struct BlankBand {
     int filter = 0;  // the filter whose chip has the band; 0: every filter
 };
 
+// A detector's bad pixels: columns i1 to i2, rows j1 to j2 of a chip, in
+// every filter (the same detector), whose values are scaled by `scale`
+// and raised by `add` (a hot column adds, a cold one scales down).
+struct BadArea {
+    int chip = 1;
+    int i1 = 1, i2 = 1, j1 = 1, j2 = 1;
+    double scale = 1.0, add = 0.0;
+};
+
 struct Mosaic {
     std::string pointing = "D3";
     std::vector<MosaicFilter> filters{MosaicFilter{}};
@@ -119,6 +128,7 @@ struct Mosaic {
     // blank bands are NaN there (0 in 16-bit chips).
     bool real_pixels = false;
     std::vector<BlankBand> blanks;
+    std::vector<BadArea> bad_areas;
 
     // World coordinates of chip c (1-based) of filter f (1-based).
     ChipWcs wcs(int f, int c) const;
