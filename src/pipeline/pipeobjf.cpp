@@ -1,6 +1,7 @@
 #include "pipeline/pipeobjf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,6 +335,36 @@ void leave_out_trails(float sat, const Pics& p) {
     outln("  +++ " + fmt::ffint(static_cast<int>(gone.size())) + " objects on bleeding trails left out +++");
 }
 
+// The chip's statistics, whose noise sets the final search's threshold,
+// are the first filter's; on the average of two filters the threshold
+// stands where it stands on the average of two equal exposures (whose
+// noise is that of one over the square root of two): the noise is scaled
+// for the time of the search by the average's own noise over that, from
+// the skies "wtav" measured.  Equal noises leave it as it is; a second
+// filter of less noise (a higher gain) lowers it, one of more raises it,
+// so that the search lists the same objects whatever either filter's gain.
+class AverageNoise {
+public:
+    AverageNoise(bool averaged, int ich) : ich_(ich) {
+        const PairSkies& k = last_pair_skies;
+        if (!averaged || ich < 1 || ich > kMaxChips || imagestats.imstatspar(ich) != 1 || !(k.s1 > 0.0f) || !(k.s2 > 0.0f)) return;
+        saved_ = imagestats.ch_rms(ich);
+        const float factor = std::sqrt((k.s1 * k.s1 + k.s2 * k.s2) / (2.0f * k.s1 * k.s1));
+        imagestats.ch_rms(ich) = saved_ * factor;
+        active_ = true;
+    }
+    ~AverageNoise() {
+        if (active_) imagestats.ch_rms(ich_) = saved_;
+    }
+    AverageNoise(const AverageNoise&) = delete;
+    AverageNoise& operator=(const AverageNoise&) = delete;
+
+private:
+    int ich_;
+    float saved_ = 0.0f;
+    bool active_ = false;
+};
+
 // The smoothing before the final search, with a usable window.
 void smooth_image(const Pics& p) {
     const bool taper = pipeparm.ismtypepipe == 1;
@@ -478,6 +509,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     outln("        " + std::string(trimr(pipeparm.poutcomm)));
     xovarm.adusat = saturate - 500.0f;
     {
+        const AverageNoise noise(second, ich);
         int nfr = kImage;
         finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindRingMasked, p);
     }

@@ -433,8 +433,9 @@ void mask_shares(const xovtest::FitsRead& mk, int i, double& column, double& ban
 
 // The multi-extension mask given by its name, plain and tile-compressed:
 // chip n takes extension n, so that chip 2's catalogues hold nothing in
-// the rows its mask excludes and its written mask carries its own band,
-// not chip 1's column.
+// the rows its mask excludes (the list nothing where neither filter has
+// data: the band's rows in g and, r's shift away, in r) and its written
+// mask carries its own band, not chip 1's column.
 TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
     for (const bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "tile-compressed mask" : "plain mask");
@@ -458,8 +459,10 @@ TEST(PipelineInputs, MultiExtensionMaskGivenByName) {
         for (const auto& c : cats) {
             const std::vector<Star> cat = catalogue(dir, c.file);
             EXPECT_GE(found(cat, c.dx, c.dy, outside), 16) << c.file;
+            const bool list = std::string(c.file).ends_with(".pos");
+            const auto in_band = [](double y) { return y >= kMaskRow1 + 2 && y <= kMaskRow2 - 2; };
             for (const Star& s : cat)
-                EXPECT_FALSE(s.y >= kMaskRow1 + 2 && s.y <= kMaskRow2 - 2) << c.file << " " << s.x << " " << s.y;
+                EXPECT_FALSE(in_band(s.y) && (!list || in_band(s.y + kRdy))) << c.file << " " << s.x << " " << s.y;
         }
         ASSERT_TRUE(appears(dir, "P2g_2mk.fits.gz"));
         const xovtest::FitsRead mk = read_when_packed(dir, "P2g_2mk.fits");

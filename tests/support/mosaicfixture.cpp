@@ -61,7 +61,7 @@ std::vector<std::string> exposure_cards(const Mosaic& m, const MosaicFilter& f) 
             "RA = " + text(m.ra_text),
             "DEC = " + text(m.dec_text),
             "EXPTIME = " + num(f.exptime),
-            "GAIN = " + num(m.gain),
+            "GAIN = " + num(f.gain > 0.0 ? f.gain : m.gain),
             "RDNOISE = " + num(m.readnoise),
             "PIXSCALE = " + num(m.scale),
             "PHOT_C = " + num(f.zeropt),
@@ -176,8 +176,9 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         add_star(v, ni, m.nj, x, y, s.flux * share, m.sigma);
     }
     if (m.noise) {
+        const double fg = m.filters.at(static_cast<std::size_t>(f - 1)).gain, gain = fg > 0.0 ? fg : m.gain;
         std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));
-        for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * m.gain + m.readnoise * m.readnoise) / m.gain;
+        for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * gain + m.readnoise * m.readnoise) / gain;
     }
     for (double& p : v) p += m.offset;
     for (const BadArea& b : m.bad_areas) {

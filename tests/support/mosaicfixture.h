@@ -53,6 +53,7 @@ struct MosaicFilter {
     double zeropt = 26.5;    // PHOT_C
     double airmterm = 0.15;  // PHOT_K
     double colterm = 0.02;   // PHOT_X
+    double gain = 0.0;       // this filter's gain, e-/ADU (0: the mosaic's)
     // The headers' world coordinates leave the turn out, as when each
     // chip's were fitted by a shift alone: the CD matrix is that of the
     // unturned grid (rot 0) and the reference pixel is moved so that they
