@@ -74,7 +74,7 @@ std::vector<Entry> measured(const TempDir& dir, const std::string& name) {
 // within its noise (after the file's zero point, the median offset), and
 // no measured entry stands away from every star.
 void judge(const TempDir& dir, const xovtest::Mosaic& m, int f, int c, const XovRun& run) {
-    const std::string name = m.pointing + "^" + std::to_string(c) + (f == 1 ? "g" : "r") + ".phm";
+    const std::string name = m.pointing + "^" + std::to_string(c) + m.filters[static_cast<std::size_t>(f - 1)].name + ".phm";
     SCOPED_TRACE(name);
     ASSERT_TRUE(dir.exists(name)) << run.output;
     const std::vector<Entry> cat = measured(dir, name);
@@ -130,22 +130,32 @@ TEST(PipelineSparse, FewStarsPlacedByWorldCoordinates) {
         double lo, hi;       // the stars' counts
         std::string script;  // the run
         bool placed;         // some chip's match is refused: a line says so
+        int filters = 2;     // 3: i added by "pipa"
     };
     const std::vector<Case> cases = {
         {"8 stars a chip, pipe", "S1", 8, 5e3, 1e5, "pipe 0\nS1_g S1_r\nauto\n1 2\n", false},
         {"5 stars a chip, pipe", "S2", 5, 2e3, 3e4, "pipe 0\nS2_g S2_r\nauto\n1 2\n", true},
         {"8 stars a chip, pipe finding in g alone", "S3", 8, 5e3, 1e5, "pipe 0\nS3_g S3_r\nauto\n1 0\n", false},
         {"8 stars a chip, shifts found as needed", "S4", 8, 5e3, 1e5, "pset ichipsh 3\npipe 0\nS4_g S4_r\nauto\n1 2\n", true},
+        {"5 stars a chip, pipe, then i added by pipa", "S5", 5, 2e3, 3e4,
+         "pipe 0\nS5_g S5_r\nauto\n1 2\npipa 0\nS5_g S5_r\nS5_i\n2 1 3\n2 1 2\nauto\n", true, 3},
     };
     TempDir dir;
     PipeRun pr(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const xovtest::Mosaic m = sparse(c.pointing, c.stars, 901u, c.lo, c.hi);
+        xovtest::Mosaic m = sparse(c.pointing, c.stars, 901u, c.lo, c.hi);
+        if (c.filters == 3) {
+            xovtest::MosaicFilter i;
+            i.name = "i";
+            i.dx = -5.0;
+            i.dy = 4.0;
+            m.filters.push_back(i);
+        }
         ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
         const XovRun run = pr.run(c.script + "stop\n");
         for (int ch = 1; ch <= kChips; ++ch)
-            for (int f = 1; f <= 2; ++f) judge(dir, m, f, ch, run);
+            for (int f = 1; f <= c.filters; ++f) judge(dir, m, f, ch, run);
         if (c.placed) {
             EXPECT_GE(xovtest::occurrences(run.lines, "placed by its world coordinates"), 1) << run.output;
         }
