@@ -3,7 +3,9 @@
 // file, so that outside programs can be run on the very frame that the
 // "find" + "xovh" benchmark measures.
 //
-// Usage: xov_crowdframe FILE.fits
+// Usage: xov_crowdframe FILE.fits [TRUTH.txt]
+// With TRUTH.txt, the stars drawn whole are written there too, one a line:
+// x, y (1-based pixel co-ordinates) and flux in ADU.
 #include <fitsio.h>
 
 #include <cstdio>
@@ -14,8 +16,8 @@
 #include "support/crowdframe.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.fits\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE.fits [TRUTH.txt]\n", argv[0]);
         return 2;
     }
     using xovtest::CrowdFrame;
@@ -23,7 +25,19 @@ int main(int argc, char** argv) {
     xov::buffsize.nv = CrowdFrame::kNj;
     xov::buffsize.nbuff = xov::kStoreWords;
     const xov::Pics p = xov::pics(1);
-    xovtest::draw_crowd_frame(p, 1);
+    const xovtest::CrowdFrame drawn = xovtest::draw_crowd_frame(p, 1);
+    if (argc == 3) {
+        std::FILE* t = std::fopen(argv[2], "w");
+        if (t == nullptr) {
+            std::perror(argv[2]);
+            return 1;
+        }
+        for (const xovtest::Star& st : drawn.truth) std::fprintf(t, "%.4f %.4f %.3f\n", st.x, st.y, st.flux);
+        if (std::fclose(t) != 0) {
+            std::perror(argv[2]);
+            return 1;
+        }
+    }
     std::vector<int> row(CrowdFrame::kNi);
     fitsfile* f = nullptr;
     int status = 0;

@@ -21,7 +21,12 @@
 # folder.
 #
 # Printed: the median time of each, and the ratios of xov's median to each
-# Source Extractor median and the medians of their ratios round by round.
+# Source Extractor median and the medians of their ratios round by round;
+# then each catalogue against the frame's truth: the share of the stars
+# drawn that it lists within 1.5 px (all of them, and those of S/N 10 or
+# more), and the median and mean distance of its positions from the true
+# ones over the stars both programs found (xov's re-centred positions from
+# the .phm file, Source Extractor's X_IMAGE/Y_IMAGE and XWIN/YWIN).
 # The runs go in turn (Source Extractor aperture, full, xov; the order
 # rotating), so that all see the same machine load.  This is a benchmark to
 # read, not a test: it never fails on a slow ratio.
@@ -41,7 +46,7 @@ share=/usr/share/source-extractor
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$frame" "$work/crowd.fits"
+"$frame" "$work/crowd.fits" "$work/truth.txt"
 
 mkdir "$work/xov" "$work/sex"
 ln -s "$work/crowd.fits" "$work/xov/crowd.fits"
@@ -55,7 +60,7 @@ printf '%s\n' NUMBER X_IMAGE Y_IMAGE XWIN_IMAGE YWIN_IMAGE FLUX_APER FLUXERR_APE
     FLUX_AUTO MAG_AUTO FLUX_RADIUS BACKGROUND FLUX_MAX CLASS_STAR FLAGS >"$work/sex/full.param"
 
 python3 - "$rounds" "$cpu" "$work" "$xov" "$sex" "$share" <<'PY'
-import statistics, subprocess, sys, time
+import math, statistics, subprocess, sys, time
 
 rounds, cpu, work, xov, sex, share = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
 pin = ["taskset", "-c", cpu]
@@ -100,4 +105,59 @@ print(f"xov find + xovh, median:                {med['xov']:.1f} ms  ({nxov} obj
 for form in ("aperture", "full"):
     per = statistics.median(x / s for x, s in zip(times["xov"], times[form]))
     print(f"xov / SE {form:8s}: ratio of medians {med['xov'] / med[form]:.2f}, median of per-round ratios {per:.2f}")
+
+# Against the truth.  A star's S/N within the PSF's noise area (sky 1000,
+# read noise 5, gain 1, sigma 3.5 / 2.3548 px), as the frame's tests take it.
+truth = []
+with open(f"{work}/truth.txt") as f:
+    for line in f:
+        x, y, flux = map(float, line.split())
+        s = 3.5 / 2.3548200450309493
+        truth.append((x, y, flux / math.sqrt(flux + 4.0 * math.pi * s * s * (1000.0 + 25.0))))
+def xov_positions():
+    out = []
+    with open(f"{work}/xov/bench.phm") as f:
+        for line in f:
+            w = line.split()
+            if len(w) > 3 and w[0].isdigit() and "." in w[1] and "." in w[2]:
+                out.append((float(w[1]), float(w[2])))
+    return out
+def sex_positions(form, cx, cy):
+    cols, out = {}, []
+    with open(f"{work}/sex/{form}.cat") as f:
+        for line in f:
+            w = line.split()
+            if line.startswith("#"):
+                cols[w[2]] = int(w[1]) - 1
+            else:
+                out.append((float(w[cols[cx]]), float(w[cols[cy]])))
+    return out
+def nearest(cat):
+    # Per truth star, the distance to the nearest catalogue entry (None
+    # beyond 1.5 px), through a grid of 4 px cells.
+    grid = {}
+    for (x, y) in cat:
+        grid.setdefault((int(x // 4), int(y // 4)), []).append((x, y))
+    res = []
+    for (tx, ty, _) in truth:
+        best = None
+        for gx in range(int(tx // 4) - 1, int(tx // 4) + 2):
+            for gy in range(int(ty // 4) - 1, int(ty // 4) + 2):
+                for (x, y) in grid.get((gx, gy), []):
+                    d = math.hypot(x - tx, y - ty)
+                    if d <= 1.5 and (best is None or d < best):
+                        best = d
+        res.append(best)
+    return res
+cats = {"xov": nearest(xov_positions()), "SE aperture (X_IMAGE)": nearest(sex_positions("aperture", "X_IMAGE", "Y_IMAGE")),
+        "SE full (XWIN_IMAGE)": nearest(sex_positions("full", "XWIN_IMAGE", "YWIN_IMAGE"))}
+both = [k for k in range(len(truth)) if all(c[k] is not None for c in cats.values())]
+bright = [k for k in range(len(truth)) if truth[k][2] >= 10.0]
+print(f"truth: {len(truth)} stars drawn whole, {len(bright)} of S/N >= 10; {len(both)} found by all")
+for name, c in cats.items():
+    found = sum(1 for d in c if d is not None)
+    fb = sum(1 for k in bright if c[k] is not None)
+    ds = [c[k] for k in both]
+    print(f"{name:22s}: found {100.0 * found / len(truth):5.1f} % (S/N >= 10: {100.0 * fb / len(bright):5.1f} %), "
+          f"distance over common stars median {statistics.median(ds):.3f} px, mean {statistics.fmean(ds):.3f} px")
 PY

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,21 @@ inline bool in_nodata_range(std::int32_t v) { return v >= kNoDataLow && v <= kNo
 // Whether v holds no data by its value: blank, or inside the pipeline from
 // -2 to 2.
 inline bool nodata_value(std::int32_t v) { return is_blank(v) || (pipeparm.itqspipe == 1 && in_nodata_range(v)); }
+
+// Whether any of the n values at v holds no data by its value: one pass
+// without branches, counting, which the compiler runs on several values
+// at a time.
+inline bool any_nodata(const std::int32_t* v, std::size_t n) {
+    const int pipe = pipeparm.itqspipe == 1 ? 1 : 0;
+    constexpr std::uint32_t kSpan = static_cast<std::uint32_t>(kNoDataHigh - kNoDataLow);
+    int count = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        // From -2 to 2: v + 2 from 0 to 4, in unsigned arithmetic.
+        const std::uint32_t shifted = static_cast<std::uint32_t>(v[k]) - static_cast<std::uint32_t>(kNoDataLow);
+        count += static_cast<int>(v[k] == kBlankPixel) | (pipe & static_cast<int>(shifted <= kSpan));
+    }
+    return count != 0;
+}
 
 // The n values at v with those that hold no data taken out (the others
 // close up in their order); returns how many are left.

@@ -496,8 +496,24 @@ void column_sums(const SearchPicture& s, int j, RowScratch& w) {
     w.row = j;
 }
 
-// The hits of row j, in column order.
-void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Threshold& th, int ipar, int iadu, RowScratch& w,
+// For every row j of the picture searched (from 1; [0] unused), whether
+// rows j - 3 .. j + 3 hold a pixel without data in the picture's columns:
+// only there can a candidate's 7 x 7 box hold one.
+std::vector<unsigned char> boxes_with_gaps(const SearchPicture& s) {
+    const int nj = std::max(s.nj, 0);
+    const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
+    std::vector<unsigned char> row(static_cast<std::size_t>(nj) + 1, 0), box(row.size(), 0);
+    parallel_for(nj, 64, [&](int k, int) {
+        row[static_cast<std::size_t>(k) + 1] = any_nodata(s.v.data() + static_cast<std::size_t>(k) * nu, ni) ? 1 : 0;
+    });
+    for (int j = 1; j <= nj; ++j)
+        for (int y = std::max(j - 3, 1); y <= std::min(j + 3, nj); ++y) box[static_cast<std::size_t>(j)] |= row[static_cast<std::size_t>(y)];
+    return box;
+}
+
+// The hits of row j, in column order.  gaps: whether rows j - 3 .. j + 3
+// hold a pixel without data.
+void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, const Threshold& th, int ipar, int iadu, RowScratch& w,
               std::vector<Hit>& hits) {
     hits.clear();
     if (w.slot.size() < static_cast<std::size_t>(std::max(s.ni, 0)) + 1) w.slot.resize(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
@@ -538,7 +554,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, const Thres
         float b = 0.0f, sout = 0.0f;
         // A box that holds a blank pixel: the levels of its pixels with
         // data, and no candidate whose core touches a blank one.
-        if (!box_has_blank(s, i, j))
+        if (!gaps || !box_has_blank(s, i, j))
             core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
         else if (!core_levels_data(s, i, j, b, sout))
             continue;
@@ -585,8 +601,11 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const
     const int j1 = 4, nrows = std::max(s.nj - 3 - j1 + 1, 0);
     std::vector<std::vector<Hit>> rows(static_cast<std::size_t>(nrows));
     std::vector<RowScratch> scratch(static_cast<std::size_t>(worker_count()));
+    const std::vector<unsigned char> gaps = boxes_with_gaps(s);
     parallel_for(nrows, 16, [&](int k, int w) {
-        row_hits(p, nfr, s, j1 + k, th, ipar, iadu, scratch[static_cast<std::size_t>(w)], rows[static_cast<std::size_t>(k)]);
+        const int j = j1 + k;
+        row_hits(p, nfr, s, j, gaps[static_cast<std::size_t>(j)] != 0, th, ipar, iadu, scratch[static_cast<std::size_t>(w)],
+                 rows[static_cast<std::size_t>(k)]);
     });
     for (const std::vector<Hit>& hits : rows) {
         for (const Hit& h : hits) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -362,7 +363,12 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         }
         s.picture_sky = sky;
         s.picture_noise = sig;
-        std::vector<int> fi(static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1), fj(fi.size());
+        // The engines write their positions in order and only those are
+        // read: the lists are not zeroed first (pages never written cost
+        // nothing).
+        const std::size_t room = static_cast<std::size_t>(std::max(objcat.nobmax, 0)) + 1;
+        const std::unique_ptr<int[]> fi_store = std::make_unique_for_overwrite<int[]>(room), fj_store = std::make_unique_for_overwrite<int[]>(room);
+        const std::span<int> fi(fi_store.get(), room), fj(fj_store.get(), room);
         int nob = 0, stoprow = 0;
         const EngineOut out{fi, fj, nob, &stoprow};
         const int maxnob = objcat.nobmax;

@@ -29,7 +29,7 @@ constexpr int kCentreIter = 20;      // iterations allowed
 constexpr int kGather = 10;          // detections of one star lie within this of each other
 constexpr int kAddBox = 3;           // a star placed from elsewhere this close to an object is in the list
 constexpr int kBeside = 2;           // an object this close to a saturated pixel belongs to its star
-constexpr std::size_t kFirstArea = 200'000;  // area pixels held at first
+constexpr std::size_t kFirstArea = 16'384;  // area pixels held at first (grown as needed)
 
 bool list_ok(int nfr) { return !refuse_list(nfr); }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/pipeparm.h"
@@ -952,6 +953,43 @@ TEST_F(Engines, FinobjBackgroundFromTheSidePatches) {
         EXPECT_NEAR(bk, c.bk, c.tol);
         EXPECT_NEAR(std::stod(m[2].str()), 3857.142857 / bk, 0.0001 + 3857.15 * 0.05 / (bk * bk));
     }
+}
+
+TEST_F(Engines, FinobjBoxPixelsWithoutDataAnywhereInTheBoxAreLeftOut) {
+    // The object at (20, 20) on flat patches of 1000 above a box of 800
+    // (background (the lower patch + S) / 2 = 952.38, as in the case above),
+    // with one pixel without data in the box outside the core: at each
+    // corner and edge of the 7 x 7 box (rows 17 and 23, columns 17 and 23
+    // are where the search looks for such pixels only when the box's rows
+    // hold one) and inside it.  The box takes the mean of its other
+    // pixels, 800, in its place: the same line as without it.  A pixel
+    // without data is blank, or inside the pipeline a value from -2 to 2.
+    // Were it summed, S would fall far below 0 and the object be lost.
+    struct Case {
+        int i, j;
+        bool pipeline;
+    };
+    std::vector<Case> cases;
+    for (const bool pipe : {false, true})
+        for (const auto& [i, j] : std::vector<std::pair<int, int>>{{17, 17}, {23, 17}, {17, 23}, {23, 23}, {20, 17}, {20, 23}, {17, 20}, {23, 20}, {18, 22}})
+            cases.push_back({i, j, pipe});
+    const std::string expected = " #   1  I,J:   20   20  pk:  5000  bk,fl:   952.4  3857.1 %    4.0500";
+    auto scene = [] {
+        Scene s(40, 40, 1000);
+        s.box(17, 17, 23, 23, 800);
+        s.box(19, 19, 21, 21, 3000).box(19, 20, 21, 20, 4000).box(20, 19, 20, 21, 4000).set(20, 20, 5000);
+        return s;
+    };
+    // Without the pixel the line stands as the background case gives it.
+    ASSERT_EQ(run(Eng::finobj, scene()).lines, std::vector<std::string>{expected});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.i << ", " << c.j << ")" << (c.pipeline ? " in the pipeline" : " blank"));
+        pipeparm.itqspipe = c.pipeline ? 1 : 0;
+        Scene s = scene();
+        s.set(c.i, c.j, c.pipeline ? 0 : kBlankPixel);
+        EXPECT_EQ(run(Eng::finobj, s).lines, std::vector<std::string>{expected});
+    }
+    pipeparm.itqspipe = 0;
 }
 
 TEST_F(Engines, FinobaPrintsEvery500thObject) {
