@@ -104,6 +104,16 @@ TEST(PicDirForms, AnOlderDirectoryListingOneFileTwice) {
         EXPECT_FALSE(dir.exists("ra.fits"));
         EXPECT_EQ(entry_names(dir.read("xovdir.dat")), std::vector<std::string>{"rb"}) << r.output;
     }
+    {
+        // The same through mfo "del" on one of the two entries.
+        TempDir dir;
+        write_ra(dir);
+        dir.write("xovdir.dat", entry("ra.fits", kW, kH) + entry("rb", kW, kH) + entry("ra", kW, kH));
+        const auto r = run_xov(dir, "mfo\ndel 1\ny\nq\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_FALSE(dir.exists("ra.fits"));
+        EXPECT_EQ(entry_names(dir.read("xovdir.dat")), std::vector<std::string>{"rb"}) << r.output;
+    }
 }
 
 // "wdis" onto a file that lies on disk without a directory entry: the
