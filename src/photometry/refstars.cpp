@@ -103,8 +103,8 @@ struct Chooser {
         c *= 0.7f;
     }
     std::string line(int n, float peak, int rank) const {
-        return "   " + fmt::Ifull(n, 4) + "  " + fmt::I(t.i(n), 5) + "  " + fmt::I(t.j(n), 5) + "   " + fmt::F(peak, 8, 1) + std::string(8, ' ') +
-               fmt::I(t.iso(n), 2) + "   " + (rank > 0 ? fmt::I(rank, 3) : std::string(3, ' '));
+        return "   " + fmt::Ifull(n, 4) + "  " + fmt::Iscreen(t.i(n), 5) + "  " + fmt::Iscreen(t.j(n), 5) + "   " + fmt::Fscreen(peak, 8, 1) +
+               std::string(8, ' ') + fmt::Iscreen(t.iso(n), 2) + "   " + (rank > 0 ? fmt::Iscreen(rank, 3) : std::string(3, ' '));
     }
     void list() const {
         outln("   Candidate reference objects ('stars') ");

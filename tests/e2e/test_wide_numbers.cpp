@@ -209,7 +209,9 @@ TEST(WideNumbersE2E, AuphAndAucpPastNineThousandNineHundredNinetyNineObjects) {
             const std::string& a = file[3 * n - 1];
             const std::string& b = file[3 * n];
             const std::string num = a.substr(c.numcol, 4 - c.numcol);
-            if (n <= 9999) ASSERT_EQ(std::stoi(num), static_cast<int>(n)) << a;
+            if (n <= 9999) {
+                ASSERT_EQ(std::stoi(num), static_cast<int>(n)) << a;
+            }
             std::istringstream ia(a);
             int whole = 0;
             ASSERT_TRUE(ia >> whole) << a;
