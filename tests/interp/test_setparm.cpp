@@ -238,7 +238,7 @@ TEST_F(SetParm, ListingPausesFourTimes) {
              at = l.find("  ...<cr> to continue: ", at + 1))
             ++pauses;
     EXPECT_EQ(pauses, 4);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), " nobmax =***** max # of obj per buffer(do NOT change)"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " nobmax = 150000 max # of obj per buffer(do NOT change)"), lines.end());
     // An end of input at a pause ends the listing there.
     auto cut = set("list", "", "");
     EXPECT_EQ(cut.back(), "  ...<cr> to continue: ");
