@@ -30,4 +30,24 @@ struct picc_t {
 };
 extern picc_t picc;
 
+// Frame f now holds a picture a command made from no file (a cut-out, a
+// map, a mask, a simulated field): it names no directory entry, file,
+// extension or section, so that "dir", the viewers and the header commands
+// no longer take it for the file the frame held before.
+inline void frame_made(int f) {
+    pic.nf(f) = 0;
+    pic.idext(f) = 0;
+    pic.nsct(f) = 0;
+    picc.fitsname(f) = std::string(static_cast<std::size_t>(kFitsnameLen), ' ');
+}
+
+// Frame `to` now holds a picture a command made from frame `from`'s (a
+// sum, a filter's result): it names the file that `from` names.
+inline void frame_from(int to, int from) {
+    if (to == from) return;
+    pic.nf(to) = pic.nf(from);
+    pic.idext(to) = pic.idext(from);
+    picc.fitsname(to) = picc.fitsname(from);
+}
+
 }  // namespace xov

@@ -296,3 +296,20 @@ void append_F(std::string& line, float v, int w, int d) {
 }
 
 }  // namespace xov::fmt
+
+namespace xov::fmt {
+
+std::string Iscreen(long long v, int w) {
+    const std::string s = I(v, w);
+    return !s.empty() && s[0] == '*' ? " " + std::to_string(v) : s;
+}
+
+std::string Fscreen(double v, int w, int d) {
+    const std::string s = F(v, w, d);
+    if (!std::isfinite(v) || s.empty() || s[0] != '*') return s;
+    const std::string f = F(v, 64, std::max(d, 0));
+    const std::size_t lead = f.find_first_not_of(' ');
+    return lead == std::string::npos || f[lead] == '*' ? s : " " + f.substr(lead);
+}
+
+}  // namespace xov::fmt

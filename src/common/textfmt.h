@@ -22,6 +22,11 @@ inline std::string Ifull(long long v, int w) {
     return !s.empty() && s[0] == '*' ? std::to_string(v) : s;
 }
 std::string F(double v, int w, int d);         // Fw.d
+// Iw and Fw.d for the terminal, where numbers must read whole: a number
+// that fits its field in no way is written in full after one blank,
+// never as asterisks; every other number exactly as I and F write it.
+std::string Iscreen(long long v, int w);
+std::string Fscreen(double v, int w, int d);
 std::string E(double v, int w, int d);         // Ew.d  (0.ddddE+xx)
 std::string G(double v, int w, int d);         // Gw.d
 std::string A(std::string_view s, int n);      // An: first n characters, blank-padded

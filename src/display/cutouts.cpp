@@ -169,7 +169,7 @@ bool locaobj(int f, int iobj, int kf) {
             too_large();
             continue;
         }
-        outln("  Obj#" + fmt::I(k, 5) + " @ I:" + fmt::I(objcat.ijoi(k, f), 5) + " J:" + fmt::I(objcat.ijoj(k, f), 5));
+        outln("  Obj#" + fmt::Iscreen(k, 5) + " @ I:" + fmt::Iscreen(objcat.ijoi(k, f), 5) + " J:" + fmt::Iscreen(objcat.ijoj(k, f), 5));
         located.push_back(k);
     }
     makecoo(f, 2);

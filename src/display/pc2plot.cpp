@@ -133,7 +133,7 @@ struct Pc2 {
                 outln("   ++ no object found near:" + F(cx, 9, 1) + F(cy, 9, 1));
                 continue;
             }
-            outln(" ... obj#" + I(k, 5) + " @rmag,c2 " + F(cx, 8, 2) + F(cy, 7, 2));
+            outln(" ... obj#" + fmt::Iscreen(k, 5) + " @rmag,c2 " + F(cx, 8, 2) + F(cy, 7, 2));
             pgsci(2);
             pgsch(1.5f);
             if (ch == 't' || ch == 'd') object_line(k);

@@ -57,6 +57,7 @@ bool ask_letter(const std::string& prompt, std::string& yn) {
 
 // Sets map frame m to the size of frame pf, all 0, and marks it changed.
 void clear_map(int m, int pf, const Pics& p) {
+    frame_made(m);
     pic.nii(m) = pic.nii(pf);
     pic.njj(m) = pic.njj(pf);
     pic.nfl(6, m) = 1;
@@ -250,7 +251,7 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
             objcat.ijoi(k, pf) = conn.imax;
             objcat.ijoj(k, pf) = conn.jmax;
             objcat.idob(k, pf) = std::min(size, kConaMaxCode);
-            outln("  Obj#" + fmt::I(k, 4) + ":   at " + fmt::I(conn.imax, 5) + fmt::I(conn.jmax, 5) + " peak " +
+            outln("  Obj#" + fmt::Iscreen(k, 4) + ":   at " + fmt::Iscreen(conn.imax, 5) + fmt::Iscreen(conn.jmax, 5) + " peak " +
                   fmt::I(p.ix(conn.imax, conn.jmax, pf), 6) + "  size " + fmt::I(size, 5));
         }
     }

@@ -255,6 +255,7 @@ bool convolve(int pf, int kf_, int rf, const Pics& p) {
         correlate_wide(pf, rf, w, p);
     pic.nii(rf) = pic.nii(pf);
     pic.njj(rf) = pic.njj(pf);
+    frame_from(rf, pf);
     pic.nfl(6, rf) = 1;
     return true;
 }

@@ -164,6 +164,7 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
         if (opennew(macro, kOpennewMoveAside, 60, kMacroFile) != 0) return;
         macro << " crbp\n" << " " << fmt::I(f2, 2) << "\n" << " " << fmt::I(pic1.i2, 5) << fmt::I(pic1.j2, 5) << "\n";
     } else {
+        frame_made(f2);
         pic.nii(f2) = pic.nii(f1);
         pic.njj(f2) = pic.njj(f1);
         pic.nfl(6, f2) = 1;
@@ -480,7 +481,7 @@ bool objmask(int f, int m, const Pics& p) {
                             ++count;
                         }
                     });
-        if (count > 0) outln("   obj#" + fmt::I(k, 5) + "...." + fmt::I(count, 3) + " pixels masked");
+        if (count > 0) outln("   obj#" + fmt::Iscreen(k, 5) + "...." + fmt::Iscreen(count, 3) + " pixels masked");
     }
     return true;
 }

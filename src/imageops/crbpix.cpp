@@ -122,6 +122,7 @@ bool crbpix(int mode, const Pics& p) {
             if (ni >= 1 && nj >= 1 && ni <= p.nu && nj <= p.nv) break;
             outln("  *** size must be 1 to" + fmt::I(p.nu, 6) + " X" + fmt::I(p.nv, 6) + " ***");
         }
+        frame_made(f);
         pic.nii(f) = ni;
         pic.njj(f) = nj;
         for (int j = 1; j <= nj; ++j) std::fill_n(&p.ix(1, j, f), ni, 0);

@@ -231,6 +231,7 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
 // The map takes F1's size and a comment of its own, and F1's extent is
 // cleared.
 void prepare_map(const Setup& u, const Pics& p) {
+    frame_made(u.map);
     pic.nii(u.map) = pic.nii(u.f1);
     pic.njj(u.map) = pic.njj(u.f1);
     pic.nfl(6, u.map) = 1;

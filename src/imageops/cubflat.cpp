@@ -324,6 +324,7 @@ int flatten_rows(int nfr, int j1, int j2, int n, int mode, int degree, int res, 
         // 1/0.
         sigma = sig > 0.0f ? sig : 1.0f;
     } else if (mode == 2) {
+        frame_from(res, nfr);
         pic.nii(res) = pic.nii(nfr);
         pic.njj(res) = pic.njj(nfr);
         pic.nfl(6, res) = 1;

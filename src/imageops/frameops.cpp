@@ -103,7 +103,7 @@ std::string tagged_comment(std::string_view com, int keep, std::string_view tag)
 void result_records(int from, int to, std::string_view tag) {
     pic.nii(to) = pic.nii(from);
     pic.njj(to) = pic.njj(from);
-    pic.nf(to) = pic.nf(from);
+    frame_from(to, from);
     pic.nfl(6, to) = 1;
     picc.ncomc(to) = tagged_comment(picc.ncomc(from), kCommentKeep, tag);
 }

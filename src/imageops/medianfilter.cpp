@@ -304,6 +304,7 @@ void run(const Pics& p, const Answers& a, MedianMethod method) {
     }
     if (!aside.empty())
         for (int j = 0; j < a.s.ej; ++j) std::copy_n(aside.data() + static_cast<std::size_t>(j) * stride, a.s.ei, &p.ix(1, j + 1, a.r));
+    frame_from(a.r, a.f);
     pic.nii(a.r) = a.s.ei;
     pic.njj(a.r) = a.s.ej;
     pic.nfl(6, a.r) = 1;

@@ -69,6 +69,11 @@ bool mdel(std::string_view text) {
         if (answer[0] != 'y') continue;
         delete_files(std::string(trimr(dir.nfilen(n))));
         removed.insert(n);
+        // Another entry of the same file (a directory of an older run may
+        // list "ra" and "ra.fits") names a file that is gone: it goes too.
+        const std::string base = picture_base(dir.nfilen(n));
+        for (int m = 1; m <= dir.nof; ++m)
+            if (m != n && picture_base(dir.nfilen(m)) == base) removed.insert(m);
     }
     // From the last entry up, so that the numbers still to remove keep
     // their places.

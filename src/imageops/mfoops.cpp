@@ -192,10 +192,20 @@ std::vector<int> mfo_list(std::string_view list) {
     std::vector<int> out;
     for (int k = 0; k < count; ++k) {
         const int n = nff[static_cast<std::size_t>(k)];
-        if (n >= 1 && n <= dir.nof)
-            out.push_back(n);
-        else
+        if (n < 1 || n > dir.nof) {
             outln(ff(" *** no directory entry", n, ", skipped ***"));
+            continue;
+        }
+        // Each picture is changed once: an entry listed twice, or another
+        // entry of the same file (a directory of an older run may list
+        // "ra" and "ra.fits"), is left out.
+        const std::string base = picture_base(dir.nfilen(n));
+        const auto same = std::find_if(out.begin(), out.end(), [&](int m) { return picture_base(dir.nfilen(m)) == base; });
+        if (same != out.end()) {
+            outln(ff(" *** directory entry", n, "is the picture of entry", *same, ", skipped ***"));
+            continue;
+        }
+        out.push_back(n);
     }
     return out;
 }

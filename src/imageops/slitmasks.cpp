@@ -91,6 +91,7 @@ bool spectromask(int f, const Pics& p) {
     last_ni = ni;
     last_nj = nj;
 
+    frame_made(f);
     pic.nii(f) = ni;
     pic.njj(f) = nj;
     drawn_frame = f;

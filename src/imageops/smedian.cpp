@@ -118,6 +118,7 @@ bool smedian(std::string_view text_in, int nres, int check, const Pics& p) {
     }
     pic.nii(nres) = pic.nii(f1);
     pic.njj(nres) = pic.njj(f1);
+    frame_from(nres, f1);
     picc.ncomc(nres) = tagged_comment(picc.ncomc(f1), 30, "medn");
     pic.nfl(6, nres) = 1;
     return true;

@@ -255,6 +255,7 @@ bool smooth(int nfr, int n, int kind, const Pics& p, SmoothTo to) {
     if (to == SmoothTo::scratch) {
         pic.nii(p.kf) = pic.nii(nfr);
         pic.njj(p.kf) = pic.njj(nfr);
+        frame_from(p.kf, nfr);
         if (nfr == p.kf) out.finish();
         return true;
     }

@@ -470,6 +470,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     }
     pic.nii(res) = pic.nii(f1);
     pic.njj(res) = pic.njj(f1);
+    frame_from(res, f1);
     picc.ncomc(res) = tagged_comment(picc.ncomc(f1), 30, "wt-av");
     pic.nfl(6, res) = 1;
     outln(ff("  # of pixels wt averaged: ", count));

@@ -19,9 +19,12 @@ namespace xov {
 namespace {
 
 using fmt::A;
-using fmt::F;
 using fmt::G;
-using fmt::I;
+
+// The listing shows every value whole: one too wide for its field is
+// written after one blank, never as asterisks.
+std::string F(double v, int w, int d) { return fmt::Fscreen(v, w, d); }
+std::string I(long long v, int w) { return fmt::Iscreen(v, w); }
 
 const std::string kTen(10, ' ');
 const std::string kQ = "\"";

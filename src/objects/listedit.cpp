@@ -475,7 +475,7 @@ bool refinepos(int nfr, const Pics& p) {
         outln(ff(k, i, j, "  newpeak found: ", ni, nj));
         int fi = ni, fj = nj, fbest = best;
         if (brighter_near(p, nfr, ni, nj, 1, fi, fj, fbest)) {
-            outln(" ... Obj#" + fmt::I(k, 5) + " @ new " + fmt::I(ni, 6) + fmt::I(nj, 6) + fmt::I(best, 8) + ", further changed to @ " +
+            outln(" ... Obj#" + fmt::Iscreen(k, 5) + " @ new " + fmt::Iscreen(ni, 6) + fmt::Iscreen(nj, 6) + fmt::Iscreen(best, 8) + ", further changed to @ " +
                   fmt::I(fi, 6) + fmt::I(fj, 6) + fmt::I(fbest, 8));
             ni = fi;
             nj = fj;

@@ -159,8 +159,8 @@ bool transpof(int nfr1, int nfr2, const Pics& p) {
     const Centre c1 = centre(nfr1, a1i, a1j), c2 = centre(nfr1, a2i, a2j);
     const Centre d1 = centre(nfr2, x1, y1), d2 = centre(nfr2, x2, y2);
     const auto xy = [](const Centre& c) { return fmt::F(c.x, 10, 4) + fmt::F(c.y, 10, 4); };
-    outln("  Centroids: fr" + fmt::I(nfr1, 3) + " obj#" + fmt::I(k1, 4) + " @(" + fmt::I(a1i, 5) + fmt::I(a1j, 5) + "):" + xy(c1));
-    outln("                   obj#" + fmt::I(k2, 4) + " @(" + fmt::I(a2i, 5) + fmt::I(a2j, 5) + "):" + xy(c2));
+    outln("  Centroids: fr" + fmt::Iscreen(nfr1, 3) + " obj#" + fmt::Iscreen(k1, 4) + " @(" + fmt::Iscreen(a1i, 5) + fmt::Iscreen(a1j, 5) + "):" + xy(c1));
+    outln("                   obj#" + fmt::Iscreen(k2, 4) + " @(" + fmt::Iscreen(a2i, 5) + fmt::Iscreen(a2j, 5) + "):" + xy(c2));
     outln("             fr" + fmt::I(nfr2, 3) + "          @(" + fmt::I(x1, 5) + fmt::I(y1, 5) + "):" + xy(d1));
     outln("                            @(" + fmt::I(x2, 5) + fmt::I(y2, 5) + "):" + xy(d2));
     // No transform from a reference without signal or from two references

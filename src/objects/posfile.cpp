@@ -382,7 +382,7 @@ void write_pos(std::ostream& file, int nfp, const Pics& p, bool warn) {
     for (int k = 1; k <= objcat.nob(nfp); ++k) {
         const int i = ci[static_cast<std::size_t>(k - 1)], j = cj[static_cast<std::size_t>(k - 1)];
         if (warn && !on_picture(nfp, i, j))
-            outln(" ** warning ** obj#" + fmt::I(k, 4) + " @ " + fmt::I(i, 5) + fmt::I(j, 5) + " position outside of range");
+            outln(" ** warning ** obj#" + fmt::Iscreen(k, 4) + " @ " + fmt::Iscreen(i, 5) + fmt::Iscreen(j, 5) + " position outside of range");
         pos_save_line(l, i, j, cc[static_cast<std::size_t>(k - 1)], picture_value(nfp, i, j, p), k);
         l.emit(out);
     }

@@ -396,7 +396,7 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         if (js == 0) continue;
         const int num = static_cast<int>(k) + 1;
         const int ni = o.ni, nj = o.nj;
-        it.say("/New Co-ord accptd/ Obj#" + fmt::I(num, 4) + " Old" + fmt::I(i0, 5) + fmt::I(j0, 5) + " " + fmt::I(it.value(i0, j0), 6) + " " +
+        it.say("/New Co-ord accptd/ Obj#" + fmt::Iscreen(num, 4) + " Old" + fmt::Iscreen(i0, 5) + fmt::Iscreen(j0, 5) + " " + fmt::Iscreen(it.value(i0, j0), 6) + " " +
                " New: j=" + fmt::I(js, 2) + " " + fmt::I(ni, 5) + fmt::I(nj, 5));
         // A start that is the listed pixel itself moves nothing.
         if (ni == i0 && nj == j0) continue;

@@ -260,7 +260,7 @@ bool rchkpos(int nfr, const Pics& p) {
         if (!sharp_object(side, diag)) continue;
         ++nsharp;
         if (nsharp > kRejectCap) {
-            outln("  +++ rejection buffer overflows (" + fmt::I(nsharp, 4) + ") stopped at obj#" + fmt::I(k, 6));
+            outln("  +++ rejection buffer overflows (" + fmt::Iscreen(nsharp, 4) + ") stopped at obj#" + fmt::Iscreen(k, 6));
             break;
         }
         r.add(i, j);
@@ -492,7 +492,7 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
             // No line to a neighbour at the object's own place, and no
             // values of one off the picture: such a neighbour is kept.
             if ((ik == i0 && jk == j0) || !on_picture(nfr, ik, jk)) continue;
-            outln(" ...Within Obj#" + fmt::I(i, 5) + "(" + fmt::I(i0, 5) + fmt::I(j0, 5) + ") -- " + " find obj#" + fmt::I(k, 5) + "(" +
+            outln(" ...Within Obj#" + fmt::Iscreen(i, 5) + "(" + fmt::Iscreen(i0, 5) + fmt::Iscreen(j0, 5) + ") -- " + " find obj#" + fmt::Iscreen(k, 5) + "(" +
                   fmt::I(ik, 5) + fmt::I(jk, 5) + ")");
             int npt = 0;
             mkline(i0, j0, ik, jk, npt, kProfile, hw.line, f.ni, f.nj, f.v(), p.nu, p.nv);

@@ -62,7 +62,7 @@ void astromout(int nfr, int nob, std::span<const float> reali, std::span<const f
         double ra = 0.0, dec = 0.0;
         astrom(nfr, reali[static_cast<std::size_t>(n - 1)], realj[static_cast<std::size_t>(n - 1)], ra, dec);
         if (!std::isfinite(ra) || !std::isfinite(dec)) {
-            outln(" +++ obj#" + fmt::I(n, 6) + ": no sky position, not written");
+            outln(" +++ obj#" + fmt::Iscreen(n, 6) + ": no sky position, not written");
             continue;
         }
         // The right ascension within 0 h to 24 h: a field across 0 h keeps

@@ -124,7 +124,7 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
         const std::size_t e = static_cast<std::size_t>(k - 1);
         if (in[e] > 0) ri[e] = ri[e] * static_cast<float>(in[e] + off[e]) / static_cast<float>(in[e]);
         if (iw == 1)
-            outln(" ring#" + fmt::I(k, 3) + fmt::F(ri[e], 15, 2) + "    pix in:" + fmt::I(in[e], 5) + "    pix out:" + fmt::I(off[e], 5));
+            outln(" ring#" + fmt::Iscreen(k, 3) + fmt::Fscreen(ri[e], 15, 2) + "    pix in:" + fmt::Iscreen(in[e], 5) + "    pix out:" + fmt::Iscreen(off[e], 5));
         if (e < npixin.size()) npixin[e] = in[e];
         if (e < npixout.size()) npixout[e] = off[e];
     }
@@ -215,7 +215,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     nneigh(r.nng, io, jo, r.ci, r.cj, r.idx, n, dmax, dmax * dmax);
     std::erase_if(r.nng, [&](int k) { return Tables::at(k) < r.gone.size() && r.gone[Tables::at(k)] != 0; });
     outln();
-    outln(" Object #" + fmt::Ifull(n, 4) + "  Number of neighbours:" + fmt::I(static_cast<int>(r.nng.size()), 3));
+    outln(" Object #" + fmt::Ifull(n, 4) + "  Number of neighbours:" + fmt::Iscreen(static_cast<int>(r.nng.size()), 3));
 
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;

@@ -81,7 +81,7 @@ bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
     int a = d.i, b = d.j;
     if (nfra[1] == 0 && nfra[2] == 0) {
         for (;;) {
-            outln("   Default co-ord:" + fmt::I(d.i, 5) + fmt::I(d.j, 5));
+            outln("   Default co-ord:" + fmt::Iscreen(d.i, 5) + fmt::Iscreen(d.j, 5));
             out("   Enter pixel co-ordinate of object (INTEGERS): ");
             a = d.i;
             b = d.j;

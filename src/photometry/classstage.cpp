@@ -104,7 +104,7 @@ struct Stage {
     float seeing(int x) const {
         float s = 0.0f;
         seeing1(profile(x), apert.iapmin, t.ids[u(x)], xovarm.ideld, s);
-        outln("  Estimated FWHM from object" + fmt::I(x, 5) + ":" + fmt::F(s, 7, 3) + " pix");
+        outln("  Estimated FWHM from object" + fmt::Iscreen(x, 5) + ":" + fmt::Fscreen(s, 7, 3) + " pix");
         return s;
     }
 
@@ -123,8 +123,8 @@ struct Stage {
                 const SectorBounds b{nint(static_cast<float>(m - 1) * dx), nint(static_cast<float>(m) * dx), nint(static_cast<float>(l - 1) * dy),
                                      nint(static_cast<float>(l) * dy)};
                 outln();
-                outln("  Reference stars for sector (" + fmt::I(m, 1) + "," + fmt::I(l, 1) + ")");
-                outln("  Boundry: I:" + fmt::I(b.ix1, 5) + fmt::I(b.ix2, 5) + " J:" + fmt::I(b.jy1, 5) + fmt::I(b.jy2, 5));
+                outln("  Reference stars for sector (" + fmt::Iscreen(m, 1) + "," + fmt::Iscreen(l, 1) + ")");
+                outln("  Boundry: I:" + fmt::Iscreen(b.ix1, 5) + fmt::Iscreen(b.ix2, 5) + " J:" + fmt::Iscreen(b.jy1, 5) + fmt::Iscreen(b.jy2, 5));
                 RefCurve& sec = grid.sec[SectorCurves::at(m, l)];
                 int copy = ipart;
                 if (pipe()) {
@@ -256,8 +256,8 @@ struct Stage {
         const std::size_t v = u(n);
         const std::string num = opt.sinc_lines ? fmt::I(n, 4) : fmt::I(n, 5);
         const std::string mag = opt.sinc_lines ? "  mag:" : " mag:";
-        outln(" #" + num + "@" + fmt::F(t.reali[v], 7, 1) + fmt::F(t.realj[v], 7, 1) + mag + fmt::F(t.exmag[v], 6, 2) + "  apert.:" +
-              fmt::I(t.ids[v], 2) + "  C2:" + fmt::F(t.sumdel[v], 7, 3) + "   Cl:" + fmt::I(t.icls[v], 2));
+        outln(" #" + num + "@" + fmt::Fscreen(t.reali[v], 7, 1) + fmt::Fscreen(t.realj[v], 7, 1) + mag + fmt::Fscreen(t.exmag[v], 6, 2) + "  apert.:" +
+              fmt::Iscreen(t.ids[v], 2) + "  C2:" + fmt::Fscreen(t.sumdel[v], 7, 3) + "   Cl:" + fmt::Iscreen(t.icls[v], 2));
     }
 
     // Classifies object n with its curve r; exmag is formed first unless
@@ -362,7 +362,7 @@ struct Stage {
     // The new class limits; false at an end of input.
     bool ask_limits() {
         for (;;) {
-            outln("   C2 default values:" + fmt::F(clsct[2], 7, 3) + fmt::F(clsct[1], 7, 3) + fmt::F(clsct[0], 7, 3) + " for division of class" +
+            outln("   C2 default values:" + fmt::Fscreen(clsct[2], 7, 3) + fmt::Fscreen(clsct[1], 7, 3) + fmt::Fscreen(clsct[0], 7, 3) + " for division of class" +
                   " 0,3,2,1");
             out("   Enter 3 (temporary) values: ");
             float c3 = clsct[2], c2 = clsct[1], c1 = clsct[0];

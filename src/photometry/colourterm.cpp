@@ -158,6 +158,7 @@ bool cmap1(int nfr, int nfr2, int nres, float scal, int ic, const Pics& p) {
         }
         std::copy(out.begin(), out.end(), &p.ix(1, j, nres));
     }
+    frame_made(nres);
     pic.nii(nres) = ni;
     pic.njj(nres) = nj;
     pic.nfl(6, nres) = 1;

@@ -91,7 +91,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     const int ideldb = (iapmaxb - iapmin) / 30 + 1;
     const int napb = std::min((iapmaxb - iapmin + ideldb) / ideldb, kSeries);
     outln(" Bright galaxy photometry parameters --");
-    outln("   # of apt:" + fmt::I(napb, 3) + "  Max diam (pix):" + fmt::I(iapmaxb, 3) + "  Delta D:" + fmt::I(ideldb, 2));
+    outln("   # of apt:" + fmt::Iscreen(napb, 3) + "  Max diam (pix):" + fmt::Iscreen(iapmaxb, 3) + "  Delta D:" + fmt::Iscreen(ideldb, 2));
     CrowdSeries b;
     build_series(b, napb, ideldb, 5, iap2, pipe() ? 0 : xovarm.iprt);
     const int maxids = kSeries;
@@ -102,7 +102,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         const int ii = r.ijoi[x], jj = r.ijoj[x];
         run_neighbours(r, idx, i, b.irmax);
         t.nnei[x] = static_cast<int>(r.nng.size());
-        outln(" Obj#" + fmt::I(i, 6) + " N_neigh:" + fmt::I(t.nnei[x], 3));
+        outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
         if (!ring_sky(r, b.nnap, ii, jj, sky, zsig, pipe() ? 0 : xovarm.iprt)) {
             outln(" ****  2nd round photometry not done *****");

@@ -116,8 +116,8 @@ void magnitudes(std::span<const float> ri, std::span<float> mag, int nap) {
 
 void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
                     int nblank) {
-    outln(blank_marked(std::string(sinc ? "   centroid:" : " centroid:") + fmt::F(x, 7, 2) + fmt::F(y, 7, 2) + "  cts:" + fmt::F(cts, 8, 0) +
-                           "  mag:" + fmt::F(mag, 8, 3) + "  S/N:" + fmt::F(sn, 7, 1) + "  Npk:" + (sinc ? fmt::F(pk, 8, 2) : fmt::F(pk, 7, 1)),
+    outln(blank_marked(std::string(sinc ? "   centroid:" : " centroid:") + fmt::Fscreen(x, 7, 2) + fmt::Fscreen(y, 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) +
+                           "  mag:" + fmt::Fscreen(mag, 8, 3) + "  S/N:" + fmt::Fscreen(sn, 7, 1) + "  Npk:" + (sinc ? fmt::Fscreen(pk, 8, 2) : fmt::Fscreen(pk, 7, 1)),
                        nblank));
     if (!mlines) return;
     std::string l = "   m(rad):";
@@ -218,9 +218,9 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     t.rad[x] = 0.0f;
     if (ii < 1 || ii > r.ni || jj < 1 || jj > r.nj) {
         if (sinc)
-            outln("  +++ obj#" + fmt::I(i, 4) + " at" + fmt::I(ii, 4) + fmt::I(jj, 4) + " outside of image: photometry not done ");
+            outln("  +++ obj#" + fmt::Iscreen(i, 4) + " at" + fmt::Iscreen(ii, 4) + fmt::Iscreen(jj, 4) + " outside of image: photometry not done ");
         else
-            outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " outside image: photometry not done ");
+            outln(" ++obj#" + fmt::Iscreen(i, 6) + " at" + fmt::Iscreen(ii, 5) + fmt::Iscreen(jj, 5) + " outside image: photometry not done ");
         not_measured(t, x, ii, jj);
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
         return true;
@@ -235,9 +235,9 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     t.nnei[x] = static_cast<int>(r.nng.size());
     if (sinc) {
         outln();
-        outln(" Object #" + fmt::I(i, 4) + "  Number of neighbours:" + fmt::I(t.nnei[x], 3));
+        outln(" Object #" + fmt::Iscreen(i, 4) + "  Number of neighbours:" + fmt::Iscreen(t.nnei[x], 3));
     } else if (!r.quiet()) {
-        outln(" Obj#" + fmt::I(i, 6) + " N_neigh:" + fmt::I(t.nnei[x], 3));
+        outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
     }
 
     std::array<float, kSeries> ri{}, pixn{};
@@ -305,7 +305,7 @@ void mark_nodata(CrowdRun& r) {
         const std::size_t x = at(i);
         const int ii = r.ijoi[x], jj = r.ijoj[x];
         if (ii < 1 || ii > r.ni || jj < 1 || jj > r.nj || counted.counts(ii, jj, r.p.ix(ii, jj, r.nfr))) continue;
-        outln(" ++obj#" + fmt::I(i, 6) + " at" + fmt::I(ii, 5) + fmt::I(jj, 5) + " on pixels without data: photometry not done ");
+        outln(" ++obj#" + fmt::Iscreen(i, 6) + " at" + fmt::Iscreen(ii, 5) + fmt::Iscreen(jj, 5) + " on pixels without data: photometry not done ");
         t.unmeasured[x] = 1;
     }
 }
@@ -462,9 +462,9 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
             if (old > 2) n = std::max(n, 2);
             n = std::max(n, 1);
             t.ids[x] = n;
-            outln(head + " old ids:" + fmt::I(old, 3) + "  new ids:" + fmt::I(n, 3));
+            outln(head + " old ids:" + fmt::Iscreen(old, 3) + "  new ids:" + fmt::Iscreen(n, 3));
         } else if (!r.quiet()) {
-            outln(head + " ids:" + fmt::I(old, 3) + " NO change");
+            outln(head + " ids:" + fmt::Iscreen(old, 3) + " NO change");
         }
     }
 }
@@ -625,8 +625,8 @@ bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend) {
             v = arg;
             arg = 0;
         } else {
-            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2));
-            out("   Enter MAX obj DIAMETER in integer pixels [" + fmt::I(d.iapmax, 3) + "]: ");
+            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::Iscreen(xovarm.iapis, 2));
+            out("   Enter MAX obj DIAMETER in integer pixels [" + fmt::Iscreen(d.iapmax, 3) + "]: ");
             const int st = read1i(v);
             if (st == kReadEof) return false;
             if (st == kReadError) continue;

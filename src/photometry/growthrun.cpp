@@ -90,8 +90,8 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
     }
     for (;;) {
         if (ask) {
-            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::I(xovarm.iapis, 2) +
-                  " dflt max obj diam=" + fmt::I(last, 3));
+            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::Iscreen(xovarm.iapis, 2) +
+                  " dflt max obj diam=" + fmt::Iscreen(last, 3));
             out("   Enter MAX obj DIAMETER in integer pixels: ");
             int v = last;
             const int st = read1i(v);
@@ -128,8 +128,8 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
 
 void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel, int nblank) {
     const auto x = static_cast<std::size_t>(n - 1);
-    outln(blank_marked("   centroid:" + fmt::F(t.reali[x], 7, 2) + fmt::F(t.realj[x], 7, 2) + "  cts:" + fmt::F(cts, 8, 0) + "  mag:" +
-                           fmt::F(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::F(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::F(pk, 8, 2),
+    outln(blank_marked("   centroid:" + fmt::Fscreen(t.reali[x], 7, 2) + fmt::Fscreen(t.realj[x], 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) + "  mag:" +
+                           fmt::Fscreen(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::Fscreen(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::Fscreen(pk, 8, 2),
                        nblank));
     std::string line = "   m(rad):";
     for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
@@ -167,7 +167,7 @@ void growth_end_note(bool& noted) {
 
 void growth_fwhm_lines(int x, float fwhm) {
     outln();
-    outln("  Estimated FWHM from object" + fmt::I(x, 5) + ":" + fmt::F(fwhm, 7, 3) + " pix");
+    outln("  Estimated FWHM from object" + fmt::Iscreen(x, 5) + ":" + fmt::Fscreen(fwhm, 7, 3) + " pix");
     outln("  Classification:");
 }
 
@@ -227,8 +227,8 @@ void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
             classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
                     t.sky[x], c.sat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
         }
-        outln("  #" + fmt::Ifull(n, 4) + "  mag:" + fmt::F(t.exmag[x], 6, 2) + "  apert.:" + fmt::I(ids, 2) + "  C2:" +
-              fmt::F(t.sumdel[x], 7, 3) + "   Cl:" + fmt::I(t.icls[x], 2));
+        outln("  #" + fmt::Ifull(n, 4) + "  mag:" + fmt::Fscreen(t.exmag[x], 6, 2) + "  apert.:" + fmt::Iscreen(ids, 2) + "  C2:" +
+              fmt::Fscreen(t.sumdel[x], 7, 3) + "   Cl:" + fmt::Iscreen(t.icls[x], 2));
     }
 }
 
@@ -254,7 +254,7 @@ void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_vie
             }
             if (b == 'n' || b == ' ') return;
             if (b == 'c') {
-                outln("   C2 default values:" + fmt::F(c.clsct[2], 7, 3) + fmt::F(c.clsct[1], 7, 3) + fmt::F(c.clsct[0], 7, 3) +
+                outln("   C2 default values:" + fmt::Fscreen(c.clsct[2], 7, 3) + fmt::Fscreen(c.clsct[1], 7, 3) + fmt::Fscreen(c.clsct[0], 7, 3) +
                       " for division of class 0,3,2,1");
                 float c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
                 int st = kRead4Error;

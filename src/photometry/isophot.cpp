@@ -126,6 +126,7 @@ bool isophot(std::array<int, 2> nfra, const Pics& p) {
             mf = 0;
             continue;
         }
+        frame_made(mf);
         pic.nii(mf) = pic.nii(nfr);
         pic.njj(mf) = pic.njj(nfr);
         for (int j = 1; j <= nj; ++j) std::fill_n(&p.ix(1, j, mf), ni, 0);

@@ -339,6 +339,7 @@ bool morphdri(int nfr, const Pics& p) {
         if (xovarm.ipgdate >= 2 && i == xovarm.ipgdate) {
             // The stamp to frame 1 and its mask to frame 2, for a look.
             for (int f : {1, 2}) {
+                frame_made(f);
                 pic.nii(f) = nx;
                 pic.njj(f) = ny;
                 pic.nfl(6, f) = 1;

@@ -239,8 +239,8 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
             }
         }
         if (xovarm.iprt == 1)
-            outln("  Nghr#" + fmt::I(k, 3) + " at" + fmt::I(ni, 5) + fmt::I(nj, 5) + " dis=" + fmt::I(rd.npt, 3) + " size:" + fmt::I(rd.iminr, 3) + "  " +
-                  fmt::F(rd.xlmin, 8, 1) + " maxIDS:" + fmt::I(maxrad, 3) + fmt::I(maxids, 5));
+            outln("  Nghr#" + fmt::Iscreen(k, 3) + " at" + fmt::Iscreen(ni, 5) + fmt::Iscreen(nj, 5) + " dis=" + fmt::Iscreen(rd.npt, 3) + " size:" + fmt::Iscreen(rd.iminr, 3) + "  " +
+                  fmt::Fscreen(rd.xlmin, 8, 1) + " maxIDS:" + fmt::Iscreen(maxrad, 3) + fmt::Iscreen(maxids, 5));
     }
 }
 
@@ -270,7 +270,7 @@ bool nmaskfile(int nfr, const Pics& p) {
         if (!ask2i("  Enter integer IJ co-ord of obj [" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;
         last_mi = i;
         last_mj = j;
-        out("  Enter maximum radius in pixels [" + fmt::I(rad, 4) + "]: ");
+        out("  Enter maximum radius in pixels [" + fmt::Iscreen(rad, 4) + "]: ");
         const int st = read1i(rad);
         if (st == kReadEof) return true;
         if (st == kReadDone) break;
@@ -287,7 +287,7 @@ bool nmaskfile(int nfr, const Pics& p) {
         outln(" warning: no object found in posfil at position");
         return true;
     }
-    outln(" xov obj#" + fmt::I(k, 5) + " at position...");
+    outln(" xov obj#" + fmt::Iscreen(k, 5) + " at position...");
     const JIndex idx(cj, nob);
     std::vector<int> nng;
     nneigh(nng, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], ci, cj, idx, k, rad, rad * rad);

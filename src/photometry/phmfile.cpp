@@ -16,6 +16,13 @@ namespace {
 
 void append_I(Line& s, long long v, int w) { s.put_I(v, w); }
 void append_F(Line& s, float v, int w, int d) { s.put_F(v, w, d); }
+// The fields of the object blocks (object, growth and continuation
+// lines): each reads back as a number of its own, so a value too wide for
+// its field, or one that would fill it right after the field before, grows
+// the line after one blank instead of running into its neighbour or
+// turning into asterisks (fmt::put_I_wide, put_F_wide).
+void wide_I(Line& s, long long v, int w) { s.put_I_wide(v, w); }
+void wide_F(Line& s, float v, int w, int d) { s.put_F_wide(v, w, d); }
 void append_I(std::string& s, long long v, int w) { fmt::append_I(s, v, w); }
 
 constexpr int kShownRefs = 7;
@@ -145,46 +152,46 @@ void section_lines(Sink& out, const PhmHeader& h) {
 // Columns 20 to 111 of an object line (xovh, psph, auph); cols5662 false
 // leaves the neighbours' columns blank (auph).
 void object_tail(Line& s, const PhmObject& o, bool neighbours) {
-    append_F(s, mag(o.magids), 7, 2);
-    append_F(s, mag(o.exmag), 7, 2);
-    append_F(s, std::min(num(o.snids), 999.9f), 7, 1);
-    append_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
-    append_F(s, num(o.peak), 8, 1);
+    wide_F(s, mag(o.magids), 7, 2);
+    wide_F(s, mag(o.exmag), 7, 2);
+    wide_F(s, std::min(num(o.snids), 999.9f), 7, 1);
+    wide_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
+    wide_F(s, num(o.peak), 8, 1);
     if (neighbours)
-        append_I(s, o.nnei, 7);
+        wide_I(s, o.nnei, 7);
     else
         s.append(7, ' ');
-    append_F(s, num(o.ell), 7, 3);
-    append_F(s, num(o.ang), 7, 1);
-    append_F(s, num(o.sky), 10, 3);
-    append_F(s, std::min(num(o.sig), 999.99f), 8, 3);
+    wide_F(s, num(o.ell), 7, 3);
+    wide_F(s, num(o.ang), 7, 1);
+    wide_F(s, num(o.sky), 10, 3);
+    wide_F(s, std::min(num(o.sig), 999.99f), 8, 3);
     s += ' ';
-    append_F(s, mag(o.delmag), 6, 2);
-    append_I(s, o.iclp, 2);
-    append_F(s, num(o.c2), 6, 2);
-    append_I(s, o.icls, 2);
+    wide_F(s, mag(o.delmag), 6, 2);
+    wide_I(s, o.iclp, 2);
+    wide_F(s, num(o.c2), 6, 2);
+    wide_I(s, o.icls, 2);
 }
 
 // Magnitudes of apertures from..to (1-based, at most ten) in fields of
 // width w with d decimals.
 void mags(Line& s, const PhmObject& o, int from, int to, int w, int d) {
     for (int k = from; k <= to; ++k)
-        append_F(s, k <= static_cast<int>(o.mags.size()) ? mag(o.mags[static_cast<std::size_t>(k - 1)]) : kMissingMag, w, d);
+        wide_F(s, k <= static_cast<int>(o.mags.size()) ? mag(o.mags[static_cast<std::size_t>(k - 1)]) : kMissingMag, w, d);
 }
 
 // The growth line: list position and code, the first ten magnitudes, and
 // the isolation aperture number in the last two columns up to `end`.
 void growth_line(Sink& out, const PhmObject& o, int nap, int w, int d, std::size_t end, Line& s) {
     s.assign(4, ' ');
-    append_I(s, o.ii, 4);
+    wide_I(s, o.ii, 4);
     s.append(3, ' ');
-    append_I(s, o.jj, 4);
+    wide_I(s, o.jj, 4);
     s.append(3, ' ');
-    append_I(s, o.idob, 2);
+    wide_I(s, o.idob, 2);
     s.append(3, ' ');
     mags(s, o, 1, std::min(nap, 10), w, d);
     blanks_to(s, end - 2);
-    append_I(s, o.ids, 2);
+    wide_I(s, o.ids, 2);
     s.emit(out);
 }
 
@@ -226,11 +233,11 @@ void phm_number_warning(int nob, int width) {
     int most = 0;
     for (int k = 0; k < width; ++k) most = most * 10 + 9;
     if (width <= 0 || nob <= most) return;
-    // Every object is measured and written; what a number too wide for its
-    // field loses is the number itself.
+    // Every object is measured and written, its number whole: a number too
+    // wide for its field grows its line.
     outln(ff("  *** Warning, number of objects > ", most));
-    outln(ff("    object numbers above", most, "do not fit their", width, "columns of the .phm file and are written there as",
-             std::string(static_cast<std::size_t>(width), '*') + ";"));
+    outln(ff("    object numbers above", most, "do not fit their", width,
+             "columns of the .phm file: they are written whole and their lines grow;"));
     outln(ff("    every object is measured and written, in list order, its growth line opening with its list position I J"));
 }
 
@@ -256,10 +263,10 @@ void write_xovh(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     Line s;
     for (const PhmObject& o : objs) {
         s.clear();
-        append_I(s, o.num, 5);
+        wide_I(s, o.num, 5);
         const bool wide = o.x > 999.99f || o.y > 999.99f || o.x < -99.994f || o.y < -99.994f;
-        append_F(s, num(o.x), 7, wide ? 1 : 2);
-        append_F(s, num(o.y), 7, wide ? 1 : 2);
+        wide_F(s, num(o.x), 7, wide ? 1 : 2);
+        wide_F(s, num(o.y), 7, wide ? 1 : 2);
         object_tail(s, o, true);
         s.emit(out);
         growth_line(out, o, h.nap, 8, d, 108, s);
@@ -277,16 +284,16 @@ void write_psph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     Line s;
     for (const PhmObject& o : objs) {
         s.clear();
-        append_I(s, o.num, 4);
+        wide_I(s, o.num, 4);
         s += ' ';
         const bool wide = o.x > 999.999f || o.y > 999.999f || o.x < -99.999f || o.y < -99.999f;
         if (wide) {
-            append_F(s, num(o.x), 7, 1);
-            append_F(s, num(o.y), 7, 1);
+            wide_F(s, num(o.x), 7, 1);
+            wide_F(s, num(o.y), 7, 1);
         } else {
-            append_F(s, num(o.x), 6, 2);
+            wide_F(s, num(o.x), 6, 2);
             s += ' ';
-            append_F(s, num(o.y), 6, 2);
+            wide_F(s, num(o.y), 6, 2);
             s += ' ';
         }
         object_tail(s, o, true);
@@ -308,12 +315,12 @@ namespace {
 
 // The object line start of the auph layout: number, x and y in 6 columns.
 void auph_position(Line& s, const PhmObject& o) {
-    append_I(s, o.num, 4);
+    wide_I(s, o.num, 4);
     s += ' ';
     const int d = o.x > 999.99f || o.y > 999.99f ? 1 : 2;
-    append_F(s, num(o.x), 6, d);
+    wide_F(s, num(o.x), 6, d);
     s += ' ';
-    append_F(s, num(o.y), 6, d);
+    wide_F(s, num(o.y), 6, d);
     s += ' ';
 }
 
@@ -334,18 +341,18 @@ void write_auph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
         // second line takes apertures 21 on, its first three in the
         // leading fields.
         s.assign(1, ' ');
-        append_F(s, num(o.rz), 8, 1);
-        append_F(s, num(o.sz), 6, 2);
-        append_F(s, num(o.rsq), 5, 2);
+        wide_F(s, num(o.rz), 8, 1);
+        wide_F(s, num(o.sz), 6, 2);
+        wide_F(s, num(o.rsq), 5, 2);
         s.append(3, ' ');
         mags(s, o, 11, std::min(h.nap, 20), 8, 3);
         s.emit(out);
         if (h.nap > 20) {
             auto m = [&](int k) { return k <= static_cast<int>(o.mags.size()) ? mag(o.mags[static_cast<std::size_t>(k - 1)]) : kMissingMag; };
             s.assign(1, ' ');
-            if (h.nap >= 21) append_F(s, m(21), 8, 1);
-            if (h.nap >= 22) append_F(s, m(22), 6, 2);
-            if (h.nap >= 23) append_F(s, m(23), 5, 2);
+            if (h.nap >= 21) wide_F(s, m(21), 8, 1);
+            if (h.nap >= 22) wide_F(s, m(22), 6, 2);
+            if (h.nap >= 23) wide_F(s, m(23), 5, 2);
             if (h.nap >= 24) {
                 s.append(3, ' ');
                 mags(s, o, 24, std::min(h.nap, 30), 8, 3);
@@ -365,28 +372,28 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
         // take 1 decimal where 2 would not fit their 6 columns (as in the
         // auph layout), rather than fill them with asterisks.
         s.clear();
-        append_I(s, o.num, 4);
+        wide_I(s, o.num, 4);
         s += ' ';
         const int d = o.x > 999.99f || o.y > 999.99f || o.x < -99.994f || o.y < -99.994f ? 1 : 2;
-        append_F(s, num(o.x), 6, d);
+        wide_F(s, num(o.x), 6, d);
         s += ' ';
-        append_F(s, num(o.y), 6, d);
+        wide_F(s, num(o.y), 6, d);
         s += ' ';
-        append_F(s, mag(o.magids), 7, 2);
-        append_F(s, mag(o.exmag), 7, 2);
-        append_F(s, std::min(num(o.snids), 999.9f), 7, 1);
-        append_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
-        append_F(s, num(o.peak), 8, 1);
-        append_I(s, o.nnei, 7);
-        append_I(s, o.idob, 7);
-        append_F(s, num(o.radius), 7, 3);
-        append_F(s, num(o.sky), 10, 3);
-        append_F(s, std::min(num(o.sig), 999.99f), 8, 3);
+        wide_F(s, mag(o.magids), 7, 2);
+        wide_F(s, mag(o.exmag), 7, 2);
+        wide_F(s, std::min(num(o.snids), 999.9f), 7, 1);
+        wide_F(s, std::min(num(o.snerr), 999.9f), 7, 1);
+        wide_F(s, num(o.peak), 8, 1);
+        wide_I(s, o.nnei, 7);
+        wide_I(s, o.idob, 7);
+        wide_F(s, num(o.radius), 7, 3);
+        wide_F(s, num(o.sky), 10, 3);
+        wide_F(s, std::min(num(o.sig), 999.99f), 8, 3);
         s += ' ';
-        append_F(s, mag(o.delmag), 6, 2);
-        append_I(s, o.iclp, 2);
-        append_F(s, num(o.c2), 6, 2);
-        append_I(s, o.icls, 2);
+        wide_F(s, mag(o.delmag), 6, 2);
+        wide_I(s, o.iclp, 2);
+        wide_F(s, num(o.c2), 6, 2);
+        wide_I(s, o.icls, 2);
         s.emit(out);
         growth_line(out, o, h.nap, 8, 3, 108, s);
         continuation(out, o, h.nap, 8, 3, {}, s);

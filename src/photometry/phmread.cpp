@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/rounding.h"
@@ -10,6 +11,50 @@
 #include "common/textread.h"
 
 namespace xov {
+
+namespace {
+
+// The last column of an object line and of a growth line in their fixed
+// layouts; a line that reaches further has grown where a value did not
+// fit its field, and is read by its blank-separated words.
+constexpr std::size_t kObjectEnd = 111, kGrowthEnd = 108, kGrowthEndPsph = 118;
+
+struct Word {
+    std::string_view text;
+    std::size_t end;  // its last column, from 1
+};
+
+std::vector<Word> words_of(std::string_view l) {
+    std::vector<Word> w;
+    for (std::size_t k = 0; k < l.size();) {
+        while (k < l.size() && l[k] == ' ') ++k;
+        const std::size_t b = k;
+        while (k < l.size() && l[k] != ' ') ++k;
+        if (k > b) w.push_back({l.substr(b, k - b), k});
+    }
+    return w;
+}
+
+bool word_real(const std::vector<Word>& w, std::size_t k, float& v) { return k < w.size() && read_real(w[k].text, v); }
+
+// The fields of a grown object line.  Its words are, in every layout,
+// number, x, y, magnitude, extrapolated magnitude, the two S/N and the
+// peak from the front (the neighbours' column is blank in the auph
+// layout), and sky, sigma, delmag, peak class, C2 and class from the end.
+bool grown_object(std::string_view a, const PhmReadRule& rule, float& x, float& y, float& rmag, float& err, float& sky,
+                  float& zsig, float& c2, int& icl) {
+    const std::vector<Word> w = words_of(a);
+    if (w.size() < 16) return false;
+    const std::size_t e = w.size();
+    bool ok = word_real(w, 1, x) && word_real(w, 2, y) && word_real(w, 4, rmag);
+    if (ok && !rule.positions_only) {
+        ok = word_real(w, 6, err) && read_int(w[e - 1].text, icl) &&
+             (!rule.sky || (word_real(w, e - 6, sky) && word_real(w, e - 5, zsig))) && (!rule.c2 || word_real(w, e - 2, c2));
+    }
+    return ok;
+}
+
+}  // namespace
 
 void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags,
                       const PhmReadRule& rule) {
@@ -41,22 +86,37 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         float x = 0.0f, y = 0.0f, rmag = 99.0f, err = 0.0f, sky = 0.0f, zsig = 0.0f, c2 = 0.0f;
         int icl = 0, ids = 0;
         float rad = 0.0f;
-        bool ok = column_real(a, 6, rule.xlast, x) && column_real(a, 13, rule.ylast, y) && column_real(a, 27, 33, rmag);
-        if (ok && !rule.positions_only) {
-            ok = column_real(a, 41, 47, err) && column_int(a, 110, 111, icl) &&
-                 (!rule.sky || (column_real(a, 77, 86, sky) && column_real(a, 87, 94, zsig))) &&
-                 (!rule.c2 || column_real(a, 104, 109, c2));
+        bool ok = false;
+        if (trimr(a).size() > kObjectEnd) {
+            ok = grown_object(a, rule, x, y, rmag, err, sky, zsig, c2, icl);
+        } else {
+            ok = column_real(a, 6, rule.xlast, x) && column_real(a, 13, rule.ylast, y) && column_real(a, 27, 33, rmag);
+            if (ok && !rule.positions_only) {
+                ok = column_real(a, 41, 47, err) && column_int(a, 110, 111, icl) &&
+                     (!rule.sky || (column_real(a, 77, 86, sky) && column_real(a, 87, 94, zsig))) &&
+                     (!rule.c2 || column_real(a, 104, 109, c2));
+            }
         }
         const char* what = "headerline";
         if (!next(b)) break;
         if (ok) {
             // The psph growth line reaches column 118 with 9-column
             // magnitudes; the others end at 108 with 8-column ones.
-            const bool psph = trimr(b).size() > 108;
-            const int w = psph ? 9 : 8;
-            float m = 0.0f;
-            for (int k = 0; growth_mags && ok && k < 10; ++k) ok = column_real(b, 24 + w * k, 23 + w * (k + 1), m);
-            if (ok) ok = psph ? column_int(b, 117, 118, ids) : column_int(b, 107, 108, ids);
+            const std::size_t len = trimr(b).size();
+            const bool psph = len > kGrowthEnd && len <= kGrowthEndPsph;
+            if (len > kGrowthEndPsph || (len > kGrowthEnd && len < kGrowthEndPsph - 1)) {
+                // Grown: list position I and J, the code, the magnitudes
+                // and the isolation aperture number last.
+                const std::vector<Word> wd = words_of(b);
+                float m = 0.0f;
+                for (std::size_t k = 0; growth_mags && ok && k < 10; ++k) ok = k + 4 >= wd.size() || word_real(wd, 3 + k, m);
+                ok = ok && wd.size() >= 4 && read_int(wd.back().text, ids);
+            } else {
+                const int w = psph ? 9 : 8;
+                float m = 0.0f;
+                for (int k = 0; growth_mags && ok && k < 10; ++k) ok = column_real(b, 24 + w * k, 23 + w * (k + 1), m);
+                if (ok) ok = psph ? column_int(b, 117, 118, ids) : column_int(b, 107, 108, ids);
+            }
             if (!ok) what = "ids";
         }
         if (!next(c)) break;

@@ -80,7 +80,7 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
         // The surface fitted to an aperture cut at the picture's edge (or
         // bent by a neighbour) can put its extremum anywhere: such a centre
         // is not taken, and its shape values go with it.
-        outln("  ++ fitted centre" + fmt::F(m.xf, 8, 2) + fmt::F(m.yf, 8, 2) + " not taken, start position kept");
+        outln("  ++ fitted centre" + fmt::Fscreen(m.xf, 8, 2) + fmt::Fscreen(m.yf, 8, 2) + " not taken, start position kept");
         m.xf = static_cast<float>(io);
         m.yf = static_cast<float>(jo);
         m.ell = m.ang = m.rad = 0.0f;
@@ -116,11 +116,11 @@ std::string list_line(int k, const Measured& m) {
 }
 
 void report(const Measured& m) {
-    outln(blank_marked("   centroid:" + fmt::F(m.xm, 8, 2) + fmt::F(m.ym, 8, 2) + "  cts:" + fmt::F(m.counts, 9, 0) + "  mag:" +
-                           fmt::F(m.mag, 8, 3) + "  S/N:" + fmt::F(m.terr, 7, 1),
+    outln(blank_marked("   centroid:" + fmt::Fscreen(m.xm, 8, 2) + fmt::Fscreen(m.ym, 8, 2) + "  cts:" + fmt::Fscreen(m.counts, 9, 0) + "  mag:" +
+                           fmt::Fscreen(m.mag, 8, 3) + "  S/N:" + fmt::Fscreen(m.terr, 7, 1),
                        m.blanks));
-    outln("     No. of pix.:" + fmt::I(m.npix, 6) + "   e:" + fmt::F(m.ell, 5, 2) + "  ang:" + fmt::F(m.ang, 6, 2) + "  rad:" +
-          fmt::F(m.rad, 6, 2) + " fc:" + fmt::F(m.xf, 8, 2) + fmt::F(m.yf, 8, 2));
+    outln("     No. of pix.:" + fmt::Iscreen(m.npix, 6) + "   e:" + fmt::Fscreen(m.ell, 5, 2) + "  ang:" + fmt::Fscreen(m.ang, 6, 2) + "  rad:" +
+          fmt::Fscreen(m.rad, 6, 2) + " fc:" + fmt::Fscreen(m.xf, 8, 2) + fmt::Fscreen(m.yf, 8, 2));
 }
 
 // The position of modes 1 and 2; false at an end of input.
@@ -128,7 +128,7 @@ bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
     Defaults& d = defaults();
     if (nfra[1] == 0 && nfra[2] == 0) {
         for (;;) {
-            out("   Enter pixel co-ord (int) of object (default" + fmt::I(d.i, 5) + fmt::I(d.j, 5) + "): ");
+            out("   Enter pixel co-ord (int) of object (default" + fmt::Iscreen(d.i, 5) + fmt::Iscreen(d.j, 5) + "): ");
             int a = d.i, b = d.j;
             const int st = read2i(a, b);
             if (st == kReadEof) return false;
@@ -159,8 +159,8 @@ bool legal(int dd, int ss, int ni, int nj) {
 
 // What the diameter question wants, said after an answer it refuses.
 void wanted_diameters(int ni, int nj) {
-    outln("   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" + fmt::I(std::min(ni, nj), 5) +
-          ", outer up to" + fmt::I(std::min(std::max(ni, nj), kMaxApDiam), 5) + " +++");
+    outln("   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" + fmt::Iscreen(std::min(ni, nj), 5) +
+          ", outer up to" + fmt::Iscreen(std::min(std::max(ni, nj), kMaxApDiam), 5) + " +++");
 }
 
 // The diameters, from nfra or asked, into the aperture tables; false at an
@@ -190,7 +190,7 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
     }
     for (;;) {
         if (ask) {
-            outln("   Default inner and outer diameter:" + fmt::I(dd, 5) + fmt::I(ss, 5));
+            outln("   Default inner and outer diameter:" + fmt::Iscreen(dd, 5) + fmt::Iscreen(ss, 5));
             out("   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: ");
             int a = dd, b = ss;
             const int st = read2i(a, b);

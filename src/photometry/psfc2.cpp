@@ -105,8 +105,8 @@ bool largest_diameter(int iapmaxt, int& dmax) {
     }
     for (;;) {
         if (ask) {
-            outln(" Initial obj diameter:" + fmt::I(iapmin, 2) + ", Max sky diam=(max obj dia" + "m)+" + fmt::I(xovarm.iapis, 2));
-            out("  Enter MAX obj DIAMETER in integer pixels [" + fmt::I(dmax_last, 3) + "]: ");
+            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj dia" + "m)+" + fmt::Iscreen(xovarm.iapis, 2));
+            out("  Enter MAX obj DIAMETER in integer pixels [" + fmt::Iscreen(dmax_last, 3) + "]: ");
             int v = dmax_last;
             const int st = read1i(v);
             if (st == kReadEof) return false;
@@ -216,7 +216,7 @@ void set_push(RefSet& s, const RefEntry& e) {
 
 // One row of the deletion table.
 void deletion_row(int k, int num, int ii, int jj, int raw, float c2) {
-    outln(fmt::I(k, 3) + fmt::I(num, 6) + fmt::I(ii, 6) + fmt::I(jj, 6) + fmt::I(raw, 7) + "   " + fmt::F(c2, 5, 2));
+    outln(fmt::Iscreen(k, 3) + fmt::Iscreen(num, 6) + fmt::Iscreen(ii, 6) + fmt::Iscreen(jj, 6) + fmt::Iscreen(raw, 7) + "   " + fmt::Fscreen(c2, 5, 2));
 }
 
 void deletion_head() {
@@ -248,7 +248,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     for (int k = 1; k <= nob; ++k) {
         const int ii = ipsf[static_cast<std::size_t>(k - 1)], jj = jpsf[static_cast<std::size_t>(k - 1)];
         if (ii < 1 || jj < 1) {
-            outln("  +++ warning: invalid position in psf file, # " + fmt::I(k, 3) + " @" + fmt::I(ii, 5) + fmt::I(jj, 5));
+            outln("  +++ warning: invalid position in psf file, # " + fmt::Iscreen(k, 3) + " @" + fmt::Iscreen(ii, 5) + fmt::Iscreen(jj, 5));
             outln("      PSF checking not done +++");
             return kRefDone;
         }
@@ -302,7 +302,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.reali[x] = static_cast<float>(ii);
             c.realj[x] = static_cast<float>(jj);
             if (ii > nii || jj > njj) {
-                outln("  +++ obj#" + fmt::I(k, 4) + " at" + fmt::I(ii, 4) + fmt::I(jj, 4) + " outside of image: photometry not done ");
+                outln("  +++ obj#" + fmt::Iscreen(k, 4) + " at" + fmt::Iscreen(ii, 4) + fmt::Iscreen(jj, 4) + " outside of image: photometry not done ");
                 c.outside[x] = 1;
                 c.ids[x] = 1;
                 c.sumdel[x] = kNoMag;
@@ -436,8 +436,8 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 if (!std::isfinite(c.exmag[x])) c.exmag[x] = kNoMag;
             }
             if (!pipe())
-                outln(" #" + fmt::I(k, 4) + "@" + fmt::F(c.reali[x], 7, 1) + fmt::F(c.realj[x], 7, 1) + "  mag:" + fmt::F(c.exmag[x], 6, 2) +
-                      "  apert.:" + fmt::I(c.ids[x], 2) + "  C2:" + fmt::F(c.sumdel[x], 7, 3) + "   Cl:" + fmt::I(c.icls[x], 2));
+                outln(" #" + fmt::Iscreen(k, 4) + "@" + fmt::Fscreen(c.reali[x], 7, 1) + fmt::Fscreen(c.realj[x], 7, 1) + "  mag:" + fmt::Fscreen(c.exmag[x], 6, 2) +
+                      "  apert.:" + fmt::Iscreen(c.ids[x], 2) + "  C2:" + fmt::Fscreen(c.sumdel[x], 7, 3) + "   Cl:" + fmt::Iscreen(c.icls[x], 2));
         }
 
         if (ipar == 0) {

@@ -126,8 +126,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     }
     if (!sincparm_ok()) return true;
     pic.nfl(6, kInterimFrame) = 1;
-    outln("  -- interim sinc-shifted picture to be stored in" + fmt::I(kInterimFrame, 2) + ", size" + fmt::I(2 * xovarm.isincf + 1, 4) + " x" +
-          fmt::I(2 * xovarm.isincf + 1, 4));
+    outln("  -- interim sinc-shifted picture to be stored in" + fmt::Iscreen(kInterimFrame, 2) + ", size" + fmt::Iscreen(2 * xovarm.isincf + 1, 4) + " x" +
+          fmt::Iscreen(2 * xovarm.isincf + 1, 4));
     if (!list_ok(nfr, kNumberWidth)) return true;
 
     std::string fnout;
@@ -157,10 +157,11 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     w.jpsff = w.njj / 2 + 1;
     w.irobj = iap2;
     if (2 * w.nii > p.nu || 2 * w.njj > p.nv) {
-        outln(" *** interim picture" + fmt::I(w.nii, 5) + " x" + fmt::I(w.njj, 5) + " and its backup do not fit in frame" + fmt::I(kInterimFrame, 2) +
+        outln(" *** interim picture" + fmt::Iscreen(w.nii, 5) + " x" + fmt::Iscreen(w.njj, 5) + " and its backup do not fit in frame" + fmt::Iscreen(kInterimFrame, 2) +
               ": photometry not done ***");
         return true;
     }
+    frame_from(kInterimFrame, nfr);
     pic.nii(kInterimFrame) = w.nii;
     pic.njj(kInterimFrame) = w.njj;
     pic.nfl(6, kInterimFrame) = 1;
@@ -192,7 +193,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
         float txsh = 0.0f, tysh = 0.0f;
         psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
-        outln(fmt::I(i, 5) + "..net sinc shift:" + fmt::F(txsh, 8, 5) + fmt::F(tysh, 8, 5));
+        outln(fmt::Iscreen(i, 5) + "..net sinc shift:" + fmt::Fscreen(txsh, 8, 5) + fmt::Fscreen(tysh, 8, 5));
         if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {
             for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
             return;

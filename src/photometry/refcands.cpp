@@ -44,7 +44,7 @@ bool lower_fraction(float sky, int ihigh, float& frac) {
     for (;;) {
         const int ilow = nint(static_cast<double>(xovarm.adusat * adulow_last + sky));
         outln("  Enter lower (net) ADU lim as fraction of ADUSAT ");
-        out("      [" + fmt::F(adulow_last, 5, 3) + "] (range=" + fmt::I(ihigh, 7) + fmt::I(ilow, 7) + "): ");
+        out("      [" + fmt::Fscreen(adulow_last, 5, 3) + "] (range=" + fmt::Iscreen(ihigh, 7) + fmt::Iscreen(ilow, 7) + "): ");
         float v = adulow_last;
         const int st = read1r(v);
         if (st == kReadEof) return false;
@@ -75,7 +75,7 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
     outln(ff("  adulow: ", frac));
     const int ilow = nint(static_cast<double>(xovarm.adusat * frac + sky));
     const int inei = nint(static_cast<double>(sky + 5.0f * sig));
-    outln(" ... high ADU lim:" + fmt::I(ihigh, 6) + ",  low ADU lim:" + fmt::I(ilow, 6) + "  close neighbour ADU lim:" + fmt::I(inei, 6));
+    outln(" ... high ADU lim:" + fmt::Iscreen(ihigh, 6) + ",  low ADU lim:" + fmt::Iscreen(ilow, 6) + "  close neighbour ADU lim:" + fmt::Iscreen(inei, 6));
 
     if (itok == 'm') ipsf = 0;
     ipsf = std::clamp(ipsf, 0, static_cast<int>(npsf.size()));
@@ -127,7 +127,7 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
         if (spoilt) continue;
         if (listed[static_cast<std::size_t>(i)] != 0) continue;
         if (ipsf + 1 >= maxmark) {
-            outln("  ++Max psf number (" + fmt::I(maxmark, 3) + ") reached, not added ++");
+            outln("  ++Max psf number (" + fmt::Iscreen(maxmark, 3) + ") reached, not added ++");
             continue;
         }
         ++ipsf;
@@ -191,7 +191,7 @@ void updateref(int nfr, int& ipsf, std::vector<int>& npsf, int maxn) {
         if (static_cast<int>(npsf.size()) < stored) npsf.resize(static_cast<std::size_t>(stored));
         npsf[static_cast<std::size_t>(stored - 1)] = k;
     }
-    outln("  ...updating psf file, last update:" + fmt::I(ipsf, 3) + " new " + fmt::I(stored, 3));
+    outln("  ...updating psf file, last update:" + fmt::Iscreen(ipsf, 3) + " new " + fmt::Iscreen(stored, 3));
     ipsf = stored;
 }
 

@@ -103,8 +103,8 @@ struct Chooser {
         c *= 0.7f;
     }
     std::string line(int n, float peak, int rank) const {
-        return "   " + fmt::Ifull(n, 4) + "  " + fmt::I(t.i(n), 5) + "  " + fmt::I(t.j(n), 5) + "   " + fmt::F(peak, 8, 1) + std::string(8, ' ') +
-               fmt::I(t.iso(n), 2) + "   " + (rank > 0 ? fmt::I(rank, 3) : std::string(3, ' '));
+        return "   " + fmt::Ifull(n, 4) + "  " + fmt::Iscreen(t.i(n), 5) + "  " + fmt::Iscreen(t.j(n), 5) + "   " + fmt::Fscreen(peak, 8, 1) +
+               std::string(8, ' ') + fmt::Iscreen(t.iso(n), 2) + "   " + (rank > 0 ? fmt::Iscreen(rank, 3) : std::string(3, ' '));
     }
     void list() const {
         outln("   Candidate reference objects ('stars') ");
@@ -207,10 +207,10 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
         const float c2 = (s - static_cast<float>(ids - 2) * delta) / static_cast<float>(ids - 2);
         if (c2 > kSharp) {
             rbell(1);
-            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::F(c2, 7, 3) + " deviates (too sharp) from average profile");
+            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::Fscreen(c2, 7, 3) + " deviates (too sharp) from average profile");
             bad.push_back(n);
         } else if (c2 < -kSharp) {
-            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::F(c2, 6, 3) + " deviates (too fuzzy) from average profile");
+            outln("  ++++WARNING: Object" + fmt::Ifull(n, 4) + ", C2=" + fmt::Fscreen(c2, 6, 3) + " deviates (too fuzzy) from average profile");
             bad.push_back(n);
             fuzzy.push_back(n);
         }
@@ -457,7 +457,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             outln(ff(" arefname ", std::string(trimr(pipeparm.arefname))));
             text = std::string(trimr(pipeparm.arefname));
         } else {
-            out("  Enter reference star numbers (max:" + fmt::I(irefmax, 3) + ") MFO format, or file name:");
+            out("  Enter reference star numbers (max:" + fmt::Iscreen(irefmax, 3) + ") MFO format, or file name:");
             std::string ans(110, ' ');
             if (const int st = readstr(110, ans); st != kReadDone) return st == kReadEof ? 2 : 1;
             const std::size_t first = ans.find_first_not_of(' ');
@@ -521,7 +521,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             for (int n = 1; n <= t.nob && found == 0; ++n)
                 if (std::fabs(v[1] - t.x(n)) <= kMatch && std::fabs(v[2] - t.y(n)) <= kMatch) found = n;
             if (found == 0) {
-                outln("  +++  #" + fmt::I(pos, 2) + "  No object within 2 pix at " + fmt::F(v[1], 6, 0) + fmt::F(v[2], 6, 0));
+                outln("  +++  #" + fmt::Iscreen(pos, 2) + "  No object within 2 pix at " + fmt::Fscreen(v[1], 6, 0) + fmt::Fscreen(v[2], 6, 0));
                 continue;
             }
             nums.push_back(found);
@@ -552,8 +552,8 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, in
         set.iref.push_back(n);
         set.psfpx.push_back(t.x(n));
         set.psfpy.push_back(t.y(n));
-        outln(" Ref star#" + fmt::I(set.nref(), 3) + " xov#" + fmt::I(n, 5) + " @" + fmt::F(t.x(n), 8, 2) + fmt::F(t.y(n), 8, 2) + "  ids" +
-              fmt::I(set.idsref.back(), 3));
+        outln(" Ref star#" + fmt::Iscreen(set.nref(), 3) + " xov#" + fmt::Iscreen(n, 5) + " @" + fmt::Fscreen(t.x(n), 8, 2) + fmt::Fscreen(t.y(n), 8, 2) + "  ids" +
+              fmt::Iscreen(set.idsref.back(), 3));
     };
     if (st == kBlankAnswer) {
         // A blank answer takes the star that a single sector over the
@@ -575,18 +575,18 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, in
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;
         if (t.iso(n) < nap) {
-            outln(" ++ obj" + fmt::I(n, 6) + " with ids = " + fmt::I(t.iso(n), 2) + " too small. Not used");
+            outln(" ++ obj" + fmt::Iscreen(n, 6) + " with ids = " + fmt::Iscreen(t.iso(n), 2) + " too small. Not used");
             continue;
         }
         // Saturated: the peak with its sky (the pixel's value) above the
         // saturation level.  The net peak alone would let a star clipped
         // on a bright sky through.
         if (t.peak(n) + t.skyv(n) > sat) {
-            outln(" ++ obj" + fmt::I(n, 6) + " saturated (pk:" + fmt::F(t.peak(n), 7, 0) + ").  Not used");
+            outln(" ++ obj" + fmt::Iscreen(n, 6) + " saturated (pk:" + fmt::Fscreen(t.peak(n), 7, 0) + ").  Not used");
             continue;
         }
         if (t.sn(n) < kMinSn) {
-            outln(" ++ obj" + fmt::I(n, 6) + " S/N = " + fmt::F(t.sn(n), 5, 1) + " too low.  Not used");
+            outln(" ++ obj" + fmt::Iscreen(n, 6) + " S/N = " + fmt::Fscreen(t.sn(n), 5, 1) + " too low.  Not used");
             continue;
         }
         keep(n);

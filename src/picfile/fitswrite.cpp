@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -358,11 +359,17 @@ bool ask_comment(std::string& com) {
 
 void no_file() { outln(" *** no such file *** "); }
 
+// A picture file that lies on disk under the name to be written, without
+// a directory entry that would let it be replaced: it is kept as it is.
+void exists_already(const std::string& fname) { outln(" *** " + fname + " exists already, NO FILE WRITTEN *** "); }
+
 // A picture file that cannot be created: the line of a missing folder (or
 // a name taken), else the line that names the cause (too many open files,
 // permission denied, a full disk).
 void cannot_create(const std::string& target, int err) {
-    if (err == 0 || err == ENOENT || err == ENOTDIR || err == EEXIST)
+    if (err == EEXIST)
+        exists_already(std::filesystem::path(target).filename().string());
+    else if (err == 0 || err == ENOENT || err == ENOTDIR)
         no_file();
     else
         report_write_failure(target, err);
@@ -683,6 +690,9 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
                 return true;
             }
             replace = true;
+        } else if (file_exists(imdir_path(fname))) {
+            exists_already(fname);
+            return true;
         } else if (dir.nof >= kMaxDirEntries) {
             outln(ff("  ******DIRECTORY FULL******, NO FILE SAVED"));
             outln(" *** NO FILE WRITTEN *** ");
@@ -700,7 +710,7 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
     const std::string target = imdir_path(fname);
     TempFile tmp;
     if (file_exists(target) && !replace) {
-        no_file();
+        exists_already(fname);
         return true;
     }
     if (!write_temp(nfr, target, p, tmp)) return true;
@@ -717,7 +727,10 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
         }
         tmp.release();
     } else if (!place_new(tmp, target)) {
-        no_file();
+        if (file_exists(target))
+            exists_already(fname);
+        else
+            no_file();
         return true;
     }
 

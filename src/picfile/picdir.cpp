@@ -406,7 +406,10 @@ std::string picture_file(std::string_view name) {
 }
 
 void direc(std::string_view name, std::string_view file, int nfr, int& ip, int it, int& i) {
-    const int found = find_entry(name);
+    // A picture has one entry whatever form its name was typed in ("ra" or
+    // "ra.fits"): every mode finds the entry of the picture, not only of
+    // the name as typed.
+    const int found = picture_entry(name);
     i = found;
     if (it == kDirLookup) {
         ip = found > 0 ? 1 : 0;
@@ -415,7 +418,17 @@ void direc(std::string_view name, std::string_view file, int nfr, int& ip, int i
     if (it == kDirDelete) {
         ip = 0;
         if (found == 0) return;
+        const std::string base = picture_base(dir.nfilen(found));
         delete_entry(found, file);
+        // A directory file of an older run may list the same picture under
+        // another form of its name: its file is gone, so are those entries.
+        bool more = false;
+        for (int n = dir.nof; n >= 1; --n)
+            if (picture_base(dir.nfilen(n)) == base) {
+                remove_entry(n);
+                more = true;
+            }
+        if (more) rwdir(0);
         ip = 1;
         return;
     }

@@ -334,6 +334,7 @@ void satumap(int nfr, int nfm, float adusat, const Pics& p, int ipar) {
     }
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
     if (ipar == 0) {
+        frame_made(nfm);
         pic.nii(nfm) = pic.nii(nfr);
         pic.njj(nfm) = pic.njj(nfr);
         pic.nfl(6, nfm) = 1;

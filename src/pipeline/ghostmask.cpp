@@ -81,6 +81,7 @@ void bstarmask(int nfm, int nfr, const Pics& p, std::string_view cext, int ipar,
     outln(ff(" ++ Bright star masking for chip ", nchip));
     const int nii = pic.nii(nfr), njj = pic.njj(nfr);
     if (ipar == 0) {
+        frame_made(nfm);
         pic.nii(nfm) = nii;
         pic.njj(nfm) = njj;
         pic.nfl(6, nfm) = 1;

@@ -1,6 +1,7 @@
 #include "psf/psfadd.h"
 
 #include <algorithm>
+#include <string>
 
 #include "common/console.h"
 #include "common/frameloaded.h"
@@ -8,6 +9,7 @@
 #include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/xovarm.h"
 #include "numeric/sinckernel.h"
 #include "psf/psfcircle.h"
 #include "psf/psfcut.h"
@@ -39,11 +41,20 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
     if (kpsf == 0 && !ask1i("  Enter frame number of PSF (created from cpsf): ", kpsf)) return true;
     if (querynfr(kpsf, kf, 0) != kQnfrDone) return true;
     if (!sincparm_ok()) return true;
+    // The PSF star in the target frame itself: shifting that frame would
+    // move the whole picture, and the saved copy would then take back the
+    // star just added.  The star is copied into the scratch frame and
+    // shifted there; the target changes inside the circle only.
+    const bool same = kpsf == nfr;
+    if (same && nfr == kf) {
+        outln("  *** the PSF star is copied into the scratch frame: it cannot be the target, nothing added ***");
+        return true;
+    }
     const int w = pic.nii(kpsf), h = pic.njj(kpsf);
-    const bool room = w >= 1 && h >= 1 && 2LL * w <= p.nu && 2LL * h <= p.nv;
+    const bool room = !same && w >= 1 && h >= 1 && 2LL * w <= p.nu && 2LL * h <= p.nv;
     if (room)
         save_beside(kpsf, p, false);
-    else
+    else if (!same)
         outln(ff("  +++ warning: psf frame will be altered +++"));
     PsfaDefaults& d = psfa_last;
     if (!ask2r("  Enter coord (real) of position for added PSF [dflt:" + F(d.x, 8, 3) + F(d.y, 8, 3) +
@@ -86,6 +97,22 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
     const float sy = (d.y - static_cast<float>(jy0)) - (py - static_cast<float>(d.jpsf));
     // The changed flag of the target stays as it was.
     const int changed = pic.nfl(6, nfr);
+    if (same) {
+        // The square that the shift's kernel and the added circle need, as
+        // "psfs" cuts it, centred on the PSF star.
+        const long long m = static_cast<long long>(xovarm.isincf) + d.dsub - 1;
+        if (m < 3 || m > std::min(p.nu, p.nv)) {
+            outln("   *** PSF cut-out of " + std::to_string(m) + " pixels does not fit in a frame of " + std::to_string(p.nu) +
+                  " x " + std::to_string(p.nv) + ", nothing added ***");
+            return true;
+        }
+        const int mm = static_cast<int>(m), ic = mm / 2 + 1;
+        cut_square(nfr, kf, d.ipsf, d.jpsf, mm, p);
+        sinc_shift_work(kf, sx, sy, p);
+        psadd(nfr, kf, ix0, jy0, ic, ic, psky, d.scale, d.dsub, p);
+        pic.nfl(6, nfr) = changed;
+        return true;
+    }
     sincshif(kpsf, sx, sy, p);
     psadd(nfr, kpsf, ix0, jy0, d.ipsf, d.jpsf, psky, d.scale, d.dsub, p);
     pic.nfl(6, nfr) = changed;

@@ -89,6 +89,7 @@ void cut_square(int src, int dst, int ic, int jc, int m, const Pics& p) {
         for (int a = 1; a <= m; ++a)
             sq[static_cast<std::size_t>(b - 1) * m + (a - 1)] = edge_pixel(p, src, i0 + a, j0 + b);
     for (int b = 1; b <= m; ++b) std::copy_n(&sq[static_cast<std::size_t>(b - 1) * m], m, &p.ix(1, b, dst));
+    frame_made(dst);
     pic.nii(dst) = m;
     pic.njj(dst) = m;
     pic.nfl(6, dst) = 1;

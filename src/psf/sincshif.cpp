@@ -87,6 +87,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         const SincKernel k = sinc_pass_kernel(sx, xovarm.isincs, true);
         sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.cnear, e.cfar);
         if (own) {
+            frame_from(p.kf, nfr);
             pic.nii(p.kf) = ni;
             pic.njj(p.kf) = nj;
         }
@@ -127,6 +128,12 @@ bool sincshif(int nfr, float xsht, float ysht, const Pics& p) {
     shift_frame(nfr, sx, sy, p);
     pic.nfl(6, nfr) = 1;
     return true;
+}
+
+void sinc_shift_work(int nfr, float sx, float sy, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf || !sincparm_ok()) return;
+    pic.nfl(6, nfr) = 1;
+    shift_frame(nfr, sx, sy, p);
 }
 
 void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pics& p) {

@@ -19,6 +19,11 @@ void makesinc(float shift, int nscale, int isincf, int& is2, int& ish, std::span
 // shifts used being the defaults.  Sets the changed flag.  Always done.
 bool sincshif(int nfr, float xsht, float ysht, const Pics& p);
 
+// The shift of sincshif on a work frame its caller has filled (the scratch
+// frame included), without questions: shifts below 1e-5 leave an axis as
+// it is.
+void sinc_shift_work(int nfr, float sx, float sy, const Pics& p);
+
 // Shifts the square of half-width nps around (i0, j0) of frame nfr by
 // (xsh, ysh), cut to the picture; every other pixel of the frame keeps its
 // value.  No prompts.

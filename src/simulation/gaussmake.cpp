@@ -118,7 +118,7 @@ std::vector<std::string> makelis_lines(float bk, float fwhm, std::span<const Mak
 bool makepic(int nfr, float bk, float roff, float fwhm, std::span<const MakeObj> objs, bool noise, const Pics& p) {
     if (!size_fits(nfr, p)) return false;
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    pic.nf(nfr) = 0;
+    frame_made(nfr);
 
     // The star profile: a Gaussian of sigma fwhm / 2 with unit volume.
     const int ias = makebox_side(fwhm), icen = ias / 2 + 1;

@@ -296,6 +296,7 @@ void place_star(SimRun& r, int k, std::string_view head, std::string_view out_he
 
 // Frame 1 takes the rounded work picture at the picture size.
 void to_frame1(const SimRun& r, std::span<const float> x, const Pics& p) {
+    frame_made(1);
     pic.nii(1) = r.ni;
     pic.njj(1) = r.nj;
     block([&] { makeframe(p.frame(1), x, p.nu, p.nv, kSimSide, kSimSide, r.ni, r.nj); });

@@ -42,6 +42,29 @@ TEST(TextFmtI, RightAlignedOrAsterisks) {
     for (const Case& c : cases) EXPECT_EQ(fmt::I(c.v, c.w), c.want) << c.v << " I" << c.w;
 }
 
+// The terminal's forms: what fits is written as I and F write it; what
+// fits in no way is written whole after one blank, never as asterisks.
+TEST(TextFmtScreen, NumbersWholeWithABlankBefore) {
+    struct Case {
+        double v;
+        int w, d;  // d < 0: an integer field
+        const char* want;
+    } cases[] = {
+        {1234, 4, -1, "1234"},
+        {12345, 4, -1, " 12345"},
+        {-123, 3, -1, " -123"},
+        {29000.0, 7, 0, " 29000."},
+        {2147483647.0, 7, 0, " 2147483647."},
+        {2.1e9, 8, 1, " 2100000000.0"},
+        {123456.7, 7, 2, "123457."},  // fewer decimals where they fit
+        {-22.5, 6, 2, "-22.50"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = c.d < 0 ? fmt::Iscreen(static_cast<long long>(c.v), c.w) : fmt::Fscreen(c.v, c.w, c.d);
+        EXPECT_EQ(got, c.want) << c.v << " " << c.w << " " << c.d;
+    }
+}
+
 TEST(TextFmtI, TooWideTakesTheBlanksBeforeItOrIsWrittenInFull) {
     // What stands before the field, the number, the width, the line after.
     struct Case {

@@ -190,12 +190,13 @@ TEST(FitsReadE2E, NamesWithSeveralDots) {
     }
     EXPECT_TRUE(in_order(r.lines, want));
     EXPECT_GE(find_out(r.lines, " Name longer than 24 (26), not listed in directory"), 0) << r.output;
-    // Entries for the names as typed (12 characters kept in the file), none
+    // Entries for the names as first typed (12 characters kept in the
+    // file), one for each picture whatever form its name was typed in, none
     // for the longer name.
     const auto d = split_lines(dir.read("xovdir.dat"));
     std::vector<std::string> names;
     for (std::size_t k = 0; k < d.size(); k += 2) names.push_back(d[k].substr(1, 12));
-    EXPECT_EQ(names, (std::vector<std::string>{"m31.v.2.fits", "dss.14.29.56", "m31.v.2     "}));
+    EXPECT_EQ(names, (std::vector<std::string>{"m31.v.2.fits", "dss.14.29.56"}));
 }
 
 TEST(FitsReadE2E, PictureLargerThanTheFrameChangesNothing) {

@@ -176,9 +176,11 @@ TEST(WriteE2E, UnlistedExistingFileIsNeitherReplacedNorListed) {
     TempDir dir;
     write_fits(dir.file("a.fits"), {Unit{3, 2, SHORT_IMG, {}, 100}});
     dir.write("taken.fits", "someone else's file");
-    const auto r = run_xov(dir, "rdis 1 a\nwdis 1 taken\nmy comment\nstop\n");
+    const auto r = run_xov(dir, "rdis 1 a\nwdis 1 taken\nstop\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(find_end(r.lines, " *** no such file *** "), 0) << r.output;
+    // Said at once, before the comment question: the file exists.
+    EXPECT_GE(find_end(r.lines, " *** taken.fits exists already, NO FILE WRITTEN *** "), 0) << r.output;
+    EXPECT_EQ(r.output.find("ENTER comment"), std::string::npos) << r.output;
     EXPECT_EQ(dir.read("taken.fits"), "someone else's file");
     EXPECT_EQ(dir.read("xovdir.dat").find("taken"), std::string::npos);
 }

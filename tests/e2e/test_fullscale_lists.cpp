@@ -348,7 +348,7 @@ TEST(FullScaleLists, XovhWarnsAboutTheNumbersPast99999) {
     const XovRun r = run_xov(dir, "rdis 1 flat\nrpof 1 big\nxovh 1\n");
     EXPECT_EQ(r.output.find("may be incorrect"), std::string::npos) << r.output;
     EXPECT_TRUE(xovtest::in_order(r.lines, {"   *** Warning, number of objects >  99999",
-                                            "     object numbers above 99999 do not fit their 5 columns of the .phm file and are written there as *****;",
+                                            "     object numbers above 99999 do not fit their 5 columns of the .phm file: they are written whole and their lines grow;",
                                             "     every object is measured and written, in list order, its growth line opening with its list position I J"}));
 }
 

@@ -295,10 +295,16 @@ TEST(PhotE2E, AuphEndedAtThePlotQuestionStillWritesItsFile) {
         const std::string& b = file[static_cast<std::size_t>(3 * n)];
         EXPECT_EQ(std::stoi(b.substr(4, 4)), list[static_cast<std::size_t>(n - 1)].i);
         EXPECT_EQ(std::stoi(b.substr(11, 4)), list[static_cast<std::size_t>(n - 1)].j);
-        // Aperture 11 (23 pixels) on the third line.
+        // Aperture 11 (23 pixels) on the third line, its last word: the
+        // three leading reals before it each read as a number of its own
+        // (a value that fills its field after another grows the line).
         const std::string& c = file[static_cast<std::size_t>(3 * n + 1)];
-        ASSERT_EQ(c.size(), 31u) << c;
-        EXPECT_LT(std::stod(c.substr(23, 8)), std::stod(b.substr(23 + 9 * 8, 8)) + 0.02);
+        std::istringstream words(c);
+        std::vector<double> v;
+        for (double x = 0.0; words >> x;) v.push_back(x);
+        ASSERT_TRUE(words.eof()) << c;
+        ASSERT_EQ(v.size(), 4u) << c;
+        EXPECT_LT(v[3], std::stod(b.substr(23 + 9 * 8, 8)) + 0.02);
     }
 }
 

@@ -194,12 +194,13 @@ TEST(WideNumbersE2E, AuphAndAucpPastNineThousandNineHundredNinetyNineObjects) {
         }
         EXPECT_EQ(last, 12000);
         EXPECT_EQ(classed, 12000);
-        // The lines that say which numbers the file loses.
+        // The lines that say which numbers outgrow their columns.
         EXPECT_TRUE(xovtest::in_order(r.lines, {"   *** Warning, number of objects >  9999",
-                                                "     object numbers above 9999 do not fit their 4 columns of the .phm file and are written there as ****;"}));
+                                                "     object numbers above 9999 do not fit their 4 columns of the .phm file: they are written whole and their lines grow;"}));
         // The file: three lines an object after two header lines; numbers
-        // up to 9999 stand in their columns, the others as said; each block
-        // opens its growth line with its object's list position.
+        // up to 9999 stand in their columns, the others whole as the first
+        // word of their lines; each block opens its growth line with its
+        // object's list position.
         const std::string name = std::string(c.file) + ".phm";
         ASSERT_TRUE(dir.exists(name)) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
         const auto file = split_lines(dir.read(name));
@@ -210,9 +211,11 @@ TEST(WideNumbersE2E, AuphAndAucpPastNineThousandNineHundredNinetyNineObjects) {
             const std::string num = a.substr(c.numcol, 4 - c.numcol);
             if (n <= 9999) {
                 ASSERT_EQ(std::stoi(num), static_cast<int>(n)) << a;
-            } else {
-                ASSERT_EQ(num, std::string(4 - c.numcol, '*')) << a;
             }
+            std::istringstream ia(a);
+            int whole = 0;
+            ASSERT_TRUE(ia >> whole) << a;
+            ASSERT_EQ(whole, static_cast<int>(n)) << a;
             std::istringstream in(b);
             int i = 0, j = 0;
             ASSERT_TRUE(in >> i >> j) << b;

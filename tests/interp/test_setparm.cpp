@@ -202,6 +202,14 @@ TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
     EXPECT_EQ(xovarm.ideld, 2);
 }
 
+// A value too wide for its listing field is shown whole, after a blank.
+TEST_F(SetParm, WideValuesAreListedWhole) {
+    EXPECT_EQ(set("adusat", "2000000000", ""), (Lines{" ADUSAT = 2000000000. -- Saturation ADU value for images"}));
+    EXPECT_EQ(set("adusat", "", "2100000000\n"),
+              (Lines{" ADUSAT = 2000000000. -- Saturation ADU value for images",
+                     " Enter new value:  ADUSAT = 2100000000. -- Saturation ADU value for images"}));
+}
+
 // The sky pair keeps its relation: a change of either takes the other
 // along, one apart, and shows its line; a refused value moves neither.
 TEST_F(SetParm, SkyPairKeptOneApart) {
@@ -230,7 +238,7 @@ TEST_F(SetParm, ListingPausesFourTimes) {
              at = l.find("  ...<cr> to continue: ", at + 1))
             ++pauses;
     EXPECT_EQ(pauses, 4);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), " nobmax =***** max # of obj per buffer(do NOT change)"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " nobmax = 150000 max # of obj per buffer(do NOT change)"), lines.end());
     // An end of input at a pause ends the listing there.
     auto cut = set("list", "", "");
     EXPECT_EQ(cut.back(), "  ...<cr> to continue: ");

@@ -684,7 +684,7 @@ TEST(CrowdListCheck, WarnsWhenTheNumbersOutgrowTheirColumns) {
         ASSERT_EQ(lines.size(), 3u) << cap.output();
         EXPECT_EQ(lines[0], "   *** Warning, number of objects >  " + most);
         EXPECT_EQ(lines[1], "     object numbers above " + most + " do not fit their " + std::to_string(c.width) +
-                                " columns of the .phm file and are written there as " + std::string(static_cast<std::size_t>(c.width), '*') + ";");
+                                " columns of the .phm file: they are written whole and their lines grow;");
     }
 }
 
@@ -701,9 +701,10 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     list.push_back({200, 200, 0});
     xovtest::set_list(1, list);
     const auto lines = run(kApph, {1, 0, 0, 21}, "big", "n\n");
-    // The warning names what is lost: the numbers past the 5 columns.
+    // The warning names the numbers past the 5 columns.
     EXPECT_GE(xovtest::find_line(lines, ff("  *** Warning, number of objects > ", 99999)), 0);
-    EXPECT_GE(xovtest::find_line(lines, ff("    object numbers above", 99999, "do not fit their", 5, "columns of the .phm file and are written there as", "*****;")), 0);
+    EXPECT_GE(xovtest::find_line(lines, ff("    object numbers above", 99999, "do not fit their", 5,
+                                           "columns of the .phm file: they are written whole and their lines grow;")), 0);
     const CrowdTables& t = crowdtables();
     ASSERT_EQ(t.nob, n);
     EXPECT_NEAR(t.reali[n - 1], 200.3f, 0.1f);
