@@ -9,7 +9,8 @@
 # Each pair runs both programs back to back, in alternating order, through the
 # same launcher (a new session, "stop" on standard input, output discarded),
 # so that both see the same machine load.  Printed: the median time of each
-# and the ratio of the medians, and the median of the per-pair ratios.
+# and the ratio of the medians, and the median of the per-pair ratios with
+# their spread (quartiles, 10th and 90th percentiles).
 # This is a benchmark to read, not a test: it never fails on a slow ratio.
 set -euo pipefail
 
@@ -51,10 +52,15 @@ for k in range(runs):
     else:
         tb.append(once(bare)); tx.append(once(prog))
 mb, mx = statistics.median(tb), statistics.median(tx)
-pair = statistics.median(x / b for x, b in zip(tx, tb))
+ratios = [x / b for x, b in zip(tx, tb)]
+pair = statistics.median(ratios)
+quart = statistics.quantiles(ratios, n=4)
+dec = statistics.quantiles(ratios, n=10)
 print(f"paired runs:                 {runs}")
 print(f"bare CFITSIO reader, median: {mb:.3f} ms")
 print(f"xov start + stop, median:    {mx:.3f} ms")
 print(f"ratio of medians:            {mx / mb:.2f}")
 print(f"median of per-pair ratios:   {pair:.2f}")
+print(f"per-pair ratios, quartiles:  {quart[0]:.2f} .. {quart[2]:.2f}")
+print(f"per-pair ratios, 10%..90%:   {dec[0]:.2f} .. {dec[8]:.2f}")
 PY

@@ -120,7 +120,10 @@ bool new_device(std::string& dev, int& ipinit) {
         if (trimr(name) == now) break;
         dev = padto(name, std::max<int>(18, static_cast<int>(dev.size())));
         closepg(ipinit);
-        if (openpg(dev, ipinit) == 0) break;
+        const int st = openpg(dev, ipinit);
+        if (st == 0) break;
+        // Without the plot library no name would do.
+        if (st == 2) return false;
     }
     const std::string_view d = trimr(std::string_view(dev).substr(0, std::min<std::size_t>(18, dev.size())));
     if (d.empty() || d == "/sun" || d == "/tek" || d == "/xwin") return true;

@@ -1,7 +1,5 @@
 #include "display/pgdevice.h"
 
-#include <cpgplot.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,6 +21,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textout.h"
+#include "display/pglib.h"
 
 namespace xov {
 
@@ -192,7 +191,7 @@ int plot_file_error(const HardCopy& h) {
 std::string qinf(const char* item) {
     std::array<char, 512> v{};
     int len = static_cast<int>(v.size()) - 1;
-    cpgqinf(item, v.data(), &len);
+    pglib.cpgqinf(item, v.data(), &len);
     len = std::clamp(len, 0, static_cast<int>(v.size()) - 1);
     return std::string(v.data(), static_cast<std::size_t>(len));
 }
@@ -290,6 +289,9 @@ std::string_view devtext(std::string_view device, std::size_t n) { return trimr(
 int open_n(std::string_view device, std::size_t n, int& ipinit) {
     const std::string_view d = devtext(device, n);
     if ((d == "/sun" || d == "/xwin") && ipinit == 1) return 0;
+    // The plot library is opened with the first device (its line printed
+    // when it cannot be).
+    if (!pglib_open()) return 2;
     if (!pgstart(d)) {
         outln(" **Illegal device name, cannot open plot file **");
         return 1;
@@ -343,7 +345,7 @@ std::string pgdevice_translate(std::string_view device) {
 
 bool pgstart(std::string_view device) {
     const Parsed p = parse(device);
-    if (p.type == nullptr) return false;
+    if (p.type == nullptr || !pglib_open()) return false;
     std::string giza = p.file + std::string(p.type->giza);
     // The cursor script stands in for the screen.
     if (p.type->giza == "/xw" && cursorscript.active()) giza = p.file + "/null";
@@ -361,7 +363,7 @@ bool pgstart(std::string_view device) {
         }
         opened = h.held + std::string(p.type->giza);
     }
-    if (cpgbeg(0, opened.c_str(), 1, 1) <= 0) {
+    if (pglib.cpgbeg(0, opened.c_str(), 1, 1) <= 0) {
         if (!h.held.empty()) ::unlink(h.held.c_str());
         return false;
     }
@@ -379,7 +381,7 @@ bool pgstart(std::string_view device) {
 
 void pgstop() {
     if (device_open) {
-        cpgend();
+        pglib.cpgend();
         plotlog.line("pgend");
     }
     device_open = false;
@@ -410,7 +412,7 @@ void pgstop() {
 int pgstart_count() { return starts; }
 
 void pgask(bool flag) {
-    cpgask(flag ? 1 : 0);
+    pglib.cpgask(flag ? 1 : 0);
     logged(std::string("pgask ") + (flag ? "1" : "0"));
 }
 
@@ -445,8 +447,8 @@ std::string tick_text(double v, float step) {
 // of the left axis.
 void reversed_axis(bool across, float a, float b, float lo_other, float hi_other) {
     float vx1 = 0, vx2 = 0, vy1 = 0, vy2 = 0, chx = 0, chy = 0;
-    cpgqvp(3, &vx1, &vx2, &vy1, &vy2);
-    cpgqcs(3, &chx, &chy);
+    pglib.cpgqvp(3, &vx1, &vx2, &vy1, &vy2);
+    pglib.cpgqcs(3, &chx, &chy);
     const float other = across ? vy2 - vy1 : vx2 - vx1;
     if (other <= 0.0f) return;
     const float range = a - b;
@@ -458,15 +460,15 @@ void reversed_axis(bool across, float a, float b, float lo_other, float hi_other
     const float minor_len = 0.5f * major_len;
     const auto tick = [&](float v, float l) {
         if (across) {
-            cpgmove(v, lo_other);
-            cpgdraw(v, lo_other + l);
-            cpgmove(v, hi_other);
-            cpgdraw(v, hi_other - l);
+            pglib.cpgmove(v, lo_other);
+            pglib.cpgdraw(v, lo_other + l);
+            pglib.cpgmove(v, hi_other);
+            pglib.cpgdraw(v, hi_other - l);
         } else {
-            cpgmove(lo_other, v);
-            cpgdraw(lo_other + l, v);
-            cpgmove(hi_other, v);
-            cpgdraw(hi_other - l, v);
+            pglib.cpgmove(lo_other, v);
+            pglib.cpgdraw(lo_other + l, v);
+            pglib.cpgmove(hi_other, v);
+            pglib.cpgdraw(hi_other - l, v);
         }
     };
     const double eps = 1e-4 * static_cast<double>(range);
@@ -480,9 +482,9 @@ void reversed_axis(bool across, float a, float b, float lo_other, float hi_other
         const float frac = static_cast<float>((v - a) / (static_cast<double>(b) - a));
         const std::string t = tick_text(v, step);
         if (across)
-            cpgmtxt("B", 1.2f, frac, 0.5f, t.c_str());
+            pglib.cpgmtxt("B", 1.2f, frac, 0.5f, t.c_str());
         else
-            cpgmtxt("L", 0.7f, frac, 0.5f, t.c_str());
+            pglib.cpgmtxt("L", 0.7f, frac, 0.5f, t.c_str());
     }
 }
 
@@ -493,14 +495,14 @@ void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis) {
         // A window running backwards: page, viewport and window as the
         // library sets them, the frame, and the forward axis numbered by
         // the library; the backward one is numbered here.
-        cpgenv(xmin, xmax, ymin, ymax, just, -2);
+        pglib.cpgenv(xmin, xmax, ymin, ymax, just, -2);
         const std::string xopt = xmin > xmax ? "BC" : "BCNST";
         const std::string yopt = ymin > ymax ? "BC" : "BCNST";
-        cpgbox(xopt.c_str(), 0.0f, 0, yopt.c_str(), 0.0f, 0);
+        pglib.cpgbox(xopt.c_str(), 0.0f, 0, yopt.c_str(), 0.0f, 0);
         if (xmin > xmax) reversed_axis(true, xmin, xmax, ymin, ymax);
         if (ymin > ymax) reversed_axis(false, ymin, ymax, xmin, xmax);
     } else {
-        cpgenv(xmin, xmax, ymin, ymax, just, axis);
+        pglib.cpgenv(xmin, xmax, ymin, ymax, just, axis);
     }
     drawn("pgenv " + num(xmin) + " " + num(xmax) + " " + num(ymin) + " " + num(ymax) + " " + std::to_string(just) + " " +
           std::to_string(axis));
@@ -508,67 +510,67 @@ void pgenv(float xmin, float xmax, float ymin, float ymax, int just, int axis) {
 
 void pglab(std::string_view xlbl, std::string_view ylbl, std::string_view toplbl) {
     const std::string a(xlbl), b(ylbl), c(toplbl);
-    cpglab(a.c_str(), b.c_str(), c.c_str());
+    pglib.cpglab(a.c_str(), b.c_str(), c.c_str());
     drawn("pglab " + qtext(a) + " " + qtext(b) + " " + qtext(c));
 }
 
 void pgsch(float size) {
-    cpgsch(size);
+    pglib.cpgsch(size);
     logged("pgsch " + num(size));
 }
 
 void pgsci(int ci) {
-    cpgsci(ci);
+    pglib.cpgsci(ci);
     logged("pgsci " + std::to_string(ci));
 }
 
 void pgslw(int lw) {
-    cpgslw(lw);
+    pglib.cpgslw(lw);
     logged("pgslw " + std::to_string(lw));
 }
 
 void pgpt1(float x, float y, int symbol) {
-    if (!null_device) cpgpt1(x, y, symbol);
+    if (!null_device) pglib.cpgpt1(x, y, symbol);
     drawn("pgpt1 " + num(x) + " " + num(y) + " " + std::to_string(symbol));
 }
 
 void pgpt(std::span<const float> x, std::span<const float> y, int symbol) {
     const int n = static_cast<int>(std::min(x.size(), y.size()));
-    if (!null_device) cpgpt(n, x.data(), y.data(), symbol);
+    if (!null_device) pglib.cpgpt(n, x.data(), y.data(), symbol);
     drawn("pgpt " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))) + " " +
           std::to_string(symbol));
 }
 
 void pgline(std::span<const float> x, std::span<const float> y) {
     const int n = static_cast<int>(std::min(x.size(), y.size()));
-    if (!null_device) cpgline(n, x.data(), y.data());
+    if (!null_device) pglib.cpgline(n, x.data(), y.data());
     drawn("pgline " + arr(x.first(static_cast<std::size_t>(n))) + " / " + arr(y.first(static_cast<std::size_t>(n))));
 }
 
 void pgptxt(float x, float y, float angle, float fjust, std::string_view text) {
     const std::string t(text);
-    cpgptxt(x, y, angle, fjust, t.c_str());
+    pglib.cpgptxt(x, y, angle, fjust, t.c_str());
     drawn("pgptxt " + num(x) + " " + num(y) + " " + num(angle) + " " + num(fjust) + " " + qtext(t));
 }
 
 void pgiden() {
-    cpgiden();
+    pglib.cpgiden();
     drawn("pgiden");
 }
 
 void pgscr(int ci, float cr, float cg, float cb) {
-    cpgscr(ci, cr, cg, cb);
+    pglib.cpgscr(ci, cr, cg, cb);
     logged("pgscr " + std::to_string(ci) + " " + num(cr) + " " + num(cg) + " " + num(cb));
 }
 
 void pgshls(int ci, float ch, float cl, float cs) {
-    cpgshls(ci, ch, cl, cs);
+    pglib.cpgshls(ci, ch, cl, cs);
     logged("pgshls " + std::to_string(ci) + " " + num(ch) + " " + num(cl) + " " + num(cs));
 }
 
 void pgtext(float x, float y, std::string_view text) {
     const std::string t(text);
-    cpgtext(x, y, t.c_str());
+    pglib.cpgtext(x, y, t.c_str());
     drawn("pgtext " + num(x) + " " + num(y) + " " + qtext(t));
 }
 
@@ -625,7 +627,7 @@ void pgcons(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     if (!array_ranges(a, idim, jdim, i1, i2, j1, j2)) return;
     const int nc = static_cast<int>(c.size());
     const ArrayCall l = library_form(a, idim, jdim, i1, i2, j1, j2, tr);
-    cpgcons(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, c.data(), nc, l.tr.data());
+    pglib.cpgcons(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, c.data(), nc, l.tr.data());
     std::string entry = array_entry("pgcons", idim, jdim, i1, i2, j1, j2) + " " + std::to_string(nc);
     for (const float v : c) entry += " " + num(v);
     entry += " /";
@@ -652,7 +654,7 @@ void pgconb(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
             }
             int e = i;
             while (e + 1 < l.i2 && valued(e + 1)) ++e;
-            cpgcons(v, l.idim, l.jdim, i, e + 1, j, j + 1, c.data(), nc, l.tr.data());
+            pglib.cpgcons(v, l.idim, l.jdim, i, e + 1, j, j + 1, c.data(), nc, l.tr.data());
             i = e + 1;
         }
     }
@@ -670,7 +672,7 @@ void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
     // up to a1 take the first colour and larger ones the last.
     const float b = a2 != a1 ? a2 : std::nextafter(a1, a1 + 1.0f);
     const ArrayCall l = library_form(a, idim, jdim, i1, i2, j1, j2, tr);
-    cpgimag(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, a1, b, l.tr.data());
+    pglib.cpgimag(l.a.data(), l.idim, l.jdim, l.i1, l.i2, l.j1, l.j2, a1, b, l.tr.data());
     std::string entry = array_entry("pgimag", idim, jdim, i1, i2, j1, j2) + " " + num(a1) + " " + num(a2) + " /";
     for (const float v : tr) entry += " " + num(v);
     // The smallest and largest value drawn, after a "|".
@@ -688,7 +690,7 @@ void pgimag(std::span<const float> a, int idim, int jdim, int i1, int i2, int j1
 void pgctab(std::span<const float> l, std::span<const float> r, std::span<const float> g, std::span<const float> b,
             float contra, float bright) {
     const int n = static_cast<int>(std::min({l.size(), r.size(), g.size(), b.size()}));
-    cpgctab(l.data(), r.data(), g.data(), b.data(), n, contra, bright);
+    pglib.cpgctab(l.data(), r.data(), g.data(), b.data(), n, contra, bright);
     std::string entry = "pgctab " + std::to_string(n);
     for (int k = 0; k < n; ++k) {
         const auto u = static_cast<std::size_t>(k);
@@ -697,7 +699,7 @@ void pgctab(std::span<const float> l, std::span<const float> r, std::span<const 
     logged(entry + " / " + num(contra) + " " + num(bright));
 }
 
-void pgqcr(int ci, float& cr, float& cg, float& cb) { cpgqcr(ci, &cr, &cg, &cb); }
+void pgqcr(int ci, float& cr, float& cg, float& cb) { pglib.cpgqcr(ci, &cr, &cg, &cb); }
 
 bool pgcurse(float& x, float& y, char& ch) {
     std::fflush(nullptr);
@@ -707,7 +709,7 @@ bool pgcurse(float& x, float& y, char& ch) {
     if (qinf("CURSOR") != "YES") return false;
     float cx = x, cy = y;
     char c = 0;
-    cpgcurs(&cx, &cy, &c);
+    pglib.cpgcurs(&cx, &cy, &c);
     x = cx;
     y = cy;
     ch = c;

@@ -37,7 +37,9 @@ namespace xov {
 // Opens the device named by the first 18 characters of device (openpg) or
 // the first 28 (openpg2).  "/sun" and "/xwin" while ipinit is 1 reuse the
 // open window.  Returns 0 when the device is ready (ipinit 1), 1 when it
-// could not be opened (message printed, ipinit unchanged).
+// could not be opened and 2 when the plot library could not be loaded (a
+// line printed, ipinit unchanged): a command then ends, as no device of any
+// name can open.
 int openpg(std::string_view device, int& ipinit);
 int openpg2(std::string_view device, int& ipinit);
 
@@ -71,8 +73,9 @@ bool cursordevice(std::string_view dev);
 // name is refused.  Ignores XOV_CURSOR_SCRIPT.
 std::string pgdevice_translate(std::string_view device);
 
-// Starts the library on a device name (translated as above); false when it
-// is refused or the library cannot open it.
+// Starts the library on a device name (translated as above), loading the
+// library first where it is not yet (pglib.h); false when the name is
+// refused, the library cannot be loaded (a line printed) or cannot open it.
 bool pgstart(std::string_view device);
 
 // Ends the library (every open device) and checks and renames the

@@ -87,7 +87,7 @@ void window(std::span<const float> v, float fmin0, float fmin1, float fmax0, flo
 
 }  // namespace
 
-void plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::string& device,
+bool plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::string& device,
             const std::array<std::string, 3>& lab, int& ipinit, int ipar) {
     np = std::clamp(np, 0, static_cast<int>(std::min(xp.size(), yp.size())));
     xp = xp.first(static_cast<std::size_t>(np));
@@ -95,10 +95,12 @@ void plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::s
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     window(xp, 0.95f, 1.05f, 1.05f, 0.95f, x0, x1);
     window(yp, 0.75f, 1.25f, 1.25f, 0.75f, y0, y1);
-    while (openpg(device, ipinit) != 0) {
+    for (int st = openpg(device, ipinit); st != 0; st = openpg(device, ipinit)) {
+        // Without the plot library no name would do.
+        if (st == 2) return false;
         out("  Enter device name again: ");
         std::string name;
-        if (read_raw(name, kNameLen) != ReadStatus::ok) return;
+        if (read_raw(name, kNameLen) != ReadStatus::ok) return true;
         device = name;
     }
     float xmin = x0, xmax = x1, ymin = y0, ymax = y1;
@@ -120,7 +122,7 @@ void plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::s
         switch (code) {
             case kCurLeave:
                 if (!keptscreen(device)) closepg(ipinit);
-                return;
+                return true;
             case kCurReplot:
             case kCurNewDevice:
             case kCurOverplot:
@@ -135,7 +137,7 @@ void plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::s
                 ipar = ipar == 1 ? 0 : 1;
                 break;
             default:
-                return;
+                return true;
         }
     }
 }
@@ -265,7 +267,7 @@ bool plotfile(int ipar) {
         std::array<std::string, 3> lab = base;
         xycombine(opt, xv, yv, np, xa, ya, lab[0], lab[1]);
         std::string device = plotdev.splot;
-        plotxy(np, xa, ya, device, lab, plotdev.ipinit, opt >= 0 ? 1 : 0);
+        if (!plotxy(np, xa, ya, device, lab, plotdev.ipinit, opt >= 0 ? 1 : 0)) return true;
         outln();
         outln("  Replot with different option, <cr> to quit.");
     }

@@ -14,8 +14,9 @@ inline constexpr int kMaxXyPoints = 5000;
 
 // Plots xp(1..np) against yp(1..np) on device (key "p" of the menu may
 // change it) with the labels lab (x axis, y axis, title); ipar 1 points
-// (marker 3), 0 a line.  Returns when the user leaves the menu.
-void plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::string& device,
+// (marker 3), 0 a line.  Returns when the user leaves the menu; false when
+// the plot library could not be loaded (its line printed), nothing drawn.
+bool plotxy(int np, std::span<const float> xp, std::span<const float> yp, std::string& device,
             const std::array<std::string, 3>& lab, int& ipinit, int ipar);
 
 // One column of a fixed-column text file: the data lines from line first
