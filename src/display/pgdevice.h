@@ -35,9 +35,11 @@ namespace xov {
 // ---- The four routines of the plot commands --------------------------
 
 // Opens the device named by the first 18 characters of device (openpg) or
-// the first 28 (openpg2).  "/sun" and "/xwin" while ipinit is 1 reuse the
-// open window.  Returns 0 when the device is ready (ipinit 1), 1 when it
-// could not be opened (message printed, ipinit unchanged).
+// the first 28 (openpg2); a word that runs past them (a plot file name and
+// its device type built from a long title word, "abcdefghijkl.map/vcps")
+// is taken whole.  "/sun" and "/xwin" while ipinit is 1 reuse the open
+// window.  Returns 0 when the device is ready (ipinit 1), 1 when it could
+// not be opened (message printed, ipinit unchanged).
 int openpg(std::string_view device, int& ipinit);
 int openpg2(std::string_view device, int& ipinit);
 
