@@ -1,6 +1,7 @@
 #include "common/regionbox.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,116 @@ std::string saonumst(std::string_view string) {
     return padto(inside, 30);
 }
 
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// The coordinate systems of ds9's region files: the picture's own pixels,
+// or positions of another kind.
+bool pixel_system(std::string_view w) { return w == "image" || w == "physical"; }
+bool other_system(std::string_view w) {
+    static constexpr std::string_view kSystems[] = {"fk4", "fk5", "icrs", "galactic", "ecliptic", "j2000", "b1950",
+                                                    "linear", "amplifier", "detector", "wcs"};
+    for (std::string_view k : kSystems)
+        if (w == k) return true;
+    // wcsa .. wcsz name the alternative world coordinates.
+    return w.size() == 4 && w.substr(0, 3) == "wcs" && w[3] >= 'a' && w[3] <= 'z';
+}
+
+// The shape named before the "(" of an entry, in upper case without blanks
+// (ds9's older "circle point" is a point).
+RegionShape shape_of(const std::string& name, std::string_view cols3to5) {
+    if (cols3to5 == "ARR") return RegionShape::arrow;
+    auto starts = [&](std::string_view w) { return name.compare(0, w.size(), w) == 0; };
+    if (name.size() >= 5 && name.compare(name.size() - 5, 5, "POINT") == 0) return RegionShape::point;
+    if (starts("BOX")) return RegionShape::box;
+    if (starts("CI")) return RegionShape::circle;
+    if (starts("EL")) return RegionShape::ellipse;
+    if (starts("PO") && !starts("POL")) return RegionShape::point;
+    if (starts("TEX")) return RegionShape::text;
+    return RegionShape::other;
+}
+
+}  // namespace
+
+RegionLine region_line(std::string_view line) {
+    RegionLine r;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t p = line.find_first_not_of(" \t");
+    if (p == std::string_view::npos) {
+        r.text = padto(line, 40);
+        return r;
+    }
+    if (line[p] == '#') {
+        r.kind = RegionLine::comment;
+        r.text = padto(line.substr(0, std::min<std::size_t>(line.size(), 40)), 40);
+        return r;
+    }
+    // A coordinate system: alone on its line, or before a ";" in front of
+    // the shape.
+    const std::size_t open = line.find('(');
+    const std::size_t semi = line.find(';');
+    std::string_view entry = line;
+    if (semi != std::string_view::npos && (open == std::string_view::npos || semi < open)) {
+        const std::string sys = [&] {
+            std::string w;
+            for (char c : line.substr(p, semi - p))
+                if (c != ' ' && c != '\t') w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return w;
+        }();
+        if (other_system(sys)) {
+            r.kind = RegionLine::foreign;
+            return r;
+        }
+        if (pixel_system(sys)) entry = line.substr(semi + 1);
+    } else if (open == std::string_view::npos) {
+        std::string w(line.substr(p, line.find_first_of(" \t", p) - p));
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // ds9 writes its header words from column 1.
+        if (p == 0 && (w == "global" || pixel_system(w))) r.kind = RegionLine::comment;
+        if (p == 0 && other_system(w)) r.kind = RegionLine::foreign;
+        r.text = padto(line.substr(0, std::min<std::size_t>(line.size(), 40)), 40);
+        return r;
+    }
+    r.text = padto(entry.substr(0, std::min<std::size_t>(entry.size(), 40)), 40);
+    const std::size_t q0 = r.text.find_first_not_of(" \t");
+    const std::size_t po = r.text.find('(');
+    if (q0 == std::string::npos || po == std::string::npos) return r;
+    std::size_t q = q0;
+    const bool excluded = r.text[q] == '-';
+    if (r.text[q] == '-' || r.text[q] == '+') ++q;
+    if (q >= po) return r;
+    std::string name;
+    for (char c : r.text.substr(q, po - q))
+        if (c != ' ' && c != '\t') name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.empty()) return r;
+    r.kind = RegionLine::entry;
+    r.excluded = excluded;
+    r.shape = shape_of(name, upper(r.text.substr(2, 3)));
+    r.numbers = saonumst(r.text);
+    // Older ds9 files name the coordinate system after each entry ("#
+    // image", "# fk5").
+    const std::size_t close = entry.find(')');
+    const std::size_t hash = close == std::string_view::npos ? std::string_view::npos : entry.find('#', close);
+    if (hash != std::string_view::npos) {
+        const std::size_t w0 = entry.find_first_not_of(" \t", hash + 1);
+        if (w0 != std::string_view::npos) {
+            std::string w(entry.substr(w0, entry.find_first_of(" \t", w0) - w0));
+            for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (other_system(w)) r.kind = RegionLine::foreign;
+        }
+    }
+    return r;
+}
+
+void foreign_region_message(std::string_view name) {
+    outln("  *** " + std::string(trimr(name)) + ": positions not in picture pixels, save the regions in image coordinates ***");
+}
+
 int region_read_error() {
     outln(ff("    *** read error ***"));
     return 1;
@@ -63,9 +174,11 @@ int corner(float v) { return std::max(trunc_int(v), 1); }
 int rdcoobox(std::string_view string, int& ix1, int& iy1, int& ix2, int& iy2, int iorient, int ni, int nj) {
     float dx = 0.0f, dy = 0.0f;
     fixsaocor(dx, dy, iorient, ni, nj);
-    if (string.size() >= 4 && string.substr(1, 3) == "BOX") {
+    const RegionLine r = region_line(string);
+    if (r.kind == RegionLine::entry && r.shape == RegionShape::box) {
+        // Centre and sizes; the angle ds9 writes after them is not read.
         std::array<float, 4> v{};
-        if (region_reals(saonumst(string), v) < 4) return read_error();
+        if (region_reals(r.numbers, v) < 4) return read_error();
         const float x = v[0], y = v[1];
         const float width = iorient == 0 ? v[3] : v[2], height = iorient == 0 ? v[2] : v[3];
         ix1 = corner(x - width / 2.0f + dx);

@@ -142,7 +142,7 @@ constexpr Row kParms[] = {
     {"cplx", kNotNegative},        // contour and isophote levels in sigmas
     {"cplevel", {0, 1, true, true}},  // ratio of successive levels, downwards
     {"itrans", {0, 2}},
-    {"ilabel", {0, 2}},
+    {"ilabel", {0, 3}},            // 2 a direction bar, 3 a scale bar in kiloparsecs
     // The date switch also names an object of "morp" (its negative skips it).
     {"ipgdate", {-kNobStore, kNobStore}},
     {"ici", {0, 255}},             // PGPLOT colour indices

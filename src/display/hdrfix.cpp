@@ -106,6 +106,14 @@ bool fixhdr(int nfr, int ipar) {
     for (; more; more = static_cast<bool>(std::getline(reg, raw))) {
         const std::string s = padto(raw.substr(0, std::min<std::size_t>(raw.size(), kRegionCols)), kRegionCols);
         if (s.compare(2, 3, "TEX") == 0) continue;
+        // ds9's header lines ("global ...", the coordinate system) say
+        // nothing of an object; a file in sky coordinates names no pixels.
+        const RegionLine e = region_line(raw);
+        if (e.kind == RegionLine::foreign) {
+            foreign_region_message(regionname(nfr));
+            return true;
+        }
+        if (e.kind == RegionLine::comment && s[0] != '#') continue;
         const std::string numbers = saonumst(s);
         std::array<float, 3> v{};
         if (region_reals(numbers, v) != 3) {
@@ -124,13 +132,17 @@ bool fixhdr(int nfr, int ipar) {
             outln(" +++ position: " + F(x, 7, 1) + F(y, 7, 1) + " -- no obj found, not entered");
             continue;
         }
-        if (s.compare(0, 4, " BOX") == 0 || s.compare(0, 4, " CIR") == 0) {
+        // An included box or circle (" BOX(" as SAOimage writes it, "box("
+        // from column 1 as ds9 does) gives the aperture.
+        const bool sized = e.kind == RegionLine::entry && !e.excluded && s[0] != '#' &&
+                           (e.shape == RegionShape::box || e.shape == RegionShape::circle);
+        if (sized) {
             const int d = trunc_int(2.0f * r + 0.9f);
             const int ap = nint(static_cast<float>(d - apert.iapmin) / static_cast<float>(xovarm.ideld));
-            f << I(k, 5) << fix_class_text(s[1] == 'B' ? FixKind::star : FixKind::galaxy, ipar) << I(ap, 3) << '\n';
+            f << I(k, 5) << fix_class_text(e.shape == RegionShape::box ? FixKind::star : FixKind::galaxy, ipar) << I(ap, 3) << '\n';
         } else if (s.compare(2, 3, "ARR") == 0) {
             f << I(k, 5) << fix_class_text(s[1] == '-' ? FixKind::star : FixKind::galaxy, ipar) << '\n';
-        } else if (s.compare(1, 3, "POI") == 0) {
+        } else if (s.compare(1, 3, "POI") == 0 || (e.kind == RegionLine::entry && e.shape == RegionShape::point && s[0] != '#')) {
             f << I(k, 5) << fix_class_text(FixKind::zero, ipar) << '\n';
         }
     }

@@ -286,8 +286,17 @@ CursorScript cursorscript;
 // The first n characters of a device text, without trailing blanks.
 std::string_view devtext(std::string_view device, std::size_t n) { return trimr(device.substr(0, std::min(n, device.size()))); }
 
+// The device: the first n characters of the text, but a word that runs
+// past them is taken whole, so that a plot file name built from a long
+// title word keeps its device type ("hard 1 abcdefghijkl":
+// "abcdefghijkl.map/ps" is 19 characters).
+std::string_view device_word(std::string_view device, std::size_t n) {
+    if (device.size() <= n || n == 0 || device[n - 1] == ' ' || device[n] == ' ') return devtext(device, n);
+    return trimr(device.substr(0, std::min(device.find(' ', n), device.size())));
+}
+
 int open_n(std::string_view device, std::size_t n, int& ipinit) {
-    const std::string_view d = devtext(device, n);
+    const std::string_view d = device_word(device, n);
     if ((d == "/sun" || d == "/xwin") && ipinit == 1) return 0;
     // The plot library is opened with the first device (its line printed
     // when it cannot be).

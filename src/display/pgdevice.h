@@ -35,10 +35,12 @@ namespace xov {
 // ---- The four routines of the plot commands --------------------------
 
 // Opens the device named by the first 18 characters of device (openpg) or
-// the first 28 (openpg2).  "/sun" and "/xwin" while ipinit is 1 reuse the
-// open window.  Returns 0 when the device is ready (ipinit 1), 1 when it
-// could not be opened and 2 when the plot library could not be loaded (a
-// line printed, ipinit unchanged): a command then ends, as no device of any
+// the first 28 (openpg2); a word that runs past them (a plot file name and
+// its device type built from a long title word, "abcdefghijkl.map/vcps")
+// is taken whole.  "/sun" and "/xwin" while ipinit is 1 reuse the open
+// window.  Returns 0 when the device is ready (ipinit 1), 1 when it could
+// not be opened and 2 when the plot library could not be loaded (a line
+// printed, ipinit unchanged): a command then ends, as no device of any
 // name can open.
 int openpg(std::string_view device, int& ipinit);
 int openpg2(std::string_view device, int& ipinit);

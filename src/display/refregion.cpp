@@ -23,12 +23,17 @@ void rdsaoref(int nfr, int& count, std::span<int> list) {
         outln("  ++ No such SAO region file: " + fmt::A(name, 20));
         return;
     }
+    // Header and comment lines are passed over wherever they stand, like
+    // every entry that is not an excluded circle.
     std::string raw;
-    for (int k = 0; k < 3; ++k)
-        if (!std::getline(in, raw)) return;
     for (int nline = 0; nline < 100'000 && std::getline(in, raw); ++nline) {
-        const std::string s = padto(raw, 40);
-        if (s.compare(0, 4, "-CIR") != 0) continue;
+        const RegionLine r = region_line(raw);
+        if (r.kind == RegionLine::foreign) {
+            foreign_region_message(name);
+            return;
+        }
+        if (r.kind != RegionLine::entry || r.shape != RegionShape::circle || !r.excluded) continue;
+        const std::string& s = r.text;
         // The centre as the viewer gives it: no half-pixel offsets.
         std::array<float, 2> c{};
         if (region_reals(saonumst(s), c) < 2) {

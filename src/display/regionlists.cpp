@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -25,21 +24,12 @@ namespace xov {
 
 namespace {
 
-constexpr int kLineCols = 40;       // columns of a region line that are looked at
 constexpr int kMaxLines = 100'000;  // entries read from one region file
 constexpr int kMaxArrows = 100;
 constexpr int kMaxArrowDeletes = 2000;
 constexpr int kGridPasses = 20;
 
 using fmt::I;
-
-// The first columns of a region line, where the exclude mark and the shape
-// name stand, in upper case.
-std::string upper_shape(const std::string& s) {
-    std::string u = s.substr(0, 8);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 // Grid entries: a box of no width or no height draws a line.  The zero is
 // written " 0", the other numbers in 5 columns.
@@ -188,12 +178,25 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
         outln(" ** " + fmt::A(name, 20) + " file does not exist");
         return true;
     }
-    std::string raw;
-    for (int k = 0; k < 3; ++k)
-        if (!std::getline(in, raw)) {
-            outln(" *** empty .reg file, no pos update done ");
-            return true;
+    // The file's lines, header and comment lines left out wherever they
+    // stand: SAOimage and ds9's SAOimage format write a comment or none at
+    // the top, ds9's own format three header lines.
+    std::vector<RegionLine> lines;
+    {
+        std::string raw;
+        for (int nline = 0; nline < kMaxLines && std::getline(in, raw); ++nline) {
+            RegionLine r = region_line(raw);
+            if (r.kind == RegionLine::foreign) {
+                foreign_region_message(name);
+                return true;
+            }
+            if (r.kind != RegionLine::comment) lines.push_back(std::move(r));
         }
+    }
+    if (lines.empty()) {
+        outln(" *** empty .reg file, no pos update done ");
+        return true;
+    }
     const SavedList saved(nfr);
     const int old = objcat.nob(nfr);
     objcat.nob(nfr) = 0;
@@ -209,14 +212,12 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
     // text, only the grid, or shapes this reader does not know) says nothing
     // about which objects to keep, so the list is left as it was.
     int nknown = 0;
-    for (int nline = 0; nline < kMaxLines && std::getline(in, raw); ++nline) {
-        const std::string s = padto(raw, kLineCols);
-        if (s[0] == '#') continue;
-        const std::string numbers = saonumst(s);
-        // The viewers write shape names in upper case (SAOimage) or lower
-        // case (ds9): the shape is matched in either.
-        const std::string u = upper_shape(s);
-        if (u.compare(0, 4, "-BOX") == 0) {
+    for (const RegionLine& r : lines) {
+        const std::string& s = r.text;
+        const std::string& numbers = r.numbers;
+        // An excluded box is an object kept (the viewers write the shape
+        // names in upper case, SAOimage, or lower case, ds9).
+        if (r.shape == RegionShape::box && r.excluded) {
             ++nknown;
             std::array<float, 3> v{};
             if (region_reals(numbers, v) < 3) {
@@ -227,7 +228,7 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
             append(nfr, nint(v[0] + dx), nint(v[1] + dy), v[2] > small ? kObjFound : kObjAdded, room);
             continue;
         }
-        if (u.compare(2, 3, "ARR") == 0) {
+        if (r.shape == RegionShape::arrow) {
             ++nknown;
             if (static_cast<int>(arrows.size()) >= kMaxArrows)
                 outln(" ***  Too many bad columns (max=100), rest not done");
@@ -242,11 +243,14 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
             return true;
         }
         int i = nint(v[0] + dx), j = nint(v[1] + dy);
-        if (u.compare(1, 2, "EL") == 0) localmax(p, nfr, pic.nii(nfr), pic.njj(nfr), i, j, 2);
-        const std::string shape = u.substr(1, 2);
-        const bool mark = (shape == "PO" || shape == "EL" || shape == "CI") && (s[0] == '-' || s[0] == ' ');
-        if (mark) ++nknown;
-        if (mark && s[0] == '-') {
+        // A circle, point or ellipse marks a place: excluded to add an
+        // object there, included (a blank before the shape, or the shape
+        // in column 1 as ds9 saves it) to delete the object there.
+        const bool mark = r.shape == RegionShape::point || r.shape == RegionShape::ellipse || r.shape == RegionShape::circle;
+        if (!mark) continue;
+        ++nknown;
+        if (r.shape == RegionShape::ellipse) localmax(p, nfr, pic.nii(nfr), pic.njj(nfr), i, j, 2);
+        if (r.excluded) {
             if (i <= 0 || j < 0) {
                 negative_warning(i, j);
             } else if (i > pic.nii(nfr) || j > pic.njj(nfr)) {
@@ -256,7 +260,7 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
             } else if (append(nfr, i, j, kObjAdded, room)) {
                 ++nadd;
             }
-        } else if (mark && s[0] == ' ') {
+        } else {
             int iir = 0, jjr = 0, idel = 0;
             zapobj(nfr, i, j, iir, jjr, idel);
             if (idel == 0) {

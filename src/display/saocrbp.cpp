@@ -24,7 +24,6 @@ constexpr std::string_view kDefaultRegion = "saoimage.reg";
 constexpr int kNameLen = 20;     // characters of the region file name
 constexpr int kEntryLen = 40;    // characters of a region file line
 constexpr int kCommentLen = 60;  // characters of a macro's comment
-constexpr int kMaxComments = 10; // leading comment lines skipped
 
 // Defaults of the questions: the last answers in this run (the region
 // file last opened, at first the viewer's usual name).
@@ -41,11 +40,22 @@ struct MacroOut {
     bool saved = false;  // closed whole
 };
 
-// The next line of the region file, cut to 40 characters; false at its end.
-bool next_line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (line.size() > static_cast<std::size_t>(kEntryLen)) line.resize(static_cast<std::size_t>(kEntryLen));
-    return true;
+// The next line of the region file that is not a comment or header line
+// (SAOimage's "#" lines, ds9's "global" and coordinate-system lines, which
+// may stand anywhere), cut to 40 characters; false at its end, or after
+// the message for a file whose positions are not the picture's pixels.
+bool next_line(std::istream& in, std::string& line, RegionLine& r, const std::string& name) {
+    while (std::getline(in, line)) {
+        r = region_line(line);
+        if (r.kind == RegionLine::foreign) {
+            foreign_region_message(name);
+            return false;
+        }
+        if (r.kind == RegionLine::comment) continue;
+        if (line.size() > static_cast<std::size_t>(kEntryLen)) line.resize(static_cast<std::size_t>(kEntryLen));
+        return true;
+    }
+    return false;
 }
 
 // The picture size of the macros: frame f's, or asked.  False at an end of
@@ -147,18 +157,17 @@ bool saocrbp(int f, int iorient, int mode, int kf) {
     if (!picture_size(f, ni, nj)) return true;
 
     std::string line;
-    bool have = false;
-    for (int k = 0; k <= kMaxComments; ++k) {
-        have = next_line(in, line);
-        if (!have || k == kMaxComments || line.empty() || line[0] != '#') break;
-    }
+    RegionLine entry;
+    bool have = next_line(in, line, entry, last_region);
 
     std::array<MacroOut, 2> macros{{{"saocrbp1.macro", "  Enter comment for saocrbp1.macro (yellow marks): ", {}, false},
                                     {"saocrbp2.macro", "  Enter comment for saocrbp2.macro (red marks): ", {}, false}}};
     bool orient_told = false;  // the point reader's orientation message is shown once
-    for (; have; have = next_line(in, line)) {
+    for (; have; have = next_line(in, line, entry, last_region)) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        const bool red = !line.empty() && line[0] == '-';
+        // Red marks: a region drawn excluded ("-" before its shape, in
+        // either viewer's files), or a typed line beginning "-".
+        const bool red = entry.kind == RegionLine::entry ? entry.excluded : !line.empty() && line[0] == '-';
         if (mode == kSaoBoxEntries) {
             if (rdcoobox(line, x1, y1, x2, y2, iorient, ni, nj) != 0) {
                 outln("  *** incorrect format ***");
@@ -167,7 +176,8 @@ bool saocrbp(int f, int iorient, int mode, int kf) {
             }
         } else {
             std::string second;
-            if (!next_line(in, second)) break;
+            RegionLine second_entry;
+            if (!next_line(in, second, second_entry, last_region)) break;
             // Points are only read for orientation 1: any other gives no
             // box, and the reader says so once.
             if (iorient != 1 && orient_told) continue;

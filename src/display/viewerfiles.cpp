@@ -68,7 +68,12 @@ int readdsco(const std::string& name, int& ii, int& jj, int& last) {
 
 int rdcoopt(std::string_view string1, std::string_view string2, int& ix1, int& iy1, int& ix2, int& iy2, int iorient,
             int /*ni*/, int /*nj*/) {
-    auto is_point = [](std::string_view s) { return s.size() >= 4 && s.substr(1, 3) == "POI"; };
+    // A point entry in either viewer's form: " POINT(", "-POINT(",
+    // ds9's "point(" in column 1 or "-point(".
+    auto is_point = [](std::string_view s) {
+        const RegionLine r = region_line(s);
+        return r.kind == RegionLine::entry && r.shape == RegionShape::point;
+    };
     if (!is_point(string1) || !is_point(string2)) {
         ix1 = iy1 = ix2 = iy2 = -999;
         return 0;

@@ -25,10 +25,12 @@ constexpr int kLineCols = 40;    // columns of a region line that are looked at
 void added_line(int n) { outln(" ..." + fmt::I(n, 3) + " objects added to posfile"); }
 
 // The ds9 entries of one kind: point entries ("poi" in columns 2 to 4 and
-// "mage" starting two to five columns after the first "#"), or excluded
-// boxes ("-box" in columns 1 to 4).
-bool ds9_entry(std::string_view s, bool points) {
-    if (!points) return s.substr(0, 4) == "-box";
+// "mage" starting two to five columns after the first "#", as older ds9
+// versions write them, or a point entry as ds9 writes it now, "point(" in
+// column 1), or excluded boxes ("-box").
+bool ds9_entry(std::string_view s, const RegionLine& r, bool points) {
+    if (!points) return r.kind == RegionLine::entry && r.shape == RegionShape::box && r.excluded;
+    if (r.kind == RegionLine::entry && r.shape == RegionShape::point) return true;
     if (s.size() < 4 || s.substr(1, 3) != "poi") return false;
     const std::size_t hash = s.find('#');
     if (hash == std::string_view::npos || hash + 2 >= s.size()) return false;
@@ -37,13 +39,21 @@ bool ds9_entry(std::string_view s, bool points) {
 
 // The first two numbers between the first "(" and the first ")" of the
 // ds9 entries of one kind, each printed as it is taken; the reading stops
-// at an entry whose numbers cannot be read.
-Marks ds9_marks(std::istream& in, bool points) {
-    Marks m;
+// at an entry whose numbers cannot be read.  False, with a line, for a
+// file whose positions are not the picture's pixels.
+bool ds9_marks(std::istream& in, bool points, Marks& m) {
     std::string raw;
     while (m.size() < kMaxMarks && std::getline(in, raw)) {
+        const RegionLine r = region_line(raw);
+        // An entry that names a sky system after it is passed over; a
+        // file in a sky system is refused.
+        if (r.kind == RegionLine::foreign && r.shape == RegionShape::none) {
+            foreign_region_message("ds9.reg");
+            return false;
+        }
+        if (r.kind == RegionLine::foreign) continue;
         const std::string_view s = std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), kLineCols));
-        if (!ds9_entry(s, points)) continue;
+        if (!ds9_entry(s, r, points)) continue;
         const std::size_t open = s.find('('), close = s.find(')');
         float xy[2] = {0.0f, 0.0f};
         if (open == std::string_view::npos) break;
@@ -55,7 +65,7 @@ Marks ds9_marks(std::istream& in, bool points) {
         const int ccol = close == std::string_view::npos ? 0 : static_cast<int>(close) + 1;
         outln(ff(static_cast<int>(open) + 1, ccol, xy[0], xy[1], i, j));
     }
-    return m;
+    return true;
 }
 
 }  // namespace
@@ -106,7 +116,8 @@ bool makereg(int nfr, int ipar) {
         return true;
     }
     std::ifstream in(name);
-    const Marks m = ds9_marks(in, ipar == 1);
+    Marks m;
+    if (!ds9_marks(in, ipar == 1, m)) return true;
     if (ipar == 1) {
         combinecc(nfr, m.i, m.j);
         added_line(m.size());

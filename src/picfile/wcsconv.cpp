@@ -48,6 +48,13 @@ bool xypixpos(int nfr, float& x, float& y, double ra, double dec) {
     return true;
 }
 
+float wcs_pixscale(int nfr) {
+    const double c11 = wcspar.cd1_1(nfr), c12 = wcspar.cd1_2(nfr);
+    const double c21 = wcspar.cd2_1(nfr), c22 = wcspar.cd2_2(nfr);
+    const double det = std::fabs(c11 * c22 - c12 * c21);
+    return det > 0.0 && std::isfinite(det) ? static_cast<float>(std::sqrt(det) * 3600.0) : 0.0f;
+}
+
 void worldpos(int nlist, int nsec, int& ip1, int& jp1, int& ip2, int& jp2) {
     if (nlist < 1 || nlist > kListStore) {
         outln(ff("  *** no position list", nlist, "***"));

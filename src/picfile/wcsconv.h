@@ -12,6 +12,11 @@ void astrom(int nfr, float x, float y, double& ra, double& dec);
 // is singular.
 bool xypixpos(int nfr, float& x, float& y, double ra, double dec);
 
+// The pixel scale of frame nfr from its world coordinates, in arcseconds
+// per pixel: the square root of the CD matrix's determinant; 0 for a
+// frame without world coordinates (a singular matrix).
+float wcs_pixscale(int nfr);
+
 // The limits of position list nlist in the whole image from which section
 // nsec was read.
 void worldpos(int nlist, int nsec, int& ip1, int& jp1, int& ip2, int& jp2);

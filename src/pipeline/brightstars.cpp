@@ -50,6 +50,16 @@ bool usnodri(int nfrt, int kf, float bsmag1, float bsmag2, int igetstar) {
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     const int nii = pic.nii(nfr), njj = pic.njj(nfr);
+    // The pixel scale of the PIXSCALE card, else of the world coordinates
+    // (many frames carry only these); without either no radius can be
+    // formed from the picture's size, and a query of radius 0 finds nothing.
+    float scale = fitspar.pixscale(nfr);
+    if (!(scale > 0.0f)) scale = wcs_pixscale(nfr);
+    if (nfrt > 0 && !(scale > 0.0f)) {
+        outln("  *** frame" + I(nfr, 3) + " has no pixel scale (no PIXSCALE card, no world coordinates): no catalogue query ***");
+        bstarxy.nbstar = 0;
+        return true;
+    }
     float r = 0.0f;
     if (nfrt < 0) {
         r = last_radius;
@@ -58,9 +68,9 @@ bool usnodri(int nfrt, int kf, float bsmag1, float bsmag2, int igetstar) {
     } else {
         r = 0.5f * std::sqrt(static_cast<float>(nii) * static_cast<float>(nii) +
                              static_cast<float>(njj) * static_cast<float>(njj)) *
-            fitspar.pixscale(nfr) / 60.0f;
+            scale / 60.0f;
     }
-    outln(ff(" pix scale and search radius", fitspar.pixscale(nfr), r));
+    outln(ff(" pix scale and search radius", scale, r));
 
     const float x0 = static_cast<float>(nii) / 2.0f, y0 = static_cast<float>(njj) / 2.0f;
     double rah = 0.0, dec = 0.0;

@@ -8,6 +8,7 @@
 
 #include "common/inputs.h"
 #include "common/regionbox.h"
+#include "common/textfield.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -67,6 +68,71 @@ TEST(Saonumst, TextBetweenTheParenthesesCutOrPaddedToThirty) {
     }
 }
 
+// One reading of a region line for every reader: what kind of line, which
+// shape, included or excluded, whichever viewer wrote it.
+TEST(RegionLine, ShapesOfBothViewersAndTheirHeaderLines) {
+    using K = RegionLine::Kind;
+    using S = RegionShape;
+    struct Case {
+        std::string line;
+        K kind;
+        S shape;
+        bool excluded;
+        std::string numbers;  // trailing blanks left out
+    } cases[] = {
+        // SAOimage: the mark in column 1, the shape in upper case.
+        {" CIRCLE(40,150,4)", K::entry, S::circle, false, "40,150,4"},
+        {"-CIRCLE(40,150,4)", K::entry, S::circle, true, "40,150,4"},
+        {"-BOX(   10.0,    5.0,  5.5,  5.5)", K::entry, S::box, true, "   10.0,    5.0,  5.5,  5.5"},
+        {" BOX(  500,   10, 0,   20)", K::entry, S::box, false, "  500,   10, 0,   20"},
+        {" POINT(3,4)", K::entry, S::point, false, "3,4"},
+        {"-ELLIPSE(20,5,3,2,0)", K::entry, S::ellipse, true, "20,5,3,2,0"},
+        {" TEXT(   15,   25,1 ,\"1\")", K::entry, S::text, false, "   15,   25,1 ,\"1\""},
+        {"  ARROW(5,5,14,0,315)", K::entry, S::arrow, false, "5,5,14,0,315"},
+        {" -ARROW(5,5,14,0,315)", K::entry, S::arrow, true, "5,5,14,0,315"},
+        {" POLYGON(1,2,3,4,5,6)", K::entry, S::other, false, "1,2,3,4,5,6"},
+        {"# sao region file for: ", K::comment, S::none, false, ""},
+        {"# type  x y (circle=afin, box=hand edited)", K::comment, S::none, false, ""},
+        // ds9: the shape from column 1 in lower case, "-" before an
+        // excluded one, its properties after a "#".
+        {"circle(40,150,4)", K::entry, S::circle, false, "40,150,4"},
+        {"-circle(90,90,4) # color=red", K::entry, S::circle, true, "90,90,4"},
+        {"box(310,100,0,200,0)", K::entry, S::box, false, "310,100,0,200,0"},
+        {"point(250,100) # point=circle", K::entry, S::point, false, "250,100"},
+        {"-point(110,170) # point=x", K::entry, S::point, true, "110,170"},
+        {"circle point(5,6)", K::entry, S::point, false, "5,6"},
+        {"+circle(40,150,4)", K::entry, S::circle, false, "40,150,4"},
+        {"line(1,2,3,4) # line=0 0", K::entry, S::other, false, "1,2,3,4"},
+        {"circle(40,150,4)\r", K::entry, S::circle, false, "40,150,4"},
+        {"image;circle(40,150,4)", K::entry, S::circle, false, "40,150,4"},
+        {"physical; -box(1,2,3,4,0)", K::entry, S::box, true, "1,2,3,4,0"},
+        {" point(100,200) # image", K::entry, S::point, false, "100,200"},
+        {"# Region file format: DS9 version 4.1", K::comment, S::none, false, ""},
+        {"global color=green dashlist=8 3 width=1 font=\"helvetica 10 normal roman\"", K::comment, S::none, false, ""},
+        {"image", K::comment, S::none, false, ""},
+        {"physical", K::comment, S::none, false, ""},
+        {"# text(100,100) text={a note}", K::comment, S::none, false, ""},
+        // Positions that are not the picture's pixels.
+        {"fk5", K::foreign, S::none, false, ""},
+        {"galactic", K::foreign, S::none, false, ""},
+        {"wcsa", K::foreign, S::none, false, ""},
+        {"fk5;circle(202.46,47.19,2\")", K::foreign, S::none, false, ""},
+        {" point(7,8) # fk5", K::foreign, S::point, false, "7,8"},
+        // Neither: blank lines, typed words.
+        {"", K::plain, S::none, false, ""},
+        {"   ", K::plain, S::none, false, ""},
+        {"b 10 20 30 40", K::plain, S::none, false, ""},
+        {"-(1,2)", K::plain, S::none, false, ""},
+    };
+    for (const Case& c : cases) {
+        const RegionLine r = region_line(c.line);
+        EXPECT_EQ(r.kind, c.kind) << "[" << c.line << "]";
+        EXPECT_EQ(r.shape, c.shape) << "[" << c.line << "]";
+        EXPECT_EQ(r.excluded, c.excluded) << "[" << c.line << "]";
+        EXPECT_EQ(std::string(xov::trimr(r.numbers)), c.numbers) << "[" << c.line << "]";
+    }
+}
+
 TEST(Rdcoobox, CornersOfViewerEntriesAndTypedLines) {
     struct Case {
         std::string line;
@@ -79,6 +145,13 @@ TEST(Rdcoobox, CornersOfViewerEntriesAndTypedLines) {
         {" BOX(100 200 10 20)", 1, 2048, 4096, 95, 190, 105, 210},
         {" BOX(100,200,10,20,45)", 1, 2048, 4096, 95, 190, 105, 210},  // the angle is not read
         {" BOX(100,200,10,20)", 2, 2049, 4096, 95, 190, 105, 210},
+        // ds9 writes the shape from column 1, in lower case, the angle after
+        // the sizes; a header-less "image;" before it names the pixels.
+        {"BOX(100,200,10,20)", 1, 2048, 4096, 95, 190, 105, 210},
+        {"box(100,200,10,20,0)", 1, 2048, 4096, 95, 190, 105, 210},
+        {"-box(100,200,10,20,0) # color=red", 1, 2048, 4096, 95, 190, 105, 210},
+        {"image;box(100,200,10,20,0)", 1, 2048, 4096, 95, 190, 105, 210},
+        {"box(100,200,10,20,0)\r", 0, 2048, 4096, 90, 195, 110, 205},
         // Orientation 0 takes the height before the width.
         {" BOX(100,200,10,20)", 0, 2048, 4096, 90, 195, 110, 205},
         {" BOX(100,200,10,20)", 0, 2049, 4097, 90, 195, 110, 205},
@@ -122,7 +195,6 @@ TEST(Rdcoobox, LinesWithoutABoxAreReadErrors) {
         " BOX(100,200,ten,20)", // a word that is no number
         " BOX 100 200 10 20",   // no parentheses: no numbers
         " BOX()",
-        "BOX(100,200,10,20)",   // BOX in column 1 is no viewer box entry
         "b 10 20 30",
         "10 20 30",
         "b 10 20 x 40",

@@ -186,14 +186,30 @@ TEST_F(RegionLists, WrittenAndReadBackUnedited) {
     }
 }
 
+// A file with nothing but comment and header lines (however many) is
+// empty: the list stays.
 TEST_F(RegionLists, MissingAndShortFiles) {
     xovtest::Picture pp(30, 20);
     set_list(1, {{10, 5, 0}});
     EXPECT_EQ(spos(pp.p()), std::vector<std::string>{" ** saoimage1.reg        file does not exist"});
-    dir().write("saoimage1.reg", "# one\n# two\n");
-    EXPECT_EQ(spos(pp.p()), std::vector<std::string>{" *** empty .reg file, no pos update done "});
-    EXPECT_EQ(get_list(1), (Objs{{10, 5, 0}}));
-    EXPECT_EQ(objcat.ireadsaoreg, 0);
+    for (const char* text : {"", "# one\n# two\n", "# sao region file for: \n# ...\n# type  x y (circle=afin, box=hand edited)\n",
+                             "# Region file format: DS9 version 4.1\nglobal color=green\nimage\n"}) {
+        dir().write("saoimage1.reg", text);
+        EXPECT_EQ(spos(pp.p()), std::vector<std::string>{" *** empty .reg file, no pos update done "}) << text;
+        EXPECT_EQ(get_list(1), (Objs{{10, 5, 0}})) << text;
+        EXPECT_EQ(objcat.ireadsaoreg, 0) << text;
+    }
+}
+
+// The entries of a file without header lines are all read: the first
+// three are no header to skip.
+TEST_F(RegionLists, FileWithoutHeaderLines) {
+    xovtest::Picture pp(30, 20);
+    pp.fill(100);
+    set_list(1, {{10, 5, 0}, {20, 15, 0}, {3, 18, 0}, {25, 2, 0}});
+    dir().write("saoimage1.reg", "-box(10,5,5.5,5.5,0)\n-box(20,15,5.5,5.5,0)\n-box(3,18,5.5,5.5,0)\n-box(25,2,5.5,5.5,0)\ncircle(20,15,3)\n");
+    EXPECT_EQ(spos(pp.p()), summary(0, 1, 0, 0, 3));
+    EXPECT_EQ(get_list(1), (Objs{{25, 2, 0}, {10, 5, 0}, {3, 18, 0}}));
 }
 
 // A file that names no object (the header alone, the grid, numbers as text,
@@ -202,7 +218,7 @@ TEST_F(RegionLists, NoObjectEntryLeavesTheList) {
     xovtest::Picture pp(30, 20);
     const Objs list = {{10, 5, 0}, {20, 15, 1}, {3, 18, 1}};
     const std::vector<std::vector<std::string>> files = {
-        {}, {" BOX(  500,   10, 0,   20)", " TEXT(   15,   25,1 ,\"1\")", "-TEXT(    5,   13,1 ,\"2\")"}, {"-line(1,2,3,4)", "# text(5,5) text={x}"}};
+        {" BOX(  500,   10, 0,   20)", " TEXT(   15,   25,1 ,\"1\")", "-TEXT(    5,   13,1 ,\"2\")"}, {"-line(1,2,3,4)", "# text(5,5) text={x}"}};
     for (const auto& entries : files) {
         set_list(1, list);
         objcat.ireadsaoreg = 0;

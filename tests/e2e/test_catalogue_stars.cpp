@@ -1,11 +1,13 @@
 // "get*" through the real program against the stand-in catalogue service:
 // a generated chip whose world coordinates place the catalogue stars,
 // Tycho-2 and USNO-B1.0 answers, failing and missing hosts, and no wget.
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "support/catstandin.h"
+#include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/testsupport.h"
 #include "support/tychoanswer.h"
@@ -134,6 +137,51 @@ TEST_F(CatalogueStars, TychoStarsOnTheChip) {
                           "  2 -38.681836   0.000195  7.54   50000.2  150.2    650.",
                           "  3  10.439355   0.000000  5.64    -299.9  150.0   1500.",
                           "  4  10.048635   0.537305  8.14     100.2  700.2    350."}))
+        << r.output;
+}
+
+// A chip whose header carries world coordinates but no PIXSCALE card: the
+// scale, and so the query's radius (half the diagonal), come from the
+// world coordinates, and the stars are found.  A frame with neither is
+// refused with a line, and no query goes out for it.
+TEST_F(CatalogueStars, RadiusFromTheWorldCoordinatesWithoutPixscale) {
+    xovtest::Mosaic m = chip();
+    m.pixscale_card = false;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
+    ASSERT_EQ(xovtest::write_fits(dir.file("plain.fits"),
+                                  {{50, 40, SHORT_IMG, {}, [](int i, int j) { return 1000 + (i * 7 + j * 13) % 11; }}}),
+              0);
+    CatStandIn cat(dir, "primary", {tycho_answer({{100.2, 110.2, 8.4, 8.4}}), "", false});
+    ASSERT_TRUE(cat.running());
+    const auto r = run("set bsmag2 10\nrdis 1 D3_g^1\nget* 1\nrdis 2 plain\nget* 2\nstop\n", cat.url(), "http://127.0.0.1:1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("PIXSCALE ="), std::string::npos);
+    // The truth: 1/1024 degree pixels (3.515625"), a 300 x 300 chip.
+    const double scale = 3600.0 / 1024.0, radius = 0.5 * std::sqrt(2.0 * 300.0 * 300.0) * scale / 60.0;
+    char rm[16];
+    std::snprintf(rm, sizeof rm, "%5.2f", radius);
+    const std::string log = cat.log();
+    EXPECT_NE(log.find(std::string("&-c.rm=") + rm + "&-out.max=10000 HTTP/1.1"), std::string::npos) << log;
+    // One query: the frame without a scale asks nothing.
+    std::size_t queries = 0;
+    for (std::size_t at = log.find("GET /"); at != std::string::npos; at = log.find("GET /", at + 1)) ++queries;
+    EXPECT_EQ(queries, 1u) << log;
+    bool seen = false;
+    for (const std::string& l : r.lines) {
+        const std::size_t k = l.find(" pix scale and search radius");
+        if (k == std::string::npos) continue;
+        std::istringstream is(l.substr(k + 28));
+        double s = 0.0, rr = 0.0;
+        ASSERT_TRUE(static_cast<bool>(is >> s >> rr)) << l;
+        EXPECT_NEAR(s, scale, 1e-5);
+        EXPECT_NEAR(rr, radius, 1e-4);
+        seen = true;
+        break;
+    }
+    EXPECT_TRUE(seen) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {"   1 bright stars between mags   3.00 and  10.00",
+                                   "  1  10.048633  -0.038867  8.54     100.2  110.2    350.",
+                                   "  *** frame  2 has no pixel scale (no PIXSCALE card, no world coordinates): no catalogue query ***"}))
         << r.output;
 }
 

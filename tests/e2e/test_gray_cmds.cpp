@@ -412,6 +412,50 @@ TEST(PgimCmd, LabelsAndTheDirectionBar) {
     EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
 }
 
+// `ilabel` 3, from "set" and from xovarm.dat: the scale bar in kiloparsecs
+// is asked for and drawn, one line from the bar's origin as long as the
+// angle (in arc seconds) that the size spans at the redshift.
+TEST(PgimCmd, KiloparsecScaleBar) {
+    // The truth for H0 70, q0 0.5, z 0.5 and 10 kpc: Mattig's relation.
+    const double h0 = 70.0, q0 = 0.5, z = 0.5, kpc = 10.0;
+    const double mattig = (q0 * z + (q0 - 1.0) * (std::sqrt(1.0 + 2.0 * q0 * z) - 1.0)) / (q0 * q0 * (1.0 + z));
+    const double length = kpc * h0 * 206265.0 * (1.0 + z) / (mattig * 2.997925e8);
+    for (const bool from_file : {false, true}) {
+        TempDir dir;
+        std::string set = "set ilabel 3\n";
+        if (from_file) {
+            xovtest::run_xov(dir, "stop\n");
+            std::vector<std::string> lines = xovtest::split_lines(dir.read("xovarm.dat"));
+            int n = -1;
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                if (lines[k].find("/  ILABEL") != std::string::npos) n = static_cast<int>(k) + 1;
+            ASSERT_GT(n, 0);
+            xovtest::write_parmfile(dir, {{n, " 3    /  ILABEL"}});
+            set.clear();
+        }
+        dir.write("m51.lab", " 2  1.20  10\n3 4 0 0.5\nM51\n");
+        const XovRun r = run_star(dir, "", set + "pgim 1 /ps\n" + kCentred + "m51\n2 1.5\nm51.lab\n0\n70 0.5\n0.5 10\n50 50\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("ilabel takes"), std::string::npos) << r.output;
+        if (!from_file) {
+            EXPECT_NE(r.output.find(" ILABEL = 3 -- "), std::string::npos) << r.output;
+        }
+        EXPECT_NE(r.output.find("  Enter Hubble constant and q_0 ["), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("  Enter z and size of bar in kpc ["), std::string::npos) << r.output;
+        const std::vector<std::string> bars = plot_log_of(dir, "pgline ");
+        ASSERT_EQ(bars.size(), 1u) << r.output;
+        // "pgline 2 x0 x1 / 2 y0 y1"
+        std::istringstream is(bars[0].substr(7));
+        int n1 = 0, n2 = 0;
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        std::string slash;
+        ASSERT_TRUE(static_cast<bool>(is >> n1 >> x0 >> x1 >> slash >> n2 >> y0 >> y1)) << bars[0];
+        EXPECT_NEAR(x1 - x0, length, 1e-3 * length) << bars[0];
+        EXPECT_NEAR(y1, y0, 1e-4) << bars[0];
+        EXPECT_EQ(dir.read("m51.gray").substr(0, 4), "%!PS");
+    }
+}
+
 TEST(PgimCmd, SectionWithNoPixelOnTheFrameAskedAgain) {
     TempDir dir;
     // Centre I 0 with extents 1: no row of the frame; then 3 x 3.

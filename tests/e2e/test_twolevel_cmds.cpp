@@ -143,6 +143,40 @@ TEST(TwoLevelCmds, HardCopyNamedAfterTheTitle) {
     EXPECT_NE(std::find(plots[0].begin(), plots[0].end(), "pglab \"J/y Axis\" \"I/x axis\" \"m51\""), plots[0].end());
 }
 
+// A title whose first word is 12 characters (the most the name takes): the
+// plot file keeps the word, its extension and its device type, on the
+// hard-copy device, on a device typed, and on a hard-copy device of a
+// longer name.
+TEST(TwoLevelCmds, LongTitleWordWritesItsFile) {
+    TempDir dir;
+    write_picture(dir, "f.fits", kNi, kNj, sky);
+    dir.write("keys.txt", "");
+    const XovRun r = run_xov(dir,
+                             "rdis 1 f\n"
+                             "hard 1 abcdefghijkl 2.5\n\n"
+                             "hard 1 mnopqrstuvwxyz 2.5\n/png\n"
+                             "set hplot /vcps\n"
+                             "hard 1 bcdefghijklm.x 2.5\n\n"
+                             "stop\n",
+                             plot_env(dir));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Illegal device name"), std::string::npos) << r.output;
+    EXPECT_EQ(plot_log_of(dir, "pgbeg"), (std::vector<std::string>{"pgbeg \"abcdefghijkl.map/ps\"", "pgbeg \"mnopqrstuvwx.map/png\"",
+                                                              "pgbeg \"bcdefghijklm.map/vps\""}));
+    for (const char* name : {"abcdefghijkl.map", "bcdefghijklm.map"}) {
+        ASSERT_TRUE(dir.exists(name)) << name << "\n" << r.output;
+        EXPECT_EQ(dir.read(name).substr(0, 4), "%!PS") << name;
+    }
+    ASSERT_TRUE(dir.exists("mnopqrstuvwx.map")) << r.output;
+    EXPECT_EQ(dir.read("mnopqrstuvwx.map").substr(1, 3), "PNG");
+    // The dots are drawn in each.
+    const std::vector<std::vector<std::string>> plots = plots_of(dir, "pgbeg");
+    ASSERT_EQ(plots.size(), 3u);
+    const std::vector<std::pair<int, int>> at25 = want_dots(kNi, kNj, sky_line(r), 2.5f, sky);
+    ASSERT_FALSE(at25.empty());
+    for (const auto& p : plots) EXPECT_EQ(got_dots(p), at25);
+}
+
 TEST(TwoLevelCmds, FrameSmallerThanTheSkyBox) {
     TempDir dir;
     // 20 x 30 pixels: the sky box of I -9..21, J -5..25 is cut to the picture.

@@ -55,7 +55,7 @@ double normal(std::mt19937& g) {
 }
 
 std::vector<std::string> exposure_cards(const Mosaic& m, const MosaicFilter& f) {
-    return {"FILTER = " + text(f.name),
+    std::vector<std::string> v = {"FILTER = " + text(f.name),
             "DATE-OBS = " + text(f.date_obs),
             "OBSTIME = " + text(f.obstime),
             "RA = " + text(m.ra_text),
@@ -69,6 +69,8 @@ std::vector<std::string> exposure_cards(const Mosaic& m, const MosaicFilter& f) 
             "PHOT_X = " + num(f.colterm),
             "LATITUDE = " + num(m.latitude),
             "LONGITUD = " + num(m.longitude)};
+    if (!m.pixscale_card) std::erase_if(v, [](const std::string& c) { return c.rfind("PIXSCALE ", 0) == 0; });
+    return v;
 }
 
 // The keywords the primary header alone holds in the inheriting layout.

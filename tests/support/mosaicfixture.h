@@ -120,6 +120,7 @@ struct Mosaic {
     std::vector<WrongWcs> wrong_wcs;                  // headers with world coordinates off
     std::vector<std::pair<int, int>> zero_filter_chips;  // (filter, chip) written as zeros
     bool saturate_card = true;  // the chips carry SATURATE
+    bool pixscale_card = true;  // the chips carry PIXSCALE (their world coordinates give the scale too)
     // The layout of many mosaic cameras: FILTER, EXPTIME, DATE-OBS,
     // SATURATE, GAIN and RDNOISE stand in the primary header only, and
     // each extension says INHERIT = T.
