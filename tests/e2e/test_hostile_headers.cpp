@@ -135,14 +135,14 @@ TEST(HostileHeaders, NaxisZeroWithStraySizesIsNoPicture) {
         SCOPED_TRACE(name);
         const XovRun r = run_xov(dir, "rdis 1 good\nrdis 1 " + name + "\npsta 1\nrdis 2 strayext^2\npsta 2\nstop\n");
         ASSERT_EQ(r.status, 0) << r.output;
-        const int at = holding(r, "Opening " + name.substr(0, name.find('^')) + ".fits" +
+        const int at = holding(r, "Opening  " + name.substr(0, name.find('^')) + ".fits" +
                                       (name.find('^') != std::string::npos ? "[1]" : ""));
         ASSERT_GE(at, 0) << r.output;
         EXPECT_TRUE(in_order(std::vector<std::string>(r.lines.begin() + at, r.lines.end()), {" Image size: 0 0", kNaxisFailed}))
             << r.output;
         // Frame 1 still holds the good picture, frame 2 the extension's.
         EXPECT_NEAR(average_after(r, at), mean(v), 0.006) << r.output;
-        const int second = holding(r, "Opening strayext.fits[2]");
+        const int second = holding(r, "Opening  strayext.fits[2]");
         ASSERT_GT(second, at) << r.output;
         EXPECT_NEAR(average_after(r, second), mean(v), 0.006) << r.output;
     }
@@ -192,7 +192,7 @@ TEST(HostileHeaders, ScaleCardsThatHoldNoNumberRefuseThePicture) {
         write_file(dir, "scaled.fits", scaled_picture(c.bscale, c.bzero, c.cards));
         const XovRun r = run_xov(dir, "rdis 1 first\nrdis 1 scaled\npsta 1\nstop\n");
         ASSERT_EQ(r.status, 0) << r.output;
-        const int at = holding(r, "Opening scaled.fits");
+        const int at = holding(r, "Opening  scaled.fits");
         ASSERT_GE(at, 0) << r.output;
         if (c.line.empty()) {
             EXPECT_EQ(xovtest::occurrences(r.lines, " *** "), 0) << r.output;

@@ -85,7 +85,7 @@ TEST(NamesLimitsRanges, TriplesTakeTheirRange) {
                                    " Enter new value:  *** clsc takes a number from -10.0 to 10.0 ***",
                                    " Enter new value:  CLSC   =  -0.200 -0.100  0.150",
                                    " Enter new value:  *** dsc takes a number from -999.0 to 9999.0 ***",
-                                   " Enter new value:  dsc(1)(2)(3) =  -999.00   0.00   0.00: defraction spike map coefs",
+                                   " Enter new value:  dsc(1)(2)(3) = -999.00   0.00   0.00: defraction spike map coefs",
                                    " Enter new value:  dsc(1)(2)(3) =    5.00   2.50   0.50: defraction spike map coefs",
                                    // After the save and reload, the blank answers keep them.
                                    " Enter new value:  CLPC   =   0.400  0.200 -0.500",
