@@ -1,5 +1,6 @@
 #include "common/outfiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -21,12 +22,13 @@ void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
 
 }  // namespace
 
+std::string name_word(std::string_view name) { return std::string(name.substr(0, std::min(name.find(' '), name.size()))); }
+
 int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     if (file.is_open()) file.close();
     int n = len < kMaxName ? len : kMaxName;
     if (n < 0) n = 0;
-    std::string name(inname.substr(0, static_cast<std::size_t>(n)));
-    if (const auto b = name.find(' '); b != std::string::npos) name.resize(b);
+    const std::string name = name_word(inname.substr(0, std::min(static_cast<std::size_t>(n), inname.size())));
     if (name.empty()) {
         fatal_open();
         return 1;

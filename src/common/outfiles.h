@@ -22,6 +22,11 @@ enum : int { kOpennewMoveAside = 1, kOpennewDelete = 2 };
 // killed run leaves the older files as they were.
 int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 
+// The part of a typed name that names a file: up to its first blank, as
+// opennew takes it.  A name for a file is built from it (an extension
+// added), so that the file written is the one reported.
+std::string name_word(std::string_view name);
+
 // Reads a list of file numbers: from strs when its first three characters
 // are not blank, else from one answer line (with a question when ip is 1).
 // nff receives the numbers in the order given, at most nmax of them; nfile

@@ -25,6 +25,7 @@ constexpr double kLargestDiam = kMaxApDiam;   // largest aperture diameter (455)
 constexpr double kRadius = kMaxApDiam / 2;    // a radius inside the largest aperture (227)
 constexpr double kFrames = 14;                // user frames of the smallest frame size
 constexpr double kRingWidth = 200;            // widest sky ring of the photometry (iapis)
+constexpr double kLevelMax = 2.0e9;           // a pixel level near the 32-bit limit, exact as a real
 constexpr double kSwapBytes = std::endian::native == std::endian::little ? 1 : 0;  // ibyte of this machine
 
 struct Row {
@@ -92,11 +93,19 @@ constexpr Row kParms[] = {
     {"skcmean", {0, 2}},
     // The saturation level: below 20000 the bright unsaturated stars of an
     // ordinary 16-bit frame are taken as saturated; a level among the
-    // 32-bit pixels.
-    {"adusat", {20000, kIntMax}},
+    // 32-bit pixels, whose bound a real holds exactly and the refusal
+    // states as it is typed (2147483647 itself is no real).
+    {"adusat", {20000, kLevelMax}},
     // A factor on adusat for the saturated class: below 0.8 bright
     // unsaturated stars are classed saturated.
     {"raduclas", {0.8, kInf, false, true}},
+    // The class limits, each value: magnitude differences between an
+    // object's peak or growth curve and the reference star's.  Beyond 10
+    // magnitudes (a factor of 10,000 in light) a limit parts no objects
+    // that a nearer one would not, and the .phm header shows them in 6
+    // columns.
+    {"clpc", {-10, 10}},
+    {"clsc", {-10, 10}},
     {"irefmin", {1, 10}},          // at most 10 reference stars are taken
     {"isdap", {1, 2}},
     {"bgfac", {1, kInf, false, true, "below 1 can give the bright galaxies a diameter below the smallest aperture"}},
@@ -137,6 +146,11 @@ constexpr Row kParms[] = {
     // ordinary frame.
     {"nobmax", {kNobStore, kNobStore, false, false, "takes only 150000, the size of the list store"}},
     {"difang", kAnyReal},
+    // The spike length's coefficients (pixels, per 10^7 counts and per
+    // their square), each value: a first one below -900 maps no spikes (the
+    // pipeline's own -999); a spike of 9999 pixels crosses the largest
+    // frame.
+    {"dsc", {-999, 9999}},
     // Graphics and display.
     {"igraph", kSwitch},
     {"cplx", kNotNegative},        // contour and isophote levels in sigmas
@@ -234,7 +248,7 @@ constexpr Row kPipe[] = {
     {"adulowfil", {0, 1}},         // fractions of adusat
     {"colapert", {0, 99.99, true, false}},  // arcseconds, written in 5 columns
     {"ichipsh", {1, 3}},
-    {"adusatpipe", {-kIntMax, kInf, false, true}},  // below 0: minus the saturation level
+    {"adusatpipe", {-kLevelMax, kInf, false, true}},  // below 0: minus the saturation level
     {"iccdgap", {0, kStore}},
     {"jccdgap", {0, kStore}},
     {"gappercent", {0, 100}},
@@ -319,6 +333,14 @@ bool answer_in_range(std::string_view name, const SettingRange& r, double v, boo
     if (whole ? in_range(r, v) : in_range(r, static_cast<float>(v))) return true;
     outln(ff("***", name, range_text(r, whole), "***"));
     return false;
+}
+
+bool triple_in_range(std::string_view name, float a, float b, float c) {
+    const SettingRange* r = parm_range(name);
+    if (r == nullptr) return true;
+    for (float v : {a, b, c})
+        if (!answer_in_range(name, *r, v, false)) return false;
+    return true;
 }
 
 }  // namespace xov

@@ -20,7 +20,8 @@ struct SettingRange {
 };
 
 // The range of the "set" parameter called name (its xovarm.dat record
-// too); null for the texts and the triples, which take any value.
+// too); for a triple the range of each of its values; null for the texts,
+// which take any value.
 const SettingRange* parm_range(std::string_view name);
 
 // The range of the "pset" setting called key ("adulowfil" for the five
@@ -57,5 +58,10 @@ bool sky_pair_kept(float skcmed, float skcmean);
 // For a question that stores a setting: true when v lies in its range,
 // else the line " *** NAME takes ... ***" is printed.
 bool answer_in_range(std::string_view name, const SettingRange& r, double v, bool whole);
+
+// For a question that stores the three values of the triple setting
+// called name (or a working copy of them): true when each lies in its
+// range, else the line " *** NAME takes ... ***" is printed.
+bool triple_in_range(std::string_view name, float a, float b, float c);
 
 }  // namespace xov

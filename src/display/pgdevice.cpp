@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -165,7 +166,8 @@ std::string_view plot_ending(std::string_view ext) {
 }
 
 // 0 when the plot file the library wrote is whole, else the error number
-// to report: disk full when its file system has no room left.
+// to report: disk full when its file system has no room left, file too
+// large under the process's file-size limit.
 int plot_file_error(const HardCopy& h) {
     if (const int e = injected_write_errno(); e > 0) return e;
     std::ifstream f(h.written, std::ios::binary);
@@ -185,6 +187,12 @@ int plot_file_error(const HardCopy& h) {
     struct statvfs vfs {};
     const std::string folder = std::filesystem::path(h.written).parent_path().string();
     if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
+    // A file cut while the process has a file-size limit (a batch queue's)
+    // was cut by it, as the text files of the same run report it: the
+    // library stages a page in work files of its own, which meet the limit
+    // before the plot file does, so the plot's own size need not show it.
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_FSIZE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) return EFBIG;
     return EIO;
 }
 

@@ -146,10 +146,10 @@ void recover() {
 // A value of the file outside its parameter's range: one line, and the
 // parameter takes its default.
 template <class T>
-void keep_in_range(const ParmDef& p, T& v) {
+void keep_in_range(const ParmDef& p, T& v, int elem = 0) {
     const SettingRange* r = parm_range(p.name);
     if (!r || in_range(*r, v)) return;
-    const T d = static_cast<T>(p.def[0]);
+    const T d = static_cast<T>(p.def[elem]);
     outln(ff("*** xovarm.dat:", p.name, v, "refused,", p.name, range_text(*r, std::is_integral_v<T>) + ";", "default", d, "used ***"));
     v = d;
 }
@@ -158,6 +158,8 @@ void refuse_out_of_range() {
     for (const ParmDef& p : parmtable()) {
         if (p.kind == ParmKind::integer) keep_in_range(p, *p.ip);
         if (p.kind == ParmKind::real) keep_in_range(p, *p.rp);
+        if (p.kind == ParmKind::triple)
+            for (int k = 0; k < 3; ++k) keep_in_range(p, p.rp[k], k);
     }
     // The sky pair keeps its relation, or both take their defaults.
     if (!sky_pair_kept(xovarm.skcmed, xovarm.skcmean)) {

@@ -155,7 +155,12 @@ std::vector<ParmDef> build_table() {
         {"nfgrid", "", IP(x.nfgrid), {9}, nullptr,
          +[] { L(" NFGRID   =" + I(xovarm.nfgrid, 3) + " -- Grid size for fine griding template"); }, true},
         {"adusat", "", RP(x.adusat), {29000.0f}, nullptr,
-         +[] { L(" ADUSAT =" + F(xovarm.adusat, 7, 0) + " -- Saturation ADU value for images"); }, true},
+         +[] {
+             // A level too wide for its 7 columns is shown whole.
+             std::string s = " ADUSAT =";
+             fmt::append_F_wide(s, xovarm.adusat, 7, 0);
+             L(s + " -- Saturation ADU value for images");
+         }, true},
         {"der1x", "", RP(x.der1x), {1.0f}, nullptr,
          +[] { L(" DER1X =" + F(xovarm.der1x, 7, 2) + " -- threshold for NSTOP for 1st derivative in terms of sig"); }, true},
         {"hplot", "", TP(plotdev.hplot, 18), {}, "/ps",

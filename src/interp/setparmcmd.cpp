@@ -76,7 +76,8 @@ Setting setting_of(const ParmDef& p) {
     }
 }
 
-// The triples always ask for their three values.
+// The triples always ask for their three values; an answer with a value
+// outside the range of each gets the range's line and the question again.
 bool change_triple(const ParmDef& p) {
     p.line();
     float v[3] = {p.rp[0], p.rp[1], p.rp[2]};
@@ -84,7 +85,10 @@ bool change_triple(const ParmDef& p) {
         out(" Enter new value: ");
         const int st = readr4(3, v[0], v[1], v[2]);
         if (st == kRead4Eof) return false;
-        if (st == kRead4Done || st == kRead4Blank) break;
+        if (st == kRead4Blank) break;
+        if (st != kRead4Done) continue;
+        if (triple_in_range(p.name, v[0], v[1], v[2])) break;
+        std::copy(p.rp, p.rp + 3, v);
     }
     for (int k = 0; k < 3; ++k) p.rp[k] = v[k];
     p.line();

@@ -64,10 +64,10 @@ struct Naming {
     std::string comment;  // 60 characters
 };
 
-// The first 24 characters of a name, up to the last non-blank, with ".pos".
+// The first 24 characters of a name, up to its first blank (the file
+// written and reported is the one opennew takes), with ".pos".
 std::string pos_name(std::string_view name) {
-    std::string_view t = name.substr(0, std::min<std::size_t>(name.size(), kNameLen));
-    return std::string(trimr(t)) + ".pos";
+    return name_word(name.substr(0, std::min<std::size_t>(name.size(), kNameLen))) + ".pos";
 }
 
 // Sets the list limits when unset and settles the name and the comment.

@@ -7,6 +7,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/settingranges.h"
 #include "common/devices.h"
 #include "common/inputs.h"
 #include "common/pipeparm.h"
@@ -369,6 +370,8 @@ struct Stage {
             const int st = readr4(3, c3, c2, c1);
             if (st == kRead4Eof) return false;
             if (st == kRead4Error) continue;
+            // The limits are written into the photometry file's header.
+            if (st == kRead4Done && !triple_in_range("clsc", c1, c2, c3)) continue;
             if (st == kRead4Done) clsct = {c1, c2, c3};
             return true;
         }

@@ -7,6 +7,7 @@
 
 #include "common/apert.h"
 #include "common/console.h"
+#include "common/settingranges.h"
 #include "common/devices.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -261,6 +262,11 @@ void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_vie
                 while (st == kRead4Error) {
                     out("   Enter 3 (temporary) values: ");
                     st = readr4(3, c3, c2, c1);
+                    // The limits are written into the photometry file's header.
+                    if (st == kRead4Done && !triple_in_range("clsc", c1, c2, c3)) {
+                        c3 = c.clsct[2], c2 = c.clsct[1], c1 = c.clsct[0];
+                        st = kRead4Error;
+                    }
                 }
                 if (st == kRead4Eof) {
                     growth_end_note(noted);

@@ -242,7 +242,7 @@ void phm_number_warning(int nob, int width) {
 }
 
 std::string phmname(std::string_view name, int nsct) {
-    std::string f = std::string(trimr(name)) + ".phm";
+    std::string f = name_word(name) + ".phm";
     if (nsct > 0) f += "." + std::to_string(nsct % 10);
     return f;
 }

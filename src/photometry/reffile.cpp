@@ -24,7 +24,7 @@ void fill_refobj(std::span<const RefStar> stars) {
 }
 
 std::string refname(std::string_view name, int nsct) {
-    std::string f = std::string(trimr(name)) + ".ref";
+    std::string f = name_word(name) + ".ref";
     if (nsct > 0) f += "." + std::to_string(nsct % 10);
     return f;
 }

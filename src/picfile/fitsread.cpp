@@ -123,6 +123,28 @@ T key_or(fitsfile* f, const char* key, T dflt) {
 
 void naxis_failed() { outln("READIMAGE failed to read the NAXISn keywords."); }
 
+// The scale (BSCALE) or offset (BZERO) of the current unit into v: dflt
+// when the card is missing.  A card that is there but holds no finite
+// number (NaN, INF, text, a value beyond the range of a double) leaves the
+// pixels' values unknown: false, with a line naming the card.
+bool scale_card(fitsfile* f, const char* key, double dflt, double& v) {
+    char text[FLEN_VALUE] = {0};
+    int st = 0;
+    if (fits_read_keyword(f, key, text, nullptr, &st) != 0) {
+        clear_status(st);
+        v = dflt;
+        return true;
+    }
+    double d = 0.0;
+    if (fits_read_key(f, TDOUBLE, key, &d, nullptr, &st) == 0 && std::isfinite(d)) {
+        v = d;
+        return true;
+    }
+    clear_status(st);
+    scale_card_refused(key, text);
+    return false;
+}
+
 bool no_memory() {
     outln(" *** not enough memory to read the picture, image not read");
     return false;
@@ -383,16 +405,18 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     pc.bzero = key_or(f.get(), "BZERO", 0.0f);
     pc.bscale = key_or(f.get(), "BSCALE", 1.0f);
 
-    // The size of a tile-compressed picture is in ZNAXISn; NAXISn there
-    // describe the table that holds it.
+    // The size as the unit's NAXIS says: only its first NAXIS axes count
+    // (a header of NAXIS = 0 may still carry NAXIS1 and NAXIS2 cards, and
+    // it has no data).  For a tile-compressed picture the library gives the
+    // picture's axes (ZNAXIS, ZNAXISn), not those of the table holding it.
     const int compressed = fits_is_compressed_image(f.get(), &st);
     long naxes[2] = {0, 0};
-    int nfound = 0;
-    fits_read_keys_lng(f.get(), compressed ? "ZNAXIS" : "NAXIS", 1, 2, naxes, &nfound, &st);
+    int naxis = 0;
+    if (fits_get_img_dim(f.get(), &naxis, &st) == 0 && naxis >= 2) fits_get_img_size(f.get(), 2, naxes, &st);
     if (st != 0) clear_status(st);
-    if (nfound < 2) naxes[0] = naxes[1] = 0;
+    if (naxis < 2) naxes[0] = naxes[1] = 0;
     outln(" Image size: " + fmt::ffint(naxes[0]) + " " + fmt::ffint(naxes[1]));
-    if (nfound < 2 || naxes[0] < 1 || naxes[1] < 1) {
+    if (naxis < 2 || naxes[0] < 1 || naxes[1] < 1) {
         naxis_failed();
         return false;
     }
@@ -403,6 +427,11 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         outln("     need to set nu and nv to the proper size");
         return false;
     }
+    // The pixels' values come through the scale and offset cards: a card
+    // that holds no number refuses the picture rather than load its file
+    // values as if it were missing.
+    double bscale = 1.0, bzero = 0.0;
+    if (!scale_card(f.get(), "BSCALE", 1.0, bscale) || !scale_card(f.get(), "BZERO", 0.0, bzero)) return false;
     pc.n1 = static_cast<int>(naxes[0]);
     pc.n2 = static_cast<int>(naxes[1]);
     // The whole picture is read into the staging buffer first: a read that
@@ -417,7 +446,7 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     int bst = 0;
     const bool has_blank = fits_read_keyword(f.get(), "BLANK", blankcard, nullptr, &bst) == 0;
     if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank &&
-        integer_offset16(key_or(f.get(), "BSCALE", 1.0), key_or(f.get(), "BZERO", 0.0), off)) {
+        integer_offset16(bscale, bzero, off)) {
         const std::span<std::int16_t> raw = workbuf<std::int16_t>(WorkSlot::fitsio, n);
         if (raw.empty()) return no_memory();
         // The file values as they are; the offset is added on the way into
@@ -431,7 +460,7 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         const std::span<std::int32_t> pix = workbuf<std::int32_t>(WorkSlot::fitsio, n);
         if (pix.empty()) return no_memory();
         // Real values are rounded here; the library would truncate them.
-        if (st == 0 && (bitpix < 0 || !whole(key_or(f.get(), "BSCALE", 1.0)) || !whole(key_or(f.get(), "BZERO", 0.0))))
+        if (st == 0 && (bitpix < 0 || !whole(bscale) || !whole(bzero)))
             read_rounded(f.get(), pc.n1, pc.n2, pix, st);
         else if (st == 0)
             read_whole(f.get(), pix, has_blank || compressed, st);
@@ -528,6 +557,13 @@ std::vector<int> fits_picture_units(std::string_view name) {
     }
     clear_status(st);
     return units;
+}
+
+void scale_card_refused(std::string_view key, std::string_view value) {
+    std::string shown(trimr(value));
+    shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+    if (shown.empty()) shown = "(blank)";
+    outln(" *** " + std::string(key) + " card value " + shown + " is not a number, image not read");
 }
 
 void printerror(int status) {

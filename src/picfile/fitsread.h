@@ -49,6 +49,10 @@ std::vector<int> fits_picture_units(std::string_view name);
 // a picture (0 for an axis it lacks); false, with both 0, when it cannot be read.
 bool fits_image_size(const std::string& path, long& n1, long& n2);
 
+// The line that refuses a picture whose scale (BSCALE) or offset (BZERO)
+// card holds no number, naming the card and its value text.
+void scale_card_refused(std::string_view key, std::string_view value);
+
 // Reports a FITS library status above 0 with its text and the library's
 // message stack; nothing for 0 or less.
 void printerror(int status);

@@ -32,6 +32,7 @@
 #include "common/workbuf.h"
 #include "common/xovarm.h"
 #include "common/inputs.h"
+#include "picfile/fitsread.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
 #include "picfile/wcsconv.h"
@@ -148,10 +149,17 @@ bool read_head(std::ifstream& in, bool listed, const Pics& p, Head& h) {
                 h.object = true;
                 h.comment = std::string(cols(card, 12, 40));
                 if (!listed) outln(" " + std::string(card.substr(0, kCardLen - 1)));
-            } else if (card.substr(0, 3) == "BSC") {
-                read_real(first_word(cols(card, 12, 31)), h.bscale);
-            } else if (card.substr(0, 3) == "BZE") {
-                read_real(first_word(cols(card, 12, 31)), h.bzero);
+            } else if (card.substr(0, 3) == "BSC" || card.substr(0, 3) == "BZE") {
+                // A scale or offset card that holds no number leaves the
+                // pixels' values unknown: the picture is not read.
+                const bool scale = card[1] == 'S';
+                float& v = scale ? h.bscale : h.bzero;
+                // The value begins in column 11 (free format puts it there).
+                const std::string_view text = first_word(cols(card, 11, kCardLen));
+                if (!read_real(text, v) || !std::isfinite(v)) {
+                    scale_card_refused(scale ? "BSCALE" : "BZERO", text);
+                    return false;
+                }
             } else if (is_end(card)) {
                 h.nrec = nrec;
                 if (nrec > kMaxBlocks) {

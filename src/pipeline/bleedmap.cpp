@@ -34,6 +34,7 @@ constexpr int kFirstListRoom = 300'000;  // pixels the area lists hold at first
 constexpr int kBandHalf = 5;             // half-width of an axis spike band
 constexpr int kArmHalf = 2;              // rows on either side of a rotated arm's line
 constexpr int kSpikeStart = 13;          // spikes start this far out when the core is spared
+constexpr int kLongestSpike = 1 << 30;   // longer than any frame; a star's place plus it stays an int
 constexpr float kGhostCounts = 1.6e7f;   // counts above which the first ghost is masked too
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
@@ -96,7 +97,10 @@ inline void set_in(const Pics& p, int nfm, int ni, int nj, int i, int j) {
 // length the positions are held at the picture's edge, across its 11-pixel
 // width positions beyond the picture are dropped.
 void axis_spikes(const Pics& p, int nfm, int ni, int nj, int ic, int jc, int b, int len) {
-    for (int k = b; k <= len; ++k) {
+    // Beyond the picture's longer side every band is held at the edges:
+    // steps past it mark nothing new.
+    const int last = std::min(len, std::max(ni, nj));
+    for (int k = b; k <= last; ++k) {
         const int il = std::clamp(ic - k, 1, ni), ir = std::clamp(ic + k, 1, ni);
         const int jl = std::clamp(jc - k, 1, nj), ju = std::clamp(jc + k, 1, nj);
         for (int w = -kBandHalf; w <= kBandHalf; ++w) {
@@ -304,7 +308,9 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         phodri(nfra, "", "", kPhotOne, p);
         const float counts = photdata.counts;
         const float c = counts * 1.0e-7f;
-        const int len = nint(xovarm.dsc(1) + xovarm.dsc(2) * c + xovarm.dsc(3) * c * c);
+        // The length is held where the arms' ends stay within the integers
+        // (a bright star's counts squared reach far beyond them).
+        const int len = std::min(nint(xovarm.dsc(1) + xovarm.dsc(2) * c + xovarm.dsc(3) * c * c), kLongestSpike);
         if (len > 0) outln(ff(" star ", k, "counts/10^7", c, " spike length", len));
         if (len > nint(xovarm.dsc(1) + 2.0f)) {
             if (std::fabs(xovarm.difang) < 0.01f) {

@@ -758,3 +758,63 @@ TEST(PipelineInputs, PackedFloatChipsListNothingOutsideTheChip) {
     EXPECT_GT(beyond, 5);
     EXPECT_GE(found(catalogue(dir, "P2^1g.phm")), kEnough);
 }
+
+namespace {
+
+// Rewrites extension `ext` of the FITS file at path as a unit whose NAXIS
+// is 0 but which keeps its NAXIS1 and NAXIS2 cards and all its others, and
+// has no data (as a program leaves a chip it dropped).  The CFITSIO status.
+int drop_chip_data(const std::string& path, int ext) {
+    const std::string made = path + ".new";
+    fitsfile *in = nullptr, *out = nullptr;
+    int st = 0;
+    fits_open_file(&in, path.c_str(), READONLY, &st);
+    fits_create_file(&out, ("!" + made).c_str(), &st);
+    int n = 0;
+    fits_get_num_hdus(in, &n, &st);
+    for (int h = 1; h <= n && st == 0; ++h) {
+        fits_movabs_hdu(in, h, nullptr, &st);
+        if (h != ext + 1) {
+            fits_copy_hdu(in, out, 0, &st);
+            continue;
+        }
+        fits_create_img(out, SHORT_IMG, 0, nullptr, &st);
+        int nkeys = 0;
+        fits_get_hdrspace(in, &nkeys, nullptr, &st);
+        char rec[FLEN_CARD];
+        for (int k = 1; k <= nkeys && st == 0; ++k) {
+            fits_read_record(in, k, rec, &st);
+            const std::string key = std::string(rec).substr(0, 8);
+            if (key == "XTENSION" || key == "BITPIX  " || key == "NAXIS   " || key == "PCOUNT  " || key == "GCOUNT  ") continue;
+            fits_write_record(out, rec, &st);
+        }
+    }
+    int cst = 0;
+    if (out != nullptr) fits_close_file(out, &cst);
+    cst = 0;
+    if (in != nullptr) fits_close_file(in, &cst);
+    if (st == 0) std::filesystem::rename(made, path);
+    return st;
+}
+
+// A chip of r whose extension says NAXIS = 0 but still carries the sizes
+// of the chip it held: a line for it, the chip left out of the finding and
+// not measured, and g measured as without it.
+TEST(PipelineInputs, ChipWithoutDataButWithItsSizesLeftOut) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    ASSERT_EQ(drop_chip_data(dir.file("P2_r.fits"), 1), 0);
+    const xovtest::FitsRead chip = xovtest::read_fits(dir.file("P2_r.fits[1]"));
+    ASSERT_EQ(chip.keys.at("NAXIS"), "0");
+    ASSERT_EQ(chip.keys.at("NAXIS1"), std::to_string(kSide));
+    const XovRun r = pipe(dir, "P2_g P2_r", "auto");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(in_order(r.lines, {" Image size: 0 0", "READIMAGE failed to read the NAXISn keywords.",
+                                   "  +++ chip P2_r^1 of filter 2 left out of the finding",
+                                   "  +++ chip P2_r^1 of filter 2 not measured"}))
+        << r.output;
+    expect_catalogues(dir, false);
+    EXPECT_FALSE(dir.exists("P2^1r.phm"));
+}
+
+}  // namespace

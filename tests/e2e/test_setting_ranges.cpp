@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
              " *** npsfsec takes a whole number from -1 to 5: npsfsec stays 1 ***"},
         // The saturation level: "afin" called every object saturated.
         Case{"AdusatLowestInteger", "set adusat -2147483648", &kAfin, Check::unsaturated,
-             " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+             " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
         // Undefined behaviour at the 32-bit limits.
         Case{"NapcenLowestInteger", "set napcen -2147483648", &kXovh, Check::photometry, NAPCEN_REFUSED},
         Case{"NapcenHighestInteger", "set napcen 2147483647", &kXovh, Check::photometry, NAPCEN_REFUSED},
@@ -230,7 +230,7 @@ TEST(SettingRangesFile, ValuesOutsideTheirRangeGetTheDefault) {
          " *** xovarm.dat: napcen 2147483647 refused, napcen takes a whole number from 1 to 9; default 5 used ***",
          " *** xovarm.dat: iapis -1 refused, iapis takes a whole number from 15 to 200; default 28 used ***",
          " *** xovarm.dat: ideld 0 refused, ideld takes a whole number from 1 to 3; default 2 used ***",
-         " *** xovarm.dat: adusat -2.147484E+09 refused, adusat takes a number from 20000.0 to 2.147484E+09; default 29000.0 used ***",
+         " *** xovarm.dat: adusat -2.147484E+09 refused, adusat takes a number from 20000.0 to 2.0E+09; default 29000.0 used ***",
          " *** xovarm.dat: nobmax -1 refused, nobmax takes only 150000, the size of the list store; default 150000 used ***"}));
     // npsfsec 0 is a value the classification takes.
     EXPECT_EQ(r.output.find("npsfsec 0 refused"), std::string::npos) << r.output;

@@ -103,10 +103,17 @@ TEST_F(SetParm, ValuesAskedFor) {
 }
 
 // Every numeric parameter has a range in the table, and the defaults and
-// the value a successful load gives bsmag1 and bsmag2 lie in it.
+// the value a successful load gives bsmag1 and bsmag2 lie in it; each value
+// of a triple has the triple's range, which holds its defaults.
 TEST_F(SetParm, EveryNumberHasARangeHoldingItsDefault) {
     int numbers = 0;
     for (const ParmDef& p : parmtable()) {
+        if (p.kind == ParmKind::triple) {
+            const SettingRange* r = parm_range(p.name);
+            ASSERT_NE(r, nullptr) << p.name;
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(in_range(*r, p.rp[k])) << p.name << " " << k;
+            continue;
+        }
         if (p.kind != ParmKind::integer && p.kind != ParmKind::real) {
             EXPECT_EQ(parm_range(p.name), nullptr) << p.name;
             continue;
@@ -137,9 +144,9 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         {"iapmin", "3", nullptr},
         {"iapmin", "5", nullptr},
         {"iapmin", "7", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"adusat", "nan", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
-        {"adusat", "19999", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
-        {"adusat", "1e39", " *** adusat takes a number from 20000.0 to 2.147484E+09: adusat stays 29000.0 ***"},
+        {"adusat", "nan", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
+        {"adusat", "19999", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
+        {"adusat", "1e39", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
         {"adusat", "65535.5", nullptr},
         {"ccdgain", "0", " *** ccdgain takes a number from 0.01 to 1000.0: ccdgain stays 1.5 ***"},
         {"ccdgain", "0.01", nullptr},
@@ -195,7 +202,7 @@ TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
     EXPECT_EQ(apert.iapmin, 5);
     EXPECT_EQ(set("adusat", "", "-2147483648\n\n"),
               (Lines{" ADUSAT = 29000. -- Saturation ADU value for images",
-                     " Enter new value:  *** adusat takes a number from 20000.0 to 2.147484E+09 ***",
+                     " Enter new value:  *** adusat takes a number from 20000.0 to 2.0E+09 ***",
                      " Enter new value:  ADUSAT = 29000. -- Saturation ADU value for images"}));
     // End of input after a refused answer changes nothing.
     set("ideld", "", "0\n");

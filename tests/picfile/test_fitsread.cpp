@@ -484,6 +484,19 @@ TEST_F(FitsRead, FailedReadsChangeNothing) {
                                 std::string(2880, '\0'));
     write_fits(path("mef.fits"), mosaic());
     write_fits(path("empty.fits"), {Unit{0, 0}});
+    // Headers as other programs leave them: NAXIS 0 with NAXIS1 and NAXIS2
+    // still there (no data), and 16-bit pictures of 5 x 4 whose scale or
+    // offset card holds no number.
+    const auto head16 = [](const std::string& naxis, const std::string& extra) {
+        std::string h = padto("SIMPLE  =                    T", 80) + padto("BITPIX  =                   16", 80) +
+                        padto("NAXIS   =                    " + naxis, 80) + padto("NAXIS1  =                    5", 80) +
+                        padto("NAXIS2  =                    4", 80) + extra + padto("END", 80);
+        return h + std::string(2880 - h.size(), ' ');
+    };
+    tmp.write("stray.fits", head16("0", ""));
+    tmp.write("nanzero.fits", head16("2", padto("BZERO   =                  NaN", 80)) + std::string(2880, '\0'));
+    tmp.write("textscale.fits", head16("2", padto("BSCALE  = 'abc'", 80)) + std::string(2880, '\0'));
+    tmp.write("hugezero.fits", head16("2", padto("BZERO   =             1.0E+400", 80)) + std::string(2880, '\0'));
 
     struct Case {
         const char* name;
@@ -499,6 +512,10 @@ TEST_F(FitsRead, FailedReadsChangeNothing) {
         {"mef^9", {naxis}},
         {"mef", {" Image size: 0 0", naxis}},
         {"empty", {naxis}},
+        {"stray", {" Image size: 0 0", naxis}},
+        {"nanzero", {" Image size: 5 4", " *** BZERO card value NaN is not a number, image not read"}},
+        {"textscale", {" Image size: 5 4", " *** BSCALE card value 'abc' is not a number, image not read"}},
+        {"hugezero", {" Image size: 5 4", " *** BZERO card value 1.0E+400 is not a number, image not read"}},
         {"nosuch", {" +++ image nosuch does not exist"}},
         {"wide^", {" ** Error in extension, read aborted **"}},
     };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/devices.h"
@@ -264,10 +265,13 @@ struct Fits16 {
     std::function<int(int, int)> raw;
     int bitpix = SHORT_IMG;
     std::vector<std::string> cards{};  // written after the pixels, so BSCALE/BZERO cards scale raw values
+    std::vector<std::string> raw_cards{};  // the same, in free format as other programs write them
 };
 
 void write_fits(const std::string& path, const Fits16& u) {
-    ASSERT_EQ(xovtest::write_fits(path, {{u.w, u.h, u.bitpix, u.cards, u.raw}}), 0) << path;
+    xovtest::FitsUnit unit{u.w, u.h, u.bitpix, u.cards, u.raw};
+    unit.raw_cards = u.raw_cards;
+    ASSERT_EQ(xovtest::write_fits(path, {unit}), 0) << path;
 }
 
 // The whole picture of a file as CFITSIO reads it, with its scaling,
@@ -398,6 +402,8 @@ TEST_F(Sections, ScaledFilesAreReadWithTheirScaling) {
         {"unsigned", {4700, 8, [](int i, int j) { return (i * 13 + j * 7919) % 65536; }, USHORT_IMG}, 32768.0f, 1.0f},
         {"scaled", {4700, 8, signed_pattern, SHORT_IMG, {"BSCALE = 2.5", "BZERO = -10"}}, -10.0f, 2.5f},
         {"offset", {4700, 8, signed_pattern, SHORT_IMG, {"BZERO = 1000"}}, 1000.0f, 1.0f},
+        // Values from column 11 on.
+        {"freeformat", {4700, 8, signed_pattern, SHORT_IMG, {}, {"BSCALE  = 2.5", "BZERO   = -10"}}, -10.0f, 2.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +480,17 @@ TEST_F(Sections, RefusedFilesChangeNothing) {
         for (std::size_t k = 0; k < 5; ++k) rec.replace(k * 80, cards[k].size(), cards[k]);
         tmp.write("nohead.fits", rec);
     }
+    // 16-bit pictures whose scale or offset card holds no number.
+    for (const auto& [name, card] : std::vector<std::pair<std::string, std::string>>{
+             {"nanzero", "BZERO   =                  NaN"}, {"textscale", "BSCALE  = 'abc'"},
+             {"hugescale", "BSCALE  =             1.0E+400"}}) {
+        std::string rec(2880, ' ');
+        const std::string cards[] = {"SIMPLE  =                    T", "BITPIX  =                   16",
+                                     "NAXIS   =                    2", "NAXIS1  =                    4",
+                                     "NAXIS2  =                    3", card, "END"};
+        for (std::size_t k = 0; k < 7; ++k) rec.replace(k * 80, cards[k].size(), cards[k]);
+        tmp.write(name + ".fits", rec + std::string(2880, '\0'));
+    }
     struct Case {
         const char* name;
         int nsec;
@@ -485,6 +502,9 @@ TEST_F(Sections, RefusedFilesChangeNothing) {
         {"text", 1, 2000, 20, 5, {"  **** NOT SIMPLE FITS ***"}},
         {"short", 1, 2000, 20, 5, {"  **** NOT SIMPLE FITS ***"}},
         {"nohead", 1, 2000, 20, 5, {"   **** CAN'T READ HEADER *** 2"}},
+        {"nanzero", 0, 2000, 20, 5, {" *** BZERO card value NaN is not a number, image not read"}},
+        {"textscale", 0, 2000, 20, 5, {" *** BSCALE card value 'abc' is not a number, image not read"}},
+        {"hugescale", 0, 2000, 20, 5, {" *** BSCALE card value 1.0E+400 is not a number, image not read"}},
         {"wide", 0, 2000, 20, 5,
          {" *** buffer size (  2100    32) TOO SMALL, image not read", "     need to set nu and nv to the proper size"}},
         // Section 1 would be 2250 wide: more than the frame's 2100.

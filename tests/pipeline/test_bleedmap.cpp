@@ -246,6 +246,31 @@ TEST_F(Spikes, AxisBandsFromThirteenOut) {
     }
 }
 
+// A length beyond the integers (coefficients far beyond their setting's
+// range, the counts of a bright star squared) is held where the arms' ends
+// stay integers: the axis bands are those of a length beyond the picture,
+// the rotated arms run to the picture's edges, and the map ends.
+TEST_F(Spikes, LengthBeyondTheIntegersMarksToTheEdges) {
+    add_star(30, 30, 5000);
+    run(1, 0);
+    const Pixels bands = masked();
+    pc.fill(0, 2);
+    xovarm.dsc(2) = 1.0e30f;
+    const std::string out = run(1, 0);
+    EXPECT_TRUE(has(out, " spike length 1073741824")) << out;
+    EXPECT_EQ(masked(), bands);
+
+    pc.fill(0, 2);
+    xovarm.difang = 0.02f;
+    run(1, 0);
+    const Pixels m = masked();
+    for (const auto& [i, j] : m) ASSERT_TRUE(i >= 1 && i <= 60 && j >= 1 && j <= 60) << i << "," << j;
+    EXPECT_EQ(m.count({37, 38}), 1u);  // arm from (I+6, J+6) outwards
+    EXPECT_EQ(m.count({10, 22}), 1u);  // arm from (I-6, J-6) outwards
+    EXPECT_EQ(m.count({1, 24}), 1u);   // ... to the picture's edge
+    EXPECT_EQ(m.count({60, 36}), 1u);
+}
+
 TEST_F(Spikes, BandPastTheLeftEdgeMarksColumnOne) {
     // The vertical band covers columns 3 to 13.
     add_star(8, 30, 5000);
