@@ -216,12 +216,22 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             transf.deltath = matchinfo.pmdeltath(f, nch);
         }
 
+        // A list this run could not write is none of this chip's: the
+        // older file of its name is not measured, and the filter gets no
+        // photometry file.
+        const auto unwritten = [&](const std::string& list) { listunwritten(chipname, f, list); };
         if (f == nref) {
             outln(" ^^^ reading saturated pos file " + ssname);
-            readstagelist(kImage, ssname, p);
+            if (!readstagelist(kImage, ssname, p)) {
+                unwritten(ssname);
+                continue;
+            }
         } else {
             outln(" ^^^ reading pos file for bleeding colm and phot" + ofname);
-            readstagelist(kImage, ofname, p);
+            if (!readstagelist(kImage, ofname, p)) {
+                unwritten(ofname);
+                continue;
+            }
             if (ichipsh == 2) {
                 pfshiftwcs(kImage, p);
             } else {
@@ -233,7 +243,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         stagebleed(p);
         if (f == nref) {
             outln(" ^^^ reading actual pos file " + ofname);
-            readstagelist(kImage, ofname, p);
+            if (!readstagelist(kImage, ofname, p)) {
+                unwritten(ofname);
+                continue;
+            }
         }
 
         outln("  ^^^  creating cosmic ray map and fix ");
