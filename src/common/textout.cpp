@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -59,6 +62,26 @@ bool temp_suffix(std::string_view s) {
     return digit && upper && lower;
 }
 
+// Six characters for a temporary name: letters and digits, with a digit,
+// a capital and a small letter among them (temp_suffix).  Drawn before
+// any file is made, so that no name is made and given up again (a run
+// killed between the two would leave a file not known as a temporary).
+std::string temp_chars() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 gen = [] {
+        std::random_device rd;
+        std::seed_seq seq{static_cast<std::uint64_t>(rd()), static_cast<std::uint64_t>(::getpid()),
+                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+        return std::mt19937_64(seq);
+    }();
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+    for (;;) {
+        std::string s(6, ' ');
+        for (char& c : s) c = kChars[pick(gen)];
+        if (temp_suffix(s)) return s;
+    }
+}
+
 // A new file of its own beside path (path.XXXXXX) with the permissions a
 // newly created file gets; its descriptor, or -1 with errno set.  The six
 // characters always pass temp_suffix, so that the name is never a backup
@@ -66,13 +89,11 @@ bool temp_suffix(std::string_view s) {
 // as one of its temporaries.
 int temp_beside(const std::string& path, std::string& tmpl) {
     int fd = -1;
-    for (;;) {
-        tmpl = path + ".XXXXXX";
-        fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return -1;
-        if (temp_suffix(std::string_view(tmpl).substr(tmpl.size() - 6))) break;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+    for (int tries = 0;; ++tries) {
+        tmpl = path + "." + temp_chars();
+        fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) break;
+        if (errno != EEXIST || tries >= 100) return -1;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);

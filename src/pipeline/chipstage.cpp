@@ -197,9 +197,9 @@ bool readstagelist(int nfr, std::string_view name, const Pics& p) {
     return true;
 }
 
-void listunwritten(std::string_view chipname, int f, std::string_view list) {
-    outln("  +++ chip " + std::string(trimr(chipname)) + " of filter " + fmt::ffint(f) + " not measured: its position list " +
-          std::string(trimr(list)) + ".pos was not written");
+void listunwritten(std::string_view chip, std::string_view list) {
+    outln("  +++ chip " + std::string(trimr(chip)) + " not measured: its position list " + std::string(trimr(list)) +
+          ".pos was not written");
 }
 
 bool stagechipnum(std::string_view chip, int& ichip) {

@@ -127,9 +127,9 @@ bool readstagemask(int nfr, std::string_view name, std::string_view chip, const 
 // printed.
 bool readstagelist(int nfr, std::string_view name, const Pics& p);
 
-// The line of a filter's chip left unmeasured because this run could not
-// write its position list `list` (readstagelist false).
-void listunwritten(std::string_view chipname, int f, std::string_view list);
+// The line of a chip left unmeasured because this run could not write
+// its position list `list` (readstagelist false).
+void listunwritten(std::string_view chip, std::string_view list);
 
 // The chip number of a chip text: false, with nothing printed, when the
 // text does not read as an integer.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "common/console.h"
@@ -145,6 +146,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
     std::string refchip;
     refobj_t posref;  // the position reference's stars of this chip
+    std::set<std::string> unwritten_said;  // lists not written, said once
 
     for (int f = 1; f <= nfilt; ++f) {
         outln(ff(f < ifilbeg ? " +++reading header for chip " : " @@@@ Photometry for chip ", chip, " filter ", f));
@@ -217,9 +219,12 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         }
 
         // A list this run could not write is none of this chip's: the
-        // older file of its name is not measured, and the filter gets no
-        // photometry file.
-        const auto unwritten = [&](const std::string& list) { listunwritten(chipname, f, list); };
+        // older file of its name is not measured, and the filters that
+        // would be measured on it get no photometry file (one line says
+        // so for the chip).
+        const auto unwritten = [&](const std::string& list) {
+            if (unwritten_said.insert(list).second) listunwritten(chip, list);
+        };
         if (f == nref) {
             outln(" ^^^ reading saturated pos file " + ssname);
             if (!readstagelist(kImage, ssname, p)) {

@@ -56,9 +56,9 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
 // rotation included, as the photometry stage moves its lists) when the
 // filter is not the reference.  False, with its line, when this run could
 // not write the list: the filter's chip is not measured.
-bool read_moved(int f, const std::string& name, const std::string& chipname, const Pics& p) {
+bool read_moved(int f, const std::string& name, const std::string& chip, const Pics& p) {
     if (!readstagelist(1, name, p)) {
-        listunwritten(chipname, f, name);
+        listunwritten(chip, name);
         return false;
     }
     if (f != filinfo.nfilref) movebymatch(1, p);
@@ -197,13 +197,12 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
         return;
     }
 
-    const std::string chipname = stageimage(filestr, iw, nfil) + "^" + chip;
     outln(" ### reading saturated pos file " + ssname);
-    if (!read_moved(nfil, ssname, chipname, p)) return;
+    if (!read_moved(nfil, ssname, chip, p)) return;
     outln("  ###  making bleeding mask, added to bp mask");
     stagebleed(p);
     outln(" ### reading actual pos file " + ofname);
-    if (!read_moved(nfil, ofname, chipname, p)) return;
+    if (!read_moved(nfil, ofname, chip, p)) return;
     outln("  ###  creating cosmic ray map and fix ");
     stagecosray(p);
 

@@ -10,6 +10,7 @@
 //    has the name, the six backups are there under their names, and the
 //    killed run left nothing under names of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cmath>
@@ -98,6 +99,13 @@ std::vector<std::string> leftovers(const TempDir& dir, const std::string& name) 
     return v;
 }
 
+// The file's inode number: a file written anew and renamed into place
+// has another one.
+ino_t inode_of(const TempDir& dir, const std::string& name) {
+    struct stat st {};
+    return ::stat(dir.file(name).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 const std::vector<Case>& picture_cases() {
     static const std::vector<Case> cases = {
         {"wdis over a listed picture",
@@ -162,13 +170,16 @@ TEST_P(KilledPictureSteps, EveryPictureStaysWholeAndListed) {
         }
         for (const std::string& n : listed(dir)) EXPECT_TRUE(dir.exists(n + ".fits")) << "listed " << n << " has no file\n" << steps;
 
-        // The same run again: it writes the same names, and clears what
-        // the killed run left beside them.
+        // The same run again: the names it writes anew (a picture it
+        // refuses, as "mpic" one whose size no longer matches, it does
+        // not write) are cleared of what the killed run left beside them.
+        std::map<std::string, ino_t> inode;
+        for (const std::string& p : c.checked) inode[p] = inode_of(dir, p + ".fits");
         const XovRun again = run_xov(dir, c.script);
         EXPECT_EQ(again.status, 0) << again.output;
         for (const std::string& p : c.checked) {
             EXPECT_EQ(xovtest::read_fits(dir.file(p + ".fits")).status, 0);
-            EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
+            if (inode_of(dir, p + ".fits") != inode[p]) EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
         }
         for (const std::string& n : {"xovdir.dat", "xovdir.dat.bk"}) EXPECT_EQ(leftovers(dir, n), std::vector<std::string>{}) << steps;
         for (const std::string& n : listed(dir)) EXPECT_TRUE(dir.exists(n + ".fits")) << "listed " << n << " has no file";

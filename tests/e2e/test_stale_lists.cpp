@@ -53,7 +53,8 @@ TEST(StaleLists, AChipWhoseListIsNotWrittenGetsNoPhotometry) {
     const std::string script = "pipe 1 1\nP7_g P7_r\nauto\n1 2\nstop\n";
     const XovRun first = run_xov(dir, script, env);
     ASSERT_EQ(first.status, 0) << first.output;
-    const std::string list = "P7^1g.of.pos";
+    // The chip's list of objects, which every filter is measured on.
+    const std::string list = "P7^1.pos";
     ASSERT_TRUE(dir.exists(list)) << first.output;
     const std::vector<std::string> catalogues = {"P7^1g.phm", "P7^1r.phm"};
     std::vector<std::string> good;
@@ -72,7 +73,7 @@ TEST(StaleLists, AChipWhoseListIsNotWrittenGetsNoPhotometry) {
     EXPECT_EQ(r.status, 0) << r.output;
     // The failure once, and one line for the chip not measured.
     EXPECT_EQ(occurrences(r.lines, failure(list)), 1) << r.output;
-    EXPECT_EQ(occurrences(r.lines, " not measured: its position list " + list + " was not written"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  +++ chip 1 not measured: its position list " + list + " was not written"), 1) << r.output;
     // The older list stays as it was; no photometry is built from it, and
     // the last good catalogues keep their names.
     EXPECT_EQ(dir.read(list), older);
