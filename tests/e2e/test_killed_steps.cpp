@@ -179,9 +179,11 @@ TEST_P(KilledPictureSteps, EveryPictureStaysWholeAndListed) {
         EXPECT_EQ(again.status, 0) << again.output;
         for (const std::string& p : c.checked) {
             EXPECT_EQ(xovtest::read_fits(dir.file(p + ".fits")).status, 0);
-            if (inode_of(dir, p + ".fits") != inode[p]) EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
+            if (inode_of(dir, p + ".fits") != inode[p]) {
+                EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
+            }
         }
-        for (const std::string& n : {"xovdir.dat", "xovdir.dat.bk"}) EXPECT_EQ(leftovers(dir, n), std::vector<std::string>{}) << steps;
+        for (const char* n : {"xovdir.dat", "xovdir.dat.bk"}) EXPECT_EQ(leftovers(dir, n), std::vector<std::string>{}) << steps;
         for (const std::string& n : listed(dir)) EXPECT_TRUE(dir.exists(n + ".fits")) << "listed " << n << " has no file";
     }
     // The runs were killed inside their writes.
