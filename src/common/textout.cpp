@@ -1,10 +1,17 @@
 #include "common/textout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,19 +40,60 @@ int write_all(int fd, const char* p, std::size_t n) {
     return 0;
 }
 
+// True when the six characters of s, as mkstemp makes them, hold a digit,
+// a capital and a small letter.  The temporary names of the writers are
+// made so, which no backup name (path.BBBBBB) and few names a person
+// gives (path.backup, path.OLD, path.v2) are: a leftover of a killed run
+// is known by it.
+bool temp_suffix(std::string_view s) {
+    if (s.size() != 6) return false;
+    bool digit = false, upper = false, lower = false;
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isdigit(u))
+            digit = true;
+        else if (std::isupper(u))
+            upper = true;
+        else if (std::islower(u))
+            lower = true;
+        else
+            return false;
+    }
+    return digit && upper && lower;
+}
+
+// Six characters for a temporary name: letters and digits, with a digit,
+// a capital and a small letter among them (temp_suffix).  Drawn before
+// any file is made, so that no name is made and given up again (a run
+// killed between the two would leave a file not known as a temporary).
+std::string temp_chars() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 gen = [] {
+        std::random_device rd;
+        std::seed_seq seq{static_cast<std::uint64_t>(rd()), static_cast<std::uint64_t>(::getpid()),
+                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+        return std::mt19937_64(seq);
+    }();
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+    for (;;) {
+        std::string s(6, ' ');
+        for (char& c : s) c = kChars[pick(gen)];
+        if (temp_suffix(s)) return s;
+    }
+}
+
 // A new file of its own beside path (path.XXXXXX) with the permissions a
-// newly created file gets; its descriptor, or -1 with errno set.  The name
-// is never a backup name of path (path.BBBBBB), so that a file a killed run
-// left there is never taken for one.
+// newly created file gets; its descriptor, or -1 with errno set.  The six
+// characters always pass temp_suffix, so that the name is never a backup
+// name of path (path.BBBBBB) and a file a killed run left there is known
+// as one of its temporaries.
 int temp_beside(const std::string& path, std::string& tmpl) {
     int fd = -1;
-    for (;;) {
-        tmpl = path + ".XXXXXX";
-        fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return -1;
-        if (tmpl.compare(tmpl.size() - 6, 6, "BBBBBB") != 0) break;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+    for (int tries = 0;; ++tries) {
+        tmpl = path + "." + temp_chars();
+        fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) break;
+        if (errno != EEXIST || tries >= 100) return -1;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -59,14 +107,65 @@ int temp_beside(const std::string& path, std::string& tmpl) {
     return fd;
 }
 
-}  // namespace
-
-std::string temp_name_beside(const std::string& path) {
+// The same, for a name the writers make for themselves (the sixth backup
+// set aside): no leftovers are cleared for it.
+std::string make_temp_name(const std::string& path) {
     std::string tmpl;
     const int fd = temp_beside(path, tmpl);
     if (fd < 0) return {};
     ::close(fd);
     return tmpl;
+}
+
+}  // namespace
+
+std::string temp_name_beside(const std::string& path) {
+    clear_leftovers(path);
+    return make_temp_name(path);
+}
+
+void clear_leftovers(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    const std::string base = p.filename().string();
+    if (base.empty()) return;
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const std::string sixth = base + ".BBBBBB";
+    std::vector<std::string> temps, sixths;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.size() == base.size() + 7 && n.compare(0, base.size(), base) == 0 && n[base.size()] == '.' &&
+            temp_suffix(std::string_view(n).substr(base.size() + 1)))
+            temps.push_back(n);
+        else if (n.size() == sixth.size() + 7 && n.compare(0, sixth.size(), sixth) == 0 && n[sixth.size()] == '.' &&
+                 temp_suffix(std::string_view(n).substr(sixth.size() + 1)))
+            sixths.push_back(n);
+    }
+    // Only plain files are a writer's: a folder or a link of such a name
+    // is someone else's.
+    const auto plain = [&](const std::string& n) {
+        std::error_code e;
+        return fs::is_regular_file(fs::symlink_status(folder / n, e));
+    };
+    for (const std::string& n : temps)
+        if (plain(n)) ::unlink((folder / n).c_str());
+    // The sixth backup waits under a name of its own between the two
+    // renames that make room for a new backup: where the run was killed
+    // before the older file took the sixth's name, it is still the sixth
+    // backup and gets its name back (the largest, when a file was left
+    // empty by a kill before it was moved there); where the name is taken,
+    // it was given up.
+    std::sort(sixths.begin(), sixths.end(), [&](const std::string& a, const std::string& b) {
+        std::error_code e1, e2;
+        return fs::file_size(folder / a, e1) > fs::file_size(folder / b, e2);
+    });
+    for (const std::string& n : sixths) {
+        if (!plain(n)) continue;
+        if (!file_present((folder / sixth).string()) && std::rename((folder / n).c_str(), (folder / sixth).c_str()) == 0)
+            continue;
+        ::unlink((folder / n).c_str());
+    }
 }
 
 int injected_write_errno() {
@@ -75,7 +174,7 @@ int injected_write_errno() {
 }
 
 std::string set_aside(const std::string& name) {
-    const std::string tmpl = temp_name_beside(name);
+    const std::string tmpl = make_temp_name(name);
     if (tmpl.empty()) return {};
     if (std::rename(name.c_str(), tmpl.c_str()) != 0) {
         ::unlink(tmpl.c_str());
@@ -98,7 +197,7 @@ std::string backupname(const std::string& name) {
     return backup(name, kMaxBackups);
 }
 
-bool Aside::move(const std::string& name, const std::string& said) {
+bool Aside::move(const std::string& name) {
     *this = Aside{};
     const std::string bak = backupname(name);
     std::string displaced;
@@ -116,12 +215,12 @@ bool Aside::move(const std::string& name, const std::string& said) {
     name_ = name;
     older_ = bak;
     displaced_ = displaced;
-    if (bak != said) outln(" +++ file already exists, original moved to " + bak);
     return true;
 }
 
 void Aside::keep() {
     if (!displaced_.empty()) ::unlink(displaced_.c_str());
+    if (!older_.empty()) outln(" +++ file already exists, original moved to " + older_);
     *this = Aside{};
 }
 
@@ -213,7 +312,6 @@ void OutFile::start(const std::string& path) {
     name_ = path;
     temp_.clear();
     keep_older_ = false;
-    said_.clear();
     aside_ = Aside{};
     oldsize_ = -1;
     ok_ = true;
@@ -238,6 +336,7 @@ bool OutFile::open(const std::string& path, bool append) {
 
 bool OutFile::open_replacing(const std::string& path) {
     start(path);
+    clear_leftovers(path);
     const int fd = temp_beside(path, temp_);
     if (fd < 0) {
         temp_.clear();
@@ -252,12 +351,26 @@ bool OutFile::open_replacing(const std::string& path) {
 bool OutFile::open_keeping_older(const std::string& path) {
     if (!open_replacing(path)) return false;
     keep_older_ = true;
-    if (file_present(path)) {
-        said_ = backupname(path);
-        outln(" +++ file already exists, original moved to " + said_);
-    }
     return true;
 }
+
+namespace {
+
+// The files of this run whose last write failed, by their full names.
+std::set<std::string>& failed_writes() {
+    static std::set<std::string> names;
+    return names;
+}
+
+std::string full_name(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::absolute(path, ec);
+    return ec ? path : a.lexically_normal().string();
+}
+
+}  // namespace
+
+bool write_failed(const std::string& path) { return failed_writes().count(full_name(path)) > 0; }
 
 bool OutFile::close() {
     if (!is_open()) return ok_;
@@ -273,7 +386,7 @@ bool OutFile::close() {
         // The new file is whole: only now does an older one go to its
         // backup name (the sixth backup giving way) and the new one take
         // the name.
-        if (keep_older_ && file_present(name_) && !aside_.move(name_, said_)) {
+        if (keep_older_ && file_present(name_) && !aside_.move(name_)) {
             good = false;
             err = errno;
         } else if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
@@ -297,6 +410,10 @@ bool OutFile::close() {
             ::unlink(name_.c_str());
         }
     }
+    if (good)
+        failed_writes().erase(full_name(name_));
+    else
+        failed_writes().insert(full_name(name_));
     ok_ = good;
     return good;
 }
@@ -328,6 +445,7 @@ int write_whole(const std::string& path, std::string_view text) {
     // Nothing to change: the file is left as it stands, and no time goes to
     // waiting for the disk (the directory files are written at every start
     // and exit).
+    clear_leftovers(path);
     if (file_holds(path, text)) return 0;
     std::string tmpl;
     const int fd = temp_beside(path, tmpl);

@@ -42,7 +42,18 @@ std::string set_aside(const std::string& name);
 // Makes a new empty file of its own beside path (path.XXXXXX) with the
 // permissions a newly created file gets, for a file to be written there
 // before it takes path's name.  Its name, or an empty text (errno set).
+// What killed runs left of earlier writes to path is cleared first
+// (clear_leftovers).
 std::string temp_name_beside(const std::string& path);
+
+// Clears what writes to path that were killed left beside it: the
+// writers' temporaries path.XXXXXX (empty, part written or whole), and the
+// sixth backup set aside as path.BBBBBB.XXXXXX, which gets its name back
+// when path.BBBBBB is missing and is removed when it is not.  Every writer
+// does this when it writes path.  Only names the writers make are
+// touched (temp_name_beside: six letters and digits with a digit, a
+// capital and a small letter among them), and only plain files.
+void clear_leftovers(const std::string& path);
 
 // The name under which an existing file `name` is kept when a new file
 // takes its name: the first of name.B ... name.BBBBB that is free, else
@@ -52,16 +63,16 @@ std::string backupname(const std::string& name);
 // The one rule for a file that is replaced (text and FITS alike): the
 // older file of the name is moved to its backup name; when all six backups
 // are taken, the sixth waits under a name of its own.  Once the new file
-// is whole, keep() drops that sixth; when it is not, restore() gives every
-// file its name back.  An Aside that is neither kept nor restored keeps
-// everything as it stands on disk.
+// is whole and has the name, keep() drops that sixth and prints the line
+// " +++ file already exists, original moved to " and the backup name;
+// when it is not, restore() gives every file its name back, without a
+// word.  An Aside that is neither kept nor restored keeps everything as it
+// stands on disk.
 class Aside {
 public:
-    // Moves the existing file `name` aside with the line
-    // " +++ file already exists, original moved to " and the backup name
-    // (unless that line was already printed for the same backup name,
-    // `said`).  False when it could not be moved: nothing has changed.
-    bool move(const std::string& name, const std::string& said = {});
+    // Moves the existing file `name` aside.  False when it could not be
+    // moved: nothing has changed.
+    bool move(const std::string& name);
     void keep();
     void restore();
     // The backup name the older file went to (empty when nothing moved).
@@ -94,11 +105,13 @@ public:
     // renamed to path on a good close, removed on a failure (the older file
     // never leaves its name).  False, with errno set, when it cannot be
     // opened; nothing is printed.
+    // What killed runs left of earlier writes to path is cleared first
+    // (clear_leftovers).
     bool open_replacing(const std::string& path);
     // As open_replacing, but an older file of that name is kept: when the
     // new file is whole, the older one goes to its backup name (Aside)
     // just before the new one takes the name.  The line that says so is
-    // printed here, when the file is opened.
+    // printed then, on a good close, and never for a file not written.
     bool open_keeping_older(const std::string& path);
     bool is_open() const { return buf_.fd >= 0; }
 
@@ -131,17 +144,22 @@ private:
     Aside aside_;
     std::string temp_;        // the file written, when it is not name_
     bool keep_older_ = false; // an older file of name_ goes aside on close
-    std::string said_;        // the backup name announced on opening
     long long oldsize_ = -1;  // length of an appended file when opened
     bool regular_ = false;    // a plain file (a device is never removed)
     bool ok_ = true;
 };
+
+// True when the last file of the name `path` (as OutFile names it, with
+// or without its folder) that this run wrote could not be written: a file
+// of that name is then an older one, no result of this run.
+bool write_failed(const std::string& path);
 
 // Writes a file whole: the text goes to a temporary file in the same folder
 // which is then renamed over the old file, so that a failure never leaves a
 // half-written or missing file.  Returns 0 when done, else the error number
 // of the failure (the old file is untouched, the temporary removed).
 // A file that already holds exactly the text is left as it stands.
+// Leftovers of killed writes are cleared first (clear_leftovers).
 // Nothing is printed.
 int write_whole(const std::string& path, std::string_view text);
 

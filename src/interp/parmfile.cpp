@@ -242,15 +242,14 @@ void parmload() {
         case RecordReader::ended:
             outln("  +++ xovarm.dat file not up to date, creating default version");
             outln("  ** WARNING: user set default values disappeared, please reset **");
-            outln("   Old values saved as xovarm.dat.OLD");
+            // Said only when the copy is made.
+            if (file_copy(kParmFile, kOldFile)) outln("   Old values saved as xovarm.dat.OLD");
             rbell(2);
-            file_copy(kParmFile, kOldFile);
             recover();
             return;
         case RecordReader::unreadable:
             outln("  *** READ ERROR in xovarm.dat file, creating program default version");
-            outln(" Old version saved as xovarm.dat.OLD");
-            file_copy(kParmFile, kOldFile);
+            if (file_copy(kParmFile, kOldFile)) outln(" Old version saved as xovarm.dat.OLD");
             recover();
             return;
         case RecordReader::ok: break;

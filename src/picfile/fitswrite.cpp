@@ -716,16 +716,26 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
     if (!write_temp(nfr, target, p, tmp)) return true;
 
     if (replace) {
-        // The old file and its entry go only now that the new file is
-        // complete; the entry is made anew below, as the last one.
-        int deleted = 0, i = 0;
-        direc(dname, fname, nfr, deleted, kDirDelete, i);
-        if (!file_rename(tmp.path(), target)) {
-            outln(" *** write error: picture kept as " + tmp.path() + " *** ");
-            tmp.release();
-            return true;
+        // The new picture takes the name in one step (a rename replaces
+        // the older file), so that the name holds a whole picture at every
+        // moment: the old one until the new one is complete.  Only then
+        // does the old entry leave the table; it is made anew below, as
+        // the last one, and xovdir.dat is rewritten once, naming files
+        // that are there.  An older picture kept only packed (name.fits.Z)
+        // goes once the new one has the name.
+        const std::string packed = target + ".Z";
+        const bool only_packed = !file_exists(target) && file_exists(packed);
+        if (!file_exists(target) && !only_packed)
+            outln("  file: " + fmt::A(fname, 18) + " does not exist, deleting XOVDIR entry");
+        if (std::rename(tmp.path().c_str(), target.c_str()) != 0) {
+            report_write_failure(target, errno);
+            return true;  // the temporary file goes with tmp
         }
         tmp.release();
+        if (only_packed) file_delete(packed);
+        int found = 0, i = 0;
+        direc(dname, "", nfr, found, kDirLookup, i);
+        if (found == 1) forget_entry(i);
     } else if (!place_new(tmp, target)) {
         if (file_exists(target))
             exists_already(fname);

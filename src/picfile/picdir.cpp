@@ -291,15 +291,19 @@ void delete_picture_file(std::string_view file) {
 
 void delete_entry(int i, std::string_view file) {
     delete_picture_file(file);
-    outln(ff(" *** ", std::string(trimr(dir.nfilen(i))), " ***  DELETED"));
-    outln(ff(std::string(trimr(dir.ncom(i))), dir.nid(i), dir.njd(i)));
-    outln(ff("   FLAGS= ", dir.nflag(1, i), dir.nflag(2, i), dir.nflag(3, i), dir.nflag(4, i), dir.nflag(5, i)));
-
-    remove_entry(i);
+    forget_entry(i);
     rwdir(0);
 }
 
 }  // namespace
+
+void forget_entry(int i) {
+    if (i < 1 || i > dir.nof) return;
+    outln(ff(" *** ", std::string(trimr(dir.nfilen(i))), " ***  DELETED"));
+    outln(ff(std::string(trimr(dir.ncom(i))), dir.nid(i), dir.njd(i)));
+    outln(ff("   FLAGS= ", dir.nflag(1, i), dir.nflag(2, i), dir.nflag(3, i), dir.nflag(4, i), dir.nflag(5, i)));
+    remove_entry(i);
+}
 
 void remove_entry(int i) {
     if (i < 1 || i > dir.nof) return;

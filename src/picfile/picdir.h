@@ -25,6 +25,12 @@ void direc(std::string_view name, std::string_view file, int nfr, int& ip, int i
 // i keeps none).  The file xovdir.dat is not rewritten.
 void remove_entry(int i);
 
+// The entry i (1..nof) deleted from the table with the lines of a
+// deleted entry; its file and xovdir.dat are left to the caller (a picture
+// written over keeps its file, and the directory file is rewritten once
+// the entry is made anew).
+void forget_entry(int i);
+
 // np <= -1 reads xovdir.dat (creating it when missing); 0 rewrites it; > 0
 // writes the copy xovdir.dat.bk.
 void rwdir(int np);

@@ -12,6 +12,7 @@
 #include "common/objcat.h"
 #include "common/pipeparm.h"
 #include "common/textfield.h"
+#include "common/textout.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
@@ -187,10 +188,18 @@ bool readstagemask(int nfr, std::string_view name, std::string_view chip, const 
     return ok;
 }
 
-void readstagelist(int nfr, std::string_view name, const Pics& p) {
+bool readstagelist(int nfr, std::string_view name, const Pics& p) {
     objcat.nob(nfr) = 0;
+    const std::string n(trimr(name));
+    if (write_failed(n) || write_failed(n + ".pos")) return false;
     int js1 = 0;
     rpof(nfr, name, js1, kRpofPos, p);
+    return true;
+}
+
+void listunwritten(std::string_view chip, std::string_view list) {
+    outln("  +++ chip " + std::string(trimr(chip)) + " not measured: its position list " + std::string(trimr(list)) +
+          ".pos was not written");
 }
 
 bool stagechipnum(std::string_view chip, int& ichip) {

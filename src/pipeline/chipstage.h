@@ -121,8 +121,15 @@ bool readstagemask(int nfr, std::string_view name, std::string_view chip, const 
 
 // Reads the position file `name` (".pos" added) into list nfr; a file
 // that cannot be read leaves the list empty rather than holding the
-// previous chip's or filter's objects.
-void readstagelist(int nfr, std::string_view name, const Pics& p);
+// previous chip's or filter's objects.  A list that this run could not
+// write is not read (the file of its name is an older one, no result of
+// this run): the list stays empty and the result is false, with nothing
+// printed.
+bool readstagelist(int nfr, std::string_view name, const Pics& p);
+
+// The line of a chip left unmeasured because this run could not write
+// its position list `list` (readstagelist false).
+void listunwritten(std::string_view chip, std::string_view list);
 
 // The chip number of a chip text: false, with nothing printed, when the
 // text does not read as an integer.

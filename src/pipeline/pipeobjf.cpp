@@ -15,6 +15,7 @@
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
+#include "common/textout.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
 #include "common/xovarm.h"
@@ -521,7 +522,11 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     rchkpos(kImage, p);
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, p);
-    ptype(kImage, trimr(pipeparm.poutname), pipeparm.poutcomm, 0, 0, kPtypeSave, p);
+    // The final list goes to the file of the finding's list; where that
+    // could not be written (a full disk) its line has been printed and the
+    // list is not tried again: the chip is left unmeasured (readstagelist).
+    const std::string listname(trimr(pipeparm.poutname));
+    if (!write_failed(listname + ".pos")) ptype(kImage, listname, pipeparm.poutcomm, 0, 0, kPtypeSave, p);
     return true;
 }
 

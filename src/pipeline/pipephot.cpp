@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "common/console.h"
@@ -157,6 +158,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     const int nfilt = std::min(filinfo.nfilt, kMaxFilters);
     std::string refchip;
     refobj_t posref;  // the position reference's stars of this chip
+    std::set<std::string> unwritten_said;  // lists not written, said once
 
     for (int f = 1; f <= nfilt; ++f) {
         outln(ff(f < ifilbeg ? " +++reading header for chip " : " @@@@ Photometry for chip ", chip, " filter ", f));
@@ -229,12 +231,25 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             transf.deltath = matchinfo.pmdeltath(f, nch);
         }
 
+        // A list this run could not write is none of this chip's: the
+        // older file of its name is not measured, and the filters that
+        // would be measured on it get no photometry file (one line says
+        // so for the chip).
+        const auto unwritten = [&](const std::string& list) {
+            if (unwritten_said.insert(list).second) listunwritten(chip, list);
+        };
         if (f == nref) {
             outln(" ^^^ reading saturated pos file " + ssname);
-            readstagelist(kImage, ssname, p);
+            if (!readstagelist(kImage, ssname, p)) {
+                unwritten(ssname);
+                continue;
+            }
         } else {
             outln(" ^^^ reading pos file for bleeding colm and phot" + ofname);
-            readstagelist(kImage, ofname, p);
+            if (!readstagelist(kImage, ofname, p)) {
+                unwritten(ofname);
+                continue;
+            }
             if (ichipsh == 2) {
                 pfshiftwcs(kImage, p);
             } else if (!move_by_match(matchinfo.imatch(f, nch), ofname, refchip, ich, f, p)) {
@@ -246,7 +261,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         stagebleed(p);
         if (f == nref) {
             outln(" ^^^ reading actual pos file " + ofname);
-            readstagelist(kImage, ofname, p);
+            if (!readstagelist(kImage, ofname, p)) {
+                unwritten(ofname);
+                continue;
+            }
         }
 
         outln("  ^^^  creating cosmic ray map and fix ");

@@ -56,10 +56,15 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
 
 // List 1 read from the position file `name`, moved by the match (its
 // rotation included, as the photometry stage moves its lists) when the
-// filter is not the reference.
-void read_moved(int f, const std::string& name, const Pics& p) {
-    readstagelist(1, name, p);
+// filter is not the reference.  False, with its line, when this run could
+// not write the list: the filter's chip is not measured.
+bool read_moved(int f, const std::string& name, const std::string& chip, const Pics& p) {
+    if (!readstagelist(1, name, p)) {
+        listunwritten(chip, name);
+        return false;
+    }
     if (f != filinfo.nfilref) movebymatch(1, p);
+    return true;
 }
 
 // The chip's control file written again: every filter's header values
@@ -215,11 +220,11 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     }
 
     outln(" ### reading saturated pos file " + ssname);
-    read_moved(nfil, ssname, p);
+    if (!read_moved(nfil, ssname, chip, p)) return;
     outln("  ###  making bleeding mask, added to bp mask");
     stagebleed(p);
     outln(" ### reading actual pos file " + ofname);
-    read_moved(nfil, ofname, p);
+    if (!read_moved(nfil, ofname, chip, p)) return;
     outln("  ###  creating cosmic ray map and fix ");
     stagecosray(p);
 

@@ -94,6 +94,7 @@ TEST(Opennew, OlderFilesStayUntilTheNewOneIsWhole) {
     OutFile f;
     ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "abc.pos"), 0);
     f << "newest\n" << std::flush;
+    EXPECT_EQ(cap.output(), "");  // nothing has moved yet
     // One file more, of its own name, holding what is written so far.
     auto during = xovtest::folder_contents(t.dir());
     ASSERT_EQ(during.size(), before.size() + 1);

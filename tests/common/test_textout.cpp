@@ -97,7 +97,8 @@ TEST(OutFile, AFailedNewFileGivesTheOlderOneItsNameBack) {
         f << "new contents\n";
         EXPECT_FALSE(f.close());
     }
-    EXPECT_EQ(cap.output(), " +++ file already exists, original moved to abc.pos.BB\n" + failure("abc.pos", "disk full"));
+    // Nothing was moved: no line says so.
+    EXPECT_EQ(cap.output(), failure("abc.pos", "disk full"));
     EXPECT_EQ(t.dir().read("abc.pos"), older);
     EXPECT_EQ(t.dir().read("abc.pos.B"), "oldest\n");
     EXPECT_EQ(listing(t.dir().path()), (std::vector<std::string>{"abc.pos", "abc.pos.B"}));
@@ -113,7 +114,7 @@ TEST(OutFile, AFileLeftOpenIsCheckedWhenItGoes) {
         ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "r.ref"), 0);
         f << "lines\n";
     }
-    EXPECT_EQ(cap.output(), " +++ file already exists, original moved to r.ref.B\n" + failure("r.ref", "permission denied"));
+    EXPECT_EQ(cap.output(), failure("r.ref", "permission denied"));
     EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"r.ref"});
     EXPECT_EQ(t.dir().read("r.ref"), "older\n");
 }
@@ -225,7 +226,8 @@ TEST(Aside, TheSixthWaitsUntilTheNewFileIsWhole) {
         Aside a;
         ASSERT_TRUE(a.move("x.dat"));
         EXPECT_EQ(a.older(), "x.dat.BBBBBB");
-        EXPECT_EQ(cap.output(), " +++ file already exists, original moved to x.dat.BBBBBB\n");
+        // Said only when the move stands.
+        EXPECT_EQ(cap.output(), "");
         EXPECT_FALSE(t.dir().exists("x.dat"));
         EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "0");
         EXPECT_EQ(listing(t.dir().path()).size(), 7u);  // the sixth waits beside them
@@ -235,9 +237,11 @@ TEST(Aside, TheSixthWaitsUntilTheNewFileIsWhole) {
             EXPECT_EQ(listing(t.dir().path()).size(), 7u);
             EXPECT_EQ(t.dir().read("x.dat"), "new");
             EXPECT_EQ(t.dir().read("x.dat.BBBBB"), "5");
+            EXPECT_EQ(cap.output(), " +++ file already exists, original moved to x.dat.BBBBBB\n");
         } else {
             a.restore();
             EXPECT_EQ(xovtest::folder_contents(t.dir()), before);
+            EXPECT_EQ(cap.output(), "");
         }
     }
 }
@@ -257,6 +261,67 @@ TEST(PutInPlace, TheOlderFileGoesAsideFirst) {
     EXPECT_EQ(t.dir().read("y.fits"), "second");
     EXPECT_EQ(t.dir().read("y.fits.B"), "older");
     EXPECT_EQ(listing(t.dir().path()), (std::vector<std::string>{"y.fits", "y.fits.B", "z.fits"}));
+}
+
+
+// What killed writes of x.dat left beside it: its temporaries go, the
+// sixth backup set aside gets its name back; files of other names, names
+// a person gives, folders and links stay.
+TEST(ClearLeftovers, OnlyTheWritersOwnLeftoversGo) {
+    InTempDir t;
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"x.dat", true},            {"x.dat.Ab3dEf", false},    {"x.dat.9qQ0zz", false},   {"x.dat.backup", true},
+        {"x.dat.OLD", true},        {"x.dat.ABC123", true},     {"x.dat.abc123", true},    {"x.dat.Abcdef", true},
+        {"x.dat.Ab3dEfg", true},    {"x.dat.gz.Ab3dEf", true},  {"y.dat.Ab3dEf", true},    {"x.dat.B", true},
+        {"x.dat.BBBBB", true},      {"x.da.Ab3dEf", true},
+    };
+    for (const auto& [n, stays] : files) t.dir().write(n, n);
+    t.dir().write("x.dat.BBBBBB.Zz9Qq1", "the sixth");
+    t.dir().write("x.dat.BBBBBB.Yy8Pp2", "");  // made empty, not yet moved there
+    std::filesystem::create_directory(t.dir().path() / "x.dat.Fo1der");
+    std::filesystem::create_symlink("x.dat", t.dir().path() / "x.dat.L1nkzz");
+    clear_leftovers("x.dat");
+    for (const auto& [n, stays] : files) EXPECT_EQ(t.dir().exists(n), stays) << n;
+    EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "the sixth");
+    EXPECT_FALSE(t.dir().exists("x.dat.BBBBBB.Zz9Qq1"));
+    EXPECT_FALSE(t.dir().exists("x.dat.BBBBBB.Yy8Pp2"));
+    EXPECT_TRUE(std::filesystem::is_directory(t.dir().path() / "x.dat.Fo1der"));
+    EXPECT_TRUE(std::filesystem::is_symlink(t.dir().path() / "x.dat.L1nkzz"));
+}
+
+// A sixth backup set aside after the older file took the sixth's name was
+// given up: it goes, and the sixth backup stays as it is.
+TEST(ClearLeftovers, ASixthGivenUpGoes) {
+    InTempDir t;
+    t.dir().write("x.dat.BBBBBB", "the older file");
+    t.dir().write("x.dat.BBBBBB.Zz9Qq1", "the former sixth");
+    clear_leftovers("x.dat");
+    EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "the older file");
+    EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"x.dat.BBBBBB"});
+}
+
+// In another folder, by a path: the leftovers there go.
+TEST(ClearLeftovers, InAFolderNamedByThePath) {
+    InTempDir t;
+    std::filesystem::create_directory("sub");
+    t.dir().write("sub/p.pos.Ab3dEf", "cut");
+    t.dir().write("p.pos.Ab3dEf", "elsewhere");
+    clear_leftovers("sub/p.pos");
+    EXPECT_FALSE(t.dir().exists("sub/p.pos.Ab3dEf"));
+    EXPECT_TRUE(t.dir().exists("p.pos.Ab3dEf"));
+}
+
+// The writers' own temporaries are named so that they are known as such,
+// never as a backup name.
+TEST(ClearLeftovers, TemporariesAreKnownAsSuch) {
+    InTempDir t;
+    for (int k = 0; k < 50; ++k) {
+        const std::string n = temp_name_beside("q.phm");
+        ASSERT_FALSE(n.empty());
+        ASSERT_TRUE(t.dir().exists(n));
+        clear_leftovers("q.phm");
+        EXPECT_FALSE(t.dir().exists(n)) << n;
+    }
 }
 
 }  // namespace

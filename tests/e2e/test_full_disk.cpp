@@ -93,8 +93,10 @@ TEST(FullDisk, EachWriterFailsCleanly) {
         if (!c.success.empty()) {
             EXPECT_EQ(occurrences(r.lines, c.success), 0) << r.output;
         }
-        // Nothing new, nothing moved: the folder is as it was.
+        // Nothing new, nothing moved: the folder is as it was, and no line
+        // says that an older file was moved.
         EXPECT_EQ(folder_contents(dir), before) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "original moved to"), 0) << r.output;
     }
 }
 
@@ -113,6 +115,7 @@ TEST(FullDisk, SixBackupsStay) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(occurrences(r.lines, failure("out.phm")), 1) << r.output;
     EXPECT_EQ(folder_contents(dir), before) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "original moved to"), 0) << r.output;
 
     // Written, the new file takes the name, the oldest backup gives way.
     const XovRun good = run_xov(dir, "rdis 1 stars\nrpof 1 stars\nxovh 1 out c 21\nn\n\n\nn\nn\n\n\nstop\n");

@@ -78,6 +78,32 @@ inline std::vector<std::string> kill_at_first_write(const std::string& name) {
                                      "verify_asan_link_order=0";
     return {std::string("LD_PRELOAD=") + XOV_KILLWRITE, "XOV_KILL_AT_WRITE=" + name, "ASAN_OPTIONS=" + asan_options};
 }
+
+// The environment entries for run_xov that kill the program (SIGKILL) just
+// before its step-th step on a file whose name begins with one of `names`
+// (a write, an fsync, a rename, a link or an unlink with such a file on
+// either side, counted from 1 over the whole run).  With `log` given,
+// every step counted is appended there as a line "N what name [name]".
+inline std::vector<std::string> kill_at_step(const std::vector<std::string>& names, int step, const std::string& log = {}) {
+    std::vector<std::string> env = kill_at_first_write("");
+    env[1] = "XOV_KILL_STEP=" + std::to_string(step);
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    env.push_back("XOV_KILL_NAMES=" + list);
+    if (!log.empty()) env.push_back("XOV_KILL_LOG=" + log);
+    return env;
+}
+
+// The environment entries for run_xov that make every write to a file
+// whose name begins with one of `names` fail with ENOSPC, as on a full
+// disk, while the other files are written.
+inline std::vector<std::string> failing_writes(const std::vector<std::string>& names) {
+    std::vector<std::string> env = kill_at_first_write("");
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    env[1] = "XOV_FAIL_WRITES=" + list;
+    return env;
+}
 #endif
 
 }  // namespace xovtest
