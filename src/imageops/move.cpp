@@ -11,7 +11,7 @@ void move(int from, int to, const Pics& p) {
     if (from < p.kf) {
         pic.nii(to) = pic.nii(from);
         pic.njj(to) = pic.njj(from);
-        frame_from(to, from);
+        pic.nf(to) = pic.nf(from);
         picc.ncomc(to) = picc.ncomc(from);
         for (int k = 1; k <= 5; ++k) pic.nfl(k, to) = pic.nfl(k, from);
         pic.nfl(6, to) = 1;

@@ -165,7 +165,6 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     const int fr = e.nres;
     pic.nii(fr) = pic.nii(f1);
     pic.njj(fr) = pic.njj(f1);
-    frame_from(fr, f1);
     picc.ncomc(fr) = tagged_comment(picc.ncomc(f1), 30, text.substr(0, 3));
     bool term = false;
     for (int k = 0; k < e.n; ++k) term = term || e.np[static_cast<std::size_t>(k)] == fr;

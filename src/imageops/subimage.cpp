@@ -153,7 +153,7 @@ bool cutpic(int nfr, int nfres, const Pics& p) {
     pic.njj(res) = nj;
     pic.nfl(1, res) = 1;
     pic.nfl(6, res) = 1;
-    frame_from(res, nfr);
+    pic.nf(res) = pic.nf(nfr);
     picc.ncomc(res) = tagged_comment(picc.ncomc(nfr), 28, "section");
     return true;
 }
@@ -368,7 +368,6 @@ bool shifsum(int nfr1, int nfr2, int nfr3, int ipar, const Pics& p) {
     }
     pic.nii(nfr3) = pic.nii(nfr1);
     pic.njj(nfr3) = pic.njj(nfr1);
-    frame_from(nfr3, nfr1);
     picc.ncomc(nfr3) = tagged_comment(comment, 30, add ? "ssum" : "ssub");
     pic.nfl(6, nfr3) = 1;
     return true;

@@ -357,9 +357,11 @@ TEST(Saoc, BoxesIntoMacrosAndTheMaskFromThem) {
                            "macr saocrbp1.macro\nwdis 2 mask\nmask\n"
                            "stop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 1]:   Enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B",
-                                   "  Enter comment for saocrbp1.macro (yellow marks):   Enter comment for saocrbp2.macro (red marks):   .. badpixel map saved in saocrbp1.macro ",
-                                   "  .. badpixel map saved in saocrbp2.macro "}))
+    // The older macro is said to be moved aside once the new one is whole.
+    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 1]:   Enter I,J size [    0    0]:   "
+                                   "Enter comment for saocrbp1.macro (yellow marks):   Enter comment for saocrbp2.macro (red marks):  "
+                                   "+++ file already exists, original moved to saocrbp1.macro.B",
+                                   "  .. badpixel map saved in saocrbp1.macro ", "  .. badpixel map saved in saocrbp2.macro "}))
         << r.output;
     EXPECT_EQ(v.lines("saocrbp1.macro"), macro("yellow ones", " 2", "   300  400", {"b   95  190  105  210"}));
     EXPECT_EQ(v.lines("saocrbp2.macro"), macro("red ones", " 2", "   300  400", {"b   48   57   52   63"}));
@@ -384,8 +386,9 @@ TEST(Saoc, IncorrectFormatClosesTheMacroBegun) {
                                    "  *** incorrect format ***"}))
         << r.output;
     EXPECT_EQ(v.lines("m1.txt"), macro("first", " 2", "    40   30", {"b    8   10   12   14"}));
-    EXPECT_TRUE(in_order(r.lines, {"  Enter sao region file name [saoimage.reg        ]:   Enter frame # for creating badpix map [ 2]:   No size associated, enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B"}))
+    EXPECT_GE(xovtest::find_end(r.lines, "   No size associated, enter I,J size [    0    0]:   Enter comment for saocrbp1.macro (yellow marks):      *** read error ***"), 0)
         << r.output;
+    EXPECT_GE(xovtest::find_end(r.lines, " +++ file already exists, original moved to saocrbp1.macro.B"), 0) << r.output;
     EXPECT_EQ(v.lines("saocrbp1.macro"), macro("second", " 2", "    40   30", {"b    8   10   12   14"}));
     EXPECT_TRUE(box_mask(v, "mask.fits", 40, 30, {8, 10, 12, 14})) << r.output;
     EXPECT_FALSE(v.dir.exists("saocrbp2.macro"));
@@ -417,7 +420,8 @@ TEST(Saoc, OfferedAnswersReplayIntoAMaskOfTheBox) {
                                    "  Enter frame # for creating badpix map [ 2]:   *** mask frame must be 1 to  4 ***",
                                    "  Enter frame # for creating badpix map [ 2]:   Enter I,J size [    0    0]:   *** size must be at least 1 X 1 ***",
                                    "  Enter I,J size [    0    0]:   *** size must be at least 1 X 1 ***",
-                                   "  Enter I,J size [    0    0]:  +++ file already exists, original moved to saocrbp1.macro.B"}))
+                                   "  Enter I,J size [    0    0]:   Enter comment for saocrbp1.macro (yellow marks):  "
+                                   "+++ file already exists, original moved to saocrbp1.macro.B"}))
         << r.output;
     EXPECT_EQ(v.lines("saocrbp1.macro"), macro("", " 2", "    20   10", {"b    8   10   12   14"}));
 }

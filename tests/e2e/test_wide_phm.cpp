@@ -69,7 +69,7 @@ TEST(WidePhmE2E, BrightStarsReadBackColumnByColumn) {
         {"au", "auph 1 au c 21\n\nn\nn\n", 16, 2},
         {"ac", "aucp 1 ac c 21\n\nn\nn\n", 17, 2},
     };
-    std::string script = "set adusat 2100000000\nrdis 1 br\n";
+    std::string script = "set adusat 2000000000\nrdis 1 br\n";
     for (const Word& w : words) script += "rpof 1 br\n" + w.script;
     const auto r = run_xov(dir, script + "stop\n");
     ASSERT_EQ(r.status, 0) << r.output;

@@ -212,9 +212,9 @@ TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
 // A value too wide for its listing field is shown whole, after a blank.
 TEST_F(SetParm, WideValuesAreListedWhole) {
     EXPECT_EQ(set("adusat", "2000000000", ""), (Lines{" ADUSAT = 2000000000. -- Saturation ADU value for images"}));
-    EXPECT_EQ(set("adusat", "", "2100000000\n"),
+    EXPECT_EQ(set("adusat", "", "1500000000\n"),
               (Lines{" ADUSAT = 2000000000. -- Saturation ADU value for images",
-                     " Enter new value:  ADUSAT = 2100000000. -- Saturation ADU value for images"}));
+                     " Enter new value:  ADUSAT = 1500000000. -- Saturation ADU value for images"}));
 }
 
 // The sky pair keeps its relation: a change of either takes the other

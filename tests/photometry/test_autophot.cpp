@@ -338,13 +338,20 @@ TEST_F(AutoPhotField, StarsClass3GalaxiesClass1AndTheFileColumnByColumn) {
         for (std::size_t k = 0; k < 10; ++k) EXPECT_NEAR(m10[k], t.mags[k], 0.0051) << k;
         EXPECT_EQ(b.substr(103, 3), "   ");
         EXPECT_EQ(col(b, 107, 108), t.ids);
-        // Third line: rz, sz, rsq, then apertures 11 and 12.
-        ASSERT_EQ(c.size(), 39u) << c;
+        // Third line: rz, sz, rsq, then apertures 11 and 12, each a number
+        // of its own (a value that fills its columns right after another
+        // takes a blank first, and the line grows).
+        std::vector<double> third;
+        {
+            std::istringstream in(c);
+            for (double x = 0; in >> x;) third.push_back(x);
+        }
+        ASSERT_EQ(third.size(), 5u) << c;
+        ASSERT_GE(c.size(), 39u) << c;
         EXPECT_EQ(c[0], ' ');
-        EXPECT_EQ(c.substr(20, 3), "   ");
-        EXPECT_NEAR(col(c, 24, 31), t.mags[10], 0.0051);
-        EXPECT_NEAR(col(c, 32, 39), t.mags[11], 0.0051);
-        const double rz = col(c, 2, 9), sz = col(c, 10, 15), rsq = col(c, 16, 20);
+        EXPECT_NEAR(third[3], t.mags[10], 0.0051);
+        EXPECT_NEAR(third[4], t.mags[11], 0.0051);
+        const double rz = third[0], sz = third[1], rsq = third[2];
         if (f.galaxy[static_cast<std::size_t>(n - 1)]) {
             // The disc's scale length and central surface brightness.
             EXPECT_NEAR(rz, FieldPicture::kH, 0.6);

@@ -135,10 +135,23 @@ PhmObject star(int nap = 10) {
 }
 
 // The magnitudes of apertures from..to as the layouts write them.
-std::string magfields(const PhmObject& o, int from, int to, int w, int d) {
+// Fields written one after another as the object blocks write them: a
+// field that fills its columns right after a number takes one blank first
+// (the line grows), so that every number reads on its own.
+std::string joined(const std::vector<std::string>& fields, char before = ' ') {
     std::string s;
-    for (int k = from; k <= to; ++k) s += fmt::F(o.mags[static_cast<std::size_t>(k - 1)], w, d);
+    for (const std::string& f : fields) {
+        const char last = s.empty() ? before : s.back();
+        if (!f.empty() && f[0] != ' ' && last != ' ') s += ' ';
+        s += f;
+    }
     return s;
+}
+
+std::string magfields(const PhmObject& o, int from, int to, int w, int d) {
+    std::vector<std::string> f;
+    for (int k = from; k <= to; ++k) f.push_back(fmt::F(o.mags[static_cast<std::size_t>(k - 1)], w, d));
+    return joined(f);
 }
 
 // Columns 20-111 of star()'s object line in the xovh layout.
@@ -549,7 +562,10 @@ TEST(PhmXovh, ObjectGrowthAndContinuationLines) {
     const std::vector<std::string> four = write(Layout::xovh4, header(), {star()});
     ASSERT_EQ(four.size(), 7u);
     EXPECT_EQ(four[4], object);
-    EXPECT_EQ(four[5], kStarGrowthHead + magfields(o, 1, 10, 8, 4) + sp(3) + " 5");
+    // Magnitudes of four decimals fill their eight columns: each takes a
+    // blank after the one before, and the blanks before the last field give
+    // the line back what it grew by.
+    EXPECT_EQ(four[5], kStarGrowthHead + magfields(o, 1, 10, 8, 4) + " 5");
     EXPECT_EQ(cols(four[5], 24, 31), "-11.6300");
     EXPECT_EQ(four[6], "");
 }
@@ -749,8 +765,8 @@ TEST(PhmAuph, ObjectGrowthAndThirdLines) {
         {25,
          [&](const PhmObject& o) {
              return std::vector<std::string>{lead + sp(3) + magfields(o, 11, 20, 8, 3),
-                                             " " + fmt::F(o.mags[20], 8, 1) + fmt::F(o.mags[21], 6, 2) +
-                                                 fmt::F(o.mags[22], 5, 2) + sp(3) + magfields(o, 24, 25, 8, 3)};
+                                             " " + joined({fmt::F(o.mags[20], 8, 1), fmt::F(o.mags[21], 6, 2), fmt::F(o.mags[22], 5, 2)}) +
+                                                 sp(3) + magfields(o, 24, 25, 8, 3)};
          }},
     };
     for (const Case& c : cases) {
@@ -960,9 +976,22 @@ TEST(PhmValues, NothingNonFiniteReachesTheFile) {
     EXPECT_EQ(cols(p, 46, 95), "     0.000     0.000     0.000     0.000     0.000");
 }
 
-// A value too wide for its field is written there with fewer decimals, or,
-// when it fits in no way, as asterisks: either way in its own columns,
-// leaving every other column as it was.
+// An object number too wide for its columns in the object blocks is
+// written whole, its line one column longer, and read back as written.
+TEST(PhmValues, ObjectNumberTooWideIsWrittenWhole) {
+    PhmObject o = star();
+    o.num = 123456;
+    const std::vector<std::string> normal = write(Layout::xovh, header(), {star()}), wide = write(Layout::xovh, header(), {o});
+    ASSERT_EQ(wide.size(), normal.size());
+    ASSERT_GE(wide.size(), 5u);
+    EXPECT_EQ(wide[4].substr(0, 7), "123456 ") << wide[4];
+    EXPECT_EQ(wide[4].substr(7), normal[4].substr(6)) << normal[4];
+}
+
+// A value too wide for its field: in the headers written there with fewer
+// decimals or, when it fits in no way, as asterisks, in its own columns
+// (every other column as it was); in the object blocks whole, the line
+// growing where it must.
 TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
     struct Case {
         const char* what;
@@ -972,7 +1001,6 @@ TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
         const char* text;   // what the columns hold; nullptr: asterisks
     };
     const std::vector<Case> cases = {
-        {"number", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.num = 123456; }, 8, 1, 5, nullptr},
         {"peak", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.peak = 1.0e8f; }, 8, 48, 55, nullptr},
         {"peak", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.peak = 1234567.0f; }, 8, 48, 55, "1234567."},
         {"neighbours", Layout::xovh, [](PhmHeader&, PhmObject& o) { o.nnei = 12345678; }, 8, 56, 62, nullptr},
@@ -1019,6 +1047,29 @@ TEST(PhmValues, TooWideFieldsKeepTheirColumns) {
         ASSERT_LT(at, wide.size());
         const std::string& w = wide[at];
         const std::string& n = normal[at];
+        const std::string what(c.what);
+        const bool header_line = what == "picture width" || what == "class limit" || what == "sector FWHM" || what == "bright-galaxy diameter";
+        if (!header_line) {
+            // In the object blocks a value that fits its field in no way, or
+            // fills it right after the number before, is written whole after
+            // a blank: the line grows and every other number reads as before.
+            const auto words = [](const std::string& line) {
+                std::istringstream in(line);
+                std::vector<std::string> v;
+                for (std::string x; in >> x;) v.push_back(x);
+                return v;
+            };
+            const std::vector<std::string> ww = words(w), nw = words(n);
+            ASSERT_EQ(ww.size(), nw.size()) << w << "\n" << n;
+            int differ = 0;
+            for (std::size_t k = 0; k < ww.size(); ++k) {
+                differ += ww[k] != nw[k];
+                EXPECT_EQ(ww[k].find('*'), std::string::npos) << w;
+            }
+            EXPECT_EQ(differ, 1) << w;
+            EXPECT_GE(w.size(), n.size()) << w;
+            continue;
+        }
         EXPECT_EQ(cols(w, c.a, c.b), c.text ? std::string(c.text) : std::string(static_cast<std::size_t>(c.b - c.a + 1), '*'))
             << w;
         ASSERT_EQ(w.size(), n.size());

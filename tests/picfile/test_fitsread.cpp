@@ -392,12 +392,12 @@ TEST_F(FitsRead, ExtensionOfAGzippedMosaic) {
     EXPECT_EQ(dir.nextend(1), 3);
     EXPECT_EQ(dir.ncom(1), padto("chip3", kDirComLen));
 
-    // obj.fits^2 is the same file; the directory knows it as obj.fits.
+    // obj.fits^2 is the same file: its one entry stays.
     ASSERT_EQ(read(2, "obj.fits^2", out), 0);
     expect_picture(2, units[2]);
     EXPECT_EQ(pic.idext(2), 2);
-    ASSERT_EQ(dir.nof, 2);
-    EXPECT_EQ(dir.nfilen(2), padto("obj.fits", kDirNameLen));
+    ASSERT_EQ(dir.nof, 1);
+    EXPECT_EQ(dir.nfilen(1), padto("obj", kDirNameLen));
 }
 
 TEST_F(FitsRead, CompressAndFpackFiles) {

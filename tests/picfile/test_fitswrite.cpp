@@ -754,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"end at question", true, true, "",
                 " --- old          --- Already EXIST, Do you want to DELETE? (y/[n]): ", false, 3, ""},
         DirCase{"end at comment", true, true, "y\n", "  ENTER comment , MAX 30 CHAR", false, 3, ""},
-        DirCase{"unlisted file", false, true, "c\n", " *** no such file *** ", false, 3, ""},
+        DirCase{"unlisted file", false, true, "c\n", " *** old.fits exists already, NO FILE WRITTEN *** ", false, 3, ""},
         DirCase{"new", false, false, "c\n", "  bscale  1.0  bzero  0.0 nfr  1", true, 4, "c"}),
     [](const auto& info) { return xovtest::case_name(info.param.label); });
 

@@ -135,6 +135,7 @@ TEST_F(Rephot, RepairOfOneChip) {
         AvShifts av;
         av.avx(2) = c.avx;
         av.avy(2) = c.avy;
+        av.nav(2) = 2;  // matched on two chips
         xovarm.iastrom = 3;
         xovarm.iir = 11;
         xovarm.thresky = 5.0f;
