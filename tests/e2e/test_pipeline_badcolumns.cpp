@@ -69,7 +69,6 @@ xovtest::Mosaic pointing() {
     m.gain = 1.0;
     m.bad_areas = kBad;
     std::mt19937 g(4711u);
-    std::uniform_real_distribution<double> u(12.0, kSide - 12.0), ul(std::log(5e3), std::log(6e5));
     for (int c = 1; c <= 2; ++c) {
         const xovtest::ChipWcs w = m.wcs(1, c);
         // (x, y) of g: on g's bad columns, then on r's.
@@ -81,15 +80,7 @@ xovtest::Mosaic pointing() {
             w.sky(x, y, ra, dec);
             m.stars.push_back({ra, dec, 8e4});
         }
-        for (int tries = 0; placed.size() < 74 && tries < 5000; ++tries) {
-            const double x = u(g), y = u(g);
-            if (std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return std::hypot(p.first - x, p.second - y) < 16.0; }))
-                continue;
-            placed.emplace_back(x, y);
-            double ra = 0, dec = 0;
-            w.sky(x, y, ra, dec);
-            m.stars.push_back({ra, dec, std::exp(ul(g))});
-        }
+        xovtest::scatter_stars(m, c, g, placed, 74, {12.0, kSide - 12.0, 12.0, kSide - 12.0, 16.0, 5e3, 6e5, 5000});
     }
     return m;
 }

@@ -34,19 +34,9 @@ xovtest::Mosaic pointing(const std::string& name, double gg, double gr) {
     m.filters[0].gain = gg;
     m.filters[1].gain = gr;
     std::mt19937 g(2718u);
-    std::uniform_real_distribution<double> u(10.0, kSide - 10.0), ul(std::log(3e3), std::log(6e5));
     for (int c = 1; c <= 2; ++c) {
-        const xovtest::ChipWcs w = m.wcs(1, c);
         std::vector<std::pair<double, double>> placed;
-        for (int tries = 0; placed.size() < 90 && tries < 5000; ++tries) {
-            const double x = u(g), y = u(g);
-            if (std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return std::hypot(p.first - x, p.second - y) < 14.0; }))
-                continue;
-            placed.emplace_back(x, y);
-            double ra = 0, dec = 0;
-            w.sky(x, y, ra, dec);
-            m.stars.push_back({ra, dec, std::exp(ul(g))});
-        }
+        xovtest::scatter_stars(m, c, g, placed, 90, {10.0, kSide - 10.0, 10.0, kSide - 10.0, 14.0, 3e3, 6e5, 5000});
     }
     return m;
 }

@@ -35,19 +35,9 @@ xovtest::Mosaic sparse(const std::string& name, int n, std::uint32_t seed, doubl
     m.sky = 1000.0;
     m.gain = 1.0;
     std::mt19937 g(seed);
-    std::uniform_real_distribution<double> u(25.0, kSide - 25.0), v(25.0, kTall - 25.0), ul(std::log(lo), std::log(hi));
     for (int c = 1; c <= kChips; ++c) {
-        const xovtest::ChipWcs w = m.wcs(1, c);
         std::vector<std::pair<double, double>> placed;
-        for (int tries = 0; static_cast<int>(placed.size()) < n && tries < 1000; ++tries) {
-            const double x = u(g), y = v(g);
-            if (std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return std::hypot(p.first - x, p.second - y) < 40.0; }))
-                continue;
-            placed.emplace_back(x, y);
-            double ra = 0, dec = 0;
-            w.sky(x, y, ra, dec);
-            m.stars.push_back({ra, dec, std::exp(ul(g))});
-        }
+        xovtest::scatter_stars(m, c, g, placed, static_cast<std::size_t>(n), {25.0, kSide - 25.0, 25.0, kTall - 25.0, 40.0, lo, hi, 1000});
     }
     return m;
 }

@@ -294,6 +294,21 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
     return 0;
 }
 
+void scatter_stars(Mosaic& m, int c, std::mt19937& g, std::vector<std::pair<double, double>>& placed, std::size_t total,
+                   const Scatter& s) {
+    std::uniform_real_distribution<double> ux(s.x1, s.x2), uy(s.y1, s.y2), ul(std::log(s.lo), std::log(s.hi));
+    const ChipWcs w = m.wcs(1, c);
+    for (int tries = 0; placed.size() < total && tries < s.tries; ++tries) {
+        const double x = ux(g), y = uy(g);
+        if (std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return std::hypot(p.first - x, p.second - y) < s.apart; }))
+            continue;
+        placed.emplace_back(x, y);
+        double ra = 0, dec = 0;
+        w.sky(x, y, ra, dec);
+        m.stars.push_back({ra, dec, std::exp(ul(g))});
+    }
+}
+
 int write_block_mask(const std::string& path) {
     FitsUnit u;
     u.w = u.h = 400;

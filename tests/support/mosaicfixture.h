@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,20 @@ struct Mosaic {
 // A pointing in g and r of `nchips` chips of ni x nj pixels, r's pixels
 // shifted by (dx, dy) from g's and turned by rot degrees.
 Mosaic two_filters(const std::string& pointing, int nchips, int ni, int nj, double dx, double dy, double rot = 0.0);
+
+// Scatters stars over chip c of the first filter until `placed` holds
+// `total` places (at most `tries` draws): each at a random place in
+// columns x1 to x2 and rows y1 to y2, none within `apart` pixels of
+// another place of `placed` (which receives it), its counts drawn evenly
+// in log from lo to hi.
+struct Scatter {
+    double x1 = 1, x2 = 1, y1 = 1, y2 = 1;
+    double apart = 14.0;
+    double lo = 5e3, hi = 6e5;
+    int tries = 5000;
+};
+void scatter_stars(Mosaic& m, int c, std::mt19937& g, std::vector<std::pair<double, double>>& placed, std::size_t total,
+                   const Scatter& s);
 
 // The pixels of chip c of filter f as written to a 16-bit chip (row by
 // row, width(c) * nj values).
