@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "photometry/phmread.h"
+#include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -85,32 +83,11 @@ xovtest::Mosaic pointing() {
     return m;
 }
 
-struct Entry {
-    double x, y, mag;
-};
+using Entry = xovtest::Listed;
 
-std::vector<Entry> entries(const TempDir& dir, const std::string& name) {
-    std::vector<Entry> v;
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 10000, 0);
-    for (int k = 0; k < o.nob; ++k) {
-        const auto u = static_cast<std::size_t>(k);
-        v.push_back({o.ri[u], o.rj[u], o.rmag[u]});
-    }
-    return v;
-}
+std::vector<Entry> entries(const TempDir& dir, const std::string& name) { return xovtest::phm_listed(dir, name); }
 
-std::vector<Entry> positions(const TempDir& dir, const std::string& name) {
-    std::vector<Entry> v;
-    const std::vector<std::string> lines = xovtest::split_lines(dir.read(name));
-    for (std::size_t k = 3; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        double i = 0, j = 0;
-        if (in >> i >> j) v.push_back({i, j, 0.0});
-    }
-    return v;
-}
+std::vector<Entry> positions(const TempDir& dir, const std::string& name) { return xovtest::pos_listed(dir, name); }
 
 TEST(PipelineBadColumns, MaskedPixelsTakeNoPartInTheirFilter) {
     TempDir dir;

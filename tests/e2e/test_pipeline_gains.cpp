@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "photometry/phmread.h"
+#include "support/fieldfiles.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
 #include "support/testsupport.h"
@@ -44,9 +43,7 @@ xovtest::Mosaic pointing(const std::string& name, double gg, double gr) {
 // The magnitude a photometry file gives each bright star of chip c in
 // filter f (99 where it holds none within 1.5 pixels).
 std::vector<double> bright_mags(const TempDir& dir, const xovtest::Mosaic& m, int f, int c) {
-    std::ifstream in(dir.file(m.pointing + "^" + std::to_string(c) + (f == 1 ? "g" : "r") + ".phm"));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 10000, 0);
+    const std::vector<xovtest::Listed> o = xovtest::phm_listed(dir, m.pointing + "^" + std::to_string(c) + (f == 1 ? "g" : "r") + ".phm");
     std::vector<double> v;
     for (const xovtest::SkyStar& s : m.stars) {
         if (s.flux < kBright) continue;
@@ -55,10 +52,8 @@ std::vector<double> bright_mags(const TempDir& dir, const xovtest::Mosaic& m, in
         if (x < 12 || x > kSide - 12 || y < 12 || y > kSide - 12) continue;
         m.wcs(f, c).pixel(s.ra, s.dec, x, y);
         double mag = 99.0;
-        for (int k = 0; k < o.nob; ++k) {
-            const auto u = static_cast<std::size_t>(k);
-            if (o.rmag[u] < 99.0f && std::hypot(o.ri[u] - x, o.rj[u] - y) <= 1.5) mag = o.rmag[u];
-        }
+        for (const xovtest::Listed& e : o)
+            if (e.mag < 99.0 && std::hypot(e.x - x, e.y - y) <= 1.5) mag = e.mag;
         v.push_back(mag);
     }
     return v;

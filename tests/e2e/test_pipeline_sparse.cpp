@@ -8,12 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "photometry/phmread.h"
+#include "support/fieldfiles.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
 #include "support/testsupport.h"
@@ -42,20 +41,12 @@ xovtest::Mosaic sparse(const std::string& name, int n, std::uint32_t seed, doubl
     return m;
 }
 
-struct Entry {
-    double x, y, mag;
-};
+using Entry = xovtest::Listed;
 
 // The measured entries of a photometry file.
 std::vector<Entry> measured(const TempDir& dir, const std::string& name) {
-    std::vector<Entry> v;
-    std::ifstream in(dir.file(name));
-    xov::PhmLoaded o;
-    xov::readrad2(in, o, 10000, 0);
-    for (int k = 0; k < o.nob; ++k) {
-        const auto u = static_cast<std::size_t>(k);
-        if (o.rmag[u] < 99.0f) v.push_back({o.ri[u], o.rj[u], o.rmag[u]});
-    }
+    std::vector<Entry> v = xovtest::phm_listed(dir, name);
+    std::erase_if(v, [](const Entry& e) { return e.mag >= 99.0; });
     return v;
 }
 
