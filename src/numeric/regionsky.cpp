@@ -164,7 +164,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         const int take = std::min(len, msky - n);
         if (take > 0) {
             runs.push_back({px, take});
-            blanks = blanks || std::any_of(px, px + take, nodata_value);
+            blanks = blanks || any_nodata(px, static_cast<std::size_t>(take));
         }
         n += take;
         return take == len;

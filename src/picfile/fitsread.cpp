@@ -164,6 +164,9 @@ struct Picture {
     std::span<const std::int16_t> raw16;  // file values; pixel = value + offset16
     std::int32_t offset16 = 0;
     std::span<const std::int32_t> pix;    // pixel values
+    // The values were read straight into their places in the frame (one
+    // that held no picture).
+    bool direct = false;
 };
 
 // Whether a 16-bit picture scaled by bscale and bzero can be read as its
@@ -180,14 +183,15 @@ bool integer_offset16(double bscale, double bzero, std::int32_t& off) {
 bool whole(double v) { return v == std::floor(v); }
 
 // A picture of real values (float pictures, and integers scaled by a scale
-// or offset that is not a whole number) read into pix, n1 x n2, each value
+// or offset that is not a whole number) read into pix, n1 x n2 (row j at
+// pix + (j - 1) * stride), each value
 // rounded half away from zero; the values are read a block of rows at a
 // time in double precision.  Values beyond 32 bits are held at the limits
 // and blank pixels (NaN, BLANK, ZBLANK) take the lowest value, as bad pixels;
 // both are counted in a line.  A picture whose values lie within a few
 // units and are not all whole numbers loses their information as whole
 // numbers: a line says so.  The status of the library is left in st.
-void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int& st) {
+void read_rounded(fitsfile* f, int n1, int n2, std::int32_t* pix, std::size_t stride, int& st) {
     constexpr double kFewUnits = 10.0;  // a range below this loses the values' information
     constexpr int kBlockRows = 64;
     const std::size_t w = static_cast<std::size_t>(n1);
@@ -209,21 +213,24 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
         fits_read_img(f, TDOUBLE, static_cast<LONGLONG>(j1 - 1) * static_cast<LONGLONG>(w) + 1, static_cast<LONGLONG>(n), &nulval,
                       block.data(), &anynul, &st);
         if (st != 0) break;
-        std::int32_t* out = pix.data() + static_cast<std::size_t>(j1 - 1) * w;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double v = block[k];
-            if (std::isnan(v)) {
-                ++nan;
-                out[k] = kBlankPixel;
-                continue;
+        for (int r = 0; r < rows; ++r) {
+            std::int32_t* const out = pix + static_cast<std::size_t>(j1 - 1 + r) * stride;
+            const double* const in = block.data() + static_cast<std::size_t>(r) * w;
+            for (std::size_t k = 0; k < w; ++k) {
+                const double v = in[k];
+                if (std::isnan(v)) {
+                    ++nan;
+                    out[k] = kBlankPixel;
+                    continue;
+                }
+                if (!any) lo = hi = v;
+                any = true;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                all_whole = all_whole && whole(v);
+                out[k] = nint(v);
+                beyond += static_cast<long long>(v < -2147483647.5 || v >= 2147483647.5);
             }
-            if (!any) lo = hi = v;
-            any = true;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            all_whole = all_whole && whole(v);
-            out[k] = nint(v);
-            beyond += static_cast<long long>(v < -2147483647.5 || v >= 2147483647.5);
         }
     }
     if (st != 0) return;
@@ -234,7 +241,8 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
               " - rounded to whole numbers they lose their information");
 }
 
-// A picture of whole numbers read into pix through the library's
+// A picture of whole numbers (n1 x n2, row j at pix + (j - 1) * stride)
+// read through the library's
 // conversion to 32-bit integers.  Where the file can hold pixels without a
 // value (a BLANK card, or a tile-compressed picture with its ZBLANK) those
 // pixels become blank, and only those: a value that arrives as the lowest
@@ -242,32 +250,44 @@ void read_rounded(fitsfile* f, int n1, int n2, std::span<std::int32_t> pix, int&
 // the library held at the limit) is held one above it, so that no value
 // reads as a blank; they are counted in the line of values held.  The
 // status of the library is left in st.
-void read_whole(fitsfile* f, std::span<std::int32_t> pix, bool nulls_possible, int& st) {
+void read_whole(fitsfile* f, std::int32_t* pix, int n1, int n2, std::size_t stride, bool nulls_possible, int& st) {
     int anynul = 0;
     long long held = 0;
-    const auto n = static_cast<LONGLONG>(pix.size());
+    const std::size_t w = static_cast<std::size_t>(n1);
+    // Rows lying one after the other are read in one call; rows of a wider
+    // frame one by one, each to its place.
+    const bool packed = stride == w;
+    const int calls = packed ? 1 : n2;
+    const std::size_t per = packed ? w * static_cast<std::size_t>(n2) : w;
+    std::span<char> flag;
     if (nulls_possible) {
-        const std::span<char> flag = workbuf<char>(WorkSlot::fitsnull, pix.size());
-        if (flag.empty() && !pix.empty()) {
+        flag = workbuf<char>(WorkSlot::fitsnull, per);
+        if (flag.empty() && per > 0) {
             no_memory();
             st = MEMORY_ALLOCATION;
             return;
         }
-        fits_read_imgnull(f, TINT, 1, n, pix.data(), flag.data(), &anynul, &st);
-        if (st != 0 && st != NUM_OVERFLOW) return;
-        for (std::size_t k = 0; k < pix.size(); ++k) {
-            const bool low = pix[k] == kBlankPixel && flag[k] == 0;
-            held += static_cast<long long>(low);
-            pix[k] = flag[k] != 0 ? kBlankPixel : (low ? kLowestInt : pix[k]);
-        }
-    } else {
-        // A null value of 0: every file value is a value.
-        int nul = 0;
-        fits_read_img(f, TINT, 1, n, &nul, pix.data(), &anynul, &st);
-        if (st != 0 && st != NUM_OVERFLOW) return;
-        for (std::int32_t& v : pix) {
-            held += static_cast<long long>(v == kBlankPixel);
-            v = v == kBlankPixel ? kLowestInt : v;
+    }
+    for (int c = 0; c < calls; ++c) {
+        std::int32_t* const out = pix + static_cast<std::size_t>(c) * stride;
+        const LONGLONG first = static_cast<LONGLONG>(c) * static_cast<LONGLONG>(w) + 1;
+        if (nulls_possible) {
+            fits_read_imgnull(f, TINT, first, static_cast<LONGLONG>(per), out, flag.data(), &anynul, &st);
+            if (st != 0 && st != NUM_OVERFLOW) return;
+            for (std::size_t k = 0; k < per; ++k) {
+                const bool low = out[k] == kBlankPixel && flag[k] == 0;
+                held += static_cast<long long>(low);
+                out[k] = flag[k] != 0 ? kBlankPixel : (low ? kLowestInt : out[k]);
+            }
+        } else {
+            // A null value of 0: every file value is a value.
+            int nul = 0;
+            fits_read_img(f, TINT, first, static_cast<LONGLONG>(per), &nul, out, &anynul, &st);
+            if (st != 0 && st != NUM_OVERFLOW) return;
+            for (std::size_t k = 0; k < per; ++k) {
+                held += static_cast<long long>(out[k] == kBlankPixel);
+                out[k] = out[k] == kBlankPixel ? kLowestInt : out[k];
+            }
         }
     }
     if (held > 0) outln("  +++ " + fmt::ffint(held) + " pixels beyond 32 bits held at the limits");
@@ -277,6 +297,7 @@ void read_whole(fitsfile* f, std::span<std::int32_t> pix, bool nulls_possible, i
 // first n1 pixels of row j of the frame.
 void place(const Picture& pc, const Pics& p, int nfr) {
     const auto n1 = static_cast<std::size_t>(pc.n1);
+    if (pc.direct) return;  // the values stand in their places already
     for (int j = 1; j <= pc.n2; ++j) {
         std::int32_t* dst = p.row(j, nfr).data();
         const std::size_t at = static_cast<std::size_t>(j - 1) * n1;
@@ -352,7 +373,7 @@ bool inherit_cards(fitsfile* f, std::vector<std::string>& cards, int& st) {
 // and, unless header_only, its pixels.  The messages of each step are
 // printed here; false when the read gave up.
 bool read_file(const std::string& path, bool fz_plain, bool header_only, const Pics& p, const std::string& oldcards,
-               Picture& pc) {
+               Picture& pc, std::span<std::int32_t> into) {
     FitsFile f;
     int st = 0;
     if (!f.open(path, st)) {
@@ -434,8 +455,9 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     if (!scale_card(f.get(), "BSCALE", 1.0, bscale) || !scale_card(f.get(), "BZERO", 0.0, bzero)) return false;
     pc.n1 = static_cast<int>(naxes[0]);
     pc.n2 = static_cast<int>(naxes[1]);
-    // The whole picture is read into the staging buffer first: a read that
-    // fails half-way leaves the frame as it was.
+    // The whole picture is read into the staging buffer first, so that a
+    // read that fails half-way leaves the frame's picture as it was (a
+    // frame without one is read into directly, below).
     const std::size_t n = static_cast<std::size_t>(pc.n1) * static_cast<std::size_t>(pc.n2);
     // Blank pixels (NaN, or the BLANK value of an integer picture) arrive
     // as the lowest value a frame holds, the same on every machine.
@@ -457,13 +479,19 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         pc.raw16 = raw;
         pc.offset16 = off;
     } else {
-        const std::span<std::int32_t> pix = workbuf<std::int32_t>(WorkSlot::fitsio, n);
+        // A frame without a picture takes the values itself: nothing of
+        // it is lost when the read fails, and the staging buffer's first
+        // touch and the copy are spared.
+        const std::size_t stride = static_cast<std::size_t>(p.nu);
+        pc.direct = !into.empty() && into.size() >= static_cast<std::size_t>(pc.n2) * stride;
+        const std::span<std::int32_t> pix = pc.direct ? into : workbuf<std::int32_t>(WorkSlot::fitsio, n);
         if (pix.empty()) return no_memory();
+        const std::size_t step = pc.direct ? stride : static_cast<std::size_t>(pc.n1);
         // Real values are rounded here; the library would truncate them.
         if (st == 0 && (bitpix < 0 || !whole(bscale) || !whole(bzero)))
-            read_rounded(f.get(), pc.n1, pc.n2, pix, st);
+            read_rounded(f.get(), pc.n1, pc.n2, pix.data(), step, st);
         else if (st == 0)
-            read_whole(f.get(), pix, has_blank || compressed, st);
+            read_whole(f.get(), pix.data(), pc.n1, pc.n2, step, has_blank || compressed, st);
         pc.pix = pix;
     }
     if (st == NUM_OVERFLOW) {
@@ -474,6 +502,9 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     }
     if (st != 0) {
         printerror(st);
+        // A frame that took the values directly is left without them.
+        if (pc.direct)
+            for (int j = 0; j < pc.n2; ++j) std::fill_n(into.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.nu), pc.n1, 0);
         return false;
     }
     return true;
@@ -631,7 +662,10 @@ bool rdkfits(int nfr, std::string_view name_in, int /*irep*/, const Pics& p, int
     outln(ff(" ..Opening ", std::string(trimr(imagedir.imdir)) + opened));
     Picture pc;
     const bool header_only = ihead == kReadHeaderOnly;
-    if (!read_file(imdir_path(opened), code == kExFz && iext == 0, header_only, p, header.headblk, pc)) return true;
+    // A frame that holds no picture is read into directly.
+    const bool empty = pic.nii(nfr) <= 0 || pic.njj(nfr) <= 0;
+    const std::span<std::int32_t> into = empty && !header_only ? p.frame(nfr) : std::span<std::int32_t>{};
+    if (!read_file(imdir_path(opened), code == kExFz && iext == 0, header_only, p, header.headblk, pc, into)) return true;
 
     header.headblk = std::move(pc.cards);
     header.nhb = pc.nhb;

@@ -555,6 +555,24 @@ TEST_F(FitsRead, FailedReadsChangeNothing) {
     }
 }
 
+// A frame without a picture is read into directly: a read that fails
+// half-way leaves it without a picture and without the half read, and the
+// columns beyond a narrower picture are never written.
+TEST_F(FitsRead, FailedReadIntoAnEmptyFrameLeavesNoHalfPicture) {
+    write_fits(path("trunc.fits"), {Unit{5, 4}});
+    std::filesystem::resize_file(path("trunc.fits"), 2880 + 20);
+    write_fits(path("good.fits"), {Unit{5, 4}});
+    std::vector<std::string> out;
+    EXPECT_EQ(read(2, "trunc", out), -1);
+    EXPECT_EQ(pic.nii(2), 0);
+    EXPECT_EQ(pic.njj(2), 0);
+    for (int j = 1; j <= kNv; ++j)
+        for (int i = 1; i <= kNu; ++i) ASSERT_EQ(p.ix(i, j, 2), i <= 5 && j <= 4 ? 0 : kUntouched) << "pixel " << i << "," << j;
+    // The same frame then takes a whole picture.
+    EXPECT_EQ(read(2, "good", out), 0);
+    expect_picture(2, Unit{5, 4});
+}
+
 TEST_F(FitsRead, NameLongerThan24IsReadButNotListed) {
     const std::string name = "a_name_of_more_than_24_chars";
     write_fits(path(name + ".fits"), {Unit{2, 2}});
