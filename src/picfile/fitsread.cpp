@@ -29,6 +29,7 @@
 #include "common/inputs.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
+#include "picfile/rawpixels.h"
 
 namespace xov {
 
@@ -467,7 +468,17 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     char blankcard[FLEN_VALUE];
     int bst = 0;
     const bool has_blank = fits_read_keyword(f.get(), "BLANK", blankcard, nullptr, &bst) == 0;
-    if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank &&
+    // A frame without a picture takes the values itself: nothing of it is
+    // lost when the read fails, and the staging buffer's first touch and
+    // the copy are spared.
+    const std::size_t stride = static_cast<std::size_t>(p.nu);
+    const bool can_direct = !into.empty() && into.size() >= static_cast<std::size_t>(pc.n2) * stride;
+    long long held = 0;
+    if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank && integer_offset16(bscale, bzero, off) && can_direct &&
+        read_raw_pixels(f.get(), bitpix, off, pc.n1, pc.n2, into.data(), stride, held)) {
+        pc.direct = true;
+        pc.pix = into;
+    } else if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank &&
         integer_offset16(bscale, bzero, off)) {
         const std::span<std::int16_t> raw = workbuf<std::int16_t>(WorkSlot::fitsio, n);
         if (raw.empty()) return no_memory();
@@ -479,19 +490,19 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         pc.raw16 = raw;
         pc.offset16 = off;
     } else {
-        // A frame without a picture takes the values itself: nothing of
-        // it is lost when the read fails, and the staging buffer's first
-        // touch and the copy are spared.
-        const std::size_t stride = static_cast<std::size_t>(p.nu);
-        pc.direct = !into.empty() && into.size() >= static_cast<std::size_t>(pc.n2) * stride;
+        pc.direct = can_direct;
         const std::span<std::int32_t> pix = pc.direct ? into : workbuf<std::int32_t>(WorkSlot::fitsio, n);
         if (pix.empty()) return no_memory();
         const std::size_t step = pc.direct ? stride : static_cast<std::size_t>(pc.n1);
         // Real values are rounded here; the library would truncate them.
-        if (st == 0 && (bitpix < 0 || !whole(bscale) || !whole(bzero)))
+        if (st == 0 && (bitpix < 0 || !whole(bscale) || !whole(bzero))) {
             read_rounded(f.get(), pc.n1, pc.n2, pix.data(), step, st);
-        else if (st == 0)
+        } else if (st == 0 && !compressed && !has_blank && bitpix == LONG_IMG && bscale == 1.0 && bzero == 0.0 &&
+                   read_raw_pixels(f.get(), bitpix, 0, pc.n1, pc.n2, pix.data(), step, held)) {
+            if (held > 0) outln("  +++ " + fmt::ffint(held) + " pixels beyond 32 bits held at the limits");
+        } else if (st == 0) {
             read_whole(f.get(), pix.data(), pc.n1, pc.n2, step, has_blank || compressed, st);
+        }
         pc.pix = pix;
     }
     if (st == NUM_OVERFLOW) {
