@@ -287,30 +287,50 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         gathered();
         return;
     }
-    const std::int64_t v0 = runs.front().p[0], v1 = runs[runs.size() / 2].p[0], v2 = runs.back().p[0];
-    const std::int64_t base = std::max(std::min(v0, v1), std::min(std::max(v0, v1), v2)) - kBins / 2;
+    // The smallest and largest value, in one pass that runs on several
+    // values at a time (and brings the runs' rows into the cache).  A
+    // sample that fits the histogram whole is counted without tests; a
+    // wider one around about the middle of three sampled values, the
+    // values outside kept apart.
+    std::int32_t vmin = runs.front().p[0], vmax = vmin;
+    std::int64_t taken = 0;
+    for (const PixelRun& r : runs) {
+        std::int32_t lo = vmin, hi = vmax;
+        for (int k = 0; k < r.n; ++k) {
+            lo = std::min(lo, r.p[k]);
+            hi = std::max(hi, r.p[k]);
+        }
+        vmin = lo;
+        vmax = hi;
+        taken += r.n;
+    }
     outside.clear();
     std::int64_t first = kBins, last = -1;
-    std::int64_t taken = 0;
-    // The runs lie on many rows of the picture: their memory is asked for
-    // ahead, all at once, so that the reads wait on it together.
-    constexpr int kLine = 64 / static_cast<int>(sizeof(std::int32_t));
-    for (const PixelRun& r : runs)
-        for (int k = 0; k < r.n + kLine - 1; k += kLine) __builtin_prefetch(r.p + std::min(k, r.n - 1));
-    for (const PixelRun& r : runs) {
-        const std::int32_t* const p = r.p;
-        const int len = r.n;
-        for (int k = 0; k < len; ++k) {
-            const std::int64_t b = static_cast<std::int64_t>(p[k]) - base;
-            if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
-                ++count[static_cast<std::size_t>(b)];
-                first = std::min(first, b);
-                last = std::max(last, b);
-            } else {
-                outside.push_back(p[k]);
+    std::int64_t base = 0;
+    if (taken == n && static_cast<std::int64_t>(vmax) - vmin < kBins) {
+        base = vmin;
+        first = 0;
+        last = static_cast<std::int64_t>(vmax) - vmin;
+        std::int32_t* const c = count.data();
+        for (const PixelRun& r : runs)
+            for (int k = 0; k < r.n; ++k) ++c[static_cast<std::int64_t>(r.p[k]) - base];
+    } else {
+        const std::int64_t v0 = runs.front().p[0], v1 = runs[runs.size() / 2].p[0], v2 = runs.back().p[0];
+        base = std::max(std::min(v0, v1), std::min(std::max(v0, v1), v2)) - kBins / 2;
+        for (const PixelRun& r : runs) {
+            const std::int32_t* const p = r.p;
+            const int len = r.n;
+            for (int k = 0; k < len; ++k) {
+                const std::int64_t b = static_cast<std::int64_t>(p[k]) - base;
+                if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
+                    ++count[static_cast<std::size_t>(b)];
+                    first = std::min(first, b);
+                    last = std::max(last, b);
+                } else {
+                    outside.push_back(p[k]);
+                }
             }
         }
-        taken += len;
     }
     auto clear = [&] {
         for (std::int64_t b = first; b <= last; ++b) count[static_cast<std::size_t>(b)] = 0;
