@@ -666,6 +666,12 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
     std::vector<int> ai, aj;
     for (int j = 1; j <= a.nj; ++j) {
         const std::int32_t* row = &p.ix(1, j, nfr);
+        // Most rows hold no pixel at the level: one pass for the row's
+        // largest value, which runs on several pixels at a time, passes
+        // them by.
+        std::int32_t top = row[0];
+        for (int i = 1; i < a.ni; ++i) top = std::max(top, row[i]);
+        if (top < level) continue;
         for (int i = 1; i <= a.ni; ++i) {
             if (row[i - 1] < level || seen.count(place_key(i, j)) != 0) continue;
             const int npx = joined_area(p, nfr, a, i, j, level, iseg, jseg);
