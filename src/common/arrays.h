@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/zeroblock.h"
+
 namespace xov {
 
 [[noreturn]] void index_fault(const char* what, long index, long size);
@@ -48,24 +50,25 @@ struct Mat1 {
 };
 
 // A two-index array of N values for each of L lists, the list (second index)
-// kept apart: a list's values are allocated and zero-filled when the list is
-// first touched through the changing accessor, so a table sized for the
-// largest list costs nothing at start-up and nothing for a list never used.
+// kept apart: a list's values come into being, zero, when the list is first
+// touched through the changing accessor, so a table sized for the largest
+// list costs nothing at start-up and nothing for a list never used (and,
+// its zeros given by the kernel page by page, only the pages written).
 // Reading through the constant accessor a list never touched gives zero.
 template <class T, int N, int L>
 struct ListCols {
-    std::array<std::vector<T>, L> col;
+    std::array<ZeroBlock<T>, L> col;
     T& operator()(int k, int l) {
         check(k, l);
-        std::vector<T>& c = col[static_cast<std::size_t>(l - 1)];
+        ZeroBlock<T>& c = col[static_cast<std::size_t>(l - 1)];
         if (c.empty()) [[unlikely]]
-            c.resize(N);
+            c.reset(N);
         return c[static_cast<std::size_t>(k - 1)];
     }
     const T& operator()(int k, int l) const {
         check(k, l);
         static const T zero{};
-        const std::vector<T>& c = col[static_cast<std::size_t>(l - 1)];
+        const ZeroBlock<T>& c = col[static_cast<std::size_t>(l - 1)];
         return c.empty() ? zero : c[static_cast<std::size_t>(k - 1)];
     }
     static constexpr int rows() { return N; }

@@ -14,6 +14,7 @@
 #include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "common/zeroblock.h"
 #include "numeric/segments.h"
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
@@ -97,9 +98,10 @@ int joined_area(const Pics& p, int nfr, const Area& a, int i, int j, long long l
     if (i < 1 || i > a.ni || j < 1 || j > a.nj || p.ix(i, j, nfr) < level) return 0;
     // One bit per pixel of the picture, set while an area is collected and
     // cleared again from its list: kept from call to call, all clear.
-    static std::vector<std::uint64_t> seen;
+    // Only the pages of the bits written are ever taken.
+    static ZeroBlock<std::uint64_t> seen;
     const std::size_t whole = static_cast<std::size_t>(a.ni) * static_cast<std::size_t>(a.nj);
-    if (seen.size() * 64 < whole) seen.assign(whole / 64 + 1, 0);
+    if (seen.size() * 64 < whole) seen.reset(whole / 64 + 1);
     const auto at = [&](int x, int y) { return static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(a.ni) + static_cast<std::size_t>(x - 1); };
     const auto bit = [](std::size_t n) { return std::uint64_t{1} << (n % 64); };
     const auto visit = [&](int x, int y) {
