@@ -162,13 +162,16 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
         const int len = b - a + 1;
         const int take = std::min(len, msky - n);
-        if (take > 0) {
-            runs.push_back({px, take});
-            blanks = blanks || any_nodata(px, static_cast<std::size_t>(take));
-        }
+        if (take > 0) runs.push_back({px, take});
         n += take;
         return take == len;
     });
+    // The runs lie on many rows of the picture: their memory is asked for
+    // all at once, so that the reads wait on it together, not row by row.
+    constexpr int kLine = 64 / static_cast<int>(sizeof(std::int32_t));
+    for (const PixelRun& r : runs)
+        for (int k = 0; k < r.n + kLine - 1; k += kLine) __builtin_prefetch(r.p + std::min(k, r.n - 1));
+    for (const PixelRun& r : runs) blanks = blanks || any_nodata(r.p, static_cast<std::size_t>(r.n));
     if (!complete) {
         outln(" +++sky pixel no >" + ff(msky) + " pixels");
         outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
