@@ -12,6 +12,7 @@
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/prefetch.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "numeric/centreguard.h"
@@ -304,6 +305,9 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     ni = std::min(ni, p.nu);
     nj = std::min(nj, p.nv);
     thread_local std::vector<float> skybuf(static_cast<std::size_t>(kAuphotSkyBuffer));
+    // The apertures' pixels are asked for at once, before the ring is
+    // read: they arrive together, not row by row as the fit reaches them.
+    prefetch_square(p.frame(nfr), p.nu, ni, nj, io, jo, apert.iap1(std::max(npe, nced)) / 2 + 2);
     int ipr = 0;
     int nsk = 0;
     if (iskysec == 1)

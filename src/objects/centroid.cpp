@@ -11,7 +11,6 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
-#include "common/prefetch.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
@@ -136,7 +135,6 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
     for (int k = 0; k < nn; ++k) {
         const std::size_t u = static_cast<std::size_t>(k);
         const int io = ijoi[u], jo = ijoj[u];
-        if (k + 1 < nn) prefetch_square(p.frame(nfr), p.nu, ni, nj, ijoi[u + 1], ijoj[u + 1], std::max(apert.irow2, c.h + 1));
         if (io < 1 || io > ni || jo < 1 || jo > nj) {
             reali[u] = static_cast<float>(io);
             realj[u] = static_cast<float>(jo);

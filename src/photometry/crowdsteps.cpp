@@ -232,12 +232,10 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.ids[x] = 0;
         return true;
     }
-    // The next object's pixels are on their way into the cache while this
-    // one is measured: its ring, centre and apertures lie in rows and
-    // columns of their own, which the memory would otherwise deliver one
-    // miss after the other.
-    if (i < r.nob && x + 1 < std::min(r.ijoi.size(), r.ijoj.size()))
-        prefetch_square(r.f.ix, r.f.nu, r.ni, r.nj, r.ijoi[x + 1], r.ijoj[x + 1], std::max(apert.irow2, s.irmax / 2 + 2));
+    // The pixels of the object's apertures and centroid window are asked
+    // for at once, before its ring is read: they arrive together, not
+    // row by row as each step reaches them.
+    prefetch_square(r.f.ix, r.f.nu, r.ni, r.nj, ii, jj, std::max(s.irmax / 2, kCentroidWindow / 2) + 2);
     run_neighbours(r, idx, i, s.irmax);
     t.nnei[x] = static_cast<int>(r.nng.size());
     if (sinc) {
