@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/blankpix.h"
-#include "common/rounding.h"
 
 namespace xov {
 
@@ -39,20 +38,22 @@ bool read_at(int fd, unsigned char* buf, std::size_t len, off_t at) {
     return true;
 }
 
-// Big-endian file values to pixels.  The loops are plain, so that the
-// compiler runs them on several values at a time.
-void from_be32(const unsigned char* in, std::size_t n, std::int32_t* out, long long& held) {
-    long long h = 0;
+// Big-endian file values to pixels.  The loops are plain, of one width,
+// so that the compiler runs them on several values at a time; a block
+// holds far fewer than 2^31 values, so its count of held values fits.
+__attribute__((target_clones("avx2", "default"))) void from_be32(const unsigned char* in, std::size_t n, std::int32_t* out, long long& held) {
+    std::int32_t h = 0;
     for (std::size_t k = 0; k < n; ++k) {
         std::uint32_t u;
         std::memcpy(&u, in + 4 * k, 4);
-        const auto v = static_cast<std::int32_t>(__builtin_bswap32(u));
-        h += v == kBlankPixel;
-        out[k] = v == kBlankPixel ? kLowestInt : v;
+        const std::int32_t v = static_cast<std::int32_t>(__builtin_bswap32(u));
+        const std::int32_t low = v == kBlankPixel ? 1 : 0;
+        h += low;
+        out[k] = v + low;  // the blank marker held one above it
     }
     held += h;
 }
-void from_be16(const unsigned char* in, std::size_t n, std::int32_t offset, std::int32_t* out) {
+__attribute__((target_clones("avx2", "default"))) void from_be16(const unsigned char* in, std::size_t n, std::int32_t offset, std::int32_t* out) {
     for (std::size_t k = 0; k < n; ++k) {
         std::uint16_t u;
         std::memcpy(&u, in + 2 * k, 2);
