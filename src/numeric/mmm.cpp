@@ -260,6 +260,21 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
     mmm_sorted_pixels(v, n, zray, nz3, zmean, zmedian, zmode, zsigma, zskew, zreject, niter, rkluge, onemean);
 }
 
+namespace {
+
+// lo and hi widened to the n values at v, several values at a time.
+__attribute__((target_clones("avx2", "default"))) void widen_range(const std::int32_t* v, int n, std::int32_t& lo, std::int32_t& hi) {
+    std::int32_t a = lo, b = hi;
+    for (int k = 0; k < n; ++k) {
+        a = v[k] < a ? v[k] : a;
+        b = v[k] > b ? v[k] : b;
+    }
+    lo = a;
+    hi = b;
+}
+
+}  // namespace
+
 void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray, int& nz3, float& zmean, float& zmedian,
                     float& zmode, float& zsigma, float& zskew, float& zreject, int& niter, float rkluge, float& onemean) {
     if (n <= 0) {
@@ -295,13 +310,7 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
     std::int32_t vmin = runs.front().p[0], vmax = vmin;
     std::int64_t taken = 0;
     for (const PixelRun& r : runs) {
-        std::int32_t lo = vmin, hi = vmax;
-        for (int k = 0; k < r.n; ++k) {
-            lo = std::min(lo, r.p[k]);
-            hi = std::max(hi, r.p[k]);
-        }
-        vmin = lo;
-        vmax = hi;
+        widen_range(r.p, r.n, vmin, vmax);
         taken += r.n;
     }
     outside.clear();

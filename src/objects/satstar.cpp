@@ -642,6 +642,17 @@ void satcores(int nfr, const Pics& p, int level) {
           fmt::I(stars, 4) + " stars at their cores");
 }
 
+namespace {
+
+// The largest of the n values at v (n >= 1), several values at a time.
+__attribute__((target_clones("avx2", "default"))) std::int32_t largest(const std::int32_t* v, int n) {
+    std::int32_t top = v[0];
+    for (int k = 1; k < n; ++k) top = v[k] > top ? v[k] : top;
+    return top;
+}
+
+}  // namespace
+
 void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
     if (!list_ok(nfr)) return;
     const Area a = picture_of(p, nfr);
@@ -671,9 +682,7 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
         // Most rows hold no pixel at the level: one pass for the row's
         // largest value, which runs on several pixels at a time, passes
         // them by.
-        std::int32_t top = row[0];
-        for (int i = 1; i < a.ni; ++i) top = std::max(top, row[i]);
-        if (top < level) continue;
+        if (largest(row, a.ni) < level) continue;
         for (int i = 1; i <= a.ni; ++i) {
             if (row[i - 1] < level || seen.count(place_key(i, j)) != 0) continue;
             const int npx = joined_area(p, nfr, a, i, j, level, iseg, jseg);
