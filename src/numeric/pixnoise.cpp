@@ -1,6 +1,8 @@
 #include "numeric/pixnoise.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -25,11 +27,32 @@ void add_steps(const std::int32_t* v, int n, std::size_t stride, std::int32_t sa
     }
 }
 
+// The value of rank size / 2 (from 0) of the steps: counted where they are
+// all small (a sky's steps are), else selected in place.
+std::int64_t middle_step(std::vector<std::int64_t>& steps) {
+    constexpr std::int64_t kCounted = 512;
+    const std::size_t rank = steps.size() / 2;
+    if (steps.size() <= 256 && std::all_of(steps.begin(), steps.end(), [](std::int64_t v) { return v < kCounted; })) {
+        std::array<std::uint16_t, kCounted> count{};
+        std::int64_t top = 0;
+        for (const std::int64_t v : steps) {
+            ++count[static_cast<std::size_t>(v)];
+            top = std::max(top, v);
+        }
+        std::size_t below = 0;
+        for (std::int64_t v = 0; v <= top; ++v) {
+            below += count[static_cast<std::size_t>(v)];
+            if (below > rank) return v;
+        }
+    }
+    const auto mid = steps.begin() + static_cast<std::ptrdiff_t>(rank);
+    std::nth_element(steps.begin(), mid, steps.end());
+    return *mid;
+}
+
 float from_steps(std::vector<std::int64_t>& steps) {
     if (steps.empty()) return 0.0f;
-    const auto mid = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), mid, steps.end());
-    return static_cast<float>(1.4826 * static_cast<double>(*mid) / std::sqrt(2.0));
+    return static_cast<float>(1.4826 * static_cast<double>(middle_step(steps)) / std::sqrt(2.0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // good pixels gives 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -87,6 +88,25 @@ TEST(NeighbourNoise, NoPairOfGoodPixelsGivesZero) {
     EXPECT_EQ(neighbour_noise(line.data(), 5, 60000), 0.0f);
     const std::vector<std::int32_t> steps = {10, 14, 10, 14, 10, 14};  // |d| = 4 everywhere
     EXPECT_NEAR(neighbour_noise(steps.data(), 6, 60000), 1.4826 * 4.0 / std::sqrt(2.0), 1e-4);
+}
+
+// The noise is the middle step exactly, whether the steps are small (a
+// sky's, counted) or not, with ties, even and odd counts: the line's
+// value of rank n / 2 among its steps, as a sort gives it.
+TEST(NeighbourNoise, MiddleStepOfSmallAndLargeSteps) {
+    std::mt19937 rng(131);
+    for (const int spread : {3, 40, 500, 600, 5000, 300000}) {
+        for (const int n : {2, 3, 4, 9, 96, 97, 200, 257, 400}) {
+            std::uniform_int_distribution<int> d(-spread, spread);
+            std::vector<std::int32_t> line(static_cast<std::size_t>(n));
+            for (std::int32_t& v : line) v = 1000 + d(rng);
+            std::vector<long long> steps;
+            for (int k = 0; k + 1 < n; ++k) steps.push_back(std::llabs(static_cast<long long>(line[k + 1]) - line[k]));
+            std::sort(steps.begin(), steps.end());
+            const float want = static_cast<float>(1.4826 * static_cast<double>(steps[steps.size() / 2]) / std::sqrt(2.0));
+            EXPECT_EQ(neighbour_noise(line.data(), n, INT_MAX), want) << spread << " " << n;
+        }
+    }
 }
 
 }  // namespace
