@@ -325,15 +325,14 @@ __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLan
 namespace {
 
 // load_sort_patches on machines with AVX-512: each place of the sixteen
-// patches gathered straight into its row of sixteen lanes.
-__attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner,
-                                                             std::size_t stride) {
+// patches gathered straight into its row of sixteen lanes, and the rows
+// sorted by the network.
+__attribute__((target("avx512f"))) inline void gather_sort_rows(Lane16* row, const std::int32_t* const* corner, std::size_t stride) {
     const std::int32_t* base = corner[0];
     for (int l = 1; l < 2 * kPixelLanes; ++l) base = std::min(base, corner[l]);
     alignas(64) std::int32_t off[2 * kPixelLanes];
     for (int l = 0; l < 2 * kPixelLanes; ++l) off[l] = static_cast<std::int32_t>(corner[l] - base);
     const __m512i at = _mm512_load_si512(off);
-    Lane16 row[kPatchPlaces];
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
             const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_add_epi32(at, _mm512_set1_epi32(x)),
@@ -341,6 +340,12 @@ __attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, Pixel
             std::memcpy(&row[5 * y + x], &v, sizeof v);
         }
     network25(row, std::make_index_sequence<kBatcher25.size()>{});
+}
+
+__attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner,
+                                                             std::size_t stride) {
+    Lane16 row[kPatchPlaces];
+    gather_sort_rows(row, corner, stride);
     for (int q = 0; q < kPatchPlaces; ++q) {
         std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
         std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
@@ -373,6 +378,27 @@ void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* 
     load_patch_lanes(b, corner + kPixelLanes, stride);
     sort_pixel_lanes(a, kPatchPlaces);
     sort_pixel_lanes(b, kPatchPlaces);
+}
+
+__attribute__((target("avx512f"))) static void gather_sort_columns(std::int32_t* rows, std::size_t rowstride, const std::int32_t* const* corner,
+                                                             std::size_t stride) {
+    Lane16 row[kPatchPlaces];
+    gather_sort_rows(row, corner, stride);
+    for (int q = 0; q < kPatchPlaces; ++q) std::memcpy(rows + static_cast<std::size_t>(q) * rowstride, &row[q], sizeof row[q]);
+}
+
+void load_sort_patch_columns(std::int32_t* rows, std::size_t rowstride, const std::int32_t* const* corner, std::size_t stride) {
+    if (lane_width() == LaneWidth::avx512) {
+        gather_sort_columns(rows, rowstride, corner, stride);
+        return;
+    }
+    PixelLanes a, b;
+    load_sort_patches(a, b, corner, stride);
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::int32_t* const r = rows + static_cast<std::size_t>(q) * rowstride;
+        std::memcpy(r, a.v[q], sizeof a.v[q]);
+        std::memcpy(r + kPixelLanes, b.v[q], sizeof b.v[q]);
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,
