@@ -1450,8 +1450,14 @@ void mmm_sorted_stream25(int count, SortedSamples25 fill, void* ctx, std::span<M
         fill(ctx, first, &rows[0][0], G);
         for (int b = first; b < std::min(count, first + G); b += kPixelLanes) {
             const int m = std::min(kPixelLanes, count - b);
-            for (int q = 0; q < N; ++q)
-                for (int l = 0; l < kPixelLanes; ++l) lanes.v[q][l] = rows[q][b - first + std::min(l, m - 1)];
+            for (int q = 0; q < N; ++q) {
+                const std::int32_t* const r = &rows[q][b - first];
+                if (m == kPixelLanes) {
+                    std::memcpy(lanes.v[q], r, sizeof lanes.v[q]);
+                } else {
+                    for (int l = 0; l < kPixelLanes; ++l) lanes.v[q][l] = r[std::min(l, m - 1)];
+                }
+            }
             mmm_sorted_lanes(lanes, N, 1.0f, est);
             for (int l = 0; l < m; ++l) {
                 const std::size_t u = static_cast<std::size_t>(l);
