@@ -1093,6 +1093,331 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
     }
 }
 
+
+// Sixteen lanes of the passes on sorted samples of 25 (AVX-512): each
+// lane's kept places j1 + 1 .. j2, the passes made, the sums of the kept
+// values and of their squares, the first pass's mean and the last clip
+// factor, and the sample's number.
+struct Lanes16 {
+    __m512i j1, j2, nit, s, id;
+    __m512d ss0, ss1;
+    __m512 one, rrej;
+};
+
+// One pass's results in every lane, the counts and sums of the next kept
+// range, and the lanes whose passes stop.
+struct Pass16 {
+    __m512i m;
+    __m512 zbar, zsig, zmed, zmod;
+    __m512i c1, c2, sn;
+    __m512d sq0, sq1;
+    __mmask16 stop;
+};
+
+// The clip factors of the sample sizes 0..31 at scale 1, for a lookup in
+// registers.
+struct ClipTable16 {
+    __m512 lo, hi;
+};
+
+// One pass of mmm_passes on sixteen lanes whose sorted samples are the
+// rows z[q * zs .. q * zs + 15] (q = 0..24), the steps of lanes25_avx512:
+// the sums of a kept range are exact whole numbers, the median's place and
+// its run of equal values come from counts over the sorted sample, and the
+// next kept range is the count of values below each cut; its sums are
+// taken while the cuts are counted (whole numbers and their squares sum
+// exactly, in 32 bits and in doubles, in any order).  First: every lane
+// makes its first pass on its whole sample.
+template <bool First>
+XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t* z, std::size_t zs, Lanes16& st, const ClipTable16& tab,
+                                                             Pass16& o) {
+    constexpr int N = kLanePlaces;
+    const __m512i lid = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero_i = _mm512_setzero_si512(), one_i = _mm512_set1_epi32(1), all_n = _mm512_set1_epi32(N), last = _mm512_set1_epi32(N - 1);
+    const __m512 half = _mm512_set1_ps(0.5f), onef = _mm512_set1_ps(1.0f), two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
+    auto row = [z, zs](int q) XOV_AVX512 { return _mm512_load_si512(z + static_cast<std::size_t>(q) * zs); };
+    const __m512i m = First ? all_n : _mm512_sub_epi32(st.j2, st.j1);
+    const __m512d n0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(m)), n1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(m, 1));
+    const __m512d mean0 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(st.s)), n0);
+    const __m512d mean1 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(st.s, 1)), n1);
+    const __m512 zbar = to_real(mean0, mean1);
+    if (First) st.one = zbar;
+    st.nit = _mm512_add_epi32(st.nit, one_i);
+    __m512d var0 = _mm512_sub_pd(_mm512_div_pd(st.ss0, n0), _mm512_mul_pd(mean0, mean0));
+    __m512d var1 = _mm512_sub_pd(_mm512_div_pd(st.ss1, n1), _mm512_mul_pd(mean1, mean1));
+    var0 = _mm512_mask_mov_pd(var0, _mm512_cmp_pd_mask(var0, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
+    var1 = _mm512_mask_mov_pd(var1, _mm512_cmp_pd_mask(var1, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
+    const __m512 zsig = to_real(_mm512_sqrt_pd(var0), _mm512_sqrt_pd(var1));
+
+    // The median: x the middle kept value (the lower of the two middle
+    // ones of an even count), y the next; the first pass's count is odd.
+    const __m512i hm = _mm512_srai_epi32(_mm512_add_epi32(m, one_i), 1);
+    __m512i x, y = zero_i;
+    __mmask16 even = 0;
+    __m512i below[2] = {zero_i, zero_i}, eqx[2] = {zero_i, zero_i}, eqy[2] = {zero_i, zero_i};
+    if (First) {
+        x = row(N / 2);
+        #pragma GCC unroll 25
+        for (int q = 0; q < N; ++q) {
+            const __m512i v = row(q);
+            below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
+            eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
+        }
+    } else {
+        const __m512i jx = _mm512_sub_epi32(_mm512_add_epi32(st.j1, hm), one_i);
+        const __m512i jy = _mm512_min_epi32(_mm512_add_epi32(jx, one_i), last);
+        const __m512i w = _mm512_set1_epi32(static_cast<int>(zs));
+        x = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(jx, w), lid), z, 4);
+        y = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(jy, w), lid), z, 4);
+        even = _mm512_testn_epi32_mask(m, one_i);
+        #pragma GCC unroll 25
+        for (int q = 0; q < N; ++q) {
+            const __m512i v = row(q);
+            below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
+            eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
+            eqy[q & 1] = _mm512_mask_add_epi32(eqy[q & 1], _mm512_cmpeq_epi32_mask(v, y), eqy[q & 1], one_i);
+        }
+    }
+    const __m512i nbelow = First ? _mm512_add_epi32(below[0], below[1]) : _mm512_sub_epi32(_mm512_add_epi32(below[0], below[1]), st.j1);
+    const __m512i neqx = _mm512_add_epi32(eqx[0], eqx[1]), neqy = _mm512_add_epi32(eqy[0], eqy[1]);
+    const __m512 xr = _mm512_cvtepi32_ps(x);
+    const __m512 rjjm = _mm512_add_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_sub_epi32(hm, one_i), nbelow)),
+                                      _mm512_mask_blend_ps(even, half, onef));
+    const __m512 run = _mm512_add_ps(_mm512_sub_ps(xr, half), _mm512_div_ps(rjjm, _mm512_cvtepi32_ps(neqx)));
+    __m512 zmed = _mm512_mask_blend_ps(_mm512_cmpgt_epi32_mask(neqx, one_i), xr, run);
+    if (!First) {
+        // Halving is exact: the mean of the two middle values.
+        const __mmask16 pair = even & _mm512_cmpneq_epi32_mask(x, y) & _mm512_cmpeq_epi32_mask(neqx, neqy);
+        zmed = _mm512_mask_blend_ps(pair, zmed, _mm512_mul_ps(_mm512_add_ps(xr, _mm512_cvtepi32_ps(y)), half));
+    }
+    const __m512 zmod = _mm512_sub_ps(_mm512_mul_ps(three, zmed), _mm512_mul_ps(two, zbar));
+
+    // The eleventh pass is the last, and keeps the tenth's clip factor.
+    const __mmask16 final = First ? static_cast<__mmask16>(0) : _mm512_cmpeq_epi32_mask(st.nit, _mm512_set1_epi32(11));
+    const __m512 r = _mm512_permutex2var_ps(tab.lo, m, tab.hi);
+    st.rrej = First ? r : _mm512_mask_mov_ps(st.rrej, static_cast<__mmask16>(~final), r);
+    const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
+    const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
+    const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
+    // A whole number lies below a cut when it lies below the cut's
+    // ceiling, and at or below a cut when at or below its floor; the cuts
+    // are first held within +-2^25, beyond every value taken.
+    const __m512 bound = _mm512_set1_ps(33554432.0f);
+    const __m512i below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m512i upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i}, sn = zero_i;
+    __m512d sq0 = _mm512_setzero_pd(), sq1 = _mm512_setzero_pd();
+    #pragma GCC unroll 25
+    for (int q = 0; q < N; ++q) {
+        const __m512i v = row(q);
+        const __mmask16 lt = _mm512_cmplt_epi32_mask(v, below1), le = _mm512_cmple_epi32_mask(v, upto2);
+        lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], lt, lows[q & 1], one_i);
+        highs[q & 1] = _mm512_mask_add_epi32(highs[q & 1], le, highs[q & 1], one_i);
+        const __mmask16 kept = static_cast<__mmask16>(le & ~lt);
+        sn = _mm512_mask_add_epi32(sn, kept, sn, v);
+        const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
+        sq0 = _mm512_mask_add_pd(sq0, static_cast<__mmask8>(kept), sq0, _mm512_mul_pd(d0, d0));
+        sq1 = _mm512_mask_add_pd(sq1, static_cast<__mmask8>(kept >> 8), sq1, _mm512_mul_pd(d1, d1));
+    }
+    o.c1 = _mm512_add_epi32(lows[0], lows[1]);
+    o.c2 = _mm512_add_epi32(highs[0], highs[1]);
+    const __m512i nn = _mm512_sub_epi32(o.c2, o.c1);
+    const __m512i j1 = First ? zero_i : st.j1;
+    o.stop = static_cast<__mmask16>(_mm512_cmpgt_epi32_mask(one_i, nn) | (_mm512_cmpeq_epi32_mask(o.c1, j1) & _mm512_cmpeq_epi32_mask(nn, m)) | final);
+    o.m = m;
+    o.zbar = zbar;
+    o.zsig = zsig;
+    o.zmed = zmed;
+    o.zmod = zmod;
+    o.sn = sn;
+    o.sq0 = sq0;
+    o.sq1 = sq1;
+}
+
+// The results of the lanes in stop out to their samples; a lane outside
+// taken is not taken, and a sample whose mode lies beyond its values takes
+// the whole passes again alone, so that it starts again as mmm_passes does.
+XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lanes16& st, const Pass16& p, __mmask16 stop, __mmask16 taken,
+                                MmmOne* out) {
+    constexpr int N = kLanePlaces, L = 2 * kPixelLanes;
+    const __m512 reach = _mm512_set1_ps(kModeReach);
+    const __m512 skew = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(p.zsig, _mm512_set1_ps(0.00001f), _CMP_GT_OQ), _mm512_set1_ps(kNoSkew),
+                                             _mm512_div_ps(_mm512_sub_ps(p.zbar, p.zmod), p.zsig));
+    const __m512 lo = _mm512_cvtepi32_ps(_mm512_load_si512(z)), hi = _mm512_cvtepi32_ps(_mm512_load_si512(z + static_cast<std::size_t>(N - 1) * zs));
+    const __mmask16 far = taken & (_mm512_cmp_ps_mask(p.zmod, _mm512_sub_ps(lo, reach), _CMP_LT_OQ) |
+                                   _mm512_cmp_ps_mask(p.zmod, _mm512_add_ps(hi, reach), _CMP_GT_OQ));
+    alignas(64) std::int32_t o_id[L], o_nz[L], o_nit[L];
+    alignas(64) float o_mean[L], o_med[L], o_mod[L], o_sig[L], o_skew[L], o_rej[L], o_one[L];
+    _mm512_store_si512(o_id, st.id);
+    _mm512_store_si512(o_nz, p.m);
+    _mm512_store_si512(o_nit, st.nit);
+    _mm512_store_ps(o_mean, p.zbar);
+    _mm512_store_ps(o_med, p.zmed);
+    _mm512_store_ps(o_mod, p.zmod);
+    _mm512_store_ps(o_sig, p.zsig);
+    _mm512_store_ps(o_skew, skew);
+    _mm512_store_ps(o_rej, st.rrej);
+    _mm512_store_ps(o_one, st.one);
+    for (unsigned left = stop; left != 0; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        MmmOne& o = out[o_id[l]];
+        if ((far >> l & 1) != 0) {
+            std::array<std::int32_t, N> v{};
+            for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
+            o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
+            continue;
+        }
+        o.taken = (taken >> l & 1) != 0;
+        o.nz3 = o_nz[l];
+        o.niter = o_nit[l];
+        o.mean = o_mean[l];
+        o.median = o_med[l];
+        o.mode = o_mod[l];
+        o.sigma = o_sig[l];
+        o.skew = o_skew[l];
+        o.reject = o_rej[l];
+        o.onemean = o_one[l];
+    }
+}
+
+// The passes of mmm_passes on a stream of sorted samples of 25 whole
+// numbers (AVX-512).  The samples come sixteen at a time from fill, and
+// all sixteen make their first pass together (half of them stop there).
+// Those that go on wait in a queue with their state; sixteen lanes then
+// work on them, each lane with its own kept range, pass count and sums,
+// and a lane whose sample stops hands its results out and takes the next
+// sample waiting, so that every step works on sixteen samples until the
+// stream runs dry.  A sample outside the exact bounds (|values| > 2^24)
+// is not taken and stops at once.
+XOV_AVX512 void stream25_avx512(int count, SortedSamples25 fill, void* ctx, MmmOne* out) {
+    constexpr int N = kLanePlaces, L = 2 * kPixelLanes, Q = 4 * L;
+    alignas(64) float table32[32] = {};
+    std::memcpy(table32, clip_table().data(), sizeof table32);
+    const ClipTable16 tab{_mm512_load_ps(table32), _mm512_load_ps(table32 + 16)};
+    const __m512i lid = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero_i = _mm512_setzero_si512();
+
+    // The queue: places q of the samples waiting at positions h .. t - 1 in
+    // wz[q][h .. t - 1] (one spare row and sixteen spare places, so that
+    // sixteen positions from any below Q can be read or written whole),
+    // with their state after the first pass.
+    alignas(64) std::int32_t wz[N + 1][Q + L];
+    alignas(64) std::int32_t wj1[Q + L], wj2[Q + L], ws[Q + L], wid[Q + L];
+    alignas(64) float wone[Q + L], wrej[Q + L];
+    alignas(64) double wss[Q + L];
+    int h = 0, t = 0, next = 0;
+
+    // The next sixteen samples: their first pass, the results of those
+    // that stop, and the others into the queue.
+    alignas(64) std::int32_t batch[N][L] = {};
+    auto first_pass = [&]() XOV_AVX512 {
+        if (t + L > Q) {
+            // Move the samples waiting to the queue's start.
+            const int n = t - h;
+            for (int c = 0; c < n; c += L) {
+                for (int q = 0; q < N; ++q) _mm512_store_si512(wz[q] + c, _mm512_loadu_si512(wz[q] + h + c));
+                _mm512_store_si512(wj1 + c, _mm512_loadu_si512(wj1 + h + c));
+                _mm512_store_si512(wj2 + c, _mm512_loadu_si512(wj2 + h + c));
+                _mm512_store_si512(ws + c, _mm512_loadu_si512(ws + h + c));
+                _mm512_store_si512(wid + c, _mm512_loadu_si512(wid + h + c));
+                _mm512_store_ps(wone + c, _mm512_loadu_ps(wone + h + c));
+                _mm512_store_ps(wrej + c, _mm512_loadu_ps(wrej + h + c));
+                _mm512_store_pd(wss + c, _mm512_loadu_pd(wss + h + c));
+                _mm512_store_pd(wss + c + 8, _mm512_loadu_pd(wss + h + c + 8));
+            }
+            h = 0;
+            t = n;
+        }
+        fill(ctx, next, &batch[0][0], L);
+        const int have = std::min(L, count - next);
+        const __mmask16 valid = have >= L ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << have) - 1u);
+        Lanes16 st{};
+        __m512i p1 = zero_i;
+        __m512d q0 = _mm512_setzero_pd(), q1 = _mm512_setzero_pd();
+        #pragma GCC unroll 25
+        for (int q = 0; q < N; ++q) {
+            const __m512i v = _mm512_load_si512(batch[q]);
+            p1 = _mm512_add_epi32(p1, v);
+            const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
+            q0 = _mm512_add_pd(q0, _mm512_mul_pd(d0, d0));
+            q1 = _mm512_add_pd(q1, _mm512_mul_pd(d1, d1));
+        }
+        st.s = p1;
+        st.ss0 = q0;
+        st.ss1 = q1;
+        st.nit = zero_i;
+        st.j1 = zero_i;
+        st.id = _mm512_add_epi32(_mm512_set1_epi32(next), lid);
+        const __mmask16 taken = valid & _mm512_cmpgt_epi32_mask(_mm512_load_si512(batch[0]), _mm512_set1_epi32(-16777217)) &
+                                _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(16777217), _mm512_load_si512(batch[N - 1]));
+        Pass16 p;
+        pass16<true>(&batch[0][0], L, st, tab, p);
+        const __mmask16 stop = static_cast<__mmask16>(valid & (p.stop | ~taken));
+        hand_out(&batch[0][0], L, st, p, stop, taken, out);
+        const __mmask16 go = static_cast<__mmask16>(valid & ~stop);
+        next += L;
+        if (go == 0) return;
+        for (int q = 0; q < N; ++q) _mm512_storeu_si512(wz[q] + t, _mm512_maskz_compress_epi32(go, _mm512_load_si512(batch[q])));
+        _mm512_storeu_si512(wj1 + t, _mm512_maskz_compress_epi32(go, p.c1));
+        _mm512_storeu_si512(wj2 + t, _mm512_maskz_compress_epi32(go, p.c2));
+        _mm512_storeu_si512(ws + t, _mm512_maskz_compress_epi32(go, p.sn));
+        _mm512_storeu_si512(wid + t, _mm512_maskz_compress_epi32(go, st.id));
+        _mm512_storeu_ps(wone + t, _mm512_maskz_compress_ps(go, st.one));
+        _mm512_storeu_ps(wrej + t, _mm512_maskz_compress_ps(go, st.rrej));
+        const __mmask8 g0 = static_cast<__mmask8>(go), g1 = static_cast<__mmask8>(go >> 8);
+        _mm512_storeu_pd(wss + t, _mm512_maskz_compress_pd(g0, p.sq0));
+        _mm512_storeu_pd(wss + t + __builtin_popcount(g0), _mm512_maskz_compress_pd(g1, p.sq1));
+        t += __builtin_popcount(go);
+    };
+
+    // The lanes of the samples past their first pass.
+    alignas(64) std::int32_t z[N][L];
+    for (int q = 0; q < N; ++q) _mm512_store_si512(z[q], zero_i);
+    Lanes16 st{zero_i, _mm512_set1_epi32(N), zero_i, zero_i, zero_i, _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_ps(),
+               _mm512_setzero_ps()};
+    __mmask16 live = 0;
+    for (;;) {
+        // Samples enough waiting for the free lanes and the next step.
+        while (t - h < 2 * L && next < count) first_pass();
+        const __mmask16 free = static_cast<__mmask16>(~live);
+        const int want = __builtin_popcount(free), k = std::min(want, t - h);
+        if (k > 0) {
+            __mmask16 take = free;
+            for (int d = want - k; d > 0; --d) take = static_cast<__mmask16>(take & ~(1u << (31 - __builtin_clz(take))));
+            #pragma GCC unroll 25
+            for (int q = 0; q < N; ++q)
+                _mm512_store_si512(z[q], _mm512_mask_expand_epi32(_mm512_load_si512(z[q]), take, _mm512_loadu_si512(wz[q] + h)));
+            st.j1 = _mm512_mask_expand_epi32(st.j1, take, _mm512_loadu_si512(wj1 + h));
+            st.j2 = _mm512_mask_expand_epi32(st.j2, take, _mm512_loadu_si512(wj2 + h));
+            st.s = _mm512_mask_expand_epi32(st.s, take, _mm512_loadu_si512(ws + h));
+            st.id = _mm512_mask_expand_epi32(st.id, take, _mm512_loadu_si512(wid + h));
+            st.one = _mm512_mask_expand_ps(st.one, take, _mm512_loadu_ps(wone + h));
+            st.rrej = _mm512_mask_expand_ps(st.rrej, take, _mm512_loadu_ps(wrej + h));
+            const __mmask8 t0 = static_cast<__mmask8>(take), t1 = static_cast<__mmask8>(take >> 8);
+            st.ss0 = _mm512_mask_expand_pd(st.ss0, t0, _mm512_loadu_pd(wss + h));
+            st.ss1 = _mm512_mask_expand_pd(st.ss1, t1, _mm512_loadu_pd(wss + h + __builtin_popcount(t0)));
+            st.nit = _mm512_mask_mov_epi32(st.nit, take, _mm512_set1_epi32(1));
+            live = static_cast<__mmask16>(live | take);
+            h += k;
+        }
+        if (live == 0) break;
+        Pass16 p;
+        pass16<false>(&z[0][0], L, st, tab, p);
+        const __mmask16 stop = static_cast<__mmask16>(live & p.stop), go = static_cast<__mmask16>(live & ~p.stop);
+        st.j1 = _mm512_mask_mov_epi32(st.j1, go, p.c1);
+        st.j2 = _mm512_mask_mov_epi32(st.j2, go, p.c2);
+        st.s = _mm512_mask_mov_epi32(st.s, go, p.sn);
+        st.ss0 = _mm512_mask_mov_pd(st.ss0, static_cast<__mmask8>(go), p.sq0);
+        st.ss1 = _mm512_mask_mov_pd(st.ss1, static_cast<__mmask8>(go >> 8), p.sq1);
+        if (stop == 0) continue;
+        hand_out(&z[0][0], L, st, p, stop, static_cast<__mmask16>(0xFFFF), out);
+        // Stopped lanes keep a harmless range until they take a sample.
+        st.j1 = _mm512_mask_mov_epi32(st.j1, stop, zero_i);
+        st.j2 = _mm512_mask_mov_epi32(st.j2, stop, _mm512_set1_epi32(N));
+        live = go;
+    }
+}
+
 #pragma GCC diagnostic pop
 
 bool have_avx512() { return lane_width() == LaneWidth::avx512; }
@@ -1118,6 +1443,65 @@ void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& ou
         return;
     }
     for (int l = 0; l < kPixelLanes; ++l) one_lane(lanes, n, rkluge, l, out);
+}
+
+namespace {
+
+// Samples held in columns: place q of sample k at z[q * stride + k].
+struct Columns {
+    const std::int32_t* z;
+    std::size_t stride;
+    int count;
+};
+void copy_columns(void* ctx, int first, std::int32_t* rows, std::size_t rowstride) {
+    const Columns& c = *static_cast<const Columns*>(ctx);
+    const int m = std::min(2 * kPixelLanes, c.count - first);
+    for (int q = 0; q < kLanePlaces; ++q)
+        std::memcpy(rows + static_cast<std::size_t>(q) * rowstride, c.z + static_cast<std::size_t>(q) * c.stride + static_cast<std::size_t>(first),
+                    sizeof(std::int32_t) * static_cast<std::size_t>(m));
+}
+
+}  // namespace
+
+void mmm_sorted_stream25(int count, SortedSamples25 fill, void* ctx, std::span<MmmOne> out) {
+    if (count <= 0) return;
+    detail::need("mmm_sorted_stream25", count, out.size());
+    constexpr int N = kLanePlaces, G = 2 * kPixelLanes;
+    if (have_avx512()) {
+        stream25_avx512(count, fill, ctx, out.data());
+        return;
+    }
+    // Blocks of eight lanes; lanes past the last sample repeat it.
+    alignas(64) std::int32_t rows[N][G];
+    PixelLanes lanes;
+    MmmLanes est;
+    for (int first = 0; first < count; first += G) {
+        fill(ctx, first, &rows[0][0], G);
+        for (int b = first; b < std::min(count, first + G); b += kPixelLanes) {
+            const int m = std::min(kPixelLanes, count - b);
+            for (int q = 0; q < N; ++q) {
+                const std::int32_t* const r = &rows[q][b - first];
+                if (m == kPixelLanes) {
+                    std::memcpy(lanes.v[q], r, sizeof lanes.v[q]);
+                } else {
+                    for (int l = 0; l < kPixelLanes; ++l) lanes.v[q][l] = r[std::min(l, m - 1)];
+                }
+            }
+            mmm_sorted_lanes(lanes, N, 1.0f, est);
+            for (int l = 0; l < m; ++l) {
+                const std::size_t u = static_cast<std::size_t>(l);
+                out[static_cast<std::size_t>(b + l)] = MmmOne{est.taken[u], est.nz3[u], est.niter[u], est.mean[u], est.median[u], est.mode[u],
+                                                              est.sigma[u], est.skew[u], est.reject[u], est.onemean[u]};
+            }
+        }
+    }
+}
+
+void mmm_sorted_columns25(const std::int32_t* z, std::size_t stride, int count, std::span<MmmOne> out) {
+    if (count <= 0) return;
+    if (stride < static_cast<std::size_t>(count)) index_fault("mmm_sorted_columns25 stride", count, static_cast<long>(stride));
+    Columns c{z, stride, count};
+    mmm_sorted_stream25(count, copy_columns, &c, out);
 }
 
 }  // namespace xov

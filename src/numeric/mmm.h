@@ -115,6 +115,29 @@ void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& ou
 // sixteen lanes where the machine has them.
 void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob);
 
+// The results of mmm_sorted_whole on one sample; taken is false (and the
+// results unset) for a sample that it refuses.
+struct MmmOne {
+    bool taken = false;
+    int nz3 = 0, niter = 0;
+    float mean = 0, median = 0, mode = 0, sigma = 0, skew = 0, reject = 0, onemean = 0;
+};
+
+// mmm_sorted_whole at the usual scale (1) of count samples of 25 whole
+// numbers, each sorted ascending, held in columns: place q of sample k is
+// z[q * stride + k] (stride >= count).  out[k] receives sample k's results,
+// bit for bit those of mmm_sorted_whole.  With sixteen lanes every step of
+// the passes works on sixteen samples that still need one: a lane whose
+// sample has stopped takes the next sample waiting.
+void mmm_sorted_columns25(const std::int32_t* z, std::size_t stride, int count, std::span<MmmOne> out);
+// The same for count samples that fill hands over sixteen at a time, in
+// order: fill(ctx, first, rows, rowstride) writes samples first ..
+// first + 15 (those below count; the places of the others are read but
+// not used), each sorted ascending, place q of sample first + l at
+// rows[q * rowstride + l].
+using SortedSamples25 = void (*)(void* ctx, int first, std::int32_t* rows, std::size_t rowstride);
+void mmm_sorted_stream25(int count, SortedSamples25 fill, void* ctx, std::span<MmmOne> out);
+
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;
 

@@ -111,6 +111,9 @@ void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner, std:
 // first eight into a and the others into b, and sorted as sort_pixel_lanes
 // sorts them (25 places).
 void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner, std::size_t stride);
+// The same sixteen patches sorted, place q of patch l written to
+// rows[q * rowstride + l] (rowstride >= 16).
+void load_sort_patch_columns(std::int32_t* rows, std::size_t rowstride, const std::int32_t* const* corner, std::size_t stride);
 // Heapsort of the integers ra(1..n), moving the integers rb alongside.
 void nsort2(int n, std::span<int> ra, std::span<int> rb);
 // The merging's heap sort of integers carrying integers: nsort2 itself.

@@ -324,23 +324,47 @@ __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLan
 
 namespace {
 
-// load_sort_patches on machines with AVX-512: each place of the sixteen
-// patches gathered straight into its row of sixteen lanes.
+// The compiler's own AVX-512 intrinsics start some results from an
+// undefined vector, which it then reports as used uninitialized; those
+// reports are turned off for the routine below.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// load_sort_patches on machines with AVX-512: row y of the sixteen patches
+// read as eight words from each corner row (patches l and l + 8 side by
+// side in one vector), the two 8 x 8 blocks transposed at once as
+// load_patch_lanes transposes one, so that place 5y + x holds column x of
+// every patch (lane l patch l); then the rows sorted by the network.  Row
+// loads and shuffles cost far less than a gather of each place.
+__attribute__((target("avx512f"))) inline void gather_sort_rows(Lane16* row, const std::int32_t* const* corner, std::size_t stride) {
+    const __m512i qlo = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), qhi = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    for (int y = 0; y < 5; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * stride;
+        __m512i a[kPixelLanes];
+        for (int l = 0; l < kPixelLanes; ++l)
+            a[l] = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner[l] + at))),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner[l + kPixelLanes] + at)), 1);
+        const __m512i t0 = _mm512_unpacklo_epi32(a[0], a[1]), t1 = _mm512_unpackhi_epi32(a[0], a[1]);
+        const __m512i t2 = _mm512_unpacklo_epi32(a[2], a[3]), t3 = _mm512_unpackhi_epi32(a[2], a[3]);
+        const __m512i t4 = _mm512_unpacklo_epi32(a[4], a[5]), t5 = _mm512_unpackhi_epi32(a[4], a[5]);
+        const __m512i t6 = _mm512_unpacklo_epi32(a[6], a[7]), t7 = _mm512_unpackhi_epi32(a[6], a[7]);
+        const __m512i u0 = _mm512_unpacklo_epi64(t0, t2), u1 = _mm512_unpackhi_epi64(t0, t2);
+        const __m512i u2 = _mm512_unpacklo_epi64(t1, t3), u3 = _mm512_unpackhi_epi64(t1, t3);
+        const __m512i u4 = _mm512_unpacklo_epi64(t4, t6), u5 = _mm512_unpackhi_epi64(t4, t6);
+        const __m512i u6 = _mm512_unpacklo_epi64(t5, t7), u7 = _mm512_unpackhi_epi64(t5, t7);
+        const __m512i b[5] = {_mm512_permutex2var_epi64(u0, qlo, u4), _mm512_permutex2var_epi64(u1, qlo, u5),
+                              _mm512_permutex2var_epi64(u2, qlo, u6), _mm512_permutex2var_epi64(u3, qlo, u7),
+                              _mm512_permutex2var_epi64(u0, qhi, u4)};
+        std::memcpy(&row[5 * y], b, sizeof b);
+    }
+    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+}
+#pragma GCC diagnostic pop
+
 __attribute__((target("avx512f"))) void gather_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* corner,
                                                              std::size_t stride) {
-    const std::int32_t* base = corner[0];
-    for (int l = 1; l < 2 * kPixelLanes; ++l) base = std::min(base, corner[l]);
-    alignas(64) std::int32_t off[2 * kPixelLanes];
-    for (int l = 0; l < 2 * kPixelLanes; ++l) off[l] = static_cast<std::int32_t>(corner[l] - base);
-    const __m512i at = _mm512_load_si512(off);
     Lane16 row[kPatchPlaces];
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) {
-            const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_add_epi32(at, _mm512_set1_epi32(x)),
-                                                          base + static_cast<std::size_t>(y) * stride, 4);
-            std::memcpy(&row[5 * y + x], &v, sizeof v);
-        }
-    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    gather_sort_rows(row, corner, stride);
     for (int q = 0; q < kPatchPlaces; ++q) {
         std::memcpy(a.v[q], &row[q], sizeof a.v[q]);
         std::memcpy(b.v[q], reinterpret_cast<const std::int32_t*>(&row[q]) + kPixelLanes, sizeof b.v[q]);
@@ -373,6 +397,27 @@ void load_sort_patches(PixelLanes& a, PixelLanes& b, const std::int32_t* const* 
     load_patch_lanes(b, corner + kPixelLanes, stride);
     sort_pixel_lanes(a, kPatchPlaces);
     sort_pixel_lanes(b, kPatchPlaces);
+}
+
+__attribute__((target("avx512f"))) static void gather_sort_columns(std::int32_t* rows, std::size_t rowstride, const std::int32_t* const* corner,
+                                                             std::size_t stride) {
+    Lane16 row[kPatchPlaces];
+    gather_sort_rows(row, corner, stride);
+    for (int q = 0; q < kPatchPlaces; ++q) std::memcpy(rows + static_cast<std::size_t>(q) * rowstride, &row[q], sizeof row[q]);
+}
+
+void load_sort_patch_columns(std::int32_t* rows, std::size_t rowstride, const std::int32_t* const* corner, std::size_t stride) {
+    if (lane_width() == LaneWidth::avx512) {
+        gather_sort_columns(rows, rowstride, corner, stride);
+        return;
+    }
+    PixelLanes a, b;
+    load_sort_patches(a, b, corner, stride);
+    for (int q = 0; q < kPatchPlaces; ++q) {
+        std::int32_t* const r = rows + static_cast<std::size_t>(q) * rowstride;
+        std::memcpy(r, a.v[q], sizeof a.v[q]);
+        std::memcpy(r + kPixelLanes, b.v[q], sizeof b.v[q]);
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) void load_patch_lanes(PixelLanes& lanes, const std::int32_t* const* corner,

@@ -240,71 +240,71 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     return flat ? one : mode;
 }
 
-// Pixels without data sort first: a lane of sorted patches whose smallest
-// value holds none is marked, and its places are set to 0 so that the estimator
-// works on plain numbers there; such a patch goes the plain way
-// (patch_mode), which leaves those pixels out.
-void mark_blank_lanes(PixelLanes& lanes, bool* blank) {
-    for (int l = 0; l < kPixelLanes; ++l) {
-        blank[l] = nodata_value(lanes.v[0][l]);
-        if (blank[l])
-            for (int q = 0; q < 25; ++q) lanes.v[q][l] = 0;
+// The patches of one row for the estimator: their first columns, the
+// picture's rows from j - 2 on, and which patches go the plain way.
+struct RowPatches {
+    const SearchPicture* s;
+    const std::vector<int>* cols;
+    const std::int32_t* top;
+    std::vector<unsigned char>* plain;
+};
+
+// Patches first .. first + 15 of the row sorted into the estimator's table;
+// lanes beyond the last patch repeat it.  A patch with a pixel without data
+// (those sort first) or one that cannot be loaded goes the plain way
+// (patch_mode), which leaves those pixels out; its places are set to 0, so
+// that the estimator works on plain numbers there.
+void sort_row_patches(void* ctx, int first, std::int32_t* rows, std::size_t rowstride) {
+    constexpr std::size_t kGroup = 2 * kPixelLanes, kPlaces = 25;
+    const RowPatches& r = *static_cast<const RowPatches*>(ctx);
+    const std::vector<int>& cols = *r.cols;
+    const std::size_t b = static_cast<std::size_t>(first), m = std::min(kGroup, cols.size() - b);
+    const std::size_t nu = static_cast<std::size_t>(r.s->nu);
+    std::array<const std::int32_t*, kGroup> corner{};
+    int last = 0;
+    for (std::size_t l = 0; l < kGroup; ++l) {
+        const int c = cols[b + std::min(l, m - 1)];
+        corner[l] = r.top + (c - 1);
+        last = std::max(last, c);
+    }
+    // Eight words may be read from each patch row: past the picture's last
+    // column they run into the next row, which lies inside.
+    const bool inside = static_cast<std::size_t>(r.top - r.s->v.data()) + 4 * nu + static_cast<std::size_t>(last - 1) + 8 <= r.s->v.size();
+    if (inside) load_sort_patch_columns(rows, rowstride, corner.data(), nu);
+    for (std::size_t l = 0; l < m; ++l) {
+        if (inside && !nodata_value(rows[l])) continue;
+        (*r.plain)[b + l] = 1;
+        for (std::size_t q = 0; q < kPlaces; ++q) rows[q * rowstride + l] = 0;
     }
 }
 
 // The levels of the 5 x 5 patches of rows j - 2 .. j + 2 whose first
-// columns are cols, as patch_mode gives them.  Patches are sorted side by
-// side as whole numbers, eight or sixteen at a time, and the estimator runs
-// on the sorted samples together, in whole numbers; a patch of values too
-// large for that, or with a blank pixel, goes the plain way.
+// columns are cols, as patch_mode gives them.  Patches are sorted sixteen at
+// a time as whole numbers, and the estimator runs on the row's sorted
+// samples together, in whole numbers; a patch of values too large for that,
+// or with a pixel without data, goes the plain way.
 void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
     level.resize(n);
     flat.resize(n);
-    // Sixteen patches (two blocks of eight) go to the sort and the
-    // estimator together; a last group of eight or fewer goes as one block.
-    constexpr std::size_t kGroup = 2 * kPixelLanes;
-    std::array<PixelLanes, 2> lanes;
-    std::array<MmmLanes, 2> est;
-    const std::size_t nu = static_cast<std::size_t>(s.nu);
-    const std::int32_t* const top = s.v.data() + static_cast<std::size_t>(j - 3) * nu;
-    for (std::size_t b = 0; b < n; b += kGroup) {
-        const std::size_t m = std::min(kGroup, n - b);
-        std::array<const std::int32_t*, kGroup> corner{};
-        int last = 0;
-        for (std::size_t l = 0; l < kGroup; ++l) {
-            // A lane beyond the last patch repeats it.
-            const int c = cols[b + std::min(l, m - 1)];
-            corner[l] = top + (c - 1);
-            last = std::max(last, c);
+    if (n == 0) return;
+    thread_local std::vector<unsigned char> plain;
+    thread_local std::vector<MmmOne> est;
+    plain.assign(n, 0);
+    if (est.size() < n) est.resize(n);
+    RowPatches rp{&s, &cols, s.v.data() + static_cast<std::size_t>(j - 3) * static_cast<std::size_t>(s.nu), &plain};
+    mmm_sorted_stream25(static_cast<int>(n), sort_row_patches, &rp, est);
+    for (std::size_t k = 0; k < n; ++k) {
+        bool f = false;
+        const MmmOne& e = est[k];
+        if (plain[k] == 0 && e.taken) {
+            f = e.skew > kFlatSkew;
+            level[k] = f ? e.onemean : e.mode;
+        } else {
+            level[k] = patch_mode(s, cols[k], j, f);
         }
-        // Eight words may be read from each patch row: past the picture's
-        // last column they run into the next row, which lies inside.
-        const bool inside = 4 * nu + static_cast<std::size_t>(last - 1) + 8 + static_cast<std::size_t>(j - 3) * nu <= s.v.size();
-        std::array<bool, kGroup> blank{};
-        if (inside && m > kPixelLanes) {
-            load_sort_patches(lanes[0], lanes[1], corner.data(), nu);
-            mark_blank_lanes(lanes[0], &blank[0]);
-            mark_blank_lanes(lanes[1], &blank[kPixelLanes]);
-            mmm_sorted_lanes(lanes[0], lanes[1], 25, 1.0f, est[0], est[1]);
-        } else if (inside) {
-            load_patch_lanes(lanes[0], corner.data(), nu);
-            sort_pixel_lanes(lanes[0], 25);
-            mark_blank_lanes(lanes[0], &blank[0]);
-            mmm_sorted_lanes(lanes[0], 25, 1.0f, est[0]);
-        }
-        for (std::size_t k = 0; k < m; ++k) {
-            const std::size_t u = b + k, q = k / kPixelLanes, l = k % kPixelLanes;
-            bool f = false;
-            if (inside && !blank[k] && est[q].taken[l]) {
-                f = est[q].skew[l] > kFlatSkew;
-                level[u] = f ? est[q].onemean[l] : est[q].mode[l];
-            } else {
-                level[u] = patch_mode(s, cols[u], j, f);
-            }
-            flat[u] = f ? 1 : 0;
-        }
+        flat[k] = f ? 1 : 0;
     }
 }
 

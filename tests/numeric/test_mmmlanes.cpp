@@ -215,6 +215,169 @@ TEST(MmmLanes, TheCrowdedFramesPatchesGiveMmmsResultsAtEveryWidth) {
     check_blocks(crowd_patches(), 25, 1.0f);
 }
 
+// One sample's stream results against mmm on the reals of the sample, as
+// expect_lane judges a lane.
+void expect_one(const MmmOne& got, const std::vector<std::int32_t>& sample, const std::string& what) {
+    MmmLanes lane;
+    lane.taken[0] = got.taken;
+    lane.nz3[0] = got.nz3;
+    lane.niter[0] = got.niter;
+    lane.mean[0] = got.mean;
+    lane.median[0] = got.median;
+    lane.mode[0] = got.mode;
+    lane.sigma[0] = got.sigma;
+    lane.skew[0] = got.skew;
+    lane.reject[0] = got.reject;
+    lane.onemean[0] = got.onemean;
+    expect_lane(lane, 0, sample, 1.0f, what);
+}
+
+// The samples, each sorted, as the columns of a table stride wide.
+std::vector<std::int32_t> columns_of(const std::vector<std::vector<std::int32_t>>& samples, std::size_t stride) {
+    std::vector<std::int32_t> z(25 * stride, -777);
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        std::vector<std::int32_t> v = samples[k];
+        std::sort(v.begin(), v.end());
+        for (std::size_t q = 0; q < 25; ++q) z[q * stride + k] = v[q];
+    }
+    return z;
+}
+
+// Every sample of the stream at every lane width, taken from columns.
+void check_stream(const std::vector<std::vector<std::int32_t>>& samples, const std::string& what) {
+    const std::size_t stride = samples.size() + 3;
+    const std::vector<std::int32_t> z = columns_of(samples, stride);
+    for (const LaneWidth w : widths()) {
+        set_lane_width(w);
+        std::vector<MmmOne> out(samples.size());
+        mmm_sorted_columns25(z.data(), stride, static_cast<int>(samples.size()), out);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const std::string which = what + " " + name_of(w) + " sample " + std::to_string(k) + " of " + std::to_string(samples.size());
+            std::vector<std::int32_t> data = samples[k];
+            data.erase(std::remove(data.begin(), data.end(), kBlankPixel), data.end());
+            // A sample with blank pixels is refused by the lanes (its caller
+            // goes the plain way), or taken without them.
+            if (data.size() == samples[k].size() || out[k].taken) {
+                expect_one(out[k], data, which);
+            } else {
+                EXPECT_NE(w, LaneWidth::plain) << which;
+            }
+        }
+    }
+    set_lane_width(LaneWidth::avx512);
+}
+
+// A stream of samples whose passes end at every count from 1 to 11, in an
+// order that keeps lanes stopping and taking new samples at every step:
+// long runs of many-pass samples, long runs of one-pass ones, and mixes.
+TEST(MmmStream, SamplesOfMixedPassCountsGiveMmmsResultsAtEveryWidth) {
+    std::mt19937 rng(131);
+    const std::vector<std::vector<std::int32_t>> by_passes = samples_by_passes(rng);
+    std::vector<std::vector<std::int32_t>> many, few;
+    for (const auto& v : by_passes) (plain_mmm(v, 1.0f).niter >= 5 ? many : few).push_back(v);
+    ASSERT_GE(many.size(), 40u);
+    std::vector<std::vector<std::int32_t>> stream;
+    for (int round = 0; round < 3; ++round) {
+        stream.insert(stream.end(), many.begin(), many.end());
+        stream.insert(stream.end(), few.begin(), few.end());
+        std::vector<std::vector<std::int32_t>> mixed = by_passes;
+        std::shuffle(mixed.begin(), mixed.end(), rng);
+        stream.insert(stream.end(), mixed.begin(), mixed.end());
+    }
+    // Every pass count is in the stream, the stop after eleven included.
+    std::array<int, 12> seen{};
+    for (const auto& v : stream) ++seen[static_cast<std::size_t>(plain_mmm(v, 1.0f).niter)];
+    for (int k = 1; k <= 11; ++k) EXPECT_GT(seen[static_cast<std::size_t>(k)], 0) << k << " passes";
+    check_stream(stream, "mixed passes");
+}
+
+// Samples of every kind in streams of every length up to three groups of
+// sixteen and beyond, so that the last samples of a stream are few, many,
+// or fill the lanes exactly.
+TEST(MmmStream, StreamsOfEveryLengthGiveMmmsResultsAtEveryWidth) {
+    std::mt19937 rng(25);
+    std::vector<std::vector<std::int32_t>> pool;
+    for (int round = 0; round < 12; ++round)
+        for (int kind = 0; kind < 11; ++kind) pool.push_back(sample_of(kind, 25, rng));
+    std::shuffle(pool.begin(), pool.end(), rng);
+    for (const std::size_t n : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 49u, 132u}) {
+        const std::vector<std::vector<std::int32_t>> stream(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(n));
+        check_stream(stream, "length " + std::to_string(n));
+    }
+}
+
+// Samples whose mode falls beyond their values (a star filling a third of
+// the patch: they start again from the middle value), blank pixels (no
+// sample for the lanes: not taken), values at the exact bounds (taken) and
+// one beyond them (not taken), among plain skies, so that such samples
+// come and go in lanes that others refill.
+TEST(MmmStream, WildBlankAndBoundSamplesAmongSkies) {
+    std::mt19937 rng(7);
+    std::normal_distribution<double> sky(1000.0, 32.0);
+    auto sky_sample = [&] {
+        std::vector<std::int32_t> v;
+        for (int k = 0; k < 25; ++k) v.push_back(static_cast<std::int32_t>(sky(rng)));
+        return v;
+    };
+    std::vector<std::vector<std::int32_t>> stream;
+    int wild = 0;
+    for (int k = 0; k < 200; ++k) {
+        std::vector<std::int32_t> v = sky_sample();
+        switch (k % 9) {
+            case 1: {
+                const std::int32_t shift = static_cast<std::int32_t>(rng() % 3000) - 1500;
+                for (std::size_t q = 0; q < 25; ++q) v[q] = kStarPatch[q] + shift;
+                ++wild;
+                break;
+            }
+            case 3: v[rng() % 25] = kBlankPixel; break;
+            case 5: v[0] = (k % 2 == 0) ? 16777216 : -16777216; break;
+            case 7: v[3] = (k % 2 == 0) ? 16777217 : -16777217; break;
+            default: break;
+        }
+        stream.push_back(v);
+    }
+    EXPECT_GT(wild, 10);
+    check_stream(stream, "wild, blank and bounds");
+}
+
+// The stream handed over by a filler sixteen at a time, as the finder's
+// rows give it: each group is asked for once, in order, and a group's
+// places beyond the last sample hold stale values that must not count.
+TEST(MmmStream, FillerGroupsAskedInOrderAndStalePlacesUnused) {
+    std::mt19937 rng(3);
+    const std::vector<std::vector<std::int32_t>> samples = crowd_patches();
+    const std::size_t n = 16 * 5 + 9;
+    ASSERT_GE(samples.size(), n);
+    struct Ctx {
+        const std::vector<std::vector<std::int32_t>>* samples;
+        std::size_t n;
+        std::vector<int> asked;
+    } ctx{&samples, n, {}};
+    auto fill = [](void* c, int first, std::int32_t* rows, std::size_t rowstride) {
+        Ctx& x = *static_cast<Ctx*>(c);
+        x.asked.push_back(first);
+        for (std::size_t l = 0; l < 16; ++l) {
+            const std::size_t k = static_cast<std::size_t>(first) + l;
+            std::vector<std::int32_t> v(25, 50000000);  // stale: far beyond every sample
+            if (k < x.n) {
+                v = (*x.samples)[k];
+                std::sort(v.begin(), v.end());
+            }
+            for (std::size_t q = 0; q < 25; ++q) rows[q * rowstride + l] = v[q];
+        }
+    };
+    for (const LaneWidth w : widths()) {
+        set_lane_width(w);
+        ctx.asked.clear();
+        std::vector<MmmOne> out(n);
+        mmm_sorted_stream25(static_cast<int>(n), fill, &ctx, out);
+        EXPECT_EQ(ctx.asked, (std::vector<int>{0, 16, 32, 48, 64, 80})) << name_of(w);
+        for (std::size_t k = 0; k < n; ++k) expect_one(out[k], samples[k], "crowd " + name_of(w) + " sample " + std::to_string(k));
+    }
+    set_lane_width(LaneWidth::avx512);
+}
+
 // load_patch_lanes and load_sort_patches take each patch's pixels row by
 // row; sorted, each lane is its patch sorted.
 TEST(PatchLanes, LoadedAndSortedAsThePatchesPixels) {
@@ -251,6 +414,17 @@ TEST(PatchLanes, LoadedAndSortedAsThePatchesPixels) {
             const PixelLanes& got = l < kPixelLanes ? a : b;
             for (int q = 0; q < 25; ++q) EXPECT_EQ(got.v[q][l % kPixelLanes], want[static_cast<std::size_t>(q)]) << name_of(w) << " " << l;
         }
+        // Into the columns of a table: place q of patch l at q * 21 + l,
+        // the places between left as they were.
+        std::vector<std::int32_t> table(25 * 21, -5);
+        load_sort_patch_columns(table.data(), 21, corner.data(), nu);
+        for (std::size_t l = 0; l < corner.size(); ++l) {
+            std::vector<std::int32_t> want = patch(l);
+            std::sort(want.begin(), want.end());
+            for (std::size_t q = 0; q < 25; ++q) EXPECT_EQ(table[q * 21 + l], want[q]) << name_of(w) << " column " << l;
+        }
+        for (std::size_t q = 0; q < 25; ++q)
+            for (std::size_t l = corner.size(); l < 21; ++l) EXPECT_EQ(table[q * 21 + l], -5) << name_of(w);
     }
     set_lane_width(LaneWidth::avx512);
 }
