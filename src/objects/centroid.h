@@ -18,6 +18,38 @@ namespace xov {
 // of a pixel.
 void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 
+// The sub-point offsets of the pixels at offset d from a centre on one
+// axis (the pixel's position less the centre's): d, and the least and the
+// greatest of the five squared offsets as centroid_subpoints forms them.
+struct CentroidAxis {
+    float d = 0.0f, lo = 0.0f, hi = 0.0f;
+};
+inline CentroidAxis centroid_axis(float d) {
+    CentroidAxis a{d, 0.0f, 0.0f};
+    for (int p = -2; p <= 2; ++p) {
+        const float e = d + static_cast<float>(p) / 5.0f;
+        const float e2 = e * e;
+        a.lo = p == -2 || e2 < a.lo ? e2 : a.lo;
+        a.hi = p == -2 || e2 > a.hi ? e2 : a.hi;
+    }
+    return a;
+}
+
+// centroid_subpoints of the pixel whose axes are x and y.  A sum of two
+// rounded values rounds monotonically in each, so the test of a sub-point
+// holds at all 25 when it holds for the two greatest squared offsets, and
+// at none when it fails for the two least: such a pixel needs no count.
+inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, float r2, int& n, int& sp, int& sq) {
+    if (x.hi + y.hi <= r2) {
+        n = 25;
+        sp = sq = 0;
+    } else if (x.lo + y.lo > r2) {
+        n = sp = sq = 0;
+    } else {
+        centroid_subpoints(x.d, y.d, r2, n, sp, sq);
+    }
+}
+
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
 // of the last object measured (and skysig, when given, its noise).  robjt
