@@ -5,6 +5,7 @@
 // iterations shown) and "csli" (the flux-weighted centre of a slit).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -19,26 +20,25 @@ namespace xov {
 void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
 
 // The sub-point offsets of the pixels at offset d from a centre on one
-// axis (the pixel's position less the centre's): d, and the least and the
-// greatest of the five squared offsets as centroid_subpoints forms them.
+// axis (the pixel's position less the centre's): d, and bounds on the five
+// squared offsets as centroid_subpoints forms them.  The offsets grow with
+// the sub-point, so the greatest square is that of the first or the last,
+// and the least that of the first when the first is not negative, of the
+// last when the last is not positive, and 0 or more otherwise.
 struct CentroidAxis {
     float d = 0.0f, lo = 0.0f, hi = 0.0f;
 };
 inline CentroidAxis centroid_axis(float d) {
-    CentroidAxis a{d, 0.0f, 0.0f};
-    for (int p = -2; p <= 2; ++p) {
-        const float e = d + static_cast<float>(p) / 5.0f;
-        const float e2 = e * e;
-        a.lo = p == -2 || e2 < a.lo ? e2 : a.lo;
-        a.hi = p == -2 || e2 > a.hi ? e2 : a.hi;
-    }
-    return a;
+    const float e1 = d + static_cast<float>(-2) / 5.0f, e5 = d + static_cast<float>(2) / 5.0f;
+    const float s1 = e1 * e1, s5 = e5 * e5;
+    return {d, e1 >= 0.0f ? s1 : e5 <= 0.0f ? s5 : 0.0f, std::max(s1, s5)};
 }
 
 // centroid_subpoints of the pixel whose axes are x and y.  A sum of two
 // rounded values rounds monotonically in each, so the test of a sub-point
 // holds at all 25 when it holds for the two greatest squared offsets, and
-// at none when it fails for the two least: such a pixel needs no count.
+// at none when it fails for two values at or below the least: such a
+// pixel needs no count.
 inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, float r2, int& n, int& sp, int& sq) {
     if (x.hi + y.hi <= r2) {
         n = 25;

@@ -132,28 +132,13 @@ inline SubAxis sub_axis(float d) {
 }
 
 // Work tables of one object, kept for the next: the first aperture whose
-// square reaches each distance, and the sub-point offsets of the square's
-// columns.
+// square reaches each distance, the apertures passed at each squared
+// distance, and the sub-point offsets of the square's columns.
 struct HotScratch {
-    std::vector<int> first_k;
+    std::vector<int> first_k, first_out;
     std::vector<SubAxis> cols;
 };
 thread_local HotScratch hot_scratch;
-
-// The mean offset, in pixels, of n centroid sub-points whose offsets sum
-// to t fifths: t / (5 n), from a table for the sums a count can give.
-constexpr int kMaxFifths = 15;  // the greatest sum of 25 sub-points' offsets, in fifths
-const std::array<float, (2 * kMaxFifths + 1) * 26> kSubMean = [] {
-    std::array<float, (2 * kMaxFifths + 1) * 26> a{};
-    for (int t = -kMaxFifths; t <= kMaxFifths; ++t)
-        for (int n = 1; n <= 25; ++n)
-            a[static_cast<std::size_t>((t + kMaxFifths) * 26 + n)] = static_cast<float>(t) / (5.0f * static_cast<float>(n));
-    return a;
-}();
-inline float subpoint_mean(int t, int n) {
-    return t >= -kMaxFifths && t <= kMaxFifths && n >= 1 && n <= 25 ? kSubMean[static_cast<std::size_t>((t + kMaxFifths) * 26 + n)]
-                                                                     : static_cast<float>(t) / (5.0f * static_cast<float>(n));
-}
 
 // Per aperture: the accumulations of one object.
 struct ApTotals {
@@ -255,6 +240,19 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // spare for the rounding.
     const float hi_all = *std::max_element(hi.begin(), hi.begin() + nap);
     const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
+    // Where the outer limits grow with the apertures, the apertures whose
+    // outer limit lies at or within each whole squared distance: a pixel
+    // at a squared distance d2 lies beyond the first first_out[floor(d2)]
+    // of them, and the search for its first aperture starts there.
+    const bool growing = std::is_sorted(hi.begin(), hi.begin() + nap) && hi_all < 1.0e6f;
+    w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
+    for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
+        while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
+        w.first_out[t] = static_cast<int>(k);
+    }
+    // The picture's own columns and rows.
+    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
+    const int mh = mask.half();
     for (int m = cj - hmax; m <= cj + hmax; ++m) {
         const float dy = static_cast<float>(m) - realj;
         const float dy2 = dy * dy;
@@ -266,26 +264,31 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             l2 = std::min(l2, static_cast<int>(std::ceil(static_cast<double>(reali) + span)) + 1);
         }
         const SubAxis ey = sub_axis(dy);
+        const bool row_on = m >= 1 && m <= on_j;
+        const std::int32_t* pixels = row_on ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
+        const std::int32_t* mrow = mask.row(m - cj);
+        const int reach_m = std::abs(m - cj);
         for (int l = l1; l <= l2; ++l) {
             const SubAxis& ex = w.cols[static_cast<std::size_t>(l - ci + hmax)];
             const float dx = static_cast<float>(l) - reali;
             const float d2 = dx * dx + dy2;
-            const int reach = std::max(std::abs(l - ci), std::abs(m - cj));
+            const int reach = std::max(std::abs(l - ci), reach_m);
             // The first aperture whose square holds the pixel and whose
             // outer limit lies beyond it.
             int k = w.first_k[static_cast<std::size_t>(reach)];
+            if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
             while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
             if (k == nap) continue;
             // A blank pixel is no data: left out as a masked one.
-            const bool on = f.inside(l, m);
-            const bool blank = on && is_blank(f.at(l, m));
+            const bool on = row_on && l >= 1 && l <= on_i;
+            const std::int32_t raw = on ? pixels[l - 1] : 0;
+            const bool blank = on && is_blank(raw);
             if (blank && nblank != nullptr) ++*nblank;
-            const bool usable = mask.at(l - ci, m - cj) == 0 && on && !blank;
-            const float v = usable ? static_cast<float>(f.at(l, m)) : 0.0f;
+            const int dl = l - ci;
+            const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
+            const bool usable = !masked && on && !blank;
+            const float v = usable ? static_cast<float>(raw) : 0.0f;
             const float lv = usable ? lifted(v, sky) : 0.0f;
-            // An edge with no sub-point inside adds nothing (0 to every
-            // sum) unless the pixel's value is no number.
-            const bool none_adds_nothing = !usable || std::isfinite(lv);
             const float all_in = ex.hi + ey.hi, none_in = ex.lo + ey.lo;
             for (; k < nap; ++k) {
                 const std::size_t u = static_cast<std::size_t>(k);
@@ -306,7 +309,9 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
                     n = kSubGrid * kSubGrid;
                     fw = interp ? all_share : 1.0f;
                 } else if (none_in > r2[u]) {
-                    if (none_adds_nothing) continue;
+                    // No sub-point inside: 0 added to every sum, which
+                    // changes none, unless the pixel's value is no number.
+                    if (!usable || std::isfinite(lv)) continue;
                 } else if (interp) {
                     fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
                 } else {
@@ -388,8 +393,8 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
                 if (n == 0) continue;
                 const float wn = w * static_cast<float>(n) / 25.0f;
                 s += wn;
-                sx += wn * (static_cast<float>(l) + subpoint_mean(sp, n));
-                sy += wn * (static_cast<float>(m) + subpoint_mean(sq, n));
+                sx += wn * (static_cast<float>(l) + static_cast<float>(sp) / (5.0f * static_cast<float>(n)));
+                sy += wn * (static_cast<float>(m) + static_cast<float>(sq) / (5.0f * static_cast<float>(n)));
             }
         }
         const float px = x, py = y;
