@@ -422,22 +422,38 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int idm = trunc_int(cdiam) + 1;
     const float rr = static_cast<float>(idm * idm) / 4.0f;
     bool neighbour = false;
-    for (int dm = -idm; dm <= idm && !neighbour; ++dm)
-        for (int dl = -idm; dl <= idm; ++dl)
-            if (mask.at(dl, dm) == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
+    for (int dm = -idm; dm <= idm && !neighbour; ++dm) {
+        const std::int32_t* mrow = mask.row(dm);
+        if (mrow == nullptr) continue;
+        for (int dl = std::max(-idm, -mask.half()); dl <= std::min(idm, mask.half()); ++dl)
+            if (mrow[dl + mask.half()] == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
                 neighbour = true;
                 break;
             }
+    }
     // The window: off-picture and blank pixels hold the sky, with no
     // weight.
     const std::int32_t skyv = nint(sky);
     std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
-    const auto pixel = [&](int l, int m) { return f.inside(l, m) && !is_blank(f.at(l, m)) ? f.at(l, m) : skyv; };
-    if (!neighbour) {
-        for (int b = 1; b <= kCentroidWindow; ++b)
-            for (int a = 1; a <= kCentroidWindow; ++a)
-                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = pixel(ii + a - kMid, jj + b - kMid);
-    } else {
+    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
+    // The window's columns on the picture.
+    const int a1 = std::clamp(1 - ii + kMid, 1, kCentroidWindow + 1), a2 = std::clamp(on_i - ii + kMid, 0, kCentroidWindow);
+    for (int b = 1; b <= kCentroidWindow; ++b) {
+        std::int32_t* row = &win[static_cast<std::size_t>((b - 1) * kCentroidWindow)];
+        const int m = jj + b - kMid;
+        if (m < 1 || m > on_j || a1 > a2) {
+            std::fill(row, row + kCentroidWindow, skyv);
+            continue;
+        }
+        const std::int32_t* pixels = f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu);
+        for (int a = 1; a < a1; ++a) row[a - 1] = skyv;
+        for (int a = a1; a <= a2; ++a) {
+            const std::int32_t v = pixels[ii + a - kMid - 1];
+            row[a - 1] = is_blank(v) ? skyv : v;
+        }
+        for (int a = a2 + 1; a <= kCentroidWindow; ++a) row[a - 1] = skyv;
+    }
+    if (neighbour) {
         // The object's own profile, in rings of half a pixel from 1 pixel.
         const int naper = std::min(idm + 4, kMaxPhotApertures);
         std::array<int, kMaxPhotApertures> diam{};
@@ -446,19 +462,18 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         std::array<float, kMaxPhotApertures + 1> sp{};
         xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
         for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
+        // Neighbour pixels take the profile's value at their distance.
         for (int b = 1; b <= kCentroidWindow; ++b)
             for (int a = 1; a <= kCentroidWindow; ++a) {
                 const int dl = a - kMid, dm = b - kMid;
-                std::int32_t v = pixel(ii + dl, jj + dm);
-                if (mask.at(dl, dm) == 1) {
-                    const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
-                    const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
-                    if (n <= naper - 1) {
-                        const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
-                        v = nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
-                    }
+                if (mask.at(dl, dm) != 1) continue;
+                const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
+                const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
+                if (n <= naper - 1) {
+                    const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
+                    win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] =
+                        nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
                 }
-                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = v;
             }
     }
     float x = 0.0f, y = 0.0f;

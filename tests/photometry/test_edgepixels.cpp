@@ -187,4 +187,47 @@ TEST(EdgePixels, CentroidsEqualTheCountOfEveryEdgePixel) {
     EXPECT_GT(moved, 250);
 }
 
+// The centre of an object from its window equals that of the window read
+// pixel by pixel and counted point by point: objects on stars and between
+// them, near and on every edge of the picture, with blank pixels and with
+// neighbours masked inside the centroid circle (replaced from the profile).
+TEST(EdgePixels, CentresEqualTheWindowReadPixelByPixel) {
+    xovtest::SavedRecords saved;
+    xovarm.iprt = 0;
+    constexpr int kN = 90;
+    xovtest::Picture pict = starry_sky(kN);
+    const std::vector<FrameView> views = {{pict.frame(), kN, kN, kN, kN}, {pict.frame(), kN, kN, kN - 7, kN - 4}};
+    std::mt19937 gen(41);
+    std::uniform_int_distribution<int> anywhere(1, kN), offs(-4, 4);
+    std::vector<std::pair<int, int>> at = {{40, 41}, {43, 41}, {44, 53}, {1, 1}, {kN, kN}, {1, kN}, {kN, 1}, {5, 45}, {kN - 6, 30}, {30, kN - 3}};
+    for (int t = 0; t < 60; ++t) at.push_back({anywhere(gen), anywhere(gen)});
+    // On the stars' light, off their peaks.
+    for (int j = 1; j <= kN && at.size() < 200; ++j)
+        for (int i = 1 + j % 2; i <= kN; i += 2)
+            if (pict.at(i, j) > 3000 && !is_blank(pict.at(i, j))) at.push_back({i, j});
+    int neighbours = 0, moved = 0;
+    for (std::size_t v = 0; v < views.size(); ++v)
+        for (std::size_t c = 0; c < at.size(); ++c) {
+            const auto [ii, jj] = at[c];
+            NeighbourMask mask;
+            mask.reset(40);
+            if (c % 2 == 0) {
+                // A neighbour's disc near the centre.
+                const int ol = offs(gen), om = offs(gen);
+                for (int dm = -2; dm <= 2; ++dm) mask.add_run(ol + 2, ol + 5, om + dm);
+                ++neighbours;
+            }
+            const float cdiam = static_cast<float>(3 + c % 7);
+            const float sky = c % 3 == 0 ? 1000.0f : 1003.6f;
+            float ax = 0.0f, ay = 0.0f, bx = -1.0f, by = -1.0f;
+            photcen(ii, jj, ax, ay, sky, mask, cdiam, views[v], 0.005f, 15, 0);
+            xovtest::plain_photcen(ii, jj, bx, by, sky, mask, cdiam, views[v], 0.005f, 15, 0);
+            EXPECT_EQ(std::memcmp(&ax, &bx, sizeof ax), 0) << v << " " << ii << " " << jj << ": " << ax << " " << bx;
+            EXPECT_EQ(std::memcmp(&ay, &by, sizeof ay), 0) << v << " " << ii << " " << jj << ": " << ay << " " << by;
+            moved += ax != static_cast<float>(ii) || ay != static_cast<float>(jj) ? 1 : 0;
+        }
+    EXPECT_GT(neighbours, 150);
+    EXPECT_GT(moved, 40);  // centres that stood
+}
+
 }  // namespace

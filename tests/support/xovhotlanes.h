@@ -1,7 +1,8 @@
 // The growth-curve engine xovhot as it stood with every edge pixel's
-// sub-points counted in lanes, and the centroid pcentr1 with its sub-points
-// counted point by point: the references that the engines must equal, bit
-// for bit, on every picture, centre, mask and blank pixel.
+// sub-points counted in lanes, the centroid pcentr1 with its sub-points
+// counted point by point, and photcen reading its window pixel by pixel:
+// the references that the engines must equal, bit for bit, on every
+// picture, centre, mask and blank pixel.
 #pragma once
 
 #include <algorithm>
@@ -290,9 +291,67 @@ inline void plain_pcentr1(const std::array<std::int32_t, kCentroidWindow * kCent
     realj = y;
 }
 
+inline void plain_photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
+             float censtep, int itcen, int iw) {
+    const int idm = trunc_int(cdiam) + 1;
+    const float rr = static_cast<float>(idm * idm) / 4.0f;
+    bool neighbour = false;
+    for (int dm = -idm; dm <= idm && !neighbour; ++dm)
+        for (int dl = -idm; dl <= idm; ++dl)
+            if (mask.at(dl, dm) == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
+                neighbour = true;
+                break;
+            }
+    // The window: off-picture and blank pixels hold the sky, with no
+    // weight.
+    const std::int32_t skyv = nint(sky);
+    std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
+    const auto pixel = [&](int l, int m) { return f.inside(l, m) && !is_blank(f.at(l, m)) ? f.at(l, m) : skyv; };
+    if (!neighbour) {
+        for (int b = 1; b <= kCentroidWindow; ++b)
+            for (int a = 1; a <= kCentroidWindow; ++a)
+                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = pixel(ii + a - 11, jj + b - 11);
+    } else {
+        // The object's own profile, in rings of half a pixel from 1 pixel.
+        const int naper = std::min(idm + 4, kMaxPhotApertures);
+        std::array<int, kMaxPhotApertures> diam{};
+        for (int k = 0; k < naper; ++k) diam[static_cast<std::size_t>(k)] = k + 2;
+        std::array<float, kMaxPhotApertures> ri{}, pixn{};
+        std::array<float, kMaxPhotApertures + 1> sp{};
+        lanes_xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0, nullptr);
+        for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
+        for (int b = 1; b <= kCentroidWindow; ++b)
+            for (int a = 1; a <= kCentroidWindow; ++a) {
+                const int dl = a - 11, dm = b - 11;
+                std::int32_t v = pixel(ii + dl, jj + dm);
+                if (mask.at(dl, dm) == 1) {
+                    const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
+                    const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
+                    if (n <= naper - 1) {
+                        const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
+                        v = nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
+                    }
+                }
+                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = v;
+            }
+    }
+    float x = 0.0f, y = 0.0f;
+    int iconv = 0;
+    plain_pcentr1(win, cdiam, sky, itcen, censtep, x, y, iconv, iw);
+    reali = static_cast<float>(ii) + x - static_cast<float>(11);
+    realj = static_cast<float>(jj) + y - static_cast<float>(11);
+    const float di = std::fabs(reali - static_cast<float>(ii)), dj = std::fabs(realj - static_cast<float>(jj));
+    // A centre whose nearest pixel is off the picture is no centre either.
+    const bool on = reali >= 0.5f && realj >= 0.5f && reali < static_cast<float>(f.ni) + 0.5f && realj < static_cast<float>(f.nj) + 0.5f;
+    if (on && ((di <= 0.5f && dj <= 0.5f) || (iconv == 1 && di <= 1.5f && dj <= 1.5f))) return;
+    reali = static_cast<float>(ii);
+    realj = static_cast<float>(jj);
+}
+
 }  // namespace lanes
 
 using lanes::lanes_xovhot;
 using lanes::plain_pcentr1;
+using lanes::plain_photcen;
 
 }  // namespace xovtest
