@@ -359,7 +359,7 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     }
 }
 
-void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
+__attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
              float& reali, float& realj, int& iconv, int iw) {
     const float d = robj, r = d / 2.0f;
     const float lo = (r - kHalfDiagC) * (r - kHalfDiagC), hi = (r + kHalfDiagC) * (r + kHalfDiagC), r2 = r * r;
