@@ -108,14 +108,13 @@ const std::array<float, kSubGrid * kSubGrid + 1> kSubArea = [] {
 
 // The squared offsets of the sub-columns (or sub-rows) of the pixels at
 // offset d from the centre on one axis, the eighth lane padded with a
-// value no circle reaches, and the least and greatest of the seven.  The
-// sum of two rounded values rounds monotonically in each of them, so the
-// sub-point test ex2 + ey2 <= r2 holds at all 49 points when it holds for
-// the two greatest and at none when it fails for the two least: such an
-// edge pixel needs no count.
+// value no circle reaches, and the greatest of the seven.  The sum of two
+// rounded values rounds monotonically in each of them, so the sub-point
+// test ex2 + ey2 <= r2 holds at all 49 points when it holds for the two
+// greatest: such an edge pixel's shares need no sum.
 struct SubAxis {
     std::array<float, 8> e2;
-    float lo, hi;
+    float hi;
 };
 inline SubAxis sub_axis(float d) {
     const SubLanes e = d + kOffLanes;
@@ -123,11 +122,8 @@ inline SubAxis sub_axis(float d) {
     SubAxis a;
     const SubLanes padded = kPadLane != 0 ? SubLanes{} + std::numeric_limits<float>::max() : sq;
     std::memcpy(a.e2.data(), &padded, sizeof padded);
-    a.lo = a.hi = sq[0];
-    for (int p = 1; p < kSubGrid; ++p) {
-        a.lo = std::min(a.lo, sq[p]);
-        a.hi = std::max(a.hi, sq[p]);
-    }
+    a.hi = sq[0];
+    for (int p = 1; p < kSubGrid; ++p) a.hi = std::max(a.hi, sq[p]);
     return a;
 }
 
@@ -289,7 +285,9 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             const bool usable = !masked && on && !blank;
             const float v = usable ? static_cast<float>(raw) : 0.0f;
             const float lv = usable ? lifted(v, sky) : 0.0f;
-            const float all_in = ex.hi + ey.hi, none_in = ex.lo + ey.lo;
+            // An edge pixel whole inside an interpolated aperture takes
+            // all the shares, summed once.
+            const float all_in = ex.hi + ey.hi;
             for (; k < nap; ++k) {
                 const std::size_t u = static_cast<std::size_t>(k);
                 if (d2 <= lo[u]) {
@@ -305,17 +303,13 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
                 const bool interp = irarr[u] <= nr3;
                 int n = 0;
                 float fw = 0.0f;
-                if (all_in <= r2[u]) {
-                    n = kSubGrid * kSubGrid;
-                    fw = interp ? all_share : 1.0f;
-                } else if (none_in > r2[u]) {
-                    // No sub-point inside: 0 added to every sum, which
-                    // changes none, unless the pixel's value is no number.
-                    if (!usable || std::isfinite(lv)) continue;
-                } else if (interp) {
-                    fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
-                } else {
+                if (!interp) {
                     n = subpoint_count(ex.e2, ey.e2, r2[u]);
+                } else if (all_in <= r2[u]) {
+                    n = kSubGrid * kSubGrid;
+                    fw = all_share;
+                } else {
+                    fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
                 }
                 const float aw = kSubArea[static_cast<std::size_t>(n)];
                 if (!interp) fw = aw;
