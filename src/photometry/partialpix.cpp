@@ -127,9 +127,10 @@ inline SubAxis sub_axis(float d) {
     return a;
 }
 
-// Work tables of one object, kept for the next: the first aperture whose
-// square reaches each distance, the apertures passed at each squared
-// distance, and the sub-point offsets of the square's columns.
+// Work tables of one object, their buffers kept for the next so that no
+// object allocates: the first aperture whose square reaches each distance,
+// the apertures passed at each squared distance, and the sub-point offsets
+// of the square's columns.
 struct HotScratch {
     std::vector<int> first_k, first_out;
     std::vector<SubAxis> cols;
@@ -236,10 +237,11 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // spare for the rounding.
     const float hi_all = *std::max_element(hi.begin(), hi.begin() + nap);
     const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
-    // Where the outer limits grow with the apertures, the apertures whose
-    // outer limit lies at or within each whole squared distance: a pixel
-    // at a squared distance d2 lies beyond the first first_out[floor(d2)]
-    // of them, and the search for its first aperture starts there.
+    // Where the outer limits grow with the apertures, the number of
+    // apertures whose outer limit lies at or within each whole squared
+    // distance: a pixel at a squared distance d2 lies at or beyond the
+    // outer limits of the first first_out[floor(d2)] of them, and the
+    // search for its first aperture starts past those.
     const bool growing = std::is_sorted(hi.begin(), hi.begin() + nap) && hi_all < 1.0e6f;
     w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
     for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
