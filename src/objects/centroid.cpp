@@ -85,35 +85,10 @@ void estimate_line(int n, float x, float y) {
 
 }  // namespace
 
-// The sub-points row by row, the five of a row side by side in eight
-// lanes (three of them empty), without branches: a sub-point counts where
-// its squared offset, formed as the plain loop forms it (the squares of
-// dx + p/5 and dy + q/5, added), is within r2.
+// The sub-points of one pixel, its squared offsets formed as the plain
+// loop forms them (the squares of dx + p/5 and dy + q/5, added).
 __attribute__((target_clones("avx2", "default"))) void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq) {
-    using Real8 = float __attribute__((vector_size(32)));
-    using Int8 = std::int32_t __attribute__((vector_size(32)));
-    constexpr Real8 kFifths = {-2.0f / 5.0f, -1.0f / 5.0f, 0.0f / 5.0f, 1.0f / 5.0f, 2.0f / 5.0f, 0.0f, 0.0f, 0.0f};
-    constexpr Int8 kColumn = {-2, -1, 0, 1, 2, 0, 0, 0}, kUsed = {-1, -1, -1, -1, -1, 0, 0, 0};
-    const Real8 ex = dx + kFifths;
-    const Real8 ex2 = ex * ex;
-    Int8 count = {}, rows = {};
-#pragma GCC unroll 5
-    for (int q = -2; q <= 2; ++q) {
-        const float ey = dy + static_cast<float>(q) / 5.0f;
-        const Int8 in = ((ex2 + ey * ey) <= r2) & kUsed;
-        count -= in;
-        rows += in & q;
-    }
-    const Int8 offsets = count * kColumn;
-    int a = 0, b = 0, c = 0;
-    for (int l = 0; l < 5; ++l) {
-        a += count[l];
-        b += offsets[l];
-        c += rows[l];
-    }
-    n = a;
-    sp = b;
-    sq = c;
+    centroid_count(centroid_axis(dx), centroid_axis(dy), r2, n, sp, sq);
 }
 
 void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,

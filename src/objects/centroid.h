@@ -5,7 +5,10 @@
 // iterations shown) and "csli" (the flux-weighted centre of a slit).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "common/store.h"
@@ -17,6 +20,73 @@ namespace xov {
 // r2 of it: their count n and the sums sp, sq of their offsets in fifths
 // of a pixel.
 void centroid_subpoints(float dx, float dy, float r2, int& n, int& sp, int& sq);
+
+// The sub-point offsets of the pixels at offset d from a centre on one
+// axis (the pixel's position less the centre's): the five squared offsets
+// as centroid_subpoints forms them (squares of d + p/5, p = -2..2; three
+// lanes unused), and bounds on them.  The offsets grow with the
+// sub-point, so the greatest square is that of the first or the last, and
+// the least that of the first when the first is not negative, of the last
+// when the last is not positive, and 0 or more otherwise.
+struct CentroidAxis {
+    std::array<float, 8> e2{};
+    float lo = 0.0f, hi = 0.0f;
+};
+inline CentroidAxis centroid_axis(float d) {
+    CentroidAxis a;
+    std::array<float, 5> e{};
+    for (int p = -2; p <= 2; ++p) {
+        e[static_cast<std::size_t>(p + 2)] = d + static_cast<float>(p) / 5.0f;
+        a.e2[static_cast<std::size_t>(p + 2)] = e[static_cast<std::size_t>(p + 2)] * e[static_cast<std::size_t>(p + 2)];
+    }
+    a.hi = std::max(a.e2[0], a.e2[4]);
+    a.lo = e[0] >= 0.0f ? a.e2[0] : e[4] <= 0.0f ? a.e2[4] : 0.0f;
+    return a;
+}
+
+// The count of centroid_subpoints from the axes: the sub-points row by
+// row, the five of a row side by side in eight lanes (three of them
+// empty), without branches.
+inline void centroid_count(const CentroidAxis& x, const CentroidAxis& y, float r2, int& n, int& sp, int& sq) {
+    using Real8 = float __attribute__((vector_size(32)));
+    using Int8 = std::int32_t __attribute__((vector_size(32)));
+    constexpr Int8 kColumn = {-2, -1, 0, 1, 2, 0, 0, 0}, kUsed = {-1, -1, -1, -1, -1, 0, 0, 0};
+    Real8 ex2;
+    std::memcpy(&ex2, x.e2.data(), sizeof ex2);
+    Int8 count = {}, rows = {};
+#pragma GCC unroll 5
+    for (int q = -2; q <= 2; ++q) {
+        const Int8 in = ((ex2 + y.e2[static_cast<std::size_t>(q + 2)]) <= r2) & kUsed;
+        count -= in;
+        rows += in & q;
+    }
+    const Int8 offsets = count * kColumn;
+    int a = 0, b = 0, c = 0;
+    for (int l = 0; l < 5; ++l) {
+        a += count[l];
+        b += offsets[l];
+        c += rows[l];
+    }
+    n = a;
+    sp = b;
+    sq = c;
+}
+
+// centroid_subpoints of the pixel whose axes are x and y.  A sum of two
+// rounded values rounds monotonically in each, so the test of a sub-point
+// holds at all 25 when it holds for the two greatest squared offsets, and
+// at none when it fails for two values at or below the least: such a
+// pixel needs no count.
+inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, float r2, int& n, int& sp, int& sq) {
+    if (x.hi + y.hi <= r2) {
+        n = 25;
+        sp = sq = 0;
+    } else if (x.lo + y.lo > r2) {
+        n = sp = sq = 0;
+    } else {
+        centroid_count(x, y, r2, n, sp, sq);
+    }
+}
 
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag; sky receives the sky

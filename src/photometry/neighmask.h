@@ -22,6 +22,8 @@ public:
     int half() const { return half_; }
     bool holds(int dl, int dm) const { return dl >= -half_ && dl <= half_ && dm >= -half_ && dm <= half_; }
     std::int32_t at(int dl, int dm) const { return holds(dl, dm) ? v_[index(dl, dm)] : 0; }
+    // Row dm, offsets -half..half at [0, 2 half], or nullptr beyond the square.
+    const std::int32_t* row(int dm) const { return dm >= -half_ && dm <= half_ ? &v_[index(-half_, dm)] : nullptr; }
     void add(int dl, int dm, std::int32_t n = 1) {
         if (holds(dl, dm)) v_[index(dl, dm)] += n;
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/rounding.h"
@@ -61,24 +63,36 @@ std::array<float, 9> block(const FrameView& f, int l, int m, float sky) {
 // share table the sum of their shares.  A sub-row's points are tested side
 // by side, without branches; the shares are added in the plain order, row
 // by row and point by point, so that the sum rounds as it always has.
-using SubRow = std::array<float, 8>;
-using SubLanes = float __attribute__((vector_size(sizeof(SubRow))));
-using SubFlags = std::int32_t __attribute__((vector_size(sizeof(SubRow))));
-inline int subpoint_count(const SubLanes& ex2, const SubRow& ey2, float r2) {
+using SubLanes = float __attribute__((vector_size(8 * sizeof(float))));
+using SubFlags = std::int32_t __attribute__((vector_size(8 * sizeof(float))));
+using HalfLanes = float __attribute__((vector_size(4 * sizeof(float))));
+inline int subpoint_count(const std::array<float, 8>& ex2s, const std::array<float, 8>& ey2, float r2) {
+    SubLanes ex2;
+    std::memcpy(&ex2, ex2s.data(), sizeof ex2);
     SubFlags in = {};
+#pragma GCC unroll 7
     for (int q = 0; q < kSubGrid; ++q) in -= (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
     int n = 0;
     for (int p = 0; p < 8; ++p) n += in[p];
     return n;
 }
-inline float subpoint_share(const SubLanes& ex2, const SubRow& ey2, float r2, const std::array<float, 100>& share) {
+// The lanes of a sub-row whose points lie inside, as bits 0..7.
+inline unsigned inside_bits(const SubLanes& e2, float r2) {
+    const SubFlags in = e2 <= r2;
+    const HalfLanes lo = std::bit_cast<HalfLanes>(__builtin_shufflevector(in, in, 0, 1, 2, 3)),
+                    hi = std::bit_cast<HalfLanes>(__builtin_shufflevector(in, in, 4, 5, 6, 7));
+    return static_cast<unsigned>(_mm_movemask_ps(lo)) | static_cast<unsigned>(_mm_movemask_ps(hi)) << 4;
+}
+inline float subpoint_share(const std::array<float, 8>& ex2s, const std::array<float, 8>& ey2, float r2, const std::array<float, 100>& share, int& n) {
+    SubLanes ex2;
+    std::memcpy(&ex2, ex2s.data(), sizeof ex2);
     float fw = 0.0f;
+    n = 0;
     for (int q = 0; q < kSubGrid; ++q) {
-        const SubFlags in = (ex2 + ey2[static_cast<std::size_t>(q)]) <= r2;
         // The points inside, in order; those outside add nothing.
-        unsigned bits = 0;
-        for (int p = 0; p < kSubGrid; ++p) bits |= static_cast<unsigned>(in[p] & 1) << p;
-        for (; bits != 0; bits &= bits - 1) fw += share[static_cast<std::size_t>(q * 10 + std::countr_zero(bits))];
+        const unsigned in = inside_bits(ex2 + ey2[static_cast<std::size_t>(q)], r2);
+        n += std::popcount(in);
+        for (unsigned bits = in & 0x7fu; bits != 0; bits &= bits - 1) fw += share[static_cast<std::size_t>(q * 10 + std::countr_zero(bits))];
     }
     return fw;
 }
@@ -91,6 +105,37 @@ const std::array<float, kSubGrid * kSubGrid + 1> kSubArea = [] {
     for (int n = 0; n <= kSubGrid * kSubGrid; ++n) a[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(kSubGrid * kSubGrid);
     return a;
 }();
+
+// The squared offsets of the sub-columns (or sub-rows) of the pixels at
+// offset d from the centre on one axis, the eighth lane padded with a
+// value no circle reaches, and the greatest of the seven.  The sum of two
+// rounded values rounds monotonically in each of them, so the sub-point
+// test ex2 + ey2 <= r2 holds at all 49 points when it holds for the two
+// greatest: such an edge pixel's shares need no sum.
+struct SubAxis {
+    std::array<float, 8> e2;
+    float hi;
+};
+inline SubAxis sub_axis(float d) {
+    const SubLanes e = d + kOffLanes;
+    const SubLanes sq = e * e;
+    SubAxis a;
+    const SubLanes padded = kPadLane != 0 ? SubLanes{} + std::numeric_limits<float>::max() : sq;
+    std::memcpy(a.e2.data(), &padded, sizeof padded);
+    a.hi = sq[0];
+    for (int p = 1; p < kSubGrid; ++p) a.hi = std::max(a.hi, sq[p]);
+    return a;
+}
+
+// Work tables of one object, their buffers kept for the next so that no
+// object allocates: the first aperture whose square reaches each distance,
+// the apertures passed at each squared distance, and the sub-point offsets
+// of the square's columns.
+struct HotScratch {
+    std::vector<int> first_k, first_out;
+    std::vector<SubAxis> cols;
+};
+thread_local HotScratch hot_scratch;
 
 // Per aperture: the accumulations of one object.
 struct ApTotals {
@@ -164,67 +209,116 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // below gave shares of a sum near 0 or of mixed signs, and a bright
     // sky even shares (at -2000 a star 0.2 mag off).
     if (interpolate) divpix(kSubGrid, block(f, ci, cj, sky), share);
+    // The shares of all 49 sub-points summed in the plain order: the share
+    // of an edge pixel whole inside its circle.
+    float all_share = 0.0f;
+    for (int q = 0; q < kSubGrid; ++q)
+        for (int p = 0; p < kSubGrid; ++p) all_share += share[static_cast<std::size_t>(q * 10 + p)];
 
     // One pass over the largest square: a pixel whole in aperture k is
     // whole in every larger one, so its whole contribution is booked at
     // the first aperture that takes it whole and summed upwards; an edge
     // pixel is booked at each aperture whose edge it lies on.
     std::array<ApTotals, kMaxPhotApertures> whole{}, edge{};
-    const int hmax = half[static_cast<std::size_t>(nap - 1)];
-    // The squared offsets of an edge pixel's sub-columns (the eighth lane
-    // padded with a value no circle reaches) and sub-rows.
-    SubLanes ex2 = {};
-    SubRow ey2{};
+    const int hmax = std::max(half[static_cast<std::size_t>(nap - 1)], 0);
     // The first aperture whose square reaches each distance in pixels.
-    std::vector<int> first_k(static_cast<std::size_t>(hmax) + 1, nap);
+    HotScratch& w = hot_scratch;
+    w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
     for (int t = 0, k = 0; t <= hmax; ++t) {
         while (k < nap && half[static_cast<std::size_t>(k)] < t) ++k;
-        first_k[static_cast<std::size_t>(t)] = k;
+        w.first_k[static_cast<std::size_t>(t)] = k;
     }
+    // The sub-point offsets of the square's columns.
+    w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
+    for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+    // No pixel at or beyond the greatest outer limit is booked: a row
+    // whose own offset reaches it is passed over, and the others are
+    // scanned only where it can lie beyond the pixel, with a pixel to
+    // spare for the rounding.
+    const float hi_all = *std::max_element(hi.begin(), hi.begin() + nap);
+    const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
+    // Where the outer limits grow with the apertures, the number of
+    // apertures whose outer limit lies at or within each whole squared
+    // distance: a pixel at a squared distance d2 lies at or beyond the
+    // outer limits of the first first_out[floor(d2)] of them, and the
+    // search for its first aperture starts past those.
+    const bool growing = std::is_sorted(hi.begin(), hi.begin() + nap) && hi_all < 1.0e6f;
+    w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
+    for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
+        while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
+        w.first_out[t] = static_cast<int>(k);
+    }
+    // The picture's own columns and rows.
+    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
+    const int mh = mask.half();
     for (int m = cj - hmax; m <= cj + hmax; ++m) {
         const float dy = static_cast<float>(m) - realj;
-        for (int l = ci - hmax; l <= ci + hmax; ++l) {
+        const float dy2 = dy * dy;
+        if (dy2 >= hi_all) continue;
+        int l1 = ci - hmax, l2 = ci + hmax;
+        if (bounded) {
+            const double span = std::sqrt(static_cast<double>(hi_all) - static_cast<double>(dy2));
+            l1 = std::max(l1, static_cast<int>(std::floor(static_cast<double>(reali) - span)) - 1);
+            l2 = std::min(l2, static_cast<int>(std::ceil(static_cast<double>(reali) + span)) + 1);
+        }
+        const SubAxis ey = sub_axis(dy);
+        const bool row_on = m >= 1 && m <= on_j;
+        const std::int32_t* pixels = row_on ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
+        const std::int32_t* mrow = mask.row(m - cj);
+        const int reach_m = std::abs(m - cj);
+        for (int l = l1; l <= l2; ++l) {
+            const SubAxis& ex = w.cols[static_cast<std::size_t>(l - ci + hmax)];
             const float dx = static_cast<float>(l) - reali;
-            const float d2 = dx * dx + dy * dy;
-            const int reach = std::max(std::abs(l - ci), std::abs(m - cj));
+            const float d2 = dx * dx + dy2;
+            const int reach = std::max(std::abs(l - ci), reach_m);
             // The first aperture whose square holds the pixel and whose
             // outer limit lies beyond it.
-            int k = first_k[static_cast<std::size_t>(reach)];
+            int k = w.first_k[static_cast<std::size_t>(reach)];
+            if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
             while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
             if (k == nap) continue;
             // A blank pixel is no data: left out as a masked one.
-            const bool on = f.inside(l, m);
-            const bool blank = on && is_blank(f.at(l, m));
+            const bool on = row_on && l >= 1 && l <= on_i;
+            const std::int32_t raw = on ? pixels[l - 1] : 0;
+            const bool blank = on && is_blank(raw);
             if (blank && nblank != nullptr) ++*nblank;
-            const bool usable = mask.at(l - ci, m - cj) == 0 && on && !blank;
-            const float v = usable ? static_cast<float>(f.at(l, m)) : 0.0f;
-            bool subs = false;
+            const int dl = l - ci;
+            const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
+            const bool usable = !masked && on && !blank;
+            const float v = usable ? static_cast<float>(raw) : 0.0f;
+            const float lv = usable ? lifted(v, sky) : 0.0f;
+            // An edge pixel whole inside an interpolated aperture takes
+            // all the shares, summed once.
+            const float all_in = ex.hi + ey.hi;
             for (; k < nap; ++k) {
                 const std::size_t u = static_cast<std::size_t>(k);
                 if (d2 <= lo[u]) {
-                    ApTotals& w = whole[u];
+                    ApTotals& t = whole[u];
                     if (usable) {
-                        w.usable += 1.0;
-                        w.net += static_cast<double>(v - sky);
+                        t.usable += 1.0;
+                        t.net += static_cast<double>(v - sky);
                     } else {
-                        w.excluded += 1.0;
+                        t.excluded += 1.0;
                     }
                     break;
                 }
-                if (!subs) {
-                    const SubLanes ex = dx + kOffLanes, ey = dy + kOffLanes;
-                    const SubLanes far = SubLanes{} + std::numeric_limits<float>::max();
-                    ex2 = kPadLane != 0 ? far : ex * ex;
-                    const SubLanes eyy = ey * ey;
-                    std::memcpy(ey2.data(), &eyy, sizeof eyy);
-                    subs = true;
+                const bool interp = irarr[u] <= nr3;
+                int n = 0;
+                float fw = 0.0f;
+                if (!interp) {
+                    n = subpoint_count(ex.e2, ey.e2, r2[u]);
+                } else if (all_in <= r2[u]) {
+                    n = kSubGrid * kSubGrid;
+                    fw = all_share;
+                } else {
+                    fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
                 }
-                const float aw = kSubArea[static_cast<std::size_t>(subpoint_count(ex2, ey2, r2[u]))];
-                const float fw = irarr[u] <= nr3 ? subpoint_share(ex2, ey2, r2[u], share) : aw;
+                const float aw = kSubArea[static_cast<std::size_t>(n)];
+                if (!interp) fw = aw;
                 ApTotals& e = edge[u];
                 if (usable) {
                     e.usable += aw;
-                    e.net += static_cast<double>(lifted(v, sky) * fw - aw * kRatioSky);
+                    e.net += static_cast<double>(lv * fw - aw * kRatioSky);
                 } else {
                     e.excluded += aw;
                 }
@@ -261,7 +355,7 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     }
 }
 
-void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
+__attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
              float& reali, float& realj, int& iconv, int iw) {
     const float d = robj, r = d / 2.0f;
     const float lo = (r - kHalfDiagC) * (r - kHalfDiagC), hi = (r + kHalfDiagC) * (r + kHalfDiagC), r2 = r * r;
@@ -272,10 +366,16 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
         if (iw == 1) outln(" .... Estimate # " + fmt::I(count, 2) + "  : " + fmt::F(x, 10, 4) + fmt::F(y, 10, 4));
         const int ci = nint(x), cj = nint(y);
         float s = 0.0f, sx = 0.0f, sy = 0.0f;
-        for (int m = std::max(cj - h, 1); m <= std::min(cj + h, kCentroidWindow); ++m)
-            for (int l = std::max(ci - h, 1); l <= std::min(ci + h, kCentroidWindow); ++l) {
-                const float dx = static_cast<float>(l) - x, dy = static_cast<float>(m) - y;
-                const float d2 = dx * dx + dy * dy;
+        const int l1 = std::max(ci - h, 1), l2 = std::min(ci + h, kCentroidWindow);
+        std::array<CentroidAxis, kCentroidWindow> ax{};
+        for (int l = l1; l <= l2; ++l) ax[static_cast<std::size_t>(l - 1)] = centroid_axis(static_cast<float>(l) - x);
+        for (int m = std::max(cj - h, 1); m <= std::min(cj + h, kCentroidWindow); ++m) {
+            const float dy = static_cast<float>(m) - y;
+            const float dy2 = dy * dy;
+            const CentroidAxis ay = centroid_axis(dy);
+            for (int l = l1; l <= l2; ++l) {
+                const float dx = static_cast<float>(l) - x;
+                const float d2 = dx * dx + dy2;
                 if (d2 >= hi) continue;
                 const float w = static_cast<float>(win[static_cast<std::size_t>((m - 1) * kCentroidWindow + (l - 1))]) - sky;
                 if (d2 <= lo) {
@@ -285,13 +385,14 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
                     continue;
                 }
                 int n = 0, sp = 0, sq = 0;
-                centroid_subpoints(dx, dy, r2, n, sp, sq);
+                centroid_subpoints(ax[static_cast<std::size_t>(l - 1)], ay, r2, n, sp, sq);
                 if (n == 0) continue;
                 const float wn = w * static_cast<float>(n) / 25.0f;
                 s += wn;
                 sx += wn * (static_cast<float>(l) + static_cast<float>(sp) / (5.0f * static_cast<float>(n)));
                 sy += wn * (static_cast<float>(m) + static_cast<float>(sq) / (5.0f * static_cast<float>(n)));
             }
+        }
         const float px = x, py = y;
         if (std::fabs(s) > 0.00001f) {
             x = sx / s;
@@ -317,22 +418,38 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int idm = trunc_int(cdiam) + 1;
     const float rr = static_cast<float>(idm * idm) / 4.0f;
     bool neighbour = false;
-    for (int dm = -idm; dm <= idm && !neighbour; ++dm)
-        for (int dl = -idm; dl <= idm; ++dl)
-            if (mask.at(dl, dm) == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
+    for (int dm = -idm; dm <= idm && !neighbour; ++dm) {
+        const std::int32_t* mrow = mask.row(dm);
+        if (mrow == nullptr) continue;
+        for (int dl = std::max(-idm, -mask.half()); dl <= std::min(idm, mask.half()); ++dl)
+            if (mrow[dl + mask.half()] == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
                 neighbour = true;
                 break;
             }
+    }
     // The window: off-picture and blank pixels hold the sky, with no
     // weight.
     const std::int32_t skyv = nint(sky);
     std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
-    const auto pixel = [&](int l, int m) { return f.inside(l, m) && !is_blank(f.at(l, m)) ? f.at(l, m) : skyv; };
-    if (!neighbour) {
-        for (int b = 1; b <= kCentroidWindow; ++b)
-            for (int a = 1; a <= kCentroidWindow; ++a)
-                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = pixel(ii + a - kMid, jj + b - kMid);
-    } else {
+    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
+    // The window's columns on the picture.
+    const int a1 = std::clamp(1 - ii + kMid, 1, kCentroidWindow + 1), a2 = std::clamp(on_i - ii + kMid, 0, kCentroidWindow);
+    for (int b = 1; b <= kCentroidWindow; ++b) {
+        std::int32_t* row = &win[static_cast<std::size_t>((b - 1) * kCentroidWindow)];
+        const int m = jj + b - kMid;
+        if (m < 1 || m > on_j || a1 > a2) {
+            std::fill(row, row + kCentroidWindow, skyv);
+            continue;
+        }
+        const std::int32_t* pixels = f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu);
+        for (int a = 1; a < a1; ++a) row[a - 1] = skyv;
+        for (int a = a1; a <= a2; ++a) {
+            const std::int32_t v = pixels[ii + a - kMid - 1];
+            row[a - 1] = is_blank(v) ? skyv : v;
+        }
+        for (int a = a2 + 1; a <= kCentroidWindow; ++a) row[a - 1] = skyv;
+    }
+    if (neighbour) {
         // The object's own profile, in rings of half a pixel from 1 pixel.
         const int naper = std::min(idm + 4, kMaxPhotApertures);
         std::array<int, kMaxPhotApertures> diam{};
@@ -341,19 +458,18 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         std::array<float, kMaxPhotApertures + 1> sp{};
         xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
         for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
+        // Neighbour pixels take the profile's value at their distance.
         for (int b = 1; b <= kCentroidWindow; ++b)
             for (int a = 1; a <= kCentroidWindow; ++a) {
                 const int dl = a - kMid, dm = b - kMid;
-                std::int32_t v = pixel(ii + dl, jj + dm);
-                if (mask.at(dl, dm) == 1) {
-                    const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
-                    const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
-                    if (n <= naper - 1) {
-                        const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
-                        v = nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
-                    }
+                if (mask.at(dl, dm) != 1) continue;
+                const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
+                const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
+                if (n <= naper - 1) {
+                    const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
+                    win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] =
+                        nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
                 }
-                win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = v;
             }
     }
     float x = 0.0f, y = 0.0f;
