@@ -928,6 +928,17 @@ XOV_AVX512 inline __m512 to_real(__m512d lo, __m512d hi) {
 XOV_AVX512 inline __m256 half_of(__m512 v, int g) { return g == 0 ? _mm512_castps512_ps256(v) : _mm512_extractf32x8_ps(v, 1); }
 XOV_AVX512 inline __m256i half_of(__m512i v, int g) { return g == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1); }
 
+// The cuts zmod - cut and zmod + cut as whole numbers: a whole number lies
+// below the first when it lies below its ceiling (below1), and at or below
+// the second when at or below its floor (upto2); the cuts are first held
+// within +-2^25, beyond every value taken.
+XOV_AVX512 inline void whole_cuts(__m512 zmod, __m512 cut, __m512i& below1, __m512i& upto2) {
+    const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
+    const __m512 bound = _mm512_set1_ps(33554432.0f);
+    below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
 XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLanes& oa, MmmLanes& ob) {
     constexpr int N = kLanePlaces, L = 2 * kPixelLanes;
     alignas(64) std::int32_t z[N][L];
@@ -1039,13 +1050,8 @@ XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLane
         rrej = _mm512_mask_mov_ps(rrej, active, r);
         const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
         const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
-        const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
-        // A whole number lies below a cut when it lies below the cut's
-        // ceiling, and at or below a cut when at or below its floor; the
-        // cuts are first held within +-2^25, beyond every value taken.
-        const __m512 bound = _mm512_set1_ps(33554432.0f);
-        const __m512i below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-        const __m512i upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        __m512i below1, upto2;
+        whole_cuts(zmod, cut, below1, upto2);
         __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i};
         #pragma GCC unroll 25
         for (int q = 0; q < N; ++q) {
@@ -1198,13 +1204,8 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
     st.rrej = First ? r : _mm512_mask_mov_ps(st.rrej, static_cast<__mmask16>(~final), r);
     const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
     const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
-    const __m512 cut1 = _mm512_sub_ps(zmod, cut), cut2 = _mm512_add_ps(zmod, cut);
-    // A whole number lies below a cut when it lies below the cut's
-    // ceiling, and at or below a cut when at or below its floor; the cuts
-    // are first held within +-2^25, beyond every value taken.
-    const __m512 bound = _mm512_set1_ps(33554432.0f);
-    const __m512i below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-    const __m512i upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m512i below1, upto2;
+    whole_cuts(zmod, cut, below1, upto2);
     __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i}, sn = zero_i;
     __m512d sq0 = _mm512_setzero_pd(), sq1 = _mm512_setzero_pd();
     #pragma GCC unroll 25
