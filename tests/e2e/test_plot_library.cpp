@@ -61,8 +61,8 @@ TEST(PlotLibrary, ASessionThatNeverPlotsLoadsNoGraphicsLibrary) {
     const XovRun r = run_xov(dir, "rdis 1 p\npend\nstop\n", loader_env(log));
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<std::string> files = loaded_files(log);
-    // The record is there: the FITS library was loaded.
-    ASSERT_NE(line_naming(files, "libcfitsio.so"), "") << "no loader record";
+    // The record is there: the C library was loaded.
+    ASSERT_NE(line_naming(files, "libc.so"), "") << "no loader record";
     for (const std::string& lib : kGraphics) EXPECT_EQ(line_naming(files, lib), "") << lib;
 }
 

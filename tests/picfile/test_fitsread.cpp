@@ -89,6 +89,19 @@ protected:
     }
 };
 
+// The FITS library is built in without its network transfers: a remote
+// name is not opened (as a missing file), and nothing is sent.
+TEST(FitsLibrary, RemoteNamesAreNotOpened) {
+    for (const char* name : {"https://127.0.0.1:9/x.fits", "http://127.0.0.1:9/x.fits", "ftp://127.0.0.1:9/x.fits"}) {
+        fitsfile* f = nullptr;
+        int st = 0;
+        fits_open_file(&f, name, READONLY, &st);
+        EXPECT_NE(st, 0) << name;
+        if (st == 0) fits_close_file(f, &st);
+        fits_clear_errmsg();
+    }
+}
+
 TEST(ImageExt, NameForms) {
     struct Case {
         const char* in;
