@@ -263,7 +263,7 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
 namespace {
 
 // lo and hi widened to the n values at v, several values at a time.
-__attribute__((target_clones("avx2", "default"))) void widen_range(const std::int32_t* v, int n, std::int32_t& lo, std::int32_t& hi) {
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void widen_range(const std::int32_t* v, int n, std::int32_t& lo, std::int32_t& hi) {
     std::int32_t a = lo, b = hi;
     for (int k = 0; k < n; ++k) {
         a = v[k] < a ? v[k] : a;

@@ -88,7 +88,7 @@ bool refuse_rwd(float rwd) {
 // inside the picture and columns i1 - 1 .. i2 + 1 too.  A blank pixel is
 // never marked (inside a blank block every pixel is as bright as its
 // neighbours); beside it a pixel is judged by its other neighbours.
-__attribute__((target_clones("avx2", "default"))) void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
     const std::size_t n = static_cast<std::size_t>(std::max(i2 - i1 + 1, 0));
     if (flag.size() < n + 8) flag.resize(n + 8);
     std::fill(flag.begin() + static_cast<std::ptrdiff_t>(n), flag.end(), 0);
@@ -474,7 +474,7 @@ struct RowScratch {
 
 // The column sums c7 of one row moved on to the next: the row coming in
 // added, the row going out taken away.
-__attribute__((target_clones("avx2", "default"))) void roll_sums(long long* c7, const std::int32_t* in, const std::int32_t* gone,
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void roll_sums(long long* c7, const std::int32_t* in, const std::int32_t* gone,
                                                                    std::size_t n) {
     for (std::size_t x = 0; x < n; ++x) c7[x] += static_cast<long long>(in[x]) - gone[x];
 }

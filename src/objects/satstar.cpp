@@ -645,7 +645,7 @@ void satcores(int nfr, const Pics& p, int level) {
 namespace {
 
 // The largest of the n values at v (n >= 1), several values at a time.
-__attribute__((target_clones("avx2", "default"))) std::int32_t largest(const std::int32_t* v, int n) {
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) std::int32_t largest(const std::int32_t* v, int n) {
     std::int32_t top = v[0];
     for (int k = 1; k < n; ++k) top = v[k] > top ? v[k] : top;
     return top;

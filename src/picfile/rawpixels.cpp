@@ -41,7 +41,7 @@ bool read_at(int fd, unsigned char* buf, std::size_t len, off_t at) {
 // Big-endian file values to pixels.  The loops are plain, of one width,
 // so that the compiler runs them on several values at a time; a block
 // holds far fewer than 2^31 values, so its count of held values fits.
-__attribute__((target_clones("avx2", "default"))) void from_be32(const unsigned char* in, std::size_t n, std::int32_t* out, long long& held) {
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void from_be32(const unsigned char* in, std::size_t n, std::int32_t* out, long long& held) {
     std::int32_t h = 0;
     for (std::size_t k = 0; k < n; ++k) {
         std::uint32_t u;
@@ -53,7 +53,7 @@ __attribute__((target_clones("avx2", "default"))) void from_be32(const unsigned 
     }
     held += h;
 }
-__attribute__((target_clones("avx2", "default"))) void from_be16(const unsigned char* in, std::size_t n, std::int32_t offset, std::int32_t* out) {
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void from_be16(const unsigned char* in, std::size_t n, std::int32_t offset, std::int32_t* out) {
     for (std::size_t k = 0; k < n; ++k) {
         std::uint16_t u;
         std::memcpy(&u, in + 2 * k, 2);
