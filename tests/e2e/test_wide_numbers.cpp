@@ -15,41 +15,18 @@
 
 #include "support/fieldfiles.h"
 #include "support/picture.h"
+#include "support/brightfield.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
 
 namespace {
 
+using xovtest::bright_stars;
+using xovtest::numbers;
 using xovtest::run_xov;
 using xovtest::split_lines;
 using xovtest::TempDir;
 using xovtest::XovRun;
-
-// The blank-separated words of a line, each read as a number; false when
-// one does not read whole.
-bool numbers(const std::string& line, std::vector<double>& v) {
-    v.clear();
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w) {
-        std::size_t used = 0;
-        try {
-            v.push_back(std::stod(w, &used));
-        } catch (...) {
-            return false;
-        }
-        if (used != w.size()) return false;
-    }
-    return true;
-}
-
-// Stars from 1e7 to 2.5e9 counts on a sky of 1000; with a sigma of 2
-// pixels the brightest peaks near 1e8, well inside the 32-bit store.
-const std::vector<xovtest::Star>& bright_stars() {
-    static const std::vector<xovtest::Star> stars{{40.3, 40.6, 1.0e7},  {110.7, 45.2, 4.0e7},  {60.4, 110.5, 1.5e8},
-                                                  {130.2, 120.8, 6.0e8}, {45.6, 165.3, 1.2e9}, {120.5, 170.4, 2.5e9}};
-    return stars;
-}
 
 TEST(WideNumbersE2E, BrightStarsReadBackFromThePosAndPhmFiles) {
     TempDir dir;
