@@ -906,27 +906,18 @@ __attribute__((target("avx2"))) void lanes25_avx2(const PixelLanes& lanes, MmmLa
 
 bool have_avx2() { return lane_width() >= LaneWidth::avx2; }
 
-// The same passes on sixteen lanes (AVX-512): lanes 0..7 from block a,
-// 8..15 from block b.  The compiler's own AVX-512 intrinsics start some
-// results from an undefined vector, which it then reports as used
-// uninitialized; those reports are turned off here.
+// The passes on sixteen lanes (AVX-512) follow.  The compiler's own
+// AVX-512 intrinsics start some results from an undefined vector, which it
+// then reports as used uninitialized; those reports are turned off here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define XOV_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
 
-XOV_AVX512 inline __m512i rows16(const PixelLanes& a, const PixelLanes& b, int q) {
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(a.v[q]))),
-                              _mm256_load_si256(reinterpret_cast<const __m256i*>(b.v[q])), 1);
-}
-
 // Sixteen doubles, in two halves, as reals.
 XOV_AVX512 inline __m512 to_real(__m512d lo, __m512d hi) {
     return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo)), _mm512_cvtpd_ps(hi), 1);
 }
-// Half g of sixteen lanes.
-XOV_AVX512 inline __m256 half_of(__m512 v, int g) { return g == 0 ? _mm512_castps512_ps256(v) : _mm512_extractf32x8_ps(v, 1); }
-XOV_AVX512 inline __m256i half_of(__m512i v, int g) { return g == 0 ? _mm512_castsi512_si256(v) : _mm512_extracti64x4_epi64(v, 1); }
 
 // The cuts zmod - cut and zmod + cut as whole numbers: a whole number lies
 // below the first when it lies below its ceiling (below1), and at or below
@@ -937,166 +928,6 @@ XOV_AVX512 inline void whole_cuts(__m512 zmod, __m512 cut, __m512i& below1, __m5
     const __m512 bound = _mm512_set1_ps(33554432.0f);
     below1 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut1, -bound), bound), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
     upto2 = _mm512_cvt_roundps_epi32(_mm512_min_ps(_mm512_max_ps(cut2, -bound), bound), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-}
-
-XOV_AVX512 void lanes25_avx512(const PixelLanes& a, const PixelLanes& b, MmmLanes& oa, MmmLanes& ob) {
-    constexpr int N = kLanePlaces, L = 2 * kPixelLanes;
-    alignas(64) std::int32_t z[N][L];
-    alignas(64) std::int32_t sum1[N + 1][L];
-    alignas(64) double sum2[N + 1][L];
-    __m512i p1 = _mm512_setzero_si512();
-    __m512d q0 = _mm512_setzero_pd(), q1 = _mm512_setzero_pd();
-    _mm512_store_si512(sum1[0], p1);
-    _mm512_store_pd(sum2[0], q0);
-    _mm512_store_pd(sum2[0] + 8, q1);
-    for (int q = 0; q < N; ++q) {
-        const __m512i v = rows16(a, b, q);
-        _mm512_store_si512(z[q], v);
-        p1 = _mm512_add_epi32(p1, v);
-        _mm512_store_si512(sum1[q + 1], p1);
-        const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
-        q0 = _mm512_add_pd(q0, _mm512_mul_pd(d0, d0));
-        q1 = _mm512_add_pd(q1, _mm512_mul_pd(d1, d1));
-        _mm512_store_pd(sum2[q + 1], q0);
-        _mm512_store_pd(sum2[q + 1] + 8, q1);
-    }
-    const float* const table = clip_table().data();
-    const __m512i lid = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i zero_i = _mm512_setzero_si512(), one_i = _mm512_set1_epi32(1), all_n = _mm512_set1_epi32(N), last = _mm512_set1_epi32(N - 1);
-    const __m512 half = _mm512_set1_ps(0.5f), onef = _mm512_set1_ps(1.0f), two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
-    // Samples within the exact bounds: |values| <= 2^24.
-    const __mmask16 taken = _mm512_cmpgt_epi32_mask(_mm512_load_si512(z[0]), _mm512_set1_epi32(-16777217)) &
-                            _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(16777217), _mm512_load_si512(z[N - 1]));
-    __mmask16 active = taken;
-    __m512i j1 = zero_i, j2 = all_n, rnz = zero_i, rnit = zero_i;
-    __m512 rbar = _mm512_setzero_ps(), rsig = rbar, rmed = rbar, rmod = rbar, rrej = two, one = rbar;
-    int nit = 1;
-    for (; active != 0; ++nit) {
-        // A stopped lane is worked on as a whole sample, harmlessly.
-        const __m512i lo = _mm512_maskz_mov_epi32(active, j1), hi = _mm512_mask_mov_epi32(all_n, active, j2);
-        const __m512i m = _mm512_sub_epi32(hi, lo);
-        __m512i s;
-        __m512d ss0, ss1;
-        if (nit == 1) {
-            s = _mm512_load_si512(sum1[N]);
-            ss0 = _mm512_load_pd(sum2[N]);
-            ss1 = _mm512_load_pd(sum2[N] + 8);
-        } else {
-            const __m512i ia = _mm512_add_epi32(_mm512_slli_epi32(lo, 4), lid), ib = _mm512_add_epi32(_mm512_slli_epi32(hi, 4), lid);
-            s = _mm512_sub_epi32(_mm512_i32gather_epi32(ib, &sum1[0][0], 4), _mm512_i32gather_epi32(ia, &sum1[0][0], 4));
-            ss0 = _mm512_sub_pd(_mm512_i32gather_pd(_mm512_castsi512_si256(ib), &sum2[0][0], 8),
-                                _mm512_i32gather_pd(_mm512_castsi512_si256(ia), &sum2[0][0], 8));
-            ss1 = _mm512_sub_pd(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(ib, 1), &sum2[0][0], 8),
-                                _mm512_i32gather_pd(_mm512_extracti64x4_epi64(ia, 1), &sum2[0][0], 8));
-        }
-        const __m512d n0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(m)), n1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(m, 1));
-        const __m512d mean0 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(s)), n0);
-        const __m512d mean1 = _mm512_div_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(s, 1)), n1);
-        const __m512 zbar = to_real(mean0, mean1);
-        if (nit == 1) one = zbar;
-        __m512d var0 = _mm512_sub_pd(_mm512_div_pd(ss0, n0), _mm512_mul_pd(mean0, mean0));
-        __m512d var1 = _mm512_sub_pd(_mm512_div_pd(ss1, n1), _mm512_mul_pd(mean1, mean1));
-        var0 = _mm512_mask_mov_pd(var0, _mm512_cmp_pd_mask(var0, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
-        var1 = _mm512_mask_mov_pd(var1, _mm512_cmp_pd_mask(var1, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_setzero_pd());
-        const __m512 zsig = to_real(_mm512_sqrt_pd(var0), _mm512_sqrt_pd(var1));
-
-        // The median: x the middle kept value (the lower of the two middle
-        // ones of an even count), y the next.
-        const __m512i h = _mm512_srai_epi32(_mm512_add_epi32(m, one_i), 1);
-        const __m512i jx = _mm512_sub_epi32(_mm512_add_epi32(lo, h), one_i);
-        const __m512i jy = _mm512_min_epi32(_mm512_add_epi32(jx, one_i), last);
-        const __m512i x = nit == 1 ? _mm512_load_si512(z[N / 2]) : _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_slli_epi32(jx, 4), lid), &z[0][0], 4);
-        const __m512i y = nit == 1 ? x : _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_slli_epi32(jy, 4), lid), &z[0][0], 4);
-        const __mmask16 even = _mm512_testn_epi32_mask(m, one_i);
-        __m512i below[2] = {zero_i, zero_i}, eqx[2] = {zero_i, zero_i}, eqy[2] = {zero_i, zero_i};
-        if (even != 0) {
-            #pragma GCC unroll 25
-            for (int q = 0; q < N; ++q) {
-                const __m512i v = _mm512_load_si512(z[q]);
-                below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
-                eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
-                eqy[q & 1] = _mm512_mask_add_epi32(eqy[q & 1], _mm512_cmpeq_epi32_mask(v, y), eqy[q & 1], one_i);
-            }
-        } else {
-            #pragma GCC unroll 25
-            for (int q = 0; q < N; ++q) {
-                const __m512i v = _mm512_load_si512(z[q]);
-                below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
-                eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
-            }
-        }
-        const __m512i nbelow = _mm512_sub_epi32(_mm512_add_epi32(below[0], below[1]), lo);
-        const __m512i neqx = _mm512_add_epi32(eqx[0], eqx[1]), neqy = _mm512_add_epi32(eqy[0], eqy[1]);
-        const __m512 xr = _mm512_cvtepi32_ps(x), yr = _mm512_cvtepi32_ps(y);
-        const __mmask16 pair = even & _mm512_cmpneq_epi32_mask(x, y) & _mm512_cmpeq_epi32_mask(neqx, neqy);
-        const __m512 rjjm = _mm512_add_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_sub_epi32(h, one_i), nbelow)),
-                                          _mm512_mask_blend_ps(even, half, onef));
-        const __m512 run = _mm512_add_ps(_mm512_sub_ps(xr, half), _mm512_div_ps(rjjm, _mm512_cvtepi32_ps(neqx)));
-        __m512 zmed = _mm512_mask_blend_ps(_mm512_cmpgt_epi32_mask(neqx, one_i), xr, run);
-        zmed = _mm512_mask_blend_ps(pair, zmed, _mm512_div_ps(_mm512_add_ps(xr, yr), two));
-        const __m512 zmod = _mm512_sub_ps(_mm512_mul_ps(three, zmed), _mm512_mul_ps(two, zbar));
-        rnz = _mm512_mask_mov_epi32(rnz, active, m);
-        rnit = _mm512_mask_mov_epi32(rnit, active, _mm512_set1_epi32(nit));
-        rbar = _mm512_mask_mov_ps(rbar, active, zbar);
-        rsig = _mm512_mask_mov_ps(rsig, active, zsig);
-        rmed = _mm512_mask_mov_ps(rmed, active, zmed);
-        rmod = _mm512_mask_mov_ps(rmod, active, zmod);
-        if (nit > 10) {
-            active = 0;
-            break;
-        }
-
-        const __m512 r = _mm512_i32gather_ps(m, table, 4);
-        rrej = _mm512_mask_mov_ps(rrej, active, r);
-        const __m512 ad = _mm512_abs_ps(_mm512_sub_ps(zbar, zmod));
-        const __m512 cut = _mm512_add_ps(_mm512_mul_ps(r, zsig), _mm512_mul_ps(half, ad));
-        __m512i below1, upto2;
-        whole_cuts(zmod, cut, below1, upto2);
-        __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i};
-        #pragma GCC unroll 25
-        for (int q = 0; q < N; ++q) {
-            const __m512i v = _mm512_load_si512(z[q]);
-            lows[q & 1] = _mm512_mask_add_epi32(lows[q & 1], _mm512_cmplt_epi32_mask(v, below1), lows[q & 1], one_i);
-            highs[q & 1] = _mm512_mask_add_epi32(highs[q & 1], _mm512_cmple_epi32_mask(v, upto2), highs[q & 1], one_i);
-        }
-        const __m512i c1 = _mm512_add_epi32(lows[0], lows[1]), c2 = _mm512_add_epi32(highs[0], highs[1]);
-        const __m512i nn = _mm512_sub_epi32(c2, c1);
-        const __mmask16 stop = _mm512_cmpgt_epi32_mask(one_i, nn) | (_mm512_cmpeq_epi32_mask(c1, j1) & _mm512_cmpeq_epi32_mask(nn, m));
-        j1 = _mm512_mask_mov_epi32(j1, active, c1);
-        j2 = _mm512_mask_mov_epi32(j2, active, c2);
-        active = static_cast<__mmask16>(active & ~stop);
-        if (__builtin_popcount(active) <= kLanesAlone) break;
-    }
-    // Each block's results, then its lanes still going continue alone.
-    const __m512 skew = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(rsig, _mm512_set1_ps(0.00001f), _CMP_GT_OQ), _mm512_set1_ps(kNoSkew),
-                                             _mm512_div_ps(_mm512_sub_ps(rbar, rmod), rsig));
-    alignas(64) std::int32_t lo16[L], hi16[L];
-    _mm512_store_si512(lo16, j1);
-    _mm512_store_si512(hi16, j2);
-    MmmLanes* const out[2] = {&oa, &ob};
-    const PixelLanes* const in[2] = {&a, &b};
-    for (int g = 0; g < 2; ++g) {
-        MmmLanes& o = *out[g];
-        const int w = 8 * g;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.nz3.data()), half_of(rnz, g));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.niter.data()), half_of(rnit, g));
-        _mm256_storeu_ps(o.mean.data(), half_of(rbar, g));
-        _mm256_storeu_ps(o.median.data(), half_of(rmed, g));
-        _mm256_storeu_ps(o.mode.data(), half_of(rmod, g));
-        _mm256_storeu_ps(o.sigma.data(), half_of(rsig, g));
-        _mm256_storeu_ps(o.skew.data(), half_of(skew, g));
-        _mm256_storeu_ps(o.reject.data(), half_of(rrej, g));
-        _mm256_storeu_ps(o.onemean.data(), half_of(one, g));
-        for (int l = 0; l < kPixelLanes; ++l) {
-            const std::size_t u = static_cast<std::size_t>(l);
-            o.taken[u] = (taken >> (w + l) & 1) != 0;
-            if ((active >> (w + l) & 1) == 0) continue;
-            const int jl = lo16[w + l], jh = hi16[w + l];
-            const PassStart from{jl, jh, nit, o.reject[u]};
-            one_lane(*in[g], N, 1.0f, l, o, &from, static_cast<std::int64_t>(sum1[jh][w + l]) - sum1[jl][w + l],
-                     static_cast<std::int64_t>(sum2[jh][w + l] - sum2[jl][w + l]));
-        }
-    }
 }
 
 
@@ -1127,7 +958,7 @@ struct ClipTable16 {
 };
 
 // One pass of mmm_passes on sixteen lanes whose sorted samples are the
-// rows z[q * zs .. q * zs + 15] (q = 0..24), the steps of lanes25_avx512:
+// rows z[q * zs .. q * zs + 15] (q = 0..24), the steps of lanes25_avx2:
 // the sums of a kept range are exact whole numbers, the median's place and
 // its run of equal values come from counts over the sorted sample, and the
 // next kept range is the count of values below each cut; its sums are
@@ -1424,17 +1255,6 @@ XOV_AVX512 void stream25_avx512(int count, SortedSamples25 fill, void* ctx, MmmO
 bool have_avx512() { return lane_width() == LaneWidth::avx512; }
 
 }  // namespace
-
-void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob) {
-    if (n == kLanePlaces && rkluge == 1.0f && have_avx512()) {
-        lanes25_avx512(a, b, oa, ob);
-        redo_wild_lanes(a, n, oa);
-        redo_wild_lanes(b, n, ob);
-        return;
-    }
-    mmm_sorted_lanes(a, n, rkluge, oa);
-    mmm_sorted_lanes(b, n, rkluge, ob);
-}
 
 void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& out) {
     if (n < 1 || n > kPixelLaneDepth) index_fault("mmm_sorted_lanes", n, kPixelLaneDepth);

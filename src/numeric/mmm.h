@@ -111,9 +111,6 @@ struct MmmLanes {
 // once: the same passes, counts and single-precision steps, worked on all
 // eight lanes together, with the same results bit for bit.
 void mmm_sorted_lanes(const PixelLanes& lanes, int n, float rkluge, MmmLanes& out);
-// The same for two blocks (a giving oa, b giving ob), worked as one block of
-// sixteen lanes where the machine has them.
-void mmm_sorted_lanes(const PixelLanes& a, const PixelLanes& b, int n, float rkluge, MmmLanes& oa, MmmLanes& ob);
 
 // The results of mmm_sorted_whole on one sample; taken is false (and the
 // results unset) for a sample that it refuses.

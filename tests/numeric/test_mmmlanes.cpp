@@ -150,21 +150,18 @@ std::vector<LaneWidth> widths() {
 
 std::string name_of(LaneWidth w) { return w == LaneWidth::plain ? "plain" : w == LaneWidth::avx2 ? "AVX2" : "AVX-512"; }
 
-// Every block of the samples, alone and in pairs, at every lane width.
+// Every block of the samples at every lane width.
 void check_blocks(const std::vector<std::vector<std::int32_t>>& samples, int n, float rkluge) {
     for (const LaneWidth w : widths()) {
         set_lane_width(w);
-        for (std::size_t b = 0; b < samples.size(); b += 2 * kPixelLanes) {
-            const PixelLanes one = lanes_of(samples, b, n), two = lanes_of(samples, b + kPixelLanes, n);
-            MmmLanes alone, first, second;
+        for (std::size_t b = 0; b < samples.size(); b += kPixelLanes) {
+            const PixelLanes one = lanes_of(samples, b, n);
+            MmmLanes alone;
             mmm_sorted_lanes(one, n, rkluge, alone);
-            mmm_sorted_lanes(one, two, n, rkluge, first, second);
             for (int l = 0; l < kPixelLanes; ++l) {
                 const std::size_t s = b + static_cast<std::size_t>(l);
                 const std::string what = name_of(w) + " n " + std::to_string(n) + " sample " + std::to_string(s);
                 expect_lane(alone, l, samples[s % samples.size()], rkluge, what);
-                expect_lane(first, l, samples[s % samples.size()], rkluge, what + " (pair)");
-                expect_lane(second, l, samples[(s + kPixelLanes) % samples.size()], rkluge, what + " (pair, second)");
             }
         }
     }
