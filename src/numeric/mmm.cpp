@@ -262,15 +262,72 @@ void mmm_pixels(std::span<std::int32_t> v, int n, std::span<float> zray, int& nz
 
 namespace {
 
-// lo and hi widened to the n values at v, several values at a time.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void widen_range(const std::int32_t* v, int n, std::int32_t& lo, std::int32_t& hi) {
+// The smallest and largest value of the runs, and how many values they
+// hold: one pass that runs on several values at a time (a ring's runs are
+// short, so the widest lanes are chosen once for all of them).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void runs_range(const PixelRun* runs, std::size_t nruns, std::int32_t& lo,
+                                                                                    std::int32_t& hi, std::int64_t& taken) {
     std::int32_t a = lo, b = hi;
-    for (int k = 0; k < n; ++k) {
-        a = v[k] < a ? v[k] : a;
-        b = v[k] > b ? v[k] : b;
+    std::int64_t t = 0;
+    for (std::size_t r = 0; r < nruns; ++r) {
+        const std::int32_t* const v = runs[r].p;
+        const int n = runs[r].n;
+        for (int k = 0; k < n; ++k) {
+            a = v[k] < a ? v[k] : a;
+            b = v[k] > b ? v[k] : b;
+        }
+        t += n;
     }
     lo = a;
     hi = b;
+    taken = t;
+}
+
+// The places of count[first .. last] in order, each value base + b as
+// many times as counted, written from z on (at most n values up to end),
+// their sums added to s1 and s2 and the places left at zero.  Empty places
+// are passed sixteen at a time: between a ring's sky and its stars most
+// of the histogram is empty.
+float* expand_histogram(std::int32_t* count, std::int64_t first, std::int64_t last, std::int64_t base, float* z, float* end, std::int64_t& s1,
+                        std::int64_t& s2) {
+    // A place's copies go four at a time while they leave room before the
+    // sample's end (the next place writes over the surplus).
+    using Four = float __attribute__((vector_size(4 * sizeof(float))));
+    constexpr std::int64_t kBlock = 16;
+    std::int64_t a = s1, q = s2;
+    for (std::int64_t b = first; b <= last;) {
+        if (last - b >= kBlock - 1) {
+            std::uint64_t w[kBlock / 2];
+            std::memcpy(w, count + b, sizeof w);
+            std::uint64_t any = 0;
+            for (const std::uint64_t x : w) any |= x;
+            if (any == 0) {
+                b += kBlock;
+                continue;
+            }
+        }
+        const std::int64_t stop_block = std::min(last, b + kBlock - 1);
+        for (; b <= stop_block; ++b) {
+            const std::int32_t c = count[b];
+            if (c == 0) continue;
+            count[b] = 0;
+            const std::int64_t x = base + b;
+            a += c * x;
+            q += c * x * x;
+            const float fx = static_cast<float>(x);
+            float* const stop = z + c;
+            if (end - z >= 4 * ((c + 3) / 4)) {
+                const Four four = {fx, fx, fx, fx};
+                for (; z < stop; z += 4) std::memcpy(z, &four, sizeof four);
+                z = stop;
+            } else {
+                z = std::fill_n(z, c, fx);
+            }
+        }
+    }
+    s1 = a;
+    s2 = q;
+    return z;
 }
 
 }  // namespace
@@ -309,20 +366,21 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
     // values outside kept apart.
     std::int32_t vmin = runs.front().p[0], vmax = vmin;
     std::int64_t taken = 0;
-    for (const PixelRun& r : runs) {
-        widen_range(r.p, r.n, vmin, vmax);
-        taken += r.n;
-    }
+    runs_range(runs.data(), runs.size(), vmin, vmax, taken);
     outside.clear();
     std::int64_t first = kBins, last = -1;
     std::int64_t base = 0;
+    std::int32_t* const c = count.data();
     if (taken == n && static_cast<std::int64_t>(vmax) - vmin < kBins) {
         base = vmin;
         first = 0;
         last = static_cast<std::int64_t>(vmax) - vmin;
-        std::int32_t* const c = count.data();
-        for (const PixelRun& r : runs)
-            for (int k = 0; k < r.n; ++k) ++c[static_cast<std::int64_t>(r.p[k]) - base];
+        // Every value lies within kBins of vmin: the difference holds in 32 bits.
+        for (const PixelRun& r : runs) {
+            const std::int32_t* const p = r.p;
+            const int len = r.n;
+            for (int k = 0; k < len; ++k) ++c[static_cast<std::uint32_t>(p[k] - vmin)];
+        }
     } else {
         const std::int64_t v0 = runs.front().p[0], v1 = runs[runs.size() / 2].p[0], v2 = runs.back().p[0];
         base = std::max(std::min(v0, v1), std::min(std::max(v0, v1), v2)) - kBins / 2;
@@ -332,7 +390,7 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
             for (int k = 0; k < len; ++k) {
                 const std::int64_t b = static_cast<std::int64_t>(p[k]) - base;
                 if (static_cast<std::uint64_t>(b) < static_cast<std::uint64_t>(kBins)) {
-                    ++count[static_cast<std::size_t>(b)];
+                    ++c[b];
                     first = std::min(first, b);
                     last = std::max(last, b);
                 } else {
@@ -342,7 +400,7 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         }
     }
     auto clear = [&] {
-        for (std::int64_t b = first; b <= last; ++b) count[static_cast<std::size_t>(b)] = 0;
+        for (std::int64_t b = first; b <= last; ++b) c[b] = 0;
     };
     if (taken != n || outside.size() > static_cast<std::size_t>(n / 4)) {
         clear();
@@ -368,27 +426,7 @@ void mmm_pixel_runs(std::span<const PixelRun> runs, int n, std::span<float> zray
         s2 += x * x;
         *z++ = static_cast<float>(x);
     }
-    // A place's copies go four at a time while they leave room before the
-    // sample's end (the next place writes over the surplus).
-    using Four = float __attribute__((vector_size(4 * sizeof(float))));
-    float* const end = zray.data() + n;
-    for (std::int64_t b = first; b <= last; ++b) {
-        const std::int32_t c = count[static_cast<std::size_t>(b)];
-        if (c == 0) continue;
-        count[static_cast<std::size_t>(b)] = 0;
-        const std::int64_t x = base + b;
-        s1 += c * x;
-        s2 += c * x * x;
-        const float fx = static_cast<float>(x);
-        float* const stop = z + c;
-        if (end - z >= 4 * ((c + 3) / 4)) {
-            const Four four = {fx, fx, fx, fx};
-            for (; z < stop; z += 4) std::memcpy(z, &four, sizeof four);
-            z = stop;
-        } else {
-            z = std::fill_n(z, c, fx);
-        }
-    }
+    z = expand_histogram(c, first, last, base, z, zray.data() + n, s1, s2);
     for (auto it = below; it != outside.end(); ++it) {
         const std::int64_t x = *it;
         s1 += x;
