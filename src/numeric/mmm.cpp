@@ -1031,13 +1031,25 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
     __mmask16 even = 0;
     __m512i below[2] = {zero_i, zero_i}, eqx[2] = {zero_i, zero_i}, eqy[2] = {zero_i, zero_i};
     if (First) {
+        // The middle place of the whole sorted sample: the values below it
+        // are the places before its run of equal values, which are found
+        // by stepping out from it while any lane's run goes on.
         x = row(N / 2);
-        #pragma GCC unroll 25
-        for (int q = 0; q < N; ++q) {
-            const __m512i v = row(q);
-            below[q & 1] = _mm512_mask_add_epi32(below[q & 1], _mm512_cmpgt_epi32_mask(x, v), below[q & 1], one_i);
-            eqx[q & 1] = _mm512_mask_add_epi32(eqx[q & 1], _mm512_cmpeq_epi32_mask(v, x), eqx[q & 1], one_i);
+        __m512i before = zero_i, after = zero_i;
+        __mmask16 on = 0xFFFF;
+        for (int q = N / 2 - 1; q >= 0; --q) {
+            on = static_cast<__mmask16>(on & _mm512_cmpeq_epi32_mask(row(q), x));
+            if (on == 0) break;
+            before = _mm512_mask_add_epi32(before, on, before, one_i);
         }
+        on = 0xFFFF;
+        for (int q = N / 2 + 1; q < N; ++q) {
+            on = static_cast<__mmask16>(on & _mm512_cmpeq_epi32_mask(row(q), x));
+            if (on == 0) break;
+            after = _mm512_mask_add_epi32(after, on, after, one_i);
+        }
+        below[0] = _mm512_sub_epi32(_mm512_set1_epi32(N / 2), before);
+        eqx[0] = _mm512_add_epi32(_mm512_add_epi32(before, after), one_i);
     } else {
         const __m512i jx = _mm512_sub_epi32(_mm512_add_epi32(st.j1, hm), one_i);
         const __m512i jy = _mm512_min_epi32(_mm512_add_epi32(jx, one_i), last);
@@ -1077,6 +1089,45 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
     whole_cuts(zmod, cut, below1, upto2);
     __m512i lows[2] = {zero_i, zero_i}, highs[2] = {zero_i, zero_i}, sn = zero_i;
     __m512d sq0 = _mm512_setzero_pd(), sq1 = _mm512_setzero_pd();
+    if (First) {
+        // The whole sample is kept so far: the values below the first cut
+        // are its first places and those above the second its last, found
+        // by stepping in from either end while any lane has one; the kept
+        // sums are the whole sample's without them (whole numbers and
+        // their squares, exact in any order).
+        __m512i out = zero_i;
+        __m512d out0 = _mm512_setzero_pd(), out1 = _mm512_setzero_pd();
+        auto leave = [&](__mmask16 on, __m512i v) XOV_AVX512 {
+            out = _mm512_mask_add_epi32(out, on, out, v);
+            const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
+            out0 = _mm512_mask_add_pd(out0, static_cast<__mmask8>(on), out0, _mm512_mul_pd(d0, d0));
+            out1 = _mm512_mask_add_pd(out1, static_cast<__mmask8>(on >> 8), out1, _mm512_mul_pd(d1, d1));
+        };
+        __m512i c1 = zero_i, c2 = all_n;
+        __mmask16 on = 0xFFFF;
+        for (int q = 0; q < N; ++q) {
+            const __m512i v = row(q);
+            on = static_cast<__mmask16>(on & _mm512_cmplt_epi32_mask(v, below1));
+            if (on == 0) break;
+            c1 = _mm512_mask_add_epi32(c1, on, c1, one_i);
+            leave(on, v);
+        }
+        // A place below the first cut and above the second empties the
+        // kept range (the lane stops) and is not taken away twice.
+        on = 0xFFFF;
+        for (int q = N - 1; q >= 0; --q) {
+            const __m512i v = row(q);
+            on = static_cast<__mmask16>(on & _mm512_cmpgt_epi32_mask(v, upto2));
+            if (on == 0) break;
+            c2 = _mm512_mask_sub_epi32(c2, on, c2, one_i);
+            leave(static_cast<__mmask16>(on & _mm512_cmpge_epi32_mask(v, below1)), v);
+        }
+        lows[0] = c1;
+        highs[0] = c2;
+        sn = _mm512_sub_epi32(st.s, out);
+        sq0 = _mm512_sub_pd(st.ss0, out0);
+        sq1 = _mm512_sub_pd(st.ss1, out1);
+    } else {
     #pragma GCC unroll 25
     for (int q = 0; q < N; ++q) {
         const __m512i v = row(q);
@@ -1088,6 +1139,7 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
         const __m512d d0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), d1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
         sq0 = _mm512_mask_add_pd(sq0, static_cast<__mmask8>(kept), sq0, _mm512_mul_pd(d0, d0));
         sq1 = _mm512_mask_add_pd(sq1, static_cast<__mmask8>(kept >> 8), sq1, _mm512_mul_pd(d1, d1));
+    }
     }
     o.c1 = _mm512_add_epi32(lows[0], lows[1]);
     o.c2 = _mm512_add_epi32(highs[0], highs[1]);

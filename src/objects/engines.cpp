@@ -7,6 +7,7 @@
 #include <numeric>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ bool refuse_rwd(float rwd) {
     return true;
 }
 
+// Places a flag row holds beyond its columns, all 0: for_flags reads the
+// flags sixty-four at a time.
+constexpr std::size_t kFlagPad = 64;
+
 // Marks, for columns i1..i2 of row j, the pixels that no neighbour
 // outshines (strictly brighter with `strict` false, at least as bright with
 // it true): flag[i - i1] is 1 for those.  One pass without branches, which
@@ -90,7 +95,7 @@ bool refuse_rwd(float rwd) {
 // neighbours); beside it a pixel is judged by its other neighbours.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void peak_flags(const SearchPicture& s, int j, int i1, int i2, bool strict, std::vector<unsigned char>& flag) {
     const std::size_t n = static_cast<std::size_t>(std::max(i2 - i1 + 1, 0));
-    if (flag.size() < n + 8) flag.resize(n + 8);
+    if (flag.size() < n + kFlagPad) flag.resize(n + kFlagPad);
     std::fill(flag.begin() + static_cast<std::ptrdiff_t>(n), flag.end(), 0);
     const std::int32_t* a = &s.v[static_cast<std::size_t>(j - 2) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i1 - 1)];
     const std::int32_t* r = a + s.nu;
@@ -113,16 +118,21 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void peak_fl
 }
 
 // Calls fn(k) for every flagged place k < w in order; the flags are read
-// eight at a time, and only the set ones are visited.
+// sixty-four at a time as the bits of one word, and only the set ones are
+// visited (one loop end a word, where most places hold no candidate).
 template <class Fn>
 void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
-    for (int base = 0; base < w; base += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, flag.data() + base, sizeof eight);
-        eight &= 0x0101010101010101ULL;
-        while (eight != 0) {
-            const int k = base + std::countr_zero(eight) / 8;
-            eight &= eight - 1;
+    for (int base = 0; base < w; base += 64) {
+        std::uint64_t bits = 0;
+        for (int g = 0; g < 8; ++g) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, flag.data() + base + 8 * g, sizeof eight);
+            // Byte q's low bit to bit q of the product's top byte.
+            bits |= (((eight & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56) << (8 * g);
+        }
+        while (bits != 0) {
+            const int k = base + std::countr_zero(bits);
+            bits &= bits - 1;
             if (k >= w) return;
             if (!fn(k)) return;
         }
@@ -244,7 +254,7 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
 // picture's rows from j - 2 on, and which patches go the plain way.
 struct RowPatches {
     const SearchPicture* s;
-    const std::vector<int>* cols;
+    std::span<const int> cols;
     const std::int32_t* top;
     std::vector<unsigned char>* plain;
 };
@@ -257,7 +267,7 @@ struct RowPatches {
 void sort_row_patches(void* ctx, int first, std::int32_t* rows, std::size_t rowstride) {
     constexpr std::size_t kGroup = 2 * kPixelLanes, kPlaces = 25;
     const RowPatches& r = *static_cast<const RowPatches*>(ctx);
-    const std::vector<int>& cols = *r.cols;
+    const std::span<const int> cols = r.cols;
     const std::size_t b = static_cast<std::size_t>(first), m = std::min(kGroup, cols.size() - b);
     const std::size_t nu = static_cast<std::size_t>(r.s->nu);
     std::array<const std::int32_t*, kGroup> corner{};
@@ -283,7 +293,7 @@ void sort_row_patches(void* ctx, int first, std::int32_t* rows, std::size_t rows
 // a time as whole numbers, and the estimator runs on the row's sorted
 // samples together, in whole numbers; a patch of values too large for that,
 // or with a pixel without data, goes the plain way.
-void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, std::vector<float>& level,
+void patch_modes(const SearchPicture& s, int j, std::span<const int> cols, std::vector<float>& level,
                  std::vector<unsigned char>& flat) {
     const std::size_t n = cols.size();
     level.resize(n);
@@ -293,7 +303,7 @@ void patch_modes(const SearchPicture& s, int j, const std::vector<int>& cols, st
     thread_local std::vector<MmmOne> est;
     plain.assign(n, 0);
     if (est.size() < n) est.resize(n);
-    RowPatches rp{&s, &cols, s.v.data() + static_cast<std::size_t>(j - 3) * static_cast<std::size_t>(s.nu), &plain};
+    RowPatches rp{&s, cols, s.v.data() + static_cast<std::size_t>(j - 3) * static_cast<std::size_t>(s.nu), &plain};
     mmm_sorted_stream25(static_cast<int>(n), sort_row_patches, &rp, est);
     for (std::size_t k = 0; k < n; ++k) {
         bool f = false;
@@ -519,35 +529,47 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
     if (w.slot.size() < static_cast<std::size_t>(std::max(s.ni, 0)) + 1) w.slot.resize(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
     const int i1 = 4, i2 = s.ni - 3, wd = i2 - i1 + 1;
     peak_flags(s, j, i1, i2, false, w.flag);
-    w.cand.clear();
-    w.cols.clear();
+    // Room for every column as a candidate, written in place.
+    const std::size_t room = static_cast<std::size_t>(std::max(wd, 0));
+    if (w.cand.size() < room) {
+        w.cand.resize(room);
+        w.cols.resize(2 * room);
+        w.use.resize(2 * room);
+        w.uniq.resize(2 * room);
+    }
+    int* const cand = w.cand.data();
+    int* const cols = w.cols.data();
+    std::size_t ncand = 0;
     for_flags(w.flag, wd, [&](int k) {
         const int i = i1 + k;
         if (s.at(i, j) >= iadu) return true;
         int lc = 0, rc = 0;
         if (!patch_columns(s, i, lc, rc)) return true;
-        w.cand.push_back(i);
-        w.cols.push_back(lc);
-        w.cols.push_back(rc);
+        cand[ncand] = i;
+        cols[2 * ncand] = lc;
+        cols[2 * ncand + 1] = rc;
+        ++ncand;
         return true;
     });
-    w.use.resize(w.cols.size());
     // A patch shared by two candidates (the right one of a candidate and
     // the left one of another 12 columns on, or both of one near an edge)
     // is estimated once.
-    w.uniq.clear();
-    for (std::size_t q = 0; q < w.cols.size(); ++q) {
-        int& u = w.slot[static_cast<std::size_t>(w.cols[q])];
+    int* const slot = w.slot.data();
+    int* const uniq = w.uniq.data();
+    int* const use = w.use.data();
+    int nuniq = 0;
+    for (std::size_t q = 0; q < 2 * ncand; ++q) {
+        int& u = slot[cols[q]];
         if (u < 0) {
-            u = static_cast<int>(w.uniq.size());
-            w.uniq.push_back(w.cols[q]);
+            u = nuniq;
+            uniq[nuniq++] = cols[q];
         }
-        w.use[q] = u;
+        use[q] = u;
     }
-    for (const int c : w.uniq) w.slot[static_cast<std::size_t>(c)] = -1;
-    patch_modes(s, j, w.uniq, w.level, w.flat);
-    if (!w.cand.empty()) column_sums(s, j, w);
-    for (std::size_t c = 0; c < w.cand.size(); ++c) {
+    for (int q = 0; q < nuniq; ++q) slot[uniq[q]] = -1;
+    patch_modes(s, j, std::span<const int>(uniq, static_cast<std::size_t>(nuniq)), w.level, w.flat);
+    if (ncand > 0) column_sums(s, j, w);
+    for (std::size_t c = 0; c < ncand; ++c) {
         const int i = w.cand[c];
         // The box sum from the sums over rows j - 3 .. j + 3 of its columns.
         const long long* c7 = w.c7.data() + (i - 4);
