@@ -1,5 +1,6 @@
 #include "common/console.h"
 #include "common/devices.h"
+#include "common/hugeheap.h"
 #include "common/textfield.h"
 #include "display/pgdevice.h"
 #include "interp/cmdtable.h"
@@ -9,6 +10,7 @@
 namespace xov {
 
 void xovmain() {
+    heap_on_huge_pages();
     MainState m;
     startup(m);
     for (;;) {

@@ -2,6 +2,7 @@
 #include "numeric/aperture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,25 @@ void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& p
     }
 
     // Sums in single precision in the table's order: rows from the first,
-    // pixels of a row from the first column.
+    // pixels of a row from the first column.  They depend on the diameter
+    // alone and are kept once formed (the finder asks for the same few
+    // diameters for every candidate it centres).
+    struct Sums {
+        bool formed = false;
+        float sq = 0.0f, sr = 0.0f, sp = 0.0f;
+        int count = 0;
+    };
+    thread_local std::array<Sums, kMaxApDiam + 1> kept{};
+    Sums& ks = kept[static_cast<std::size_t>(ia)];
+    if (ks.formed) {
+        irow = h;
+        qq = ks.sq;
+        rr = ks.sr;
+        pp = ks.sp;
+        n = ks.count;
+        if (iw == 1) outln(ff(ia, n));
+        return;
+    }
     float sq = 0.0f, sr = 0.0f, sp = 0.0f;
     int count = 0;
     for (int r = 0; r < nrows; ++r) {
@@ -65,6 +84,7 @@ void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& p
         }
         count += width;
     }
+    ks = Sums{true, sq, sr, sp, count};
     irow = h;
     qq = sq;
     rr = sr;

@@ -355,6 +355,25 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     }
 }
 
+namespace {
+
+// The mean offset of n sub-points (1..25) whose offsets (in fifths of a
+// pixel, -2..2 each) sum to t, t / (5 n), as a pixel's part of the
+// centroid takes it: the quotients of every count and sum, formed once.
+float subpoint_mean(int n, int t) {
+    constexpr int kMost = 50;
+    static const std::array<float, 26 * (2 * kMost + 1)> quotient = [] {
+        std::array<float, 26 * (2 * kMost + 1)> q{};
+        for (int c = 1; c <= 25; ++c)
+            for (int u = -kMost; u <= kMost; ++u)
+                q[static_cast<std::size_t>(c * (2 * kMost + 1) + u + kMost)] = static_cast<float>(u) / (5.0f * static_cast<float>(c));
+        return q;
+    }();
+    return quotient[static_cast<std::size_t>(n * (2 * kMost + 1) + t + kMost)];
+}
+
+}  // namespace
+
 __attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
              float& reali, float& realj, int& iconv, int iw) {
     const float d = robj, r = d / 2.0f;
@@ -389,8 +408,8 @@ __attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<
                 if (n == 0) continue;
                 const float wn = w * static_cast<float>(n) / 25.0f;
                 s += wn;
-                sx += wn * (static_cast<float>(l) + static_cast<float>(sp) / (5.0f * static_cast<float>(n)));
-                sy += wn * (static_cast<float>(m) + static_cast<float>(sq) / (5.0f * static_cast<float>(n)));
+                sx += wn * (static_cast<float>(l) + subpoint_mean(n, sp));
+                sy += wn * (static_cast<float>(m) + subpoint_mean(n, sq));
             }
         }
         const float px = x, py = y;
