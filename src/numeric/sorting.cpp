@@ -302,10 +302,47 @@ __attribute__((always_inline)) inline void network25(V* row, std::index_sequence
     (exchange<kBatcher25[K].lo, kBatcher25[K].hi>(row), ...);
 }
 
+// The same network where the machine has the lanes' own minimum and
+// maximum: two instructions an exchange (the compiler forms the plain
+// exchange as a compare and two blends).
+template <int A, int B>
+__attribute__((target("avx2"), always_inline)) inline void exchange_avx2(__m256i* row) {
+    const __m256i x = row[A], y = row[B];
+    row[A] = _mm256_min_epi32(x, y);
+    row[B] = _mm256_max_epi32(x, y);
+}
+template <std::size_t... K>
+__attribute__((target("avx2"), always_inline)) inline void network25_avx2(__m256i* row, std::index_sequence<K...>) {
+    (exchange_avx2<kBatcher25[K].lo, kBatcher25[K].hi>(row), ...);
+}
+template <int A, int B>
+__attribute__((target("avx512f"), always_inline)) inline void exchange_avx512(__m512i* row) {
+    const __m512i x = row[A], y = row[B];
+    row[A] = _mm512_min_epi32(x, y);
+    row[B] = _mm512_max_epi32(x, y);
+}
+template <std::size_t... K>
+__attribute__((target("avx512f"), always_inline)) inline void network25_avx512(__m512i* row, std::index_sequence<K...>) {
+    (exchange_avx512<kBatcher25[K].lo, kBatcher25[K].hi>(row), ...);
+}
+
+// The 25 places of eight lanes sorted with the machine's minimum and
+// maximum.
+__attribute__((target("avx2"))) void sort25_avx2(std::int32_t (*v)[kPixelLanes]) {
+    __m256i row[kPatchPlaces];
+    for (int q = 0; q < kPatchPlaces; ++q) row[q] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v[q]));
+    network25_avx2(row, std::make_index_sequence<kBatcher25.size()>{});
+    for (int q = 0; q < kPatchPlaces; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(v[q]), row[q]);
+}
+
 }  // namespace
 
 __attribute__((target_clones("avx2", "default"))) void sort_pixel_lanes(PixelLanes& lanes, int n) {
     if (n < 0 || n > kPixelLaneDepth) index_fault("sort_pixel_lanes", n, kPixelLaneDepth);
+    if (n == kPatchPlaces && lane_width() >= LaneWidth::avx2) {
+        sort25_avx2(lanes.v);
+        return;
+    }
     Lane8 row[kPixelLaneDepth];
     std::memcpy(row, lanes.v, sizeof(std::int32_t) * kPixelLanes * static_cast<std::size_t>(n));
     if (n == kPatchPlaces) {
@@ -357,7 +394,10 @@ __attribute__((target("avx512f"))) inline void gather_sort_rows(Lane16* row, con
                               _mm512_permutex2var_epi64(u0, qhi, u4)};
         std::memcpy(&row[5 * y], b, sizeof b);
     }
-    network25(row, std::make_index_sequence<kBatcher25.size()>{});
+    __m512i r[kPatchPlaces];
+    std::memcpy(r, row, sizeof r);
+    network25_avx512(r, std::make_index_sequence<kBatcher25.size()>{});
+    std::memcpy(row, r, sizeof r);
 }
 #pragma GCC diagnostic pop
 
