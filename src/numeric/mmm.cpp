@@ -1159,8 +1159,22 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
 // The results of the lanes in stop out to their samples; a lane outside
 // taken is not taken, and a sample whose mode lies beyond its values takes
 // the whole passes again alone, so that it starts again as mmm_passes does.
+// Where the stream's results go: whole records, or each sample's level
+// and marks alone (LevelSink).
+struct LevelSink {
+    float* level;
+    unsigned char* marks;
+    float flat_skew;
+};
+inline void put_level(const LevelSink& sink, int id, const MmmOne& o) {
+    const bool flat = o.skew > sink.flat_skew;
+    sink.level[id] = flat ? o.onemean : o.mode;
+    sink.marks[id] = static_cast<unsigned char>((o.taken ? kLevelTaken : 0) | (flat ? kLevelFlat : 0));
+}
+
+template <class Sink>
 XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lanes16& st, const Pass16& p, __mmask16 stop, __mmask16 taken,
-                                MmmOne* out) {
+                                Sink out) {
     constexpr int N = kLanePlaces, L = 2 * kPixelLanes;
     const __m512 reach = _mm512_set1_ps(kModeReach);
     const __m512 skew = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(p.zsig, _mm512_set1_ps(0.00001f), _CMP_GT_OQ), _mm512_set1_ps(kNoSkew),
@@ -1171,34 +1185,56 @@ XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lan
     alignas(64) std::int32_t o_id[L], o_nz[L], o_nit[L];
     alignas(64) float o_mean[L], o_med[L], o_mod[L], o_sig[L], o_skew[L], o_rej[L], o_one[L];
     _mm512_store_si512(o_id, st.id);
-    _mm512_store_si512(o_nz, p.m);
-    _mm512_store_si512(o_nit, st.nit);
-    _mm512_store_ps(o_mean, p.zbar);
-    _mm512_store_ps(o_med, p.zmed);
-    _mm512_store_ps(o_mod, p.zmod);
-    _mm512_store_ps(o_sig, p.zsig);
-    _mm512_store_ps(o_skew, skew);
-    _mm512_store_ps(o_rej, st.rrej);
-    _mm512_store_ps(o_one, st.one);
-    for (unsigned left = stop; left != 0; left &= left - 1) {
-        const int l = __builtin_ctz(left);
-        MmmOne& o = out[o_id[l]];
-        if ((far >> l & 1) != 0) {
-            std::array<std::int32_t, N> v{};
-            for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
-            o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
-            continue;
+    if constexpr (std::is_same_v<Sink, LevelSink>) {
+        // The level (the first pass's mean where the sample has no
+        // spread) and the marks, formed in the lanes.
+        const __mmask16 flat = _mm512_cmp_ps_mask(skew, _mm512_set1_ps(out.flat_skew), _CMP_GT_OQ);
+        _mm512_store_ps(o_mod, _mm512_mask_blend_ps(flat, p.zmod, st.one));
+        _mm512_store_si512(o_nz, _mm512_or_si512(_mm512_maskz_mov_epi32(taken, _mm512_set1_epi32(kLevelTaken)),
+                                                 _mm512_maskz_mov_epi32(flat, _mm512_set1_epi32(kLevelFlat))));
+        for (unsigned left = stop; left != 0; left &= left - 1) {
+            const int l = __builtin_ctz(left);
+            if ((far >> l & 1) != 0) {
+                std::array<std::int32_t, N> v{};
+                for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
+                MmmOne o;
+                o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
+                put_level(out, o_id[l], o);
+                continue;
+            }
+            out.level[o_id[l]] = o_mod[l];
+            out.marks[o_id[l]] = static_cast<unsigned char>(o_nz[l]);
         }
-        o.taken = (taken >> l & 1) != 0;
-        o.nz3 = o_nz[l];
-        o.niter = o_nit[l];
-        o.mean = o_mean[l];
-        o.median = o_med[l];
-        o.mode = o_mod[l];
-        o.sigma = o_sig[l];
-        o.skew = o_skew[l];
-        o.reject = o_rej[l];
-        o.onemean = o_one[l];
+    } else {
+        _mm512_store_si512(o_nz, p.m);
+        _mm512_store_si512(o_nit, st.nit);
+        _mm512_store_ps(o_mean, p.zbar);
+        _mm512_store_ps(o_med, p.zmed);
+        _mm512_store_ps(o_mod, p.zmod);
+        _mm512_store_ps(o_sig, p.zsig);
+        _mm512_store_ps(o_skew, skew);
+        _mm512_store_ps(o_rej, st.rrej);
+        _mm512_store_ps(o_one, st.one);
+        for (unsigned left = stop; left != 0; left &= left - 1) {
+            const int l = __builtin_ctz(left);
+            MmmOne& o = out[o_id[l]];
+            if ((far >> l & 1) != 0) {
+                std::array<std::int32_t, N> v{};
+                for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
+                o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
+                continue;
+            }
+            o.taken = (taken >> l & 1) != 0;
+            o.nz3 = o_nz[l];
+            o.niter = o_nit[l];
+            o.mean = o_mean[l];
+            o.median = o_med[l];
+            o.mode = o_mod[l];
+            o.sigma = o_sig[l];
+            o.skew = o_skew[l];
+            o.reject = o_rej[l];
+            o.onemean = o_one[l];
+        }
     }
 }
 
@@ -1211,7 +1247,8 @@ XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lan
 // sample waiting, so that every step works on sixteen samples until the
 // stream runs dry.  A sample outside the exact bounds (|values| > 2^24)
 // is not taken and stops at once.
-XOV_AVX512 void stream25_avx512(int count, SortedSamples25 fill, void* ctx, MmmOne* out) {
+template <class Sink>
+XOV_AVX512 void stream25_avx512(int count, SortedSamples25 fill, void* ctx, Sink out) {
     constexpr int N = kLanePlaces, L = 2 * kPixelLanes, Q = 4 * L;
     alignas(64) float table32[32] = {};
     std::memcpy(table32, clip_table().data(), sizeof table32);
@@ -1406,6 +1443,21 @@ void mmm_sorted_stream25(int count, SortedSamples25 fill, void* ctx, std::span<M
             }
         }
     }
+}
+
+void mmm_sorted_levels25(int count, SortedSamples25 fill, void* ctx, float flat_skew, std::span<float> level, std::span<unsigned char> marks) {
+    if (count <= 0) return;
+    detail::need("mmm_sorted_levels25", count, level.size());
+    detail::need("mmm_sorted_levels25 marks", count, marks.size());
+    const LevelSink sink{level.data(), marks.data(), flat_skew};
+    if (have_avx512()) {
+        stream25_avx512(count, fill, ctx, sink);
+        return;
+    }
+    thread_local std::vector<MmmOne> est;
+    if (est.size() < static_cast<std::size_t>(count)) est.resize(static_cast<std::size_t>(count));
+    mmm_sorted_stream25(count, fill, ctx, est);
+    for (int k = 0; k < count; ++k) put_level(sink, k, est[static_cast<std::size_t>(k)]);
 }
 
 void mmm_sorted_columns25(const std::int32_t* z, std::size_t stride, int count, std::span<MmmOne> out) {

@@ -134,6 +134,13 @@ void mmm_sorted_columns25(const std::int32_t* z, std::size_t stride, int count, 
 // rows[q * rowstride + l].
 using SortedSamples25 = void (*)(void* ctx, int first, std::int32_t* rows, std::size_t rowstride);
 void mmm_sorted_stream25(int count, SortedSamples25 fill, void* ctx, std::span<MmmOne> out);
+// The same stream giving each sample's level alone, as a finder takes it:
+// level[k] is the sample's mode, or its first pass's mean where its skew
+// exceeds flat_skew (no spread); marks[k] holds kLevelTaken where the
+// sample was taken (within the exact bounds) and kLevelFlat where its
+// skew exceeds flat_skew.  Bit for bit the fields of mmm_sorted_stream25.
+inline constexpr unsigned char kLevelTaken = 1, kLevelFlat = 2;
+void mmm_sorted_levels25(int count, SortedSamples25 fill, void* ctx, float flat_skew, std::span<float> level, std::span<unsigned char> marks);
 
 // The largest number of columns of a companion table of quik1.
 inline constexpr int kQuik1MaxCols = 64;

@@ -300,20 +300,16 @@ void patch_modes(const SearchPicture& s, int j, std::span<const int> cols, std::
     flat.resize(n);
     if (n == 0) return;
     thread_local std::vector<unsigned char> plain;
-    thread_local std::vector<MmmOne> est;
     plain.assign(n, 0);
-    if (est.size() < n) est.resize(n);
     RowPatches rp{&s, cols, s.v.data() + static_cast<std::size_t>(j - 3) * static_cast<std::size_t>(s.nu), &plain};
-    mmm_sorted_stream25(static_cast<int>(n), sort_row_patches, &rp, est);
+    mmm_sorted_levels25(static_cast<int>(n), sort_row_patches, &rp, kFlatSkew, level, flat);
     for (std::size_t k = 0; k < n; ++k) {
-        bool f = false;
-        const MmmOne& e = est[k];
-        if (plain[k] == 0 && e.taken) {
-            f = e.skew > kFlatSkew;
-            level[k] = f ? e.onemean : e.mode;
-        } else {
-            level[k] = patch_mode(s, cols[k], j, f);
+        if (plain[k] == 0 && (flat[k] & kLevelTaken) != 0) {
+            flat[k] = (flat[k] & kLevelFlat) != 0 ? 1 : 0;
+            continue;
         }
+        bool f = false;
+        level[k] = patch_mode(s, cols[k], j, f);
         flat[k] = f ? 1 : 0;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -258,6 +259,33 @@ void check_stream(const std::vector<std::vector<std::int32_t>>& samples, const s
                 expect_one(out[k], data, which);
             } else {
                 EXPECT_NE(w, LaneWidth::plain) << which;
+            }
+        }
+        // The levels alone, from the same samples handed over by a filler:
+        // each the mode or the flat sample's first mean of the whole
+        // results, bit for bit, with the same marks.
+        struct Table {
+            const std::int32_t* z;
+            std::size_t stride;
+        } table{z.data(), stride};
+        auto fill = [](void* c, int first, std::int32_t* rows, std::size_t rowstride) {
+            const Table& t = *static_cast<const Table*>(c);
+            for (std::size_t q = 0; q < 25; ++q)
+                for (std::size_t l = 0; l < 16; ++l) {
+                    const std::size_t k = std::min(static_cast<std::size_t>(first) + l, t.stride - 1);
+                    rows[q * rowstride + l] = t.z[q * t.stride + k];
+                }
+        };
+        constexpr float kFlat = 1.0e8f;
+        std::vector<float> level(samples.size(), -1.0f);
+        std::vector<unsigned char> marks(samples.size(), 0xFF);
+        mmm_sorted_levels25(static_cast<int>(samples.size()), fill, &table, kFlat, level, marks);
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const std::string which = what + " " + name_of(w) + " level of sample " + std::to_string(k);
+            const bool flat = out[k].skew > kFlat;
+            EXPECT_EQ(marks[k], (out[k].taken ? kLevelTaken : 0) | (flat ? kLevelFlat : 0)) << which;
+            if (out[k].taken) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(level[k]), std::bit_cast<std::uint32_t>(flat ? out[k].onemean : out[k].mode)) << which;
             }
         }
     }
