@@ -1156,22 +1156,23 @@ XOV_AVX512 inline __attribute__((always_inline)) void pass16(const std::int32_t*
     o.sq1 = sq1;
 }
 
-// The results of the lanes in stop out to their samples; a lane outside
-// taken is not taken, and a sample whose mode lies beyond its values takes
-// the whole passes again alone, so that it starts again as mmm_passes does.
-// Where the stream's results go: whole records, or each sample's level
-// and marks alone (LevelSink).
+// Where the stream's results go: whole records (an MmmOne per sample), or
+// each sample's level and marks alone.
 struct LevelSink {
     float* level;
     unsigned char* marks;
     float flat_skew;
 };
-inline void put_level(const LevelSink& sink, int id, const MmmOne& o) {
+inline void put(MmmOne* out, int id, const MmmOne& o) { out[id] = o; }
+inline void put(const LevelSink& sink, int id, const MmmOne& o) {
     const bool flat = o.skew > sink.flat_skew;
     sink.level[id] = flat ? o.onemean : o.mode;
     sink.marks[id] = static_cast<unsigned char>((o.taken ? kLevelTaken : 0) | (flat ? kLevelFlat : 0));
 }
 
+// The results of the lanes in stop out to their samples; a lane outside
+// taken is not taken, and a sample whose mode lies beyond its values takes
+// the whole passes again alone, so that it starts again as mmm_passes does.
 template <class Sink>
 XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lanes16& st, const Pass16& p, __mmask16 stop, __mmask16 taken,
                                 Sink out) {
@@ -1185,26 +1186,14 @@ XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lan
     alignas(64) std::int32_t o_id[L], o_nz[L], o_nit[L];
     alignas(64) float o_mean[L], o_med[L], o_mod[L], o_sig[L], o_skew[L], o_rej[L], o_one[L];
     _mm512_store_si512(o_id, st.id);
-    if constexpr (std::is_same_v<Sink, LevelSink>) {
+    constexpr bool levels = std::is_same_v<Sink, LevelSink>;
+    if constexpr (levels) {
         // The level (the first pass's mean where the sample has no
         // spread) and the marks, formed in the lanes.
         const __mmask16 flat = _mm512_cmp_ps_mask(skew, _mm512_set1_ps(out.flat_skew), _CMP_GT_OQ);
         _mm512_store_ps(o_mod, _mm512_mask_blend_ps(flat, p.zmod, st.one));
         _mm512_store_si512(o_nz, _mm512_or_si512(_mm512_maskz_mov_epi32(taken, _mm512_set1_epi32(kLevelTaken)),
                                                  _mm512_maskz_mov_epi32(flat, _mm512_set1_epi32(kLevelFlat))));
-        for (unsigned left = stop; left != 0; left &= left - 1) {
-            const int l = __builtin_ctz(left);
-            if ((far >> l & 1) != 0) {
-                std::array<std::int32_t, N> v{};
-                for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
-                MmmOne o;
-                o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
-                put_level(out, o_id[l], o);
-                continue;
-            }
-            out.level[o_id[l]] = o_mod[l];
-            out.marks[o_id[l]] = static_cast<unsigned char>(o_nz[l]);
-        }
     } else {
         _mm512_store_si512(o_nz, p.m);
         _mm512_store_si512(o_nit, st.nit);
@@ -1215,25 +1204,21 @@ XOV_AVX512 inline void hand_out(const std::int32_t* z, std::size_t zs, const Lan
         _mm512_store_ps(o_skew, skew);
         _mm512_store_ps(o_rej, st.rrej);
         _mm512_store_ps(o_one, st.one);
-        for (unsigned left = stop; left != 0; left &= left - 1) {
-            const int l = __builtin_ctz(left);
-            MmmOne& o = out[o_id[l]];
-            if ((far >> l & 1) != 0) {
-                std::array<std::int32_t, N> v{};
-                for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
-                o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
-                continue;
-            }
-            o.taken = (taken >> l & 1) != 0;
-            o.nz3 = o_nz[l];
-            o.niter = o_nit[l];
-            o.mean = o_mean[l];
-            o.median = o_med[l];
-            o.mode = o_mod[l];
-            o.sigma = o_sig[l];
-            o.skew = o_skew[l];
-            o.reject = o_rej[l];
-            o.onemean = o_one[l];
+    }
+    for (unsigned left = stop; left != 0; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        if ((far >> l & 1) != 0) {
+            std::array<std::int32_t, N> v{};
+            for (int q = 0; q < N; ++q) v[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(q) * zs + static_cast<std::size_t>(l)];
+            MmmOne o;
+            o.taken = mmm_sorted_whole(v, N, o.nz3, o.mean, o.median, o.mode, o.sigma, o.skew, o.reject, o.niter, 1.0f, o.onemean);
+            put(out, o_id[l], o);
+        } else if constexpr (levels) {
+            // The level in o_mod, the marks in o_nz.
+            out.level[o_id[l]] = o_mod[l];
+            out.marks[o_id[l]] = static_cast<unsigned char>(o_nz[l]);
+        } else {
+            out[o_id[l]] = MmmOne{(taken >> l & 1) != 0, o_nz[l], o_nit[l], o_mean[l], o_med[l], o_mod[l], o_sig[l], o_skew[l], o_rej[l], o_one[l]};
         }
     }
 }
@@ -1457,7 +1442,7 @@ void mmm_sorted_levels25(int count, SortedSamples25 fill, void* ctx, float flat_
     thread_local std::vector<MmmOne> est;
     if (est.size() < static_cast<std::size_t>(count)) est.resize(static_cast<std::size_t>(count));
     mmm_sorted_stream25(count, fill, ctx, est);
-    for (int k = 0; k < count; ++k) put_level(sink, k, est[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < count; ++k) put(sink, k, est[static_cast<std::size_t>(k)]);
 }
 
 void mmm_sorted_columns25(const std::int32_t* z, std::size_t stride, int count, std::span<MmmOne> out) {
