@@ -27,7 +27,6 @@ struct FrameView {
     std::int32_t nearest(int l, int m) const;
 };
 
-
 inline constexpr int kMaxPhotApertures = 30;
 inline constexpr int kCentroidWindow = 21;   // side of the centroid window
 inline constexpr int kSubGrid = 7;           // sub-points per pixel axis of the apertures
