@@ -473,6 +473,18 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     // the copy are spared.
     const std::size_t stride = static_cast<std::size_t>(p.nu);
     const bool can_direct = !into.empty() && into.size() >= static_cast<std::size_t>(pc.n2) * stride;
+    // Whatever went into such a frame is cleared again when the read gives
+    // up, whichever way (the frame holds no picture before or after).
+    struct ClearOnFailure {
+        std::int32_t* at = nullptr;
+        std::size_t stride = 0;
+        int n1 = 0, n2 = 0;
+        ~ClearOnFailure() {
+            if (at != nullptr)
+                for (int j = 0; j < n2; ++j) std::fill_n(at + static_cast<std::size_t>(j) * stride, n1, 0);
+        }
+    } clear_into;
+    if (can_direct) clear_into = {into.data(), stride, pc.n1, pc.n2};
     long long held = 0;
     if (st == 0 && !compressed && bitpix == SHORT_IMG && !has_blank && integer_offset16(bscale, bzero, off) && can_direct &&
         read_raw_pixels(f.get(), bitpix, off, pc.n1, pc.n2, into.data(), stride, held)) {
@@ -513,11 +525,9 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     }
     if (st != 0) {
         printerror(st);
-        // A frame that took the values directly is left without them.
-        if (pc.direct)
-            for (int j = 0; j < pc.n2; ++j) std::fill_n(into.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.nu), pc.n1, 0);
         return false;
     }
+    clear_into.at = nullptr;
     return true;
 }
 
