@@ -67,14 +67,18 @@ xovtest::Picture starry_sky(int n) {
     return pict;
 }
 
+// The whole n x n frame of pict, and its picture cut short of the stored
+// rows and columns (pixels beyond it are off the picture).
+std::vector<FrameView> whole_and_cut(xovtest::Picture& pict, int n) {
+    return {{pict.frame(), n, n, n, n}, {pict.frame(), n, n, n - 7, n - 4}};
+}
+
 TEST(EdgePixels, GrowthCurvesEqualTheCountOfEveryEdgePixel) {
     xovtest::SavedRecords saved;
     xovarm.iprt = 0;
     constexpr int kN = 90;
     xovtest::Picture pict = starry_sky(kN);
-    // The whole frame, and its picture cut short of the stored rows and
-    // columns (pixels beyond it are off the picture).
-    const std::vector<FrameView> views = {{pict.frame(), kN, kN, kN, kN}, {pict.frame(), kN, kN, kN - 7, kN - 4}};
+    const std::vector<FrameView> views = whole_and_cut(pict, kN);
     std::vector<int> odd;
     for (int d = 3; d <= 61; d += 2) odd.push_back(d);
     std::vector<int> steps;
@@ -196,7 +200,7 @@ TEST(EdgePixels, CentresEqualTheWindowReadPixelByPixel) {
     xovarm.iprt = 0;
     constexpr int kN = 90;
     xovtest::Picture pict = starry_sky(kN);
-    const std::vector<FrameView> views = {{pict.frame(), kN, kN, kN, kN}, {pict.frame(), kN, kN, kN - 7, kN - 4}};
+    const std::vector<FrameView> views = whole_and_cut(pict, kN);
     std::mt19937 gen(41);
     std::uniform_int_distribution<int> anywhere(1, kN), offs(-4, 4);
     std::vector<std::pair<int, int>> at = {{40, 41}, {43, 41}, {44, 53}, {1, 1}, {kN, kN}, {1, kN}, {kN, 1}, {5, 45}, {kN - 6, 30}, {30, kN - 3}};
