@@ -43,16 +43,14 @@ constexpr SettingRange kPositive{0, kInf, true, true};
 
 // The "set" parameters and their xovarm.dat records.
 constexpr Row kParms[] = {
-    // Photometry.  The first diameter: the seeing estimate extrapolates the
-    // peak from the first ring at radius (iapmin - 1)/2 - 0.25, which must
-    // lie outside the centre pixel (a first diameter of 2 puts it at 0.25
-    // and the estimate reads 6.6 pixels for a star of 3.5); the first two
-    // apertures are the zero point of C2 and must lie inside a star's core
-    // (from 7 on, stars of FWHM 3.5 are classed galaxies).
-    {"iapmin", {3, 5}},
-    // The centroid's diameter: above 9 a faint star's centre wanders in
-    // the noise of the sky around it, and its growth curve with it.
-    {"napcen", {1, 9}},
+    // Photometry.  The first diameter: a single pixel and up, as long as
+    // a largest diameter above it still has room for its sky ring in the
+    // aperture table (iapis + largest + 3 within 455).  Large first
+    // apertures suit large PSFs (12 for stars of FWHM 8).
+    {"iapmin", {1, kLargestDiam - 4}},
+    // The centroid's diameter: its profile rings (diameter + 5) fit the 30
+    // apertures of a series.
+    {"napcen", {1, 25}},
     {"npc", {1, kApertures}},      // aperture numbers of the series
     // The extrapolation aperture bounds the reference curve's isolation
     // aperture, and C2 needs an aperture beyond its zero point isdap (at
@@ -67,38 +65,38 @@ constexpr Row kParms[] = {
     {"der1x", {0.5, 10}},
     {"ccdgain", {0.01, 1000}},     // electrons per ADU of a detector
     {"ict", kSwitch},
-    // The sharpness divisor: at 1 or below every star is as sharp as a
-    // cosmic ray (0 stops the search, negatives drop the smoothed check of
-    // "afin" and let noise through); above 20 cosmic-ray hits are listed.
-    {"rwd", {2, 20}},
+    // The sharpness divisor: every value has a meaning.  Its size divides
+    // the peak's excess (at 1 or below there is no sharpness test); a
+    // negative value also drops the smoothed check of "afin".
+    {"rwd", kAnyReal},
     {"icradd", {0, kRadius}},      // radii inside the largest aperture
     {"imrobj", {0, kRadius}},
     {"midsadd", {0, kRadius}},
     {"rmaxids", kNotNegative},     // a flux ratio
-    // The sky ring's width: below 15 the ring lies in a galaxy's light (and
-    // below 6 it is not set off from the largest aperture); at 200 the sky
-    // disc iapis + largest + 3 of a largest diameter of 45 still fits the
-    // 50,000 pixels of the sky sample, and a largest diameter of 252 fits
-    // the aperture table (at 448 only 4 was left: every star 1 mag faint).
-    {"iapis", {15, kRingWidth}},
+    // The sky ring's width: a pixel and up; the sky diameter iapis +
+    // largest + 3 stays within the aperture table's 455 with a largest
+    // diameter of at least 4 (the photometry narrows a ring that leaves
+    // the stars' largest diameter no room).
+    {"iapis", {1, kLargestDiam - 7}},
     {"itercen", {1, 1000}},        // iterations of every centroid, per object
     {"censtep", kPositive},
-    // The diameter step: from 4 on a faint star's growth curve has too
-    // few apertures inside its light to tell it from a galaxy.
-    {"ideld", {1, 3}},
+    // The diameter step: the photometry file of "auph" writes it in one
+    // column; large steps suit large PSFs.
+    {"ideld", {1, 9}},
     // Sky = skcmed median - skcmean mean: the two are kept one apart, so
     // that a flat sky gives itself (setparmcmd.cpp); from the median (1, 0)
     // to the mode 3 median - 2 mean (3, 2).
     {"skcmed", {1, 3}},
     {"skcmean", {0, 2}},
-    // The saturation level: below 20000 the bright unsaturated stars of an
-    // ordinary 16-bit frame are taken as saturated; a level among the
-    // 32-bit pixels, whose bound a real holds exactly and the refusal
-    // states as it is typed (2147483647 itself is no real).
-    {"adusat", {20000, kLevelMax}},
-    // A factor on adusat for the saturated class: below 0.8 bright
-    // unsaturated stars are classed saturated.
-    {"raduclas", {0.8, kInf, false, true}},
+    // The saturation level of cameras of every depth (4095 of a 12-bit
+    // converter, 16383, 65535, a bias-subtracted level), up to a level
+    // among the 32-bit pixels whose bound a real holds exactly (2147483647
+    // itself is no real).  A picture's SATURATE card takes its place for
+    // that picture.
+    {"adusat", {1, kLevelMax, false, false,
+                "takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture)"}},
+    // A factor on adusat for the saturated class.
+    {"raduclas", kPositive},
     // The class limits, each value: magnitude differences between an
     // object's peak or growth curve and the reference star's.  Beyond 10
     // magnitudes (a factor of 10,000 in light) a limit parts no objects
@@ -122,29 +120,26 @@ constexpr Row kParms[] = {
     {"iprt", kSwitch},
     {"iastrom", kAnyInt},          // below 0 none; every other value a layout
     {"icflag", kSwitch},
-    // Object finding.  Sky diameters of "afin": the inner one at most 11
-    // and the outer one at least 15 keep a ring of 2 pixels or more
-    // between them (a thinner one lets noise through); "afin" takes an
-    // outer diameter of at most 51, less the 10 pixels the pipeline's
-    // saturated-star search adds.
-    {"iir", {1, 11}},
-    {"ior", {15, 41}},
+    // Object finding.  Sky diameters of "afin" (and the isolation radius
+    // of the reference-star search): within the aperture table, with the 4
+    // and 10 pixels the pipeline's saturated-star search adds.  "afin"
+    // itself refuses an outer diameter above 51 with its own line.
+    {"iir", {1, kLargestDiam - 4}},
+    {"ior", {1, kLargestDiam - 10}},
     // A fraction of the detection threshold: above 1 no object passes.
     {"conthres", {0, 1}},
     {"smsig", kNotNegative},       // a significance in sigmas
-    // The threshold in sky sigmas: below 1 the finders list noise, above
-    // 100 not even bright stars pass; 0 asks for the threshold (the
-    // pipeline's own fixed level below 0 is set and restored by it).
-    {"thresky", {1, 100, false, false, nullptr, true}},
-    // The object aperture of "afin": from 5 on cosmic-ray hits are listed.
-    {"iobjdiam", {3, 4}},
+    // The threshold in sky sigmas: near 0 the threshold is asked, and a
+    // negative value makes it a fixed threshold of the finders.
+    {"thresky", kAnyReal},
+    {"iobjdiam", {3, 7}},          // the finders hold it to 3..7
     {"iobjsm", {0, 2}},
-    {"imerad", {0, 3}},            // below 1 no merging; the merging takes at most 3
+    // The merging radius: below 1 no merging, above 3 the merging refuses
+    // with its own line.
+    {"imerad", kAnyInt},
     {"ibflag", kAnyInt},           // 1 high cut, any other value low
     {"nposfil", {1, kListStore}},  // the storage holds 2 lists
-    // The capacity of each list: a smaller one loses the objects of an
-    // ordinary frame.
-    {"nobmax", {kNobStore, kNobStore, false, false, "takes only 150000, the size of the list store"}},
+    {"nobmax", {1, kNobStore}},    // a list's capacity, within the list store
     {"difang", kAnyReal},
     // The spike length's coefficients (pixels, per 10^7 counts and per
     // their square), each value: a first one below -900 maps no spikes (the
@@ -285,7 +280,6 @@ namespace {
 
 bool within(const SettingRange& r, double v, double lo, double hi) {
     if (!std::isfinite(v)) return false;
-    if (r.zero && v == 0.0) return true;
     if (r.lo_open ? !(v > lo) : !(v >= lo)) return false;
     return r.hi_open ? v < hi : v <= hi;
 }
@@ -302,8 +296,7 @@ bool in_range(const SettingRange& r, int v) { return in_range(r, static_cast<dou
 
 std::string range_text(const SettingRange& r, bool whole) {
     if (r.why) return r.why;
-    std::string s = r.zero ? (whole ? "takes 0 or a whole number" : "takes 0 or a number")
-                           : (whole ? "takes a whole number" : "takes a number");
+    std::string s = whole ? "takes a whole number" : "takes a number";
     const bool low = std::isfinite(r.lo) && !(whole && r.lo <= kIntMin);
     const bool high = std::isfinite(r.hi) && !(whole && r.hi >= kIntMax);
     if (low && high && !r.lo_open && !r.hi_open) return s + " from " + number(r.lo, whole) + " to " + number(r.hi, whole);

@@ -1,8 +1,10 @@
 // The values each numeric setting can take: the parameters of "set" (and
 // their records in xovarm.dat), the pipeline settings of "pset" and the
-// galaxy-fit settings of "gset".  Each range is where the code that reads
-// the value gives a sound result: at both ends an ordinary frame is found
-// and measured as with the defaults, within its noise.  One table per
+// galaxy-fit settings of "gset".  A range holds every value the setting
+// has a meaning for and every value the data of users' cameras need;
+// only a value without meaning (a negative diameter, text, NaN) lies
+// outside it.  Where a value inside gives a wrong result on some data,
+// the code that reads it is mended, never the range.  One table per
 // command, in settingranges.cpp.
 #pragma once
 
@@ -16,7 +18,6 @@ struct SettingRange {
     bool lo_open = false;    // the lower bound itself is not taken
     bool hi_open = false;    // nor the upper one
     const char* why = nullptr;  // the reason printed in place of the bounds
-    bool zero = false;       // 0 is taken too, below the bounds (it asks for the value)
 };
 
 // The range of the "set" parameter called name (its xovarm.dat record
@@ -40,8 +41,7 @@ bool in_range(const SettingRange& r, float v);
 bool in_range(const SettingRange& r, int v);
 
 // What the setting takes, for a refusal: "takes a whole number from 3 to
-// 5", "takes a number above 0.0", "takes 0 or a number from 1.0 to 5.0",
-// or the range's own reason.
+// 5", "takes a number above 0.0", or the range's own reason.
 std::string range_text(const SettingRange& r, bool whole);
 
 // Reads a typed value for a setting: an integer setting wants a word that

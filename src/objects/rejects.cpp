@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -402,11 +403,11 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         }
     }
     if (std::fabs(xovarm.thresky) < 0.01f) {
-        // The answer stays in thresky for later finds, so it lies in its
-        // range, and the halo test needs a threshold above 0: offered is
-        // the default of one sky sigma (a threshold of 0 rejects nothing).
-        SettingRange range = *parm_range("thresky");
-        range.zero = false;
+        // The answer stays in thresky for later finds, and the halo test
+        // needs a threshold above 0 (one of 0 rejects nothing, and a
+        // thresky near 0 would ask again at the next find): offered is the
+        // default of one sky sigma.
+        constexpr SettingRange range{0.01, std::numeric_limits<double>::infinity(), false, true};
         float t = 1.0f;
         for (;;) {
             out("  Enter thresky [" + fmt::F(t, 6, 3) + "]: ");

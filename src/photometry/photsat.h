@@ -18,9 +18,10 @@
 namespace xov {
 
 // The level above which a pixel value of frame nfr is saturated: the
-// frame's SATURATE card when its header gave one, else adusat.  The card
-// names the value at which saturation sets in, so a pixel at that value is
-// saturated and the level is half a unit below it.  The survey pipeline
+// frame's SATURATE card when its header gave one, else adusat.  Both name
+// the value at which saturation sets in (a 12-bit camera's 4095: its
+// clipped pixels hold exactly that), so a pixel at that value is saturated
+// and the level is half a unit below it.  The survey pipeline
 // sets adusat from each chip's card (with its margin, or the level the
 // user gave), so inside it adusat is the level.  A test against the sky's
 // own level ("adusat" on a sky of 33,000 would call every star saturated)
@@ -31,7 +32,7 @@ namespace xov {
 inline float phot_saturation(int nfr, bool say = false) {
     if (pipeparm.itqspipe == 1) return xovarm.adusat;
     const float card = nfr >= 1 && nfr <= kMaxFrames ? fitspar.saturate(nfr) : 0.0f;
-    const float level = card > 0.0f ? card - 0.5f : xovarm.adusat;
+    const float level = (card > 0.0f ? card : xovarm.adusat) - 0.5f;
     const float own = level_above_sky(nfr, level);
     if (own == level) return level;
     if (own > 0.0f) return own - 0.5f;

@@ -189,14 +189,37 @@ TEST(FindSaturated, EachSaturatedStarOnceAtItsCoreThroughXovh) {
     const Judged measured = judge(phm, im);
     EXPECT_EQ(measured.cores, static_cast<int>(nsat)) << measured.what;
     EXPECT_EQ(measured.on_trail, 0) << measured.what;
-    // The object at each core measures as the star (within what the
-    // largest aperture, 23 pixels, leaves of a trail up to 200 rows long
-    // outside), not as a piece of it.
-    for (const Truth& t : saturated_stars())
+    // The object at each core measures as the star within its largest
+    // aperture (23 pixels; the trail beyond it, up to 200 rows long, holds
+    // up to a mag of its light), not as a piece of it, and a star whose
+    // core is clipped at adusat (the level at which saturation sets in) is
+    // classed saturated.
+    for (const Truth& t : saturated_stars()) {
+        double inside = 0.0;
+        for (int j = static_cast<int>(t.y) - 13; j <= static_cast<int>(t.y) + 13; ++j)
+            for (int i = static_cast<int>(t.x) - 13; i <= static_cast<int>(t.x) + 13; ++i)
+                if (std::hypot(i - t.x, j - t.y) <= 11.5) inside += im.at(i, j) - kSky;
         for (const Listed& e : phm)
             if (std::hypot(e.x - t.x, e.y - t.y) <= 3.0) {
-                EXPECT_LT(e.mag, -2.5 * std::log10(t.flux) + 0.75) << "star of " << t.flux << " at " << t.x << "," << t.y;
+                EXPECT_NEAR(e.mag, -2.5 * std::log10(inside), 0.2) << "star of " << t.flux << " at " << t.x << "," << t.y;
             }
+    }
+    int classed = 0, clipped = 0;
+    for (const Truth& t : saturated_stars()) clipped += im.at(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))) >= 60000;
+    for (const std::string& l : xovtest::split_lines(dir.read("sat.phm"))) {
+        std::istringstream in(l);
+        std::vector<std::string> w;
+        for (std::string t; in >> t;) w.push_back(t);
+        if (w.size() != 17 || l[0] == '#') continue;
+        const double x = std::atof(w[1].c_str()), y = std::atof(w[2].c_str());
+        for (const Truth& t : saturated_stars())
+            if (std::hypot(x - t.x, y - t.y) <= 3.0 && im.at(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))) >= 60000) {
+                EXPECT_EQ(w.back(), "4") << l;
+                ++classed;
+            }
+    }
+    EXPECT_EQ(classed, clipped);
+    EXPECT_GE(clipped, 8);
 }
 
 // The ordinary stars of the frame are listed as on the same frame without

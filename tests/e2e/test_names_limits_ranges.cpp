@@ -130,9 +130,9 @@ TEST(NamesLimitsRanges, SaturationLevelUpToItsStatedLimit) {
     TempDir dir;
     const XovRun r = run_xov(dir, "set adusat 2147483647\nset adusat 2.0E+09\nset adusat 2100000000\nset adusat 65535\nstop\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(in_order(r.lines, {" *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***",
+    EXPECT_TRUE(in_order(r.lines, {" *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 29000.0 ***",
                                    " ADUSAT = 2000000000. -- Saturation ADU value for images",
-                                   " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 2.0E+09 ***",
+                                   " *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 2.0E+09 ***",
                                    " ADUSAT = 65535. -- Saturation ADU value for images"}))
         << r.output;
     EXPECT_EQ(occurrences(r.lines, "*******"), 0) << r.output;

@@ -115,14 +115,14 @@ TEST_P(SettingRanges, CommandRunsWithAUsableValue) {
     }
 }
 
-#define IAPMIN_REFUSED " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"
-#define IDELD_REFUSED " *** ideld takes a whole number from 1 to 3: ideld stays 2 ***"
-#define NOBMAX_REFUSED " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"
-#define NAPCEN_REFUSED " *** napcen takes a whole number from 1 to 9: napcen stays 5 ***"
+#define IAPMIN_REFUSED " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"
+#define IDELD_REFUSED " *** ideld takes a whole number from 1 to 9: ideld stays 2 ***"
+#define NOBMAX_REFUSED " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"
+#define NAPCEN_REFUSED " *** napcen takes a whole number from 1 to 25: napcen stays 5 ***"
 #define ICRADD_REFUSED " *** icradd takes a whole number from 0 to 227: icradd stays 2 ***"
 #define IMROBJ_REFUSED " *** imrobj takes a whole number from 0 to 227: imrobj stays 1 ***"
 #define MIDSADD_REFUSED " *** midsadd takes a whole number from 0 to 227: midsadd stays 2 ***"
-#define IAPIS_REFUSED " *** iapis takes a whole number from 15 to 200: iapis stays 28 ***"
+#define IAPIS_REFUSED " *** iapis takes a whole number from 1 to 448: iapis stays 28 ***"
 
 INSTANTIATE_TEST_SUITE_P(
     Set, SettingRanges,
@@ -153,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
              " *** npsfsec takes a whole number from -1 to 5: npsfsec stays 1 ***"},
         // The saturation level: "afin" called every object saturated.
         Case{"AdusatLowestInteger", "set adusat -2147483648", &kAfin, Check::unsaturated,
-             " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
+             " *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 29000.0 ***"},
         // Undefined behaviour at the 32-bit limits.
         Case{"NapcenLowestInteger", "set napcen -2147483648", &kXovh, Check::photometry, NAPCEN_REFUSED},
         Case{"NapcenHighestInteger", "set napcen 2147483647", &kXovh, Check::photometry, NAPCEN_REFUSED},
-        Case{"Napcen9Taken", "set napcen 9", &kXovh, Check::photometry, nullptr},
+        Case{"Napcen11Taken", "set napcen 11", &kXovh, Check::photometry, nullptr},
         Case{"IcraddLowestInteger", "set icradd -2147483648", &kXovh, Check::photometry, ICRADD_REFUSED},
         Case{"IcraddHighestInteger", "set icradd 2147483647", &kXovh, Check::photometry, ICRADD_REFUSED},
         Case{"ImrobjLowestInteger", "set imrobj -2147483648", &kXovh, Check::photometry, IMROBJ_REFUSED},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MidsaddHighestInteger", "set midsadd 2147483647", &kXovh, Check::photometry, MIDSADD_REFUSED},
         Case{"IapisLowestInteger", "set iapis -2147483648", &kXovh, Check::photometry, IAPIS_REFUSED},
         Case{"IapisHighestInteger", "set iapis 2147483647", &kXovh, Check::photometry, IAPIS_REFUSED},
-        Case{"IapisFifteenTaken", "set iapis 15", &kXovh, Check::photometry, nullptr}),
+        Case{"IapisFiveTaken", "set iapis 5", &kXovh, Check::photometry, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The pipeline's settings: a mask frame of the lowest integer crashed the
@@ -226,12 +226,12 @@ TEST(SettingRangesFile, ValuesOutsideTheirRangeGetTheDefault) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(xovtest::in_order(
         r.lines,
-        {" *** xovarm.dat: iapmin -2147483648 refused, iapmin takes a whole number from 3 to 5; default 3 used ***",
-         " *** xovarm.dat: napcen 2147483647 refused, napcen takes a whole number from 1 to 9; default 5 used ***",
-         " *** xovarm.dat: iapis -1 refused, iapis takes a whole number from 15 to 200; default 28 used ***",
-         " *** xovarm.dat: ideld 0 refused, ideld takes a whole number from 1 to 3; default 2 used ***",
-         " *** xovarm.dat: adusat -2.147484E+09 refused, adusat takes a number from 20000.0 to 2.0E+09; default 29000.0 used ***",
-         " *** xovarm.dat: nobmax -1 refused, nobmax takes only 150000, the size of the list store; default 150000 used ***"}));
+        {" *** xovarm.dat: iapmin -2147483648 refused, iapmin takes a whole number from 1 to 451; default 3 used ***",
+         " *** xovarm.dat: napcen 2147483647 refused, napcen takes a whole number from 1 to 25; default 5 used ***",
+         " *** xovarm.dat: iapis -1 refused, iapis takes a whole number from 1 to 448; default 28 used ***",
+         " *** xovarm.dat: ideld 0 refused, ideld takes a whole number from 1 to 9; default 2 used ***",
+         " *** xovarm.dat: adusat -2.147484E+09 refused, adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture); default 29000.0 used ***",
+         " *** xovarm.dat: nobmax -1 refused, nobmax takes a whole number from 1 to 150000; default 150000 used ***"}));
     // npsfsec 0 is a value the classification takes.
     EXPECT_EQ(r.output.find("npsfsec 0 refused"), std::string::npos) << r.output;
     EXPECT_GE(xovtest::find_out(r.lines, " IAPMIN =   3 -- min growth curve aperture diameterin PIXELS"), 0) << r.output;

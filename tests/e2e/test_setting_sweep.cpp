@@ -1,18 +1,24 @@
-// Every numeric setting of "set" at both ends of its range, on an ordinary
-// frame (support/ordinaryframe.h): the commands that read the setting find
-// and measure the frame as they do with the defaults, within its noise.
-// The finders ("find", "afin") list every object the threshold reaches,
-// no more noise and no more cosmic-ray hits; the photometry ("xovh",
-// "auph", "phot" on the frame's true list, every question answered with
-// Enter) gives the magnitudes, classes and skies of the defaults' run.
-// Only objects that the defaults' run measures as their truth are judged,
-// so that the test speaks of the settings alone.  The ends come from the
-// range table itself; the settings that none of these commands reads are
-// set at their ends all at once (one run for the lower ends, one for the
-// upper ones).
+// Every numeric setting of "set" on an ordinary frame (support/
+// ordinaryframe.h): the commands that read the setting find and measure
+// the frame as they do with the defaults, within its noise, at both ends
+// of the values such a frame calls for.  For most settings those are the
+// ends of the range itself; where the range holds values for other data
+// (first apertures for large PSFs, a saturation level below the frame's
+// brightest stars, a list shorter than the frame's objects, a sharpness
+// divisor that turns the test off) the ends of the band the frame calls
+// for are judged so, and the range's own ends only for a sound run.  The
+// finders ("find", "afin") list every object the threshold reaches, no
+// more noise and no more cosmic-ray hits; the photometry ("xovh", "auph",
+// "phot" on the frame's true list, every question answered with Enter)
+// gives the magnitudes, classes and skies of the defaults' run.  Only
+// objects that the defaults' run measures as their truth are judged, so
+// that the test speaks of the settings alone.  The settings that none of
+// these commands reads are set at their ends all at once (one run for the
+// lower ends, one for the upper ones).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -299,16 +305,67 @@ std::vector<const xov::ParmDef*> numeric_parms() {
     return v;
 }
 
-// Both ends of a parameter's range (and 0 where 0 is taken besides), each
-// a case, with the settings given first (`with`).
+// Settings whose range holds values for other data than the ordinary
+// frame's: the band of values that frame calls for, and what the values
+// beyond it do by design.
+struct Band {
+    std::string_view name;
+    const char* lo;
+    const char* hi;
+    std::vector<const char*> more{};  // further values judged on the frame
+};
+
+const std::vector<Band>& bands() {
+    static const std::vector<Band> b = {
+        // First apertures above 5 and steps above 3 are for PSFs wider than
+        // 3.5 (test_large_psf.cpp); a ring narrower than 10 lies in the
+        // galaxies' light.
+        {"iapmin", "1", "5"},
+        {"ideld", "1", "3"},
+        {"iapis", "10", "200"},
+        // Below 1 sigma the threshold lets the noise through; near 0 it
+        // is asked (Enter takes the value offered); negative: a fixed
+        // threshold of that many sigmas of the frame's sky.
+        {"thresky", "1", "100", {"0", "-5", "-100"}},
+        // At 1 or below there is no sharpness test (hits are objects);
+        // above 20 the test passes hits.  Negative: no smoothed check in
+        // afin either.
+        {"rwd", "2", "20", {"-4"}},
+        // afin refuses an outer sky diameter above 51; a ring that starts
+        // inside a star's light lowers its contrast.
+        {"iir", "1", "11"},
+        {"ior", "15", "51"},
+        // Below the frame's brightest peaks (19000) its stars are saturated.
+        {"adusat", "20000", "2.0E+09"},
+        // A shorter list holds fewer objects; a merging radius above 3 is
+        // refused by the merging.
+        {"nobmax", "150000", "150000"},
+        {"imerad", "0", "3"},
+    };
+    return b;
+}
+
+const Band* band_of(std::string_view name) {
+    for (const Band& b : bands())
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+// Both ends of a parameter's range, or of its band with the band's further
+// values, each a case, with the settings given first (`with`).
 void add_ends(std::vector<SweepCase>& cases, std::string_view name, const std::vector<std::string>& with = {}) {
     const xov::ParmDef* p = xov::findparm(name);
     ASSERT_NE(p, nullptr) << name;
     const xov::SettingRange* r = xov::parm_range(name);
     ASSERT_NE(r, nullptr) << name;
-    std::vector<std::string> values = {end_text(*p, *r, false), end_text(*p, *r, true)};
-    if (values[1] == values[0]) values.pop_back();
-    if (r->zero) values.push_back("0");
+    std::vector<std::string> values;
+    if (const Band* b = band_of(name)) {
+        values = {b->lo, b->hi};
+        values.insert(values.end(), b->more.begin(), b->more.end());
+    } else {
+        values = {end_text(*p, *r, false), end_text(*p, *r, true)};
+    }
+    if (values[1] == values[0]) values.erase(values.begin() + 1);
     for (const std::string& v : values) {
         SweepCase c;
         std::string prefix;
@@ -316,7 +373,7 @@ void add_ends(std::vector<SweepCase>& cases, std::string_view name, const std::v
         c.name = prefix + "set " + std::string(name) + " " + v;
         c.lines = with;
         c.lines.push_back("set " + std::string(name) + " " + v);
-        if (name == "thresky" && v != "0") c.thresky = std::atof(v.c_str());
+        if (name == "thresky" && v != "0") c.thresky = std::fabs(std::atof(v.c_str()));
         cases.push_back(c);
     }
 }
@@ -398,14 +455,52 @@ TEST(SettingSweep, OtherSettingsAtTheEndsOfTheirRanges) {
     sweep({low, high}, kAll | kRoundTrip);
 }
 
-// The faults of the issue, each with the value that caused it: a value
-// that cannot be sound is refused with one line and the default measures
-// the frame; one that can measures it as the defaults do.  Before, iapis
-// 448 left a largest diameter of 4 (every star 1 mag faint), iexap 1 made
-// every star a galaxy, thresky -1 was taken (a negative threshold turns
-// off the halo test of "rejh" and changes the form of "afin"'s), skcmed 0
-// gave skies of -1000 and skcmean 0 (or skcmed 3) skies of 2000, and
-// rrefmax 0 put every star of a sector grid in class 0.
+// The range ends of the settings judged at the ends of a band: the
+// commands run to the end, refuse nothing, and write only numbers.
+TEST(SettingSweep, RangeEndsBeyondTheBandsRunSoundly) {
+    std::vector<std::vector<std::string>> settings;
+    std::vector<std::string> names;
+    for (const Band& b : bands()) {
+        const xov::ParmDef* p = xov::findparm(b.name);
+        ASSERT_NE(p, nullptr) << b.name;
+        const xov::SettingRange* r = xov::parm_range(b.name);
+        for (bool upper : {false, true}) {
+            names.push_back("set " + std::string(b.name) + " " + end_text(*p, *r, upper));
+            settings.push_back({names.back()});
+        }
+    }
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<xovtest::XovJob> jobs;
+    for (const auto& s : settings) {
+        dirs.push_back(std::make_unique<TempDir>());
+        frame().write(*dirs.back(), "field");
+        jobs.push_back({dirs.back().get(), chain_script(s, kAll)});
+    }
+    const std::vector<XovRun> runs = xovtest::run_xov_many(jobs, 3);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const XovRun& r = runs[k];
+        EXPECT_NE(r.output.find("  ...Exit xov: "), std::string::npos) << names[k] << "\n" << r.output;
+        EXPECT_EQ(r.output.find(" stays "), std::string::npos) << names[k];
+        EXPECT_EQ(r.output.find("internal error"), std::string::npos) << names[k];
+        for (const char* f : {"fld.pos", "af.pos", "xo.phm", "au.phm", "ph.phm"}) {
+            if (!dirs[k]->exists(f)) continue;
+            std::istringstream in(dirs[k]->read(f));
+            for (std::string w; in >> w;) {
+                for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (!w.empty() && (w[0] == '-' || w[0] == '+')) w.erase(0, 1);
+                EXPECT_TRUE(w != "nan" && w != "inf" && w != "infinity") << names[k] << ": " << f << " holds " << w;
+            }
+        }
+    }
+}
+
+// Settings' faults, each with the value that caused it: a value that
+// cannot be sound is refused with one line and the default measures the
+// frame; one that can measures it as the defaults do.  Before, iapis 448
+// left a largest diameter of 4 (every star 1 mag faint), iexap 1 made
+// every star a galaxy, skcmed 0 gave skies of -1000 and skcmean 0 (or
+// skcmed 3) skies of 2000, and rrefmax 0 put every star of a sector grid
+// in class 0.  A thresky of -1 is a fixed threshold of one sky sigma.
 struct FaultCase {
     const char* what;
     std::vector<std::string> lines;
@@ -416,9 +511,9 @@ struct FaultCase {
 
 TEST(NamedSettingFaults, RefusedOrMeasuredAsWithTheDefaults) {
     const std::vector<FaultCase> cases = {
-        {"iapis 448", {"set iapis 448"}, kPhotometry, " *** iapis takes a whole number from 15 to 200: iapis stays 28 ***"},
+        {"iapis 448", {"set iapis 448"}, kPhotometry, nullptr},
         {"iexap 1", {"set iexap 1"}, kPhotometry, " *** iexap takes a whole number from 3 to 30: iexap stays 30 ***"},
-        {"thresky -1", {"set thresky -1"}, kAll, " *** thresky takes 0 or a number from 1.0 to 100.0: thresky stays 1.0 ***"},
+        {"thresky -1", {"set thresky -1"}, kAll, nullptr},
         {"skcmed 0", {"set skcmed 0"}, kAll, " *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.0 ***"},
         {"skcmean 0", {"set skcmean 0"}, kAll, nullptr,
          {" SKCMEAN =   0.00 -- mean multiplier for sky determination", " SKCMED =   1.00 -- median multiplier for sky determination"}},

@@ -127,7 +127,7 @@ TEST_F(ParmFile, SaveAndLoadKeepEveryValue) {
 }
 
 TEST_F(ParmFile, LoadFixesAndLimitsValues) {
-    std::string text = with_record(1, " 5, 7 / anything");
+    std::string text = with_record(1, " 12, 7 / anything");
     auto lines = split_lines(text);
     lines[30] = " 0.01    /  CENSTEP";  // record 31
     lines[35] = " 0.02    /  CENSTEP";  // record 36 wins
@@ -143,8 +143,8 @@ TEST_F(ParmFile, LoadFixesAndLimitsValues) {
     // List counts beyond the storage are refused with a line each.
     EXPECT_EQ(cap.output(),
               " *** xovarm.dat: nposfil 5 refused, nposfil takes a whole number from 1 to 2; default 2 used ***\n"
-              " *** xovarm.dat: nobmax 200000 refused, nobmax takes only 150000, the size of the list store; default 150000 used ***\n");
-    EXPECT_EQ(apert.iapmin, 5);
+              " *** xovarm.dat: nobmax 200000 refused, nobmax takes a whole number from 1 to 150000; default 150000 used ***\n");
+    EXPECT_EQ(apert.iapmin, 12);
     EXPECT_FLOAT_EQ(xovarm.censtep, 0.02f);
     EXPECT_EQ(buffsize.nbuff, 50'000'000);
     EXPECT_EQ(objcat.nposfil, 2);

@@ -136,29 +136,53 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         const char* value;
         const char* refusal;  // null: taken
     } cases[] = {
-        {"iapmin", "0", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"iapmin", "2.5", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"iapmin", "1e30", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"iapmin", "NaN", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"iapmin", "2147483648", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"iapmin", "3", nullptr},
-        {"iapmin", "5", nullptr},
-        {"iapmin", "7", " *** iapmin takes a whole number from 3 to 5: iapmin stays 3 ***"},
-        {"adusat", "nan", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
-        {"adusat", "19999", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
-        {"adusat", "1e39", " *** adusat takes a number from 20000.0 to 2.0E+09: adusat stays 29000.0 ***"},
+        // Every value with a meaning is taken: first diameters from a
+        // single pixel (12 suits a PSF of 8), the saturation level of every
+        // camera depth, every sharpness divisor (at 1 or below: no test;
+        // negative: also no smoothed check), fixed and asked thresholds,
+        // afin's object and sky diameters, a list of 10 objects, the
+        // merging radius (the merging itself refuses beyond 3).
+        {"iapmin", "0", " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"},
+        {"iapmin", "2.5", " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"},
+        {"iapmin", "1e30", " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"},
+        {"iapmin", "NaN", " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"},
+        {"iapmin", "2147483648", " *** iapmin takes a whole number from 1 to 451: iapmin stays 3 ***"},
+        {"iapmin", "1", nullptr},
+        {"iapmin", "12", nullptr},
+        {"iapmin", "451", nullptr},
+        {"napcen", "11", nullptr},
+        {"napcen", "26", " *** napcen takes a whole number from 1 to 25: napcen stays 5 ***"},
+        {"ideld", "6", nullptr},
+        {"iapis", "5", nullptr},
+        {"iapis", "0", " *** iapis takes a whole number from 1 to 448: iapis stays 28 ***"},
+        {"adusat", "nan", " *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 29000.0 ***"},
+        {"adusat", "0", " *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 29000.0 ***"},
+        {"adusat", "1e39", " *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture): adusat stays 29000.0 ***"},
+        {"adusat", "4095", nullptr},
+        {"adusat", "16383", nullptr},
         {"adusat", "65535.5", nullptr},
+        {"raduclas", "0.5", nullptr},
+        {"raduclas", "0", " *** raduclas takes a number above 0.0: raduclas stays 1.0 ***"},
         {"ccdgain", "0", " *** ccdgain takes a number from 0.01 to 1000.0: ccdgain stays 1.5 ***"},
         {"ccdgain", "0.01", nullptr},
         {"cplevel", "1", " *** cplevel takes a number above 0.0 and below 1.0: cplevel stays 0.5 ***"},
-        {"rwd", "abc", " *** rwd takes a number from 2.0 to 20.0: rwd stays 4.0 ***"},
-        {"rwd", "-2", " *** rwd takes a number from 2.0 to 20.0: rwd stays 4.0 ***"},
-        {"rwd", "2", nullptr},
+        {"rwd", "abc", " *** rwd takes a number: rwd stays 4.0 ***"},
+        {"rwd", "-2", nullptr},
+        {"rwd", "1", nullptr},
+        {"rwd", "0.5", nullptr},
+        {"rwd", "0", nullptr},
+        {"iir", "15", nullptr},
+        {"ior", "45", nullptr},
+        {"ior", "60", nullptr},
+        {"ior", "0", " *** ior takes a whole number from 1 to 445: ior stays 15 ***"},
+        {"iobjdiam", "7", nullptr},
+        {"iobjdiam", "8", " *** iobjdiam takes a whole number from 3 to 7: iobjdiam stays 3 ***"},
+        {"imerad", "4", nullptr},
         {"bgfac", "0.5", " *** bgfac below 1 can give the bright galaxies a diameter below the smallest aperture: bgfac stays 2.0 ***"},
         {"bgfac", "1e30", nullptr},
-        {"nobmax", "-1", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
-        {"nobmax", "150001", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
-        {"nobmax", "1000", " *** nobmax takes only 150000, the size of the list store: nobmax stays 150000 ***"},
+        {"nobmax", "-1", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
+        {"nobmax", "150001", " *** nobmax takes a whole number from 1 to 150000: nobmax stays 150000 ***"},
+        {"nobmax", "10", nullptr},
         {"nposfil", "3", " *** nposfil takes a whole number from 1 to 2: nposfil stays 2 ***"},
         {"nbuff", "0", " *** nbuff takes a whole number from 1 to 50000000: nbuff stays 50000000 ***"},
         {"idhis", "100", " *** idhis takes a whole number from 0 to 99: idhis stays 0 ***"},
@@ -166,10 +190,11 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         {"ibelltime", "x", " *** ibelltime takes a whole number: ibelltime stays 30 ***"},
         {"ncosray", "-1", nullptr},
         {"ipgdate", "-2147483648", " *** ipgdate takes a whole number from -150000 to 150000: ipgdate stays 1 ***"},
-        {"thresky", "-100", " *** thresky takes 0 or a number from 1.0 to 100.0: thresky stays 1.0 ***"},
-        {"thresky", "0.5", " *** thresky takes 0 or a number from 1.0 to 100.0: thresky stays 1.0 ***"},
+        {"thresky", "-100", nullptr},
+        {"thresky", "-0.00005", nullptr},
+        {"thresky", "0.5", nullptr},
         {"thresky", "0", nullptr},
-        {"thresky", "100", nullptr},
+        {"thresky", "nan", " *** thresky takes a number: thresky stays 1.0 ***"},
         {"skcmed", "0", " *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.0 ***"},
         {"skcmean", "2.5", " *** skcmean takes a number from 0.0 to 2.0: skcmean stays 1.0 ***"},
         {"nsi", "-1", " *** nsi takes a whole number from 0 to 50000000: nsi stays 4100 ***"},
@@ -195,14 +220,14 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
 // An answer outside the range at " Enter new value: " gets the range's line
 // and the question again; a blank answer keeps the value.
 TEST_F(SetParm, AnswersOutsideTheRangeAreAskedAgain) {
-    EXPECT_EQ(set("iapmin", "", "0\n5\n"),
+    EXPECT_EQ(set("iapmin", "", "0\n12\n"),
               (Lines{" IAPMIN =   3 -- min growth curve aperture diameterin PIXELS",
-                     " Enter new value:  *** iapmin takes a whole number from 3 to 5 ***",
-                     " Enter new value:  IAPMIN =   5 -- min growth curve aperture diameterin PIXELS"}));
-    EXPECT_EQ(apert.iapmin, 5);
+                     " Enter new value:  *** iapmin takes a whole number from 1 to 451 ***",
+                     " Enter new value:  IAPMIN =  12 -- min growth curve aperture diameterin PIXELS"}));
+    EXPECT_EQ(apert.iapmin, 12);
     EXPECT_EQ(set("adusat", "", "-2147483648\n\n"),
               (Lines{" ADUSAT = 29000. -- Saturation ADU value for images",
-                     " Enter new value:  *** adusat takes a number from 20000.0 to 2.0E+09 ***",
+                     " Enter new value:  *** adusat takes a number from 1.0 to 2.0E+09 (a picture's SATURATE card takes its place for that picture) ***",
                      " Enter new value:  ADUSAT = 29000. -- Saturation ADU value for images"}));
     // End of input after a refused answer changes nothing.
     set("ideld", "", "0\n");

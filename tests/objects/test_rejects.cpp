@@ -357,14 +357,14 @@ TEST_F(HaloRejection, TheMapFrameAndThreskyAreAskedUntilUsable) {
     EXPECT_EQ(xovarm.thresky, 2.5f);
     EXPECT_EQ(pict.at(101, 101, 2), 1);  // the area map went to frame 2
 
-    // The answer stays in thresky, so it lies in its range, and 0 (which
-    // rejects nothing) is no answer: a value outside gets the range's line
-    // and the question again, offering one sky sigma; a blank answer takes
-    // that.
+    // The answer stays in thresky for later finds, and 0 (which rejects
+    // nothing and would be asked again at the next find) is no answer, nor
+    // a negative one: it gets the range's line and the question again,
+    // offering one sky sigma; a blank answer takes that.
     xovarm.thresky = 0.0f;
     const auto again = rejh(2, "0\n-1\n\n");
     const std::string t = "  Enter thresky [ 1.000]: ";
-    const std::string range = " *** thresky takes a number from 1.0 to 100.0 ***";
+    const std::string range = " *** thresky takes a number of at least 0.01 ***";
     EXPECT_TRUE(in_order(again, {t + range, t + range, t + " 15 177"})) << xovtest::joined(again);
     EXPECT_EQ(xovarm.thresky, 1.0f);
 
