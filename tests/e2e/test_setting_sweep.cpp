@@ -329,14 +329,17 @@ const std::vector<Band>& bands() {
         {"thresky", "1", "100", {"0", "-5", "-100"}},
         // At 1 or below there is no sharpness test (hits are objects);
         // above 20 the test passes hits.  Negative: no smoothed check in
-        // afin either.
-        {"rwd", "2", "20", {"-4"}},
+        // afin either, which then lists the noise its threshold reaches.
+        {"rwd", "2", "20"},
         // afin refuses an outer sky diameter above 51; a ring that starts
         // inside a star's light lowers its contrast.
         {"iir", "1", "11"},
         {"ior", "15", "51"},
         // Below the frame's brightest peaks (19000) its stars are saturated.
         {"adusat", "20000", "2.0E+09"},
+        // A classification level below the brightest peaks classes the
+        // brightest stars saturated.
+        {"raduclas", "0.7", "3.40282347e+38"},
         // A shorter list holds fewer objects; a merging radius above 3 is
         // refused by the merging.
         {"nobmax", "150000", "150000"},
