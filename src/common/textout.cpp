@@ -19,6 +19,7 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/tempjournal.h"
 
 namespace xov {
 
@@ -40,11 +41,9 @@ int write_all(int fd, const char* p, std::size_t n) {
     return 0;
 }
 
-// True when the six characters of s, as mkstemp makes them, hold a digit,
-// a capital and a small letter.  The temporary names of the writers are
-// made so, which no backup name (path.BBBBBB) and few names a person
-// gives (path.backup, path.OLD, path.v2) are: a leftover of a killed run
-// is known by it.
+// True when the six characters of s hold a digit, a capital and a small
+// letter: the temporary names of the writers are made so, which no backup
+// name (path.BBBBBB) is.
 bool temp_suffix(std::string_view s) {
     if (s.size() != 6) return false;
     bool digit = false, upper = false, lower = false;
@@ -85,8 +84,8 @@ std::string temp_chars() {
 // A new file of its own beside path (path.XXXXXX) with the permissions a
 // newly created file gets; its descriptor, or -1 with errno set.  The six
 // characters always pass temp_suffix, so that the name is never a backup
-// name of path (path.BBBBBB) and a file a killed run left there is known
-// as one of its temporaries.
+// name of path (path.BBBBBB); the file is recorded as this run's, so that
+// what a killed run leaves is known as its temporary (tempjournal.h).
 int temp_beside(const std::string& path, std::string& tmpl) {
     int fd = -1;
     for (int tries = 0;; ++tries) {
@@ -104,6 +103,7 @@ int temp_beside(const std::string& path, std::string& tmpl) {
         errno = err;
         return -1;
     }
+    record_temp(tmpl, fd);
     return fd;
 }
 
@@ -124,49 +124,7 @@ std::string temp_name_beside(const std::string& path) {
     return make_temp_name(path);
 }
 
-void clear_leftovers(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path p(path);
-    const std::string base = p.filename().string();
-    if (base.empty()) return;
-    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    const std::string sixth = base + ".BBBBBB";
-    std::vector<std::string> temps, sixths;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string n = it->path().filename().string();
-        if (n.size() == base.size() + 7 && n.compare(0, base.size(), base) == 0 && n[base.size()] == '.' &&
-            temp_suffix(std::string_view(n).substr(base.size() + 1)))
-            temps.push_back(n);
-        else if (n.size() == sixth.size() + 7 && n.compare(0, sixth.size(), sixth) == 0 && n[sixth.size()] == '.' &&
-                 temp_suffix(std::string_view(n).substr(sixth.size() + 1)))
-            sixths.push_back(n);
-    }
-    // Only plain files are a writer's: a folder or a link of such a name
-    // is someone else's.
-    const auto plain = [&](const std::string& n) {
-        std::error_code e;
-        return fs::is_regular_file(fs::symlink_status(folder / n, e));
-    };
-    for (const std::string& n : temps)
-        if (plain(n)) ::unlink((folder / n).c_str());
-    // The sixth backup waits under a name of its own between the two
-    // renames that make room for a new backup: where the run was killed
-    // before the older file took the sixth's name, it is still the sixth
-    // backup and gets its name back (the largest, when a file was left
-    // empty by a kill before it was moved there); where the name is taken,
-    // it was given up.
-    std::sort(sixths.begin(), sixths.end(), [&](const std::string& a, const std::string& b) {
-        std::error_code e1, e2;
-        return fs::file_size(folder / a, e1) > fs::file_size(folder / b, e2);
-    });
-    for (const std::string& n : sixths) {
-        if (!plain(n)) continue;
-        if (!file_present((folder / sixth).string()) && std::rename((folder / n).c_str(), (folder / sixth).c_str()) == 0)
-            continue;
-        ::unlink((folder / n).c_str());
-    }
-}
+void clear_leftovers(const std::string& path) { clear_recorded_leftovers(path); }
 
 int injected_write_errno() {
     const char* e = std::getenv("XOV_TEST_WRITE_ERRNO");
@@ -180,6 +138,7 @@ std::string set_aside(const std::string& name) {
         ::unlink(tmpl.c_str());
         return {};
     }
+    record_temp(tmpl);
     return tmpl;
 }
 
@@ -219,34 +178,41 @@ bool Aside::move(const std::string& name) {
 }
 
 void Aside::keep() {
-    if (!displaced_.empty()) ::unlink(displaced_.c_str());
+    if (!displaced_.empty()) {
+        ::unlink(displaced_.c_str());
+        clear_leftovers(displaced_);
+    }
     if (!older_.empty()) outln(" +++ file already exists, original moved to " + older_);
     *this = Aside{};
 }
 
 void Aside::restore() {
     if (!older_.empty()) std::rename(older_.c_str(), name_.c_str());
-    if (!displaced_.empty()) std::rename(displaced_.c_str(), older_.c_str());
+    if (!displaced_.empty()) {
+        std::rename(displaced_.c_str(), older_.c_str());
+        clear_leftovers(displaced_);
+    }
     *this = Aside{};
 }
 
 bool put_in_place(const std::string& made, const std::string& name) {
     Aside aside;
+    bool done = false;
     if (file_present(name) && !aside.move(name)) {
         const int err = errno;
         ::unlink(made.c_str());
         report_write_failure(name, err);
-        return false;
-    }
-    if (std::rename(made.c_str(), name.c_str()) != 0) {
+    } else if (std::rename(made.c_str(), name.c_str()) != 0) {
         const int err = errno;
         ::unlink(made.c_str());
         aside.restore();
         report_write_failure(name, err);
-        return false;
+    } else {
+        aside.keep();
+        done = true;
     }
-    aside.keep();
-    return true;
+    clear_leftovers(name);
+    return done;
 }
 
 std::string write_failure_reason(int err) {
@@ -414,6 +380,7 @@ bool OutFile::close() {
         failed_writes().erase(full_name(name_));
     else
         failed_writes().insert(full_name(name_));
+    if (!temp_.empty()) clear_leftovers(name_);
     ok_ = good;
     return good;
 }
@@ -455,6 +422,7 @@ int write_whole(const std::string& path, std::string_view text) {
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) ::unlink(tmpl.c_str());
+    clear_leftovers(path);
     return err;
 }
 

@@ -46,13 +46,14 @@ std::string set_aside(const std::string& name);
 // (clear_leftovers).
 std::string temp_name_beside(const std::string& path);
 
-// Clears what writes to path that were killed left beside it: the
-// writers' temporaries path.XXXXXX (empty, part written or whole), and the
-// sixth backup set aside as path.BBBBBB.XXXXXX, which gets its name back
-// when path.BBBBBB is missing and is removed when it is not.  Every writer
-// does this when it writes path.  Only names the writers make are
-// touched (temp_name_beside: six letters and digits with a digit, a
-// capital and a small letter among them), and only plain files.
+// Clears what killed runs left in the folder of path: their temporaries
+// (empty, part written or whole), and a sixth backup set aside as
+// name.BBBBBB.XXXXXX, which gets its name back when name.BBBBBB is missing
+// and is removed when it is not.  Every writer does this before it writes.
+// Only files a run of this program recorded as its temporaries are touched
+// (tempjournal.h), never while that run goes on: a user's file named like
+// one stays.  The writers do it again when they are done, so that the
+// record of this run's temporaries does not outlive them.
 void clear_leftovers(const std::string& path);
 
 // The name under which an existing file `name` is kept when a new file

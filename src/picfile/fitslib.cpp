@@ -14,6 +14,7 @@
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/tempjournal.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textout.h"
@@ -46,7 +47,10 @@ NewFits::~NewFits() {
         fits_close_file(f_, &st);
         fits_clear_errmsg();
     }
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        clear_leftovers(target_);
+    }
 }
 
 bool NewFits::create(const std::string& target, const std::string& tmpl) {
@@ -68,9 +72,12 @@ bool NewFits::create(const std::string& target, const std::string& tmpl) {
         f_ = nullptr;
         ::unlink(temp_.c_str());
         temp_.clear();
+        clear_leftovers(target);
         report_write_failure(target, err);
         return false;
     }
+    // The library made the file anew under the temporary's name.
+    record_temp(temp_);
     return true;
 }
 
@@ -92,6 +99,7 @@ bool NewFits::finish() {
     temp_.clear();
     if (err_ != 0) {
         ::unlink(made.c_str());
+        clear_leftovers(target_);
         report_write_failure(target_, err_);
         return false;
     }

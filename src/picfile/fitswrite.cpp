@@ -315,10 +315,12 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
         if (!path_.empty()) ::unlink(path_.c_str());
+        if (!target_.empty()) clear_leftovers(target_);
     }
     // An empty file of its own beside target (temp_name_beside); false,
     // with errno set, when it cannot be made.
     bool create(const std::string& target) {
+        target_ = target;
         path_ = temp_name_beside(target);
         return !path_.empty();
     }
@@ -327,7 +329,7 @@ public:
     void release() { path_.clear(); }
 
 private:
-    std::string path_;
+    std::string path_, target_;
 };
 
 // Gives the temporary file the name target, which must not exist: a file

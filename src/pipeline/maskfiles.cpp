@@ -108,6 +108,7 @@ void compress_mask(const std::string& name) {
     }
     if (shell_run("gzip -c -- " + shquote(name) + " > " + shquote(made)) != 0) {
         file_delete(made);
+        clear_leftovers(gz);
         report_write_failure(gz, 0);
         return;
     }

@@ -6,6 +6,8 @@
 // file untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/outfiles.h"
 #include "common/textout.h"
@@ -230,7 +234,9 @@ TEST(Aside, TheSixthWaitsUntilTheNewFileIsWhole) {
         EXPECT_EQ(cap.output(), "");
         EXPECT_FALSE(t.dir().exists("x.dat"));
         EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "0");
-        EXPECT_EQ(listing(t.dir().path()).size(), 7u);  // the sixth waits beside them
+        // The sixth waits beside them, recorded as this run's temporary.
+        EXPECT_EQ(listing(t.dir().path()).size(), 8u);
+        EXPECT_TRUE(t.dir().exists(".xovtemps"));
         if (whole) {
             t.dir().write("x.dat", "new");
             a.keep();
@@ -264,64 +270,124 @@ TEST(PutInPlace, TheOlderFileGoesAsideFirst) {
 }
 
 
-// What killed writes of x.dat left beside it: its temporaries go, the
-// sixth backup set aside gets its name back; files of other names, names
-// a person gives, folders and links stay.
-TEST(ClearLeftovers, OnlyTheWritersOwnLeftoversGo) {
+// Runs fn in a process of its own that then ends at once, as a run of the
+// program killed in the middle of its writes: what fn made stays behind.
+template <class Fn>
+void in_killed_run(Fn fn) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        fn();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
+
+// What a killed run left beside x.dat: its temporaries go (and the record
+// of them with them), the sixth backup it had set aside gets its name back;
+// files that only look like temporaries (a user's copies, names a person
+// gives, files of other names), folders and links stay, byte for byte.
+TEST(ClearLeftovers, OnlyTheTemporariesOfEndedRunsGo) {
     InTempDir t;
-    const std::vector<std::pair<std::string, bool>> files = {
-        {"x.dat", true},            {"x.dat.Ab3dEf", false},    {"x.dat.9qQ0zz", false},   {"x.dat.backup", true},
-        {"x.dat.OLD", true},        {"x.dat.ABC123", true},     {"x.dat.abc123", true},    {"x.dat.Abcdef", true},
-        {"x.dat.Ab3dEfg", true},    {"x.dat.gz.Ab3dEf", true},  {"y.dat.Ab3dEf", true},    {"x.dat.B", true},
-        {"x.dat.BBBBB", true},      {"x.da.Ab3dEf", true},
-    };
-    for (const auto& [n, stays] : files) t.dir().write(n, n);
-    t.dir().write("x.dat.BBBBBB.Zz9Qq1", "the sixth");
-    t.dir().write("x.dat.BBBBBB.Yy8Pp2", "");  // made empty, not yet moved there
+    const std::vector<std::string> users = {"x.dat",        "x.dat.Ab3dEf",  "x.dat.9qQ0zz",  "x.dat.backup", "x.dat.OLD",
+                                            "x.dat.Keep01", "x.dat.Run2ok", "x.dat.gz.Ab3dEf", "y.dat.Ab3dEf", "x.dat.B",
+                                            "x.dat.BBBBB",  "x.dat.BBBBBB.Zz9Qq1"};
+    for (const std::string& n : users) t.dir().write(n, "kept " + n);
     std::filesystem::create_directory(t.dir().path() / "x.dat.Fo1der");
     std::filesystem::create_symlink("x.dat", t.dir().path() / "x.dat.L1nkzz");
+    std::vector<std::string> made;
+    in_killed_run([] {
+        std::ofstream(temp_name_beside("x.dat")) << "part written";
+        (void)temp_name_beside("x.dat");  // left empty
+        (void)temp_name_beside("other.pos");
+    });
+    for (const auto& e : std::filesystem::directory_iterator(t.dir().path())) {
+        const std::string n = e.path().filename().string();
+        if (std::find(users.begin(), users.end(), n) == users.end() && n != "x.dat.Fo1der" && n != "x.dat.L1nkzz") made.push_back(n);
+    }
+    ASSERT_EQ(made.size(), 4u);  // three temporaries and the record
     clear_leftovers("x.dat");
-    for (const auto& [n, stays] : files) EXPECT_EQ(t.dir().exists(n), stays) << n;
-    EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "the sixth");
-    EXPECT_FALSE(t.dir().exists("x.dat.BBBBBB.Zz9Qq1"));
-    EXPECT_FALSE(t.dir().exists("x.dat.BBBBBB.Yy8Pp2"));
+    for (const std::string& n : users) EXPECT_EQ(t.dir().read(n), "kept " + n) << n;
+    for (const std::string& n : made) EXPECT_FALSE(t.dir().exists(n)) << n;
     EXPECT_TRUE(std::filesystem::is_directory(t.dir().path() / "x.dat.Fo1der"));
     EXPECT_TRUE(std::filesystem::is_symlink(t.dir().path() / "x.dat.L1nkzz"));
 }
 
-// A sixth backup set aside after the older file took the sixth's name was
-// given up: it goes, and the sixth backup stays as it is.
-TEST(ClearLeftovers, ASixthGivenUpGoes) {
+// The sixth backup set aside by a killed run: it gets its name back while
+// the name is free; once another file holds it, it was given up and goes.
+TEST(ClearLeftovers, ASixthSetAsideByAKilledRunGetsItsNameBackOrGoes) {
     InTempDir t;
+    t.dir().write("x.dat.BBBBBB", "the sixth");
+    in_killed_run([] { (void)set_aside("x.dat.BBBBBB"); });
+    EXPECT_FALSE(t.dir().exists("x.dat.BBBBBB"));
+    clear_leftovers("x.dat");
+    EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "the sixth");
+    EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"x.dat.BBBBBB"});
+
+    in_killed_run([] { (void)set_aside("x.dat.BBBBBB"); });
     t.dir().write("x.dat.BBBBBB", "the older file");
-    t.dir().write("x.dat.BBBBBB.Zz9Qq1", "the former sixth");
     clear_leftovers("x.dat");
     EXPECT_EQ(t.dir().read("x.dat.BBBBBB"), "the older file");
     EXPECT_EQ(listing(t.dir().path()), std::vector<std::string>{"x.dat.BBBBBB"});
 }
 
-// In another folder, by a path: the leftovers there go.
-TEST(ClearLeftovers, InAFolderNamedByThePath) {
+// The temporaries of runs still going are theirs: neither this run's own
+// nor another's are touched until that run has ended.
+TEST(ClearLeftovers, RunsStillGoingKeepTheirTemporaries) {
     InTempDir t;
-    std::filesystem::create_directory("sub");
-    t.dir().write("sub/p.pos.Ab3dEf", "cut");
-    t.dir().write("p.pos.Ab3dEf", "elsewhere");
-    clear_leftovers("sub/p.pos");
-    EXPECT_FALSE(t.dir().exists("sub/p.pos.Ab3dEf"));
-    EXPECT_TRUE(t.dir().exists("p.pos.Ab3dEf"));
+    const std::string own = temp_name_beside("q.phm");
+    ASSERT_FALSE(own.empty());
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const std::string n = temp_name_beside("q.phm");
+        char c = 'x';
+        if (::write(ready[1], n.data(), n.size()) < 0 || ::read(release[0], &c, 1) < 0) {}
+        ::_exit(0);
+    }
+    char name[64] = {};
+    ASSERT_GT(::read(ready[0], name, sizeof name - 1), 0);
+    clear_leftovers("q.phm");
+    EXPECT_TRUE(t.dir().exists(own));
+    EXPECT_TRUE(t.dir().exists(name));
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    clear_leftovers("q.phm");
+    EXPECT_TRUE(t.dir().exists(own));
+    EXPECT_FALSE(t.dir().exists(name));
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    ::unlink(own.c_str());
 }
 
-// The writers' own temporaries are named so that they are known as such,
-// never as a backup name.
-TEST(ClearLeftovers, TemporariesAreKnownAsSuch) {
+// In another folder, named by the path, the leftovers there go and those
+// here stay.  A run killed after its temporary took the file's name (the
+// write was done, the record not yet settled) left nothing: a user's file
+// later made under the temporary's name is no leftover.
+TEST(ClearLeftovers, OnlyTheFileRecordedInItsOwnFolder) {
     InTempDir t;
-    for (int k = 0; k < 50; ++k) {
-        const std::string n = temp_name_beside("q.phm");
-        ASSERT_FALSE(n.empty());
-        ASSERT_TRUE(t.dir().exists(n));
-        clear_leftovers("q.phm");
-        EXPECT_FALSE(t.dir().exists(n)) << n;
-    }
+    std::filesystem::create_directory("sub");
+    std::string here, there;
+    in_killed_run([&] {
+        here = temp_name_beside("p.pos");
+        there = temp_name_beside("sub/p.pos");
+        std::ofstream("names") << here << "\n" << there << "\n";
+    });
+    std::ifstream names("names");
+    ASSERT_TRUE(std::getline(names, here) && std::getline(names, there));
+    ASSERT_TRUE(t.dir().exists(here) && t.dir().exists(there));
+    clear_leftovers("sub/p.pos");
+    EXPECT_FALSE(t.dir().exists(there));
+    EXPECT_TRUE(t.dir().exists(here));
+    ASSERT_EQ(std::rename(here.c_str(), "p.pos"), 0);
+    t.dir().write(here, "a user's file");
+    clear_leftovers("p.pos");
+    EXPECT_EQ(t.dir().read(here), "a user's file");
+    EXPECT_TRUE(t.dir().exists("p.pos"));
 }
 
 }  // namespace

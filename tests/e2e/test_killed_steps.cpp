@@ -99,13 +99,6 @@ std::vector<std::string> leftovers(const TempDir& dir, const std::string& name) 
     return v;
 }
 
-// The file's inode number: a file written anew and renamed into place
-// has another one.
-ino_t inode_of(const TempDir& dir, const std::string& name) {
-    struct stat st {};
-    return ::stat(dir.file(name).c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 const std::vector<Case>& picture_cases() {
     static const std::vector<Case> cases = {
         {"wdis over a listed picture",
@@ -170,23 +163,47 @@ TEST_P(KilledPictureSteps, EveryPictureStaysWholeAndListed) {
         }
         for (const std::string& n : listed(dir)) EXPECT_TRUE(dir.exists(n + ".fits")) << "listed " << n << " has no file\n" << steps;
 
-        // The same run again: the names it writes anew (a picture it
-        // refuses, as "mpic" one whose size no longer matches, it does
-        // not write) are cleared of what the killed run left beside them.
-        std::map<std::string, ino_t> inode;
-        for (const std::string& p : c.checked) inode[p] = inode_of(dir, p + ".fits");
+        // The same run again: what the killed run left beside the files
+        // is cleared (at the start, when the directory file is written),
+        // also beside a picture it does not write again (as "mpic" one
+        // whose size no longer matches), and its record with it.
         const XovRun again = run_xov(dir, c.script);
         EXPECT_EQ(again.status, 0) << again.output;
         for (const std::string& p : c.checked) {
             EXPECT_EQ(xovtest::read_fits(dir.file(p + ".fits")).status, 0);
-            if (inode_of(dir, p + ".fits") != inode[p]) {
-                EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
-            }
+            EXPECT_EQ(leftovers(dir, p + ".fits"), std::vector<std::string>{}) << steps;
         }
         for (const char* n : {"xovdir.dat", "xovdir.dat.bk"}) EXPECT_EQ(leftovers(dir, n), std::vector<std::string>{}) << steps;
+        EXPECT_FALSE(dir.exists(".xovtemps")) << steps;
         for (const std::string& n : listed(dir)) EXPECT_TRUE(dir.exists(n + ".fits")) << "listed " << n << " has no file";
     }
     // The runs were killed inside their writes.
+    EXPECT_GE(kills, 4);
+}
+
+// "wdis" to a new name, killed before each step of its writes: the name
+// holds the whole picture or nothing, and the next run of the program,
+// whatever it does, leaves no second name of the picture, no empty or cut
+// file and no record of the killed run's temporaries.
+TEST(KilledNewPicture, NothingIsLeftBesideItAfterTheNextRun) {
+    int kills = 0;
+    for (int step = 1; step <= kMaxSteps; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
+        TempDir dir;
+        write_pictures(dir, {{"a", 40, 30, 1000, 12.3, 9.6}});
+        const std::string log = dir.file("steps.log");
+        const XovRun r = run_xov(dir, "rdis 3 a\nwdis 3 newf\nnew picture\nstop\n", xovtest::kill_at_step({"newf.fits", "xovdir.dat"}, step, log));
+        if (!killed(r)) break;
+        ++kills;
+        const std::string steps = dir.read("steps.log");
+        if (dir.exists("newf.fits")) {
+            EXPECT_EQ(xovtest::read_fits(dir.file("newf.fits")).status, 0) << steps;
+        }
+        ASSERT_EQ(run_xov(dir, "stop\n").status, 0);
+        EXPECT_EQ(leftovers(dir, "newf.fits"), std::vector<std::string>{}) << steps;
+        EXPECT_EQ(leftovers(dir, "xovdir.dat"), std::vector<std::string>{}) << steps;
+        EXPECT_FALSE(dir.exists(".xovtemps")) << steps;
+    }
     EXPECT_GE(kills, 4);
 }
 
