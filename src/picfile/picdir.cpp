@@ -16,7 +16,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "common/console.h"
 #include "common/devices.h"
@@ -180,30 +185,11 @@ void keep_old_copy(const std::string& path, const std::string& text) {
     outln(" Old version saved as " + std::string(kDirFile) + ".OLD");
 }
 
-void read_dir_file() {
-    const std::string path = imdir_path(kDirFile);
-    std::string text;
-    const int err = read_whole(path, text);
-    if (err == ENOENT || err == ENOTDIR) {
-        // A missing file is created empty: the directory starts empty.
-        if (const int werr = write_whole(path, ""); werr != 0) {
-            write_error(path, werr);
-            return;
-        }
-        dir.nof = 0;
-        clear_frame_links();
-        return;
-    }
-    // A file that is there but cannot be read (no permission, a folder of
-    // that name, a link that leads to itself) leaves the table as it was.
-    if (err == EACCES || err == EPERM) {
-        open_error();
-        return;
-    }
-    if (err != 0) {
-        report_read_failure(path, err);
-        return;
-    }
+int find_entry(std::string_view name);
+
+// The entries of a directory file's text, in order.  `whole` tells whether
+// every line was read; with `say` a line tells what was not.
+std::vector<Entry> parse_dir_text(const std::string& text, bool& whole, bool say) {
     std::vector<std::string> lines;
     for (std::size_t b = 0; b < text.size();) {
         std::size_t e = text.find('\n', b);
@@ -217,48 +203,182 @@ void read_dir_file() {
     // was cut off while it was written.
     const bool cut_tail = !text.empty() && text.back() != '\n';
 
+    std::vector<Entry> entries;
     std::size_t k = !lines.empty() && !lines[0].empty() && lines[0][0] == 'P' ? 1 : 0;  // title line
-    int n = 0;
-    bool whole = true;
-    for (; k + 1 < lines.size() && n < kDirSlots; k += 2) {
+    whole = true;
+    for (; k + 1 < lines.size() && static_cast<int>(entries.size()) < kDirSlots; k += 2) {
         Entry e;
         const bool last = k + 2 == lines.size();
         if (last && cut_tail && lines[k + 1].size() < kWholeLine2) break;
         if (!parse_entry(lines[k], lines[k + 1], e)) {
             // One damaged entry does not cost the ones after it.
-            outln(ff("  +++ xovdir.dat: unreadable entry skipped"));
+            if (say) outln(ff("  +++ xovdir.dat: unreadable entry skipped"));
             whole = false;
             continue;
         }
-        ++n;
-        dir.nfilen(n) = e.name;
-        dir.ncom(n) = e.com;
-        dir.nid(n) = e.w;
-        dir.njd(n) = e.h;
-        dir.nextend(n) = e.ext;
-        for (int c = 1; c <= 5; ++c) dir.nflag(c, n) = e.flag[c - 1];
+        entries.push_back(std::move(e));
     }
     // What is left: an entry cut inside (its second line missing or cut
     // short), or entries beyond the table's room.
     const bool rest = k < lines.size() && !(k + 1 == lines.size() && lines[k].empty() && !cut_tail);
-    if (rest && n >= kDirSlots) {
-        outln(ff("  +++ xovdir.dat: only the first", kDirSlots, "entries read"));
+    if (rest && static_cast<int>(entries.size()) >= kDirSlots) {
+        if (say) outln(ff("  +++ xovdir.dat: only the first", kDirSlots, "entries read"));
         whole = false;
     } else if (rest) {
-        outln(ff("  +++ xovdir.dat: last entry cut short, not read"));
+        if (say) outln(ff("  +++ xovdir.dat: last entry cut short, not read"));
         whole = false;
     }
+    return entries;
+}
+
+void set_entry(int n, const Entry& e) {
+    dir.nfilen(n) = e.name;
+    dir.ncom(n) = e.com;
+    dir.nid(n) = e.w;
+    dir.njd(n) = e.h;
+    dir.nextend(n) = e.ext;
+    for (int c = 1; c <= 5; ++c) dir.nflag(c, n) = e.flag[c - 1];
+}
+
+Entry entry_of(int n) {
+    Entry e;
+    e.name = padto(dir.nfilen(n), kDirNameLen);
+    e.com = padto(dir.ncom(n), kDirComLen);
+    e.w = dir.nid(n);
+    e.h = dir.njd(n);
+    e.ext = dir.nextend(n);
+    for (int c = 1; c <= 5; ++c) e.flag[c - 1] = dir.nflag(c, n);
+    return e;
+}
+
+bool same_entry(const Entry& a, const Entry& b) {
+    return a.name == b.name && a.com == b.com && a.w == b.w && a.h == b.h && a.ext == b.ext && std::equal(a.flag, a.flag + 5, b.flag);
+}
+
+// The directory file as this run last read or wrote it: what another run
+// changed since is told apart from what this run changed.
+std::vector<Entry>& known_on_disk() {
+    static std::vector<Entry> v;
+    return v;
+}
+
+const Entry* by_name(const std::vector<Entry>& v, const std::string& name) {
+    for (const Entry& e : v)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+// Holds an exclusive lock on the image folder while it lives, so that two
+// runs of the program in one folder read, merge and write the directory
+// file one after the other.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path) {
+        const std::filesystem::path p(path);
+        const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Takes into the table what another run changed in the directory file
+// since this run last read or wrote it: entries it added are added here,
+// entries it changed and this run did not are taken as it left them, and
+// an entry it removed whose picture is gone is removed here too (with a
+// line).  What this run changed stands.
+void merge_other_runs(const std::vector<Entry>& disk) {
+    const std::vector<Entry>& known = known_on_disk();
+    for (const Entry& d : disk) {
+        const Entry* k = by_name(known, d.name);
+        const int here = find_entry(d.name);
+        if (k == nullptr) {
+            if (here == 0 && dir.nof < kMaxDirEntries) set_entry(++dir.nof, d);
+        } else if (here > 0 && !same_entry(*k, d) && same_entry(*k, entry_of(here))) {
+            set_entry(here, d);
+        }
+    }
+    for (const Entry& k : known) {
+        if (by_name(disk, k.name) != nullptr) continue;
+        const int here = find_entry(k.name);
+        if (here == 0 || !same_entry(k, entry_of(here))) continue;
+        if (!picture_file(trimr(k.name)).empty()) continue;
+        outln("  +++ xovdir.dat: " + std::string(trimr(k.name)) + " was removed by another run +++");
+        remove_entry(here);
+    }
+}
+
+void remember_table() {
+    std::vector<Entry>& v = known_on_disk();
+    v.clear();
+    for (int n = 1; n <= dir.nof && n <= kDirSlots; ++n) v.push_back(entry_of(n));
+}
+
+void read_dir_file() {
+    const std::string path = imdir_path(kDirFile);
+    const FolderLock lock(path);
+    std::string text;
+    const int err = read_whole(path, text);
+    if (err == ENOENT || err == ENOTDIR) {
+        // A missing file is created empty: the directory starts empty.
+        if (const int werr = write_whole(path, ""); werr != 0) {
+            write_error(path, werr);
+            return;
+        }
+        dir.nof = 0;
+        clear_frame_links();
+        remember_table();
+        return;
+    }
+    // A file that is there but cannot be read (no permission, a folder of
+    // that name, a link that leads to itself) leaves the table as it was.
+    if (err == EACCES || err == EPERM) {
+        open_error();
+        return;
+    }
+    if (err != 0) {
+        report_read_failure(path, err);
+        return;
+    }
+    bool whole = true;
+    const std::vector<Entry> entries = parse_dir_text(text, whole, true);
     if (!whole) keep_old_copy(path, text);
+    int n = 0;
+    for (const Entry& e : entries) set_entry(++n, e);
     dir.nof = n;
     clear_frame_links();
+    remember_table();
 }
 
 void write_dir_file(const char* name) {
+    const std::string path = imdir_path(name);
+    const bool main_file = std::string_view(name) == kDirFile;
+    const FolderLock lock(path);
+    if (main_file) {
+        std::string text;
+        if (read_whole(path, text) == 0) {
+            bool whole = true;
+            merge_other_runs(parse_dir_text(text, whole, false));
+        }
+    }
     std::string text;
     for (int n = 1; n <= dir.nof && n <= kDirSlots; ++n) text += format_entry(n);
     // The old file stays as it was when the new one cannot be written.
-    const std::string path = imdir_path(name);
-    if (const int err = write_whole(path, text); err != 0) write_error(path, err);
+    if (const int err = write_whole(path, text); err != 0) {
+        write_error(path, err);
+        return;
+    }
+    if (main_file) remember_table();
 }
 
 // Entry number of name among entries 1..nof (all 24 characters compared),
