@@ -249,7 +249,10 @@ void read_rounded(fitsfile* f, int n1, int n2, std::int32_t* pix, std::size_t st
 // pixels become blank, and only those: a value that arrives as the lowest
 // 32-bit value (a 32-bit file value -2147483648 without BLANK, or a value
 // the library held at the limit) is held one above it, so that no value
-// reads as a blank; they are counted in the line of values held.  The
+// reads as a blank.  Values beyond the 32-bit range (an unsigned 32-bit
+// picture's top values, a 64-bit picture's) arrive held at the limits; the
+// library then reports an overflow, which ends that piece only: every
+// later row is still read.  The values held are counted in one line.  The
 // status of the library is left in st.
 void read_whole(fitsfile* f, std::int32_t* pix, int n1, int n2, std::size_t stride, bool nulls_possible, int& st) {
     int anynul = 0;
@@ -274,21 +277,25 @@ void read_whole(fitsfile* f, std::int32_t* pix, int n1, int n2, std::size_t stri
         const LONGLONG first = static_cast<LONGLONG>(c) * static_cast<LONGLONG>(w) + 1;
         if (nulls_possible) {
             fits_read_imgnull(f, TINT, first, static_cast<LONGLONG>(per), out, flag.data(), &anynul, &st);
-            if (st != 0 && st != NUM_OVERFLOW) return;
-            for (std::size_t k = 0; k < per; ++k) {
-                const bool low = out[k] == kBlankPixel && flag[k] == 0;
-                held += static_cast<long long>(low);
-                out[k] = flag[k] != 0 ? kBlankPixel : (low ? kLowestInt : out[k]);
-            }
         } else {
             // A null value of 0: every file value is a value.
             int nul = 0;
             fits_read_img(f, TINT, first, static_cast<LONGLONG>(per), &nul, out, &anynul, &st);
-            if (st != 0 && st != NUM_OVERFLOW) return;
-            for (std::size_t k = 0; k < per; ++k) {
-                held += static_cast<long long>(out[k] == kBlankPixel);
-                out[k] = out[k] == kBlankPixel ? kLowestInt : out[k];
-            }
+        }
+        if (st != 0 && st != NUM_OVERFLOW) return;
+        const bool overflow = st == NUM_OVERFLOW;
+        if (overflow) {
+            // The values of this piece are all there, those beyond the
+            // range held at its limits; the status is cleared, or the
+            // library would read nothing more.
+            st = 0;
+            fits_clear_errmsg();
+        }
+        for (std::size_t k = 0; k < per; ++k) {
+            const bool blank = nulls_possible && flag[k] != 0;
+            const bool low = out[k] == kBlankPixel && !blank;
+            held += static_cast<long long>(low || (overflow && out[k] == std::numeric_limits<std::int32_t>::max()));
+            out[k] = blank ? kBlankPixel : (low ? kLowestInt : out[k]);
         }
     }
     if (held > 0) outln("  +++ " + fmt::ffint(held) + " pixels beyond 32 bits held at the limits");
