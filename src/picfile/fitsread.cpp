@@ -136,12 +136,17 @@ bool scale_card(fitsfile* f, const char* key, double dflt, double& v) {
         v = dflt;
         return true;
     }
+    // Only a number is a scale: the library would read a logical T as 1.
+    char type = ' ';
+    int tst = 0;
+    const bool number = fits_get_keytype(text, &type, &tst) == 0 && (type == 'I' || type == 'F');
     double d = 0.0;
-    if (fits_read_key(f, TDOUBLE, key, &d, nullptr, &st) == 0 && std::isfinite(d)) {
+    if (number && fits_read_key(f, TDOUBLE, key, &d, nullptr, &st) == 0 && std::isfinite(d)) {
         v = d;
         return true;
     }
     clear_status(st);
+    fits_clear_errmsg();
     scale_card_refused(key, text);
     return false;
 }

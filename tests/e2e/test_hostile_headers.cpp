@@ -175,6 +175,8 @@ TEST(HostileHeaders, ScaleCardsThatHoldNoNumberRefuseThePicture) {
         {"BSCALE INF", 0.5, 0.0, {value_card("BSCALE", "INF")}, " *** BSCALE card value INF is not a number, image not read"},
         {"BSCALE good, BZERO NaN", 0.5, 100.0, {value_card("BSCALE", "0.5"), value_card("BZERO", "NaN")},
          " *** BZERO card value NaN is not a number, image not read"},
+        {"BZERO logical", 1.0, 32768.0, {value_card("BZERO", "T")}, " *** BZERO card value T is not a number, image not read"},
+        {"BSCALE logical", 0.5, 0.0, {value_card("BSCALE", "F")}, " *** BSCALE card value F is not a number, image not read"},
         {"numbers", 0.5, 100.0, {value_card("BSCALE", "5.0D-01"), value_card("BZERO", "1.0D+02")}, ""},
         {"unsigned", 1.0, 32768.0, {value_card("BZERO", "32768")}, ""},
     };
