@@ -1,6 +1,7 @@
 #include "common/outfiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "common/textout.h"
 #include "common/textread.h"
 #include "common/inputs.h"
 
@@ -24,11 +26,19 @@ void fatal_open() { outln(ff("  +++ FATAL open error, NO file written  +++")); }
 
 std::string name_word(std::string_view name) { return std::string(name.substr(0, std::min(name.find(' '), name.size()))); }
 
+void say_name_cut(std::string_view typed, std::string_view file) {
+    typed = trimr(typed);
+    typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
+    if (typed.find(' ') == std::string_view::npos) return;
+    outln("  +++ the name is cut at its first blank: the file is " + std::string(trimr(file)) + " +++");
+}
+
 int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     if (file.is_open()) file.close();
     int n = len < kMaxName ? len : kMaxName;
     if (n < 0) n = 0;
     const std::string name = name_word(inname.substr(0, std::min(static_cast<std::size_t>(n), inname.size())));
+    if (!name.empty()) say_name_cut(inname.substr(0, std::min(static_cast<std::size_t>(n), inname.size())), name);
     if (name.empty()) {
         fatal_open();
         return 1;
@@ -38,6 +48,7 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
     // name only when it is whole (OutFile::close): until then an older file
     // of the name and its backups stay as they are.
     bool opened = false;
+    errno = 0;
     if (ipar == kOpennewMoveAside) {
         opened = file.open_keeping_older(name);
     } else if (ipar == kOpennewDelete) {
@@ -51,7 +62,10 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname) {
         opened = !file_present(name) && file.open_replacing(name);
     }
     if (!opened) {
+        // The refusal names the file and the cause too.
+        const int err = errno;
         fatal_open();
+        report_write_failure(name, err != 0 ? err : EEXIST);
         return 1;
     }
     return 0;

@@ -27,6 +27,11 @@ int opennew(OutFile& file, int ipar, int len, std::string_view inname);
 // added), so that the file written is the one reported.
 std::string name_word(std::string_view name);
 
+// A typed name that holds more than the file's name (words after its first
+// blank, or characters beyond the longest name a question takes): one
+// line names the file that is written instead, "file".
+void say_name_cut(std::string_view typed, std::string_view file);
+
 // Reads a list of file numbers: from strs when its first three characters
 // are not blank, else from one answer line (with a question when ip is 1).
 // nff receives the numbers in the order given, at most nmax of them; nfile

@@ -1,6 +1,7 @@
 // File-name readers: a name with a default and an extension, and the
 // length of a name read for a question the caller has printed.
 #include "common/console.h"
+#include "common/outfiles.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/inputs.h"
@@ -74,6 +75,7 @@ int read_file_name(std::string& fnin, std::string_view fnint, std::string& fnout
         }
         if (stem > 0) {
             fnout = fnin.substr(0, static_cast<std::size_t>(stem)) + ext;
+            if (inout == 'o') say_name_cut(fnin, fnout);
             return kFnDone;
         }
         outln("   ***** NAME too long (max" + fmt::I(lent, 3) + " characters)******");

@@ -89,7 +89,6 @@ bool fixhdr(int nfr, int ipar) {
         return true;
     }
     const std::string name = "hdr.fix" + section_suffix(nfr);
-    outln("  .. hdr fix file is saved as: " + fmt::A(name, 18));
     OutFile f;
     if (opennew(f, kOpennewMoveAside, 35, name) != 0) return true;
     if (ipar == -1) outln("  ... old .hdr format (use fhdr for new format)");
@@ -146,6 +145,8 @@ bool fixhdr(int nfr, int ipar) {
             f << I(k, 5) << fix_class_text(FixKind::zero, ipar) << '\n';
         }
     }
+    // Said once the file is there: a full disk refuses it with its own line.
+    if (f.close()) outln("  .. hdr fix file is saved as: " + fmt::A(name, 18));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "display/viewerfiles.h"
 
+#include <cerrno>
 #include <array>
 #include <fstream>
 #include <istream>
@@ -110,7 +111,9 @@ void wdspos(int nfr, int ipar) {
     if (file_exists(name)) file_delete(name);
     OutFile f;
     if (!f.open(name)) {
+        const int err = errno;
         outln("  +++ FATAL open error, NO file written  +++");
+        report_write_failure(name, err);
         return;
     }
     if (ipar == 1)

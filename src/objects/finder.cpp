@@ -107,10 +107,12 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
         } else {
             if (t.size() > static_cast<std::size_t>(kNameLen)) outln("  Output file name too long, truncated at 24 chars");
             n.file = pos_name(t);
+            say_name_cut(t.substr(0, std::min<std::size_t>(t.size(), kNameLen)), n.file);
         }
     } else {
         n.file = pos_name(strf);
         outln(ff(" pos name ", n.file));
+        say_name_cut(strf.substr(0, std::min<std::size_t>(strf.size(), kNameLen)), n.file);
     }
     if (!n.save) return true;
     if (!isblank_text(tcomment)) {

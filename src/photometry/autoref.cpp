@@ -162,6 +162,7 @@ void fracpos(int nfr, const Pics& p, int ipar) {
     if (askstr(" Enter output ref pos file name: ", 20, name) != 0) return;
     if (askstr(" Enter comment: ", 60, comment) != 0) return;
     const std::string fname = name_word(name) + ".pos";
+    say_name_cut(name, fname);
     OutFile f;
     if (opennew(f, 1, static_cast<int>(fname.size()), fname) != 0) return;
     f << fmt::I(n, 5) << "  " << padto(comment, 60) << " : " << datestr() << "\n#\n";

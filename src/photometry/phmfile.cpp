@@ -249,6 +249,7 @@ std::string phmname(std::string_view name, int nsct) {
 
 int phmopen(OutFile& out, std::string_view name, int nsct) {
     const std::string f = phmname(name, nsct);
+    say_name_cut(name, f);
     return opennew(out, 1, static_cast<int>(f.size()), f);
 }
 

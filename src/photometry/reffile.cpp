@@ -40,6 +40,7 @@ int write_reffile(std::string_view name, int nsct, std::span<const RefStar> star
     // The whole name is kept: a name cut short would lose its extension or
     // section digit, and the readers would never find the file.
     const std::string file = refname(name, nsct);
+    say_name_cut(name, file);
     OutFile out;
     if (opennew(out, 1, static_cast<int>(file.size()), file) != 0) return 1;
     out << refheader(file, static_cast<int>(stars.size()), header) << "\n";

@@ -33,6 +33,7 @@
 #include "common/frames.h"
 #include "common/header.h"
 #include "common/dirtable.h"
+#include "common/outfiles.h"
 #include "common/platform.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
@@ -663,6 +664,7 @@ bool wdkfits(int nfr, std::string_view name, int irep, const Pics& p, int& ir) {
         return true;
     }
     const std::string word = filen.substr(0, static_cast<std::size_t>(nc));
+    if (!word.empty()) say_name_cut(filen, outfitsname(word));
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     if (word.empty() || ni < 1 || nj < 1 || ni > p.nu || nj > p.nv) {
         // No name, or a frame without a picture: there is nothing to write.

@@ -95,10 +95,11 @@ TEST(Opennew, OlderFilesStayUntilTheNewOneIsWhole) {
     ASSERT_EQ(opennew(f, kOpennewMoveAside, 35, "abc.pos"), 0);
     f << "newest\n" << std::flush;
     EXPECT_EQ(cap.output(), "");  // nothing has moved yet
-    // One file more, of its own name, holding what is written so far.
+    // One file more, of its own name, holding what is written so far (and
+    // the record of it as this run's temporary).
     auto during = xovtest::folder_contents(t.dir());
-    ASSERT_EQ(during.size(), before.size() + 1);
-    std::erase_if(during, [&](const auto& e) { return e.second == "newest\n" && e.first.starts_with("abc.pos."); });
+    ASSERT_EQ(during.size(), before.size() + 2);
+    std::erase_if(during, [&](const auto& e) { return (e.second == "newest\n" && e.first.starts_with("abc.pos.")) || e.first == ".xovtemps"; });
     EXPECT_EQ(during, before);
     ASSERT_TRUE(f.close());
     EXPECT_EQ(cap.output(), moved("abc.pos.BBBBBB"));
@@ -124,18 +125,20 @@ TEST(Opennew, NameRules) {
         std::string given;
         int len;
         std::string written;  // the file that must appear
+        std::string shown;    // the line that names it, when the name is cut
     } cases[] = {
-        {"out.dat extra words", 35, "out.dat"},         // up to the first blank
-        {"abcdefghij", 4, "abcd"},                      // at most len characters
-        {"ab cdefghij", 8, "ab"},
-        {std::string(40, 'n'), 80, std::string(35, 'n')},  // never more than 35
-        {"short.txt", 80, "short.txt"},
+        // Up to the first blank, and the file written named.
+        {"out.dat extra words", 35, "out.dat", "  +++ the name is cut at its first blank: the file is out.dat +++\n"},
+        {"abcdefghij", 4, "abcd", ""},                      // at most len characters
+        {"ab cdefghij", 8, "ab", "  +++ the name is cut at its first blank: the file is ab +++\n"},
+        {std::string(40, 'n'), 80, std::string(35, 'n'), ""},  // never more than 35
+        {"short.txt", 80, "short.txt", ""},
     };
     for (const auto& c : cases) {
         InTempDir t;
         std::string shown;
         ASSERT_EQ(write_through(c.given, kOpennewMoveAside, "x\n", shown, c.len), 0) << c.given;
-        EXPECT_EQ(shown, "") << c.given;
+        EXPECT_EQ(shown, c.shown) << c.given;
         EXPECT_EQ(t.dir().read(c.written), "x\n") << c.given;
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.dir().path())) ++files;
@@ -146,9 +149,10 @@ TEST(Opennew, NameRules) {
 TEST(Opennew, FailuresWriteNothing) {
     InTempDir t;
     std::string shown;
-    // A file inside a directory that is not there.
+    // A file inside a directory that is not there: the line names the file
+    // and the cause.
     EXPECT_EQ(write_through("nodir/abc.pos", kOpennewMoveAside, "x\n", shown), 1);
-    EXPECT_EQ(shown, kFatal);
+    EXPECT_EQ(shown, kFatal + " *** cannot write nodir/abc.pos: no such file or directory, NO file written ***\n");
     EXPECT_FALSE(t.dir().exists("nodir"));
     // A blank name.
     EXPECT_EQ(write_through("   ", kOpennewMoveAside, "x\n", shown), 1);
@@ -158,12 +162,12 @@ TEST(Opennew, FailuresWriteNothing) {
     std::filesystem::create_directory("busy");
     t.dir().write("busy/inside", "keep\n");
     EXPECT_EQ(write_through("busy", kOpennewDelete, "x\n", shown), 1);
-    EXPECT_EQ(shown, kFatal);
+    EXPECT_EQ(shown, kFatal + " *** cannot write busy: directory not empty, NO file written ***\n");
     EXPECT_EQ(t.dir().read("busy/inside"), "keep\n");
     // An existing file with a mode that neither moves nor deletes stays.
     t.dir().write("keep.dat", "keep\n");
     EXPECT_EQ(write_through("keep.dat", 0, "x\n", shown), 1);
-    EXPECT_EQ(shown, kFatal);
+    EXPECT_EQ(shown, kFatal + " *** cannot write keep.dat: file exists, NO file written ***\n");
     EXPECT_EQ(t.dir().read("keep.dat"), "keep\n");
 }
 

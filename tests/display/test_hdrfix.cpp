@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,24 @@ TEST_F(RegionFix, CurrentForm) {
     const std::string out = run(1);
     EXPECT_EQ(fix(), (std::vector<std::string>{"# hdr fix file for # Region file format: SAOimage          ",
                                                "    1 1     3", "    2 3     4", "    3 3   ", "    1 1   ", "    2 0   "}));
+    // The file is said to be saved once it is there.
     const auto lines = xovtest::split_lines(out);
-    EXPECT_EQ(lines.front(), "  .. hdr fix file is saved as: hdr.fix           ");
+    EXPECT_EQ(lines.back(), "  .. hdr fix file is saved as: hdr.fix           ");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
     EXPECT_TRUE(xovtest::in_order(lines, {" \a", " +++ position:   500.5  500.5 -- no obj found, not entered",
                                           " +++ position:   600.5  600.5 -- no obj found, not entered"}));
+}
+
+// On a full disk the file is refused with the line that names it and the
+// cause, and never said to be saved.
+TEST_F(RegionFix, AFullDiskSaysSoAndNothingIsSaved) {
+    rec.dir().write("saoimage1.reg", kRegion);
+    setenv("XOV_TEST_WRITE_ERRNO", "28", 1);
+    const std::string out = run(1);
+    unsetenv("XOV_TEST_WRITE_ERRNO");
+    EXPECT_EQ(out.find("saved"), std::string::npos) << out;
+    EXPECT_NE(out.find(" *** cannot write hdr.fix: disk full, NO file written ***"), std::string::npos) << out;
+    EXPECT_FALSE(rec.dir().exists("hdr.fix"));
 }
 
 TEST_F(RegionFix, OldFormReadBack) {
