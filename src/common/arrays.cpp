@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/console.h"
+
 namespace xov {
 
 void index_fault(const char* what, long index, long size) {
-    std::fflush(stdout);
+    flush_output();
     std::fprintf(stderr, " *** internal error: %s index %ld outside 1..%ld\n", what, index, size);
     std::abort();
 }

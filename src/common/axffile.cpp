@@ -47,6 +47,8 @@ bool readaxf(SlitList& s) {
         if (read_raw(name, 20) != ReadStatus::ok) return false;
         const std::string trimmed(trimr(name));
         if (!trimmed.empty() && open_slits(trimmed, in)) break;
+        // No file of that name: asked again, a few times.
+        answer_refused();
     }
     std::string line;
     if (!std::getline(in, line)) {

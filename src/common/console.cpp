@@ -1,5 +1,6 @@
 #include "common/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -40,12 +41,17 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 struct Console {
     std::vector<Source> stack{{stdin, false}};
     std::FILE* outf = stdout;
+    std::string pending;       // the line being written, not yet ended
     int histunit = 0;          // the history unit the records below are for
     bool histstarted = false;  // a record of this run has reached its file
     bool histfailed = false;   // its file could not be written: no more records
     // The questions asked (see kNoUsableAnswer).
     std::string since;         // written since the last read (its tail)
     std::string question;      // the question of the last answer read
+    std::string prompt;        // its last line
+    bool refused = false;      // the last answer read was refused (answer_refused)
+    std::string answer;        // the last answer read, trimmed
+    std::string given;         // the answer before it, to the same prompt
     bool blank = false;        // that answer was blank
     int unread = 0;            // answers in a row to it that did not read
     int command_reads = 0;     // CommandRead objects alive
@@ -100,6 +106,9 @@ thread_local OutputHold* held = nullptr;
 // What was written since the last read: a question is told by it.  Only
 // its tail is kept; a question is short.
 constexpr std::size_t kQuestionTail = 4096;
+// Lines before a prompt that still make it the question asked before (the
+// message of an answer refused): more are a page of output between.
+constexpr int kMessageLines = 3;
 
 void written(std::string_view text) {
     std::string& s = con().since;
@@ -133,26 +142,53 @@ bool may_ask() {
     Console& c = con();
     if (c.command_reads > 0) {
         c.question.clear();
+        c.prompt.clear();
         c.blank = false;
         c.unread = 0;
         return true;
     }
     bool unread = false;
     std::string q = question_of(c.since, unread);
-    if (!q.empty() && q == c.question) {
-        if (c.blank || (unread && ++c.unread >= 3)) {
-            c.question.clear();
-            c.blank = false;
-            c.unread = 0;
-            c.since.clear();
-            outln(kNoUsableAnswer);
-            return false;
-        }
-        if (!unread) c.unread = 0;
-    } else {
+    // The prompt is the question's last line: the lines before it may be
+    // the message of the answer refused.
+    const std::size_t nl = q.rfind('\n');
+    std::string prompt = nl == std::string::npos ? q : q.substr(nl + 1);
+    prompt.erase(0, std::min(prompt.find_first_not_of(' '), prompt.size()));
+    // A question that offers the answer last given shows it in its prompt:
+    // the prompt is compared with that answer left out.
+    if (!c.answer.empty())
+        for (std::size_t at = prompt.find(c.answer); at != std::string::npos; at = prompt.find(c.answer, at + 1))
+            prompt.replace(at, c.answer.size(), "\x01");
+    // Asked again after an answer that did not read or was refused: a
+    // fourth time in a row, it is not read.  Right after a blank answer to
+    // the very same question, neither.
+    // An answer given again to the same prompt, with no more than a
+    // message between, was not taken either: a question that refuses
+    // silently would otherwise read the script's lines for ever.
+    const bool same = !prompt.empty() && prompt == c.prompt;
+    int lead = 0;
+    for (std::size_t at = q.find('\n'); at != std::string::npos; at = q.find('\n', at + 1)) ++lead;
+    const bool repeated = same && !c.blank && !c.answer.empty() && c.answer == c.given && lead <= kMessageLines;
+    const bool refused = unread || c.refused || repeated;
+    c.refused = false;
+    // The answer to this prompt's previous showing, while it is shown in a row.
+    c.given = same ? c.answer : std::string();
+    const bool again = refused && same;
+    if ((!q.empty() && q == c.question && c.blank) || (again && ++c.unread >= 3)) {
+        c.question.clear();
+        c.prompt.clear();
+        c.blank = false;
         c.unread = 0;
+        c.since.clear();
+        // The prompt just written is not shown again: the line that ends
+        // the command stands in its place.
+        c.pending.clear();
+        outln(kNoUsableAnswer);
+        return false;
     }
+    if (!again) c.unread = 0;
     c.question = std::move(q);
+    c.prompt = std::move(prompt);
     return true;
 }
 
@@ -161,7 +197,12 @@ bool may_ask() {
 bool answer_was_blank() { return con().blank; }
 
 bool blank_refused() {
-    if (!con().blank) return false;
+    if (!con().blank) {
+        // A refused answer that was not blank: the question, asked again,
+        // counts it.
+        answer_refused();
+        return false;
+    }
     outln(kNoUsableAnswer);
     answer_taken();
     return true;
@@ -170,9 +211,14 @@ bool blank_refused() {
 void answer_taken() {
     Console& c = con();
     c.question.clear();
+    c.prompt.clear();
+    c.given.clear();
     c.blank = false;
     c.unread = 0;
+    c.refused = false;
 }
+
+void answer_refused() { con().refused = true; }
 
 CommandRead::CommandRead() { ++con().command_reads; }
 CommandRead::~CommandRead() { --con().command_reads; }
@@ -186,7 +232,15 @@ void out(std::string_view text) {
         held->text += text;
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), con().outf);
+    // Whole lines go out at once; the line still being written (a prompt)
+    // waits for its end or for the read that answers it.
+    Console& c = con();
+    c.pending.append(text);
+    const std::size_t nl = c.pending.rfind('\n');
+    if (nl != std::string::npos) {
+        std::fwrite(c.pending.data(), 1, nl + 1, c.outf);
+        c.pending.erase(0, nl + 1);
+    }
     written(text);
 }
 
@@ -196,17 +250,23 @@ void outln(std::string_view text) {
         held->text += '\n';
         return;
     }
-    std::fputc('\n', con().outf);
-    written("\n");
+    out("\n");
+}
+
+void flush_output() {
+    Console& c = con();
+    if (!c.pending.empty()) std::fwrite(c.pending.data(), 1, c.pending.size(), c.outf);
+    c.pending.clear();
+    std::fflush(c.outf);
 }
 
 ReadStatus read_raw(std::string& line, int width) {
-    std::fflush(con().outf);
     if (!may_ask()) {
-        std::fflush(con().outf);
+        flush_output();
         line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
         return ReadStatus::eof;
     }
+    flush_output();
     con().since.clear();
     std::string raw;
     Source& top = con().stack.back();
@@ -230,6 +290,8 @@ ReadStatus read_raw(std::string& line, int width) {
         if (c == '\t') c = ' ';
     raw.resize(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
     con().blank = blank_text(raw);
+    const std::size_t b = raw.find_first_not_of(' ');
+    con().answer = b == std::string::npos ? std::string() : raw.substr(b, raw.find_last_not_of(' ') - b + 1);
     line = std::move(raw);
     return ReadStatus::ok;
 }
@@ -343,14 +405,19 @@ void input_pop() {
 int input_depth() { return static_cast<int>(con().stack.size()) - 1; }
 
 void console_reset_for_test(std::FILE* in, std::FILE* outf) {
+    flush_output();
     Console& c = con();
     while (c.stack.size() > 1) input_pop();
     c.stack.back() = Source{in ? in : stdin, false};
     c.outf = outf ? outf : stdout;
     c.since.clear();
     c.question.clear();
+    c.prompt.clear();
+    c.given.clear();
+    c.answer.clear();
     c.blank = false;
     c.unread = 0;
+    c.refused = false;
 }
 
 }  // namespace xov

@@ -18,6 +18,11 @@ enum class ReadStatus { ok, eof, error };
 void out(std::string_view text);
 // Writes text and a line end.
 void outln(std::string_view text = {});
+// Sends out the line still being written (a prompt without its line end
+// waits for the read that answers it, so that a question no longer read
+// is not shown again).  Done before every read, and before the program
+// hands the terminal to another (a shell line) or ends.
+void flush_output();
 
 // While a hold lives, what its thread writes with out and outln is kept in
 // its text instead of going to the output.  Work done on several threads
@@ -43,12 +48,13 @@ ReadStatus read_answer(std::string& line, int width);
 
 // A question is never asked for ever.  The text written since the last
 // read (the message of an answer that did not read left out) is the
-// question; when the same question comes again right after a blank answer
-// (nothing was offered, or the offer was refused), or a fourth time in a
-// row after answers that did not read, it is not read: the line below is
-// printed and the read ends as an end of input, which ends the command.
-// So Enter shows a question at most twice in a row, and no question is
-// read more than three times in a row.
+// question, its last line the prompt; when the same question comes again
+// right after a blank answer (nothing was offered, or the offer was
+// refused), or the same prompt a fourth time in a row after answers that
+// did not read or were refused (answer_refused), it is not read: the line
+// below is printed and the read ends as an end of input, which ends the
+// command.  So Enter shows a question at most twice in a row, and no
+// question is read more than three times in a row.
 // The script's next line is never taken for an answer to such a question.
 inline constexpr const char* kNoUsableAnswer = "  *** no usable answer: the command ends here ***";
 // The message printed for an answer that does not read (free form).
@@ -59,13 +65,19 @@ bool answer_was_blank();
 
 // For a question whose answer has just been refused: when the answer was
 // blank (the question offers nothing usable), prints kNoUsableAnswer and
-// gives true, and the caller ends its command instead of asking again.
+// gives true, and the caller ends its command instead of asking again;
+// otherwise the refusal counts as answer_refused does.
 bool blank_refused();
 
 // The answer just read was taken: a question of the same text that comes
 // next is a new one (the same question for the next window or object),
 // not the last one asked again.
 void answer_taken();
+
+// The answer just read was refused (it read, but names nothing the
+// question can take): the question, asked again, counts as asked again
+// after an answer that did not read.  Printing kInputError does the same.
+void answer_refused();
 
 // While one lives, the reads are of command lines at a prompt (the
 // command level's and the sub-levels'): they are asked again as often as

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/console.h"
+
 namespace xov {
 
 std::string datestr() {
@@ -45,6 +47,7 @@ std::string shquote(std::string_view s) {
 }
 
 int shell_run(const std::string& cmd) {
+    flush_output();
     std::fflush(nullptr);
     int st = std::system(cmd.c_str());
     if (st == -1) return -1;
@@ -52,6 +55,7 @@ int shell_run(const std::string& cmd) {
 }
 
 void shell_background(const std::string& cmd) {
+    flush_output();
     std::fflush(nullptr);
     // The shell starts the command in the background and returns at once; its
     // output is kept away from ours.

@@ -42,7 +42,10 @@ int querynfr(int& nfr, int kf, int numf) {
                 return kQnfrEof;
             }
             nfr = typed;
-            if (nfr <= 0) continue;
+            if (nfr <= 0) {
+                answer_refused();
+                continue;
+            }
         }
         ask = true;
         if (nfr == kf && numf != -1) {
@@ -58,6 +61,7 @@ int querynfr(int& nfr, int kf, int numf) {
         }
         if (nfr > kf) {
             outln("   **** FRAME NUMBER MUST <= " + std::to_string(kf) + " *******");
+            answer_refused();
             continue;
         }
         return kQnfrDone;

@@ -80,7 +80,11 @@ int read_upto3(int nn, T& v1, T& v2, T& v3) {
     }
     Words<3> w(line, 60);
     if (w.n == 0) return kRead4Blank;
-    if (w.n < nn) return kRead4Error;
+    if (w.n < nn) {
+        // Too few values: asked again without a message, as a refused answer.
+        answer_refused();
+        return kRead4Error;
+    }
     std::array<T, 3> t{v1, v2, v3};
     for (int k = 1; k <= nn; ++k) {
         if (!read_word(w(k), t[static_cast<std::size_t>(k - 1)])) {

@@ -57,6 +57,7 @@ bool open_pc2_phm(int nfr, std::string_view comstr, std::ifstream& in, std::stri
         if (in) return true;
         outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
         if (!asked) return false;
+        answer_refused();
         name.clear();
     }
 }

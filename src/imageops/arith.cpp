@@ -80,6 +80,7 @@ bool ask_operation(char& op, float& cons) {
         const int st = readstr(kOpTextLen, text);
         if (st == kReadEof) return false;
         if (st == kReadDone && read_operation(text, op, cons)) return true;
+        if (st == kReadDone) answer_refused();
     }
 }
 

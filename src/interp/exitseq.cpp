@@ -59,6 +59,7 @@ void exitseq(MainState& m, bool quco) {
     rwdir(0);
     // 6. Exit line.
     outln("  ...Exit xov: " + datestr());
+    flush_output();
     std::fflush(nullptr);
     std::exit(0);
 }

@@ -39,6 +39,7 @@ bool open_answer(const char* question, std::string_view ext, std::ifstream& in, 
         in.clear();
         in.open(answer + std::string(ext));
         if (in.is_open()) return true;
+        answer_refused();
     }
 }
 

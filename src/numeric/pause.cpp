@@ -25,6 +25,7 @@ void numpause(std::string_view text) {
     // The answer comes from the command input like any other answer, so it
     // reaches the history file and a macro can supply it.
     if (read_answer(line, kAnswerWidth) == ReadStatus::ok && trimmed(line) == "go") return;
+    flush_output();
     std::exit(kPauseExitStatus);
 }
 

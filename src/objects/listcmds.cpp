@@ -109,6 +109,7 @@ bool pfbound(int nfr, const Pics& p) {
             objcat.jlpos(nfr) = c;
             break;
         }
+        answer_refused();
     }
     int iu = objcat.iupos(nfr), ju = objcat.jupos(nfr);
     for (;;) {

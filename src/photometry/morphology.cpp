@@ -240,6 +240,7 @@ int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function
             outln("  +++ " + fmt::A(name, 20) + " does not exist ++++");
             // No name is offered: Enter ends the command.
             if (asked && blank_refused()) return 1;
+            answer_refused();
             continue;
         }
         if (opened != nullptr) *opened = name;

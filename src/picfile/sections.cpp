@@ -570,6 +570,7 @@ bool r8kfits(int nfr, int nsec, std::string_view nam1, std::string_view nam2, in
         }
         if (open_unpacking(file, in)) break;
         outln("  +++ file [" + fmt::A(file, 20) + "] does not exits");
+        answer_refused();
         out("     Enter file name: ");
         name = blanks(kNameField);
     }

@@ -128,13 +128,14 @@ TEST(Readaxf, NameAsTypedThenWithTheExtensionThenAskedAgain) {
         for (int k = 0; k < c.prompts; ++k) want += kPrompt;
         EXPECT_EQ(cap.output(), want) << c.input;
     }
-    // No name is offered: a blank answer ends the question; the next line
-    // is not taken for a name.
+    // No name is offered: a blank answer ends the question (its line stands
+    // where the question would be shown again); the next line is not taken
+    // for a name.
     ConsoleCapture cap("nosuch\n\nslits\n");
     SlitList s;
     EXPECT_FALSE(readaxf(s));
     EXPECT_EQ(s.count, 0);
-    EXPECT_EQ(cap.output(), kPrompt + kPrompt + kPrompt + xov::kNoUsableAnswer + "\n");
+    EXPECT_EQ(cap.output(), kPrompt + kPrompt + xov::kNoUsableAnswer + "\n");
 }
 
 TEST(Readaxf, EndOfInputAtTheNameGivesNoSlits) {

@@ -71,8 +71,12 @@ TEST(Querynfr, Answers) {
         {5, 5, 1, "n\n2\n", kQnfrDone, 2, kScratch + kFirst},
         {5, 5, 1, "N\n", kQnfrDone, 5, kScratch},
         {0, 5, 1, "5\nn\n\ny\n", kQnfrEof, 5, kFirst + kScratch + kFirst + kNone},
-        {0, 5, 1, "9\n9\n9\n9\n1\n", kQnfrDone, 1, kFirst + limit(5) + kFirst + limit(5) + kFirst + limit(5) + kFirst + limit(5) + kFirst},
-        {0, 5, 1, "abc\nqq\nzz\n1\n", kQnfrEof, 0, kFirst + kErr + kFirst + kErr + kFirst + kErr + kFirst + kNone},  // read at most three times
+        {0, 5, 1, "9\n9\n1\n", kQnfrDone, 1, kFirst + limit(5) + kFirst + limit(5) + kFirst},
+        // Read at most three times in a row, whether the answers do not
+        // read or name no frame: the line stands where the question would
+        // be shown a fourth time.
+        {0, 5, 1, "9\n9\n9\n1\n", kQnfrEof, 9, kFirst + limit(5) + kFirst + limit(5) + kFirst + limit(5) + kNone},
+        {0, 5, 1, "abc\nqq\nzz\n1\n", kQnfrEof, 0, kFirst + kErr + kFirst + kErr + kFirst + kErr + kNone},
         {5, 5, 1, "", kQnfrEof, 5, kScratch},
         {0, 5, -1, "5\n", kQnfrDone, 5, "  ...Enter frame number again..: "},
     };

@@ -430,6 +430,57 @@ TEST(EnterSweep, MfoWords) {
     sweep(c);
 }
 
+// Answers that do not read: every command word with its frame, then twelve
+// lines of words that are no answer to any question (each another, "zq1"
+// to "zq12", so that no question is ended by seeing one answer again),
+// then the script's next command.  Every question asks again at most three times
+// in a row and then ends its command with one line, so the next command
+// runs.  (The words of the levels whose prompts take commands - posf,
+// mfo, dsut, cc and help - are left out: there "zq" is a command.)
+TEST(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
+    constexpr int kJunk = 12;
+    constexpr std::size_t kWordsPerRun = 24;
+    const std::set<std::string> levels = {"posf", "mfo", "dsut", "cc", "help", "hlp"};
+    std::vector<std::string> words;
+    for (const std::string& w : command_words())
+        if (levels.count(w) == 0) words.push_back(w);
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<XovJob> jobs;
+    for (std::size_t b = 0; b < words.size(); b += kWordsPerRun) {
+        std::string script = kSetup;
+        for (std::size_t k = b; k < std::min(b + kWordsPerRun, words.size()); ++k) {
+            script += words[k] + " 1\n";
+            for (int n = 1; n <= kJunk; ++n) script += "zq" + std::to_string(n) + "\n";
+            script += "q\n%echo " + kMark + std::to_string(k) + "\nq\n" + kRestore;
+        }
+        dirs.push_back(std::make_unique<TempDir>());
+        write_pictures(*dirs.back());
+        write_standins(*dirs.back());
+        jobs.push_back(XovJob{dirs.back().get(), script + "stop\n", env_of(*dirs.back())});
+    }
+    const std::vector<XovRun> runs = xovtest::run_xov_many(jobs, parallel_runs(), 300);
+    std::vector<std::string> faults;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        const XovRun& r = runs[j];
+        std::size_t from = r.output.find(kStart);
+        if (from == std::string::npos) from = 0;
+        for (std::size_t k = j * kWordsPerRun; k < std::min((j + 1) * kWordsPerRun, words.size()); ++k) {
+            const std::size_t mark = r.output.find(kMark + std::to_string(k) + "\n", from);
+            if (mark == std::string::npos) {
+                faults.push_back(words[k] + " 1: the script's next command did not run");
+                continue;
+            }
+            std::string q;
+            const int n = longest_run(r.output.substr(from, mark - from), q);
+            if (n > 3) faults.push_back(words[k] + " 1: \"" + q + "\" shown " + std::to_string(n) + " times in a row");
+            from = mark;
+        }
+    }
+    std::string text;
+    for (const std::string& f : faults) text += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << text;
+}
+
 // Two exposures whose stars lie 3 and -2 pixels apart: Enter at every
 // question of "clcr" takes the shift the stars share, so the hits of both
 // are cleaned and every star keeps its light (the shift 0 0 offered

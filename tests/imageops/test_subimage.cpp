@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/frames.h"
+#include "common/console.h"
 #include "common/store.h"
 #include "imageops/subimage.h"
 #include "support/testsupport.h"
@@ -612,12 +613,16 @@ TEST_F(SubImage, PasteBeyondTheLastCornerLayout) {
 }
 
 TEST_F(SubImage, PasteHostNumbersRefusedAndAskedAgain) {
-    const auto lines = run([&] { return paste(2, 2, p); }, "2\n0\n9\n-3\n1\n4 4\n5 5\n7 8\n");
+    const auto lines = run([&] { return paste(2, 2, p); }, "2\n9\n1\n4 4\n5 5\n7 8\n");
     const std::string q = "  Enter frame # to receive the paste: ";
     EXPECT_TRUE(lines_like(lines, {"  Frame  2 is the donor.", q + "  ** Cannot paste picture onto itself **",
-                                   q + "  **** incorrect frame number ****", q + "  **** incorrect frame number ****",
                                    q + "  **** incorrect frame number ****", q + kDonorSec1, kDonorSec2 + kDonorFar1,
                                    kDonorFar2 + kPlace1, kPlace2 + kPasting}));
+    // Three numbers in a row that name no frame to receive it: the question
+    // is not read a fourth time.
+    const auto refused = run([&] { return paste(2, 2, p); }, "0\n9\n-3\n1\n");
+    EXPECT_TRUE(lines_like(refused, {"  Frame  2 is the donor.", q + "  **** incorrect frame number ****", q + "  **** incorrect frame number ****",
+                                     q + "  **** incorrect frame number ****", xov::kNoUsableAnswer}));
     EXPECT_EQ(at(7, 8, 1), donor(4, 4));
     EXPECT_EQ(at(8, 9, 1), donor(5, 5));
     EXPECT_EQ(at(9, 10, 1), big(9, 10));

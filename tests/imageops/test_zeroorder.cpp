@@ -232,9 +232,10 @@ TEST_F(FixZero, BadLinesAreAskedAgain) {
 TEST_F(FixZero, ABlankCleanLineEndsTheCommandAndLeavesTheScriptsNextLine) {
     const auto before = words;
     // The clean area offers nothing: a blank answer ends the command at
-    // once, and the line after it is not read as a box.
+    // once (its line stands where the question would be shown again), and
+    // the line after it is not read as a box.
     const std::string out = run("b 100 200 110 210\n\nb 120 200 140 210\n\n");
-    EXPECT_EQ(out, kHeader + kZeroPrompt + kCleanPrompt + kCleanPrompt + std::string(xov::kNoUsableAnswer) + "\n");
+    EXPECT_EQ(out, kHeader + kZeroPrompt + kCleanPrompt + std::string(xov::kNoUsableAnswer) + "\n");
     EXPECT_EQ(words, before);
     EXPECT_EQ(pic.nfl(6, 1), 0);
 }

@@ -914,14 +914,14 @@ TEST_F(CentCmd, DiametersAskedUntilTheyMakeASkyRing) {
     // as typed.
     std::array<int, 5> a{1, 32, 30, 5, 5};
     const std::string q = "   [  5.0    5.]: ";
-    EXPECT_EQ(run(a, "5 5\n0 31\n-2 31\n4.6 30.5\n\n"), kDiamHead + q + kErr + q + kErr + q + kErr + q +
-                                                              measured(32, 30, 4.6f, 31) + kChange);
-    const std::string out = run(a, "8 7\n5 456\n5\n4.6 30.5\n\n");
-    EXPECT_EQ(out, kDiamHead + q + kErr + q + kErr + q + kErr + q + measured(32, 30, 4.6f, 31) + kChange);
-    // A fifth answer in a row that is refused is not asked for: the
-    // command ends.
-    EXPECT_EQ(run(a, "5 5\n0 31\n-2 31\n8 7\n4.6 30.5\n\n"),
-              kDiamHead + q + kErr + q + kErr + q + kErr + q + kErr + q + std::string(kNoUsableAnswer) + "\n");
+    EXPECT_EQ(run(a, "5 5\n0 31\n4.6 30.5\n\n"), kDiamHead + q + kErr + q + kErr + q + measured(32, 30, 4.6f, 31) + kChange);
+    EXPECT_EQ(run(a, "-2 31\n5 456\n4.6 30.5\n\n"), kDiamHead + q + kErr + q + kErr + q + measured(32, 30, 4.6f, 31) + kChange);
+    const std::string out = run(a, "8 7\n5\n4.6 30.5\n\n");
+    EXPECT_EQ(out, kDiamHead + q + kErr + q + kErr + q + measured(32, 30, 4.6f, 31) + kChange);
+    // A fourth answer in a row after refused ones is not asked for: the
+    // command ends with the line that stands where the question would be.
+    EXPECT_EQ(run(a, "5 5\n0 31\n-2 31\n4.6 30.5\n\n"),
+              kDiamHead + q + kErr + q + kErr + q + kErr + std::string(kNoUsableAnswer) + "\n");
     EXPECT_EQ(apert.iap1(1), 5);
     EXPECT_EQ(apert.iap2, 31);
     // The given diameters stay as they were.

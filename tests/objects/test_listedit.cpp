@@ -117,8 +117,7 @@ TEST_F(ListEdit, TheEditorAddsMarksChangesAndRearranges) {
     const auto blank = run("a\n\n7 8\n\n", [&] { pedit(1, p); });
     EXPECT_EQ(objcat.nob(1), 4);
     EXPECT_TRUE(in_order(blank, {"  ENTER i j co-ordinates, integers:      ++++ input ERROR, try again ++++   ",
-                                 std::string("  ENTER i j co-ordinates, integers: ") + xov::kNoUsableAnswer,
-                                 "  ***** INCORRECT INPUT *****"}));
+                                 xov::kNoUsableAnswer, "  ***** INCORRECT INPUT *****"}));
 }
 
 TEST_F(ListEdit, ShifAndShtr) {

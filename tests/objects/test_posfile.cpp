@@ -402,7 +402,7 @@ TEST_F(PosFile, ListNumbersThatNameNoList) {
         int js = 5;
         rpof(0, "good", js, kRpofPos, pict_.p());
         const std::string ask = " ..Enter position file number: ";
-        EXPECT_EQ(cap.output(), ask + ask + xov::kNoUsableAnswer + "\n");
+        EXPECT_EQ(cap.output(), ask + xov::kNoUsableAnswer + "\n");
         EXPECT_EQ(state(2), before);
     }
 }

@@ -40,6 +40,7 @@ ConsoleCapture::~ConsoleCapture() {
 }
 
 std::string ConsoleCapture::output() {
+    xov::flush_output();
     std::fflush(out_);
     long end = std::ftell(out_);
     std::string s(static_cast<std::size_t>(end), '\0');
