@@ -26,7 +26,7 @@
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/satlevel.h"
-#include "numeric/skyratio.h"
+#include "numeric/sharpcut.h"
 #include "numeric/stripsky.h"
 
 namespace xov {
@@ -271,13 +271,12 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
                 // the pixel noise and each is raised by any structure it
                 // spans (a star's wing in the box, a big galaxy in the
                 // frame's middle): the smaller is the nearer to it.
-                const int b = nint(sharp_base_level(med, std::min(sg, sig)));
-                const int t = nint(static_cast<float>(static_cast<long long>(v) - b) / rwd);
+                const SharpCut cut(v, med, std::min(sg, sig), rwd);
                 // A blank neighbour tells nothing of the hit's sharpness:
                 // only valued neighbours count.
                 auto low = [&](int di, int dj) {
                     const std::int32_t nv = at(i + di, j + dj);
-                    return !is_blank(nv) && static_cast<long long>(nv) - b <= t;
+                    return !is_blank(nv) && cut.low(nv);
                 };
                 int side = 0, diag = 0;
                 for (const auto& [di, dj] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}})
