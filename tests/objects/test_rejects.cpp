@@ -145,11 +145,13 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     // A noisy sky of 100 (sigma 10); the base is the ring's sky less its
     // noise (about 90, the sky less its square root, as on a sky of
     // counts), peak 490: t = nint((490 - base) / 4), about 100.  The
-    // diagonals are low, three sides high, and the fourth side decides.  It
-    // holds light (it stands far above the sky), so it is low only where it
-    // stands below the cut by more than the ring's noise: at base + t - sig
-    // rounded down, high one above.  At base + t itself it counted as low
-    // before: the noise of a faint star's neighbours so made it a hit.
+    // diagonals are low (at the sky), two sides high, and the fourth side
+    // decides.  It holds light (it stands far above the sky), so it is low
+    // only where it stands below the cut by more than the ring's noise: at
+    // base + t - sig rounded down, high one above.  At base + t itself it
+    // counted as low before: the noise of a faint star's neighbours so made
+    // it a hit.  The side across from it holds light too and is low (base
+    // + 60): light on both sides, not a slope, so that each counts.
     pict.noise(100.0, 10.0, -3);
     xovarm.ior = 15;
     xovarm.iir = 11;
@@ -177,7 +179,8 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
         pict.noise(100.0, 10.0, -3);
         pict.at(60, 60) = 490;
         pict.at(59, 60) = c.side;
-        pict.at(61, 60) = pict.at(60, 59) = pict.at(60, 61) = 300;
+        pict.at(61, 60) = base + 60;
+        pict.at(60, 59) = pict.at(60, 61) = 300;
         pict.at(59, 59) = pict.at(61, 59) = pict.at(59, 61) = pict.at(61, 61) = 100;
         // A spike on the picture's edge has no neighbours all round.
         pict.at(1, 70) = 5000;
