@@ -286,7 +286,7 @@ bool zapcosray(int nfr, const Pics& p) {
     const float d = xovarm.rwd;
     const bool test = sharp_test_runs(d);
     int n = 1, num = 1, zapped = 0;
-    while (n <= objcat.nob(nfr)) {
+    while (test && n <= objcat.nob(nfr)) {
         const int i = objcat.ijoi(n, nfr), j = objcat.ijoj(n, nfr);
         if (!f.inner(i, j)) {  // no neighbours all round: not tested
             ++n;
@@ -297,8 +297,8 @@ bool zapcosray(int nfr, const Pics& p) {
         if (s.empty) return true;  // the pass ends; objects removed stay removed
         const float sky = s.sky < kNoSkyLevel ? backup : s.sky;
         int side = 0, diag = 0;
-        if (test) sharp_counts(p, nfr, i, j, sky, s.sig, d, side, diag);
-        if (test && sharp_object(side, diag)) {
+        sharp_counts(p, nfr, i, j, sky, s.sig, d, side, diag);
+        if (sharp_object(side, diag)) {
             outln("  Object #" + fmt::I(num, 4) + " rejected @" + fmt::I(i, 5) + fmt::I(j, 5) + " -- " + fmt::I(f.at(i - 1, j), 6) +
                   fmt::I(f.at(i, j), 6) + fmt::I(f.at(i + 1, j), 6));
             const int one[1] = {n};
