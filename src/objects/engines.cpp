@@ -78,6 +78,14 @@ bool sharp_peak(const Pics& p, int nfr, int ic, int jc, float b0, float noise, f
     return side >= 1 && diag >= diags;
 }
 
+// The scans of the smoothed check's climb to its peak: max(imerad, 2),
+// held to kMaxClimb.  A smoothed peak farther from the candidate than that
+// belongs to another object, found from its own peak; the scans run out
+// and the candidate is rejected.  (A patch that held any climb would be as
+// large as the picture, built for every candidate.)
+constexpr int kMaxClimb = 25;
+int climb_scans(int imerad) { return std::clamp(imerad, 2, kMaxClimb); }
+
 // Places a flag row holds beyond its columns, all 0: for_flags reads the
 // flags sixty-four at a time.
 constexpr std::size_t kFlagPad = 64;
@@ -824,7 +832,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         // and the climb's last scan and both apertures reach one radius
         // (half the diameter, rounded down) further.
         const int objrow = std::clamp(xovarm.iobjdiam, 3, 7) / 2;
-        const int reach = std::max(xovarm.imerad, 2) + std::max({1, objrow, conrow});
+        const int reach = climb_scans(xovarm.imerad) + std::max({1, objrow, conrow});
         np = std::max(np, 2 * reach + 1);
         outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
     }
@@ -876,7 +884,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     cs.irowph = irowph;
     cs.aperpix = static_cast<float>(std::max(naper1, 1));
     cs.smsig = xovarm.smsig;
-    cs.imerad = xovarm.imerad;
+    cs.imerad = climb_scans(xovarm.imerad);
     cs.form = th;
     Patch patch;
     patch.np = np;

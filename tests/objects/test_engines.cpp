@@ -552,6 +552,28 @@ TEST_F(Engines, AfinobNoiseHeldToTheBackupLimit) {
     }
 }
 
+// The climb of the smoothed check takes max(imerad, 2) scans, held to 25:
+// the patch holds a climb of 25 and the apertures (np 53 with the box of 3
+// and iobjdiam 3); a merging radius of a million (any integer is a
+// setting) built a patch of 2,000,007 pixels a side before.  The star is
+// found at every radius.
+TEST_F(Engines, AfinobClimbHeldTo25Scans) {
+    Scene s(60, 60, 1000);
+    control(s, 30, 30);
+    struct Case {
+        int imerad;
+        const char* patch;
+    };
+    for (const Case& c : {Case{1, " nsmooth  3 7 3 4"}, Case{24, " nsmooth  3 51 25 26"}, Case{25, " nsmooth  3 53 26 27"},
+                          Case{1000000, " nsmooth  3 53 26 27"}, Case{-7, " nsmooth  3 7 3 4"}}) {
+        SCOPED_TRACE("imerad " + std::to_string(c.imerad));
+        xovarm.imerad = c.imerad;
+        const Found f = run(Eng::afinob, s);
+        EXPECT_EQ(f.pos, (std::vector<Pos>{{30, 30}})) << f.out;
+        EXPECT_EQ(count_lines_starting(without_questions(f.out), c.patch), 1) << f.out;
+    }
+}
+
 TEST_F(Engines, AfinobSmoothedPatchBeyondThePictureHoldsTheSky) {
     // Stars of peak 1500 at the first column and the last row, on a sky of
     // 1000 with noise of sigma 20.  With smsig 1000 the connectivity is
