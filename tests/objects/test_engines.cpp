@@ -3,10 +3,11 @@
 // Small constructed pictures, one table over the engines: a hot pixel, a
 // plateau of equal peaks, the cosmic-ray (sharpness) rules with low side
 // and diagonal neighbours, saturated and faint peaks against the engines'
-// limits, and a zero background.  The full list, no sharpness test at rwd 1 or below, the
-// smoothed check switched by rwd, the fixed threshold, the ring sky
-// replaced by the back-up sky, the set-up lines of afinob (kernels, the
-// patch size, apertures, back-up sky), its questions, their defaults and
+// limits, and a zero background.  The full list, no sharpness test at a
+// divisor of 1 or below, the smoothed check switched by rwd and its climb
+// held to 25 scans, the fixed threshold, the ring sky replaced by the
+// back-up sky, the set-up lines of afinob (kernels, the patch size,
+// apertures, back-up sky), its questions, their defaults and
 // end of input, the pipeline's silent set-up, the mask and the list
 // limits, pictures narrower than the side patches, stars at the edges with
 // bright pixels just beyond the picture, the binned search reporting
