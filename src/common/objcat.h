@@ -39,4 +39,7 @@ struct objcat_t {
 };
 extern objcat_t objcat;
 
+// The line of a list at its capacity `nobmax` that is asked to take more.
+std::string list_full_line();
+
 }  // namespace xov

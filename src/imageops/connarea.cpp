@@ -247,6 +247,11 @@ bool conarea(std::array<int, 5>& args, int mode, const Pics& p) {
                 outln("  ** >3000 OBJECTS, FILE OVERFLOW **");
                 return true;
             }
+            // A list whose capacity lies below that holds no more.
+            if (k > objcat.nobmax) {
+                outln(list_full_line());
+                return true;
+            }
             objcat.nob(pf) = k;
             objcat.ijoi(k, pf) = conn.imax;
             objcat.ijoj(k, pf) = conn.jmax;

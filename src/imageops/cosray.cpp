@@ -26,7 +26,7 @@
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/satlevel.h"
-#include "numeric/skyratio.h"
+#include "numeric/sharpcut.h"
 #include "numeric/stripsky.h"
 
 namespace xov {
@@ -271,19 +271,18 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
                 // the pixel noise and each is raised by any structure it
                 // spans (a star's wing in the box, a big galaxy in the
                 // frame's middle): the smaller is the nearer to it.
-                const int b = nint(sharp_base_level(med, std::min(sg, sig)));
-                const int t = nint(static_cast<float>(static_cast<long long>(v) - b) / rwd);
-                // A blank neighbour tells nothing of the hit's sharpness:
-                // only valued neighbours count.
-                auto low = [&](int di, int dj) {
-                    const std::int32_t nv = at(i + di, j + dj);
-                    return !is_blank(nv) && static_cast<long long>(nv) - b <= t;
-                };
-                int side = 0, diag = 0;
-                for (const auto& [di, dj] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}})
-                    side += low(di, dj);
-                for (const auto& [di, dj] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{-1, 1}, std::pair{1, 1}})
-                    diag += low(di, dj);
+                std::int32_t block[9];
+                bool valid[9];
+                for (int dy = 0; dy < 3; ++dy)
+                    for (int dx = 0; dx < 3; ++dx) {
+                        const int q = 3 * dy + dx;
+                        block[q] = at(i + dx - 1, j + dy - 1);
+                        // A blank neighbour tells nothing of the hit's
+                        // sharpness: only valued neighbours count.
+                        valid[q] = !is_blank(block[q]);
+                    }
+                const SharpCounts c = sharp_neighbours(block, valid, med, std::min(sg, sig), rwd);
+                const int side = c.side, diag = c.diag;
                 if (side < 1 || diag < 2) continue;
             }
             if (s.macro) {

@@ -22,8 +22,4 @@ inline constexpr float kRatioSky = 1000.0f;
 // f of the sky becomes f * ratio_level(sig) ADU above (or below) it.
 inline float ratio_level(float sig) { return std::sqrt(kRatioSky) * std::fabs(sig); }
 
-// The base of a sharpness test, "the level less its square root": the
-// level less its noise.
-inline float sharp_base_level(float level, float sig) { return level - std::fabs(sig); }
-
 }  // namespace xov

@@ -6,13 +6,14 @@ namespace {
 
 Threshold chosen(float sky, float sig, bool computed, float thresky, float th) {
     const bool adu = sky_near_noise(sky, sig);
-    const float excess = computed ? std::fabs(thresky) * sig : th * kSkyNoises * sig;  // ADU on a flat sky, near the noise
+    // ADU on a flat sky, near the noise.
+    const float excess = finite_threshold(computed ? std::fabs(thresky) * sig : th * kSkyNoises * sig);
     if (!std::isfinite(sky)) return Threshold::difference(excess);
     if (computed) {
         // Without noise any level serves: the fraction is then 0.
         float level = ratio_level(sig);
         if (!(level > 0.0f)) level = sky > 0.0f ? sky : 1.0f;
-        return Threshold::shifted(excess / level, level - sky, adu, adu ? excess : excess / sky);
+        return Threshold::shifted(finite_threshold(excess / level), level - sky, adu, finite_threshold(adu ? excess : excess / sky));
     }
     if (!adu) return Threshold(th);
     float level = kSkyNoises * std::fabs(sig);

@@ -18,11 +18,16 @@
 // made once per run, from the frame's sky and noise, here.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "numeric/skyratio.h"
 
 namespace xov {
+
+// A threshold held to the reals: a setting near the largest real (thresky
+// of 3.4e38 noises) would overflow; it stays a threshold nothing reaches.
+inline float finite_threshold(float x) { return std::fmin(std::fmax(x, -FLT_MAX), FLT_MAX); }
 
 // A sky below this many times its noise is not well above it.
 inline constexpr float kSkyNoises = 5.0f;
@@ -61,7 +66,9 @@ struct Threshold {
     float cut() const { return cut(th); }
     // The cut of a candidate judged by k times its own noise over its own
     // sky: 1 + k noise / sky (the sky as read), or k noise.
-    float noise_cut(float k, float noise, float sky) const { return diff ? k * noise : 1.0f + k * noise / (sky + shift); }
+    float noise_cut(float k, float noise, float sky) const {
+        return finite_threshold(diff ? k * noise : 1.0f + k * noise / (sky + shift));
+    }
 
     // Whether brightness b over background g reaches (exceeds, falls below)
     // the cut c.  Without a positive background (as read) there is no

@@ -25,6 +25,7 @@
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
+#include "numeric/sharpcut.h"
 #include "objects/sharptest.h"
 #include "objects/smoothcheck.h"
 
@@ -33,7 +34,6 @@ namespace xov {
 namespace {
 
 constexpr float kFlatSkew = 1.0e8f;  // mmm's mark of a patch without spread
-constexpr int kMaxSkyDiam = 51;
 constexpr int kReport = 500;         // finoba and afinob print every 500th object
 
 // Answers last given, offered as the defaults.
@@ -67,20 +67,24 @@ void to_full(const Pics& p, int nfr, int& i, int& j) {
 }
 
 // The cosmic-ray test at (ic, jc) of the full-resolution frame with the
-// background b0 and its noise: how many of the side and of the diagonal
-// neighbours are low.  The base lies the noise below b0 (the square root
-// of b0 only on a sky whose noise it is).  find takes the noise of the
-// frame's sky, afin that of the candidate's ring.
-void sharpness(const Pics& p, int nfr, int ic, int jc, float b0, float noise, float rwd, int& side, int& diag) {
-    sharp_counts(p, nfr, ic, jc, nint(sharp_base_level(b0, noise)), std::fabs(rwd), side, diag);
+// background b0 and its noise: whether the candidate is as sharp as a hit,
+// with at least one low side neighbour and at least `diags` low diagonal
+// ones.  find takes the noise of the frame's sky, afin that of the
+// candidate's ring.  A divisor of 1 or below in size tests nothing.
+bool sharp_peak(const Pics& p, int nfr, int ic, int jc, float b0, float noise, float rwd, int diags) {
+    if (!sharp_test_runs(rwd)) return false;
+    int side = 0, diag = 0;
+    sharp_counts(p, nfr, ic, jc, b0, noise, std::fabs(rwd), side, diag);
+    return side >= 1 && diag >= diags;
 }
 
-// No sharpness test without a divisor.
-bool refuse_rwd(float rwd) {
-    if (rwd != 0.0f) return false;
-    outln(ff(" *** RWD (sharpness divisor) is 0: no sharpness test, no search ***"));
-    return true;
-}
+// The scans of the smoothed check's climb to its peak: max(imerad, 2),
+// held to kMaxClimb.  A smoothed peak farther from the candidate than that
+// belongs to another object, found from its own peak; the scans run out
+// and the candidate is rejected.  (A patch that held any climb would be as
+// large as the picture, built for every candidate.)
+constexpr int kMaxClimb = 25;
+int climb_scans(int imerad) { return std::clamp(imerad, 2, kMaxClimb); }
 
 // Places a flag row holds beyond its columns, all 0: for_flags reads the
 // flags sixty-four at a time.
@@ -601,9 +605,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
         if (!stands_out(s, th, b, g, sout)) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
-        int side = 0, diag = 0;
-        sharpness(p, nfr, ic, jc, g, th.noise_at(g), xovarm.rwd, side, diag);
-        if (side >= 1 && diag >= 1) continue;
+        if (sharp_peak(p, nfr, ic, jc, g, th.noise_at(g), xovarm.rwd, 1)) continue;
         hits.push_back(Hit{ic, jc, g, b});
     }
 }
@@ -612,7 +614,6 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
 
 bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu) {
     out.nob = 0;
-    if (refuse_rwd(xovarm.rwd)) return false;
     // The rows are searched side by side (a row's search writes nothing);
     // their hits then join the list row by row, in order, as one search
     // would list them.
@@ -644,11 +645,12 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const
 
 bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow) {
     out.nob = 0;
+    // The sharpness divisor rounded to a whole number: one of 1 or below in
+    // size tests nothing (1 would call every pixel low, 0 divide by zero).
+    // A negative one keeps its sign: its step lies below the base, and the
+    // test passes every candidate.
     const int iwd = nint(xovarm.rwd);
-    if (iwd == 0) {
-        outln(ff(" *** RWD (sharpness divisor) rounds to 0: no sharpness test, no search ***"));
-        return false;
-    }
+    const bool sharp_test = sharp_test_runs(static_cast<float>(iwd));
     std::vector<unsigned char> flag;
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
     // The column sums over the 7 and the 5 rows around the current row are
@@ -720,12 +722,14 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             if (th.well_below(g, sout, 0.01f) && !box_reaches_low_level(s, i, j)) g = (std::min(gl, gr) + sout) / 2.0f;
             g = beside_low_level(s, g, gl, gr);
             if (!stands_out(s, th, b, g, sout)) return true;
-            const int ixb = trunc_int(th.lowered(g));
-            const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
-            int low = 0;
-            for (int y = j - 1; y <= j + 1; ++y)
-                for (int x = i - 1; x <= i + 1; ++x) low += static_cast<long long>(s.at(x, y)) - ixb <= ixt;
-            if (low >= 3) return true;
+            if (sharp_test) {
+                const int ixb = trunc_int(th.lowered(g));
+                const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
+                int low = 0;
+                for (int y = j - 1; y <= j + 1; ++y)
+                    for (int x = i - 1; x <= i + 1; ++x) low += static_cast<long long>(s.at(x, y)) - ixb <= ixt;
+                if (low >= 3) return true;
+            }
             if (out.nob + 1 > maxnob) {
                 outln("****** OBJECT CATALOGUE FULL *********");
                 if (out.stoprow != nullptr) *out.stoprow = j;
@@ -769,13 +773,13 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     // threshold was asked for (thresky 0 noise units would take every
     // peak).
     const bool fixed = !(xovarm.thresky > 0.0001f);
-    if (xovarm.ior > kMaxSkyDiam) {
+    if (xovarm.ior > kAfinMaxSkyDiam) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
     }
     const float rwd = xovarm.rwd;
-    if (refuse_rwd(rwd)) return false;
-    // The smoothed check runs for every rwd above 0 and is set up for it.
+    // The smoothed check runs for every rwd above 0 and is set up for it
+    // (the sharpness test only for one above 1 in size).
     const bool check = rwd > 0.0f;
     int ircon = last_ircon, nsmooth = last_nsmooth;
     const int iobjsm = std::max(xovarm.iobjsm, 0);  // below 0 smooths as the box
@@ -828,7 +832,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
         // and the climb's last scan and both apertures reach one radius
         // (half the diameter, rounded down) further.
         const int objrow = std::clamp(xovarm.iobjdiam, 3, 7) / 2;
-        const int reach = std::max(xovarm.imerad, 2) + std::max({1, objrow, conrow});
+        const int reach = climb_scans(xovarm.imerad) + std::max({1, objrow, conrow});
         np = std::max(np, 2 * reach + 1);
         outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
     }
@@ -880,7 +884,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     cs.irowph = irowph;
     cs.aperpix = static_cast<float>(std::max(naper1, 1));
     cs.smsig = xovarm.smsig;
-    cs.imerad = xovarm.imerad;
+    cs.imerad = climb_scans(xovarm.imerad);
     cs.form = th;
     Patch patch;
     patch.np = np;
@@ -931,9 +935,10 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             if (!th.reaches(m, sky, threshold)) return true;
             int ic = i, jc = j;
             if (binned) to_full(p, nfr, ic, jc);
-            int side = 0, diag = 0;
-            sharpness(p, nfr, ic, jc, sky, noise, rwd, side, diag);
-            if (side >= 1 && diag >= 2) return true;
+            // The sharpness test belongs to the final position: a check
+            // that moves the candidate tests it again where it lands (a
+            // noise peak whose aperture holds a hit climbs onto the hit).
+            if (sharp_peak(p, nfr, ic, jc, sky, noise, rwd, 2)) return true;
             if (check) {
                 const int h = np / 2;
                 for (int b = 1; b <= np; ++b)
@@ -948,6 +953,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                     ic = i + di;
                     jc = j + dj;
                     if (binned) to_full(p, nfr, ic, jc);
+                    if (sharp_peak(p, nfr, ic, jc, sky, noise, rwd, 2)) return true;
                 }
             }
             if (ic < 1 || jc < 1 || ic > bound_i || jc > bound_j) {

@@ -28,6 +28,9 @@ struct SearchPicture {
     std::int32_t at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i - 1)]; }
 };
 
+// The largest outer sky diameter afinob takes.
+inline constexpr int kAfinMaxSkyDiam = 51;
+
 // Positions go to iji, ijj from the first entry on, their count to nob.
 // When the list fills before the search ends, stoprow (where given) gets
 // the row, in the frame's own rows, of the first object that found no
@@ -38,10 +41,9 @@ struct EngineOut {
     int* stoprow = nullptr;
 };
 
-// The engines' refusal when the sharpness test would divide by zero
-// (rwd 0, or for finoba an rwd that rounds to 0): one line, nothing found,
-// and false, so that the caller keeps the list it had.  True when the
-// engine has searched (or found the search impossible, with an empty list).
+// The engines answer true when they have searched (or found the search
+// impossible, with an empty list).  A sharpness divisor of 1 or below in
+// size tests no candidate for sharpness.
 // th is the run's threshold in its form (a plain fraction above the
 // background is the ratio form).
 // finobj: frame nfr at full resolution, the picture searched, threshold th,

@@ -24,7 +24,7 @@ bool is_list(int nfr) { return nfr >= 1 && nfr <= objcat.nposfil && nfr <= kList
 
 bool list_room(int nfr, int more) {
     if (static_cast<long long>(objcat.nob(nfr)) + more <= objcat.nobmax && objcat.nob(nfr) + more <= kNobStore) return true;
-    outln("  ++ Position file buffer full (" + fmt::ffint(objcat.nobmax) + " objects)");
+    outln(list_full_line());
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
+#include "numeric/sharpcut.h"
 #include "numeric/skyratio.h"
 #include "objects/detectform.h"
 #include "objects/liststore.h"
@@ -62,13 +63,6 @@ bool usable_list(int& nfr, const Pics& p) {
         return false;
     }
     return frame_loaded(nfr);
-}
-
-// The sharp test divides by rwd.
-bool refuse_zero_rwd() {
-    if (xovarm.rwd != 0.0f) return false;
-    outln(ff(" *** RWD (sharpness divisor) is 0: no sharpness test, list unchanged ***"));
-    return true;
 }
 
 // The sky ring of `apert`: outer circle ior, inner circle iir (aperture 1),
@@ -224,7 +218,6 @@ void finish(int nfr, const Rejects& r, int mark, const Pics& p) {
 
 bool rchkpos(int nfr, const Pics& p) {
     if (!usable_list(nfr, p)) return true;
-    if (refuse_zero_rwd()) return true;
     if (xovarm.ior > kMaxSharpSky) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
@@ -239,12 +232,14 @@ bool rchkpos(int nfr, const Pics& p) {
     const float backup = (median3(s) + s[0]) / 2.0f;
     backup_line(backup);
 
+    // A divisor of 1 or below in size tests nothing: no object is sharp.
     const float d = std::fabs(xovarm.rwd);
+    const bool test = sharp_test_runs(d);
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     Rejects r;
     float sky = backup, sig = std::sqrt(std::fabs(backup));
     int nsharp = 0;
-    const int nob = objcat.nob(nfr);
+    const int nob = test ? objcat.nob(nfr) : 0;
     for (int k = 1; k <= nob; ++k) {
         const std::size_t u = static_cast<std::size_t>(k - 1);
         const int i = ci[u], j = cj[u];
@@ -257,7 +252,7 @@ bool rchkpos(int nfr, const Pics& p) {
         // The base lies the ring's noise below its sky (its square root
         // only on a sky whose noise it is).
         int side = 0, diag = 0;
-        sharp_counts(p, nfr, i, j, nint(sharp_base_level(sky, sig)), d, side, diag);
+        sharp_counts(p, nfr, i, j, sky, sig, d, side, diag);
         if (!sharp_object(side, diag)) continue;
         ++nsharp;
         if (nsharp > kRejectCap) {
@@ -274,7 +269,6 @@ bool rchkpos(int nfr, const Pics& p) {
 bool zapcosray(int nfr, const Pics& p) {
     if (!usable_list(nfr, p)) return true;
     outln("  Sharp object rejection: criterion: RWD=" + fmt::F(xovarm.rwd, 6, 2) + " = (peak/adjacent pix)");
-    if (refuse_zero_rwd()) return true;
     if (xovarm.ior > kMaxZapSky) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
@@ -287,9 +281,12 @@ bool zapcosray(int nfr, const Pics& p) {
     const float backup = (s1 + s2) / 2.0f;
     backup_line(backup);
 
+    // The divisor with its sign; one of 1 or below in size tests nothing
+    // (every neighbour would be low), and the pass zaps nothing.
     const float d = xovarm.rwd;
+    const bool test = sharp_test_runs(d);
     int n = 1, num = 1, zapped = 0;
-    while (n <= objcat.nob(nfr)) {
+    while (test && n <= objcat.nob(nfr)) {
         const int i = objcat.ijoi(n, nfr), j = objcat.ijoj(n, nfr);
         if (!f.inner(i, j)) {  // no neighbours all round: not tested
             ++n;
@@ -300,7 +297,7 @@ bool zapcosray(int nfr, const Pics& p) {
         if (s.empty) return true;  // the pass ends; objects removed stay removed
         const float sky = s.sky < kNoSkyLevel ? backup : s.sky;
         int side = 0, diag = 0;
-        sharp_counts(p, nfr, i, j, nint(sky - s.sig), d, side, diag);
+        sharp_counts(p, nfr, i, j, sky, s.sig, d, side, diag);
         if (sharp_object(side, diag)) {
             outln("  Object #" + fmt::I(num, 4) + " rejected @" + fmt::I(i, 5) + fmt::I(j, 5) + " -- " + fmt::I(f.at(i - 1, j), 6) +
                   fmt::I(f.at(i, j), 6) + fmt::I(f.at(i + 1, j), 6));

@@ -1,25 +1,29 @@
 #include "objects/sharptest.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/frames.h"
 #include "common/nodata.h"
-#include "common/rounding.h"
+#include "numeric/sharpcut.h"
 
 namespace xov {
 
-void sharp_counts(const Pics& p, int nfr, int ic, int jc, int base, float d, int& side, int& diag) {
+void sharp_counts(const Pics& p, int nfr, int ic, int jc, float level, float noise, float d, int& side, int& diag) {
     const int ni = std::max(pic.nii(nfr), 1), nj = std::max(pic.njj(nfr), 1);
-    auto at = [&](int i, int j) { return static_cast<long long>(p.ix(std::clamp(i, 1, ni), std::clamp(j, 1, nj), nfr)); };
-    const int t = nint(static_cast<float>(at(ic, jc) - base) / d);
-    // A neighbour without data (blank, or a chip's empty area inside the
-    // pipeline) tells nothing: it is not low.
-    auto low = [&](int i, int j) {
-        const long long v = at(i, j);
-        return !nodata_value(static_cast<std::int32_t>(v)) && v - base <= t;
-    };
-    side = low(ic - 1, jc) + low(ic + 1, jc) + low(ic, jc - 1) + low(ic, jc + 1);
-    diag = low(ic - 1, jc - 1) + low(ic + 1, jc - 1) + low(ic - 1, jc + 1) + low(ic + 1, jc + 1);
+    std::int32_t block[9];
+    bool valid[9];
+    for (int b = 0; b < 3; ++b)
+        for (int a = 0; a < 3; ++a) {
+            const std::int32_t v = p.ix(std::clamp(ic + a - 1, 1, ni), std::clamp(jc + b - 1, 1, nj), nfr);
+            block[3 * b + a] = v;
+            // A neighbour without data (blank, or a chip's empty area
+            // inside the pipeline) tells nothing: it is not low.
+            valid[3 * b + a] = !nodata_value(v);
+        }
+    const SharpCounts c = sharp_neighbours(block, valid, level, noise, d);
+    side = c.side;
+    diag = c.diag;
 }
 
 }  // namespace xov

@@ -7,12 +7,12 @@
 
 namespace xov {
 
-// With P the pixel of frame nfr at (ic, jc) and t = nint((P - base) / d),
-// a neighbour is low when its value minus base is at most t.  side and
-// diag receive the low side and the low diagonal neighbours.  A neighbour
-// beyond the picture reads the nearest pixel inside it; a blank one is
-// never low.
-void sharp_counts(const Pics& p, int nfr, int ic, int jc, int base, float d, int& side, int& diag);
+// The neighbours of the pixel of frame nfr at (ic, jc) judged by the cut
+// of numeric/sharpcut.h (background `level` with its noise, divisor d):
+// side and diag receive the low side and the low diagonal neighbours.  A
+// neighbour beyond the picture reads the nearest pixel inside it; a blank
+// one is never low.
+void sharp_counts(const Pics& p, int nfr, int ic, int jc, float level, float noise, float d, int& side, int& diag);
 
 // The verdict of the list cleaning: at least one low side neighbour and
 // at least two low diagonal ones.

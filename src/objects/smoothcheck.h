@@ -53,7 +53,7 @@ struct CheckSet {
     int irowph = 0;
     float aperpix = 1.0f;         // object aperture pixels
     float smsig = 3.0f;
-    int imerad = 1;
+    int imerad = 1;               // the climb takes at most max(imerad, 2) scans
     Threshold form;               // the form the cuts are given in
 };
 

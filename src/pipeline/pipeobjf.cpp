@@ -25,6 +25,7 @@
 #include "imageops/smooth.h"
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
+#include "objects/engines.h"
 #include "objects/finder.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
@@ -379,6 +380,19 @@ void smooth_image(const Pics& p) {
     smooth(kImage, n, taper ? kSmoothTapered : kSmoothMean, p);
 }
 
+// The sky ring of the saturated-star search: the user's diameters raised
+// by 4 (inner) and 10 (outer) for the stars' wider light, the outer one
+// held to the largest that afin takes (a user's outer diameter of 42 to 51
+// would otherwise take it beyond, and no saturated star would be found),
+// and the inner one then held so that the ring stays as wide as the
+// user's.  An outer diameter already beyond afin's largest stays as it is.
+void raise_sky_ring() {
+    const int ior = xovarm.ior, iir = xovarm.iir;
+    const int outer = std::max(ior, std::min(ior + 10, kAfinMaxSkyDiam));
+    xovarm.ior = outer;
+    xovarm.iir = std::max(iir, std::min(iir + 4, outer - (ior - iir)));
+}
+
 }  // namespace
 
 bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
@@ -472,8 +486,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     mkoutname(pname, kImage, chip, "ss");
     mkoutcomm(pname, kImage, chip, "ss");
     xovarm.thresky = -100.0f;
-    xovarm.iir += 4;
-    xovarm.ior += 10;
+    raise_sky_ring();
     outln(" ^^ making qk bright star mask for saturated stars finding --");
     bool very_bright = false;
     for (int k = 1; k <= bstarxy.nbstar; ++k) very_bright = very_bright || bstarxy.bsmag(k) <= kVeryBright;

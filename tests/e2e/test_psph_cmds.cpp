@@ -65,10 +65,14 @@ TEST(PsphE2E, SincShiftedStarsTheirFileAndTheInterimFrame) {
     EXPECT_EQ(count_holding(r.lines, ">>   -- interim sinc-shifted picture to be stored in 2, size  91 x  91"), 2) << r.output;
 
     // The first run: the bright stars on the shifted copy, each with its
-    // net shift, and the same stars tagged in the file.
+    // net shift, and the same stars tagged in the file.  The faint star at
+    // (200, 50) is among them: its noise lifts its peak above the sinc
+    // path's threshold.  (It was not listed before: one neighbour, 5 sky
+    // sigmas below the star's light there but in a corner that holds it,
+    // made "find" take the star for a hit; 20 stars were shifted then.)
     int shifts = 0;
     for (const std::string& l : r.lines) shifts += l.size() == 38 && l.compare(5, 17, "..net sinc shift:") == 0;
-    EXPECT_EQ(shifts, 20) << r.output;
+    EXPECT_EQ(shifts, 21) << r.output;
     ASSERT_TRUE(dir.exists("field.phm"));
     const auto file = xovtest::split_lines(dir.read("field.phm"));
     int tagged = 0;
@@ -77,10 +81,10 @@ TEST(PsphE2E, SincShiftedStarsTheirFileAndTheInterimFrame) {
             ++tagged;
             EXPECT_EQ(l.substr(0, 20), "         *ss   1   0") << l;
         }
-    EXPECT_EQ(tagged, 20);
+    EXPECT_EQ(tagged, 21);
     int first_steps = 0;
     for (const std::string& l : r.lines) first_steps += l.rfind("  1  Tot shift:", 0) == 0;
-    EXPECT_EQ(first_steps, 20);
+    EXPECT_EQ(first_steps, 21);
 
     // Frame 2 holds the interim picture after both runs, also after the
     // second, in which no star reaches the threshold.

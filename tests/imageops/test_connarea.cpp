@@ -50,10 +50,15 @@ protected:
             for (int i = 1; i <= nu; ++i) p.ix(i, j, 1) = 10;
         for (int l = 1; l <= kListStore; ++l) objcat.nob(l) = 0;
     }
-    void SetUp() override { make(12, 10); }
+    // The lists' capacity as the parameter file gives it.
+    void SetUp() override {
+        make(12, 10);
+        objcat.nobmax = kNobStore;
+    }
     void TearDown() override {
         pic = pic_t{};
         for (int l = 1; l <= kListStore; ++l) objcat.nob(l) = 0;
+        objcat.nobmax = kNobStore;
     }
     // "cona" with everything given; returns the area lines.
     std::vector<std::string> cona(int seed, int limit, int minpix, int mode = 0) {
@@ -148,6 +153,27 @@ TEST_F(Areas, RefusalsAndQuestions) {
         conarea(same, 0, p);
         EXPECT_EQ(p.ix(3, 3, 1), 500);  // the picture is not its own map
     }
+}
+
+// A list whose capacity lies below 3000 stops there, with the full list's
+// line: the areas found so far stay.
+TEST_F(Areas, StoringFormStopsAtTheListsCapacity) {
+    p.ix(3, 3, 1) = 400;
+    p.ix(4, 3, 1) = 300;
+    p.ix(9, 8, 1) = 250;
+    objcat.nob(1) = 2;
+    objcat.nobmax = 3;
+    std::array<int, 5> args{1, 2, 100, 50, 1};
+    {
+        ConsoleCapture cap("");
+        conarea(args, 1, p);
+        const auto lines = cap.lines();
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"  Obj#   3:   at     3    3 peak    400  size     2", "  ++ Position file buffer full (3 objects)"}));
+    }
+    EXPECT_EQ(objcat.nob(1), 3);
+    EXPECT_EQ(objcat.ijoi(3, 1), 3);
+    EXPECT_EQ(objcat.ijoj(3, 1), 3);
 }
 
 TEST_F(Areas, StoringFormAppendsObjectsUpTo3000) {

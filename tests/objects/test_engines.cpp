@@ -3,10 +3,11 @@
 // Small constructed pictures, one table over the engines: a hot pixel, a
 // plateau of equal peaks, the cosmic-ray (sharpness) rules with low side
 // and diagonal neighbours, saturated and faint peaks against the engines'
-// limits, and a zero background.  The full list, the refusal of rwd 0, the
-// smoothed check switched by rwd, the fixed threshold, the ring sky
-// replaced by the back-up sky, the set-up lines of afinob (kernels, the
-// patch size, apertures, back-up sky), its questions, their defaults and
+// limits, and a zero background.  The full list, no sharpness test at a
+// divisor of 1 or below, the smoothed check switched by rwd and its climb
+// held to 25 scans, the fixed threshold, the ring sky replaced by the
+// back-up sky, the set-up lines of afinob (kernels, the patch size,
+// apertures, back-up sky), its questions, their defaults and
 // end of input, the pipeline's silent set-up, the mask and the list
 // limits, pictures narrower than the side patches, stars at the edges with
 // bright pixels just beyond the picture, the binned search reporting
@@ -392,40 +393,40 @@ TEST_F(Engines, AFullListStopsAtItsCapacityWithTheEnginesMessage) {
     }
 }
 
-TEST_F(Engines, RwdZeroIsRefusedWithOneLineBeforeSearching) {
+// A sharpness divisor of 1 or below in size tests nothing: the engines
+// search (0 no longer stops them with a refusal) and a hot pixel, which
+// every divisor above 1 rejects, is listed with the control star.  Where
+// the engine runs no other check of its shape that is every such divisor;
+// afinob's smoothed check (rwd above 0) is a test of its own.  finoba
+// rounds its divisor: 1.4 rounds to 1 (no test), 1.5 to 2; a negative one
+// keeps its sign, whose step lies below the base, so -4 passes the pixel.
+TEST_F(Engines, RwdOfOneOrBelowTestsNoSharpness) {
     Scene s(40, 40, 1000);
-    control(s, 20, 20);
+    s.set(12, 12, 9000);
+    control(s, 28, 28);
+    const std::vector<Pos> both = {{12, 12}, {28, 28}}, star = {{28, 28}};
     struct Case {
         Eng e;
         float rwd;
-        bool refused;
+        std::vector<Pos> want;
     };
     const std::vector<Case> cases = {
-        {Eng::finobj, 0.0f, true},  {Eng::finoba, 0.0f, true},  {Eng::afinob, 0.0f, true},
-        {Eng::finoba, 0.4f, true},  {Eng::finoba, -0.4f, true},  // rounds to 0
-        {Eng::finoba, 0.5f, false}, {Eng::finobj, 0.4f, false}, {Eng::finobj, 4.0f, false}, {Eng::finoba, 4.0f, false},
-        {Eng::afinob, 4.0f, false},
+        {Eng::finobj, 0.0f, both},   {Eng::finobj, 0.4f, both},   {Eng::finobj, 1.0f, both},   {Eng::finobj, -1.0f, both},
+        {Eng::finobj, 2.0f, star},   {Eng::finobj, -4.0f, star},  {Eng::finobj, 4.0f, star},
+        {Eng::finoba, 0.0f, both},   {Eng::finoba, 0.4f, both},   {Eng::finoba, -0.4f, both},  {Eng::finoba, 1.0f, both},
+        {Eng::finoba, 1.4f, both},   {Eng::finoba, 1.5f, star},   {Eng::finoba, -4.0f, both},  {Eng::finoba, 4.0f, star},
+        {Eng::afinob, 0.0f, both},   {Eng::afinob, -0.5f, both},  {Eng::afinob, -1.0f, both},  {Eng::afinob, -4.0f, star},
+        {Eng::afinob, 4.0f, star},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.e) + " rwd " + std::to_string(c.rwd));
         xovarm.rwd = c.rwd;
         Stage st(s);
-        // The count held 5 before; a refusal answers false (the caller
-        // keeps its own list) and writes no position.
         const Found f = run(c.e, st, {}, 5);
-        EXPECT_EQ(f.ok, !c.refused);
-        if (c.refused) {
-            ASSERT_EQ(f.lines.size(), 1u) << f.out;  // no question, no set-up line
-            EXPECT_NE(f.lines[0].find("RWD"), std::string::npos) << f.lines[0];
-            EXPECT_EQ(f.nob, 0);
-            EXPECT_EQ(f.iji[0], -7);
-            EXPECT_EQ(f.ijj[0], -7);
-        } else {
-            EXPECT_EQ(f.out.find("RWD"), std::string::npos) << f.out;
-            if (c.rwd == 4.0f) {
-                EXPECT_EQ(f.pos, (std::vector<Pos>{{20, 20}}));
-            }
-        }
+        EXPECT_TRUE(f.ok);
+        EXPECT_EQ(f.out.find("RWD"), std::string::npos) << f.out;
+        EXPECT_EQ(f.pos, c.want) << f.out;
+        EXPECT_EQ(f.nob, static_cast<int>(c.want.size()));
     }
 }
 
@@ -448,9 +449,9 @@ TEST_F(Engines, AfinobSmoothedCheckRunsForEveryPositiveRwdOnly) {
     const std::vector<Case> cases = {
         {40.0f, true, {{28, 28}}},
         {-40.0f, false, {{12, 12}, {28, 28}}},
-        // Between 0 and 1: the check is set up (questions asked); the
-        // divisor below 1 makes every neighbour low, so nothing passes.
-        {0.5f, true, {}},
+        // Between 0 and 1: the check is set up (questions asked) and runs;
+        // there is no sharpness test, and the check rejects X as at 40.
+        {0.5f, true, {{28, 28}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("rwd " + std::to_string(c.rwd));
@@ -549,6 +550,28 @@ TEST_F(Engines, AfinobNoiseHeldToTheBackupLimit) {
         const std::vector<Pos> want = c.found ? std::vector<Pos>{{30, 5}} : std::vector<Pos>{};
         EXPECT_EQ(f.pos, want) << f.out;
         EXPECT_EQ(count_lines_starting(without_questions(f.out), "   Back-up sky :  1000.0  upper sky limit:  30500.0  back-up max sig 1000.0"), 1);
+    }
+}
+
+// The climb of the smoothed check takes max(imerad, 2) scans, held to 25:
+// the patch holds a climb of 25 and the apertures (np 53 with the box of 3
+// and iobjdiam 3); a merging radius of a million (any integer is a
+// setting) built a patch of 2,000,007 pixels a side before.  The star is
+// found at every radius.
+TEST_F(Engines, AfinobClimbHeldTo25Scans) {
+    Scene s(60, 60, 1000);
+    control(s, 30, 30);
+    struct Case {
+        int imerad;
+        const char* patch;
+    };
+    for (const Case& c : {Case{1, " nsmooth  3 7 3 4"}, Case{24, " nsmooth  3 51 25 26"}, Case{25, " nsmooth  3 53 26 27"},
+                          Case{1000000, " nsmooth  3 53 26 27"}, Case{-7, " nsmooth  3 7 3 4"}}) {
+        SCOPED_TRACE("imerad " + std::to_string(c.imerad));
+        xovarm.imerad = c.imerad;
+        const Found f = run(Eng::afinob, s);
+        EXPECT_EQ(f.pos, (std::vector<Pos>{{30, 30}})) << f.out;
+        EXPECT_EQ(count_lines_starting(without_questions(f.out), c.patch), 1) << f.out;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,8 +145,13 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     // A noisy sky of 100 (sigma 10); the base is the ring's sky less its
     // noise (about 90, the sky less its square root, as on a sky of
     // counts), peak 490: t = nint((490 - base) / 4), about 100.  The
-    // diagonals are low, three sides high, and the fourth side decides: low
-    // at base + t, high one above.
+    // diagonals are low (at the sky), two sides high, and the fourth side
+    // decides.  It holds light (it stands far above the sky), so it is low
+    // only where it stands below the cut by more than the ring's noise: at
+    // base + t - sig rounded down, high one above.  At base + t itself it
+    // counted as low before: the noise of a faint star's neighbours so made
+    // it a hit.  The side across from it holds light too and is low (base
+    // + 60): light on both sides, not a slope, so that each counts.
     pict.noise(100.0, 10.0, -3);
     xovarm.ior = 15;
     xovarm.iir = 11;
@@ -161,17 +167,20 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     int n3 = 0, ipr = 0;
     rcsky(1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
     const int base = static_cast<int>(std::lround(sky - sig)), t = static_cast<int>(std::lround((490.0f - static_cast<float>(base)) / 4.0f));
+    const int cut = static_cast<int>(std::floor(static_cast<float>(t) - sig));
     EXPECT_NEAR(base, 90, 2);
+    EXPECT_NEAR(cut, 90, 3);
     struct Case {
         int side;
         bool rejected;
     };
-    for (const Case c : {Case{base + t, true}, Case{base + t + 1, false}}) {
+    for (const Case c : {Case{base + cut, true}, Case{base + cut + 1, false}, Case{base + t, false}}) {
         SCOPED_TRACE(c.side);
         pict.noise(100.0, 10.0, -3);
         pict.at(60, 60) = 490;
         pict.at(59, 60) = c.side;
-        pict.at(61, 60) = pict.at(60, 59) = pict.at(60, 61) = 300;
+        pict.at(61, 60) = base + 60;
+        pict.at(60, 59) = pict.at(60, 61) = 300;
         pict.at(59, 59) = pict.at(61, 59) = pict.at(59, 61) = pict.at(61, 61) = 100;
         // A spike on the picture's edge has no neighbours all round.
         pict.at(1, 70) = 5000;
@@ -218,8 +227,6 @@ TEST_F(ListCleaning, RefusalsLeaveTheListAlone) {
     const std::vector<Case> cases = {
         {"rejp, sky diameter 60", 1, [] { xovarm.ior = 60; }, "  ***** SKY DIAMETER TOO LARGE ****", false},
         {"zapc, sky diameter 22", 1, [] { xovarm.ior = 22; }, "  ***** SKY DIAMETER TOO LARGE ****", true},
-        {"rejp, rwd 0", 1, [] { xovarm.rwd = 0.0f; }, "  *** RWD (sharpness divisor) is 0: no sharpness test, list unchanged ***", false},
-        {"zapc, rwd 0", 1, [] { xovarm.rwd = 0.0f; }, "  *** RWD (sharpness divisor) is 0: no sharpness test, list unchanged ***", true},
         {"rejp, no picture", 1, [] { pic.nii(1) = 0; }, "     ***** FRAME 1 NOT LOADED ******", false},
         {"zapc, list 2 of 1", 2, [] { objcat.nposfil = 1; }, "  *** Frame number must be <= 1  for Position File", true},
     };
@@ -236,6 +243,49 @@ TEST_F(ListCleaning, RefusalsLeaveTheListAlone) {
         EXPECT_TRUE(in_order(cap.lines(), {c.message}));
         EXPECT_EQ(get_list(c.list), f.list);
         EXPECT_FALSE(here.dir().exists("reject1.pos"));
+    }
+}
+
+// A sharpness divisor of 1 or below in size tests nothing: "rejp" runs
+// through, rejects nothing and writes a reject file of its count line
+// alone; "zapc" zaps nothing.  A negative divisor beyond 1: "rejp" divides
+// by its size and drops the spikes; "zapc" divides by it as it is, its
+// step lies below the base, and it zaps nothing.
+TEST_F(ListCleaning, NoSharpTestAtOneOrBelow) {
+    const Field f = spiked_field();
+    struct Case {
+        float rwd;
+        bool zapc;
+        bool spikes_go;
+    };
+    const std::vector<Case> cases = {{0.0f, false, false}, {0.5f, false, false}, {1.0f, false, false}, {-1.0f, false, false},
+                                     {-4.0f, false, true}, {0.0f, true, false},  {0.5f, true, false},  {1.0f, true, false},
+                                     {-1.0f, true, false}, {-4.0f, true, false}, {4.0f, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zapc ? "zapc" : "rejp") + " rwd " + std::to_string(c.rwd));
+        SetUp();
+        std::filesystem::remove(here.dir().file("reject1.pos"));
+        set_list(1, f.list);
+        xovarm.rwd = c.rwd;
+        std::vector<std::string> out;
+        {
+            ConsoleCapture cap("");
+            if (c.zapc)
+                zapcosray(1, p);
+            else
+                rchkpos(1, p);
+            out = cap.lines();
+        }
+        EXPECT_EQ(get_list(1), c.spikes_go ? f.stars : f.list);
+        for (const std::string& l : out) EXPECT_EQ(l.find("RWD ("), std::string::npos) << l;
+        if (c.zapc) {
+            EXPECT_TRUE(in_order(out, {c.spikes_go ? "   total number zapped:  3" : "   total number zapped:  0"}));
+        } else {
+            const auto file = xovtest::split_lines(here.dir().read("reject1.pos"));
+            ASSERT_FALSE(file.empty());
+            EXPECT_EQ(file[0], c.spikes_go ? "     3 Post-verification rejects " : "     0 Post-verification rejects ");
+            EXPECT_EQ(file.size(), c.spikes_go ? 4u : 1u);
+        }
     }
 }
 
