@@ -483,8 +483,9 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     }
     // Pixels that are not the object's light take the value of its own
     // profile at their distance: a listed neighbour's (mask value 1) inside
-    // the centroid circle, and, given the sky's noise, any pixel standing
-    // far above the profile where the profile has reached the sky.  A
+    // the centroid circle, and, given the sky's noise, any sharp pixel
+    // standing far above the profile where the profile has reached the
+    // sky.  A
     // circle much wider than the object holds mostly sky, and a cosmic-ray
     // hit in it pulled the centre (1.6 pixels at a diameter of 25) and the
     // hit into the apertures.
@@ -500,6 +501,22 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
         const float cut = 5.0f * zsig;
         const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
+        thread_local std::vector<std::int32_t> before;
+        if (outliers) before = winbuf;
+        // Sharp: far above the mean of its neighbours in the window, as a
+        // hit of one or two pixels is and the smooth light of a galaxy
+        // under the object is not.
+        const auto sharp = [&](int a, int b, float v) {
+            double sum = 0.0;
+            int n = 0;
+            for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
+                for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
+                    if (u != a || q != b) {
+                        sum += before[static_cast<std::size_t>((q - 1) * side + (u - 1))];
+                        ++n;
+                    }
+            return n > 0 && v - static_cast<float>(sum / n) > cut;
+        };
         for (int b = 1; b <= side; ++b)
             for (int a = 1; a <= side; ++a) {
                 const int dl = a - mid, dm = b - mid;
@@ -511,7 +528,8 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
                 const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
                 const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho);
                 std::int32_t& v = win[static_cast<std::size_t>((b - 1) * side + (a - 1))];
-                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut)) v = nint(prof);
+                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(a, b, static_cast<float>(v))))
+                    v = nint(prof);
             }
     }
     float x = 0.0f, y = 0.0f;

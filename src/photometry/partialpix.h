@@ -73,8 +73,9 @@ int centroid_side(float cdiam);
 // around it, with neighbour pixels (mask value 1) inside the centroid
 // circle replaced from the object's radial profile first.  With the sky's
 // noise zsig above 0, pixels where that profile has fallen within 5 zsig
-// of the sky and that stand more than 5 zsig above it (cosmic-ray hits,
-// objects the list lacks) are replaced from the profile too.  A centre
+// of the sky and that stand more than 5 zsig above it and above the mean
+// of their neighbours (cosmic-ray hits) are replaced from the profile too.
+// A centre
 // that moves too far, or off the picture, falls back to (ii, jj).
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
              float censtep, int itcen, int iw, float zsig = 0.0f);
