@@ -3,7 +3,7 @@
 // sky of 1000 with the noise of its counts and a read noise of 5, and on a
 // grid 90 pixels apart 25 isolated Gaussian stars of FWHM 8 (sigma 3.4;
 // 30000 to 600000 counts, peaks below 9000), with 20 cosmic-ray hits
-// between them.  Drawn with the test noise of noise.h, so the same on
+// between them, none within 25 pixels of a star.  Drawn with the test noise of noise.h, so the same on
 // every machine.
 #pragma once
 
@@ -47,11 +47,16 @@ struct WideFrame {
                     for (int i = static_cast<int>(x) - 30; i <= static_cast<int>(x) + 30; ++i)
                         add(i, j, f * part(i - 0.5, i + 0.5, x) * part(j - 0.5, j + 0.5, y));
             }
-        // Cosmic-ray hits of one pixel, every third with a second beside it.
+        // Cosmic-ray hits of one pixel, every third with a second beside it,
+        // between the stars (none within 25 pixels of one).
         std::mt19937 g(13);
-        for (int h = 0; h < 20; ++h) {
+        for (int h = 0; h < 20;) {
             const int i = 20 + static_cast<int>(g() % 440), j = 20 + static_cast<int>(g() % 440);
             const double a = 800.0 + static_cast<double>(g() % 4000);
+            bool near = false;
+            for (const FrameObject& o : objects) near = near || std::hypot(i - o.x, j - o.y) < 25.0;
+            if (near) continue;
+            ++h;
             add(i, j, a);
             if (h % 3 == 0) add(i + 1, j, 0.6 * a);
         }
