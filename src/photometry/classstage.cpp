@@ -269,7 +269,8 @@ struct Stage {
         if (extrapolate) magext(ids, r.idsreft, t.exmag[v], isomag(n), r.refstt);
         const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
         classif(run.nap, t.pk[v], curve(n), t.exmag[v], ids, r.refstt, r.idsreft, aa, t.sky[v], sat * xovarm.raduclas,
-                std::clamp(xovarm.isdap, 1, 2), clpc, t.iclp[v], t.delmag[v], clsct, t.icls[v], t.sumdel[v]);
+                std::clamp(xovarm.isdap, 1, 2), clpc, t.iclp[v], t.delmag[v], clsct, t.icls[v], t.sumdel[v],
+                first_wide_aperture(apert.iapmin, xovarm.ideld));
     }
 
     void classify_all() {

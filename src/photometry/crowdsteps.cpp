@@ -267,7 +267,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     for (;;) {
         if (good)
             photcen(ii, jj, t.reali[x], t.realj[x], t.sky[x], r.mask, static_cast<float>(xovarm.napcen), r.f, xovarm.censtep, xovarm.itercen,
-                    r.quiet() ? 0 : xovarm.iprt);
+                    r.quiet() ? 0 : xovarm.iprt, t.zsig[x]);
         t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
         if (good) {
             if (sinc && t.pk[x] >= r.sinc->pkcrit) {

@@ -17,6 +17,8 @@ namespace xov {
 
 namespace {
 
+constexpr int kMostApertures = 30;  // apertures of a series at most
+
 // Element k (1-based) of an array.
 inline float at(std::span<const float> v, int k) { return v[static_cast<std::size_t>(k - 1)]; }
 inline float& at(std::span<float> v, int k) { return v[static_cast<std::size_t>(k - 1)]; }
@@ -136,21 +138,42 @@ void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std
     }
 }
 
+int first_wide_aperture(int iapmin, int step) {
+    const long long st = std::max(step, 1);
+    int k = 1;
+    while (k < kMostApertures && iapmin + (k - 1) * st < 3) ++k;
+    return k;
+}
+
 void seeing1(std::span<const float> sp, int iapmin, int ids, int ideld, float& see) {
     see = 0.0f;
     if (sp.size() < 2) return;  // no aperture
     const int last = static_cast<int>(sp.size()) - 1;  // sp holds sp(0..last)
     auto s = [&sp](int k) { return sp[static_cast<std::size_t>(k)]; };
 
-    // The peak extrapolated from the centre pixel and aperture 1.
+    // Ring 1 (aperture 1 without the centre pixel) stands at the diameter
+    // d1, ring k from 2 on in the middle of its annulus, between the
+    // diameters of apertures k - 1 and k: d1 + (k - 1) ideld less half the
+    // step's excess over 2 (steps of 4 to 6 put the FWHM 1 to 2 pixels
+    // wide).  The first ring is that of the first aperture wider than two
+    // pixels: one of one or two pixels is the peak itself, and its ring
+    // (nothing, or slivers of the pixels beside the centre) stood at a
+    // diameter of 0 or 1, which gave the peak a nonsense extrapolation and
+    // the FWHM 0.
     const float d1 = static_cast<float>(iapmin - 1);
-    const float p = s(0) + 0.25f * (s(0) - s(1) / (d1 / 2.0f - 0.25f));
+    const float step = static_cast<float>(ideld), shift = 0.5f * static_cast<float>(2 - ideld);
+    const auto ring_d = [&](int k) { return k == 1 ? d1 : d1 + static_cast<float>(k - 1) * step + shift; };
+    const int k0 = first_wide_aperture(iapmin, ideld);
+    if (k0 > last) return;
+    const float d0 = ring_d(k0);
+    // The peak extrapolated from the centre pixel and that ring.
+    const float p = s(0) + 0.25f * (s(0) - s(k0) / (d0 / 2.0f - 0.25f));
     const float h = p / 2.0f;
-    outln(ff(h, s(0), s(1)));
+    outln(ff(h, s(0), s(k0)));
 
     if (ids < 1 || ids > last) return;
     int k = 0;
-    for (int j = 1; j <= ids; ++j) {
+    for (int j = k0; j <= ids; ++j) {
         if (s(j) < h) {
             k = j;
             break;
@@ -158,20 +181,23 @@ void seeing1(std::span<const float> sp, int iapmin, int ids, int ideld, float& s
     }
     if (k == 0) {
         // Still above half the peak at ids: the crossing lies in the ring
-        // beyond it, which the last aperture does not have.
-        if (ids == last) return;
-        k = ids + 1;
+        // beyond it (or in the first ring), which must be on the curve.
+        k = std::max(ids + 1, k0);
+        if (k > last) return;
     }
-    if (k >= 2) {
+    if (k > k0) {
         const float den = s(k - 1) - s(k);
         if (den == 0.0f) return;
         const float x = static_cast<float>(k - 1) + (s(k - 1) - h) / den;
-        see = d1 + (x - 1.0f) * static_cast<float>(ideld);
+        if (k == 2)
+            see = d1 + (x - 1.0f) * (ring_d(2) - d1);
+        else
+            see = d1 + (x - 1.0f) * step + shift;
     } else {
-        // Between the peak at diameter 0 and ring 1.
-        const float den = p - s(1);
+        // Between the peak at diameter 0 and the first ring.
+        const float den = p - s(k0);
         if (den == 0.0f) return;
-        see = d1 * h / den;
+        see = d0 * h / den;
     }
 }
 
@@ -217,7 +243,7 @@ void magext(int ids, int idsref, float& exmag, float rmag, std::span<const float
 
 void classif(int nap, float pk, std::span<const float> rmag, float exmag, int ids, std::span<const float> refst,
              int idsref, float aa, float sky, float adusat, int isdap, std::span<const float, 3> clpc, int& iclp,
-             float& delmag, std::span<const float, 3> clsc, int& icls, float& sumdel) {
+             float& delmag, std::span<const float, 3> clsc, int& icls, float& sumdel, int wide) {
     detail::need("classif rmag", nap, rmag.size());
     // An isolation aperture off the curve has no magnitude.
     const float mids = on(ids, rmag.size()) ? at(rmag, ids) : kNoMag;
@@ -239,21 +265,23 @@ void classif(int nap, float pk, std::span<const float> rmag, float exmag, int id
         iclp = 2;
 
     // C2: the mean difference of the two curves beyond the zero-point
-    // aperture.  It needs an aperture beyond isdap on both curves, and every
-    // magnitude it uses.
+    // aperture, the apertures counted from the first one wider than two
+    // pixels (o apertures before it).  It needs an aperture beyond isdap on
+    // both curves, and every magnitude it uses.
     sumdel = kNoMag;
     icls = 0;
-    if (ids <= 2) return;
+    const int o = std::max(wide, 1) - 1;
+    if (ids <= 2 + o) return;
     const int isd = std::clamp(isdap, 1, 2);
     const int n = std::min(ids, idsref);
-    if (n <= isd || !on(n, rmag.size()) || !on(n, refst.size())) return;
-    for (int j = 1; j <= n; ++j)
+    if (n <= isd + o || !on(n, rmag.size()) || !on(n, refst.size())) return;
+    for (int j = 1 + o; j <= n; ++j)
         if (at(rmag, j) == kNoMag || at(refst, j) == kNoMag) return;
-    float delta = at(rmag, 1) - at(refst, 1);
-    if (isd > 1) delta = 0.66667f * delta + 0.33333f * (at(rmag, 2) - at(refst, 2));
+    float delta = at(rmag, 1 + o) - at(refst, 1 + o);
+    if (isd > 1) delta = 0.66667f * delta + 0.33333f * (at(rmag, 2 + o) - at(refst, 2 + o));
     float sum = 0.0f;
-    for (int j = isd + 1; j <= n; ++j) sum += at(rmag, j) - at(refst, j);
-    const auto terms = static_cast<float>(n - isd);
+    for (int j = isd + 1 + o; j <= n; ++j) sum += at(rmag, j) - at(refst, j);
+    const auto terms = static_cast<float>(n - isd - o);
     sumdel = (sum - terms * delta) / terms;
 
     // The growth-curve class.
@@ -268,7 +296,7 @@ void classif(int nap, float pk, std::span<const float> rmag, float exmag, int id
     else
         icls = 2;
     // Too few apertures to call an object a galaxy.
-    if (icls == 1 && ids <= 3) icls = 2;
+    if (icls == 1 && ids <= 3 + o) icls = 2;
 }
 
 }  // namespace xov

@@ -38,11 +38,22 @@ void deriv1(std::span<const float> y, std::span<float> der1, std::span<float> de
 void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std::span<const float> pixn,
             float zsig, float der1x, float der2x, int& nstop);
 
+// The first aperture of a series (first diameter iapmin, diameter step
+// step) that is wider than two pixels.  An aperture of one or two pixels
+// holds the peak pixel and little more: its light is the peak itself, and
+// how much of the star it holds depends on where in the pixel the centre
+// lies, so the profile and the classes start from this aperture.  1 for
+// every first diameter from 3 on.
+int first_wide_aperture(int iapmin, int step);
+
 // The FWHM see in pixels from the ring means sp(0..nap) (sp(0) the centre
 // pixel, sp(1) aperture 1 without it, sp(k) ring k), the first diameter
 // iapmin, the isolation aperture ids and the diameter step ideld: the
-// diameter where the profile drops through half the extrapolated peak.
-// Prints the half level, sp(0) and sp(1) in free form.  see is 0 when the
+// diameter where the profile drops through half the peak, extrapolated
+// from the centre pixel and the ring of the first aperture wider than two
+// pixels (first_wide_aperture; a narrower one is the peak itself).
+// Prints the half level, sp(0) and that ring's mean in free form.  see is
+// 0 when the
 // crossing cannot be formed.
 void seeing1(std::span<const float> sp, int iapmin, int ids, int ideld, float& see);
 
@@ -65,9 +76,13 @@ void magext(int ids, int idsref, float& exmag, float rmag, std::span<const float
 // detection, 1 galaxy, 2 undecided, 3 star, 4 saturated (icls only).
 // clpc and clsc are the class limits.  sumdel is 99 and icls 0 when C2
 // cannot be formed (ids <= 2, no aperture beyond isdap common to both
-// curves, a missing magnitude in either curve).
+// curves, a missing magnitude in either curve).  wide: the first aperture
+// wider than two pixels (first_wide_aperture); C2 counts its apertures from
+// there, the narrower ones before it being the peak pixel, so that its zero
+// point and the aperture numbers above (ids 2, isdap, ids 3 for a galaxy)
+// stand for the same apertures as with a first diameter of 3.
 void classif(int nap, float pk, std::span<const float> rmag, float exmag, int ids, std::span<const float> refst,
              int idsref, float aa, float sky, float adusat, int isdap, std::span<const float, 3> clpc, int& iclp,
-             float& delmag, std::span<const float, 3> clsc, int& icls, float& sumdel);
+             float& delmag, std::span<const float, 3> clsc, int& icls, float& sumdel, int wide = 1);
 
 }  // namespace xov

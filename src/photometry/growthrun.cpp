@@ -201,6 +201,7 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
         c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
     }
     c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    c.wide = first_wide_aperture(apert.iapmin, o.step);
 }
 
 void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
@@ -226,7 +227,7 @@ void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
         } else {
             magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
             classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
-                    t.sky[x], c.sat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x]);
+                    t.sky[x], c.sat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x], c.wide);
         }
         outln("  #" + fmt::Ifull(n, 4) + "  mag:" + fmt::Fscreen(t.exmag[x], 6, 2) + "  apert.:" + fmt::Iscreen(ids, 2) + "  C2:" +
               fmt::Fscreen(t.sumdel[x], 7, 3) + "   Cl:" + fmt::Iscreen(t.icls[x], 2));

@@ -50,6 +50,7 @@ struct GrowthClasses {
     float fwhm = 0.0f;
     std::array<float, 3> clsct{};
     float sat = 0.0f;
+    int wide = 1;  // the first aperture wider than two pixels (first_wide_aperture)
 };
 
 // The growth curve of object n from its aperture sums ri and the areas of

@@ -88,7 +88,14 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
         r.iminr = t;
         r.t = t;
     } else {
-        r.iminr = std::min(std::max(t, 2) + xovarm.icradd, npt - xovarm.imrobj);
+        // The extra radius widens the disc by at most the neighbour's own
+        // radius (to the valley): twice that takes in the neighbour's wings,
+        // and a wider disc masks only the object's own light.  Around a
+        // bright star with faint neighbours on every side (noise peaks of a
+        // found list) such discs, each stopping imrobj short of the star,
+        // covered its rings whole, and its growth curve stayed flat from
+        // the first aperture on (0.8 mag faint at an extra radius of 227).
+        r.iminr = std::min(t + std::min(xovarm.icradd, t), npt - xovarm.imrobj);
         r.t = t;
     }
     return r;

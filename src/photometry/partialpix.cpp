@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kHalfDiag = 0.7071068f;   // half a pixel's diagonal
 constexpr float kHalfDiagC = 0.707f;      // the same in the centroid
-constexpr int kMid = 11;                  // the middle of the centroid window
+constexpr int kMostSide = 61;             // the widest centroid window
 
 // Offsets of the sub-points of a pixel: -3/7 .. 3/7.
 const std::array<float, kSubGrid> kOff = [] {
@@ -374,21 +374,34 @@ float subpoint_mean(int n, int t) {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
+int centroid_side(float cdiam) {
+    const int h = std::isfinite(cdiam) && cdiam > 0.0f ? trunc_int((std::min(cdiam, 100.0f) + 1.5f) / 2.0f) : 0;
+    return std::clamp(2 * (h + 2) + 1, kCentroidWindow, kMostSide);
+}
+
+void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
              float& reali, float& realj, int& iconv, int iw) {
+    pcentr1(std::span<const std::int32_t>(win), kCentroidWindow, robj, sky, itcen, censtep, reali, realj, iconv, iw);
+}
+
+__attribute__((target_clones("avx2", "default"))) void pcentr1(std::span<const std::int32_t> win, int side, float robj, float sky, int itcen,
+                                                                float censtep, float& reali, float& realj, int& iconv, int iw) {
+    side = std::clamp(side, 1, kMostSide);
+    if (win.size() < static_cast<std::size_t>(side) * static_cast<std::size_t>(side)) side = 1;
     const float d = robj, r = d / 2.0f;
     const float lo = (r - kHalfDiagC) * (r - kHalfDiagC), hi = (r + kHalfDiagC) * (r + kHalfDiagC), r2 = r * r;
     const int h = trunc_int((d + 1.5f) / 2.0f);
-    float x = static_cast<float>(kMid), y = static_cast<float>(kMid);
+    const float mid = static_cast<float>((side + 1) / 2);
+    float x = mid, y = mid;
     int count = 0;
     for (;;) {
         if (iw == 1) outln(" .... Estimate # " + fmt::I(count, 2) + "  : " + fmt::F(x, 10, 4) + fmt::F(y, 10, 4));
         const int ci = nint(x), cj = nint(y);
         float s = 0.0f, sx = 0.0f, sy = 0.0f;
-        const int l1 = std::max(ci - h, 1), l2 = std::min(ci + h, kCentroidWindow);
-        std::array<CentroidAxis, kCentroidWindow> ax{};
+        const int l1 = std::max(ci - h, 1), l2 = std::min(ci + h, side);
+        std::array<CentroidAxis, kMostSide> ax{};
         for (int l = l1; l <= l2; ++l) ax[static_cast<std::size_t>(l - 1)] = centroid_axis(static_cast<float>(l) - x);
-        for (int m = std::max(cj - h, 1); m <= std::min(cj + h, kCentroidWindow); ++m) {
+        for (int m = std::max(cj - h, 1); m <= std::min(cj + h, side); ++m) {
             const float dy = static_cast<float>(m) - y;
             const float dy2 = dy * dy;
             const CentroidAxis ay = centroid_axis(dy);
@@ -396,7 +409,7 @@ __attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<
                 const float dx = static_cast<float>(l) - x;
                 const float d2 = dx * dx + dy2;
                 if (d2 >= hi) continue;
-                const float w = static_cast<float>(win[static_cast<std::size_t>((m - 1) * kCentroidWindow + (l - 1))]) - sky;
+                const float w = static_cast<float>(win[static_cast<std::size_t>((m - 1) * side + (l - 1))]) - sky;
                 if (d2 <= lo) {
                     s += w;
                     sx += w * static_cast<float>(l);
@@ -433,7 +446,7 @@ __attribute__((target_clones("avx2", "default"))) void pcentr1(const std::array<
 }
 
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw) {
+             float censtep, int itcen, int iw, float zsig) {
     const int idm = trunc_int(cdiam) + 1;
     const float rr = static_cast<float>(idm * idm) / 4.0f;
     bool neighbour = false;
@@ -447,28 +460,37 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
             }
     }
     // The window: off-picture and blank pixels hold the sky, with no
-    // weight.
+    // weight.  It holds the centroid circle around an estimate up to 2
+    // pixels from its middle; a wider circle than 21 pixels allow was cut
+    // to the window's square.
+    const int side = centroid_side(cdiam), mid = (side + 1) / 2;
     const std::int32_t skyv = nint(sky);
-    std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
+    thread_local std::vector<std::int32_t> winbuf;
+    winbuf.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), skyv);
+    std::int32_t* const win = winbuf.data();
     const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
     // The window's columns on the picture.
-    const int a1 = std::clamp(1 - ii + kMid, 1, kCentroidWindow + 1), a2 = std::clamp(on_i - ii + kMid, 0, kCentroidWindow);
-    for (int b = 1; b <= kCentroidWindow; ++b) {
-        std::int32_t* row = &win[static_cast<std::size_t>((b - 1) * kCentroidWindow)];
-        const int m = jj + b - kMid;
-        if (m < 1 || m > on_j || a1 > a2) {
-            std::fill(row, row + kCentroidWindow, skyv);
-            continue;
-        }
+    const int a1 = std::clamp(1 - ii + mid, 1, side + 1), a2 = std::clamp(on_i - ii + mid, 0, side);
+    for (int b = 1; b <= side; ++b) {
+        std::int32_t* row = &win[static_cast<std::size_t>((b - 1) * side)];
+        const int m = jj + b - mid;
+        if (m < 1 || m > on_j || a1 > a2) continue;
         const std::int32_t* pixels = f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu);
-        for (int a = 1; a < a1; ++a) row[a - 1] = skyv;
         for (int a = a1; a <= a2; ++a) {
-            const std::int32_t v = pixels[ii + a - kMid - 1];
+            const std::int32_t v = pixels[ii + a - mid - 1];
             row[a - 1] = is_blank(v) ? skyv : v;
         }
-        for (int a = a2 + 1; a <= kCentroidWindow; ++a) row[a - 1] = skyv;
     }
-    if (neighbour) {
+    // Pixels that are not the object's light take the value of its own
+    // profile at their distance: a listed neighbour's (mask value 1) inside
+    // the centroid circle, and, given the sky's noise, any sharp pixel
+    // standing far above the profile where the profile has reached the
+    // sky.  A
+    // circle much wider than the object holds mostly sky, and a cosmic-ray
+    // hit in it pulled the centre (1.6 pixels at a diameter of 25) and the
+    // hit into the apertures.
+    const bool outliers = zsig > 0.0f && std::isfinite(zsig);
+    if (neighbour || outliers) {
         // The object's own profile, in rings of half a pixel from 1 pixel.
         const int naper = std::min(idm + 4, kMaxPhotApertures);
         std::array<int, kMaxPhotApertures> diam{};
@@ -477,25 +499,44 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         std::array<float, kMaxPhotApertures + 1> sp{};
         xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
         for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
-        // Neighbour pixels take the profile's value at their distance.
-        for (int b = 1; b <= kCentroidWindow; ++b)
-            for (int a = 1; a <= kCentroidWindow; ++a) {
-                const int dl = a - kMid, dm = b - kMid;
-                if (mask.at(dl, dm) != 1) continue;
+        const float cut = 5.0f * zsig;
+        const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
+        thread_local std::vector<std::int32_t> before;
+        if (outliers) before = winbuf;
+        // Sharp: far above the mean of its neighbours in the window, as a
+        // hit of one or two pixels is and the smooth light of a galaxy
+        // under the object is not.
+        const auto sharp = [&](int a, int b, float v) {
+            double sum = 0.0;
+            int n = 0;
+            for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
+                for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
+                    if (u != a || q != b) {
+                        sum += before[static_cast<std::size_t>((q - 1) * side + (u - 1))];
+                        ++n;
+                    }
+            return n > 0 && v - static_cast<float>(sum / n) > cut;
+        };
+        for (int b = 1; b <= side; ++b)
+            for (int a = 1; a <= side; ++a) {
+                const int dl = a - mid, dm = b - mid;
+                const bool listed = neighbour && mask.at(dl, dm) == 1;
+                if (!listed && (!outliers || std::abs(dl) > reach || std::abs(dm) > reach)) continue;
                 const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
                 const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
-                if (n <= naper - 1) {
-                    const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
-                    win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] =
-                        nint(spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho));
-                }
+                if (n > naper - 1) continue;
+                const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
+                const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho);
+                std::int32_t& v = win[static_cast<std::size_t>((b - 1) * side + (a - 1))];
+                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(a, b, static_cast<float>(v))))
+                    v = nint(prof);
             }
     }
     float x = 0.0f, y = 0.0f;
     int iconv = 0;
-    pcentr1(win, cdiam, sky, itcen, censtep, x, y, iconv, iw);
-    reali = static_cast<float>(ii) + x - static_cast<float>(kMid);
-    realj = static_cast<float>(jj) + y - static_cast<float>(kMid);
+    pcentr1(std::span<const std::int32_t>(winbuf), side, cdiam, sky, itcen, censtep, x, y, iconv, iw);
+    reali = static_cast<float>(ii) + x - static_cast<float>(mid);
+    realj = static_cast<float>(jj) + y - static_cast<float>(mid);
     const float di = std::fabs(reali - static_cast<float>(ii)), dj = std::fabs(realj - static_cast<float>(jj));
     // A centre whose nearest pixel is off the picture is no centre either.
     const bool on = reali >= 0.5f && realj >= 0.5f && reali < static_cast<float>(f.ni) + 0.5f && realj < static_cast<float>(f.nj) + 0.5f;

@@ -54,18 +54,30 @@ void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, 
 // a sum of 1 unless the sum is 1e-6 or less in size.
 void divpix(int nar, const std::array<float, 9>& ix0, std::array<float, 100>& array);
 
-// The iterative centroid on a 21 x 21 window (element (l, m) at
-// [(m - 1) 21 + l - 1]) from its middle, with diameter robj: reali, realj
-// in window co-ordinates, iconv 1 when it converged within itcen
-// estimates.  iw 1 prints the estimates.
+// The iterative centroid on a side x side window (element (l, m) at
+// [(m - 1) side + l - 1], side odd) from its middle, with diameter robj:
+// reali, realj in window co-ordinates, iconv 1 when it converged within
+// itcen estimates.  iw 1 prints the estimates.
+void pcentr1(std::span<const std::int32_t> win, int side, float robj, float sky, int itcen, float censtep, float& reali, float& realj,
+             int& iconv, int iw);
+// The same on a 21 x 21 window.
 void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& win, float robj, float sky, int itcen, float censtep,
              float& reali, float& realj, int& iconv, int iw);
 
+// The side of the centroid window of a circle of diameter cdiam: 21, or
+// wider where the circle around an estimate up to 2 pixels from the middle
+// would reach beyond it.
+int centroid_side(float cdiam);
+
 // The centre of the object listed at (ii, jj): the centroid of the window
 // around it, with neighbour pixels (mask value 1) inside the centroid
-// circle replaced from the object's radial profile first.  A centre that
-// moves too far, or off the picture, falls back to (ii, jj).
+// circle replaced from the object's radial profile first.  With the sky's
+// noise zsig above 0, pixels where that profile has fallen within 5 zsig
+// of the sky and that stand more than 5 zsig above it and above the mean
+// of their neighbours (cosmic-ray hits) are replaced from the profile too.
+// A centre
+// that moves too far, or off the picture, falls back to (ii, jj).
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw);
+             float censtep, int itcen, int iw, float zsig = 0.0f);
 
 }  // namespace xov

@@ -430,7 +430,8 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 if (r.idsreft > 0) {
                     magext(c.ids[x], r.idsreft, c.exmag[x], m[static_cast<std::size_t>(c.ids[x] - 1)], r.refstt);
                     classif(s.nap, c.pk[x], m.first(static_cast<std::size_t>(s.nap)), c.exmag[x], c.ids[x], r.refstt, r.idsreft, aa, c.sky[x],
-                            sat * xovarm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x]);
+                            sat * xovarm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x],
+                            first_wide_aperture(apert.iapmin, xovarm.ideld));
                 }
                 if (!std::isfinite(c.sumdel[x])) c.sumdel[x] = kNoMag;
                 if (!std::isfinite(c.exmag[x])) c.exmag[x] = kNoMag;

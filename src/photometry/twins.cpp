@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "common/blankpix.h"
 #include "common/console.h"
@@ -18,23 +20,26 @@ namespace {
 
 // The centre of the light around pixel (l, m), with the given sky and no
 // neighbour taken out: the iterated centroid of the circle of diameter
-// napcen in the 21 x 21 window around the pixel (off-picture and blank
-// pixels hold the sky), wherever it converges.  Unlike the photometry's
-// own centring it is not held near its start: an entry two pixels off a
-// faint star must reach the star.  One that does not converge, or runs
-// beyond the window's middle part, gives no centre (NaN).
+// napcen in the window around the pixel (21 x 21, wider for a circle that
+// does not fit; off-picture and blank pixels hold the sky), wherever it
+// converges.  Unlike the photometry's own centring it is not held near its
+// start: an entry two pixels off a faint star must reach the star.  One
+// that does not converge, or runs beyond the middle part of a 21-pixel
+// window, gives no centre (NaN).
 void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float& fy) {
-    constexpr int mid = (kCentroidWindow + 1) / 2;
+    const float cdiam = static_cast<float>(xovarm.napcen);
+    const int side = centroid_side(cdiam), mid = (side + 1) / 2;
     const std::int32_t skyv = nint(sky);
-    std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
-    for (int b = 1; b <= kCentroidWindow; ++b)
-        for (int a = 1; a <= kCentroidWindow; ++a) {
+    thread_local std::vector<std::int32_t> win;
+    win.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), skyv);
+    for (int b = 1; b <= side; ++b)
+        for (int a = 1; a <= side; ++a) {
             const int i = l + a - mid, j = m + b - mid;
-            win[static_cast<std::size_t>((b - 1) * kCentroidWindow + (a - 1))] = f.inside(i, j) && !is_blank(f.at(i, j)) ? f.at(i, j) : skyv;
+            if (f.inside(i, j) && !is_blank(f.at(i, j))) win[static_cast<std::size_t>((b - 1) * side + (a - 1))] = f.at(i, j);
         }
     float x = 0.0f, y = 0.0f;
     int iconv = 0;
-    pcentr1(win, static_cast<float>(xovarm.napcen), sky, xovarm.itercen, xovarm.censtep, x, y, iconv, 0);
+    pcentr1(std::span<const std::int32_t>(win), side, cdiam, sky, xovarm.itercen, xovarm.censtep, x, y, iconv, 0);
     const float dx = x - static_cast<float>(mid), dy = y - static_cast<float>(mid);
     const float limit = 0.25f * static_cast<float>(kCentroidWindow);
     if (iconv != 1 || !std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit) {

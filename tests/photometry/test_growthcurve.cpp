@@ -181,6 +181,7 @@ std::vector<IdsCase> ids_cases() {
         tail.rmag[static_cast<std::size_t>(k - 1)] = kNoMag;
     }
     v.push_back({"missing tail", tail, 5.0f, nstop_line(9, 9, 9, 8), 8});
+
     return v;
 }
 
@@ -248,6 +249,52 @@ TEST(Seeing1, GaussianStarsWithinHalfAPixel) {
         // The narrowest star's first ring is already below half the peak.
         if (sigma == 0.8) { EXPECT_LT(sp[1], v[0]); }
     }
+}
+
+// The ring means of a Gaussian star of unit flux, as above, for a series
+// of first diameter iapmin and step ideld; aperture 1 of one pixel or less
+// has no ring (its mean is 0, as the engine gives it).
+std::vector<float> gaussian_series(double sigma, int nap, int iapmin, int ideld) {
+    auto flux = [sigma](double r) { return 1.0 - std::exp(-r * r / (2.0 * sigma * sigma)); };
+    const double e = std::erf(0.5 / (sigma * std::sqrt(2.0)));
+    const double centre = e * e, pi = 3.14159265358979;
+    const auto d = [&](int k) { return static_cast<double>(iapmin + (k - 1) * ideld); };
+    std::vector<float> sp = {static_cast<float>(centre)};
+    const double r1 = d(1) / 2.0, a1 = pi * r1 * r1 - 1.0;
+    sp.push_back(a1 > 0.0 ? static_cast<float>((flux(r1) - centre) / a1) : 0.0f);
+    for (int k = 2; k <= nap; ++k) {
+        const double a = d(k - 1) / 2.0, b = d(k) / 2.0;
+        sp.push_back(static_cast<float>((flux(b) - flux(a)) / (pi * (b * b - a * a))));
+    }
+    return sp;
+}
+
+// First apertures of one or two pixels are the peak itself, and rings of
+// any step stand in the middle of their annuli: the FWHM of Gaussian stars
+// comes out within half a pixel (a pixel for steps of 4 and more, whose
+// rings are coarse) as it does with the first diameter 3 and the step 2.
+// Before, a first diameter of 1 gave 0 and one of 2 less than half the
+// width; a step of 6 put it 2 pixels wide.
+TEST(Seeing1, FirstAperturesOfOneOrTwoPixelsAndWideSteps) {
+    struct Series {
+        int iapmin, ideld;
+        double tol;
+    };
+    for (const Series& c : {Series{1, 2, 0.5}, Series{2, 2, 0.5}, Series{1, 1, 0.5}, Series{2, 1, 0.5}, Series{3, 1, 0.5}, Series{3, 4, 1.0},
+                            Series{3, 6, 1.0}, Series{5, 4, 1.0}})
+        for (const double sigma : {1.0, 1.5, 2.5, 3.4}) {
+            SCOPED_TRACE(std::to_string(c.iapmin) + " " + std::to_string(c.ideld) + " " + std::to_string(sigma));
+            const std::vector<float> sp = gaussian_series(sigma, 12, c.iapmin, c.ideld);
+            float see = -1.0f;
+            ConsoleCapture cap("");
+            seeing1(sp, c.iapmin, 11, c.ideld, see);
+            EXPECT_NEAR(see, 2.3548 * sigma, c.tol);
+        }
+    EXPECT_EQ(first_wide_aperture(1, 2), 2);
+    EXPECT_EQ(first_wide_aperture(2, 2), 2);
+    EXPECT_EQ(first_wide_aperture(1, 1), 3);
+    EXPECT_EQ(first_wide_aperture(3, 2), 1);
+    EXPECT_EQ(first_wide_aperture(12, 6), 1);
 }
 
 TEST(Seeing1, CrossingsAndUnformedWidths) {
