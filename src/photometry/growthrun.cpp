@@ -102,7 +102,9 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
         }
         ask = true;
         if (dmax <= iapmin) continue;
-        if (static_cast<long long>(xovarm.iapis) + dmax + skyadd > kMaxApDiam) {
+        // A ring wider than the aperture table leaves room for is narrowed
+        // (sky_diameter): only a diameter that leaves no ring is too large.
+        if (!range.holds(dmax)) {
             outln(ff("  **** Diameter too large ******"));
             continue;
         }

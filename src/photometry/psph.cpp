@@ -26,6 +26,7 @@
 #include "numeric/skyratio.h"
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
+#include "photometry/diamrange.h"
 #include "photometry/partialpix.h"
 #include "photometry/sincphot.h"
 
@@ -148,7 +149,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
     const int nob = objcat.nob(nfr);
-    const int iap2 = xovarm.iapis + iapmax + 3;
+    const int iap2 = sky_diameter(iapmax, 3, apert.maxap);
 
     // The interim picture, and its backup block beyond it.
     Interim w;
