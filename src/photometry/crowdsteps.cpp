@@ -276,6 +276,11 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
                 std::fill(ri.begin(), ri.end(), 0.0f);
                 r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank);
                 t.rad[x] = 1.0f;
+                // The copy's ring gave the object its sky: the peak is the
+                // centre pixel above that sky, so that peak and sky add up
+                // to the pixel (a clipped star's top stands at the
+                // saturation level, and is classed so).
+                t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
             } else {
                 xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
                        &nblank);
