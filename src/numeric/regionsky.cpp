@@ -103,6 +103,28 @@ std::span<std::int32_t> pixel_buffer(int msky) {
 
 float sky_of(const Reduced& r) { return skyformula(r.median, r.mean, r.skew, r.onemean); }
 
+// Copies the n values of the runs into out: all of them when they fit its
+// `room` places, else exactly `room` of them spread evenly over the runs in
+// gathering order (one in every n/room), so that a sample too large for its
+// buffer still stands for the whole ring (the first rows alone would be
+// half a ring, biased on a gradient).  Returns the count copied.
+int copy_even(std::span<const PixelRun> runs, int n, int room, std::int32_t* out) {
+    int k = 0;
+    if (n <= room) {
+        for (const PixelRun& r : runs) k = static_cast<int>(std::copy_n(r.p, r.n, out + k) - out);
+        return k;
+    }
+    long long acc = 0;  // room added per value; a value is taken each time it passes n
+    for (const PixelRun& r : runs)
+        for (int m = 0; m < r.n; ++m) {
+            acc += room;
+            if (acc < n) continue;
+            acc -= n;
+            out[k++] = r.p[m];
+        }
+    return k;
+}
+
 // A ring whose pixels, after the estimator's clipping of stars and bad
 // pixels, still scatter more than this many times the noise of neighbouring
 // pixels holds smooth light across it: a galaxy's slope or nucleus.
@@ -157,35 +179,29 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     thread_local std::vector<PixelRun> runs;
     runs.clear();
     int n = 0;
-    bool blanks = false;
-    const bool complete = ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+    ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
-        const int len = b - a + 1;
-        const int take = std::min(len, msky - n);
-        if (take > 0) runs.push_back({px, take});
-        n += take;
-        return take == len;
+        runs.push_back({px, b - a + 1});
+        n += b - a + 1;
+        return true;
     });
     // The runs lie on many rows of the picture: their memory is asked for
     // all at once, so that the reads wait on it together, not row by row.
     constexpr int kLine = 64 / static_cast<int>(sizeof(std::int32_t));
     for (const PixelRun& r : runs)
         for (int k = 0; k < r.n + kLine - 1; k += kLine) __builtin_prefetch(r.p + std::min(k, r.n - 1));
+    bool blanks = false;
     for (const PixelRun& r : runs) blanks = blanks || any_nodata(r.p, static_cast<std::size_t>(r.n));
-    if (!complete) {
-        outln(" +++sky pixel no >" + ff(msky) + " pixels");
-        outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE");
-    }
     // A ring with pixels that hold no data (blank ones; inside the pipeline
-    // also a chip's empty area) is gathered and those pixels left out; the
-    // others are counted where they lie.
+    // also a chip's empty area), or with more pixels than the sample holds,
+    // is gathered (evenly over the whole ring when it must be thinned) and
+    // the pixels without data left out; any other is counted where it lies.
     std::span<std::int32_t> gathered;
+    const bool gather = blanks || n > msky;
     const int inside = n;
-    if (blanks) {
+    if (gather) {
         gathered = pixel_buffer(msky);
-        int k = 0;
-        for (const PixelRun& run : runs) k = static_cast<int>(std::copy_n(run.p, run.n, gathered.data() + k) - gathered.data());
-        n = without_nodata(gathered.data(), k);
+        n = without_nodata(gathered.data(), copy_even(runs, n, msky, gathered.data()));
     }
     if (n <= 0) {
         // Pixels there, but none with a value, or none there at all.
@@ -193,7 +209,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         ipr = kSkyNoPixels;
         return;
     }
-    const Reduced r = blanks ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
+    const Reduced r = gather ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
     sky = irc == 1 && !screen ? ring_sky_of(r, runs, skaray, n) : sky_of(r);
@@ -210,18 +226,20 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
     nj = rows_limit(nj, ix, nu, nv);
     const int share = msky / 4;
 
-    // Quadrant q (0-based here) fills places q*share ... of the pixel
-    // buffer; each sector sample goes sorted into the same places of skaray.
-    std::array<int, 4> cnt{};
+    // The ring's pixels as runs, each in its quadrant; quadrant q (0-based
+    // here) then fills places q*share ... of the pixel buffer, all its
+    // pixels when they fit the share, else the share spread evenly over
+    // them; each sector sample goes sorted into the same places of skaray.
+    thread_local std::array<std::vector<PixelRun>, 4> qruns;
+    for (auto& v : qruns) v.clear();
+    std::array<int, 4> cnt{}, total{};
     const std::span<std::int32_t> pixels = pixel_buffer(msky);
     std::int32_t* buf = pixels.data();
     auto put = [&](int q, const std::int32_t* px, int len) {
-        const int take = std::min(len, share - cnt[q]);
-        std::copy_n(px, take, buf + static_cast<std::size_t>(q) * share + cnt[q]);
-        cnt[q] += take;
-        return take == len;
+        qruns[static_cast<std::size_t>(q)].push_back({px, len});
+        total[static_cast<std::size_t>(q)] += len;
     };
-    const bool complete = ring_runs(true, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+    ring_runs(true, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         // Pixel of column c of row j.
         const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
         auto at = [row](int c) { return row + (c - 1); };
@@ -236,16 +254,14 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
             leftq = 3, rightq = 1, split = io;
         }
         const int la = a, lb = std::min(b, split - 1);
-        if (la <= lb && !put(leftq, at(la), lb - la + 1)) return false;
+        if (la <= lb) put(leftq, at(la), lb - la + 1);
         int ra = std::max(a, split);
         if (j == jo && ra == io) ++ra;  // the centre
-        if (ra <= b && !put(rightq, at(ra), b - ra + 1)) return false;
+        if (ra <= b) put(rightq, at(ra), b - ra + 1);
         return true;
     });
-    if (!complete) {
-        outln(" ++++sky pixel no >" + ff(msky) + " pixels");
-        outln(" +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
-    }
+    for (std::size_t q = 0; q < 4; ++q)
+        cnt[q] = copy_even(qruns[q], total[q], share, buf + q * static_cast<std::size_t>(share));
     const int inside = cnt[0] + cnt[1] + cnt[2] + cnt[3];
     for (int q = 0; q < 4; ++q) cnt[static_cast<std::size_t>(q)] = without_nodata(buf + static_cast<std::size_t>(q) * share, cnt[static_cast<std::size_t>(q)]);
     nskk = cnt[0] + cnt[1] + cnt[2] + cnt[3];

@@ -48,7 +48,8 @@ float ring_sky_choice(float formula, float sigma, std::span<const float> sorted,
 
 // Ring (irc 1: the sky aperture less aperture nnap) or circle (any other
 // irc: the whole sky aperture) around (io, jo).  skaray receives the sample
-// (at most msky values, limited to its size).  Out: sky, zsig, n3 (values
+// (at most msky values, limited to its size: a ring with more pixels gives
+// msky of them spread evenly over it).  Out: sky, zsig, n3 (values
 // behind the statistics), ipr (kSkyGood or kSkyNoPixels).  iw = 1 prints the
 // result line.  A ring's sky follows ring_sky_choice; `screen` takes the
 // formula's sky alone, for the search that screens every candidate pixel
@@ -60,7 +61,8 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
 
 // The ring between aperture nnap and the sky aperture, judged in eight
 // sectors; skaray is split into four shares of msky div 4 places, one per
-// quadrant.  Out: sky, zsig, nskk (pixels gathered), ipr.  Always prints its
+// quadrant (a quadrant with more pixels gives its share spread evenly over
+// them).  Out: sky, zsig, nskk (pixels gathered), ipr.  Always prints its
 // two summary lines; iw = 1 adds the pixel total and a line per sector.
 // When no quadrant holds more than 6 pixels there is no sector sky:
 // "  **** Too few pixels in every sector ****", ipr = 999, sky and zsig

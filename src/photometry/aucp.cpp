@@ -32,6 +32,7 @@
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "objects/liststore.h"
+#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
 #include "photometry/neighbours.h"
@@ -184,7 +185,7 @@ bool series(int& entry, Series& s) {
     int dmax = 0;
     if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = xovarm.iapis + dmax;
+    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam);
     if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
     if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
     s.nap = apert.nap;

@@ -26,6 +26,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
+#include "photometry/diamrange.h"
 #include "photometry/expfit.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
@@ -110,7 +111,7 @@ bool series(int& entry, Series& s) {
     int dmax = 0;
     if (!growth_dmax(entry, d.dmax, 3, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = xovarm.iapis + dmax + 3;
+    apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam);
     if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
     if (xovarm.ideld <= 1) {
         outln(" +++ Can't do auph with IDELD=1, changing to 2");

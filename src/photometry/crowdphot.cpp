@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "photometry/astromfile.h"
 #include "photometry/classstage.h"
 #include "photometry/crowdsteps.h"
+#include "photometry/diamrange.h"
 #include "photometry/gappix.h"
 #include "photometry/growthcurve.h"
 #include "photometry/neighbours.h"
@@ -68,26 +70,39 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     CrowdTables& t = r.t;
     outln(ff("  .... Re-doing bright galaxies"));
     const int iapmin = apert.iapmin;
-    int iapmaxb = 0, iap2 = 0;
-    for (;;) {
-        // A factor that leaves no series above the smallest aperture (0, a
-        // negative factor, one that is not a number) has nothing to measure
-        // again with; "set" refuses such factors, a parameter file may
-        // still hold one.
-        if (std::isfinite(xovarm.bgfac)) iapmaxb = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
-        if (iapmaxb >= iapmin && iapmaxb % 2 == 0) iapmaxb -= 1;
-        if (!std::isfinite(xovarm.bgfac) || iapmaxb < iapmin) {
-            outln(ff("  **** BGFAC", xovarm.bgfac, "gives a diameter below the smallest aperture, bright galaxies not re-done ****"));
-            return;
-        }
-        const long long wide = static_cast<long long>(xovarm.iapis) + iapmaxb + 5;
-        if (wide <= apert.maxap) {
-            iap2 = static_cast<int>(wide);
-            break;
-        }
+    // The wider series' largest diameter: the first pass's times bgfac, odd.
+    const auto widened = [&] {
+        int d = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
+        if (d >= iapmin && d % 2 == 0) d -= 1;
+        return d;
+    };
+    // A factor that leaves no series above the smallest aperture (0, a
+    // negative factor, one that is not a number) has nothing to measure
+    // again with; "set" refuses such factors, a parameter file may still
+    // hold one.
+    const auto too_small = [&](int d) {
+        if (std::isfinite(xovarm.bgfac) && d >= iapmin) return false;
+        outln(ff("  **** BGFAC", xovarm.bgfac, "gives a diameter below the smallest aperture, bright galaxies not re-done ****"));
+        return true;
+    };
+    // A diameter that leaves the aperture table no room for a ring lowers
+    // the factor; a ring too wide for the table is narrowed instead.
+    const long long room = diam_range(5, apert.maxap).hi;
+    int iapmaxb = std::isfinite(xovarm.bgfac) ? widened() : 0;
+    if (too_small(iapmaxb)) return;
+    while (iapmaxb > room) {
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
         xovarm.bgfac = (xovarm.bgfac - 1.0f) * 0.8f + 1.0f;
+        const int d = widened();
+        if (too_small(d)) return;
+        // A factor near 1 shrinks the diameter no more (a first pass's
+        // diameter that leaves the wider pass no ring): the largest that
+        // leaves one is taken.  (A product beyond the integers stays at
+        // their limit until the factor has shrunk enough.)
+        const bool stuck = d >= iapmaxb && d < std::numeric_limits<int>::max() - 1;
+        iapmaxb = stuck ? static_cast<int>(room) - (room % 2 == 0 ? 1 : 0) : d;
     }
+    const int iap2 = sky_diameter(iapmaxb, 5, apert.maxap);
     const int ideldb = (iapmaxb - iapmin) / 30 + 1;
     const int napb = std::min((iapmaxb - iapmin + ideldb) / ideldb, kSeries);
     outln(" Bright galaxy photometry parameters --");
@@ -209,7 +224,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const int nob = objcat.nob(nfr);
     const int iapmin = apert.iapmin;
     if (s.iapmax <= iapmin) return false;
-    if (static_cast<long long>(xovarm.iapis) + s.iapmax + 3 > apert.maxap) {
+    if (!diam_range(3, apert.maxap).holds(s.iapmax)) {
         outln(ff("  **** Diameter too large ******"));
         return false;
     }
@@ -223,7 +238,8 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     outln(ff("  --- Photometry starts ... "));
     CrowdSeries first;
     const int ideld = std::max(xovarm.ideld, 1);
-    build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, xovarm.iapis + s.iapmax + 3, pipe() ? 0 : xovarm.iprt);
+    build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, sky_diameter(s.iapmax, 3, apert.maxap),
+                 pipe() ? 0 : xovarm.iprt);
     const int nap = first.nap;
     apert.nap = nap;
     const int iexap1 = std::min(xovarm.iexap, nap);

@@ -86,7 +86,9 @@ SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& 
 
 // The sky of a halo: the plain median of a wider ring.
 void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig) {
-    apert.iap2 = static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis));
+    // Within the aperture table, as every sky diameter (a wide ring is
+    // narrowed to it).
+    apert.iap2 = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), apert.maxap);
     aparay_sky(apert.iap2, 0);
     const float med = xovarm.skcmed, mean = xovarm.skcmean;
     xovarm.skcmed = 1.0f;
@@ -274,6 +276,11 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
                 std::fill(ri.begin(), ri.end(), 0.0f);
                 r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank);
                 t.rad[x] = 1.0f;
+                // The copy's ring gave the object its sky: the peak is the
+                // centre pixel above that sky, so that peak and sky add up
+                // to the pixel (a clipped star's top stands at the
+                // saturation level, and is classed so).
+                t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
             } else {
                 xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
                        &nblank);
@@ -641,7 +648,10 @@ bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend) {
         long long dia = v;
         if (extend) dia = std::llabs(dia);
         if (dia <= iapmin) continue;
-        if (xovarm.iapis + dia + 3 > apert.maxap) {
+        // A ring wider than the aperture table leaves room for is narrowed
+        // when the series is built: only a diameter that leaves no ring at
+        // all is too large.
+        if (!range.holds(dia)) {
             outln(ff("  **** Diameter too large ******"));
             continue;
         }

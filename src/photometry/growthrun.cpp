@@ -30,6 +30,7 @@ namespace {
 
 constexpr float kNoClass = 9.0f;  // C2 of an object without a reference curve
 constexpr int kShownRefs = 7;     // reference stars named in a file's header
+constexpr float kMarginLevel = 29000.0f;  // the saturation level the reference margins were set for
 
 void plot(const GrowthTables& t, const GrowthClasses& c, std::string_view name, const std::string& dev, int nsec) {
     pgltc2(t.exmag, t.sumdel, t.skyerr, t.nob, c.ref.iref, c.ref.nref(), c.clsct, t.icls, name, dev, nsec);
@@ -102,7 +103,9 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
         }
         ask = true;
         if (dmax <= iapmin) continue;
-        if (static_cast<long long>(xovarm.iapis) + dmax + skyadd > kMaxApDiam) {
+        // A ring wider than the aperture table leaves room for is narrowed
+        // (sky_diameter): only a diameter that leaves no ring is too large.
+        if (!range.holds(dmax)) {
             outln(ff("  **** Diameter too large ******"));
             continue;
         }
@@ -177,7 +180,12 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
     c.sat = plateau_saturation(t.view(), phot_saturation(o.nfr, true), o.nfr);
-    const float autolim = c.sat - o.margin;
+    // The margin below the saturation level that automatic reference stars
+    // keep was set for the level of a 16-bit camera, adusat's default: a
+    // shallower camera keeps the same share of its own level (4095 less
+    // the 5000 of "aucp" would leave no star to choose).
+    // (c.sat is the level less half a unit: the level itself scales.)
+    const float autolim = c.sat - o.margin * std::min(1.0f, (c.sat + 0.5f) / kMarginLevel);
     if (refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
         // The measured list is not lost to an end of input.
         outln("  +++ end of input: reference stars chosen automatically +++");

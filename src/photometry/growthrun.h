@@ -68,7 +68,8 @@ void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int n
 
 // How a command chooses its reference stars: refstar's start (0 asks, 1
 // chooses automatically), the largest extrapolation aperture, the margin
-// the automatic choice keeps below the saturation level, the diameter step
+// the automatic choice keeps below the saturation level (for a level of
+// 29,000; a lower level keeps the same share of itself), the diameter step
 // of the FWHM estimate and the frame measured (its saturation level,
 // photsat.h).
 struct GrowthRefChoice {

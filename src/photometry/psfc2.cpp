@@ -118,7 +118,9 @@ bool largest_diameter(int iapmaxt, int& dmax) {
         }
         const bool asked = ask;
         ask = true;
-        const bool large = static_cast<long long>(xovarm.iapis) + dmax + 3 > apert.maxap;
+        // A ring wider than the aperture table leaves room for is narrowed
+        // (build_series): only a diameter that leaves no ring is too large.
+        const bool large = !diam_range(3, apert.maxap).holds(dmax);
         if (dmax > iapmin && !large) {
             if (asked) dmax_last = dmax;
             return true;
@@ -134,7 +136,7 @@ bool largest_diameter(int iapmaxt, int& dmax) {
 bool build_series(int dmax, Series& s) {
     const int step = std::max(xovarm.ideld, 1);
     const int iapmin = apert.iapmin;
-    s.isky = xovarm.iapis + dmax + 3;
+    s.isky = sky_diameter(dmax, 3, apert.maxap);
     s.nap = std::clamp((dmax - iapmin + step) / step, 1, kTableApertures);
     s.diam.assign(static_cast<std::size_t>(s.nap), 0);
     for (int k = 1; k <= s.nap; ++k) {

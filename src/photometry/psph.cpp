@@ -26,7 +26,9 @@
 #include "numeric/skyratio.h"
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
+#include "photometry/diamrange.h"
 #include "photometry/partialpix.h"
+#include "photometry/photsat.h"
 #include "photometry/sincphot.h"
 
 namespace xov {
@@ -148,7 +150,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
     const int nob = objcat.nob(nfr);
-    const int iap2 = xovarm.iapis + iapmax + 3;
+    const int iap2 = sky_diameter(iapmax, 3, apert.maxap);
 
     // The interim picture, and its backup block beyond it.
     Interim w;
@@ -186,7 +188,10 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     SincPath sinc;
-    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, xovarm.adusat, r.bsky);
+    // The room up to the frame's saturation level: its SATURATE card where
+    // it has one, else adusat, as everywhere in the photometry (a 12-bit
+    // frame with its card measures as with adusat 4095).
+    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank) {
         nblank = 0;
         const std::size_t x = at(i);

@@ -19,7 +19,8 @@ namespace xov {
 inline constexpr int kInterimFrame = 2;
 
 // The net peak from which an object takes the sinc path: cplx per cent of
-// the room between the saturation level adusat and a working level below
+// the room between the saturation level adusat (the frame's: its SATURATE
+// card where it has one, photsat.h) and a working level below
 // the backup sky bsky.  That level was half the backup sky (500 on a sky
 // of 1000), which moved the limit with the sky's level (at 30,000 stars of
 // S/N 11 took the sinc path, and the copy's centring wandered off them);

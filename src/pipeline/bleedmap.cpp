@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
@@ -304,7 +305,10 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         int ic = 0, jc = 0;
         if (!saturated(k, ic, jc)) continue;
         outln(ff(" -- phodri for sat star", k, " @ ", ic, jc));
-        std::array<int, 5> nfra{nfr, ic, jc, 4 * xovarm.iir, 2 * xovarm.iapis + 4 * xovarm.iir};
+        // The sky ring within the aperture table: a wider one is narrowed
+        // to it (asked for beyond it, phodri would ask for diameters in
+        // the middle of the pipeline's run).
+        std::array<int, 5> nfra{nfr, ic, jc, 4 * xovarm.iir, std::min(2 * xovarm.iapis + 4 * xovarm.iir, kMaxApDiam)};
         phodri(nfra, "", "", kPhotOne, p);
         const float counts = photdata.counts;
         const float c = counts * 1.0e-7f;

@@ -8,12 +8,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
+#include "support/phmrows.h"
 #include "support/piperun.h"
 #include "support/testsupport.h"
 
@@ -247,29 +249,47 @@ TEST(SettingRangesFile, ValuesOutsideTheirRangeGetTheDefault) {
 
 }  // namespace
 
-// A first diameter or a sky ring that would leave "xovh" no largest
-// diameter to take, or one of 4 (451 and 448 were taken before), is
-// refused at "set": the question offers its diameter once, and blank
-// answers measure the frame with the defaults; the script's next command
-// runs.
-TEST(DiameterQuestion, SettingsThatLeaveNoDiameterAreRefused) {
-    struct DCase {
-        const char* setting;
-        const char* refusal;
-    };
-    for (const DCase& c : {DCase{"set iapmin 451", IAPMIN_REFUSED}, DCase{"set iapis 448", IAPIS_REFUSED}}) {
-        SCOPED_TRACE(c.setting);
+// A first diameter that leaves "xovh" no largest diameter with room for
+// a sky ring in the aperture table (451: a largest diameter of 452 and its
+// ring pass 455) ends the command with one line before any question, and
+// the script's next command runs.  A sky ring that wide (448) no longer
+// shuts a diameter out: it is narrowed to the table with one line, the
+// question offers its diameter once, and blank answers measure the frame
+// as the defaults do.  (Both values were refused at "set" while their
+// range was cut down to those that left a diameter: 451 and 448 had been
+// taken and left a largest diameter of 4, every star 1 mag faint.)
+TEST(DiameterQuestion, NoRoomEndsTheCommandAndAWideRingIsNarrowed) {
+    const std::string tail = "xovh 1 out c\n" + std::string(30, '\n') + "%echo NEXT COMMAND\nstop\n";
+    {
         TempDir dir;
         write_field(dir);
-        const XovRun r = run_xov(dir, std::string(c.setting) + "\n" + kFind + "xovh 1 out c\n" + std::string(30, '\n') + "%echo NEXT COMMAND\nstop\n");
+        const XovRun r = run_xov(dir, "set iapmin 451\n" + kFind + tail);
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(occurrences(r.lines, c.refusal), 1) << r.output;
+        EXPECT_EQ(occurrences(r.lines, " *** iapmin"), 0) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "  **** no MAX obj DIAMETER fits: first diameter 451"), 1) << r.output;
+        EXPECT_EQ(occurrences(r.lines, "Enter MAX obj DIAMETER"), 0) << r.output;
         EXPECT_EQ(occurrences(r.lines, "NEXT COMMAND"), 1) << r.output;
-        EXPECT_EQ(occurrences(r.lines, "Enter MAX obj DIAMETER"), 1) << r.output;
-        EXPECT_EQ(occurrences(r.lines, "  **** no MAX obj DIAMETER fits"), 0) << r.output;
-        ASSERT_TRUE(dir.exists("out.phm")) << r.output;
-        const std::vector<std::string> phm = split_lines(dir.read("out.phm"));
-        ASSERT_GE(phm.size(), 2u);
-        EXPECT_NE(phm[1].find("SKY APERT: 72  1ST APERT:  3  LAST APERT: 41"), std::string::npos) << phm[1];
+        EXPECT_FALSE(dir.exists("out.phm"));
     }
+    TempDir base, wide;
+    write_field(base);
+    write_field(wide);
+    const XovRun b = run_xov(base, kFind + tail);
+    const XovRun r = run_xov(wide, "set iapis 448\n" + kFind + tail);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, " *** iapis"), 0) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "NEXT COMMAND"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "Enter MAX obj DIAMETER in integer pixels [ 41]"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.lines, "  +++ sky ring narrowed to the aperture table: sky diameter 455 for iapis 448 and largest diameter  41 +++"), 1)
+        << r.output;
+    ASSERT_TRUE(base.exists("out.phm")) << b.output;
+    ASSERT_TRUE(wide.exists("out.phm")) << r.output;
+    const std::vector<std::string> phm = split_lines(wide.read("out.phm"));
+    ASSERT_GE(phm.size(), 2u);
+    EXPECT_NE(phm[1].find("SKY APERT:455  1ST APERT:  3  LAST APERT: 41"), std::string::npos) << phm[1];
+    // The seven stars: the magnitudes of the defaults within their noise.
+    const std::map<int, xovtest::PhmRow> want = xovtest::phm_rows(base.read("out.phm")), got = xovtest::phm_rows(wide.read("out.phm"));
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(want.size(), 7u);
+    for (const auto& [n, w] : want) EXPECT_NEAR(got.at(n).mag, w.mag, 0.03 + 3.0 * 1.0857 / std::min(w.sn, got.at(n).sn)) << "object " << n;
 }

@@ -357,36 +357,46 @@ TEST_F(RegionSky, NoPixelsLeavesSkyAlone) {
     }
 }
 
-// A sample buffer too small for the ring: gathering stops, the sky comes
-// from what was gathered.
-TEST_F(RegionSky, FullSampleBuffer) {
-    Picture pc(40, 40);
-    pc.fill(9);
-    ring(3, 9);  // 69 - 9 = 60 ring pixels, 15 per quadrant
+// A sample buffer too small for the ring: the sky comes from an even
+// sample of the whole ring, not from its first rows.  (It was taken from
+// the first pixels in row order, with two lines saying the aperture was
+// incomplete: on a gradient along the rows that is the lower half of the
+// ring, and a sky far below the ring's own.)  Rows rise by 10 per row
+// here, so the lower half's sky lies about 60 below the ring's.
+TEST_F(RegionSky, FullSampleBufferTakesAnEvenSample) {
+    Picture pc(60, 60);
+    pc.gradient(1000.0, 10.0, 0.0, 3);
+    ring(11, 41);  // 1313 - 97 = 1216 ring pixels, a few hundred per quadrant
+    const SkyOut whole = run_rcsky(pc, 1, 30, 30, 5000, 0);
+    ASSERT_EQ(whole.ipr, kSkyGood);
+    EXPECT_NEAR(whole.sky, 1300.0f, 10.0f);
     {
         xovtest::ConsoleCapture cap("");
-        const SkyOut s = run_rcsky(pc, 1, 20, 20, 20, 0);
-        EXPECT_EQ(s.n, 20);
-        EXPECT_EQ(s.sky, 9.0f);
-        EXPECT_EQ(cap.lines(), (std::vector<std::string>{" +++sky pixel no > 20 pixels",
-                                                         " +++SKY DETERMINED FROM INCOMPLETE APERTURE"}));
-    }
-    {
-        // Exactly as many places as pixels: no message.
-        xovtest::ConsoleCapture cap("");
-        EXPECT_EQ(run_rcsky(pc, 1, 20, 20, 60, 0).n, 60);
+        const SkyOut s = run_rcsky(pc, 1, 30, 30, 200, 0);
+        EXPECT_EQ(s.ipr, kSkyGood);
+        EXPECT_LE(s.n, 200);
+        EXPECT_GE(s.n, 150);  // the estimator's clipping may drop a few
+        EXPECT_NEAR(s.sky, whole.sky, 10.0f);
         EXPECT_TRUE(cap.lines().empty());
     }
     {
+        // Exactly as many places as pixels: all of them.
         xovtest::ConsoleCapture cap("");
-        const SkyOut s = run_ring8(pc, 20, 20, 0, 40);  // shares of 10
-        EXPECT_LE(s.n, 40);
+        const SkyOut s = run_rcsky(pc, 1, 30, 30, 1216, 0);
+        EXPECT_EQ(s.sky, whole.sky);
+        EXPECT_TRUE(cap.lines().empty());
+    }
+    // The eight sectors: each quadrant's share spread over the quadrant.
+    const SkyOut all8 = run_ring8(pc, 30, 30, 0, 8000);
+    ASSERT_EQ(all8.ipr, kSkyGood);
+    EXPECT_NEAR(all8.sky, 1300.0f, 10.0f);
+    {
+        xovtest::ConsoleCapture cap("");
+        const SkyOut s = run_ring8(pc, 30, 30, 0, 400);  // shares of 100
+        EXPECT_LE(s.n, 400);
         EXPECT_EQ(s.ipr, kSkyGood);
-        EXPECT_EQ(s.sky, 9.0f);
-        const auto lines = cap.lines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[0], " ++++sky pixel no > 40 pixels");
-        EXPECT_EQ(lines[1], " +++SKY DETERMINED FROM INCOMPLETE APERTURE+++");
+        EXPECT_NEAR(s.sky, all8.sky, 10.0f);
+        for (const std::string& l : cap.lines()) EXPECT_EQ(l.find("INCOMPLETE"), std::string::npos) << l;
     }
 }
 

@@ -93,8 +93,11 @@ TEST_F(Aucp, LargestDiameterAsked) {
     xovtest::set_list(1, {{60, 60, 0}});
     run({1, 0, 25, 0, 0}, "n", "", f.pict.p(), "\nn\nn\n");
     // iapmin + 4 on the line is not taken; iapmin or less is asked again
-    // without a message; a sky diameter of 458 is too large, 455 is not.
-    const auto out = run({1, 0, 7, 0, 0}, "n", "", f.pict.p(), "3\n430\n427\n\nn\nn\n");
+    // without a message; 455 leaves no sky ring in the 455-pixel table and
+    // is too large; 427 takes a sky diameter of 455.  (430, a sky of 458,
+    // was refused too: a ring that wide is now narrowed to the table
+    // instead, test_wide_rings.cpp.)
+    const auto out = run({1, 0, 7, 0, 0}, "n", "", f.pict.p(), "3\n455\n427\n\nn\nn\n");
     const std::string ask = " Initial obj diameter: 3, Max sky diam=(max obj diam)+28 dflt max obj diam= 25";
     const std::string enter = "   Enter MAX obj DIAMETER in integer pixels: ";
     ASSERT_GE(out.size(), 5u);

@@ -97,8 +97,11 @@ TEST_F(AutoPhot, LargestDiameterAsked) {
     StarPicture sp(100, 100, {{50.2, 49.7, 50000.0}});
     run({1, 50, 50, 25, 0}, "", "", kAuphOne, sp.pict.p(), "");
     // iapmin + 4 on the line is not taken; iapmin or less is asked again
-    // without a message; 461 for the sky is too large.
-    const auto out = run({1, 50, 50, 7, 0}, "", "", kAuphOne, sp.pict.p(), "3\n430\n21\n");
+    // without a message; 452 leaves no sky ring in the 455-pixel table
+    // (452 + 3 and a ring of one pixel), so it is too large.  (430 was
+    // refused too, for a sky of 461: a ring that wide is now narrowed to
+    // the table instead, test_wide_rings.cpp.)
+    const auto out = run({1, 50, 50, 7, 0}, "", "", kAuphOne, sp.pict.p(), "3\n452\n21\n");
     const std::string ask = " Initial obj diameter: 3, Max sky diam=(max obj diam)+28 dflt max obj diam= 25";
     const std::string enter = "   Enter MAX obj DIAMETER in integer pixels: ";
     ASSERT_GE(out.size(), 5u);

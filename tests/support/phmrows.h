@@ -1,0 +1,59 @@
+// The object lines of a photometry file as a test judges them: the fields
+// that the xovh, psph, auph and aucp layouts keep in the same columns
+// (extrapolated magnitude 27-33, S/N 34-40, peak 48-55, and sky, its
+// sigma and the growth-curve class in 77-86, 87-94 and 110-111), by object
+// number.  A number too wide for its field grows the line, so the last
+// three are read as the sixth, fifth and last words from its end.
+#pragma once
+
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/testsupport.h"
+
+namespace xovtest {
+
+struct PhmRow {
+    double mag = 0, sn = 0, peak = 0, sky = 0, sig = 0;
+    int cls = -1;
+};
+
+inline double phm_field(const std::string& line, std::size_t from, std::size_t to) {
+    return std::atof(line.substr(from - 1, to - from + 1).c_str());
+}
+
+// The object lines of the file's text: lines of 111 columns or more whose
+// first word is an object number (the growth lines are shorter; the
+// header's lines begin with words).
+inline std::map<int, PhmRow> phm_rows(const std::string& text) {
+    std::map<int, PhmRow> m;
+    for (const std::string& l : split_lines(text)) {
+        if (l.size() < 111 || l[0] == '#') continue;
+        std::istringstream in(l.substr(0, 5));
+        int n = 0;
+        if (!(in >> n) || n < 1) continue;
+        std::istringstream words(l);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        if (w.size() < 7) continue;
+        const auto back = [&](std::size_t k) { return std::atof(w[w.size() - k].c_str()); };
+        m[n] = {phm_field(l, 27, 33), phm_field(l, 34, 40), phm_field(l, 48, 55), back(6), back(5), static_cast<int>(back(1))};
+    }
+    return m;
+}
+
+// The text of a photometry file with its date and time (a weekday, a
+// month, the day, hh:mm:ss and the year, in its first line) blanked, so
+// that two runs on the same data compare equal.
+inline std::string phm_without_date(const std::string& text) {
+    static const std::regex stamp(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})");
+    const std::size_t eol = std::min(text.find('\n'), text.size());
+    return std::regex_replace(text.substr(0, eol), stamp, std::string(24, ' ')) + text.substr(eol);
+}
+
+}  // namespace xovtest
