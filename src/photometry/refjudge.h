@@ -9,10 +9,10 @@
 // - Star-shaped: as wide as the frame's stars (starwidth.h), and on the
 //   pixels neither a point (a cosmic-ray hit) nor a line (a column segment,
 //   a hit of two or three pixels, two stars together), nor spread wider
-//   than kSize2Wide times the stars' second moments (a galaxy, a knot).  The frame's
-//   typical width is taken over every measured object of the list that is
-//   neither saturated nor a point or line, so that a handful of bright hits
-//   or column segments never sets it.
+//   than kSize2Wide times the stars' second moments (a galaxy, a knot).
+//   The frame's typical width is taken over every measured object of the
+//   list that is neither saturated nor a point or line, so that a handful
+//   of bright hits or column segments never sets it.
 // - Isolated: no object of the list puts more than kCrowdShare of the
 //   object's light into the apertures of its curve, as far as the curve is
 //   used (its isolation aperture, at most the extrapolation aperture),
@@ -30,8 +30,8 @@
 //   saturated pixels (a bleeding trail) nowhere in the apertures of its
 //   curve as far as it is used.
 //
-// The best such object is the brightest, one whose curve reaches beyond
-// half the extrapolation aperture first.
+// The best such object is the brightest of S/N kMinRefSn or more, one
+// whose curve reaches beyond half the extrapolation aperture first.
 #pragma once
 
 #include <cstdint>
