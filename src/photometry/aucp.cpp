@@ -279,8 +279,8 @@ using Classes = GrowthClasses;
 void end_note(bool& ended) { growth_end_note(ended); }
 
 // The reference stars, FWHM, zero point and classes (label R).
-void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended) {
-    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr};
+void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended, const Pics& p) {
+    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, true, &p};
     growth_reference(t, s.nap, ni, nj, o, c, ended);
     growth_classify(t, c, s.nap);
 }
@@ -305,8 +305,8 @@ bool answer(std::string_view prompt, char& c) {
 }
 
 // The plot and change dialogue (label P); an end of input ends it as "n".
-void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended) {
-    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, nfr, ni, nj, c, ended); });
+void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended, const Pics& p) {
+    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, nfr, ni, nj, c, ended, p); });
 }
 
 // The question of the printer plot, which draws nothing; after "y" and a
@@ -386,8 +386,8 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
 
     Classes c;
     bool ended = false;
-    reference(t, s, nfr, ni, nj, c, ended);
-    if (!ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended);
+    reference(t, s, nfr, ni, nj, c, ended, p);
+    if (!ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended, p);
     if (!ended) mag_plot_question(t, s.nap, ended);
     if (fnout == "n") return true;
     OutFile f;

@@ -171,8 +171,8 @@ float seeing_of(Tables& t, int n, int nap) {
 using Classes = GrowthClasses;
 
 // The reference stars, FWHM, zero point, crowding correction and classes.
-void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& noted) {
-    const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr};
+void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& noted, const Pics& p) {
+    const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr, false, &p};
     growth_reference(t, s.nap, ni, nj, o, c, noted);
     if (xovarm.idcor == 1) idscor(t.nob, s.nap, t.ids, t.reali, t.realj, t.spl);
     growth_classify(t, c, s.nap);
@@ -187,8 +187,8 @@ bool answer(std::string_view prompt, char& c) {
 }
 
 // The plot and change dialogue; an end of input ends it as "n" does.
-void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& noted) {
-    growth_dialogue(t, c, s.nap, name, nsec, noted, answer, [&] { reference(t, s, nfr, ni, nj, c, noted); });
+void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& noted, const Pics& p) {
+    growth_dialogue(t, c, s.nap, name, nsec, noted, answer, [&] { reference(t, s, nfr, ni, nj, c, noted, p); });
 }
 
 // The question of the printer plot, which draws nothing.
@@ -257,8 +257,8 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
 
     Classes c;
     bool noted = false;
-    reference(t, s, nfr, ni, nj, c, noted);
-    dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted);
+    reference(t, s, nfr, ni, nj, c, noted, p);
+    dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted, p);
     mag_plot_question();
     if (fnout == "n") return;
     OutFile f;

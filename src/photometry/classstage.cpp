@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "photometry/growthcurve.h"
 #include "photometry/photsat.h"
 #include "photometry/refcurves.h"
+#include "photometry/refjudge.h"
 #include "photometry/refstars.h"
 
 namespace xov {
@@ -33,7 +35,7 @@ constexpr const char* kEofDialogue = "  +++ end of input: classification kept";
 struct Stage {
     Stage(const ClassTables& t_, const ClassRun& run_, const ClassOptions& opt_)
         : t(t_), run(run_), opt(opt_),
-          view{t_.nob, t_.rmag, t_.pk, t_.sky, t_.skyerr, t_.reali, t_.realj, t_.ids, t_.ii, t_.ij, t_.zsig} {}
+          view{t_.nob, t_.rmag, t_.pk, t_.sky, t_.skyerr, t_.reali, t_.realj, t_.ids, t_.ii, t_.ij, t_.zsig, t_.unmeasured} {}
 
     const ClassTables& t;
     const ClassRun& run;
@@ -41,6 +43,7 @@ struct Stage {
     PhotTable view;
 
     float sat = 0.0f; // the frame's saturation level
+    std::unique_ptr<RefJudge> judge;  // who may be a reference star
     int npsfsec = 0;  // sectors per axis as used (at most 5; 0 or less: a star set)
     int naa = 1;      // the central sector
     int iexapf = 0;   // extrapolation aperture of the reference-star choice (may be lowered)
@@ -132,14 +135,14 @@ struct Stage {
                     // Inside the pipeline the stars are chosen without a
                     // question; the mode code stays as it was.
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, sat, sat, xovarm.irefmin, iexapf, b, npsfsec);
-                } else if (refstar(sec, view, run.nap, copy, sat, sat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
+                    refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
+                } else if (refstar(sec, *judge, run.nap, copy, sat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
                     // The input has ended: this sector's stars are chosen
                     // automatically, and the mode code stays as it was.
                     outln(kEofSector);
                     copy = ipart;
                     int automatic = 1;
-                    refstar(sec, view, run.nap, automatic, sat, sat, xovarm.irefmin, iexapf, b, npsfsec);
+                    refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
                 }
                 last = copy;
                 if (sec.nref() == 0) {
@@ -176,7 +179,7 @@ struct Stage {
         fwhm = 0.0f;
         bool ended = false;
         const SectorBounds picture{0, run.ni, 0, run.nj};
-        if (inrefst(set, view, run.nap, npsfsec, sat, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
+        if (inrefst(set, *judge, run.nap, npsfsec, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
             if (!ended) return false;
             outln(kEofSet);
             set = RefSet{};
@@ -427,6 +430,14 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         return res;
     }
     s.sat = plateau_saturation(s.view, phot_saturation(run.nfr, true), run.nfr);
+    RefRules rules;
+    rules.sat = s.sat;
+    rules.iexap = std::min(run.iexap1, run.nap - 1);
+    rules.iapmin = apert.iapmin;
+    rules.ideld = xovarm.ideld;
+    rules.masked = true;  // the driver masks each object's neighbours
+    if (run.pics != nullptr) judge_frame(rules, *run.pics, run.nfr, run.ni, run.nj);
+    s.judge = std::make_unique<RefJudge>(s.view, rules);
     s.npsfsec = xovarm.npsfsec;
     if (s.npsfsec > kMaxSectorAxis) {
         outln(ff("  +++ npsfsec", s.npsfsec, "taken as", kMaxSectorAxis, "+++"));

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/store.h"
 #include "photometry/phmfile.h"
 
 namespace xov {
@@ -52,6 +53,7 @@ struct ClassRun {
     int nsct = 0;             // section number of the frame
     std::string_view name;    // output file name: the plot's title and file
     int nfr = 0;              // the frame: its saturation level (photsat.h)
+    const Pics* pics = nullptr;  // the store holding it: its pixels judged for the reference stars (none: not judged)
 };
 
 // What the sinc-shifted photometry ("psph") changes.

@@ -528,6 +528,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     cr.ipsfextend = ipsfextend;
     cr.nsct = pic.nsct(r.nfr);
     cr.nfr = r.nfr;
+    cr.pics = &r.p;
     cr.name = name;
     return classstage(ct, cr, mode, opt);
 }

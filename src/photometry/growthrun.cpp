@@ -22,6 +22,7 @@
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/photsat.h"
+#include "photometry/refjudge.h"
 #include "photometry/refstars.h"
 
 namespace xov {
@@ -179,19 +180,28 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     int ipart = o.ipart;
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
-    c.sat = plateau_saturation(t.view(), phot_saturation(o.nfr, true), o.nfr);
+    const PhotTable view = t.view();
+    c.sat = plateau_saturation(view, phot_saturation(o.nfr, true), o.nfr);
     // The margin below the saturation level that automatic reference stars
     // keep was set for the level of a 16-bit camera, adusat's default: a
     // shallower camera keeps the same share of its own level (4095 less
     // the 5000 of "aucp" would leave no star to choose).
     // (c.sat is the level less half a unit: the level itself scales.)
     const float autolim = c.sat - o.margin * std::min(1.0f, (c.sat + 0.5f) / kMarginLevel);
-    if (refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1) == 1) {
+    RefRules rules;
+    rules.sat = c.sat;
+    rules.iexap = std::min(iexap, nap - 1);
+    rules.iapmin = apert.iapmin;
+    rules.ideld = o.step;
+    rules.masked = o.masked;
+    if (o.pics != nullptr) judge_frame(rules, *o.pics, o.nfr, ni, nj);
+    const RefJudge judge(view, rules);
+    if (refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1) == 1) {
         // The measured list is not lost to an end of input.
         outln("  +++ end of input: reference stars chosen automatically +++");
         noted = true;
         ipart = 1;
-        refstar(c.ref, t.view(), nap, ipart, autolim, c.sat, xovarm.irefmin, iexap, whole, 1);
+        refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1);
     }
     if (c.ref.nref() == 0) {
         c.idsref = 0;

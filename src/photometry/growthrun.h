@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/store.h"
 #include "photometry/phmfile.h"
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
@@ -38,7 +39,7 @@ struct GrowthTables {
     float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
     std::span<float> prof(int n) { return std::span<float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
     std::span<const float> prof(int n) const { return std::span<const float>(sp).subspan(at(n) * kProfileSlots, kProfileSlots); }
-    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij, zsig}; }
+    PhotTable view() const { return {nob, rmag, pk, sky, skyerr, reali, realj, ids, ii, ij, zsig, unmeasured}; }
 };
 
 // The classification of a list: reference curve, zero point, limits and
@@ -70,14 +71,17 @@ void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int n
 // chooses automatically), the largest extrapolation aperture, the margin
 // the automatic choice keeps below the saturation level (for a level of
 // 29,000; a lower level keeps the same share of itself), the diameter step
-// of the FWHM estimate and the frame measured (its saturation level,
-// photsat.h).
+// of the FWHM estimate, the frame measured (its saturation level,
+// photsat.h), whether the command masks each object's neighbours, and the
+// store that holds the frame (its pixels judged; none: not judged).
 struct GrowthRefChoice {
     int ipart = 0;
     int iexap = 0;
     float margin = 0.0f;
     int step = 2;
     int nfr = 0;
+    bool masked = false;
+    const Pics* pics = nullptr;
 };
 
 // The largest diameter of a series: `entry` when it exceeds the first

@@ -2,8 +2,9 @@
 // keep them, seen read-only by the routines that choose reference stars:
 // per object n (from 1) its magnitudes in up to 30 apertures, its net
 // peak, isolation aperture, sky, signal-to-noise ratio, centre, list
-// position and the sky's noise.  The columns are the caller's, sized to
-// its list.
+// position and the sky's noise, and which objects are kept without a
+// measurement (another entry's light: empty when none).  The columns are
+// the caller's, sized to its list.
 #pragma once
 
 #include <span>
@@ -19,6 +20,7 @@ struct PhotTable {
     std::span<const float> reali, realj;     // centre
     std::span<const int> ids, ii, ij;        // isolation aperture, list position
     std::span<const float> zsig;             // the sky's noise per pixel
+    std::span<const char> unmeasured{};      // 1: kept without a measurement
 
     float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
     float peak(int n) const { return pk[static_cast<std::size_t>(n - 1)]; }

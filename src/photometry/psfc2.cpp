@@ -1,10 +1,10 @@
 // The concentration test of reference-star candidates: each candidate is
 // measured with the partial-pixel engine against the other candidates as
-// neighbours, every candidate as wide as the stars (starwidth.h) serves as
-// a reference for all, and those whose growth curve is fuzzier than a
-// star's (C2 below the threshold), cannot be compared (C2 above 50) or
-// that are narrower or wider than the stars (a cosmic-ray hit, a galaxy)
-// are removed, pass after pass, until a pass removes nothing.
+// neighbours, every candidate shaped as the stars (refjudge.h) serves as a
+// reference for all, and those whose growth curve is fuzzier than a star's
+// (C2 below the threshold), cannot be compared (C2 above 50) or that are
+// not shaped as the stars (a cosmic-ray hit, a column segment, a galaxy) are
+// removed, pass after pass, until a pass removes nothing.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,7 +39,7 @@
 #include "photometry/partialpix.h"
 #include "photometry/photsat.h"
 #include "photometry/refcurves.h"
-#include "photometry/starwidth.h"
+#include "photometry/refjudge.h"
 
 namespace xov {
 
@@ -370,13 +370,22 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         // as for every reference star taken without being named; it is no
         // reference for the others meanwhile (a hit's curve would make the
         // stars around it look fuzzy).
-        std::vector<int> measured;
-        for (int k = 1; k <= n; ++k)
-            if (c.outside[at(k)] == 0) measured.push_back(k);
+        // The shape is judged as for every reference star (refjudge.h):
+        // as wide as the stars among the candidates, and on the pixels
+        // neither a point nor a line (a segment of a hot column that the
+        // candidates' centring pulled an entry onto has a star's light
+        // per peak).
         const PhotTable view{n, c.mags, c.pk, c.sky, c.sn, c.reali, c.realj, c.ids, ipsf, jpsf, c.zsig};
-        const std::vector<char> starlike = star_widths(view, measured, sat);
+        RefRules rules;
+        rules.sat = sat;
+        rules.iexap = std::min(xovarm.iexap, s.nap);
+        rules.iapmin = apert.iapmin;
+        rules.ideld = std::max(xovarm.ideld, 1);
+        rules.f = f;
+        const RefJudge judge(view, rules);
         std::vector<char> unlike(static_cast<std::size_t>(n) + 1, 0);
-        for (std::size_t q = 0; q < measured.size(); ++q) unlike[static_cast<std::size_t>(measured[q])] = starlike[q] == 0 ? 1 : 0;
+        for (int k = 1; k <= n; ++k)
+            if (c.outside[at(k)] == 0) unlike[static_cast<std::size_t>(k)] = judge.star_shaped(k) ? 0 : 1;
 
         // Every other candidate on the picture is a reference for all.
         RefSet set;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apert.h"
 #include "common/console.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
@@ -14,8 +15,8 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "common/xovarm.h"
 #include "numeric/skyratio.h"
-#include "photometry/starwidth.h"
 
 namespace xov {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kMaxRef = 10;        // stars of one sector
 constexpr int kMaxCand = 50;       // candidates listed
-constexpr int kMaxWidthSample = 1000;  // bright objects that give the stars' width
 constexpr int kMaxSetRead = 3000;  // numbers or file lines of the star set
 constexpr float kSharp = 0.05f;    // C2 beyond this deviates
 constexpr float kMinSn = 20.0f;    // S/N of a set star at least
@@ -47,12 +47,12 @@ bool number_list(const std::string& text, int nmax, std::vector<int>& nums) {
 
 // The choice of reference stars in one sector.
 struct Chooser {
-    Chooser(const PhotTable& t_, int nap_, float autolim_, float satlev_, int iexap_, const SectorBounds& b_, int npsfsec_)
-        : t(t_), nap(nap_), autolim(autolim_), satlev(satlev_), iexap(iexap_), b(b_), npsfsec(npsfsec_) {}
+    Chooser(const RefJudge& judge_, int nap_, float autolim_, int iexap_, const SectorBounds& b_, int npsfsec_)
+        : judge(judge_), t(judge_.table()), nap(nap_), autolim(autolim_), iexap(iexap_), b(b_), npsfsec(npsfsec_), pool(judge_.pool(b_)) {}
+    const RefJudge& judge;
     const PhotTable& t;
     int nap;
     float autolim;  // the automatic choice stays below it
-    float satlev;  // the saturation level
     int iexap;
     SectorBounds b;
     int npsfsec;
@@ -60,18 +60,17 @@ struct Chooser {
     int amax = 6;                            // automatic choice at most
     int relax = 0;
     int nrefmin = 1;
-    std::vector<int> cand;                   // ascending by rounded peak
-    std::vector<char> starlike;              // per candidate: 1 when as wide as the frame's stars
+    std::vector<int> cand;                   // listed, ascending by rounded peak
+    std::vector<int> pool;                   // every measured object of the sector, the brightest first
     std::vector<int> fuzzy;                  // rejected as too fuzzy
-
-    bool in_sector(int n) const { return t.i(n) > b.ix1 && t.i(n) <= b.ix2 && t.j(n) > b.jy1 && t.j(n) <= b.jy2; }
 
     // A candidate's net peak stands above its sky as pf times a sky of
     // kRatioSky does, in units of its sky's noise.
+    bool passes(int n) const { return t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n)); }
     void scan() {
         cand.clear();
         for (int n = 1; n <= t.nob && static_cast<int>(cand.size()) < kMaxCand; ++n)
-            if (in_sector(n) && t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n))) cand.push_back(n);
+            if (b.holds(t.i(n), t.j(n)) && passes(n)) cand.push_back(n);
     }
     void search() {
         for (;;) {
@@ -86,16 +85,6 @@ struct Chooser {
             outln("  ++++ NO SUITABLE REFERENCE CANDIDATE FOUND ++");
         }
         std::stable_sort(cand.begin(), cand.end(), [&](int a, int bb) { return nint(t.peak(a)) < nint(t.peak(bb)); });
-        // The width of the frame's stars is taken over the objects of the
-        // whole picture that pass the same limits, so that a sector whose
-        // only bright object is a hit does not take the hit's width as
-        // the stars'.
-        std::vector<int> bright;
-        for (int n = 1; n <= t.nob && static_cast<int>(bright.size()) < kMaxWidthSample; ++n)
-            if (t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n))) bright.push_back(n);
-        const float typical = typical_width(t, bright, satlev);
-        starlike.assign(cand.size(), 0);
-        for (std::size_t k = 0; k < cand.size(); ++k) starlike[k] = star_width(peak_width(t, cand[k]), typical) ? 1 : 0;
     }
     void relaxed() {
         e *= 0.6f;
@@ -116,30 +105,33 @@ struct Chooser {
     }
     bool is_candidate(int n) const { return std::find(cand.begin(), cand.end(), n) != cand.end(); }
     bool is_fuzzy(int n) const { return std::find(fuzzy.begin(), fuzzy.end(), n) != fuzzy.end(); }
-    // What a reference star taken without being named must be, by
-    // default, adopted or chosen automatically: a real star.
-    // - Unsaturated: a star whose peak reaches the saturation level
-    //   (clipped by the picture's range, or beyond the detector's linear
-    //   range) has a flat top; its growth curve is wider than a star's and
-    //   would make every true star look too sharp.
-    // - As wide as the frame's stars: a cosmic-ray hit, all of its light
-    //   in a pixel or two, gives a FWHM of a pixel and a curve that makes
-    //   every star look fuzzy; a galaxy the reverse.
-    // - Isolated: its curve reaches beyond half the extrapolation aperture.
-    bool sound(int n) const {
-        const auto k = static_cast<std::size_t>(std::find(cand.begin(), cand.end(), n) - cand.begin());
-        return k < starlike.size() && starlike[k] != 0 && t.peak(n) + t.skyv(n) < satlev && t.iso(n) > iexap / 2;
+    // The automatic choice goes through every object of the sector that
+    // passes the candidates' limits of the moment, the brightest first:
+    // the listed candidates, and those the list's length left out.
+    std::vector<int> automatic_order() const {
+        std::vector<int> v;
+        for (const int n : pool)
+            if (passes(n)) v.push_back(n);
+        return v;
     }
-    // The automatic choice also keeps the caller's margin below the level.
-    bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && sound(n); }
-    // The brightest sound candidate, 0 when none.
-    int brightest_sound() const {
-        const auto it = std::find_if(cand.rbegin(), cand.rend(), [&](int n) { return sound(n); });
-        return it == cand.rend() ? 0 : *it;
+    // What the automatic choice takes: a sound star (refjudge.h) below the
+    // caller's margin whose curve reaches beyond half the extrapolation
+    // aperture.
+    bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && judge.sound(n) && t.iso(n) > iexap / 2; }
+    // The best sound object of the sector, 0 when none.
+    int best() const { return judge.best(pool, iexap); }
+    // The objects brighter than n that were passed over, with their reasons.
+    void say_passed_before(int n) const {
+        const auto at = std::find(pool.begin(), pool.end(), n);
+        judge.say_passed(std::span<const int>(pool.data(), static_cast<std::size_t>(at - pool.begin())));
     }
+    // No sound object: a line says so, with the reasons.
+    void say_none() const {
+        outln(kNoSound);
+        judge.say_passed(pool);
+    }
+    static constexpr const char* kNoSound = "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++";
 };
-
-constexpr const char* kNoSound = "  +++ no candidate is an isolated, unsaturated star: no reference star taken +++";
 
 // The combined curve of the stars: summed peaks and fluxes, a star's
 // share carried on beyond its own curve by the others' growth.
@@ -224,17 +216,18 @@ void deviations(const PhotTable& t, const RefCurve& cur, std::vector<int>& bad, 
 bool give_up(const Chooser& ch, std::vector<int>& taken) {
     outln("  **** GAVE UP IN FINDING REFERENCE****");
     taken.clear();
-    if (ch.npsfsec > 1 || ch.cand.empty()) {
+    if (ch.npsfsec > 1 || (ch.cand.empty() && ch.pool.empty())) {
         outln("   Setting Nref to 0 for this sector");
         return false;
     }
-    const int n = ch.brightest_sound();
+    const int n = ch.best();
     if (n == 0) {
-        outln(kNoSound);
+        ch.say_none();
         outln("   Setting Nref to 0 for this sector");
         return false;
     }
     outln("   +++ adopting the brightest object ++++");
+    ch.say_passed_before(n);
     taken = {n};
     return true;
 }
@@ -243,9 +236,10 @@ bool give_up(const Chooser& ch, std::vector<int>& taken) {
 bool automatic(Chooser& ch, std::vector<int>& taken) {
     for (;;) {
         taken.clear();
-        int next = static_cast<int>(ch.cand.size()) - 1;  // from the brightest
-        for (; next >= 0 && static_cast<int>(taken.size()) < ch.amax; --next) {
-            const int n = ch.cand[static_cast<std::size_t>(next)];
+        const std::vector<int> order = ch.automatic_order();  // the brightest first
+        std::size_t next = 0;
+        for (; next < order.size() && static_cast<int>(taken.size()) < ch.amax; ++next) {
+            const int n = order[next];
             if (!ch.is_fuzzy(n) && ch.usable(n)) taken.push_back(n);
         }
         const bool too_few = static_cast<int>(taken.size()) < std::max(ch.nrefmin, 0) || (taken.size() == 1 && ch.relax < 2);
@@ -259,9 +253,9 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
         // At least one star must reach the extrapolation aperture.
         bool retry = false;
         while (std::none_of(taken.begin(), taken.end(), [&](int n) { return ch.t.iso(n) >= ch.iexap; })) {
-            while (next >= 0 && (ch.is_fuzzy(ch.cand[static_cast<std::size_t>(next)]) || !ch.usable(ch.cand[static_cast<std::size_t>(next)]))) --next;
-            if (next >= 0) {
-                const int n = ch.cand[static_cast<std::size_t>(next--)];
+            while (next < order.size() && (ch.is_fuzzy(order[next]) || !ch.usable(order[next]))) ++next;
+            if (next < order.size()) {
+                const int n = order[next++];
                 if (static_cast<int>(taken.size()) < kMaxRef) {
                     outln(" ..no IDS=IEXAP, GETTING THE NEXT CANDIDATE ");
                     taken.push_back(n);
@@ -284,7 +278,18 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
             outln("  ++ no reference with IDS>=IEXAP found ++");
             break;
         }
-        if (!retry) return true;
+        if (retry) continue;
+        // Fewer stars than it may take: why the brighter objects were
+        // passed over.
+        if (static_cast<int>(taken.size()) < ch.amax && !taken.empty()) {
+            std::vector<int> passed;
+            for (const int n : order) {
+                if (n == taken.back()) break;
+                if (std::find(taken.begin(), taken.end(), n) == taken.end()) passed.push_back(n);
+            }
+            ch.judge.say_passed(passed);
+        }
+        return true;
     }
 }
 
@@ -292,8 +297,20 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
 
 int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec) {
+    RefRules r;
+    r.sat = satlev;
+    r.iexap = std::min(iexap, nap - 1);
+    r.iapmin = apert.iapmin;
+    r.ideld = xovarm.ideld;
+    const RefJudge judge(t, r);
+    return refstar(res, judge, nap, ipart, autolim, nrefmin, iexap, b, npsfsec);
+}
+
+int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float autolim, int nrefmin, int& iexap, const SectorBounds& b,
+            int npsfsec) {
+    const PhotTable& t = judge.table();
     iexap = std::min(iexap, nap - 1);
-    Chooser ch(t, nap, autolim, satlev, iexap, b, npsfsec);
+    Chooser ch(judge, nap, autolim, iexap, b, npsfsec);
     ch.nrefmin = nrefmin;
     res = RefCurve{};
     ch.search();
@@ -314,18 +331,17 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autoli
             if (readstr(60, ans) == kReadEof) return 1;
             const std::string a(trimr(ans.substr(std::min(ans.find_first_not_of(' '), ans.size()))));
             if (a.empty()) {
-                if (ch.cand.empty()) {
-                    outln("   Setting Nref to 0 for this sector");
-                    return 0;
-                }
-                const int n = ch.brightest_sound();
+                // The best sound star of the sector, looked for among all
+                // its measured objects.
+                const int n = ch.best();
                 if (n == 0) {
-                    outln(kNoSound);
+                    if (!ch.cand.empty() || !ch.pool.empty()) ch.say_none();
                     outln("   Setting Nref to 0 for this sector");
                     return 0;
                 }
                 stars = {n};
                 outln(ff("  ___ default ref star # ", n, " used"));
+                ch.say_passed_before(n);
             } else if (a.substr(0, 4) == "more") {
                 if (ch.relax >= 2) {
                     outln();
@@ -419,8 +435,7 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autoli
         outln(" -- rechecking IDS after rejection --");
         if (std::none_of(stars.begin(), stars.end(), [&](int n) { return t.iso(n) >= iexap; })) {
             // Another star reaching the extrapolation aperture, if there is one.
-            for (int k = static_cast<int>(ch.cand.size()) - 1; k >= 0; --k) {
-                const int n = ch.cand[static_cast<std::size_t>(k)];
+            for (const int n : ch.automatic_order()) {
                 if (ch.is_fuzzy(n) || !ch.usable(n) || std::find(stars.begin(), stars.end(), n) != stars.end() || t.iso(n) < iexap) continue;
                 if (static_cast<int>(stars.size()) < kMaxRef) {
                     outln(" ..no IDS=IEXAP, GETTING THE NEXT CANDIDATE ");
@@ -534,6 +549,19 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
 
 int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
             const SectorBounds& picture, bool* input_ended) {
+    RefRules r;
+    r.sat = sat;
+    r.iexap = std::min(iexap, nap - 1);
+    r.iapmin = apert.iapmin;
+    r.ideld = xovarm.ideld;
+    const RefJudge judge(t, r);
+    return inrefst(set, judge, nap, npsfsec, irefmax, nsec, ipsfextend, iexap, picture, input_ended);
+}
+
+int inrefst(RefSet& set, const RefJudge& judge, int nap, int npsfsec, int irefmax, int nsec, int ipsfextend, int iexap,
+            const SectorBounds& picture, bool* input_ended) {
+    const PhotTable& t = judge.table();
+    const float sat = judge.sat();
     outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
     if (input_ended != nullptr) *input_ended = false;
     std::vector<int> nums;
@@ -555,23 +583,27 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, in
         outln(" Ref star#" + fmt::Iscreen(set.nref(), 3) + " xov#" + fmt::Iscreen(n, 5) + " @" + fmt::Fscreen(t.x(n), 8, 2) + fmt::Fscreen(t.y(n), 8, 2) + "  ids" +
               fmt::Iscreen(set.idsref.back(), 3));
     };
-    if (st == kBlankAnswer) {
-        // A blank answer takes the star that a single sector over the
-        // whole picture takes by default: the brightest sound candidate
-        // (unsaturated, as wide as the stars, isolated), alone, without
-        // the checks of a typed list (as there, its curve may end before
-        // the last aperture).
-        Chooser ch(t, nap, sat, sat, std::min(iexap, nap - 1), picture, npsfsec);
+    // The star that a single sector over the whole picture takes by
+    // default: the best sound object (refjudge.h), alone, without the
+    // checks of a typed list (as there, its curve may end before the last
+    // aperture).
+    const auto take_best = [&] {
+        Chooser ch(judge, nap, sat, std::min(iexap, nap - 1), picture, npsfsec);
         ch.search();
-        const int n = ch.brightest_sound();
+        const int n = ch.best();
         if (n == 0) {
-            if (!ch.cand.empty()) outln(kNoSound);
-            return 0;
+            if (!ch.cand.empty() || !ch.pool.empty()) ch.say_none();
+            return;
         }
         outln(ff("  ___ default ref star # ", n, " used"));
+        ch.say_passed_before(n);
         keep(n);
+    };
+    if (st == kBlankAnswer) {
+        take_best();
         return 0;
     }
+    const bool pipe = pipeparm.itqspipe == 1;
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;
         if (t.iso(n) < nap) {
@@ -589,8 +621,16 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, in
             outln(" ++ obj" + fmt::Iscreen(n, 6) + " S/N = " + fmt::Fscreen(t.sn(n), 5, 1) + " too low.  Not used");
             continue;
         }
+        // The pipeline's file holds what its own selection kept, judged
+        // among the candidates alone: here every object of the list and
+        // every pixel of the star's apertures are known.
+        if (pipe && !judge.sound(n)) {
+            outln(" ++ obj" + fmt::Iscreen(n, 6) + " " + ref_fault_text(judge.fault(n)) + ".  Not used");
+            continue;
+        }
         keep(n);
     }
+    if (pipe && set.nref() == 0 && !nums.empty()) take_best();
     return 0;
 }
 

@@ -6,27 +6,30 @@
 
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
+#include "photometry/refjudge.h"
 
 namespace xov {
-
-// The sector holds the objects with ix1 < I <= ix2 and jy1 < J <= jy2.
-struct SectorBounds {
-    int ix1 = 0, ix2 = 0, jy1 = 0, jy2 = 0;
-};
 
 // Up to 10 reference stars of one sector into out (curve, peak, aperture,
 // stars): ipart 1 chooses automatically and asks nothing, any other value
 // asks ("fix" sets ipart to 1).  Every star taken without being named (by
 // the blank answer, adopted when the automatic choice gives up, or chosen
-// automatically) is a real star: its peak with its sky below satlev, the
-// frame's saturation level (photsat.h); as wide as the candidates' stars
-// (starwidth.h), not a cosmic-ray hit nor a galaxy; isolated, its curve
-// reaching beyond iexap / 2.  The automatic choice also stays below
-// autolim (a caller may keep a margin below the saturation level).  When
-// no candidate is such a star, a line says so and none is taken.  nrefmin
-// the least an automatic choice should find; iexap is first lowered to at
-// most nap - 1.  npsfsec: the sectors per axis.  Returns 1 at an end of
-// input at a question, else 0.
+// automatically) is one the judge finds sound (refjudge.h), looked for
+// among every measured object of the sector, not only the candidates
+// listed: the blank answer takes the best, the automatic choice the
+// brightest sound ones that pass the candidates' limits of the moment.
+// The automatic choice also stays below autolim (a caller may keep a
+// margin below the saturation level).  When no object is sound, a line
+// says so and why, and none is taken; a star taken after brighter objects
+// were passed over comes with one line per reason.  nrefmin the least an
+// automatic choice should find; iexap is first lowered to at most nap - 1
+// (the judge is told the same).  npsfsec: the sectors per axis.  Returns 1
+// at an end of input at a question, else 0.
+int refstar(RefCurve& out, const RefJudge& judge, int nap, int& ipart, float autolim, int nrefmin, int& iexap, const SectorBounds& b,
+            int npsfsec);
+
+// The same with a judge of the table alone (no pixels) at the saturation
+// level satlev.
 int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec);
 
@@ -36,10 +39,18 @@ int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autoli
 // saturation level) or with S/N below 20 are left out; at most irefmax.
 // A blank answer at the question takes the star refstar's blank answer
 // takes for a single sector over the picture, alone, or none with a line
-// saying so.  nsec: the frame's section number; ipsfextend 1 gives every
-// star the aperture iexap.  Returns 1 when the command must be abandoned,
-// else 0; *input_ended (when given) then tells whether it was an end of
-// input at the prompt.
+// saying so.  Inside the pipeline, whose file holds the stars its own
+// selection kept, each star is also judged as the blank answer judges
+// (refjudge.h) and left out with a line when it is no sound star; with
+// none left, the best sound star of the picture is taken alone.  nsec:
+// the frame's section number; ipsfextend 1 gives every star the aperture
+// iexap.  Returns 1 when the command must be abandoned, else 0;
+// *input_ended (when given) then tells whether it was an end of input at
+// the prompt.
+int inrefst(RefSet& out, const RefJudge& judge, int nap, int npsfsec, int irefmax, int nsec, int ipsfextend, int iexap,
+            const SectorBounds& picture, bool* input_ended = nullptr);
+
+// The same with a judge of the table alone at the saturation level sat.
 int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
             const SectorBounds& picture, bool* input_ended = nullptr);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/blankpix.h"
+#include "common/rounding.h"
 #include "photometry/growthcurve.h"
 
 namespace xov {
@@ -19,15 +21,32 @@ float peak_width(const PhotTable& t, int n) {
     return std::isfinite(w) ? w : 0.0f;
 }
 
+float typical_of(std::vector<float> w) {
+    if (w.empty()) return 0.0f;
+    std::sort(w.begin(), w.end());
+    // The narrowest group of widths within kWidthCluster of its narrowest
+    // that holds a tenth of them (2 to kWidthGroup): the stars, whatever
+    // number of wider galaxies, knots and blends lies above them.
+    const std::size_t n = w.size();
+    const std::size_t need = std::clamp<std::size_t>(n / 10, 2, static_cast<std::size_t>(kWidthGroup));
+    std::size_t last = 0;
+    for (std::size_t a = 0; a < n; ++a) {
+        last = std::max(last, a);
+        while (last < n && w[last] <= kWidthCluster * w[a]) ++last;
+        const std::size_t count = last - a;
+        if (count >= need) return w[a + count / 2];
+    }
+    // No such group: the upper median.
+    return w[n / 2];
+}
+
 float typical_width(const PhotTable& t, std::span<const int> objs, float sat) {
     std::vector<float> w;
     for (const int n : objs) {
         const float v = peak_width(t, n);
         if (v > 0.0f && t.peak(n) + t.skyv(n) < sat) w.push_back(v);
     }
-    if (w.empty()) return 0.0f;
-    std::sort(w.begin(), w.end());
-    return w[w.size() / 2];
+    return typical_of(std::move(w));
 }
 
 std::vector<char> star_widths(const PhotTable& t, std::span<const int> cands, float sat) {
@@ -35,6 +54,38 @@ std::vector<char> star_widths(const PhotTable& t, std::span<const int> cands, fl
     std::vector<char> ok(cands.size(), 0);
     for (std::size_t k = 0; k < cands.size(); ++k) ok[k] = star_width(peak_width(t, cands[k]), typical) ? 1 : 0;
     return ok;
+}
+
+PixelShape pixel_shape(const FrameView& f, float x, float y, float sky, float width) {
+    PixelShape s;
+    if (f.ix.empty() || !std::isfinite(x) || !std::isfinite(y)) return s;
+    const float r = std::clamp(1.5f * width, 2.0f, 15.0f);
+    const int h = static_cast<int>(std::ceil(r));
+    const int i0 = nint(x), j0 = nint(y);
+    double sum = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (int j = j0 - h; j <= j0 + h; ++j) {
+        const double dy = j - static_cast<double>(y);
+        for (int i = i0 - h; i <= i0 + h; ++i) {
+            const double dx = i - static_cast<double>(x);
+            if (dx * dx + dy * dy > static_cast<double>(r) * r || !f.inside(i, j)) continue;
+            const std::int32_t v = f.at(i, j);
+            if (is_blank(v)) continue;
+            const double net = static_cast<double>(v) - sky;
+            sum += net;
+            sx += net * dx;
+            sy += net * dy;
+            sxx += net * dx * dx;
+            syy += net * dy * dy;
+            sxy += net * dx * dy;
+        }
+    }
+    if (!(sum > 0.0)) return s;
+    const double mxx = sxx / sum, myy = syy / sum, mxy = sxy / sum;
+    s.valid = true;
+    s.off = static_cast<float>(std::hypot(sx / sum, sy / sum));
+    s.size2 = static_cast<float>(mxx + myy);
+    s.ellip = s.size2 > 0.0f ? static_cast<float>(std::min(std::sqrt((mxx - myy) * (mxx - myy) + 4.0 * mxy * mxy) / (mxx + myy), 1.0)) : 1.0f;
+    return s;
 }
 
 }  // namespace xov

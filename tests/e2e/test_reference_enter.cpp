@@ -6,7 +6,9 @@
 // whose cosmic-ray hits peak above every star.  Every reference question
 // answered with Enter, the reference is a real, unsaturated star: the .phm
 // FWHM is the stars' own within 10 %, the stars come out as stars, and the
-// PSF stamps hold a star, not a hit.
+// PSF stamps hold a star, not a hit; so too with settings that take every
+// S/N from the largest aperture or shorten every growth curve (ise 30,
+// der1x 0.5, rmaxids 0, itercen 1).
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -191,6 +193,60 @@ std::vector<char> judged(const std::vector<Thing>& things, const std::vector<int
     return v;
 }
 
+// What a photometry file of the scene says: its objects, the thing drawn
+// nearest each, and its one reference star (0 when the checks failed).
+struct Judged {
+    xov::PhmLoaded o;
+    std::vector<std::size_t> thing;
+    int ref = 0;
+};
+
+// The photometry file `file`: one reference star, a real unsaturated star,
+// the .phm FWHM the stars' own within 10 %, and at least 90 % of the stars
+// judged clean in class 3.
+Judged judge_file(const TempDir& dir, const std::string& file, const std::vector<Thing>& things, const std::vector<char>& judge,
+                  const std::string& output) {
+    Judged j;
+    EXPECT_TRUE(dir.exists(file)) << output;
+    if (!dir.exists(file)) return j;
+    const std::string text = dir.read(file);
+
+    // Each object of the file is the thing drawn nearest its centre.
+    j.o = xovtest::load_phm(dir, file);
+    const xov::PhmLoaded& o = j.o;
+    EXPECT_EQ(o.nob, static_cast<int>(things.size()));
+    if (o.nob != static_cast<int>(things.size())) return j;
+    std::vector<std::size_t>& thing = j.thing;
+    thing.assign(things.size(), 0);
+    for (std::size_t k = 0; k < things.size(); ++k)
+        for (std::size_t m = 0; m < things.size(); ++m)
+            if (std::hypot(things[m].x - o.ri[k], things[m].y - o.rj[k]) < std::hypot(things[thing[k]].x - o.ri[k], things[thing[k]].y - o.rj[k]))
+                thing[k] = m;
+
+    // One reference star, a real unsaturated star.
+    const std::vector<int> refs = phm_refs(text);
+    EXPECT_EQ(refs.size(), 1u) << text.substr(0, 240) << output;
+    if (refs.size() != 1u) return j;
+    const int ref = refs[0];
+    EXPECT_TRUE(ref >= 1 && ref <= o.nob) << ref;
+    if (!(ref >= 1 && ref <= o.nob)) return j;
+    const Thing& star = things[thing[static_cast<std::size_t>(ref - 1)]];
+    EXPECT_EQ(star.kind, Kind::star) << "reference " << ref << " at " << star.x << " " << star.y;
+    EXPECT_NEAR(phm_fwhm(text), kFwhm, 0.1 * kFwhm) << text.substr(0, 240);
+
+    // The stars come out as stars.
+    int n = 0, stars = 0;
+    for (std::size_t k = 0; k < things.size(); ++k) {
+        if (judge[thing[k]] == 0) continue;
+        ++n;
+        stars += o.icl[k] == 3;
+    }
+    EXPECT_GE(n, 20);
+    EXPECT_GE(10 * stars, 9 * n) << stars << " of " << n << " stars in class 3";
+    j.ref = ref;
+    return j;
+}
+
 // peak / sum within 6 px of the centre of a 41 x 41 cut-out centred on
 // pixel (21, 21): about 0.07 for these stars, 0.3 and more for a hit.
 double peak_share(const std::vector<double>& cut) {
@@ -239,36 +295,11 @@ TEST_P(ReferenceEnter, EnterTakesARealUnsaturatedStar) {
     for (const Run& r : runs) {
         SCOPED_TRACE(r.name);
         const std::string file = std::string(r.name) + ".phm";
-        ASSERT_TRUE(dir.exists(file)) << out.output;
-        const std::string text = dir.read(file);
-
-        // Each object of the file is the thing drawn nearest its centre.
-        xov::PhmLoaded o = xovtest::load_phm(dir, file);
-        ASSERT_EQ(o.nob, static_cast<int>(things.size()));
-        std::vector<std::size_t> thing(things.size());
-        for (std::size_t k = 0; k < things.size(); ++k)
-            for (std::size_t m = 0; m < things.size(); ++m)
-                if (std::hypot(things[m].x - o.ri[k], things[m].y - o.rj[k]) < std::hypot(things[thing[k]].x - o.ri[k], things[thing[k]].y - o.rj[k]))
-                    thing[k] = m;
-
-        // One reference star, a real unsaturated star.
-        const std::vector<int> refs = phm_refs(text);
-        ASSERT_EQ(refs.size(), 1u) << text.substr(0, 240) << out.output;
-        const int ref = refs[0];
-        ASSERT_TRUE(ref >= 1 && ref <= o.nob) << ref;
-        const Thing& star = things[thing[static_cast<std::size_t>(ref - 1)]];
-        EXPECT_EQ(star.kind, Kind::star) << "reference " << ref << " at " << star.x << " " << star.y;
-        EXPECT_NEAR(phm_fwhm(text), kFwhm, 0.1 * kFwhm) << text.substr(0, 240);
-
-        // The stars come out as stars.
-        int n = 0, stars = 0;
-        for (std::size_t k = 0; k < things.size(); ++k) {
-            if (judge[thing[k]] == 0) continue;
-            ++n;
-            stars += o.icl[k] == 3;
-        }
-        EXPECT_GE(n, 20);
-        EXPECT_GE(10 * stars, 9 * n) << stars << " of " << n << " stars in class 3";
+        const Judged j = judge_file(dir, file, things, judge, out.output);
+        if (j.ref == 0) continue;
+        const xov::PhmLoaded& o = j.o;
+        const int ref = j.ref;
+        const Thing& star = things[j.thing[static_cast<std::size_t>(ref - 1)]];
 
         // The PSF stamps hold that star: the share of its peak is the
         // star's, computed from its drawing around its list place.
@@ -318,6 +349,48 @@ TEST_P(ReferenceEnter, ArefKeepsStarsOnly) {
     }
     EXPECT_GE(stars, 15) << out.output;
 }
+
+// Settings "set" accepts that take every S/N from the largest aperture
+// (ise 30) or shorten every growth curve (der1x 0.5 with large apertures,
+// rmaxids 0, itercen 1): Enter at the reference question of "xovh",
+// "auph" and "aucp" still takes a real, unsaturated star, and the stars
+// come out as stars.
+struct Shortened {
+    const char* what;
+    Scene scene;
+    std::string settings;
+    int dmax;
+};
+
+void PrintTo(const Shortened& s, std::ostream* os) { *os << s.what; }
+
+class ReferenceSettings : public ::testing::TestWithParam<Shortened> {};
+
+TEST_P(ReferenceSettings, EnterStillTakesARealStar) {
+    const Shortened& c = GetParam();
+    TempDir dir;
+    std::vector<int> pix;
+    const std::vector<Thing> things = write_scene(dir, c.scene, "fld", pix);
+    const std::vector<char> judge = judged(things, pix);
+    const std::string d = std::to_string(c.dmax);
+    const XovRun out = run_xov(dir, c.settings + "rdis 1 fld\nrpof 1 fld\nxovh 1 xh c " + d + "\nn\n\n\nn\nn\nrpof 1 fld\nauph 1 au c " + d +
+                                        "\n\nn\nn\nrpof 1 fld\naucp 1 ac c " + d + "\n\nn\nn\nstop\n");
+    EXPECT_EQ(out.status, 0) << out.output;
+    for (const char* f : {"xh", "au", "ac"}) {
+        SCOPED_TRACE(f);
+        judge_file(dir, std::string(f) + ".phm", things, judge, out.output);
+    }
+}
+
+const Scene kBright33000{"BleedingStarsSky33000", 33000.0, true, false, 5000.0, 30000.0};
+const Scene kHits{"CosmicRayHits", 1000.0, false, true, 1500.0, 12000.0};
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReferenceSettings,
+                         ::testing::Values(Shortened{"Ise30Sky33000", kBright33000, "set ise 30\n", 21},
+                                           Shortened{"Der1x05LargeApertures", kHits, "set der1x 0.5\n", 41},
+                                           Shortened{"Rmaxids0LargeApertures", kHits, "set rmaxids 0\n", 41},
+                                           Shortened{"Itercen1Sky33000", kBright33000, "set itercen 1\n", 21}),
+                         xovtest::PrintedCaseName());
 
 INSTANTIATE_TEST_SUITE_P(Frames, ReferenceEnter,
                          ::testing::Values(Scene{"BleedingStarsSky1000", 1000.0, true, false, 3000.0, 40000.0},

@@ -191,7 +191,10 @@ protected:
 
 // Sectors: a picture of 300 x 300 cut into 3 x 3; each sector holds three
 // stars of its own width (1.40 to 1.56 pixels, the central one 1.48), the
-// central sector also a faint star, a galaxy and a saturated star.
+// central sector also a faint star, a galaxy and a saturated star.  The
+// three stars stand 24 pixels and more apart, clear of each other's cores
+// (the reference stars' isolation is judged by the list's places: stars
+// 6 pixels apart, as this table once held them, are a close pair).
 class SectorStage : public ClassStage {
 protected:
     std::vector<std::vector<int>> stars;  // per sector (rows outer), in list order
@@ -203,8 +206,8 @@ protected:
             for (int m = 1; m <= 3; ++m) {
                 const Shape s = gauss(1.4 + 0.02 * ((l - 1) * 3 + (m - 1)));
                 const int cx = 50 + 100 * (m - 1), cy = 50 + 100 * (l - 1);
-                stars.push_back({t.add(s, 1.0e5, cx - 6, cy - 4, 12, 500.0f), t.add(s, 1.1e5, cx + 5, cy + 3, 12, 500.0f),
-                                 t.add(s, 1.2e5, cx, cy + 6, 12, 500.0f)});
+                stars.push_back({t.add(s, 1.0e5, cx - 20, cy - 14, 12, 500.0f), t.add(s, 1.1e5, cx + 18, cy + 10, 12, 500.0f),
+                                 t.add(s, 1.2e5, cx - 2, cy + 24, 12, 500.0f)});
                 if (m == 2 && l == 2) {
                     star = t.add(s, 2.0e4, cx + 3, cy - 2, 3, 60.0f);
                     gal = t.add(disc(2.5), 5.0e4, cx - 3, cy + 2, 12, 100.0f);

@@ -1,11 +1,15 @@
 // The width of measured objects against the width of the frame's stars:
 // a cosmic-ray hit and a galaxy among the bright objects are told from the
 // stars, whatever their number against the stars' (a hit among two), and
-// clipped stars, wider than a star, do not set the stars' width.
+// clipped stars, wider than a star, do not set the stars' width; nor do
+// many galaxies and knots wider than the stars.  The shape on the pixels
+// tells hits (points) and column segments and pairs (lines) from stars.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,74 @@ TEST(StarWidth, StarsAreToldFromHitsAndGalaxies) {
         std::iota(cands.begin(), cands.end(), 1);
         EXPECT_EQ(star_widths(o.view(), cands, 59999.5f), c.want);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xov;
+
+// The widths of a frame whose measured objects are mostly galaxies and
+// knots of a big galaxy, wider than its few stars: the stars, the
+// narrowest group, set the width, however many wider objects there are.
+TEST(StarWidth, TheStarsAreTheNarrowestGroup) {
+    std::vector<float> w = {2.74f, 2.82f, 2.84f, 2.91f, 2.97f, 3.01f, 3.08f, 3.15f};  // stars
+    for (int k = 0; k < 60; ++k) w.push_back(4.5f + 0.07f * static_cast<float>(k));  // knots and galaxies
+    const float typical = typical_of(w);
+    EXPECT_GE(typical, 2.8f);
+    EXPECT_LE(typical, 3.1f);
+    // Without a group of two, the upper median.
+    EXPECT_FLOAT_EQ(typical_of({1.0f, 3.8f}), 3.8f);
+    EXPECT_FLOAT_EQ(typical_of({}), 0.0f);
+}
+
+// The shape on the pixels of a Gaussian star, a one- and a two-pixel
+// cosmic-ray hit, a segment of a hot column and two stars together, on a
+// noisy sky of 1000.
+TEST(StarWidth, PixelShapeTellsPointsAndLinesFromStars) {
+    constexpr int kSide = 41;
+    struct Thing {
+        const char* what;
+        void (*draw)(std::vector<std::int32_t>&);
+        float width;  // the object's peak width, as measured
+        bool star;
+    };
+    static const auto gauss = [](std::vector<std::int32_t>& v, double x, double y, double peak, double sg) {
+        for (int j = 1; j <= kSide; ++j)
+            for (int i = 1; i <= kSide; ++i)
+                v[static_cast<std::size_t>(j - 1) * kSide + static_cast<std::size_t>(i - 1)] +=
+                    static_cast<std::int32_t>(std::lround(peak * std::exp(-((i - x) * (i - x) + (j - y) * (j - y)) / (2 * sg * sg))));
+    };
+    const std::vector<Thing> things = {
+        {"star", [](std::vector<std::int32_t>& v) { gauss(v, 21.2, 20.8, 20000, 1.5); }, 3.8f, true},
+        {"undersampled star", [](std::vector<std::int32_t>& v) { gauss(v, 21.4, 20.6, 20000, 0.7); }, 1.9f, true},
+        {"one-pixel hit", [](std::vector<std::int32_t>& v) { v[20 * kSide + 20] += 30000; }, 1.0f, false},
+        {"two-pixel hit", [](std::vector<std::int32_t>& v) { v[20 * kSide + 20] += 30000, v[20 * kSide + 21] += 25000; }, 1.4f, false},
+        {"hot column segment", [](std::vector<std::int32_t>& v) { for (int j = 5; j <= 36; ++j) v[static_cast<std::size_t>(j - 1) * kSide + 20] += 35000; }, 3.6f, false},
+        {"two stars together", [](std::vector<std::int32_t>& v) { gauss(v, 19.0, 21.0, 15000, 1.5); gauss(v, 23.5, 21.0, 15000, 1.5); }, 4.5f, false},
+    };
+    for (const Thing& t : things) {
+        SCOPED_TRACE(t.what);
+        std::vector<std::int32_t> v(kSide * kSide);
+        std::mt19937 g(5);
+        std::normal_distribution<double> nz(0.0, 32.0);
+        for (auto& p : v) p = 1000 + static_cast<std::int32_t>(std::lround(nz(g)));
+        t.draw(v);
+        const FrameView f{v, kSide, kSide, kSide, kSide};
+        const PixelShape s = pixel_shape(f, 21.0f, 21.0f, 1000.0f, t.width);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(star_pixels(s, 0.05f), t.star) << "size2 " << s.size2 << " ellip " << s.ellip;
+    }
+    // A star's second moments: 2 sigma^2 and the pixels' own 1/6.
+    std::vector<std::int32_t> v(kSide * kSide, 1000);
+    gauss(v, 21.0, 21.0, 20000, 1.5);
+    const PixelShape s = pixel_shape(FrameView{v, kSide, kSide, kSide, kSide}, 21.0f, 21.0f, 1000.0f, 3.8f);
+    EXPECT_NEAR(s.size2, 2 * 1.5 * 1.5, 0.3);
+    EXPECT_LT(s.ellip, 0.02f);
+    // Nothing above the sky: no shape.
+    std::vector<std::int32_t> flat(kSide * kSide, 1000);
+    EXPECT_FALSE(pixel_shape(FrameView{flat, kSide, kSide, kSide, kSide}, 21.0f, 21.0f, 1000.0f, 3.8f).valid);
 }
 
 }  // namespace

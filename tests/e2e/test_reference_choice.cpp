@@ -1,0 +1,372 @@
+// The reference star that Enter takes in "xovh", "auph" and "aucp" (and
+// that "psph" and "aref" choose) on frames made as detectors make them,
+// with their truth (support/refscene.h): a list holding five saturated
+// stars whose charge bleeds along their columns, among stars too faint to
+// pass the candidates' first limits; a field without saturation whose
+// cosmic-ray hits outshine every star; a sky of 33,000 with adusat 55,000
+// and three stars clipped by the 16-bit range; hot column segments that the
+// list's centring pulls entries onto, with hits and bleeding stars; the
+// error aperture at 30 (every S/N from the largest aperture); a crowded
+// field, also with rmaxids 0 and itercen 1.  Each time the reference is a
+// true, unsaturated star (within 2 pixels of one), the FWHM of the file's
+// header is the stars' within 20 %, and at least 85 % of the isolated
+// unsaturated stars of S/N 50 and more are classed as stars.  On the real
+// frame the reference stays the star it always was.
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "photometry/phmread.h"
+#include "support/fieldfiles.h"
+#include "support/fitsfixture.h"
+#include "support/refscene.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::FrameStar;
+using xovtest::RefScene;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+// Flux of a star whose brightest pixel stands `peak` above the sky (a
+// Gaussian of sigma 1.5 centred on a pixel, with the scene's 3 % halo).
+double flux_of_peak(double peak) { return peak * 2.0 * std::numbers::pi * 2.25 / 0.97; }
+
+// A grid of 6 x 5 places 56 by 70 pixels apart on a 360 x 360 frame.
+std::pair<double, double> grid_place(int k) {
+    return {40.0 + 56.0 * (k % 6) + 0.37 * std::sin(1.7 * k), 40.0 + 70.0 * (k / 6) + 0.41 * std::cos(2.3 * k)};
+}
+
+// 24 stars with peaks of 600 to 5,100, a galaxy and five stars of 2 to 6
+// million counts whose charge bleeds along their columns (a full well of
+// 60,000, the SATURATE card), on a sky of `sky`.
+RefScene five_saturated(double sky) {
+    RefScene s;
+    s.sky = sky;
+    s.well = 60000.0;
+    int n = 0, sat = 0;
+    for (int k = 0; k < 30; ++k) {
+        const auto [x, y] = grid_place(k);
+        if (k == 3 || k == 8 || k == 14 || k == 21 || k == 27) {
+            s.stars.push_back({x, y, 2e6 + 1e6 * sat++});
+        } else if (k == 17) {
+            s.galaxies.push_back({x, y, 2e5, 2.5});
+        } else {
+            s.stars.push_back({x, y, flux_of_peak(600.0 * std::pow(5102.0 / 600.0, ((n++ * 7) % 24) / 23.0))});
+        }
+    }
+    return s;
+}
+
+// No saturation (a 32-bit frame saturating at 400,000): a star of 3.6
+// million counts with a faint neighbour 18.6 pixels away, 28 stars of
+// peaks 400 to 2,500 and five cosmic-ray hits of 60,000 to 320,000 counts
+// a pixel, the brightest above the bright star's peak.
+RefScene bright_hits() {
+    RefScene s;
+    s.well = s.top = 1e9;
+    int n = 0;
+    for (int k = 0; k < 30; ++k) {
+        const auto [x, y] = grid_place(k);
+        if (k == 14) {
+            s.stars.push_back({x, y, 3.6e6});
+            s.stars.push_back({x + 11.0, y + 15.0, 30000.0});
+            continue;
+        }
+        s.stars.push_back({x, y, flux_of_peak(400.0 * std::pow(2500.0 / 400.0, ((n++ * 7) % 28) / 27.0))});
+    }
+    s.hits = {{68, 75, 1, false, 300000}, {180, 110, 2, true, 280000}, {250, 250, 1, false, 320000}, {120, 300, 3, false, 150000}, {300, 180, 1, false, 60000}};
+    return s;
+}
+
+// A sky of 33,000 on a 16-bit frame without a SATURATE card: 27 stars
+// with peaks of 1,500 to 15,000 and three stars of 1 to 3 million counts
+// clipped at 65535.
+RefScene clipped_bright_sky() {
+    RefScene s;
+    s.sky = 33000.0;
+    s.well = 1e9;
+    int n = 0, c = 0;
+    for (int k = 0; k < 30; ++k) {
+        const auto [x, y] = grid_place(k);
+        if (k == 4 || k == 13 || k == 25)
+            s.stars.push_back({x, y, 1e6 * (1 + c++)});
+        else
+            s.stars.push_back({x, y, flux_of_peak(1500.0 * std::pow(10.0, ((n++ * 7) % 27) / 26.0))});
+    }
+    return s;
+}
+
+// A 400 x 400 frame: 34 stars with peaks of 600 to 3,000, two stars of 5
+// million counts bleeding along their columns, four hot column segments of
+// 25,000 to 45,000 counts and five hits.
+RefScene hot_columns() {
+    RefScene s;
+    s.ni = s.nj = 400;
+    int n = 0;
+    for (int k = 0; k < 36; ++k) {
+        const double x = 34 + 64 * (k % 6) + 0.37 * std::sin(1.7 * k), y = 34 + 64 * (k / 6) + 0.41 * std::cos(2.3 * k);
+        if (k == 8 || k == 22)
+            s.stars.push_back({x, y, 5e6});
+        else
+            s.stars.push_back({x, y, flux_of_peak(600.0 * std::pow(5.0, ((n++ * 7) % 34) / 33.0))});
+    }
+    s.columns = {{66, 120, 200, 35000}, {230, 20, 90, 45000}, {322, 250, 380, 25000}, {150, 300, 330, 30000}};
+    s.hits = {{100, 100, 1, false, 30000}, {260, 150, 2, true, 25000}, {180, 260, 1, false, 40000}, {300, 330, 3, false, 20000}, {50, 350, 1, false, 35000}};
+    return s;
+}
+
+// A crowded 400 x 400 frame: 520 stars at random places, from 2,000 to 4
+// million counts (the brightest bleeding), and 30 galaxies.
+RefScene crowded() {
+    RefScene s;
+    s.ni = s.nj = 400;
+    s.seed = 149;
+    std::mt19937 g(49);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int k = 0; k < 520; ++k) {
+        const double x = 8 + 384 * u(g), y = 8 + 384 * u(g);
+        s.stars.push_back({x, y, 2000.0 * std::pow(2000.0, u(g) * u(g))});
+    }
+    for (int k = 0; k < 30; ++k) s.galaxies.push_back({10 + 380 * u(g), 10 + 380 * u(g), 20000 + 200000 * u(g), 1.5 + 2.5 * u(g)});
+    return s;
+}
+
+enum class List { truth, beside_columns, finder };
+
+struct Case {
+    const char* what;
+    std::function<RefScene()> scene;
+    int bitpix;
+    std::string card;      // the frame's SATURATE card, if any
+    std::string settings;  // "set" lines before the commands
+    int dmax;
+    List list;
+    bool psph = false;                      // "psph" too
+    std::vector<std::string> lines = {};    // lines the run prints
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+// The frame as f.fits and, unless the finder makes it, its list as f.pos
+// in J order: the stars, galaxies and hits; beside_columns adds entries two
+// pixels beside each hot column segment, every 22 rows.
+void write_case(const TempDir& dir, const Case& c, const RefScene& s, const xovtest::Image& pix) {
+    ASSERT_EQ(xovtest::write_fits(dir.file("f.fits"), {{pix.ni, pix.nj, c.bitpix, c.card.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.card},
+                                                         [&](int i, int j) { return pix.at(i, j); }}}),
+              0);
+    if (c.list == List::finder) return;
+    std::vector<std::pair<int, int>> places;
+    for (const FrameStar& st : s.stars) places.emplace_back(static_cast<int>(std::lround(st.x)), static_cast<int>(std::lround(st.y)));
+    for (const xovtest::SceneGalaxy& g : s.galaxies) places.emplace_back(static_cast<int>(std::lround(g.x)), static_cast<int>(std::lround(g.y)));
+    for (const xovtest::SceneHit& h : s.hits) places.emplace_back(h.i, h.j);
+    if (c.list == List::beside_columns)
+        for (const xovtest::SceneColumn& col : s.columns)
+            for (int j = col.j1 + 8; j < col.j2; j += 22) places.emplace_back(col.i + 2, j);
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<xovtest::PosEntry> entries;
+    for (const auto& [i, j] : places) entries.push_back({i, j, 0, pix.at(i, j)});
+    dir.write("f.pos", xovtest::pos_text(std::string(60, ' '), entries));
+}
+
+// The script: each command on the list (re-centred first where the list
+// was given beside the columns), every reference question answered with
+// Enter.
+std::string script(const Case& c) {
+    const std::string d = std::to_string(c.dmax);
+    const bool recentre = c.list == List::beside_columns;
+    const std::string list = c.list == List::finder ? "rpof 1 g\n" : "rpof 1 f\n";
+    const std::string acen = recentre ? "acen 1\n\n\nn\n" : "";
+    std::string s = c.settings + "rdis 1 f\n" + (c.list == List::finder ? "find 1 g c\n0\n" : "");
+    s += list + "xovh 1 xh c " + d + "\n" + (recentre ? "y\n\n\n" : "n\n") + "\n\nn\nn\n";
+    s += list + acen + "auph 1 au c " + d + "\n\nn\nn\n";
+    s += list + acen + "aucp 1 ac c " + d + "\n\nn\nn\n";
+    if (c.psph) s += list + "psph 1 ps c " + d + "\n" + (recentre ? "y\n\n\n" : "n\n");
+    return s + "stop\n";
+}
+
+class ReferenceChoice : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceChoice, EnterTakesAnIsolatedUnsaturatedStar) {
+    const Case& c = GetParam();
+    TempDir dir;
+    const RefScene s = c.scene();
+    const xovtest::Image pix = xovtest::draw_scene(s);
+    write_case(dir, c, s, pix);
+    const XovRun out = xovtest::run_xov(dir, script(c));
+    EXPECT_EQ(out.status, 0) << out.output;
+    for (const std::string& l : c.lines) EXPECT_GE(xovtest::find_out(out.lines, l), 0) << l << "\n" << out.output;
+
+    const std::vector<char> clean = xovtest::clean_stars(s, pix);
+    const double level = std::min(s.well, s.top);
+    std::vector<std::string> files = {"xh", "au", "ac"};
+    if (c.psph) files.push_back("ps");
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(dir.exists(f + ".phm")) << out.output;
+        const std::string text = dir.read(f + ".phm");
+        const xov::PhmLoaded o = xovtest::load_phm(dir, f + ".phm");
+        // The reference stars: true stars, unsaturated.
+        const std::vector<int> refs = xovtest::phm_refs(text);
+        ASSERT_FALSE(refs.empty()) << text.substr(0, 300) << out.output;
+        for (const int r : refs) {
+            ASSERT_TRUE(r >= 1 && r <= o.nob) << r;
+            const auto k = static_cast<std::size_t>(r - 1);
+            const auto star = std::find_if(s.stars.begin(), s.stars.end(), [&](const FrameStar& st) {
+                return std::hypot(st.x - o.ri[k], st.y - o.rj[k]) <= 2.0 && xovtest::star_peak(s, st) + s.sky < level;
+            });
+            EXPECT_NE(star, s.stars.end()) << "reference " << r << " at " << o.ri[k] << " " << o.rj[k];
+        }
+        const double fwhm = xovtest::phm_fwhm(text);
+        EXPECT_GE(fwhm, 0.8 * s.fwhm()) << text.substr(0, 300);
+        EXPECT_LE(fwhm, 1.2 * s.fwhm()) << text.substr(0, 300);
+        // The isolated unsaturated stars come out as stars.
+        int n = 0, stars = 0;
+        for (std::size_t k = 0; k < s.stars.size(); ++k) {
+            if (clean[k] == 0) continue;
+            ++n;
+            for (int m = 0; m < o.nob; ++m)
+                if (std::hypot(s.stars[k].x - o.ri[static_cast<std::size_t>(m)], s.stars[k].y - o.rj[static_cast<std::size_t>(m)]) <= 2.0) {
+                    stars += o.icl[static_cast<std::size_t>(m)] == 3;
+                    break;
+                }
+        }
+        EXPECT_GE(n, 12);
+        EXPECT_GE(100 * stars, 85 * n) << stars << " of " << n << " isolated unsaturated stars in class 3";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ReferenceChoice,
+    ::testing::Values(
+        Case{"FiveSaturatedStars", [] { return five_saturated(3000.0); }, USHORT_IMG, "SATURATE = 60000", "", 21, List::truth, true,
+             {"  +++ 5 passed over: saturated"}},
+        Case{"HitsOutshineTheStars", bright_hits, LONG_IMG, "SATURATE = 400000", "", 21, List::truth},
+        Case{"Sky33000ClippedStars", clipped_bright_sky, USHORT_IMG, "", "set adusat 55000\n", 21, List::truth},
+        Case{"HotColumnSegmentsAndHits", hot_columns, USHORT_IMG, "SATURATE = 65535", "", 21, List::beside_columns, true},
+        Case{"ErrorApertureAt30", [] { return five_saturated(1000.0); }, USHORT_IMG, "SATURATE = 60000", "set ise 30\n", 21, List::truth},
+        Case{"CrowdedField", crowded, USHORT_IMG, "SATURATE = 65535", "", 41, List::finder},
+        Case{"CrowdedFieldRmaxids0", crowded, USHORT_IMG, "SATURATE = 65535", "set rmaxids 0\n", 41, List::finder},
+        Case{"CrowdedFieldItercen1", crowded, USHORT_IMG, "SATURATE = 65535", "set itercen 1\n", 41, List::finder}),
+    xovtest::PrintedCaseName());
+
+// "aref" on the frame with hot column segments, its list re-centred onto
+// them: the entries it keeps are stars, no column segment nor hit, with the
+// offered lower limit (above which only the hits, the column segments and
+// the bleeding stars stand) and with one low enough for the stars.
+TEST(ReferenceChoiceAref, KeepsNoColumnSegmentNorHit) {
+    const Case c{"aref", hot_columns, USHORT_IMG, "SATURATE = 65535", "", 21, List::beside_columns};
+    const RefScene s = c.scene();
+    const xovtest::Image pix = xovtest::draw_scene(s);
+    for (const auto& [fraction, least] : {std::pair<std::string, int>{"", 0}, std::pair<std::string, int>{"0.02", 20}}) {
+        SCOPED_TRACE("fraction " + fraction);
+        TempDir dir;
+        write_case(dir, c, s, pix);
+        const XovRun out = xovtest::run_xov(dir, "rdis 1 f\nrpof 1 f\nacen 1\n\n\nn\naref 1\n" + fraction + "\n21\nrf\nstop\n");
+        ASSERT_TRUE(dir.exists("rf.ref")) << out.output;
+        const std::vector<std::string> lines = xovtest::split_lines(dir.read("rf.ref"));
+        int stars = 0;
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            std::istringstream in(lines[k]);
+            int n = 0, i = 0, j = 0;
+            ASSERT_TRUE(in >> n >> i >> j) << lines[k];
+            const bool star = std::any_of(s.stars.begin(), s.stars.end(), [&](const FrameStar& st) { return std::hypot(st.x - i, st.y - j) <= 2.0; });
+            EXPECT_TRUE(star) << lines[k];
+            stars += star;
+        }
+        EXPECT_GE(stars, least) << out.output;
+    }
+}
+
+// A frame of reals whose brightest star has blank pixels (a block of 4 x
+// 6) within its apertures: Enter takes another star, and says why the
+// brightest was passed over.
+TEST(ReferenceChoiceBlanks, TheBrightestStarBesideBlankPixelsIsPassedOver) {
+    RefScene s;
+    s.well = s.top = 1e9;
+    for (int k = 0; k < 30; ++k) {
+        const auto [x, y] = grid_place(k);
+        s.stars.push_back({x, y, flux_of_peak(800.0 * std::pow(25.0, ((k * 7) % 30) / 29.0))});
+    }
+    const xovtest::Image pix = xovtest::draw_scene(s);
+    const auto top = std::max_element(s.stars.begin(), s.stars.end(), [](const FrameStar& a, const FrameStar& b) { return a.flux < b.flux; });
+    const int bi = static_cast<int>(std::lround(top->x)), bj = static_cast<int>(std::lround(top->y));
+    TempDir dir;
+    xovtest::FitsUnit u;
+    u.w = pix.ni;
+    u.h = pix.nj;
+    u.bitpix = FLOAT_IMG;
+    u.real = [&](int i, int j) { return i >= bi + 3 && i <= bi + 6 && j >= bj - 2 && j <= bj + 3 ? std::nan("") : static_cast<double>(pix.at(i, j)); };
+    ASSERT_EQ(xovtest::write_fits(dir.file("f.fits"), {u}), 0);
+    const Case c{"blanks", [&] { return s; }, FLOAT_IMG, "", "", 21, List::truth};
+    std::vector<xovtest::PosEntry> entries;
+    std::vector<std::pair<int, int>> places;
+    for (const FrameStar& st : s.stars) places.emplace_back(static_cast<int>(std::lround(st.x)), static_cast<int>(std::lround(st.y)));
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [i, j] : places) entries.push_back({i, j, 0, pix.at(i, j)});
+    dir.write("f.pos", xovtest::pos_text(std::string(60, ' '), entries));
+    const XovRun out = xovtest::run_xov(dir, script(c));
+    EXPECT_GE(xovtest::occurrences(out.lines, "  +++ 1 passed over: blank pixels in its apertures"), 3) << out.output;
+    for (const char* f : {"xh", "au", "ac"}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(dir.exists(std::string(f) + ".phm")) << out.output;
+        const std::string text = dir.read(std::string(f) + ".phm");
+        const xov::PhmLoaded o = xovtest::load_phm(dir, std::string(f) + ".phm");
+        const std::vector<int> refs = xovtest::phm_refs(text);
+        ASSERT_EQ(refs.size(), 1u) << text.substr(0, 300);
+        const auto r = static_cast<std::size_t>(refs[0] - 1);
+        ASSERT_LT(r, static_cast<std::size_t>(o.nob));
+        EXPECT_GT(std::hypot(o.ri[r] - top->x, o.rj[r] - top->y), 10.0) << "the star beside the blank pixels taken";
+        const bool star = std::any_of(s.stars.begin(), s.stars.end(), [&](const FrameStar& st) { return std::hypot(st.x - o.ri[r], st.y - o.rj[r]) <= 2.0; });
+        EXPECT_TRUE(star);
+        EXPECT_NEAR(xovtest::phm_fwhm(text), s.fwhm(), 0.2 * s.fwhm());
+    }
+}
+
+// The real frame (IRAF's M51 picture, whose measured objects are mostly
+// the galaxy's knots): "find" with its defaults, then Enter at the
+// reference question of "xovh", "auph" and "aucp" takes the bright
+// isolated star at (347.6, 188.8), as it always has, with the stars' FWHM
+// (2.3 to 2.5 pixels), and the isolated stars at (442.0, 409.6) and
+// (507.7, 445.7) come out as stars.
+TEST(ReferenceChoiceRealFrame, EnterKeepsTheBrightIsolatedStar) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(XOV_TESTS_DIR) + "/e2e/data/pix.fits", dir.file("pix.fits"));
+    const XovRun out = xovtest::run_xov(dir, "rdis 1 pix\nfind 1 stars c\n0\nxovh 1 xh c 21\nn\n\n\nn\nn\nrpof 1 stars\nauph 1 au c 21\n\nn\nn\n"
+                                             "rpof 1 stars\naucp 1 ac c 21\n\nn\nn\nstop\n");
+    EXPECT_EQ(out.status, 0) << out.output;
+    for (const char* f : {"xh", "au", "ac"}) {
+        SCOPED_TRACE(f);
+        const std::string name = std::string(f) + ".phm";
+        ASSERT_TRUE(dir.exists(name)) << out.output;
+        const std::string text = dir.read(name);
+        const xov::PhmLoaded o = xovtest::load_phm(dir, name);
+        const std::vector<int> refs = xovtest::phm_refs(text);
+        ASSERT_EQ(refs.size(), 1u) << text.substr(0, 300);
+        const auto r = static_cast<std::size_t>(refs[0] - 1);
+        ASSERT_LT(r, static_cast<std::size_t>(o.nob));
+        EXPECT_LE(std::hypot(o.ri[r] - 347.6, o.rj[r] - 188.8), 1.0) << o.ri[r] << " " << o.rj[r];
+        const double fwhm = xovtest::phm_fwhm(text);
+        EXPECT_GE(fwhm, 0.8 * 2.4);
+        EXPECT_LE(fwhm, 1.2 * 2.4);
+        for (const auto& [x, y] : {std::pair<double, double>{442.0, 409.6}, std::pair<double, double>{507.7, 445.7}}) {
+            int cls = -1;
+            for (int k = 0; k < o.nob; ++k)
+                if (std::hypot(o.ri[static_cast<std::size_t>(k)] - x, o.rj[static_cast<std::size_t>(k)] - y) <= 1.0) cls = o.icl[static_cast<std::size_t>(k)];
+            EXPECT_EQ(cls, 3) << "star at " << x << " " << y;
+        }
+    }
+}
+
+}  // namespace
