@@ -42,6 +42,7 @@ struct Console {
     std::vector<Source> stack{{stdin, false}};
     std::FILE* outf = stdout;
     std::string pending;       // the line being written, not yet ended
+    bool ended = false;        // the command ended for want of an answer: nothing more is read
     int histunit = 0;          // the history unit the records below are for
     bool histstarted = false;  // a record of this run has reached its file
     bool histfailed = false;   // its file could not be written: no more records
@@ -145,7 +146,15 @@ bool may_ask() {
         c.prompt.clear();
         c.blank = false;
         c.unread = 0;
+        c.ended = false;
         return true;
+    }
+    // The command was ended for want of a usable answer: its later
+    // questions read nothing, so the script's next line is the next
+    // command.
+    if (c.ended) {
+        c.pending.clear();
+        return false;
     }
     bool unread = false;
     std::string q = question_of(c.since, unread);
@@ -183,7 +192,7 @@ bool may_ask() {
         // The prompt just written is not shown again: the line that ends
         // the command stands in its place.
         c.pending.clear();
-        outln(kNoUsableAnswer);
+        no_usable_answer();
         return false;
     }
     if (!again) c.unread = 0;
@@ -203,9 +212,14 @@ bool blank_refused() {
         answer_refused();
         return false;
     }
-    outln(kNoUsableAnswer);
     answer_taken();
+    no_usable_answer();
     return true;
+}
+
+void no_usable_answer() {
+    outln(kNoUsableAnswer);
+    con().ended = true;
 }
 
 void answer_taken() {
@@ -418,6 +432,7 @@ void console_reset_for_test(std::FILE* in, std::FILE* outf) {
     c.blank = false;
     c.unread = 0;
     c.refused = false;
+    c.ended = false;
 }
 
 }  // namespace xov

@@ -74,6 +74,11 @@ bool blank_refused();
 // not the last one asked again.
 void answer_taken();
 
+// Prints kNoUsableAnswer and ends the command: its later questions read
+// nothing (an end of input) until the next command line is read, so that
+// the script's next line is the next command.
+void no_usable_answer();
+
 // The answer just read was refused (it read, but names nothing the
 // question can take): the question, asked again, counts as asked again
 // after an answer that did not read.  Printing kInputError does the same.

@@ -38,7 +38,7 @@ int querynfr(int& nfr, int kf, int numf) {
             if (st == kReadEof) return kQnfrEof;
             if (st == kReadError) continue;
             if (typed == kNone) {
-                outln(kNoUsableAnswer);
+                no_usable_answer();
                 return kQnfrEof;
             }
             nfr = typed;

@@ -68,7 +68,7 @@ int read_file_name(std::string& fnin, std::string_view fnint, std::string& fnout
             // No name was offered and none was given: asking again would
             // take the script's next line for the name.
             if (asked) {
-                outln(kNoUsableAnswer);
+                no_usable_answer();
                 return kFnEof;
             }
             continue;
@@ -97,7 +97,7 @@ void name_length(std::string& filen, int& nc, int& ip, bool dots) {
             // A blank answer names nothing: reading on would take the
             // script's next line for the name.
             if (isblank_text(filen)) {
-                outln(kNoUsableAnswer);
+                no_usable_answer();
                 ip = -999;
                 return;
             }

@@ -18,7 +18,7 @@ int readlist(int n, std::vector<std::string>& words, const ListCheck& check, boo
         // it ends the record.
         if (line.find_first_not_of(' ') == std::string::npos) {
             if (!words.empty()) return kReadDone;
-            outln(kNoUsableAnswer);
+            no_usable_answer();
             return kReadEof;
         }
         for (std::string& w : list_values(line)) {

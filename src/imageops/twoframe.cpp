@@ -146,7 +146,7 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
         if (st == kReadEof) return true;
         if (st != kReadDone) continue;
         if (!offer && answer_was_blank()) {
-            outln(kNoUsableAnswer);
+            no_usable_answer();
             return true;
         }
         break;

@@ -54,7 +54,7 @@ bool define_number(int& n) {
         } while (st == kReadError);
         // No number is offered: a blank answer ends the command.
         if (answer_was_blank()) {
-            outln(kNoUsableAnswer);
+            no_usable_answer();
             return false;
         }
         if (n == 0) n = -1;

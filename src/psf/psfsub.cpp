@@ -470,7 +470,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
             if (st == kRead4Eof) return true;
             if (st == kRead4Blank && !offer) {
                 outln("   +++ three values wanted: the x and y shift and the scale +++");
-                outln(kNoUsableAnswer);
+                no_usable_answer();
                 return true;
             }
             if (st != kRead4Error) break;

@@ -111,13 +111,15 @@ TEST_F(ListEdit, TheEditorAddsMarksChangesAndRearranges) {
     const auto full = run("a\n7 8\n\n", [&] { pedit(1, p); });
     EXPECT_EQ(objcat.nob(1), 4);
     EXPECT_TRUE(in_order(full, {"  ENTER i j co-ordinates, integers:   ++ Position file buffer full (4 objects)"}));
-    // A blank first pair offers nothing: the adding ends, and the next line
-    // is an editing code, not a position.
+    // A blank first pair offers nothing: the command ends there, and the
+    // next line is left for the next command, not read as a position or
+    // an editing code.
     objcat.nobmax = kNobStore;
     const auto blank = run("a\n\n7 8\n\n", [&] { pedit(1, p); });
     EXPECT_EQ(objcat.nob(1), 4);
     EXPECT_TRUE(in_order(blank, {"  ENTER i j co-ordinates, integers:      ++++ input ERROR, try again ++++   ",
-                                 xov::kNoUsableAnswer, "  ***** INCORRECT INPUT *****"}));
+                                 xov::kNoUsableAnswer}));
+    EXPECT_FALSE(in_order(blank, {"  ***** INCORRECT INPUT *****"}));
 }
 
 TEST_F(ListEdit, ShifAndShtr) {
