@@ -121,7 +121,9 @@ double peak_fraction(double a, double b, double c) {
 // or above the frame's saturation level.
 bool peak_centre(const Pics& p, int f, const Peak& k, double s, std::int32_t sat, double& x, double& y) {
     const std::int32_t v = p.ix(k.i, k.j, f);
-    if (v >= sat) return false;
+    // A level of 0 is none known: the flat top below tells a saturated
+    // star all the same.
+    if (sat > 0 && v >= sat) return false;
     const std::int32_t l = p.ix(k.i - 1, k.j, f), r = p.ix(k.i + 1, k.j, f);
     const std::int32_t d = p.ix(k.i, k.j - 1, f), u = p.ix(k.i, k.j + 1, f);
     for (std::int32_t n : {l, r, d, u})
@@ -205,7 +207,8 @@ bool star_offset(int f1, int f2, const Pics& p, int di, int dj, double& dx, doub
     double sky1 = 0.0, sky2 = 0.0, noise = 0.0;
     sky_of(&p.ix(1, 1, f1), static_cast<std::size_t>(p.nu), r1.i2, r1.j2, sky1, noise);
     sky_of(&p.ix(1, 1, f2), static_cast<std::size_t>(p.nu), r2.i2, r2.j2, sky2, noise);
-    const std::int32_t sat1 = saturation_level(f1), sat2 = saturation_level(f2);
+    // Each frame's own saturation, judged against its sky.
+    const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
     std::vector<double> ox, oy;
     for (const Peak& x : a) {
         // The peaks lie a pixel inside their pictures (peaks_of): the

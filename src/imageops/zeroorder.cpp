@@ -53,21 +53,37 @@ bool names_file(std::string_view line) {
     return w != "b" && !read_real(w, v);
 }
 
-// The next box line of a box file (comment and header lines passed over
-// wherever they stand: SAOimage's "#" lines, ds9's "global" and
-// coordinate-system lines), cut or padded to 40 columns; false at the end
-// of the file, or with `refused` set after the message for a file whose
-// positions are not the picture's pixels.
-bool next_box_line(std::istream& in, RegionReader& reader, const std::string& name, std::string& line, RegionLine& e,
-                   bool& refused) {
-    while (std::getline(in, line)) {
-        e = reader.line(line);
+// The reading of a box file: up to 10 leading lines that begin with "#"
+// are passed over, and ds9's header words ("global ...", the coordinate
+// system, which holds for the boxes after it) wherever they stand; its
+// positions are taken into the frame's pixels.
+struct BoxFile {
+    std::ifstream in;
+    std::string name;
+    RegionReader reader;
+    int hashes = 10;       // leading "#" lines still passed over
+    bool leading = true;   // no box line read yet
+    bool refused = false;  // a file whose positions are not the picture's pixels
+};
+
+// The next box line, cut or padded to 40 columns; false at the end of the
+// file, or with `refused` set after the message for a file whose positions
+// are not the picture's pixels.
+bool next_box_line(BoxFile& f, std::string& line, RegionLine& e) {
+    while (std::getline(f.in, line)) {
+        e = f.reader.line(line);
         if (e.kind == RegionLine::foreign) {
-            foreign_region_message(name, e);
-            refused = true;
+            foreign_region_message(f.name, e);
+            f.refused = true;
             return false;
         }
-        if (e.kind == RegionLine::comment) continue;
+        const bool hash = !line.empty() && line[0] == '#';
+        if (hash && f.leading && f.hashes > 0) {
+            --f.hashes;
+            continue;
+        }
+        if (e.kind == RegionLine::comment && !hash) continue;
+        f.leading = false;
         line = padto(line, kLine);
         return true;
     }
@@ -77,27 +93,22 @@ bool next_box_line(std::istream& in, RegionReader& reader, const std::string& na
 // The pairs of a box file for frame nfr; false (with its message) when the
 // command must end.
 bool read_file(std::string_view name, int nfr, const Region& pic1, std::vector<ZeroOrder>& list) {
-    const std::string file(trimr(name));
-    std::ifstream in{file};
-    if (!in) {
+    BoxFile f{std::ifstream{std::string(trimr(name))}, std::string(trimr(name)), RegionReader(nfr)};
+    if (!f.in) {
         outln(ff("  *** No such file ** "));
         return false;
     }
-    // Boxes saved from ds9 in physical coordinates are taken into the
-    // frame's pixels.
-    RegionReader reader(nfr);
     std::string line;
     RegionLine e;
-    bool refused = false;
-    bool have = next_box_line(in, reader, file, line, e, refused);
+    bool have = next_box_line(f, line, e);
     while (have && static_cast<int>(list.size()) < kMaxZeroOrders) {
         ZeroOrder z;
         if (!read_box(e, line, pic1, z.zero)) {
             outln(ff("  *** input format error ***"));
             return false;
         }
-        if (!next_box_line(in, reader, file, line, e, refused)) {
-            if (!refused) outln(ff("  input error, odd number of boxes, aborted"));
+        if (!next_box_line(f, line, e)) {
+            if (!f.refused) outln(ff("  input error, odd number of boxes, aborted"));
             return false;
         }
         if (!read_box(e, line, pic1, z.clean)) {
@@ -105,9 +116,9 @@ bool read_file(std::string_view name, int nfr, const Region& pic1, std::vector<Z
             return false;
         }
         list.push_back(z);
-        have = next_box_line(in, reader, file, line, e, refused);
+        have = next_box_line(f, line, e);
     }
-    return !refused;
+    return !f.refused;
 }
 
 }  // namespace

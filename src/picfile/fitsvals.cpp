@@ -22,7 +22,7 @@ bool fitsvals(int nfr, int kf) {
     // World coordinates on the sky: the flag set by the last header read,
     // and this frame's own description usable (none for a frame without
     // one, or whose axes are not RA and Dec).
-    const int sky = wcspar.iwcs > 0 && wcs_pixscale(nfr) > 0.0f ? 1 : 0;
+    const int sky = wcspar.iwcs > 0 && frame_has_wcs(nfr) ? 1 : 0;
     outln(" Image size " + I(pic.nii(nfr), 5) + I(pic.njj(nfr), 5) + "  BZERO=" + F(headerst.bzest(nfr), 10, 2) +
           "  BSCALE=" + G(headerst.bscst(nfr), 13, 6) + "  N-chip: " + I(k.nextendh(nfr), 2));
     outln(" obsdate: " + A(k.obsdate(nfr), 12) + "  obstime: " + A(k.obstime(nfr), 12) + "  mJDate:" +

@@ -56,6 +56,10 @@ void not_sky_axes(int nfr, std::string_view lead, std::string_view ctype1, std::
     wcspar.cd1_1(nfr) = wcspar.cd1_2(nfr) = wcspar.cd2_1(nfr) = wcspar.cd2_2(nfr) = 0.0f;
 }
 
+bool frame_has_wcs(int nfr) {
+    return wcspar.cd1_1(nfr) != 0.0f || wcspar.cd1_2(nfr) != 0.0f || wcspar.cd2_1(nfr) != 0.0f || wcspar.cd2_2(nfr) != 0.0f;
+}
+
 void swap_sky_axes(int nfr) {
     std::swap(wcspar.crval1(nfr), wcspar.crval2(nfr));
     std::swap(wcspar.cd1_1(nfr), wcspar.cd2_1(nfr));

@@ -24,6 +24,12 @@ bool declination_first(std::string_view ctype1);
 // that no command reads them as a place on the sky.
 void not_sky_axes(int nfr, std::string_view lead, std::string_view ctype1, std::string_view ctype2);
 
+// Whether frame nfr holds a description of its own world coordinates (a
+// CD matrix not all zero): the flag iwcs follows the last header read, and
+// a frame read before it, without world coordinates or with axes that are
+// not the sky's, has none.
+bool frame_has_wcs(int nfr);
+
 // Puts right ascension on the first world axis of frame nfr and
 // declination on the second, as the conversions take them: the reference
 // values and the rows of the CD matrix change places.
