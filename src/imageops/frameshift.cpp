@@ -24,6 +24,9 @@ namespace {
 // agree on one offset.
 constexpr std::size_t kPeaks = 80;
 constexpr int kMinVotes = 3;
+// The least pairs of peaks whose centres give the offset to a fraction of
+// a pixel: with fewer, one hit on a star or one blend decides the median.
+constexpr std::size_t kMinPairs = 5;
 // A peak stands this many sky noises above the sky.
 constexpr double kPeakSigmas = 10.0;
 
@@ -222,7 +225,7 @@ bool star_offset(int f1, int f2, const Pics& p, int di, int dj, double& dx, doub
         ox.push_back(x2 - x1);
         oy.push_back(y2 - y1);
     }
-    if (ox.size() < static_cast<std::size_t>(kMinVotes)) return false;
+    if (ox.size() < kMinPairs) return false;
     dx = median_of(ox);
     dy = median_of(oy);
     return true;

@@ -29,8 +29,9 @@ ShiftFound frame_shift(int f1, int f2, const Pics& p, int& di, int& dj);
 // two frames, to a fraction of a pixel: the median over the bright
 // unsaturated peaks of f1 whose peak in f2 lies within a pixel of the
 // whole-pixel shift (di, dj), each peak's centre from the three pixels
-// across it in each axis.  False when fewer than three such pairs are
-// found (the frames' stars then say nothing of the fraction).
+// across it in each axis.  False when fewer than five such pairs are
+// found (the frames' stars then say nothing sure of the fraction, and the
+// pair is compared as one aligned to whole pixels).
 bool star_offset(int f1, int f2, const Pics& p, int di, int dj, double& dx, double& dy);
 
 // How far from a whole-pixel shift the stars of a pair may lie and still
