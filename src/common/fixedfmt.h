@@ -32,19 +32,18 @@ inline char* put_I(char* at, long long v, int w) {
     return end;
 }
 
-// The text [d, de) of a number placed where a field of w columns at `at`
-// ends, the text [begin, at) standing before it: where it is wider than
-// its field it takes the blanks that end that text, keeping one after a
-// non-blank, or else it is written in full after one blank and what
-// follows moves on.  Returns the place after it.
-inline char* place_wide(const char* begin, char* at, const char* d, const char* de, int w) {
+// The text [d, de) of a number placed to end at `end`, the text [begin,
+// at) standing before it (at at or past the field's first column, or past
+// its end where a field before it grew): where it does not fit between
+// that text and `end` it takes the blanks that end that text, keeping one
+// after a non-blank, or else it is written in full after one blank and
+// what follows moves on.  Returns the place after it.
+inline char* place_to(const char* begin, char* at, char* end, const char* d, const char* de) {
     const long len = de - d;
     long nb = 0;
     while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
     const long sep = at - nb == begin ? 0 : 1;
-    if (w < 0) w = 0;
-    if (len <= w + nb - sep) {
-        char* end = at + w;
+    if (len <= (end - at) + nb - sep) {
         char* c = end - len;
         if (c > at) std::fill(at, c, ' ');
         return std::copy(d, de, c);
@@ -52,6 +51,11 @@ inline char* place_wide(const char* begin, char* at, const char* d, const char* 
     char* q = at - nb;
     if (sep != 0) *q++ = ' ';
     return std::copy(d, de, q);
+}
+
+// place_to for a field of w columns from `at`.
+inline char* place_wide(const char* begin, char* at, const char* d, const char* de, int w) {
+    return place_to(begin, at, at + std::max(w, 0), d, de);
 }
 
 // Iw for a number that may be too wide for its field: the text [begin, at)
@@ -63,13 +67,16 @@ inline char* place_wide(const char* begin, char* at, const char* d, const char* 
 // field right after a non-blank gets that one blank too.  Returns the
 // place after the number: at + w, or further when written in full (room
 // for max(w, 21) characters at `at` is needed).
-inline char* put_I_wide(const char* begin, char* at, long long v, int w) {
+// put_I_wide for a field that ends at `end` (place_to).
+inline char* put_I_wide_to(const char* begin, char* at, char* end, long long v) {
     char digits[24];
     const char* de = put_I(digits, v, 21);
     const char* d = digits;
     while (*d == ' ') ++d;
-    return place_wide(begin, at, d, de, w);
+    return place_to(begin, at, end, d, de);
 }
+
+inline char* put_I_wide(const char* begin, char* at, long long v, int w) { return put_I_wide_to(begin, at, at + std::max(w, 0), v); }
 
 namespace detail {
 
@@ -208,16 +215,31 @@ inline char* put_F(char* at, float v, int w, int d) {
 // otherwise in full after one blank, and what follows moves on.  Returns
 // the place after the number (room for max(w, 64) characters at `at` is
 // needed).
-inline char* put_F_wide(const char* begin, char* at, float v, int w, int d) {
+// put_F_wide for a field of w columns that ends at `end` (place_to): the
+// value as its own w columns would hold it where that fits before `end`
+// after a blank (or at the start of the line), else with its d decimals
+// in the blanks before it or in full after one blank.
+inline char* put_F_wide_to(const char* begin, char* at, char* end, float v, int w, int d) {
     if (w <= 0) return at;
-    char* end = put_F(at, v, w, d);
-    if (at[0] == ' ') return end;
-    if (at[0] != '*' && (at == begin || at[-1] == ' ')) return end;
-    if (!std::isfinite(v)) return end;  // nothing to write in full
+    char field[64];
+    const int fw = std::min(w, 63);
+    const char* fe = put_F(field, v, fw, d);
+    const char* t = field;
+    while (t < fe && *t == ' ') ++t;
+    long nb = 0;
+    while (at - nb > begin && at[-nb - 1] == ' ') ++nb;
+    const long sep = at - nb == begin ? 0 : 1;
+    const bool fits = t < fe && *t != '*' && (fe - t) <= (end - at) + nb - sep && (fe - t < fw || nb > 0 || sep == 0);
+    // A value that is no number has nothing to write in full.
+    if (fits || !std::isfinite(v)) return place_to(begin, at, end, t, fe);
     const std::string f = F(v, 64, d);
     const std::size_t lead = f.find_first_not_of(' ');
-    if (lead == std::string::npos || f[lead] == '*') return end;
-    return place_wide(begin, at, f.data() + lead, f.data() + f.size(), w);
+    if (lead == std::string::npos || f[lead] == '*') return place_to(begin, at, end, t, fe);
+    return place_to(begin, at, end, f.data() + lead, f.data() + f.size());
+}
+
+inline char* put_F_wide(const char* begin, char* at, float v, int w, int d) {
+    return put_F_wide_to(begin, at, at + std::max(w, 0), v, w, d);
 }
 
 }  // namespace xov::fmt

@@ -103,18 +103,23 @@ bool fixhdr(int nfr, int ipar) {
     }
     const int nob = objcat.nob(nfr);
     bool missed = false;
+    // Positions in physical coordinates are taken into the frame's pixels.
+    RegionReader reader(nfr);
     for (; more; more = static_cast<bool>(std::getline(reg, raw))) {
         const std::string s = padto(raw.substr(0, std::min<std::size_t>(raw.size(), kRegionCols)), kRegionCols);
-        if (s.compare(2, 3, "TEX") == 0) continue;
         // ds9's header lines ("global ...", the coordinate system) say
-        // nothing of an object; a file in sky coordinates names no pixels.
-        const RegionLine e = region_line(raw);
+        // nothing of an object, but the system holds for the lines after
+        // it; a file in sky coordinates names no pixels.
+        const RegionLine e = reader.line(raw);
+        if (s.compare(2, 3, "TEX") == 0) continue;
         if (e.kind == RegionLine::foreign) {
-            foreign_region_message(regionname(nfr));
+            foreign_region_message(regionname(nfr), e);
             return true;
         }
         if (e.kind == RegionLine::comment && s[0] != '#') continue;
-        const std::string numbers = saonumst(s);
+        // The numbers as the entry gives them (in the picture's pixels),
+        // or those between the parentheses of any other line.
+        const std::string numbers = e.kind == RegionLine::entry ? e.numbers : saonumst(s);
         std::array<float, 3> v{};
         if (region_reals(numbers, v) != 3) {
             v[2] = 0.0f;

@@ -24,19 +24,20 @@ void rdsaoref(int nfr, int& count, std::span<int> list) {
         return;
     }
     // Header and comment lines are passed over wherever they stand, like
-    // every entry that is not an excluded circle.
+    // every entry that is not an excluded circle; positions in physical
+    // coordinates are taken into the frame's pixels.
+    RegionReader reader(nfr);
     std::string raw;
     for (int nline = 0; nline < 100'000 && std::getline(in, raw); ++nline) {
-        const RegionLine r = region_line(raw);
+        const RegionLine r = reader.line(raw);
         if (r.kind == RegionLine::foreign) {
-            foreign_region_message(name);
+            foreign_region_message(name, r);
             return;
         }
         if (r.kind != RegionLine::entry || r.shape != RegionShape::circle || !r.excluded) continue;
-        const std::string& s = r.text;
         // The centre as the viewer gives it: no half-pixel offsets.
         std::array<float, 2> c{};
-        if (region_reals(saonumst(s), c) < 2) {
+        if (region_reals(r.numbers, c) < 2) {
             outln("   *** SAO region file read error ***");
             return;
         }

@@ -138,6 +138,9 @@ bool saocoo(int nfr, int ipart) {
     f << "# sao region file for: " << '\n';
     f << "# ..." << fmt::A(objcat.pcomment(nfr), kPcommentLen) << '\n';
     f << "# type  x y (circle=afin, box=hand edited)" << '\n';
+    // ds9 reads a file that names no system as physical coordinates: a
+    // frame whose physical coordinates are not its pixels says "image".
+    if (const std::string sys = region_system_line(nfr); !sys.empty()) f << sys << '\n';
     const int W = pic.nii(nfr), H = pic.njj(nfr);
     write_grid(f, W, H, xovarm.iorient);
     float dx = 0.0f, dy = 0.0f;
@@ -181,13 +184,16 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
     // The file's lines, header and comment lines left out wherever they
     // stand: SAOimage and ds9's SAOimage format write a comment or none at
     // the top, ds9's own format three header lines.
+    // Positions in ds9's physical coordinates are taken into the picture's
+    // pixels through the frame's LTV and LTM.
     std::vector<RegionLine> lines;
     {
+        RegionReader reader(nfr);
         std::string raw;
         for (int nline = 0; nline < kMaxLines && std::getline(in, raw); ++nline) {
-            RegionLine r = region_line(raw);
+            RegionLine r = reader.line(raw);
             if (r.kind == RegionLine::foreign) {
-                foreign_region_message(name);
+                foreign_region_message(name, r);
                 return true;
             }
             if (r.kind != RegionLine::comment) lines.push_back(std::move(r));

@@ -42,13 +42,14 @@ struct MacroOut {
 
 // The next line of the region file that is not a comment or header line
 // (SAOimage's "#" lines, ds9's "global" and coordinate-system lines, which
-// may stand anywhere), cut to 40 characters; false at its end, or after
-// the message for a file whose positions are not the picture's pixels.
-bool next_line(std::istream& in, std::string& line, RegionLine& r, const std::string& name) {
+// may stand anywhere), cut to 40 characters, its numbers in the picture's
+// pixels; false at its end, or after the message for a file whose
+// positions are not the picture's pixels.
+bool next_line(std::istream& in, RegionReader& reader, std::string& line, RegionLine& r, const std::string& name) {
     while (std::getline(in, line)) {
-        r = region_line(line);
+        r = reader.line(line);
         if (r.kind == RegionLine::foreign) {
-            foreign_region_message(name);
+            foreign_region_message(name, r);
             return false;
         }
         if (r.kind == RegionLine::comment) continue;
@@ -156,20 +157,22 @@ bool saocrbp(int f, int iorient, int mode, int kf) {
     int ni = 0, nj = 0;
     if (!picture_size(f, ni, nj)) return true;
 
+    // Positions in physical coordinates are those of frame f's picture.
+    RegionReader reader(f);
     std::string line;
     RegionLine entry;
-    bool have = next_line(in, line, entry, last_region);
+    bool have = next_line(in, reader, line, entry, last_region);
 
     std::array<MacroOut, 2> macros{{{"saocrbp1.macro", "  Enter comment for saocrbp1.macro (yellow marks): ", {}, false},
                                     {"saocrbp2.macro", "  Enter comment for saocrbp2.macro (red marks): ", {}, false}}};
     bool orient_told = false;  // the point reader's orientation message is shown once
-    for (; have; have = next_line(in, line, entry, last_region)) {
+    for (; have; have = next_line(in, reader, line, entry, last_region)) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         // Red marks: a region drawn excluded ("-" before its shape, in
         // either viewer's files), or a typed line beginning "-".
         const bool red = entry.kind == RegionLine::entry ? entry.excluded : !line.empty() && line[0] == '-';
         if (mode == kSaoBoxEntries) {
-            if (rdcoobox(line, x1, y1, x2, y2, iorient, ni, nj) != 0) {
+            if (rdcoobox(entry, line, x1, y1, x2, y2, iorient, ni, nj) != 0) {
                 outln("  *** incorrect format ***");
                 close_macros(macros);
                 return true;
@@ -177,11 +180,11 @@ bool saocrbp(int f, int iorient, int mode, int kf) {
         } else {
             std::string second;
             RegionLine second_entry;
-            if (!next_line(in, second, second_entry, last_region)) break;
+            if (!next_line(in, reader, second, second_entry, last_region)) break;
             // Points are only read for orientation 1: any other gives no
             // box, and the reader says so once.
             if (iorient != 1 && orient_told) continue;
-            const int st = rdcoopt(line, second, x1, y1, x2, y2, iorient, ni, nj);
+            const int st = rdcoopt(entry, second_entry, x1, y1, x2, y2, iorient);
             if (iorient != 1) {
                 orient_told = orient_told || st != 0;
                 continue;

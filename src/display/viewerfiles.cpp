@@ -69,13 +69,14 @@ int readdsco(const std::string& name, int& ii, int& jj, int& last) {
 
 int rdcoopt(std::string_view string1, std::string_view string2, int& ix1, int& iy1, int& ix2, int& iy2, int iorient,
             int /*ni*/, int /*nj*/) {
+    return rdcoopt(region_line(string1), region_line(string2), ix1, iy1, ix2, iy2, iorient);
+}
+
+int rdcoopt(const RegionLine& r1, const RegionLine& r2, int& ix1, int& iy1, int& ix2, int& iy2, int iorient) {
     // A point entry in either viewer's form: " POINT(", "-POINT(",
     // ds9's "point(" in column 1 or "-point(".
-    auto is_point = [](std::string_view s) {
-        const RegionLine r = region_line(s);
-        return r.kind == RegionLine::entry && r.shape == RegionShape::point;
-    };
-    if (!is_point(string1) || !is_point(string2)) {
+    auto is_point = [](const RegionLine& r) { return r.kind == RegionLine::entry && r.shape == RegionShape::point; };
+    if (!is_point(r1) || !is_point(r2)) {
         ix1 = iy1 = ix2 = iy2 = -999;
         return 0;
     }
@@ -84,7 +85,7 @@ int rdcoopt(std::string_view string1, std::string_view string2, int& ix1, int& i
         return 1;
     }
     std::array<float, 2> p1{}, p2{};
-    if (region_reals(saonumst(string1), p1) < 2 || region_reals(saonumst(string2), p2) < 2) return region_read_error();
+    if (region_reals(r1.numbers, p1) < 2 || region_reals(r2.numbers, p2) < 2) return region_read_error();
     // Pixel numbers start at 1.
     auto pixel = [](float v) { return std::max(nint(v), 1); };
     ix1 = pixel(p1[0]);

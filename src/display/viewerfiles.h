@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/regionbox.h"
+
 namespace xov {
 
 // The file name for frame nfr: the part of inname (20 characters) before
@@ -46,6 +48,10 @@ int readdsco(const std::string& name, int& ii, int& jj, int& last);
 // orientation, or after "    *** read error ***".
 int rdcoopt(std::string_view string1, std::string_view string2, int& ix1, int& iy1, int& ix2, int& iy2, int iorient,
             int ni, int nj);
+
+// rdcoopt of two lines already read (their numbers as they hold them,
+// turned into the picture's pixels by a RegionReader).
+int rdcoopt(const RegionLine& r1, const RegionLine& r2, int& ix1, int& iy1, int& ix2, int& iy2, int iorient);
 
 // Writes list nfr as the position overlay xovtemp<N>.coo of the display
 // program (ipar 1): three "   1 dummy " lines, then the object number, I

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "common/blankpix.h"
 #include "common/console.h"
@@ -15,6 +18,7 @@
 #include "common/objcat.h"
 #include "common/platform.h"
 #include "common/rounding.h"
+#include "common/storedcards.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
@@ -47,15 +51,42 @@ bool switch_dialect() { return trimr(plotdev.splot) == "/xwin"; }
 
 void no_temp_file() { outln(" *** error opening temp file for output ****"); }
 
+// Puts the cards in front of the END card of a one-block header, as far
+// as the block holds them.
+void add_cards(std::string& block, std::span<const std::string> cards) {
+    std::size_t end = 0;
+    while (end + kCardLen <= block.size() && block.compare(end, 8, "END     ") != 0) end += kCardLen;
+    if (end + kCardLen > block.size()) return;
+    for (const std::string& c : cards) {
+        if (end + 2 * kCardLen > block.size()) break;
+        block.replace(end, kCardLen, padto(c, kCardLen));
+        end += kCardLen;
+        block.replace(end, kCardLen, padto("END", kCardLen));
+    }
+}
+
+// The cards of frame f's stored header that give its physical coordinates
+// (LTV and LTM): the file shown in place of the frame's own carries them,
+// so that the viewer's physical coordinates are those of the region files
+// read back (RegionReader).
+std::vector<std::string> physical_cards(int f) {
+    std::vector<std::string> v;
+    for (const char* key : {"LTV1", "LTV2", "LTM1_1", "LTM1_2", "LTM2_1", "LTM2_2"})
+        if (std::string c = stored_card(f, key); !c.empty()) v.push_back(std::move(c));
+    return v;
+}
+
 // Writes the temporary file with the given type and scale: the result of
 // the data records; opened is false when the file could not be created.
 FitsDataResult write_temp(const std::string& name, int ni, int nj, const std::int32_t* picture, int nu, int nv,
-                          std::string_view objnam, const FitsScaling& sc, bool machine_order, bool& opened) {
+                          std::string_view objnam, const FitsScaling& sc, bool machine_order, std::span<const std::string> cards,
+                          bool& opened) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     opened = static_cast<bool>(out);
     if (!opened) return FitsDataResult{false, 0};
     std::string block;
     makefhd1(ni, nj, objnam, block, sc.bzero, sc.bscale, sc.bitpix, sc.blanks);
+    add_cards(block, cards);
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
     FitsDataResult r = fitsdataout(out, 1, picture, nu, nv, ni, nj, machine_order ? 0 : 1, sc.bscale, sc.bzero,
                                    sc.bitpix, sc.blanks);
@@ -137,11 +168,12 @@ std::string viewer_command(std::string_view program, std::string_view options) {
 }
 
 bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_order) {
-    return dsfitsfile(name, p.frame(nfr).data(), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr), kTempObject, machine_order);
+    const std::vector<std::string> cards = physical_cards(nfr);
+    return dsfitsfile(name, p.frame(nfr).data(), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr), kTempObject, machine_order, cards);
 }
 
 bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, int nv, int ni, int nj,
-                std::string_view objnam, bool machine_order) {
+                std::string_view objnam, bool machine_order, std::span<const std::string> cards) {
     FitsScaling sc;
     sc.bscale = header.bscale;
     sc.bzero = header.bzero;
@@ -151,7 +183,7 @@ bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, in
     bool opened = false;
     FitsDataResult r;
     if (scale_ok) {
-        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, opened);
+        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, cards, opened);
         if (!opened) {
             no_temp_file();
             return false;
@@ -164,7 +196,7 @@ bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, in
         sc = fitsscaling(picture, nu, ni, nj, sc.bscale, sc.bzero);
         if (sc.unscaled && scale_ok) outln("  +++ values do not fit 32 bits under BSCALE and BZERO: written unscaled");
         if (sc.bitpix == 32) outln("  +++ values do not fit 16 bits: picture written with 32-bit integers");
-        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, opened);
+        r = write_temp(name, ni, nj, picture, nu, nv, objnam, sc, machine_order, cards, opened);
     }
     if (!opened || !r.ok) {
         no_temp_file();

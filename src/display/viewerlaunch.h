@@ -67,8 +67,9 @@ bool dstempfile(int nfr, const std::string& name, const Pics& p, bool machine_or
 
 // Writes the ni x nj corner of a picture (rows of nu words, nv rows) as the
 // FITS file `name` in the same way, with OBJECT objnam (36 characters):
-// the cut-outs of single objects and spectra.  False after the message.
+// the cut-outs of single objects and spectra.  `cards` (80 characters
+// each) go into the header before its END card.  False after the message.
 bool dsfitsfile(const std::string& name, const std::int32_t* picture, int nu, int nv, int ni, int nj,
-                std::string_view objnam, bool machine_order);
+                std::string_view objnam, bool machine_order, std::span<const std::string> cards = {});
 
 }  // namespace xov

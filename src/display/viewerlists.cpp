@@ -41,14 +41,17 @@ bool ds9_entry(std::string_view s, const RegionLine& r, bool points) {
 // ds9 entries of one kind, each printed as it is taken; the reading stops
 // at an entry whose numbers cannot be read.  False, with a line, for a
 // file whose positions are not the picture's pixels.
-bool ds9_marks(std::istream& in, bool points, Marks& m) {
+bool ds9_marks(std::istream& in, int nfr, bool points, Marks& m) {
+    // Positions in physical coordinates are taken into the frame's pixels.
+    RegionReader reader(nfr);
     std::string raw;
     while (m.size() < kMaxMarks && std::getline(in, raw)) {
-        const RegionLine r = region_line(raw);
+        const RegionLine r = reader.line(raw);
         // An entry that names a sky system after it is passed over; a
-        // file in a sky system is refused.
-        if (r.kind == RegionLine::foreign && r.shape == RegionShape::none) {
-            foreign_region_message("ds9.reg");
+        // file in a sky system, or in physical coordinates that the
+        // frame's LTM turns, is refused.
+        if (r.kind == RegionLine::foreign && (r.shape == RegionShape::none || r.turned)) {
+            foreign_region_message("ds9.reg", r);
             return false;
         }
         if (r.kind == RegionLine::foreign) continue;
@@ -57,8 +60,7 @@ bool ds9_marks(std::istream& in, bool points, Marks& m) {
         const std::size_t open = s.find('('), close = s.find(')');
         float xy[2] = {0.0f, 0.0f};
         if (open == std::string_view::npos) break;
-        const std::size_t stop = close == std::string_view::npos || close < open ? s.size() : close;
-        if (region_reals(s.substr(open + 1, stop - open - 1), xy) < 2) break;
+        if (region_reals(r.numbers, xy) < 2) break;
         const int i = nint(xy[0]), j = nint(xy[1]);
         m.i.push_back(i);
         m.j.push_back(j);
@@ -117,7 +119,7 @@ bool makereg(int nfr, int ipar) {
     }
     std::ifstream in(name);
     Marks m;
-    if (!ds9_marks(in, ipar == 1, m)) return true;
+    if (!ds9_marks(in, nfr, ipar == 1, m)) return true;
     if (ipar == 1) {
         combinecc(nfr, m.i, m.j);
         added_line(m.size());

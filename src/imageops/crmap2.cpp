@@ -1,6 +1,7 @@
 #include "imageops/crmap2.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct Setup {
     int c = 0;                                         // matching constant added to F1
     int k = 0;                                         // both frames raised by it for the ratios
     float r = 0.0f, s = 0.0f, b = 0.0f;                // expected ratio, its sigma, band half-width
+    bool aligned = true;                               // the frames' stars lie on each other at the shift
 };
 
 // The statistics of both frames are taken on the same piece of the field:
@@ -147,6 +149,9 @@ bool opening(int f1, int f2, bool crm2, const Pics& p, Setup& u) {
     }
     last_di = di;
     last_dj = dj;
+    // A pair dithered by a fraction of a pixel has its star cores differ
+    // pixel by pixel as much as a hit does: those are not mapped.
+    u.aligned = whole_pixel_pair(f1, f2, p, di, dj);
 
     // The pictures are checked already: pstat and the strip sky must not
     // confirm the scratch frame again.
@@ -263,6 +268,21 @@ void visit(const Setup& u, const Pics& p, Fn&& fn) {
 }
 
 constexpr float kNoDeviation = std::numeric_limits<float>::quiet_NaN();
+
+// On a pair not aligned to whole pixels: whether F2 holds a star within a
+// pixel of the partner (i + di, j + dj) of F1's pixel, a value (raised as
+// its pixels are) above `upper`: F1's pixel is then a star seen in both
+// frames, no hit.
+bool star_in_second(const Setup& u, const Pics& p, int i, int j, long long upper) {
+    const std::int32_t m = near_max(p, u.f2, picture_of(u.f2, p), i + u.di, j + u.dj);
+    return m != INT32_MIN && pair_raised(m, u.k) > upper;
+}
+
+// The line of the pixels left alone as stars in both frames, for a pair
+// not aligned to whole pixels.
+void both_line(const Setup& u, long long n) {
+    if (!u.aligned) outln(fmt::I(n, 8) + " pixels left alone as stars in both frames;");
+}
 
 // The map value of a flagged pixel: its deviation in ratio sigmas, at
 // least 1; 1 also where the deviation cannot be measured (a zero sigma).
@@ -382,7 +402,7 @@ bool clcosa(int f1, int f2, int /*mode*/, const Pics& p) {
     prepare_map(u, p);
     const int hi1 = trunc_int(u.l1 + u.t * u.s1), lo1 = trunc_int(u.l1 - u.t * u.s1);
     const int hi2 = trunc_int(u.l2 + u.t * u.s2), lo2 = trunc_int(u.l2 - u.t * u.s2);
-    long long flagged = 0, f2cr = 0;
+    long long flagged = 0, f2cr = 0, both = 0;
     visit(u, p, [&](int i, int j, std::int32_t p1, std::int32_t p2, float q) {
         if (u.r - u.b < q && q < u.r + u.b) return;
         const bool out1 = !(p1 > lo1 && p1 < hi1), out2 = !(p2 > lo2 && p2 < hi2);
@@ -397,11 +417,16 @@ bool clcosa(int f1, int f2, int /*mode*/, const Pics& p) {
             else
                 ++f2cr;
         }
+        if (flag && !u.aligned && p1 >= hi1 && star_in_second(u, p, i, j, hi2)) {
+            flag = false;
+            ++both;
+        }
         if (!flag) return;
         p.ix(i, j, u.map) = flag_value(u.s > 0.0f ? std::fabs(q - u.r) / u.s : kNoDeviation);
         ++flagged;
     });
     outln(" " + fmt::I(flagged, 8) + " pixels from frame" + fmt::I(u.f1, 2) + " >" + fmt::F(u.t, 4, 2) + " sigma above");
+    both_line(u, both);
     return true;
 }
 
@@ -411,7 +436,7 @@ bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
     prepare_map(u, p);
     const int hi = std::max(boxi / 2, 0), hj = std::max(boxj / 2, 0);
     LocalBoxes box1(p, u.f1, hi, hj), box2(p, u.f2, hi, hj);
-    long long flagged = 0, global = 0, local = 0, bk = 0, n4rej = 0, f2cr = 0;
+    long long flagged = 0, global = 0, local = 0, bk = 0, n4rej = 0, f2cr = 0, both = 0;
     const float t = u.t;
     visit(u, p, [&](int i, int j, std::int32_t p1, std::int32_t p2, float q) {
         if (u.r - u.b < q && q < u.r + u.b) {
@@ -451,6 +476,10 @@ bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
         } else {
             ++f2cr;
         }
+        if (flag && !u.aligned && p1 >= hi1 && star_in_second(u, p, i, j, hi2)) {
+            flag = false;
+            ++both;
+        }
         if (!flag) return;
         const float zr = z1 / m1;
         p.ix(i, j, u.map) = flag_value(zr != 0.0f ? std::fabs(q - m1 / m2) / zr : kNoDeviation);
@@ -459,7 +488,8 @@ bool clcosb(int f1, int f2, int boxi, int boxj, int /*mode*/, const Pics& p) {
     outln(" " + fmt::I(flagged, 8) + " pixels from frame" + fmt::I(u.f1, 2) + " >" + fmt::F(u.t, 5, 2) + " sigma above");
     outln(fmt::I(global, 8) + " pixels within global ratio; " + fmt::I(local, 8) + " local;");
     outln(fmt::I(bk, 8) + " within bk range;" + fmt::I(n4rej, 8) + " n4rej:" + fmt::I(f2cr, 8) + " f2 cr;");
-    outln("   total pixels examined: " + ff(flagged + global + local + bk + n4rej + f2cr));
+    both_line(u, both);
+    outln("   total pixels examined: " + ff(flagged + global + local + bk + n4rej + f2cr + both));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "imageops/frameshift.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "common/blankpix.h"
+#include "common/console.h"
 #include "common/frames.h"
+#include "common/textfmt.h"
 #include "imageops/frameops.h"
+#include "numeric/satlevel.h"
 
 namespace xov {
 
@@ -20,6 +24,9 @@ namespace {
 // agree on one offset.
 constexpr std::size_t kPeaks = 80;
 constexpr int kMinVotes = 3;
+// The least pairs of peaks whose centres give the offset to a fraction of
+// a pixel: with fewer, one hit on a star or one blend decides the median.
+constexpr std::size_t kMinPairs = 5;
 // A peak stands this many sky noises above the sky.
 constexpr double kPeakSigmas = 10.0;
 
@@ -94,6 +101,48 @@ std::vector<Peak> peaks_of(int f, const Pics& p) {
 
 long long key(int di, int dj) { return (static_cast<long long>(di) << 32) ^ static_cast<std::uint32_t>(dj); }
 
+// The offset of a peak's centre from its pixel along one axis, from the
+// pixel before it (a), the peak (b) and the pixel after it (c), all above
+// the sky: the vertex of the parabola through their logarithms (exact for
+// a Gaussian star), or through the values where one is not above the sky.
+double peak_fraction(double a, double b, double c) {
+    double d = 0.0, n = 0.0;
+    if (a > 0.0 && b > 0.0 && c > 0.0) {
+        const double la = std::log(a), lb = std::log(b), lc = std::log(c);
+        n = la - lc;
+        d = la - 2.0 * lb + lc;
+    } else {
+        n = a - c;
+        d = a - 2.0 * b + c;
+    }
+    if (!(d < 0.0)) return 0.0;
+    return std::clamp(0.5 * n / d, -0.5, 0.5);
+}
+
+// The centre of the peak at pixel (i, j) of frame f (sky s): false for a
+// peak with a neighbour as high as itself (a flat or saturated top) or at
+// or above the frame's saturation level.
+bool peak_centre(const Pics& p, int f, const Peak& k, double s, std::int32_t sat, double& x, double& y) {
+    const std::int32_t v = p.ix(k.i, k.j, f);
+    // A level of 0 is none known: the flat top below tells a saturated
+    // star all the same.
+    if (sat > 0 && v >= sat) return false;
+    const std::int32_t l = p.ix(k.i - 1, k.j, f), r = p.ix(k.i + 1, k.j, f);
+    const std::int32_t d = p.ix(k.i, k.j - 1, f), u = p.ix(k.i, k.j + 1, f);
+    for (std::int32_t n : {l, r, d, u})
+        if (n >= v || is_blank(n)) return false;
+    x = k.i + peak_fraction(l - s, v - s, r - s);
+    y = k.j + peak_fraction(d - s, v - s, u - s);
+    return true;
+}
+
+double median_of(std::vector<double> v) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    if (v.size() % 2 != 0) return *mid;
+    return 0.5 * (*mid + *std::max_element(v.begin(), mid));
+}
+
 }  // namespace
 
 ShiftFound frame_shift(int f1, int f2, const Pics& p, int& di, int& dj) {
@@ -153,6 +202,55 @@ ShiftFound frame_shift(int f1, int f2, const Pics& p, int& di, int& dj) {
     di = pick.u;
     dj = pick.w;
     return ShiftFound::shift;
+}
+
+bool star_offset(int f1, int f2, const Pics& p, int di, int dj, double& dx, double& dy) {
+    const std::vector<Peak> a = peaks_of(f1, p), b = peaks_of(f2, p);
+    const Region r1 = picture_of(f1, p), r2 = picture_of(f2, p);
+    double sky1 = 0.0, sky2 = 0.0, noise = 0.0;
+    sky_of(&p.ix(1, 1, f1), static_cast<std::size_t>(p.nu), r1.i2, r1.j2, sky1, noise);
+    sky_of(&p.ix(1, 1, f2), static_cast<std::size_t>(p.nu), r2.i2, r2.j2, sky2, noise);
+    // Each frame's own saturation, judged against its sky.
+    const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
+    std::vector<double> ox, oy;
+    for (const Peak& x : a) {
+        // The peaks lie a pixel inside their pictures (peaks_of): the
+        // three pixels across each stand inside.
+        const auto y = std::find_if(b.begin(), b.end(), [&](const Peak& q) {
+            return std::abs(q.i - (x.i + di)) <= 1 && std::abs(q.j - (x.j + dj)) <= 1;
+        });
+        if (y == b.end()) continue;
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        if (!peak_centre(p, f1, x, sky1, sat1, x1, y1) || !peak_centre(p, f2, *y, sky2, sat2, x2, y2)) continue;
+        ox.push_back(x2 - x1);
+        oy.push_back(y2 - y1);
+    }
+    if (ox.size() < kMinPairs) return false;
+    dx = median_of(ox);
+    dy = median_of(oy);
+    return true;
+}
+
+bool whole_pixel_pair(int f1, int f2, const Pics& p, int di, int dj) {
+    double dx = 0.0, dy = 0.0;
+    if (!star_offset(f1, f2, p, di, dj, dx, dy)) return true;
+    const double ex = dx - di, ey = dy - dj;
+    if (std::fabs(ex) <= kWholePixel && std::fabs(ey) <= kWholePixel) return true;
+    outln("  +++ the stars of frame" + fmt::I(f2, 2) + " lie" + fmt::F(static_cast<float>(ex), 6, 2) +
+          fmt::F(static_cast<float>(ey), 6, 2) + " px off the shift" + fmt::I(di, 5) + fmt::I(dj, 5) +
+          ": the pair is not aligned to whole pixels +++");
+    outln("  +++ pixels that are stars in both frames are left alone +++");
+    return false;
+}
+
+std::int32_t near_max(const Pics& p, int f, const Region& r, int i, int j) {
+    std::int32_t m = INT32_MIN;
+    for (int jj = std::max(j - 1, r.j1); jj <= std::min(j + 1, r.j2); ++jj) {
+        const std::int32_t* row = &p.ix(1, jj, f);
+        for (int ii = std::max(i - 1, r.i1); ii <= std::min(i + 1, r.i2); ++ii)
+            if (!is_blank(row[ii - 1])) m = std::max(m, row[ii - 1]);
+    }
+    return m;
 }
 
 }  // namespace xov

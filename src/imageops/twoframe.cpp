@@ -160,6 +160,9 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     // large as the picture does.
     const Region ov = overlap_of(r1, r2, di, dj);
     if (ov.empty()) return true;
+    // A pair dithered by a fraction of a pixel has its star cores differ
+    // pixel by pixel as much as a hit does: those are left alone.
+    const bool aligned = whole_pixel_pair(f1, f2, p, di, dj);
 
     const Pics q = checked_frame_pics(checked_frame_pics(p, f1), f2);
     // The background window: 31 x 31 pixels from column nii / 2 - 15 and
@@ -225,7 +228,15 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     const int uu2 = trunc_int(static_cast<float>(u2) + t * s2), ll2 = trunc_int(static_cast<float>(lo2) - t * s2);
 
     const int ia = ov.i1, ib = ov.i2, ja = ov.j1, jb = ov.j2;
-    int n1 = 0, n2 = 0;
+    // On a pair not aligned to whole pixels a pixel is no hit where the
+    // other frame holds a star within a pixel of its partner (a value
+    // above that frame's band): it is a star seen in both frames.
+    const Region pic1 = r1, pic2 = r2;
+    auto star_near = [&](int f, const Region& r, int i, int j, int upper) {
+        const std::int32_t m = near_max(p, f, r, i, j);
+        return m != INT32_MIN && pair_raised(m, k) > upper;
+    };
+    int n1 = 0, n2 = 0, nboth = 0;
     for (int j = ja; j <= jb; ++j) {
         if (ia > ib) break;
         std::int32_t* a = &p.ix(1, j, f1);
@@ -258,6 +269,14 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
                 if (v2 < v1) fix2 = v2 < ll2;
                 if (v1 < v2) fix1 = v1 < ll1;
             }
+            if (!aligned && fix1 && star_near(f2, pic2, i + 1 + di, j + dj, u2)) {
+                fix1 = false;
+                ++nboth;
+            }
+            if (!aligned && fix2 && star_near(f1, pic1, i + 1, j, u1)) {
+                fix2 = false;
+                ++nboth;
+            }
             if (fix1) {
                 a[i] = pair_raised(nintf(static_cast<float>(v2) * ratio), -static_cast<long long>(k));
                 ++n1;
@@ -270,6 +289,7 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     }
     outln(ff(n1) + " PIXELS CLEANED FOR FRAME" + ff(f1));
     outln(ff(n2) + " PIXELS CLEANED FOR FRAME" + ff(f2));
+    if (!aligned) outln(ff(nboth) + " PIXELS LEFT ALONE AS STARS IN BOTH FRAMES");
     pic.nfl(6, f1) = 1;
     pic.nfl(6, f2) = 1;
     return true;

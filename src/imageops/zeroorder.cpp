@@ -32,13 +32,16 @@ struct ZeroOrder {
 };
 
 // A box line read into ordered corners; false (message printed) for a bad
-// line.
-bool read_box(std::string_view line, const Region& pic1, Region& r) {
+// line.  e is the line as a region reader took it (its numbers in the
+// picture's pixels).
+bool read_box(const RegionLine& e, std::string_view line, const Region& pic1, Region& r) {
     int i1 = 0, j1 = 0, i2 = 0, j2 = 0;
-    if (rdcoobox(line, i1, j1, i2, j2, xovarm.iorient, pic1.i2, pic1.j2) != 0) return false;
+    if (rdcoobox(e, line, i1, j1, i2, j2, xovarm.iorient, pic1.i2, pic1.j2) != 0) return false;
     r = Region{std::min(i1, i2), std::max(i1, i2), std::min(j1, j2), std::max(j1, j2)};
     return true;
 }
+
+bool read_box(std::string_view line, const Region& pic1, Region& r) { return read_box(region_line(line), line, pic1, r); }
 
 // The typed line names a box file: the first answer, one word, neither
 // "b" nor a number.
@@ -50,35 +53,72 @@ bool names_file(std::string_view line) {
     return w != "b" && !read_real(w, v);
 }
 
-// The pairs of a box file; false (with its message) when the command
-// must end.
-bool read_file(std::string_view name, const Region& pic1, std::vector<ZeroOrder>& list) {
-    std::ifstream in{std::string(trimr(name))};
-    if (!in) {
+// The reading of a box file: up to 10 leading lines that begin with "#"
+// are passed over, and ds9's header words ("global ...", the coordinate
+// system, which holds for the boxes after it) wherever they stand; its
+// positions are taken into the frame's pixels.
+struct BoxFile {
+    std::ifstream in;
+    std::string name;
+    RegionReader reader;
+    int hashes = 10;       // leading "#" lines still passed over
+    bool leading = true;   // no box line read yet
+    bool refused = false;  // a file whose positions are not the picture's pixels
+};
+
+// The next box line, cut or padded to 40 columns; false at the end of the
+// file, or with `refused` set after the message for a file whose positions
+// are not the picture's pixels.
+bool next_box_line(BoxFile& f, std::string& line, RegionLine& e) {
+    while (std::getline(f.in, line)) {
+        e = f.reader.line(line);
+        if (e.kind == RegionLine::foreign) {
+            foreign_region_message(f.name, e);
+            f.refused = true;
+            return false;
+        }
+        const bool hash = !line.empty() && line[0] == '#';
+        if (hash && f.leading && f.hashes > 0) {
+            --f.hashes;
+            continue;
+        }
+        if (e.kind == RegionLine::comment && !hash) continue;
+        f.leading = false;
+        line = padto(line, kLine);
+        return true;
+    }
+    return false;
+}
+
+// The pairs of a box file for frame nfr; false (with its message) when the
+// command must end.
+bool read_file(std::string_view name, int nfr, const Region& pic1, std::vector<ZeroOrder>& list) {
+    BoxFile f{std::ifstream{std::string(trimr(name))}, std::string(trimr(name)), RegionReader(nfr)};
+    if (!f.in) {
         outln(ff("  *** No such file ** "));
         return false;
     }
     std::string line;
-    bool have = static_cast<bool>(std::getline(in, line));
-    for (int k = 0; have && k < 10 && !line.empty() && line[0] == '#'; ++k) have = static_cast<bool>(std::getline(in, line));
+    RegionLine e;
+    bool have = next_box_line(f, line, e);
     while (have && static_cast<int>(list.size()) < kMaxZeroOrders) {
         ZeroOrder z;
-        if (!read_box(padto(line, kLine), pic1, z.zero)) {
+        if (!read_box(e, line, pic1, z.zero)) {
             outln(ff("  *** input format error ***"));
             return false;
         }
-        if (!std::getline(in, line)) {
-            outln(ff("  input error, odd number of boxes, aborted"));
+        if (!next_box_line(f, line, e)) {
+            if (!f.refused) outln(ff("  input error, odd number of boxes, aborted"));
             return false;
         }
-        if (!read_box(padto(line, kLine), pic1, z.clean)) {
+        if (!read_box(e, line, pic1, z.clean)) {
             outln(ff("  *** input format error ***"));
             return false;
         }
         list.push_back(z);
-        have = static_cast<bool>(std::getline(in, line));
+        have = next_box_line(f, line, e);
     }
-    return true;
+    return !f.refused;
 }
 
 }  // namespace
@@ -96,7 +136,7 @@ bool fixzerord(int nfr, const Pics& p) {
         if (read_answer(line, kLine) != ReadStatus::ok) return true;
         if (isblank_text(line)) break;
         if (list.empty() && names_file(line)) {
-            if (!read_file(line, pic1, list)) return true;
+            if (!read_file(line, nfr, pic1, list)) return true;
             break;
         }
         ZeroOrder z;

@@ -9,31 +9,12 @@
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
+#include "common/storedcards.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
 
 namespace xov {
-
-namespace {
-
-// The integer value (columns 11-30) of the card `key` among the stored
-// cards of frame f, up to the END card; false when there is none.
-bool stored_int(int f, std::string_view key, int& value) {
-    const int nhb = std::min(headerst.nhbst(f), kMaxBlocks);
-    const std::string_view h = headerst.headbst(f);
-    for (int k = 0; k < nhb * kCardsPerBlock; ++k) {
-        const std::size_t at = static_cast<std::size_t>(k) * kCardLen;
-        if (at + kCardLen > h.size()) break;
-        const std::string_view card = h.substr(at, kCardLen);
-        const std::string_view name = trimr(card.substr(0, 8));
-        if (name == "END") break;
-        if (name == key && card.substr(8, 2) == "= ") return read_int(trimr(card.substr(10, 20)), value);
-    }
-    return false;
-}
-
-}  // namespace
 
 std::int32_t storage_top(int f) {
     if (f < 1 || f > kMaxFrames || headerst.nhbst(f) < 1) return 0;

@@ -50,6 +50,10 @@ void astromout(int nfr, int nob, std::span<const float> reali, std::span<const f
         outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", kListStore));
         return;
     }
+    // The flag follows the last header read: a frame without world
+    // coordinates of its own (none in its header, or axes that are not the
+    // sky's) gives no sky positions whatever another frame's header said.
+    if (!frame_has_wcs(nfr)) return;
     if (nob < 0 || reali.size() < static_cast<std::size_t>(nob) || realj.size() < static_cast<std::size_t>(nob)) {
         outln(" *** centre tables shorter than the list ***");
         return;

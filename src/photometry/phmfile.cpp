@@ -20,7 +20,10 @@ void append_F(Line& s, float v, int w, int d) { s.put_F(v, w, d); }
 // lines): each reads back as a number of its own, so a value too wide for
 // its field, or one that would fill it right after the field before, grows
 // the line after one blank instead of running into its neighbour or
-// turning into asterisks (fmt::put_I_wide, put_F_wide).
+// turning into asterisks (fmt::put_I_wide, put_F_wide).  The lines keep
+// their layout's columns (kBackToColumns): the fields after a grown one go
+// back to their own columns wherever the blanks before them leave room,
+// so that a program reading the file by its columns reads them there.
 void wide_I(Line& s, long long v, int w) { s.put_I_wide(v, w); }
 void wide_F(Line& s, float v, int w, int d) { s.put_F_wide(v, w, d); }
 void append_I(std::string& s, long long v, int w) { fmt::append_I(s, v, w); }
@@ -33,10 +36,6 @@ constexpr float kMissingMag = 99.0f;
 // cannot be computed is 99, any other such value 0.
 float mag(float v) { return std::isfinite(v) ? v : kMissingMag; }
 float num(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-void blanks_to(Line& s, std::size_t column) {
-    if (s.size() < column) s.append(column - s.size(), ' ');
-}
 
 // The 60-character comment: the first min(L + 1, keep) characters of the
 // run's comment (L its length without trailing blanks), the date and the
@@ -190,7 +189,7 @@ void growth_line(Sink& out, const PhmObject& o, int nap, int w, int d, std::size
     wide_I(s, o.idob, 2);
     s.append(3, ' ');
     mags(s, o, 1, std::min(nap, 10), w, d);
-    blanks_to(s, end - 2);
+    s.to_column(end - 2);
     wide_I(s, o.ids, 2);
     s.emit(out);
 }
@@ -261,7 +260,7 @@ void write_xovh(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     detail_lines(out, h, minus_one);
     section_lines(out, h);
     const int d = icflag != 0 ? 4 : 3;
-    Line s;
+    Line s(kBackToColumns);
     for (const PhmObject& o : objs) {
         s.clear();
         wide_I(s, o.num, 5);
@@ -282,7 +281,7 @@ void write_psph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     sky_line(out, h, 2);
     detail_lines(out, h, minus_one);
     section_lines(out, h);
-    Line s;
+    Line s(kBackToColumns);
     for (const PhmObject& o : objs) {
         s.clear();
         wide_I(s, o.num, 4);
@@ -331,7 +330,7 @@ void write_auph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     Sink out(os);
     reference_line(out, h, file_comment(h, 39, " auph"), minus_one_form(h));
     sky_line(out, h, 1);
-    Line s;
+    Line s(kBackToColumns);
     for (const PhmObject& o : objs) {
         s.clear();
         auph_position(s, o);
@@ -367,7 +366,7 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
     Sink out(os);
     reference_line(out, h, file_comment(h, 39, " AUCP"), minus_one_form(h));
     sky_line(out, h, 0);
-    Line s;
+    Line s(kBackToColumns);
     for (const PhmObject& o : objs) {
         // The object number takes column 1 too from 1000 on, and x and y
         // take 1 decimal where 2 would not fit their 6 columns (as in the
@@ -403,27 +402,28 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
 
 std::string phot_line(const PhmObject& o) {
     // The number takes the blank before it from 1000 on; from 10000 on it is
-    // written in full, and the fields after it move one column on.  So do
-    // the fields of the line where a value would fill its field right after
+    // written in full.  So is a value that would fill its field right after
     // the one before (the S/N of a star of 1e9 counts after its magnitude):
-    // it is written after a blank, and every value reads as a number.
-    std::string s(1, ' ');
-    fmt::append_I_wide(s, o.num, 3);
+    // it is written after a blank, and every value reads as a number; the
+    // fields after it go back to their columns where the blanks leave room.
+    Line s(kBackToColumns);
     s += ' ';
-    fmt::append_F_wide(s, num(o.x), 6, 2);
+    s.put_I_wide(o.num, 3);
     s += ' ';
-    fmt::append_F_wide(s, num(o.y), 6, 2);
+    s.put_F_wide(num(o.x), 6, 2);
+    s += ' ';
+    s.put_F_wide(num(o.y), 6, 2);
     s += ' ';
     s += fmt::E(num(o.counts), 10, 4);
     s += ' ';
-    fmt::append_F_wide(s, mag(o.magids), 7, 3);
-    fmt::append_F_wide(s, num(o.snids), 8, 1);
-    fmt::append_F_wide(s, num(o.ell), 10, 3);
-    fmt::append_F_wide(s, num(o.ang), 10, 3);
-    fmt::append_F_wide(s, num(o.radius), 10, 3);
-    fmt::append_F_wide(s, num(o.sky), 10, 3);
-    fmt::append_F_wide(s, num(o.sig), 10, 3);
-    return s;
+    s.put_F_wide(mag(o.magids), 7, 3);
+    s.put_F_wide(num(o.snids), 8, 1);
+    s.put_F_wide(num(o.ell), 10, 3);
+    s.put_F_wide(num(o.ang), 10, 3);
+    s.put_F_wide(num(o.radius), 10, 3);
+    s.put_F_wide(num(o.sky), 10, 3);
+    s.put_F_wide(num(o.sig), 10, 3);
+    return std::string(s.view());
 }
 
 }  // namespace xov

@@ -1,6 +1,8 @@
 #include "photometry/phmread.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@ namespace {
 // fit its field, and is read by its blank-separated words.
 constexpr std::size_t kObjectEnd = 111, kGrowthEnd = 108, kGrowthEndPsph = 118;
 
+// The last columns of the fields of an object line, in every layout (the
+// object number in 4 or 5 columns, x and y in 6 or 7).  A line written in
+// its columns has every number end at one of them; a word that ends
+// elsewhere stands where a value too wide for its field put it, and the
+// fields around it may not be in their columns: the line is read by its
+// words.  (A field that fills its columns right after the one before, as
+// older files have them, ends in its place.)
+constexpr std::size_t kObjectEnds[] = {4, 5, 11, 12, 18, 19, 26, 33, 40, 47, 55, 62, 69, 76, 86, 94, 101, 103, 109, 111};
+
 struct Word {
     std::string_view text;
     std::size_t end;  // its last column, from 1
@@ -36,6 +47,24 @@ std::vector<Word> words_of(std::string_view l) {
 }
 
 bool word_real(const std::vector<Word>& w, std::size_t k, float& v) { return k < w.size() && read_real(w[k].text, v); }
+
+bool object_in_columns(std::string_view l) {
+    for (const Word& w : words_of(l))
+        if (std::find(std::begin(kObjectEnds), std::end(kObjectEnds), w.end) == std::end(kObjectEnds)) return false;
+    return true;
+}
+
+// Whether the growth line's words all end in its columns: the list
+// position, the code, magnitudes of width w from column 24, and the
+// isolation aperture number ending at column `last`.
+bool growth_in_columns(std::string_view l, std::size_t w, std::size_t last) {
+    for (const Word& wd : words_of(l)) {
+        const std::size_t e = wd.end;
+        const bool mag = e >= 23 + w && e <= 23 + 10 * w && (e - 23) % w == 0;
+        if (!(e == 8 || e == 15 || e == 20 || mag || e == last)) return false;
+    }
+    return true;
+}
 
 // The fields of a grown object line.  Its words are, in every layout,
 // number, x, y, magnitude, extrapolated magnitude, the two S/N and the
@@ -87,7 +116,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         int icl = 0, ids = 0;
         float rad = 0.0f;
         bool ok = false;
-        if (trimr(a).size() > kObjectEnd) {
+        if (trimr(a).size() > kObjectEnd || !object_in_columns(a)) {
             ok = grown_object(a, rule, x, y, rmag, err, sky, zsig, c2, icl);
         } else {
             ok = column_real(a, 6, rule.xlast, x) && column_real(a, 13, rule.ylast, y) && column_real(a, 27, 33, rmag);
@@ -104,7 +133,8 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
             // magnitudes; the others end at 108 with 8-column ones.
             const std::size_t len = trimr(b).size();
             const bool psph = len > kGrowthEnd && len <= kGrowthEndPsph;
-            if (len > kGrowthEndPsph || (len > kGrowthEnd && len < kGrowthEndPsph - 1)) {
+            const bool columns = psph ? growth_in_columns(b, 9, kGrowthEndPsph) : growth_in_columns(b, 8, kGrowthEnd);
+            if (len > kGrowthEndPsph || (len > kGrowthEnd && len < kGrowthEndPsph - 1) || !columns) {
                 // Grown: list position I and J, the code, the magnitudes
                 // and the isolation aperture number last.
                 const std::vector<Word> wd = words_of(b);

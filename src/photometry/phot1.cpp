@@ -306,7 +306,7 @@ bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view st
         if (ikkkk == kPhotList && fnout != "n" && opennew(file, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0)
             return true;
         if (ikkkk == kPhotList && count >= kWideNumber)
-            outln("  +++ object numbers from" + ff(kWideNumber) + " on take one column more: the fields after them stand one column further right +++");
+            outln("  +++ object numbers from" + ff(kWideNumber) + " on take one column more, the blank before x: the fields after them keep their columns +++");
         if (ikkkk == kPhotList) {
             measure_list(file, nfr, count, ni, nj, p);
             return true;

@@ -11,6 +11,7 @@
 #include "common/inputs.h"
 #include "picfile/headerstore.h"
 #include "picfile/picdir.h"
+#include "picfile/wcsconv.h"
 
 namespace xov {
 
@@ -18,6 +19,10 @@ bool fitsvals(int nfr, int kf) {
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
     using fmt::A, fmt::F, fmt::G, fmt::I;
     const fitspar_t& k = fitspar;
+    // World coordinates on the sky: the flag set by the last header read,
+    // and this frame's own description usable (none for a frame without
+    // one, or whose axes are not RA and Dec).
+    const int sky = wcspar.iwcs > 0 && frame_has_wcs(nfr) ? 1 : 0;
     outln(" Image size " + I(pic.nii(nfr), 5) + I(pic.njj(nfr), 5) + "  BZERO=" + F(headerst.bzest(nfr), 10, 2) +
           "  BSCALE=" + G(headerst.bscst(nfr), 13, 6) + "  N-chip: " + I(k.nextendh(nfr), 2));
     outln(" obsdate: " + A(k.obsdate(nfr), 12) + "  obstime: " + A(k.obstime(nfr), 12) + "  mJDate:" +
@@ -27,8 +32,8 @@ bool fitsvals(int nfr, int kf) {
     outln(" exp time(s)" + F(k.exptime(nfr), 10, 2) + " filter: " + std::string(1, k.filter(nfr)) + "  Airmass" +
           F(k.airmassobs(nfr), 5, 2) + "  pix scale" + F(k.pixscale(nfr), 7, 4));
     outln(" gain" + F(k.ccdgn(nfr), 6, 3) + "  rdnoise " + F(k.readnoise(nfr), 5, 2) + "  saturation " +
-          F(k.saturate(nfr), 6, 0) + "  wcs: " + I(wcspar.iwcs, 1));
-    if (wcspar.iwcs > 0) {
+          F(k.saturate(nfr), 6, 0) + "  wcs: " + I(sky, 1));
+    if (sky > 0) {
         const wcspar_t& w = wcspar;
         outln(" WCS parameters:  crpix 1 2:" + F(w.crpix1(nfr), 12, 5) + F(w.crpix2(nfr), 12, 5));
         outln("                  crval 1 2:" + F(w.crval1(nfr), 12, 7) + F(w.crval2(nfr), 12, 7));

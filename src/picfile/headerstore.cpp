@@ -29,7 +29,7 @@ constexpr int kTextValueLen = 20;  // texts from the header keep at most 20 char
 enum class Key {
     end, bzero, bscale, nextend, filter, object, obstime, dateobs, exptime, airmass, mjd, gain, rdnoise,
     saturate, ncombine, pixscale, ra, dec, epoch, latitude, longitude, crpix1, crpix2, crval1, crval2,
-    cd11, cd12, cd21, cd22, cdelt1, cdelt2, crota2, pc11, pc12, pc21, pc22, photc, photx, photk
+    cd11, cd12, cd21, cd22, cdelt1, cdelt2, crota2, pc11, pc12, pc21, pc22, ctype1, ctype2, photc, photx, photk
 };
 
 struct KeyRow {
@@ -43,7 +43,7 @@ struct KeyRow {
 // MJDATE are both taken, and a trailing blank ("FILTER ", "RA ") keeps
 // FILTER1 or RA_OBJ out.  The END card is END followed by blanks: a keyword
 // such as ENDTIME does not end the header.
-constexpr std::array<KeyRow, 41> kKeyRows = {{
+constexpr std::array<KeyRow, 43> kKeyRows = {{
     {"END ", Key::end, 0, 0},
     {"BZERO", Key::bzero, 11, 30},
     {"BSCAL", Key::bscale, 11, 30},
@@ -89,6 +89,10 @@ constexpr std::array<KeyRow, 41> kKeyRows = {{
     {"PC1_2 ", Key::pc12, 11, 31},
     {"PC2_1 ", Key::pc21, 11, 31},
     {"PC2_2 ", Key::pc22, 11, 31},
+    // The kinds of the two axes: only right ascension and declination
+    // make the world coordinates a place on the sky.
+    {"CTYPE1 ", Key::ctype1, 11, 80},
+    {"CTYPE2 ", Key::ctype2, 11, 80},
     {"PHOT_C ", Key::photc, 11, 30},
     {"PHOT_X ", Key::photx, 11, 30},
     {"PHOT_K ", Key::photk, 11, 30},
@@ -228,6 +232,7 @@ struct ScaleCards {
     bool pc = false;                      // any PC card read
     double d1 = 0.0, d2 = 0.0, rot = 0.0;
     double p11 = 1.0, p12 = 0.0, p21 = 0.0, p22 = 1.0;
+    std::string ctype1, ctype2;  // the axes' kinds; empty without the card
 };
 
 // A number row: stores the value or reports the card.  BZERO, BSCALE and
@@ -280,12 +285,12 @@ CardResult parse_card(int nfr, std::string_view card, int b, int k, ScaleCards& 
         case Key::latitude: return number_card(card, *r, b, k, fitspar.rlat(nfr), false);
         case Key::longitude: return number_card(card, *r, b, k, fitspar.rlong(nfr), false);
         case Key::crpix1:
-            if (read_number(card, *r, wcspar.crpix1(nfr)) == NumRead::bad) {
+            // The line that says so follows the scan, once the axes are
+            // known to be the sky's.
+            if (read_number(card, *r, wcspar.crpix1(nfr)) == NumRead::bad)
                 card_error(b, k, card);
-            } else {
+            else
                 wcspar.iwcs = 1;
-                outln(ff("  wcs found;  CRPIX1 ", wcspar.crpix1(nfr), wcspar.iwcs));
-            }
             return CardResult::next;
         case Key::crpix2: return number_card(card, *r, b, k, wcspar.crpix2(nfr), false);
         case Key::crval1: return number_card(card, *r, b, k, wcspar.crval1(nfr), false);
@@ -301,6 +306,8 @@ CardResult parse_card(int nfr, std::string_view card, int b, int k, ScaleCards& 
         case Key::pc12: return number_card(card, *r, b, k, sc.p12, false, &sc.pc);
         case Key::pc21: return number_card(card, *r, b, k, sc.p21, false, &sc.pc);
         case Key::pc22: return number_card(card, *r, b, k, sc.p22, false, &sc.pc);
+        case Key::ctype1: sc.ctype1 = std::string(trimr(read_text(card, r->c1))); return CardResult::next;
+        case Key::ctype2: sc.ctype2 = std::string(trimr(read_text(card, r->c1))); return CardResult::next;
         case Key::photc: return number_card(card, *r, b, k, photzp.zeropt(nfr), false);
         case Key::photx: return number_card(card, *r, b, k, photzp.clrterm(nfr), false);
         case Key::photk: return number_card(card, *r, b, k, photzp.airmterm(nfr), false);
@@ -434,10 +441,19 @@ void parsekeys(int nfr) {
         }
         if (end) break;
     }
+    // Axes that are not right ascension and declination (a spectrum's
+    // wavelength and slit angle) are no place on the sky: the frame has
+    // no world coordinates, and nothing reads its numbers as RA and Dec.
+    if (wcspar.iwcs == 1 && !sky_axis_pair(sc.ctype1, sc.ctype2)) {
+        not_sky_axes(nfr, "", sc.ctype1, sc.ctype2);
+        wcspar.iwcs = 0;
+    }
+    if (wcspar.iwcs == 1) outln(ff("  wcs found;  CRPIX1 ", wcspar.crpix1(nfr), wcspar.iwcs));
     // A reference pixel without a usable scale puts every pixel at the
     // reference value: the frame is then taken to have no world
     // coordinates, so that no sky positions are written from it.
     if (wcspar.iwcs == 1 && !make_cd(nfr, sc)) wcspar.iwcs = 0;
+    if (wcspar.iwcs == 1 && declination_first(sc.ctype1)) swap_sky_axes(nfr);
     if (wcspar.iwcs == 1) {
         double ra = 0.0, dec = 0.0;
         astrom(nfr, 1.0f, 1.0f, ra, dec);

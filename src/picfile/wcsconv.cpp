@@ -3,7 +3,10 @@
 // and the limits of a position list in the whole image of a section.
 #include "picfile/wcsconv.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "common/console.h"
 #include "common/header.h"
@@ -19,7 +22,49 @@ namespace {
 // double, so that results match those computed with that constant.
 constexpr double kDegPerRad = static_cast<double>(57.29578f);
 
+// What the kind of an axis names: right ascension ("RA" alone or followed
+// by "-" and its projection), declination ("DEC" likewise), or anything
+// else.
+enum class Axis { ra, dec, other };
+
+Axis axis_of(std::string_view ctype) {
+    std::string u;
+    for (char c : ctype)
+        if (c != ' ') u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto named = [&](std::string_view w) { return u.compare(0, w.size(), w) == 0 && (u.size() == w.size() || u[w.size()] == '-'); };
+    if (named("RA")) return Axis::ra;
+    if (named("DEC")) return Axis::dec;
+    return Axis::other;
+}
+
 }  // namespace
+
+bool sky_axis_pair(std::string_view ctype1, std::string_view ctype2) {
+    const Axis a1 = ctype1.empty() ? Axis::ra : axis_of(ctype1);
+    const Axis a2 = ctype2.empty() ? Axis::dec : axis_of(ctype2);
+    return (a1 == Axis::ra && a2 == Axis::dec) || (a1 == Axis::dec && a2 == Axis::ra);
+}
+
+bool declination_first(std::string_view ctype1) { return !ctype1.empty() && axis_of(ctype1) == Axis::dec; }
+
+void not_sky_axes(int nfr, std::string_view lead, std::string_view ctype1, std::string_view ctype2) {
+    const auto kind = [](std::string_view c) { return c.empty() ? std::string("(none)") : std::string(c); };
+    outln("  +++ " + std::string(lead) + "wcs axes " + kind(ctype1) + " and " + kind(ctype2) +
+          " are not RA and Dec: no sky coordinates +++");
+    wcspar.crpix1(nfr) = wcspar.crpix2(nfr) = 0.0;
+    wcspar.crval1(nfr) = wcspar.crval2(nfr) = 0.0;
+    wcspar.cd1_1(nfr) = wcspar.cd1_2(nfr) = wcspar.cd2_1(nfr) = wcspar.cd2_2(nfr) = 0.0f;
+}
+
+bool frame_has_wcs(int nfr) {
+    return wcspar.cd1_1(nfr) != 0.0f || wcspar.cd1_2(nfr) != 0.0f || wcspar.cd2_1(nfr) != 0.0f || wcspar.cd2_2(nfr) != 0.0f;
+}
+
+void swap_sky_axes(int nfr) {
+    std::swap(wcspar.crval1(nfr), wcspar.crval2(nfr));
+    std::swap(wcspar.cd1_1(nfr), wcspar.cd2_1(nfr));
+    std::swap(wcspar.cd1_2(nfr), wcspar.cd2_2(nfr));
+}
 
 void astrom(int nfr, float x, float y, double& ra, double& dec) {
     const double dx = x - wcspar.crpix1(nfr);

@@ -2,7 +2,38 @@
 // of a section.
 #pragma once
 
+#include <string_view>
+
 namespace xov {
+
+// Whether the kinds of a picture's two axes (CTYPE1, CTYPE2) make its
+// world coordinates a place on the sky: right ascension and declination,
+// in either order ("RA---TAN", "DEC--TAN", "RA", ...).  An axis without a
+// kind (empty) is taken to be the sky's, as headers wrote them before the
+// cards were usual; a wavelength, a slit angle, a galactic longitude or a
+// linear axis is none.
+bool sky_axis_pair(std::string_view ctype1, std::string_view ctype2);
+
+// Whether the first axis is the declination (the second then the right
+// ascension).
+bool declination_first(std::string_view ctype1);
+
+// Frame nfr's world coordinates for axes that are not the sky's: the
+// line that says so ("  +++ " + lead + "wcs axes ... are not RA and Dec:
+// no sky coordinates +++"), and its world-coordinate slots cleared, so
+// that no command reads them as a place on the sky.
+void not_sky_axes(int nfr, std::string_view lead, std::string_view ctype1, std::string_view ctype2);
+
+// Whether frame nfr holds a description of its own world coordinates (a
+// CD matrix not all zero): the flag iwcs follows the last header read, and
+// a frame read before it, without world coordinates or with axes that are
+// not the sky's, has none.
+bool frame_has_wcs(int nfr);
+
+// Puts right ascension on the first world axis of frame nfr and
+// declination on the second, as the conversions take them: the reference
+// values and the rows of the CD matrix change places.
+void swap_sky_axes(int nfr);
 
 // Pixel (x, y) of frame nfr to right ascension (hours) and declination (degrees).
 void astrom(int nfr, float x, float y, double& ra, double& dec);

@@ -10,6 +10,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "picfile/wcsconv.h"
 
 namespace xov {
 
@@ -18,7 +19,7 @@ namespace {
 inline constexpr int kValueFrom = 11;  // value field: columns 11 to 31
 inline constexpr int kValueLen = 21;
 
-enum class Card { crpix1, crpix2, crval1, crval2, cd11, cd12, cd21, cd22, other };
+enum class Card { crpix1, crpix2, crval1, crval2, cd11, cd12, cd21, cd22, ctype1, ctype2, other };
 
 Card card_of(std::string_view line) {
     const auto is = [&](std::string_view key) { return line.substr(0, key.size()) == key; };
@@ -30,6 +31,8 @@ Card card_of(std::string_view line) {
     if (is("CD1_2")) return Card::cd12;
     if (is("CD2_1")) return Card::cd21;
     if (is("CD2_2")) return Card::cd22;
+    if (is("CTYPE1 ")) return Card::ctype1;
+    if (is("CTYPE2 ")) return Card::ctype2;
     return Card::other;
 }
 
@@ -43,6 +46,19 @@ bool field_value(std::string_view field, T& v) {
         return read_real(vals.front(), v);
     else
         return read_double(vals.front(), v);
+}
+
+// The text value of a card: between single quotes from column 11 on, or
+// its first word.
+std::string text_value(std::string_view line) {
+    std::string_view f = line.substr(kValueFrom - 1);
+    const std::size_t q = f.find('\'');
+    if (q != std::string_view::npos) {
+        f = f.substr(q + 1);
+        return std::string(trimr(f.substr(0, f.find('\''))));
+    }
+    const std::vector<std::string> vals = list_values(f);
+    return vals.empty() ? std::string() : std::string(trimr(vals.front()));
 }
 
 }  // namespace
@@ -99,7 +115,7 @@ void readheadwcs(int nfr, std::string_view file) {
         outln("  *** .head file open error ***");
         return;
     }
-    std::string raw;
+    std::string raw, ctype1, ctype2;
     while (std::getline(in, raw)) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         // Each line is an 80-column record; a short line reads as blanks
@@ -107,6 +123,10 @@ void readheadwcs(int nfr, std::string_view file) {
         const std::string line = padto(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), kCardLen)), kCardLen);
         const Card c = card_of(line);
         if (c == Card::other) continue;
+        if (c == Card::ctype1 || c == Card::ctype2) {
+            (c == Card::ctype1 ? ctype1 : ctype2) = text_value(line);
+            continue;
+        }
         const std::string field = line.substr(kValueFrom - 1, kValueLen);
         // The CD matrix is read in single precision, the rest in double.
         const bool real = c == Card::cd11 || c == Card::cd12 || c == Card::cd21 || c == Card::cd22;
@@ -129,8 +149,18 @@ void readheadwcs(int nfr, std::string_view file) {
             case Card::cd12: wcspar.cd1_2(nfr) = r; break;
             case Card::cd21: wcspar.cd2_1(nfr) = r; break;
             case Card::cd22: wcspar.cd2_2(nfr) = r; break;
+            case Card::ctype1:
+            case Card::ctype2:
             case Card::other: break;
         }
+    }
+    // Axes that are not the sky's give no world coordinates; declination
+    // first is put second, as the conversions take it.
+    if (!sky_axis_pair(ctype1, ctype2)) {
+        not_sky_axes(nfr, ".head ", ctype1, ctype2);
+        wcspar.iwcs = 0;
+    } else if (declination_first(ctype1)) {
+        swap_sky_axes(nfr);
     }
 }
 

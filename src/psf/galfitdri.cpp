@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <span>
+#include <string>
 
 #include "common/blankpix.h"
 #include "common/console.h"
@@ -34,6 +35,27 @@
 namespace xov {
 
 namespace {
+
+// How the fitter's runs of one command ended.
+struct FitterRuns {
+    int started = 0, failed = 0;
+    int status = 0;  // the last status other than 0
+    // The line for a run without a log: the fitter never wrote one, or ran
+    // and failed.
+    std::string no_log_line() const;
+};
+
+// The end of a run: its exit status, or an end that gives none.
+std::string exit_text(int st) {
+    return st >= 0 ? "exited with status " + std::to_string(st) : std::string("did not end normally");
+}
+
+std::string FitterRuns::no_log_line() const {
+    if (failed == 0) return " *** open error: no fit.log file found ***";
+    const std::string how =
+        started == failed ? "for every object" : "for " + std::to_string(failed) + " of " + std::to_string(started) + " objects";
+    return " *** no fit.log file: the fitter ran and failed " + how + " (last: " + exit_text(status) + "), nothing fitted ***";
+}
 
 constexpr int kTitleLen = 60;
 constexpr int kMaxStamp = 201;       // largest stamp side
@@ -189,6 +211,7 @@ bool galfitdri(int nfr, const Pics& p) {
     // Without a fitter to start, the stamps and control files are still
     // written, so that the fits can be run later; nothing is run or read.
     bool run = gp.irungalfit == 1;
+    FitterRuns runs;
     if (run && !program_runnable(trimr(gp.galfitpath))) {
         outln(" *** GALFIT not found at " + std::string(trimr(gp.galfitpath)) +
               " (set its path with \"gset galfitpath\"): stamps and control files are written, nothing is fitted ***");
@@ -279,13 +302,22 @@ bool galfitdri(int nfr, const Pics& p) {
 
         const std::string cmd = galfcommand(gp.galfitpath, feedmename);
         outln(" " + cmd);
-        // The fitter's exit status tells nothing the log does not: an
-        // object without a log block is listed as failed.
-        if (run) (void)shell_run(cmd);
+        // An object without a log block is listed as failed; a fitter that
+        // ends with an error says so at once, with its status, so that a
+        // missing log is not taken for a fitter that never ran.
+        if (run) {
+            ++runs.started;
+            const int st = shell_run(cmd);
+            if (st != 0) {
+                ++runs.failed;
+                runs.status = st;
+                outln("  *** the fitter " + exit_text(st) + " on xov#" + fmt::I(n, 6) + " ***");
+            }
+        }
     }
 
     if (!run) return true;
-    rdgfitres();
+    rdgfitres(runs.no_log_line());
     // Fitted are the objects whose results the log gave back; an object
     // the fitter failed on was prepared but not fitted.
     const int nfit = ngfitted();

@@ -232,14 +232,14 @@ bool read_block(LogReader& rd, int k, int num) {
 
 }  // namespace
 
-void rdgfitres() {
+void rdgfitres(std::string_view missing) {
     galfitres_t& gr = galfitres();
     const int ntot = std::min(gr.ngftot, kMaxGfObjects);
     for (int k = 1; k <= ntot; ++k) gr.fgtype(1, k) = std::string(kFailed);
     LogReader rd;
     rd.in.open("fit.log");
     if (!rd.in) {
-        outln(" *** open error: no fit.log file found ***");
+        outln(missing);
         return;
     }
     std::string line;

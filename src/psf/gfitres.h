@@ -17,8 +17,9 @@ namespace xov {
 // chi-square that does not read), and the reading goes on with the next
 // block.  An object whose block holds a value that does not read (a
 // flagged value such as "*0.20*", or not the count of numbers its type
-// has) is marked as not read back (component 1 "nrd ").
-void rdgfitres();
+// has) is marked as not read back (component 1 "nrd ").  missing is the
+// line printed when there is no log.
+void rdgfitres(std::string_view missing = " *** open error: no fit.log file found ***");
 
 // The objects of galfitres with a result read back (component 1 neither
 // "fail" nor "nrd ").

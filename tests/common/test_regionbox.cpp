@@ -4,8 +4,11 @@
 // good and bad.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/header.h"
 #include "common/inputs.h"
 #include "common/regionbox.h"
 #include "common/textfield.h"
@@ -131,6 +134,91 @@ TEST(RegionLine, ShapesOfBothViewersAndTheirHeaderLines) {
         EXPECT_EQ(r.excluded, c.excluded) << "[" << c.line << "]";
         EXPECT_EQ(std::string(xov::trimr(r.numbers)), c.numbers) << "[" << c.line << "]";
     }
+}
+
+// Stores the cards (each padded to 80 columns, END after them) as frame
+// f's header.
+void store_cards(int f, const std::vector<std::string>& cards) {
+    std::string h;
+    for (const std::string& c : cards) h += padto(c, kCardLen);
+    h += padto("END", kCardLen);
+    headerst.headbst(f) = padto(h, kBlockLen * kMaxBlocks);
+    headerst.nhbst(f) = 1;
+}
+
+// The numbers of a line as the reader gives them.
+std::vector<double> values(const RegionLine& r) {
+    std::vector<double> v;
+    std::string t(r.numbers);
+    for (char& c : t)
+        if (c == ',') c = ' ';
+    std::istringstream in(t);
+    for (double x = 0; in >> x;) v.push_back(x);
+    return v;
+}
+
+// A frame binned by two from a picture it was cut from at (41, 21)
+// (image = 0.5 physical - 20, - 10): entries after "physical", or after a
+// "physical;" prefix, come in its pixels, sizes halved, an arrow's ends
+// both taken across; entries after "image", with "# image" after them, or
+// in a file that names no system, as they stand, and so are the numbers
+// that follow the places (a box's angle, a text's count and words).
+TEST(RegionReader, PhysicalEntriesInThePicturesPixels) {
+    xovtest::reset_picture_records();
+    store_cards(1, {"LTV1    =                 -20.", "LTV2    =                 -10.", "LTM1_1  =                  0.5",
+                    "LTM2_2  =                  0.5"});
+    RegionReader rd(1);
+    struct Step {
+        std::string line;
+        RegionLine::Kind kind;
+        std::vector<double> numbers;
+    };
+    using K = RegionLine::Kind;
+    const std::vector<Step> steps = {
+        {"-box(100,60,11,11,0)", K::entry, {100, 60, 11, 11, 0}},
+        {"physical", K::comment, {}},
+        {"-box(100,60,11,11,0)", K::entry, {30, 20, 5.5, 5.5, 0}},
+        {"circle(100,60,8)", K::entry, {30, 20, 4}},
+        {"-ellipse(100,60,8,4,30)", K::entry, {30, 20, 4, 2, 30}},
+        {"point(101,61) # point=x", K::entry, {30.5, 20.5}},
+        {"circle(100,60,8) # image", K::entry, {100, 60, 8}},
+        // From (100, 60) 20 along the angle 90: to (80, 60), in the
+        // picture from (30, 20) to (20, 20): length 10, angle 90.
+        {"  ARROW(100,60,20,0,90)", K::entry, {30, 20, 10, 0, 90}},
+        {"image", K::comment, {}},
+        {"-box(100,60,11,11,0)", K::entry, {100, 60, 11, 11, 0}},
+        {"physical;-box(100,60,11,11,0)", K::entry, {30, 20, 5.5, 5.5, 0}},
+        {"-box(100,60,11,11,0)", K::entry, {30, 20, 5.5, 5.5, 0}},
+        {"image;-box(100,60,11,11,0)", K::entry, {100, 60, 11, 11, 0}},
+        {"fk5", K::foreign, {}},
+    };
+    for (const Step& st : steps) {
+        const RegionLine r = rd.line(st.line);
+        EXPECT_EQ(r.kind, st.kind) << st.line;
+        const std::vector<double> v = values(r);
+        ASSERT_EQ(v.size(), st.numbers.size()) << st.line << " -> " << r.numbers;
+        for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], st.numbers[k], 1e-4) << st.line << " -> " << r.numbers;
+    }
+    // A text entry keeps its count and its words.
+    RegionReader rt(1);
+    rt.line("physical");
+    EXPECT_EQ(rt.line(" TEXT(100,60,1 ,\"1\")").numbers.substr(0, 5), "30,20");
+    EXPECT_EQ(std::string(trimr(rt.line(" TEXT(100,60,1 ,\"1\")").numbers.substr(5))), ",1 ,\"1\"");
+    // Frame 2 has no LTV: physical is image.
+    RegionReader plain(2);
+    plain.line("physical");
+    EXPECT_EQ(values(plain.line("-box(100,60,11,11,0)")), (std::vector<double>{100, 60, 11, 11, 0}));
+    EXPECT_EQ(region_system_line(1), "image");
+    EXPECT_EQ(region_system_line(2), "");
+    // A turned picture: physical entries are foreign, image ones read.
+    store_cards(3, {"LTM1_1  = 0.", "LTM1_2  = 1.", "LTM2_1  = 1.", "LTM2_2  = 0."});
+    RegionReader turned(3);
+    EXPECT_EQ(turned.line("-box(100,60,11,11,0)").kind, K::entry);
+    turned.line("physical");
+    const RegionLine t = turned.line("-box(100,60,11,11,0)");
+    EXPECT_EQ(t.kind, K::foreign);
+    EXPECT_TRUE(t.turned);
+    xovtest::reset_picture_records();
 }
 
 TEST(Rdcoobox, CornersOfViewerEntriesAndTypedLines) {

@@ -113,7 +113,7 @@ TEST(FullScaleLists, PhotKeepsEveryNumberOnLongLists) {
     const XovRun r = run_xov(dir, "rdis 1 flat\nrpof 1 long\nphot 1 long x 5 15\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
     // The numbers from 10000 on take one column more, and the run says so.
-    EXPECT_GE(find_out(r.lines, "  +++ object numbers from 10000 on take one column more: the fields after them stand one column further right +++"), 0)
+    EXPECT_GE(find_out(r.lines, "  +++ object numbers from 10000 on take one column more, the blank before x: the fields after them keep their columns +++"), 0)
         << r.output;
     const auto file = split_lines(dir.read("long.phm"));
     ASSERT_EQ(file.size(), static_cast<std::size_t>(kN));
@@ -122,17 +122,20 @@ TEST(FullScaleLists, PhotKeepsEveryNumberOnLongLists) {
         const auto w = words(l);
         ASSERT_EQ(w.size(), 11u) << l;
         EXPECT_EQ(w[0], std::to_string(k)) << l;
-        // Below 10000 every later column where the layout puts it: the
-        // number in columns 1 to 4, x in 6-11, y in 13-18, the counts in
-        // 20-29; from 10000 on the same one column further right.
+        // Every later column where the layout puts it: the number in
+        // columns 1 to 4 (from 10000 on to 5, the blank that stands before
+        // x taken), x in 6-11 after a blank, y in 13-18, the counts in
+        // 20-29, the line 95 columns.  (From 10000 on every field stood one
+        // column further right before, and programs reading the file by
+        // its columns read them off.)
         const std::size_t s = k < 10000 ? 0 : 1;
         EXPECT_EQ(std::stoi(l.substr(0, 4 + s)), k) << l;
         EXPECT_EQ(l[4 + s], ' ') << l;
-        EXPECT_EQ(std::stod(l.substr(5 + s, 6)), std::stod(w[1])) << l;
-        EXPECT_EQ(l[11 + s], ' ') << l;
-        EXPECT_EQ(std::stod(l.substr(12 + s, 6)), std::stod(w[2])) << l;
-        EXPECT_EQ(l.substr(19 + s, 10), w[3]) << l;
-        EXPECT_EQ(l.size(), 95 + s) << l;
+        EXPECT_EQ(std::stod(l.substr(5, 6)), std::stod(w[1])) << l;
+        EXPECT_EQ(l[11], ' ') << l;
+        EXPECT_EQ(std::stod(l.substr(12, 6)), std::stod(w[2])) << l;
+        EXPECT_EQ(l.substr(19, 10), w[3]) << l;
+        EXPECT_EQ(l.size(), 95u) << l;
         if (::testing::Test::HasFailure()) break;
     }
 }

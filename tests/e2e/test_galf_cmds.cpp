@@ -435,6 +435,55 @@ TEST(GalfCommand, ClosingCountIsOfFitsReadBack) {
     }
 }
 
+// A fitter that ends with an error: each failed run is told at once with
+// its exit status and its object; a run that leaves no log at all says
+// that the fitter ran and failed, with its status, not that the log is
+// missing as though nothing had run.  Where some fits wrote the log, the
+// log is read as ever.
+TEST(GalfCommand, AFitterThatFailsSaysSoWithItsStatus) {
+    struct Case {
+        const char* name;
+        std::set<int> fail;  // the stand-in's failures; empty: a shell script that exits 3
+        std::vector<std::string> lines;
+        bool log;
+    };
+    const Case cases[] = {
+        {"every object, status 1",
+         {5, 9},
+         {"  *** the fitter exited with status 1 on xov#     5 ***", "  *** the fitter exited with status 1 on xov#     9 ***",
+          " *** no fit.log file: the fitter ran and failed for every object (last: exited with status 1), nothing fitted ***",
+          "  Total of  0  galaxies fitted...  of  2  prepared"},
+         false},
+        {"every object, status 3",
+         {},
+         {"  *** the fitter exited with status 3 on xov#     5 ***", "  *** the fitter exited with status 3 on xov#     9 ***",
+          " *** no fit.log file: the fitter ran and failed for every object (last: exited with status 3), nothing fitted ***"},
+         false},
+        {"one object",
+         {9},
+         {"  *** the fitter exited with status 1 on xov#     9 ***", "  Total of  1  galaxies fitted...  of  2  prepared"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_field(dir);
+        if (c.fail.empty()) {
+            dir.write("fakegalfit", "#!/bin/sh\nexit 3\n");
+            std::filesystem::permissions(dir.path() / "fakegalfit", std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add);
+        } else {
+            write_standin(dir, "fakegalfit", c.fail);
+        }
+        const XovRun r = run_xov(dir, kStart + "galf 1\nD3^5\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(in_order(r.lines, c.lines)) << r.output;
+        EXPECT_EQ(dir.exists("fit.log"), c.log);
+        EXPECT_EQ(xovtest::occurrences(r.lines, "open error"), 0) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, "*** the fitter exited with status"), c.log ? 1 : 2) << r.output;
+    }
+}
+
 // A fit whose log holds a value the fitter flagged ("*0.80*" for object 9's
 // axis ratio): not counted among the fits, and its line in the table says
 // it was not read back, with no zeros standing for its values.

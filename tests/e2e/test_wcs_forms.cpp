@@ -11,6 +11,7 @@
 #include <wcslib/wcs.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -95,8 +96,9 @@ public:
         double pix[2] = {x, y}, img[2], phi, theta, w[2];
         int stat = 0;
         wcsp2s(wcs_, 1, 2, pix, img, &phi, &theta, w, &stat);
-        ra = w[0];
-        dec = w[1];
+        // The axes in the order the header gives them.
+        ra = w[wcs_->lng];
+        dec = w[wcs_->lat];
     }
 
 private:
@@ -190,6 +192,11 @@ std::vector<WcsCase> wcs_forms() {
     };
 }
 
+// The image of the star field for write_fits.
+int field_pixel(const std::vector<double>& im, int i, int j) {
+    return static_cast<int>(std::lround(im[static_cast<std::size_t>(j - 1) * kNi + static_cast<std::size_t>(i - 1)]));
+}
+
 const std::string kMeasure = "set thresky 3\nrdis 1 field\nfind 1 fld c\n0\nxovh 1 fld c 21\nn\n\n\nn\nn\n\n\n";
 
 TEST(WcsFormsE2E, AstrometryFileMatchesTheStandardTanPositions) {
@@ -258,6 +265,93 @@ TEST(WcsFormsE2E, AReferenceWithoutScaleGivesNoAstrometryFile) {
     const int g = line_with(r.lines, " gain ");
     ASSERT_GE(g, 0) << r.output;
     EXPECT_NE(r.lines[static_cast<std::size_t>(g)].find("wcs: 0"), std::string::npos) << r.lines[static_cast<std::size_t>(g)];
+}
+
+// Declination on the first axis and right ascension on the second, as
+// some programs write them: the same sky, the CD matrix's rows and the
+// reference values in that order.  The astrometry file gives the standard's
+// positions, and the corner pixel its right ascension in hours.
+TEST(WcsFormsE2E, DeclinationFirstGivesTheSameSky) {
+    const std::vector<double> im = star_field();
+    const double c = std::cos(kRot * kPi / 180.0), s = std::sin(kRot * kPi / 180.0);
+    TempDir dir;
+    const std::vector<std::string> cards = {"CTYPE1 = 'DEC--TAN'", "CTYPE2 = 'RA---TAN'", "CRPIX1 = 95.5", "CRPIX2 = 110.25",
+                                            "CRVAL1 = -43.019112", "CRVAL2 = 201.365063", num("CD1_1", kCdelt1 * s),
+                                            num("CD1_2", kCdelt2 * c), num("CD2_1", kCdelt1 * c), num("CD2_2", -kCdelt2 * s)};
+    ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kNi, kNj, LONG_IMG, cards, [&im](int i, int j) { return field_pixel(im, i, j); }}}),
+              0);
+    const StandardWcs truth(dir.file("field.fits"));
+    ASSERT_TRUE(truth.ok());
+    const XovRun r = run_xov(dir, kMeasure + "stop\n");
+    const std::vector<Centre> centres = phm_centres(dir, "fld.phm");
+    ASSERT_GE(centres.size(), 16u) << r.output;
+    ASSERT_TRUE(dir.exists("fld.asm")) << r.output;
+    const std::vector<SkyPos> sky = asm_entries(dir.read("fld.asm"));
+    ASSERT_EQ(sky.size(), centres.size());
+    for (std::size_t k = 0; k < sky.size(); ++k) {
+        double ra = 0, dec = 0;
+        truth.world(centres[k].x, centres[k].y, ra, dec);
+        EXPECT_LE(arcsec_apart(sky[k].ra, sky[k].dec, ra, dec), 0.1) << k + 1;
+    }
+    double ra11 = 0, dec11 = 0;
+    truth.world(1.0, 1.0, ra11, dec11);
+    const int at = line_with(r.lines, " RA Dec of (1,1) ");
+    ASSERT_GE(at, 0) << r.output;
+    const std::string& l = r.lines[static_cast<std::size_t>(at)];
+    std::istringstream in(l.substr(l.find("(1,1)") + 5));
+    double h = 0, d = 0;
+    ASSERT_TRUE(static_cast<bool>(in >> h >> d)) << l;
+    EXPECT_LT(arcsec_apart(15.0 * h, d, ra11, dec11), 0.5) << l;
+}
+
+// A spectrum whose axes are a wavelength and a slit angle (an HST STIS raw
+// frame: CTYPE1 LAMBDA, CTYPE2 ANGLE, the reference value 8265 Angstrom)
+// has no place on the sky: no "wcs found", no RA and Dec of the corner,
+// "fkey" lists no WCS, no astrometry file is written.  That holds for the
+// spectrum measured after a field with sky coordinates was read into
+// another frame, too; a field measured after a spectrum keeps its sky
+// positions.
+TEST(WcsFormsE2E, SpectralAxesAreNoSkyCoordinates) {
+    const std::vector<double> im = star_field();
+    TempDir dir;
+    const std::vector<std::string> spectral = {"CTYPE1 = 'LAMBDA'", "CTYPE2 = 'ANGLE'", "CRPIX1 = 512.0", "CRPIX2 = 512.0",
+                                               "CRVAL1 = 8265.0",   "CRVAL2 = 0.0",     "CD1_1 = 0.55",    "CD1_2 = 0.0",
+                                               "CD2_1 = 0.0",       "CD2_2 = 1.4E-05",  "RA_TARG = 201.365063", "DEC_TARG = -43.019112"};
+    ASSERT_EQ(xovtest::write_fits(dir.file("field.fits"), {{kNi, kNj, LONG_IMG, spectral, [&im](int i, int j) { return field_pixel(im, i, j); }}}),
+              0);
+    std::vector<std::string> sky = pointing();
+    sky.push_back(num("CD1_1", kCdelt1));
+    sky.push_back(num("CD2_2", kCdelt2));
+    ASSERT_EQ(xovtest::write_fits(dir.file("sky.fits"), {{kNi, kNj, LONG_IMG, sky, [&im](int i, int j) { return field_pixel(im, i, j); }}}),
+              0);
+    struct Case {
+        const char* what;
+        std::string script;
+        bool field;  // the field read too
+    };
+    std::string after = kMeasure;
+    after.replace(after.find("rdis 1 field\n"), 13, "rdis 1 field\nrdis 2 sky\n");
+    const Case cases[] = {{"the spectrum alone", kMeasure + "fkey 1\nstop\n", false},
+                          {"a field with sky coordinates read after it", after + "fkey 1\nstop\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XovRun r = run_xov(dir, c.script);
+        ASSERT_TRUE(dir.exists("fld.phm")) << r.output;
+        EXPECT_FALSE(dir.exists("fld.asm")) << dir.read("fld.asm");
+        EXPECT_GE(line_with(r.lines, "  +++ wcs axes LAMBDA and ANGLE are not RA and Dec: no sky coordinates +++"), 0) << r.output;
+        // The field, where it is read, says its own lines.
+        EXPECT_EQ(xovtest::occurrences(r.lines, "wcs found"), c.field ? 1 : 0) << r.output;
+        EXPECT_EQ(xovtest::occurrences(r.lines, " RA Dec of (1,1) "), c.field ? 1 : 0) << r.output;
+        EXPECT_LT(line_with(r.lines, "WCS parameters"), 0) << r.output;
+        const int g = line_with(r.lines, " gain ");
+        ASSERT_GE(g, 0) << r.output;
+        EXPECT_NE(r.lines[static_cast<std::size_t>(g)].find("wcs: 0"), std::string::npos) << r.lines[static_cast<std::size_t>(g)];
+        std::filesystem::remove(dir.file("fld.phm"));
+    }
+    // The field, measured after the spectrum was read, writes its sky
+    // positions.
+    const XovRun r = run_xov(dir, "rdis 2 field\nset thresky 3\nrdis 1 sky\nfind 1 sky c\n0\nxovh 1 sky c 21\nn\n\n\nn\nn\n\n\nstop\n");
+    EXPECT_TRUE(dir.exists("sky.asm")) << r.output;
 }
 
 }  // namespace

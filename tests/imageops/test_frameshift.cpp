@@ -10,6 +10,7 @@
 #include "imageops/frameshift.h"
 #include "support/bleedframe.h"
 #include "support/picture.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -83,6 +84,39 @@ TEST(FrameShift, FramesWithoutStarsOrWithStarsThatDoNotAgree) {
     put(pict, 2, exposure(0.0, 0.0, 2, 29));
     EXPECT_EQ(xov::frame_shift(1, 2, pict.p(), di, dj), ShiftFound::no_match);
     EXPECT_EQ(di, 99);
+}
+
+// The offset of the stars to a fraction of a pixel, from the same
+// exposures with their hits, noise and saturated star: within 0.05 px of
+// the truth, for whole and fractional shifts; a pair is aligned to whole
+// pixels at its whole shift only where the fraction is below 0.15 px
+// (the lines that say otherwise are printed by whole_pixel_pair).
+TEST(FrameShift, OffsetToAFractionOfAPixel) {
+    struct Case {
+        const char* what;
+        double di, dj;
+        bool aligned;
+    } cases[] = {
+        {"whole pixels", 7.0, -4.0, true},
+        {"none", 0.0, 0.0, true},
+        {"four tenths", 7.4, -4.6, false},
+        {"a quarter one way", -12.25, 6.0, false},
+        {"a twentieth", 3.05, 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovtest::Picture pict(kN, kN, 3);
+        put(pict, 1, exposure(0.0, 0.0, 1));
+        put(pict, 2, exposure(c.di, c.dj, 2));
+        int di = 99, dj = 99;
+        ASSERT_EQ(xov::frame_shift(1, 2, pict.p(), di, dj), ShiftFound::shift);
+        double dx = 0.0, dy = 0.0;
+        ASSERT_TRUE(xov::star_offset(1, 2, pict.p(), di, dj, dx, dy));
+        EXPECT_NEAR(dx, c.di, 0.05);
+        EXPECT_NEAR(dy, c.dj, 0.05);
+        xovtest::ConsoleCapture cap("");
+        EXPECT_EQ(xov::whole_pixel_pair(1, 2, pict.p(), di, dj), c.aligned);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/textfield.h"
@@ -762,11 +763,14 @@ TEST(PhmAuph, ObjectGrowthAndThirdLines) {
              return std::vector<std::string>{lead + sp(3) + magfields(o, 11, 20, 8, 3),
                                              " " + fmt::F(o.mags[20], 8, 1) + fmt::F(o.mags[21], 6, 2)};
          }},
+        // Aperture 23's magnitude fills its 5 columns right after 22's and is
+        // written after a blank; the magnitudes from 24 on still stand in
+        // columns 24 on (they moved one column on before, with the line).
         {25,
          [&](const PhmObject& o) {
              return std::vector<std::string>{lead + sp(3) + magfields(o, 11, 20, 8, 3),
-                                             " " + joined({fmt::F(o.mags[20], 8, 1), fmt::F(o.mags[21], 6, 2), fmt::F(o.mags[22], 5, 2)}) +
-                                                 sp(3) + magfields(o, 24, 25, 8, 3)};
+                                             padto(" " + joined({fmt::F(o.mags[20], 8, 1), fmt::F(o.mags[21], 6, 2), fmt::F(o.mags[22], 5, 2)}), 23) +
+                                                 magfields(o, 24, 25, 8, 3)};
          }},
     };
     for (const Case& c : cases) {
@@ -977,7 +981,11 @@ TEST(PhmValues, NothingNonFiniteReachesTheFile) {
 }
 
 // An object number too wide for its columns in the object blocks is
-// written whole, its line one column longer, and read back as written.
+// written whole.  x, with no blank to spare before it, moves one column
+// on; y, the blanks before it leaving room, stands in its own columns
+// again, and so does the rest of the line.  (The line grew by a column
+// before: every field after the number moved on, and programs that read
+// the file by its columns read y and everything after it one column off.)
 TEST(PhmValues, ObjectNumberTooWideIsWrittenWhole) {
     PhmObject o = star();
     o.num = 123456;
@@ -985,7 +993,84 @@ TEST(PhmValues, ObjectNumberTooWideIsWrittenWhole) {
     ASSERT_EQ(wide.size(), normal.size());
     ASSERT_GE(wide.size(), 5u);
     EXPECT_EQ(wide[4].substr(0, 7), "123456 ") << wide[4];
-    EXPECT_EQ(wide[4].substr(7), normal[4].substr(6)) << normal[4];
+    EXPECT_EQ(wide[4].substr(0, 14), "123456 123.46 ") << wide[4];
+    EXPECT_EQ(cols(normal[4], 13, 14), "  ") << normal[4];
+    EXPECT_EQ(wide[4].substr(14), normal[4].substr(14)) << normal[4];
+}
+
+// The words of a line with the column (1-based) where each ends.
+std::vector<std::pair<std::string, std::size_t>> word_ends(const std::string& l) {
+    std::vector<std::pair<std::string, std::size_t>> w;
+    for (std::size_t k = 0; k < l.size();) {
+        while (k < l.size() && l[k] == ' ') ++k;
+        const std::size_t b = k;
+        while (k < l.size() && l[k] != ' ') ++k;
+        if (k > b) w.emplace_back(l.substr(b, k - b), k);
+    }
+    return w;
+}
+
+// A value too wide for its field in the object blocks of every layout (a
+// peak of 2.5e9 ADU, an S/N in the phot layout, a magnitude of the growth
+// line): written whole after a blank, and every field after it back in
+// its own columns where the blanks before them leave room.  Here they all
+// do: the line has its length, every word but the grown one ends where it
+// ends in the ordinary line, and every word but the grown one is the same.
+TEST(PhmValues, FieldsAfterAGrownOneGoBackToTheirColumns) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        int nap;
+        std::function<void(PhmObject&)> change;
+        int line;        // 0 object line, 1 growth line
+        std::size_t at;  // the grown word (from 0)
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"peak", Layout::xovh, 10, [](PhmObject& o) { o.peak = 2.5e9f; }, 0, 7, "2500000000.0"},
+        {"peak, 4 decimals", Layout::xovh4, 10, [](PhmObject& o) { o.peak = 2.5e9f; }, 0, 7, "2500000000.0"},
+        {"peak", Layout::psph, 10, [](PhmObject& o) { o.peak = 2.5e9f; }, 0, 7, "2500000000.0"},
+        {"peak", Layout::auph, 10, [](PhmObject& o) { o.peak = 2.5e9f; }, 0, 7, "2500000000.0"},
+        {"peak", Layout::aucp, 10, [](PhmObject& o) { o.peak = 2.5e9f; }, 0, 7, "2500000000.0"},
+        {"peak of 1.2e7", Layout::xovh, 10, [](PhmObject& o) { o.peak = 1.2345678e7f; }, 0, 7, "12345678.0"},
+        {"fifth magnitude of five", Layout::xovh, 5, [](PhmObject& o) { o.mags[4] = -1.0e8f; }, 1, 7, "-100000000.000"},
+        {"fifth magnitude of five", Layout::psph, 5, [](PhmObject& o) { o.mags[4] = -1.0e8f; }, 1, 7, "-100000000.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(layout_name(c.layout)) + " " + c.what);
+        PhmObject o = star(c.nap);
+        const std::vector<std::string> normal = write(c.layout, header(c.nap), {o});
+        c.change(o);
+        const std::vector<std::string> wide = write(c.layout, header(c.nap), {o});
+        ASSERT_EQ(wide.size(), normal.size());
+        const std::size_t at = static_cast<std::size_t>(head_lines(c.layout) + c.line);
+        const std::string& w = wide[at];
+        const std::string& n = normal[at];
+        EXPECT_EQ(w.size(), n.size()) << w << "\n" << n;
+        const auto ww = word_ends(w), nw = word_ends(n);
+        ASSERT_EQ(ww.size(), nw.size()) << w << "\n" << n;
+        ASSERT_LT(c.at, ww.size());
+        EXPECT_EQ(ww[c.at].first, c.text) << w;
+        for (std::size_t k = 0; k < ww.size(); ++k) {
+            if (k == c.at) continue;
+            EXPECT_EQ(ww[k], nw[k]) << "word " << k << "\n" << w << "\n" << n;
+        }
+        // Every other line as it was.
+        for (std::size_t k = 0; k < wide.size(); ++k) {
+            if (k != at) {
+                EXPECT_EQ(wide[k], normal[k]) << "line " << k;
+            }
+        }
+    }
+    // The phot layout: an S/N of 1e8 after its magnitude, and the shape's
+    // numbers after it in their columns.
+    PhmObject o = star();
+    const std::string normal = phot_line(o);
+    o.snids = 1.0e8f;
+    const std::string wide = phot_line(o);
+    EXPECT_EQ(wide.size(), normal.size()) << wide;
+    EXPECT_EQ(cols(wide, 38, 49), " 100000000.0") << wide;
+    EXPECT_EQ(wide.substr(49), normal.substr(49)) << wide << "\n" << normal;
 }
 
 // A value too wide for its field: in the headers written there with fewer
