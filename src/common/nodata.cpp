@@ -1,6 +1,7 @@
 #include "common/nodata.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "common/frames.h"
@@ -18,6 +19,7 @@ struct Remembered {
     std::vector<int> first;
 };
 Remembered kept;
+Remembered masked;  // a mask file's bad pixels alone
 
 bool pipeline_runs() { return pipeparm.itqspipe == 1; }
 
@@ -28,7 +30,7 @@ namespace {
 // The kept runs rebuilt for a picture of ni x nj: mark(j, bad) sets
 // bad[i - 1] (all clear on entry) for each pixel of row j to remember.
 template <class Mark>
-void remember(int ni, int nj, Mark&& mark) {
+void remember(Remembered& into, int ni, int nj, Mark&& mark) {
     std::vector<int> runs;
     std::vector<int> first(static_cast<std::size_t>(std::max(nj, 0)) + 1, 0);
     std::vector<char> bad(static_cast<std::size_t>(std::max(ni, 0)));
@@ -44,17 +46,41 @@ void remember(int ni, int nj, Mark&& mark) {
         }
         first[static_cast<std::size_t>(j)] = static_cast<int>(runs.size());
     }
-    kept.ni = ni;
-    kept.nj = nj;
-    kept.runs = std::move(runs);
-    kept.first = std::move(first);
+    into.ni = ni;
+    into.nj = nj;
+    into.runs = std::move(runs);
+    into.first = std::move(first);
+}
+
+// Whether pixel (i, j) lies in a run of r.
+bool in_runs(const Remembered& r, int i, int j) {
+    if (j < 1 || j > r.nj || r.first.size() != static_cast<std::size_t>(r.nj) + 1) return false;
+    for (int k = r.first[static_cast<std::size_t>(j - 1)]; k < r.first[static_cast<std::size_t>(j)]; k += 2) {
+        if (i < r.runs[static_cast<std::size_t>(k)]) return false;
+        if (i <= r.runs[static_cast<std::size_t>(k) + 1]) return true;
+    }
+    return false;
+}
+
+// The kept runs with the pixels that marked(j, bad) marks in row j added.
+template <class Mark>
+void add_to_kept(int ni, int nj, Mark&& marked) {
+    // Runs kept for another picture size are no runs of this chip.
+    const Remembered before = kept.ni == ni && kept.nj == nj && kept.first.size() == static_cast<std::size_t>(nj) + 1 ? kept : Remembered{};
+    remember(kept, ni, nj, [&](int j, std::vector<char>& bad) {
+        if (!before.first.empty())
+            for (int k = before.first[static_cast<std::size_t>(j - 1)]; k < before.first[static_cast<std::size_t>(j)]; k += 2)
+                std::fill(bad.begin() + before.runs[static_cast<std::size_t>(k)] - 1, bad.begin() + before.runs[static_cast<std::size_t>(k) + 1], 1);
+        marked(j, bad);
+    });
 }
 
 }  // namespace
 
 void keep_nodata(const Pics& p) {
     const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
-    remember(ni, nj, [&](int j, std::vector<char>& bad) {
+    masked = Remembered{};
+    remember(kept, ni, nj, [&](int j, std::vector<char>& bad) {
         const std::int32_t* row = p.row(j, 1).data();
         for (int i = 0; i < ni; ++i) bad[static_cast<std::size_t>(i)] = is_blank(row[i]) || in_nodata_range(row[i]);
     });
@@ -63,17 +89,41 @@ void keep_nodata(const Pics& p) {
 void keep_masked(const Pics& p, int nfm) {
     if (nfm < 1 || nfm > p.kf) return;
     const int ni = std::min(pic.nii(1), p.nu), nj = std::min(pic.njj(1), p.nv);
-    // Runs kept for another picture size are no runs of this chip.
-    const Remembered before = kept.ni == ni && kept.nj == nj && kept.first.size() == static_cast<std::size_t>(nj) + 1 ? kept : Remembered{};
     const int mi = std::min({ni, pic.nii(nfm), p.nu}), mj = std::min({nj, pic.njj(nfm), p.nv});
-    remember(ni, nj, [&](int j, std::vector<char>& bad) {
-        if (!before.first.empty())
-            for (int k = before.first[static_cast<std::size_t>(j - 1)]; k < before.first[static_cast<std::size_t>(j)]; k += 2)
-                std::fill(bad.begin() + before.runs[static_cast<std::size_t>(k)] - 1, bad.begin() + before.runs[static_cast<std::size_t>(k) + 1], 1);
+    const auto mark = [&](int j, std::vector<char>& bad) {
         if (j > mj) return;
         const std::int32_t* m = p.row(j, nfm).data();
         for (int i = 0; i < mi; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
+    };
+    add_to_kept(ni, nj, mark);
+    remember(masked, ni, nj, mark);
+}
+
+void keep_marked(const std::vector<char>& map, int ni, int nj) {
+    if (ni < 1 || nj < 1 || map.size() < static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)) return;
+    add_to_kept(ni, nj, [&](int j, std::vector<char>& bad) {
+        const char* m = map.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni);
+        for (int i = 0; i < ni; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
     });
+}
+
+bool remembered_nodata(int i, int j) { return pipeline_runs() && in_runs(kept, i, j); }
+
+int masked_in_disc(float x, float y, float r) {
+    if (!pipeline_runs() || masked.runs.empty() || !(r > 0.0f)) return 0;
+    const int j1 = std::max(static_cast<int>(std::floor(y - r)), 1), j2 = std::min(static_cast<int>(std::ceil(y + r)), masked.nj);
+    const float r2 = r * r;
+    int n = 0;
+    for (int j = j1; j <= j2; ++j) {
+        const float dy = static_cast<float>(j) - y;
+        for (int k = masked.first[static_cast<std::size_t>(j - 1)]; k < masked.first[static_cast<std::size_t>(j)]; k += 2)
+            for (int i = std::max(masked.runs[static_cast<std::size_t>(k)], static_cast<int>(std::floor(x - r)));
+                 i <= std::min(masked.runs[static_cast<std::size_t>(k) + 1], static_cast<int>(std::ceil(x + r))); ++i) {
+                const float dx = static_cast<float>(i) - x;
+                n += dx * dx + dy * dy <= r2 ? 1 : 0;
+            }
+    }
+    return n;
 }
 
 SkyPixels::SkyPixels(int nfr, const Pics& p) {
@@ -86,15 +136,7 @@ SkyPixels::SkyPixels(int nfr, const Pics& p) {
     }
 }
 
-bool SkyPixels::remembered(int i, int j) const {
-    if (runs_ == nullptr || j < 1 || j >= static_cast<int>(first_->size())) return false;
-    const std::vector<int>& r = *runs_;
-    for (int k = (*first_)[static_cast<std::size_t>(j - 1)]; k < (*first_)[static_cast<std::size_t>(j)]; k += 2) {
-        if (i < r[static_cast<std::size_t>(k)]) return false;
-        if (i <= r[static_cast<std::size_t>(k) + 1]) return true;
-    }
-    return false;
-}
+bool SkyPixels::remembered(int i, int j) const { return runs_ != nullptr && in_runs(kept, i, j); }
 
 int SkyPixels::gather(const std::int32_t* row, int i1, int i2, int j, std::int32_t* out) const {
     if (!any_) {

@@ -62,7 +62,24 @@ void keep_nodata(const Pics& p);
 // Adds to them the pixels that mask frame nfm marks bad (non-zero): a
 // mask file's bad pixels hold no data either, though the stages repair
 // them like the rest (the pipeline calls it once a filter's mask is read).
+// They are also remembered on their own as the chip's masked pixels
+// (masked_in_disc).
 void keep_masked(const Pics& p, int nfm);
+
+// Adds to them the pixels of frame 1's picture (ni x nj) that `map`
+// marks (row by row, non-zero): pixels whose value is some other light
+// than the sky's or an object's, as a bleeding trail's spilt charge,
+// which the stages repair like the rest.
+void keep_marked(const std::vector<char>& map, int ni, int nj);
+
+// Whether pixel (i, j) of frame 1 is one of those remembered as without
+// data while the pipeline runs (blank or empty when read, a mask file's,
+// or added by keep_marked).
+bool remembered_nodata(int i, int j);
+
+// How many of frame 1's pixels that a mask file marks bad (keep_masked)
+// lie within radius r of (x, y); 0 outside the pipeline.
+int masked_in_disc(float x, float y, float r);
 
 // The pixels of one frame that count in a sky, a noise or a weight: never
 // a blank one; inside the pipeline also none without data by its value

@@ -653,15 +653,13 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) std::int32_t
 
 }  // namespace
 
-void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
-    if (!list_ok(nfr)) return;
+std::vector<std::pair<int, int>> saturated_cores(int nfr, const Pics& p, int level, float sky, float noise) {
+    std::vector<std::pair<int, int>> at;
     const Area a = picture_of(p, nfr);
-    if (a.ni < 1 || a.nj < 1) return;
+    if (a.ni < 1 || a.nj < 1) return at;
     // A sky that reaches the level leaves no star to tell from it.
     const double rise = 5.0 * std::max(static_cast<double>(noise), 1.0);
-    if (static_cast<double>(sky) + rise >= static_cast<double>(level)) return;
-    int& nob = objcat.nob(nfr);
-    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
+    if (static_cast<double>(sky) + rise >= static_cast<double>(level)) return at;
     // A flank of a star's plateau stands `rise` above the sky at least;
     // beside a hit on the sky it is the sky.
     const auto flank = [&](int i, int j, int step) {
@@ -676,7 +674,6 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
 
     static std::vector<int> iseg, jseg;
     std::unordered_set<long long> seen;
-    std::vector<int> ai, aj;
     for (int j = 1; j <= a.nj; ++j) {
         const std::int32_t* row = &p.ix(1, j, nfr);
         // Most rows hold no pixel at the level: one pass for the row's
@@ -692,16 +689,23 @@ void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
                 // A hit of one or a few pixels on the sky (a cosmic ray
                 // reaching the level) is no star.
                 if (!flank(c.i, c.j, -1) || !flank(c.i, c.j, 1)) continue;
-                ai.push_back(c.i);
-                aj.push_back(c.j);
+                at.emplace_back(c.i, c.j);
             }
         }
     }
+    return at;
+}
+
+void satpeaks(int nfr, const Pics& p, int level, float sky, float noise) {
+    if (!list_ok(nfr)) return;
+    const std::vector<std::pair<int, int>> found = saturated_cores(nfr, p, level, sky, noise);
+    int& nob = objcat.nob(nfr);
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     int added = 0;
-    for (std::size_t k = 0; k < ai.size() && nob < objcat.nobmax; ++k) {
+    for (std::size_t k = 0; k < found.size() && nob < objcat.nobmax; ++k) {
         const std::size_t u = static_cast<std::size_t>(nob);
-        ci[u] = ai[k];
-        cj[u] = aj[k];
+        ci[u] = found[k].first;
+        cj[u] = found[k].second;
         cc[u] = kObjFound;
         ++nob;
         ++added;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "common/store.h"
 
@@ -20,6 +22,11 @@ namespace xov {
 // sky (a hit of a few pixels is no star).  The list is left sorted by J,
 // with one line saying how many were added when any were.
 void satpeaks(int nfr, const Pics& p, int level, float sky, float noise);
+
+// The cores of the saturated stars of frame nfr, as satpeaks adds them:
+// each connected area of pixels at or above level gives its stars' cores
+// (I, J), a hit of a few pixels on the sky none.
+std::vector<std::pair<int, int>> saturated_cores(int nfr, const Pics& p, int level, float sky, float noise);
 
 // The level a fraction f of the way up to top, with the frame read as if
 // its sky bkg stood at kRatioSky (numeric/skyratio.h): on a sky of

@@ -44,6 +44,7 @@
 #include "pipeline/matchplace.h"
 #include "pipeline/outnames.h"
 #include "pipeline/satpix.h"
+#include "pipeline/trailmarks.h"
 
 namespace xov {
 
@@ -58,9 +59,6 @@ constexpr int kAsRead = 4;       // the chip as read after the repairs
 constexpr int kSatMargin = 500;  // added to SATURATE for the first replacement
 constexpr float kVeryBright = 9.0f;
 constexpr int kMaxAdulow = 5;    // filters with their own reference-star limit
-// Pixels beyond a bleeding trail's bright ones that still hold its spilt
-// charge: its last, partly filled wells and their neighbours.
-constexpr int kTrailEdge = 2;
 
 // The bad pixels of picture frame pf into mask frame kMask: ipar 0 a fresh
 // mask, 1 added to the mask there.

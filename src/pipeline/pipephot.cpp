@@ -31,6 +31,7 @@
 #include "pipeline/outnames.h"
 #include "pipeline/matchplace.h"
 #include "pipeline/pfshiftwcs.h"
+#include "pipeline/trailmarks.h"
 
 namespace xov {
 
@@ -212,6 +213,8 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         pipeparm.irplim = -10;
         pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
         rplepipe(kImage, p);
+        // This filter's own trails, before the stages repair them.
+        keep_trails(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe), p);
 
         mkoutname(pname, kImage, chip, "ss");
         const std::string ssname(trimr(pipeparm.poutname));

@@ -23,6 +23,7 @@
 #include "pipeline/matchplace.h"
 #include "pipeline/outnames.h"
 #include "pipeline/pipephot.h"
+#include "pipeline/trailmarks.h"
 
 namespace xov {
 
@@ -51,6 +52,8 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
     pipeparm.irplim = -10;
     pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
+    // The filter's own trails, before the stages repair them.
+    keep_trails(satvalue(fitspar.saturate(1), pipeparm.adusatpipe), p);
     return true;
 }
 

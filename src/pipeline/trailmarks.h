@@ -1,0 +1,26 @@
+// The bleeding trails of a filter's own saturated stars, as the photometry
+// of every filter of a chip meets them: the chip's list comes from the
+// position reference (or the finding image), whose trails may be shorter
+// or lie elsewhere, so entries of that list can fall on this filter's
+// trails where the reference shows plain sky.
+#pragma once
+
+#include "common/store.h"
+
+namespace xov {
+
+// Pixels within this many of a trail's bright ones still hold its spilt
+// charge: its last, partly filled wells and their neighbours.
+inline constexpr int kTrailEdge = 2;
+
+// The trails of the saturated stars of frame 1 (its own pixels, before
+// the stages repair them; saturation level sat), away from the stars'
+// cores, are remembered as pixels without data (keep_marked): an entry on
+// one is kept under its number without a magnitude in this filter, no
+// sky is taken from one, and no entry is re-centred onto one.  A core is
+// the star itself: the pixels within 3 of one (the rule by which a
+// saturated star placed from elsewhere is found listed) stay measurable.
+// Returns the number of cores.
+int keep_trails(float sat, const Pics& p);
+
+}  // namespace xov
