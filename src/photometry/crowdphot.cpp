@@ -37,6 +37,7 @@
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
 #include "photometry/gappix.h"
+#include "photometry/maskedentries.h"
 #include "photometry/growthcurve.h"
 #include "photometry/neighbours.h"
 #include "photometry/partialpix.h"
@@ -220,7 +221,11 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     }
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
-    if (s.recentre) ccenter(nfr, 0, p);
+    if (s.recentre) {
+        const HeldPlaces held = held_places(nfr);
+        ccenter(nfr, 0, p);
+        put_back(nfr, held);
+    }
     const int nob = objcat.nob(nfr);
     const int iapmin = apert.iapmin;
     if (s.iapmax <= iapmin) return false;
@@ -263,6 +268,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
     measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
     mark_merged(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
+    unmeasure_masked(r, first);
 
     bright_neighbours(r, idx, first.irmax, 5);
 

@@ -1,0 +1,78 @@
+#include "photometry/maskedentries.h"
+
+#include <algorithm>
+
+#include "common/console.h"
+#include "common/nodata.h"
+#include "common/objcat.h"
+#include "common/pipeparm.h"
+#include "common/rounding.h"
+#include "common/textfmt.h"
+#include "objects/liststore.h"
+#include "photometry/classstage.h"
+
+namespace xov {
+
+namespace {
+
+constexpr float kNoMagValue = 99.0f;
+
+bool pipeline_runs() { return pipeparm.itqspipe == 1; }
+
+}  // namespace
+
+HeldPlaces held_places(int nfr) {
+    HeldPlaces h;
+    if (!pipeline_runs() || nfr != 1) return h;
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(objcat.nob(nfr), 0)), ci.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!remembered_nodata(ci[k], cj[k])) continue;
+        h.at.push_back(k);
+        h.i.push_back(ci[k]);
+        h.j.push_back(cj[k]);
+    }
+    return h;
+}
+
+void put_back(int nfr, const HeldPlaces& h) {
+    if (h.at.empty()) return;
+    const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
+    for (std::size_t k = 0; k < h.at.size(); ++k) {
+        if (h.at[k] >= ci.size()) continue;
+        ci[h.at[k]] = h.i[k];
+        cj[h.at[k]] = h.j[k];
+    }
+}
+
+int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
+    if (!pipeline_runs() || r.nfr != 1) return 0;
+    CrowdTables& t = r.t;
+    const int n = std::min(r.nob, t.nob);
+    int count = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t x = static_cast<std::size_t>(i - 1);
+        if (t.unmeasured[x] != 0 || t.ids[x] < 1) continue;
+        const int ii = r.ijoi[x], jj = r.ijoj[x];
+        if (ii < 1 || ii > r.ni || jj < 1 || jj > r.nj) continue;
+        const float xc = t.reali[x], yc = t.realj[x];
+        const int ids = std::min(t.ids[x], s.nap);
+        const float radius = 0.5f * static_cast<float>(s.diam[static_cast<std::size_t>(std::max(ids, 1) - 1)]);
+        if (!remembered_nodata(nintf(xc), nintf(yc)) && masked_in_disc(xc, yc, radius) == 0) continue;
+        ++count;
+        t.unmeasured[x] = 1;
+        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMagValue);
+        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
+        t.pk[x] = 0.0f;
+        t.skyerr[x] = 0.0f;
+        t.rad[x] = 0.0f;
+        t.ids[x] = 0;
+        t.idbr[x] = 0;
+        t.nnei[x] = 0;
+    }
+    if (count > 0)
+        outln("  +++ " + fmt::ffint(count) + " objects centred on pixels without data or with masked pixels in their aperture: photometry not done +++");
+    return count;
+}
+
+}  // namespace xov

@@ -1,0 +1,33 @@
+// The pipeline's entries on pixels without data, or beside a mask file's
+// bad pixels: the light of a masked pixel is not known (the stages fill
+// it by interpolating across it, which cuts a star's peak or smears its
+// neighbours' light), so a magnitude over one would look good and be
+// wrong.  Such an entry is kept under its number without a magnitude.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "photometry/crowdsteps.h"
+
+namespace xov {
+
+// The entries of list nfr that stand on a pixel remembered as without
+// data, with their places.
+struct HeldPlaces {
+    std::vector<std::size_t> at;
+    std::vector<int> i, j;
+};
+HeldPlaces held_places(int nfr);
+
+// Puts the held entries back at their places: the re-centring never moves
+// an entry off such a pixel, where it would escape the rule.
+void put_back(int nfr, const HeldPlaces& h);
+
+// After the measuring pass, inside the pipeline: an entry measured with its
+// centre on a pixel without data, or with a mask file's bad pixel inside
+// the aperture of its magnitude, is kept without a measurement, as an
+// entry on such a pixel is.  Returns their number (one line says it).
+int unmeasure_masked(CrowdRun& r, const CrowdSeries& s);
+
+}  // namespace xov
