@@ -37,6 +37,7 @@ constexpr int kCentroidSky = 55;
 constexpr int kCentroidIter = 15;
 constexpr float kNoMag = 99.0f;          // the centroid's mark of a start without signal
 constexpr int kLogNameLen = 40;
+constexpr int kSearchPasses = 3;         // searches through the transform of the stars found
 
 }  // namespace
 
@@ -373,20 +374,23 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p
     int nused = measure_transform(n, st, dev);
     // Stars not found where the stars found give a transform that puts
     // them elsewhere: all are looked for again where that transform
-    // predicts them, and the match is judged on that search.  A match that
-    // found its stars is left as it is.
-    if (nused >= 2) {
+    // predicts them, and the match is judged on that search.  A turn the
+    // first search could not measure (most stars beyond their boxes, the
+    // start shift right only near the turn's centre) is measured by the
+    // next, whose transform may put the stars still missed elsewhere
+    // again: the search follows it a few times.  A match that found its
+    // stars is left as it is.
+    for (int pass = 0; pass < kSearchPasses && nused >= 2; ++pass) {
         std::vector<std::pair<int, int>> at;
         const int nmoved = predict_again(n, isbox, st, ipar, at);
-        if (nmoved > 0) {
-            dev.both("  ... " + fmt::I(nmoved, 3) + " ref objs missed where this transform puts them; searching again through it");
-            for (int k = 1; k <= n; ++k) {
-                refobj.newi(k) = at[static_cast<std::size_t>(k)].first;
-                refobj.newj(k) = at[static_cast<std::size_t>(k)].second;
-            }
-            search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
-            nused = measure_transform(n, st, dev);
+        if (nmoved == 0) break;
+        dev.both("  ... " + fmt::I(nmoved, 3) + " ref objs missed where this transform puts them; searching again through it");
+        for (int k = 1; k <= n; ++k) {
+            refobj.newi(k) = at[static_cast<std::size_t>(k)].first;
+            refobj.newj(k) = at[static_cast<std::size_t>(k)].second;
         }
+        search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
+        nused = measure_transform(n, st, dev);
     }
 
     // Every star carried through the transform and compared with what was
