@@ -96,7 +96,21 @@ void keep_masked(const Pics& p, int nfm) {
         for (int i = 0; i < mi; ++i) bad[static_cast<std::size_t>(i)] |= m[i] != 0;
     };
     add_to_kept(ni, nj, mark);
-    remember(masked, ni, nj, mark);
+    // The stages pad the mask by one layer of direct neighbours before
+    // they repair the chip across it: those pixels are filled in too, and
+    // their light is no more known than the mask file's own pixels'.
+    remember(masked, ni, nj, [&](int j, std::vector<char>& bad) {
+        for (int jj = std::max(j - 1, 1); jj <= std::min(j + 1, mj); ++jj) {
+            const std::int32_t* m = p.row(jj, nfm).data();
+            for (int i = 0; i < mi; ++i) {
+                if (m[i] == 0) continue;
+                bad[static_cast<std::size_t>(i)] = 1;
+                if (jj != j) continue;
+                if (i > 0) bad[static_cast<std::size_t>(i) - 1] = 1;
+                if (i + 1 < ni) bad[static_cast<std::size_t>(i) + 1] = 1;
+            }
+        }
+    });
 }
 
 void keep_marked(const std::vector<char>& map, int ni, int nj) {
@@ -108,6 +122,8 @@ void keep_marked(const std::vector<char>& map, int ni, int nj) {
 }
 
 bool remembered_nodata(int i, int j) { return pipeline_runs() && in_runs(kept, i, j); }
+
+bool masked_pixel(int i, int j) { return pipeline_runs() && in_runs(masked, i, j); }
 
 int masked_in_disc(float x, float y, float r) {
     if (!pipeline_runs() || masked.runs.empty() || !(r > 0.0f)) return 0;

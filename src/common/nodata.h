@@ -62,8 +62,9 @@ void keep_nodata(const Pics& p);
 // Adds to them the pixels that mask frame nfm marks bad (non-zero): a
 // mask file's bad pixels hold no data either, though the stages repair
 // them like the rest (the pipeline calls it once a filter's mask is read).
-// They are also remembered on their own as the chip's masked pixels
-// (masked_in_disc).
+// They are also remembered on their own, with the layer of direct
+// neighbours the stages pad the mask with before they repair the chip
+// across it, as the chip's masked pixels (masked_pixel, masked_in_disc).
 void keep_masked(const Pics& p, int nfm);
 
 // Adds to them the pixels of frame 1's picture (ni x nj) that `map`
@@ -77,7 +78,11 @@ void keep_marked(const std::vector<char>& map, int ni, int nj);
 // or added by keep_marked).
 bool remembered_nodata(int i, int j);
 
-// How many of frame 1's pixels that a mask file marks bad (keep_masked)
+// Whether pixel (i, j) of frame 1 is one that a mask file marks bad, or
+// one of their padding (keep_masked); false outside the pipeline.
+bool masked_pixel(int i, int j);
+
+// How many of frame 1's masked pixels (masked_pixel)
 // lie within radius r of (x, y); 0 outside the pipeline.
 int masked_in_disc(float x, float y, float r);
 

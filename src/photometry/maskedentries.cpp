@@ -10,12 +10,16 @@
 #include "common/textfmt.h"
 #include "objects/liststore.h"
 #include "photometry/classstage.h"
+#include "photometry/profilerepair.h"
 
 namespace xov {
 
 namespace {
 
 constexpr float kNoMagValue = 99.0f;
+// The share of an aperture's light that may come from its masked pixels'
+// repair; beyond it the magnitude would rest on a guess.
+constexpr float kMostRepaired = 0.3f;
 
 bool pipeline_runs() { return pipeparm.itqspipe == 1; }
 
@@ -49,7 +53,7 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
     if (!pipeline_runs() || r.nfr != 1) return 0;
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
-    int count = 0;
+    int count = 0, repaired = 0;
     for (int i = 1; i <= n; ++i) {
         const std::size_t x = static_cast<std::size_t>(i - 1);
         if (t.unmeasured[x] != 0 || t.ids[x] < 1) continue;
@@ -58,7 +62,15 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         const float xc = t.reali[x], yc = t.realj[x];
         const int ids = std::min(t.ids[x], s.nap);
         const float radius = 0.5f * static_cast<float>(s.diam[static_cast<std::size_t>(std::max(ids, 1) - 1)]);
-        if (!remembered_nodata(nintf(xc), nintf(yc)) && masked_in_disc(xc, yc, radius) == 0) continue;
+        if (!remembered_nodata(nintf(xc), nintf(yc))) {
+            if (masked_in_disc(xc, yc, radius) == 0) continue;
+            const std::span<float> mags = std::span<float>(t.rmag).subspan(x * kSeries, static_cast<std::size_t>(s.nap));
+            if (repair_from_profile(r.nfr, r.p, xc, yc, t.sky[x], std::span<const int>(s.diam).first(static_cast<std::size_t>(s.nap)), s.nap, ids,
+                                    mags, kMostRepaired)) {
+                ++repaired;
+                continue;
+            }
+        }
         ++count;
         t.unmeasured[x] = 1;
         std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMagValue);
@@ -70,6 +82,8 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         t.idbr[x] = 0;
         t.nnei[x] = 0;
     }
+    if (repaired > 0)
+        outln("  +++ " + fmt::ffint(repaired) + " objects with masked pixels in their aperture measured over pixels repaired from their own profile +++");
     if (count > 0)
         outln("  +++ " + fmt::ffint(count) + " objects centred on pixels without data or with masked pixels in their aperture: photometry not done +++");
     return count;

@@ -25,9 +25,13 @@ HeldPlaces held_places(int nfr);
 void put_back(int nfr, const HeldPlaces& h);
 
 // After the measuring pass, inside the pipeline: an entry measured with its
-// centre on a pixel without data, or with a mask file's bad pixel inside
-// the aperture of its magnitude, is kept without a measurement, as an
-// entry on such a pixel is.  Returns their number (one line says it).
+// centre on a pixel without data is kept without a measurement, as an
+// entry on such a pixel is; one with a mask file's bad pixels inside the
+// aperture of its magnitude has its sums repaired from its own profile
+// (repair_from_profile), or, where that cannot be done or its centre lies
+// on such a pixel, is kept without a measurement too.  Returns the number
+// kept without one (a line says how many were repaired and how many not
+// measured).
 int unmeasure_masked(CrowdRun& r, const CrowdSeries& s);
 
 }  // namespace xov

@@ -43,7 +43,7 @@ int keep_trails(float sat, const Pics& p) {
             for (int i = std::max(ic - kCoreBox, 1); i <= std::min(ic + kCoreBox, ni); ++i)
                 trails[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ni) + static_cast<std::size_t>(i - 1)] = 0;
     keep_marked(trails, ni, nj);
-    outln(ff("  ^^^^ trails of", static_cast<int>(cores.size()), "saturated stars: entries on them not measured"));
+    outln(ff("  ^^^^ trails of", static_cast<int>(cores.size()), "saturated stars: entries on them kept without magnitudes"));
     return static_cast<int>(cores.size());
 }
 
