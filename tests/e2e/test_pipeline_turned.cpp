@@ -38,7 +38,7 @@ TEST(PipelineTurned, TurnedFilterMatchedOnEveryChip) {
     TempDir dir;
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
     PipeRun pr(dir);
-    const XovRun run = pr.run("pipe 0\nTU_g\nauto\n1 0\npipa 0\nTU_g\nTU_r\n1 2\n1 2\nauto\nstop\n");
+    const XovRun run = pr.run("pipf 0\nTU_g\nauto\n1 0\npipa 0\nTU_g\nTU_r\n1 2\n1 2\nauto\nstop\n");
     // The area check's chip lines: " chip  m  shifts ; dx dy status".
     const std::regex line(R"(^\s*chip\s+(\d+)\s+shifts ;\s+(\S+)\s+(\S+)\s+(-?\d+)\s*$)");
     std::vector<int> status(kChips + 1, -9);
