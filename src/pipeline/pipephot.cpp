@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
@@ -21,6 +23,7 @@
 #include "objects/finder.h"
 #include "objects/listedit.h"
 #include "objects/refmatch.h"
+#include "objects/satstar.h"
 #include "objects/transfit.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
@@ -112,6 +115,27 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     return false;
 }
 
+// The places of list nfr's entries, in its order.
+std::vector<std::pair<int, int>> list_places(int nfr) {
+    std::vector<std::pair<int, int>> v;
+    for (int k = 1; k <= objcat.nob(nfr); ++k) v.emplace_back(objcat.ijoi(k, nfr), objcat.ijoj(k, nfr));
+    return v;
+}
+
+// For each entry of list nfr, whether it is one of the saturated stars at
+// `stars` (star_listed: within 3 pixels in I and J).
+std::vector<char> listed_among(int nfr, const std::vector<std::pair<int, int>>& stars) {
+    std::vector<int> si, sj;
+    for (const auto& [i, j] : stars) {
+        si.push_back(i);
+        sj.push_back(j);
+    }
+    std::vector<char> v;
+    for (int k = 1; k <= objcat.nob(nfr); ++k)
+        v.push_back(!si.empty() && star_listed(objcat.ijoi(k, nfr), objcat.ijoj(k, nfr), static_cast<int>(si.size()), si, sj) ? 1 : 0);
+    return v;
+}
+
 }  // namespace
 
 void movebymatch(int nfr, const Pics& p) {
@@ -160,6 +184,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     std::string refchip;
     refobj_t posref;  // the position reference's stars of this chip
     std::set<std::string> unwritten_said;  // lists not written, said once
+    std::vector<std::pair<int, int>> refsat;  // the position reference's saturated stars, its grid
 
     for (int f = 1; f <= nfilt; ++f) {
         outln(ff(f < ifilbeg ? " +++reading header for chip " : " @@@@ Photometry for chip ", chip, " filter ", f));
@@ -213,8 +238,6 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         pipeparm.irplim = -10;
         pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
         rplepipe(kImage, p);
-        // This filter's own trails, before the stages repair them.
-        keep_trails(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe), p);
 
         mkoutname(pname, kImage, chip, "ss");
         const std::string ssname(trimr(pipeparm.poutname));
@@ -241,24 +264,39 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         const auto unwritten = [&](const std::string& list) {
             if (unwritten_said.insert(list).second) listunwritten(chip, list);
         };
+        // The chip's saturated stars on this filter's grid (the position
+        // reference's saturated-star list, catalogue stars included).
+        std::vector<std::pair<int, int>> known;
         if (f == nref) {
             outln(" ^^^ reading saturated pos file " + ssname);
             if (!readstagelist(kImage, ssname, p)) {
                 unwritten(ssname);
                 continue;
             }
+            refsat = list_places(kImage);
+            known = refsat;
         } else {
             outln(" ^^^ reading pos file for bleeding colm and phot" + ofname);
             if (!readstagelist(kImage, ofname, p)) {
                 unwritten(ofname);
                 continue;
             }
+            const std::vector<char> sat = listed_among(kImage, refsat);
+            const int nob = objcat.nob(kImage);
             if (ichipsh == 2) {
                 pfshiftwcs(kImage, p);
             } else if (!move_by_match(matchinfo.imatch(f, nch), ofname, refchip, ich, f, p)) {
                 continue;
             }
+            // The list moved in place, entry by entry.
+            if (objcat.nob(kImage) == nob) {
+                const std::vector<std::pair<int, int>> moved = list_places(kImage);
+                for (std::size_t k = 0; k < sat.size() && k < moved.size(); ++k)
+                    if (sat[k] != 0) known.push_back(moved[k]);
+            }
         }
+        // This filter's own trails, before the stages repair them.
+        keep_trails(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe), p, known);
 
         outln("  ^^^^ making bleeding mask, added to bp mask");
         stagebleed(p);

@@ -5,6 +5,9 @@
 // trails where the reference shows plain sky.
 #pragma once
 
+#include <span>
+#include <utility>
+
 #include "common/store.h"
 
 namespace xov {
@@ -20,7 +23,11 @@ inline constexpr int kTrailEdge = 2;
 // sky is taken from one, and no entry is re-centred onto one.  A core is
 // the star itself: the pixels within 3 of one (the rule by which a
 // saturated star placed from elsewhere is found listed) stay measurable.
-// Returns the number of cores.
-int keep_trails(float sat, const Pics& p);
+// The cores are those the finder takes from the pixels (saturated_cores)
+// and the places `known` of the chip's saturated stars on this filter's
+// grid (its saturated-star list, the catalogue's included: two stars close
+// on one column may show one core) that have a star's wings beside their
+// saturated run (an entry up a trail has the sky beside it).  Returns the number of cores.
+int keep_trails(float sat, const Pics& p, std::span<const std::pair<int, int>> known = {});
 
 }  // namespace xov
