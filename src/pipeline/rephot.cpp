@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/header.h"
+#include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -52,8 +55,6 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
     pipeparm.irplim = -10;
     pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
-    // The filter's own trails, before the stages repair them.
-    keep_trails(satvalue(fitspar.saturate(1), pipeparm.adusatpipe), p);
     return true;
 }
 
@@ -224,6 +225,13 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
 
     outln(" ### reading saturated pos file " + ssname);
     if (!read_moved(nfil, ssname, chip, p)) return;
+    // The filter's own trails, before the stages repair them, sparing the
+    // saturated stars of the list just read.
+    {
+        std::vector<std::pair<int, int>> known;
+        for (int k = 1; k <= objcat.nob(1); ++k) known.emplace_back(objcat.ijoi(k, 1), objcat.ijoj(k, 1));
+        keep_trails(satvalue(fitspar.saturate(1), pipeparm.adusatpipe), p, known);
+    }
     outln("  ###  making bleeding mask, added to bp mask");
     stagebleed(p);
     outln(" ### reading actual pos file " + ofname);
