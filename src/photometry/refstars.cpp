@@ -365,19 +365,29 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
                     out("  : ");
                     std::string list(60, ' ');
                     if (readstr(60, list) == kReadEof) return 1;
-                    number_list(std::string(trimr(list)), kMaxRef, nums);
-                    if (nums.empty()) {
-                        if (npsfsec == 1) continue;
+                    // An answer that names no object is asked for again:
+                    // three in a row end the command.
+                    if (!number_list(std::string(trimr(list)), kMaxRef, nums) || nums.empty()) {
+                        if (npsfsec == 1) {
+                            answer_refused();
+                            continue;
+                        }
                         return 0;
                     }
                     fixed = true;
                     ipart = 1;
                 } else {
-                    number_list(a, kMaxRef, nums);
-                    if (nums.empty()) continue;
+                    // A word that is no list of object numbers ("n", a
+                    // command line that followed) names no star: the
+                    // question is asked again, at most three times in a row.
+                    if (!number_list(a, kMaxRef, nums) || nums.empty()) {
+                        answer_refused();
+                        continue;
+                    }
                 }
                 if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
                     outln(kOutOfBound);
+                    answer_refused();
                     continue;
                 }
                 stars = nums;
@@ -483,6 +493,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
                 outln(kOutOfBound);
                 if (pipe) return 1;
+                answer_refused();
                 continue;
             }
             return 0;
@@ -500,6 +511,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             if (!missed) {
                 outln(" +++ no .ref file, try again +++ ");
                 missed = true;
+                answer_refused();
                 continue;
             }
             outln(" +++ no .ref file, aborting photometry +++");

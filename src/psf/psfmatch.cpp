@@ -45,7 +45,8 @@ const char* const kNotEnoughFrames = "   *** NOT ENOUGH CORE FRAMES TO DO THIS C
 
 // Enter at the question after an iteration goes on with the next one;
 // once both increments are at most this, the shift has converged and
-// Enter ends the iterations instead.
+// Enter ends the iterations instead (for "cpsf" as "s" does: the whole
+// cut-out shifted).
 constexpr float kConverged = 0.005f;
 // Enter goes on at most this many times in a row: an iteration that does
 // not settle is not repeated for ever, and the script's next lines are
@@ -306,14 +307,24 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
         if (!((std::fabs(dx) > 0.005f || std::fabs(dy) > 0.005f) && n <= 4)) {
             outln("  Enter: y (dflt):continue=dflt / e:user entered shift");
             std::string ans;
-            if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) return false;
-            // Ended as at an end of input: the window stays shifted.
-            if (blank_ends(ans, dx, dy, blanks)) return false;
-            c = ans[0];
+            if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) {
+                // Only the window around the centre is shifted so far: the
+                // cut-out goes back as it was cut, and the line says so.
+                save_beside(kf1, p, true);
+                outln("  replacing original PSF: NO shifting is gone...");
+                return false;
+            }
+            // Enter that ends the iterations finishes the work as "s"
+            // does: the whole cut-out is shifted, never only its window.
+            c = blank_ends(ans, dx, dy, blanks) ? 's' : ans[0];
         }
         save_beside(kf1, p, true);
         if (c == 'e') {
-            if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) return false;
+            if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) {
+                // The cut-out is back as it was cut.
+                outln("  replacing original PSF: NO shifting is gone...");
+                return false;
+            }
         } else if (c == 's') {
             outln(" Shifting the whole frame....");
             sincshif(kf1, txsh, tysh, p);
