@@ -111,6 +111,7 @@ bool extents(const GrayCmd& c, GrayKept& k, int ni, int nj, bool ask, PlotSectio
         if (s.empty()) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         k.iex = ie;
@@ -147,6 +148,7 @@ bool ask_section(const GrayCmd& c, GrayKept& k, int ni, int nj, PlotSection& s) 
         if (bad) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         if (t.iex() > c.imax || t.jex() > c.jmax) {
