@@ -241,7 +241,10 @@ bool choose_device(const GrayCmd& c, std::string_view word, std::string& dev, bo
                 std::string a;
                 if (askstr("  Enter printer device name: /(v)ps,/(v)imp,/gplot: ", kDeviceLen, a) == kReadEof) return false;
                 d = device18(a);
-                if (d == "/sun" || d == "/tek") continue;
+                if (d == "/sun" || d == "/tek") {
+                    answer_refused();
+                    continue;
+                }
             }
             if (!ask_title(c, d, dev, title)) return false;
             titled = true;
