@@ -93,6 +93,9 @@ bool ask_make(float& roff, std::vector<MakeObj>& objs) {
                 o = v;
                 break;
             }
+            // Values that do not read: asked again, three in a row end
+            // the command.
+            outln(kInputError);
         }
     }
     objs.assign(make_objs.begin(), make_objs.begin() + make_nobj);
