@@ -59,6 +59,8 @@ TEST(QuestionEnds, XovhReferenceQuestionAnsweredNIsAskedAtMostThreeTimes) {
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_NE(r.output.find("  Enter REFERENCE STAR #s for classification, Max 10"), std::string::npos) << r.output;
     EXPECT_EQ(count_of(r.output, "    fix-fixed choices....: "), 3u) << r.output;
+    // Not shown a fourth time, not even its lines before the prompt.
+    EXPECT_EQ(count_of(r.output, "  Enter REFERENCE STAR #s for classification, Max 10"), 3u) << r.output;
     const std::size_t end = r.output.find(kNoAnswer);
     ASSERT_NE(end, std::string::npos) << r.output;
     const std::size_t next = r.output.find(kNext + "\n", end);
