@@ -42,6 +42,9 @@ bool refuse_unusable_box(std::string_view word, int n, int nii, int njj) {
         outln("  *** " + name + " is not defined (boxa, boxc or boxe defines it), nothing done ***");
         return true;
     }
+    // A frame without a picture is the command's own case: only a box
+    // beside a picture is judged off it.
+    if (nii < 1 || njj < 1) return false;
     if (i2 < i1 || j2 < j1 || i2 < 1 || j2 < 1 || i1 > nii || j1 > njj) {
         outln("  *** " + name + " lies off the picture (" + std::to_string(nii) + " x " + std::to_string(njj) +
               " pixels), nothing done ***");

@@ -24,7 +24,7 @@ int box_text(std::string_view text);
 // True, after a line naming the box as the word wrote it, when box n
 // (1 to 9) cannot be worked on in a picture of nii x njj pixels: it was
 // never defined (it holds zeros), or none of its pixels lies in the
-// picture (its last corner before its first included).  The operation is
+// picture of pixels (its last corner before its first included).  The operation is
 // then refused before it changes anything:
 //   "  *** box5 is not defined (boxa, boxc or boxe defines it), nothing done ***"
 //   "  *** box5 lies off the picture (128 x 128 pixels), nothing done ***"
