@@ -21,6 +21,15 @@ int box_word(std::string_view word);
 // a blank text, 1 to 9 for a box word, kBadBoxWord for any other text.
 int box_text(std::string_view text);
 
+// True, after a line naming the box as the word wrote it, when box n
+// (1 to 9) cannot be worked on in a picture of nii x njj pixels: it was
+// never defined (it holds zeros), or none of its pixels lies in the
+// picture of pixels (its last corner before its first included).  The operation is
+// then refused before it changes anything:
+//   "  *** box5 is not defined (boxa, boxc or boxe defines it), nothing done ***"
+//   "  *** box5 lies off the picture (128 x 128 pixels), nothing done ***"
+bool refuse_unusable_box(std::string_view word, int n, int nii, int njj);
+
 // Prints the line that refuses a word naming no box:
 //   "  *** BOXA names no box (BOX1 ... BOX9), nothing done ***"
 void refuse_box_word(std::string_view word);

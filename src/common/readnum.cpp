@@ -156,9 +156,19 @@ int readr4(int nn, float& v1, float& v2, float& v3) { return read_upto3(nn, v1, 
 
 namespace {
 
+// The one asking loop of the number questions: asked again after an
+// answer that does not read, at most three times in a row; the question
+// is then not shown a fourth time, not even the lines before its prompt,
+// and the command ends with one line.
+constexpr int kMostAsked = 3;
+
 template <class Read>
 bool ask_until(std::string_view prompt, Read&& read) {
-    for (;;) {
+    for (int errors = 0;; ++errors) {
+        if (errors >= kMostAsked) {
+            no_usable_answer();
+            return false;
+        }
         out(prompt);
         const int st = read();
         if (st == kReadEof) return false;

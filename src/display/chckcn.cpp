@@ -365,7 +365,10 @@ Outcome Recentre::prompt() {
         int num = 0;
         if (nw == 1 && read_int(w1, num)) {
             // Only a start tried for this object names a position of it.
-            if (num < 0 || num >= kStarts || !tried[static_cast<std::size_t>(num)]) continue;
+            if (num < 0 || num >= kStarts || !tried[static_cast<std::size_t>(num)]) {
+                answer_refused();
+                continue;
+            }
             return accept(num);
         }
         Outcome o = Outcome::prompt;
@@ -415,8 +418,11 @@ Outcome Recentre::prompt() {
             }
             case 'n':
                 if (nw == 1) return no_change();
+                answer_refused();
                 break;
             default:
+                // No option: asked again, three in a row end the command.
+                answer_refused();
                 break;
         }
         if (o != Outcome::prompt) return o;

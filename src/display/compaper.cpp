@@ -60,7 +60,12 @@ bool read_fixes(std::vector<std::string>& lines) {
         if (name == "n") return true;
         if (name.empty()) name = "hdr.fix";
         std::ifstream in(name);
-        if (!in) continue;
+        if (!in) {
+            // Asked again: three names in a row that open nothing end the
+            // command.
+            answer_refused();
+            continue;
+        }
         lines = read_fix_lines(in);
         outln("  ....# of hdr fixes: " + fmt::ffint(static_cast<long long>(lines.size())));
         return true;

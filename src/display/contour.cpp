@@ -113,6 +113,7 @@ bool centre_section(int nfr, int icent, int jcent, const Pics& p, Section& s) {
         if (s.empty()) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         cstate.iex = ie;
@@ -148,6 +149,7 @@ bool corner_section(int nfr, const Pics& p, Section& s) {
         if (c.empty()) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         // The work array holds at most 670 x 670 pixels, as the centre path.

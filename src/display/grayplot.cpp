@@ -111,6 +111,7 @@ bool extents(const GrayCmd& c, GrayKept& k, int ni, int nj, bool ask, PlotSectio
         if (s.empty()) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         k.iex = ie;
@@ -147,6 +148,7 @@ bool ask_section(const GrayCmd& c, GrayKept& k, int ni, int nj, PlotSection& s) 
         if (bad) {
             outln(" *** incorrect range input, try again....");
             outln(plot_section_wanted(ni, nj));
+            answer_refused();
             continue;
         }
         if (t.iex() > c.imax || t.jex() > c.jmax) {
@@ -239,7 +241,10 @@ bool choose_device(const GrayCmd& c, std::string_view word, std::string& dev, bo
                 std::string a;
                 if (askstr("  Enter printer device name: /(v)ps,/(v)imp,/gplot: ", kDeviceLen, a) == kReadEof) return false;
                 d = device18(a);
-                if (d == "/sun" || d == "/tek") continue;
+                if (d == "/sun" || d == "/tek") {
+                    answer_refused();
+                    continue;
+                }
             }
             if (!ask_title(c, d, dev, title)) return false;
             titled = true;

@@ -133,6 +133,7 @@ int askpair(const std::string& q, int& a, int& b, int n, int lo, int hi) {
     if (x < 1 || y > n || x > y) {
         outln(" **** ILLEGAL ENTRY **** try again");
         outln("  *** two limits from 1 to" + fmt::I(n, 5) + " wanted, the first not above the second");
+        answer_refused();
         return kReadError;
     }
     a = x;

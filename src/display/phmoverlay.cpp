@@ -137,7 +137,12 @@ bool ask_fix_file(int nfr, std::vector<std::string>& lines) {
         if (name.empty()) name = "hdr.fix";
         name += section_suffix(nfr);
         std::ifstream in(name);
-        if (!in) continue;
+        if (!in) {
+            // Asked again: three names in a row that open nothing end the
+            // command.
+            answer_refused();
+            continue;
+        }
         lines = read_fix_lines(in);
         return true;
     }

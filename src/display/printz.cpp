@@ -186,6 +186,9 @@ bool printz(const std::array<int, 5>& nfra, std::string_view scom, int ipar, con
             if (r == 2) return true;
             again = r == 1;
         }
+        // A movement that does not read is asked again: three in a row end
+        // the command.
+        if (again) answer_refused();
         if (!again && printable(kept)) table(nfr, kept, ipar, p);
     }
 }

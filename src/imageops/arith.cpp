@@ -102,7 +102,7 @@ bool carith(int nfr, char& op, float& cons, std::string_view optext, std::string
             const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    if (refuse_box_text(boxtext)) return true;
+    if (refuse_box_on(boxtext, nfr, p)) return true;
     if (ifl == 0) {
         const std::string text = padto(optext, kOpTextLen);
         if (isblank_text(text) || !read_operation(text, op, cons)) {

@@ -37,7 +37,11 @@ void code_list() {
     outln("         <CR>       - end of defining mask");
 }
 
-void incorrect() { outln(ff("  ****** INCORRECT INPUT *******")); }
+// The mask data asked for again: three refusals in a row end the command.
+void incorrect() {
+    outln(ff("  ****** INCORRECT INPUT *******"));
+    answer_refused();
+}
 
 // Sets the rectangle to 1, clipped to the picture of frame f.
 void fill_rect(int f, const Pics& p, int i1, int j1, int i2, int j2) {

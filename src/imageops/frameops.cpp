@@ -31,6 +31,12 @@ bool refuse_box_text(std::string_view boxtext) {
     return true;
 }
 
+bool refuse_box_on(std::string_view boxtext, int f, const Pics& p) {
+    if (refuse_box_text(boxtext)) return true;
+    const Region r = picture_of(f, p);
+    return refuse_unusable_box(boxtext, box_text(boxtext), r.i2, r.j2);
+}
+
 Region picture_of(int f, const Pics& p) {
     return Region{1, std::min(pic.nii(f), p.nu), 1, std::min(pic.njj(f), p.nv)};
 }

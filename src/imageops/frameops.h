@@ -35,6 +35,11 @@ int boxnumber(std::string_view boxtext);
 // operation is then refused before it changes anything.
 bool refuse_box_text(std::string_view boxtext);
 
+// As refuse_box_text, and true as well, after a line naming the box, when
+// the box named cannot be worked on in frame f's picture: never defined,
+// or off the picture (refuse_unusable_box).
+bool refuse_box_on(std::string_view boxtext, int f, const Pics& p);
+
 // The picture of frame f (1..nii, 1..njj), never beyond the frame itself.
 Region picture_of(int f, const Pics& p);
 

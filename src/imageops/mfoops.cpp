@@ -267,6 +267,7 @@ bool mtrim(std::string_view text, const Pics& p) {
             }
             outln(ff(" *****  ILLEGAL SIZE, TRY AGAIN *****"));
             outln("  +++ wanted: 0 < start <= end <=" + fmt::I(size, 6) + " +++");
+            answer_refused();
         }
     };
     int i1 = last_ti1, i2 = last_ti2, j1 = last_tj1, j2 = last_tj2;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/boxword.h"
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/inputs.h"
@@ -142,6 +145,8 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     } else if (nbox > 9) {
         outln(ff("  *** ERROR *** illegal box number"));
         return true;
+    } else if (refuse_unusable_box(btext, nbox, whole.i2, whole.j2)) {
+        return true;
     } else {
         r = box_region(nbox, whole);
     }
@@ -159,6 +164,9 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
             if (st == kReadDone) break;
         }
         if (yn[0] == 'n') return true;
+        // A term's frame holds nothing beyond its own picture: there the
+        // result has no value.
+        outln("  ... where a term's frame has no picture, the result is blank");
         break;
     }
 
@@ -191,6 +199,17 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
     // All terms of a row are read before its result is written, so the
     // result frame may be one of the terms.
     const int w = r.width();
+    // The columns of each term's row that lie in its picture (a smaller
+    // picture than the first term's leaves the rest of the row without
+    // data), and the row of its values.
+    std::array<int, kMaxTerms> cols{}, rows{};
+    for (int k = 1; k < e.n; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        const Region pk = picture_of(e.np[u], p);
+        cols[u] = std::clamp(pk.i2 - r.i1 + 1, 0, std::max(w, 0));
+        rows[u] = pk.j2;
+    }
+    std::vector<float> tvals(static_cast<std::size_t>(std::max(w, 0)));
     real_rows(p, fr, r, [&](int j, float* sv) {
         const std::int32_t* t0 = &p.ix(r.i1, j, f1);
         // A blank term pixel is NaN: the result is blank wherever a term is.
@@ -199,16 +218,21 @@ bool parith(std::string_view expr, std::string_view boxtext, const Pics& p) {
             const auto u = static_cast<std::size_t>(k);
             const std::int32_t* tk = &p.ix(r.i1, j, e.np[u]);
             const float ck = c[u];
+            // The term's values: NaN beyond its picture.
+            const int n = j <= rows[u] ? cols[u] : 0;
+            for (int i = 0; i < n; ++i) tvals[static_cast<std::size_t>(i)] = pixel_real(tk[i]) * ck;
+            std::fill(tvals.begin() + n, tvals.end(), std::numeric_limits<float>::quiet_NaN());
+            const float* tv = tvals.data();
             switch (join[u]) {
                 case '+':
-                    for (int i = 0; i < w; ++i) sv[i] = sv[i] + pixel_real(tk[i]) * ck;
+                    for (int i = 0; i < w; ++i) sv[i] = sv[i] + tv[i];
                     break;
                 case '*':
-                    for (int i = 0; i < w; ++i) sv[i] = sv[i] * (pixel_real(tk[i]) * ck);
+                    for (int i = 0; i < w; ++i) sv[i] = sv[i] * tv[i];
                     break;
                 default:  // '/': a zero divisor gives 0 (a blank stays blank)
                     for (int i = 0; i < w; ++i) {
-                        const float x = pixel_real(tk[i]) * ck;
+                        const float x = tv[i];
                         sv[i] = x == 0.0f && sv[i] == sv[i] ? 0.0f : sv[i] / (x == 0.0f ? 1.0f : x);
                     }
                     break;

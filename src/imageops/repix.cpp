@@ -101,6 +101,9 @@ bool repix(int f1, int f2, int m, int mode, const Pics& p) {
             how = line[0];
             break;
         }
+        // Asked again for a letter that names no scaling: three in a row
+        // end the command.
+        answer_refused();
     }
     outln("  Pixel replacement: Frame" + fmt::I(f1, 2) + " will be altered.");
     // The shift offered is the one the frames' stars share (a shift that

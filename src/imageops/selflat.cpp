@@ -456,7 +456,7 @@ bool flatlines(int nfr, FlatRanges r, int mode, const Pics& p, int ijflat, int i
 bool selflat(int nfr, std::string_view boxtext, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    if (refuse_box_text(boxtext)) return true;
+    if (refuse_box_on(boxtext, nfr, p)) return true;
     // Offered: a block size well above the picture's objects (41 where
     // they are small), or none where no block the picture holds is.
     const Region pr = picture_of(nfr, p);

@@ -43,6 +43,7 @@ bool ask_limits(const char* axis, int size, int& a, int& b) {
         }
         outln(ff(" +++ illegal values, try again +++ "));
         outln("  +++ wanted: 0 < start < end <=" + fmt::I(size, 6) + " +++");
+        answer_refused();
     }
     outln(ff(a, b));
     return true;

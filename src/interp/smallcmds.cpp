@@ -77,6 +77,8 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
         refuse_box_word(second ? t2 : t3);
         return true;
     }
+    // A box never defined, or off the picture, has no pixel to search.
+    if (refuse_unusable_box(second ? t2 : t3, nb, picture_cols(nfr, p), picture_rows(nfr, p))) return true;
 
     // What Enter takes replaces no pixel below the frame's saturation, and
     // a replaced pixel still counts as saturated afterwards.

@@ -156,15 +156,21 @@ void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, c
     if (from == SkyFrom::whole) outln("  ++ no row sky; sky from whole rows");
 }
 
-// The threshold, as a fraction of the sky, of one sky sigma on frame nfr:
-// sigma / sky on a sky well above its noise; on one that is not, the
-// fraction that the typed-threshold form reads as one sigma.
-float one_sigma_fraction(int nfr, int ni, const Pics& p) {
+// Sky sigmas of the threshold offered where it is asked for: a threshold
+// taken alike by every candidate (thresky 0) lists the sky's noise peaks
+// at one sigma, and the stars with few of them at three.
+constexpr float kOfferedSigmas = 3.0f;
+
+// The threshold offered, as a fraction of the sky, on frame nfr:
+// kOfferedSigmas sky sigmas, sigma / sky each on a sky well above its
+// noise; on one that is not, in the fraction that the typed-threshold form
+// reads as sigmas.
+float offered_fraction(int nfr, int ni, const Pics& p) {
     float sky = 0.0f, sig = 0.0f;
     measure_sky(nfr, ni, 0, false, sky, sig, p);
     if (!std::isfinite(sky) || !std::isfinite(sig) || !(sig > 0.0f)) return 0.0f;
-    if (sky_near_noise(sky, sig)) return 1.0f / kSkyNoises;
-    return sig / sky;
+    if (sky_near_noise(sky, sig)) return kOfferedSigmas / kSkyNoises;
+    return kOfferedSigmas * sig / sky;
 }
 
 // Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
@@ -301,10 +307,10 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
             if (std::fabs(tht) >= 0.00001f) {
                 th = tht;
             } else if (!pipe && !quick) {
-                // Offered: the last answer, else the threshold that the
-                // default thresky of one sky sigma gives on this frame (a
-                // threshold of 0 would list the noise).
-                if (!th_answered) th = one_sigma_fraction(nfr, ni, p);
+                // Offered: the last answer, else a threshold of three sky
+                // sigmas on this frame, which finds stars and leaves the
+                // noise (0, or one sigma, would list the noise).
+                if (!th_answered) th = offered_fraction(nfr, ni, p);
                 if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
                 last_th = th;
                 th_answered = true;

@@ -256,6 +256,9 @@ bool pedit(int nfp, const Pics& p) {
                 break;
             default:
                 outln(ff(" ***** INCORRECT INPUT *****"));
+                // Asked again: three codes in a row that name no edit end
+                // the command.
+                answer_refused();
         }
     }
 }

@@ -409,6 +409,9 @@ struct Stage {
                 if (a[0] == 'n' || a[0] == ' ') return After::end;
                 if (a[0] == 's') return After::restart;
                 if (a[0] == 'c') break;
+                // Any other answer asks again: three in a row end the
+                // dialogue (the script's next lines are not read as answers).
+                answer_refused();
             }
             if (!ask_limits()) {
                 outln(kEofDialogue);

@@ -319,16 +319,30 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
     bool automatic_mode = ipart == 1;
     int complaints = 0;
     std::vector<int> stars;
+    // Answers in a row that named no star: after three the question is not
+    // shown again (not even its lines before the prompt) and the command
+    // ends with one line.
+    int refused = 0, prior = 0;
+    const auto refuse = [&refused, &prior] {
+        answer_refused();
+        refused = prior + 1;
+    };
     for (;;) {
         if (automatic_mode) {
             if (!automatic(ch, stars)) return 0;
         } else {
+            if (refused >= 3) {
+                no_usable_answer();
+                return 1;
+            }
             rbell(1);
             outln("  Enter REFERENCE STAR #s for classification, Max 10");
             outln("  <cr>-brightest obj only, more-list more, auto - auto selection");
             out("    fix-fixed choices....: ");
             std::string ans(60, ' ');
             if (readstr(60, ans) == kReadEof) return 1;
+            prior = refused;
+            refused = 0;
             const std::string a(trimr(ans.substr(std::min(ans.find_first_not_of(' '), ans.size()))));
             if (a.empty()) {
                 // The best sound star of the sector, looked for among all
@@ -365,19 +379,29 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
                     out("  : ");
                     std::string list(60, ' ');
                     if (readstr(60, list) == kReadEof) return 1;
-                    number_list(std::string(trimr(list)), kMaxRef, nums);
-                    if (nums.empty()) {
-                        if (npsfsec == 1) continue;
+                    // An answer that names no object is asked for again:
+                    // three in a row end the command.
+                    if (!number_list(std::string(trimr(list)), kMaxRef, nums) || nums.empty()) {
+                        if (npsfsec == 1) {
+                            refuse();
+                            continue;
+                        }
                         return 0;
                     }
                     fixed = true;
                     ipart = 1;
                 } else {
-                    number_list(a, kMaxRef, nums);
-                    if (nums.empty()) continue;
+                    // A word that is no list of object numbers ("n", a
+                    // command line that followed) names no star: the
+                    // question is asked again, at most three times in a row.
+                    if (!number_list(a, kMaxRef, nums) || nums.empty()) {
+                        refuse();
+                        continue;
+                    }
                 }
                 if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
                     outln(kOutOfBound);
+                    refuse();
                     continue;
                 }
                 stars = nums;
@@ -483,6 +507,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             if (std::any_of(nums.begin(), nums.end(), [&](int n) { return n < 1 || n > t.nob; })) {
                 outln(kOutOfBound);
                 if (pipe) return 1;
+                answer_refused();
                 continue;
             }
             return 0;
@@ -500,6 +525,7 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
             if (!missed) {
                 outln(" +++ no .ref file, try again +++ ");
                 missed = true;
+                answer_refused();
                 continue;
             }
             outln(" +++ no .ref file, aborting photometry +++");

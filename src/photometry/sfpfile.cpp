@@ -45,6 +45,7 @@ bool ask_sfp(std::string_view prompt, std::string_view given, std::string& name,
         if (name.size() > static_cast<std::size_t>(kNameLen)) {
             outln(ff("   ***** NAME too long ******, try again"));
             name.clear();
+            answer_refused();
             continue;
         }
         comment.assign(kSfpComment, ' ');

@@ -60,6 +60,7 @@ bool ask_ring(const std::string& question, int& d1, int& d2, const std::string& 
             return true;
         }
         outln("   +++ two diameters wanted, inner (1 or more) below outer, outer up to" + fmt::I(kMaxApDiam, 4) + " +++");
+        answer_refused();
     }
 }
 
@@ -74,6 +75,7 @@ bool ask_outer(const std::string& question, int d1, int& d, const std::string& c
             return true;
         }
         outln("   +++ an outer diameter above the inner" + fmt::I(d1, 4) + " and up to" + fmt::I(kMaxApDiam, 4) + " wanted +++");
+        answer_refused();
     }
 }
 

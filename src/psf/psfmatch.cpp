@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/blankpix.h"
@@ -45,7 +46,8 @@ const char* const kNotEnoughFrames = "   *** NOT ENOUGH CORE FRAMES TO DO THIS C
 
 // Enter at the question after an iteration goes on with the next one;
 // once both increments are at most this, the shift has converged and
-// Enter ends the iterations instead.
+// Enter ends the iterations instead (for "cpsf" as "s" does: the whole
+// cut-out shifted).
 constexpr float kConverged = 0.005f;
 // Enter goes on at most this many times in a row: an iteration that does
 // not settle is not repeated for ever, and the script's next lines are
@@ -69,6 +71,11 @@ bool blank_ends(const std::string& ans, float dx, float dy, int& blanks) {
     }
     return false;
 }
+
+// Whether an answer's first character is Enter or one of the answers a
+// question offers: any other answer (a word that is no answer, the
+// script's next command) is asked again, never taken to go on.
+bool offered_answer(char c, std::string_view offered) { return c == ' ' || offered.find(c) != std::string_view::npos; }
 
 // Size of a cut-out with the default kernel: 2 * isincf + 1.
 int kernel_cut() { return 2 * xovarm.isincf + 1; }
@@ -188,6 +195,8 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
             outln("   +++ This option not yet available +++");
         else
             outln("   +++ TRY AGAIN +++ ");
+        // Asked again: three refusals in a row end the command.
+        answer_refused();
     }
     save_beside(kf1, p, false);
     int n = 0, blanks = 0;
@@ -209,7 +218,12 @@ bool psfmat(int nfr, int kf1, int iob, int job, int ipsff, int jpsff, float objs
         print_iteration(++n, og, &pg);
         print_shift(txsh, tysh, xsh, ysh);
         std::string ans;
-        if (askstr("  Do you want to continue? (<cr>,y/n/e): ", 1, ans) == kReadEof || ans[0] == 'n') return true;
+        for (;;) {
+            if (askstr("  Do you want to continue? (<cr>,y/n/e): ", 1, ans) == kReadEof) return true;
+            if (offered_answer(ans[0], "yYne")) break;
+            outln(kInputError);
+        }
+        if (ans[0] == 'n') return true;
         // Ended as by "n": the work frame keeps the total shift.
         if (blank_ends(ans, xsh, ysh, blanks)) return true;
         if (ans[0] == 'e' && !ask2r("    Enter delta I and J (df:" + two4(xsh, ysh, 8) + "): ", xsh, ysh)) return true;
@@ -304,16 +318,31 @@ bool psfcen(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, 
         print_shift(txsh, tysh, dx, dy);
         char c = 'y';
         if (!((std::fabs(dx) > 0.005f || std::fabs(dy) > 0.005f) && n <= 4)) {
-            outln("  Enter: y (dflt):continue=dflt / e:user entered shift");
-            std::string ans;
-            if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) return false;
-            // Ended as at an end of input: the window stays shifted.
-            if (blank_ends(ans, dx, dy, blanks)) return false;
-            c = ans[0];
+            for (;;) {
+                outln("  Enter: y (dflt):continue=dflt / e:user entered shift");
+                std::string ans;
+                if (askstr("  / n:exit / s =shift whole PSF * exit -- (<cr>/e/n/s): ", 1, ans) == kReadEof) {
+                    // Only the window around the centre is shifted so far:
+                    // the cut-out goes back as it was cut, and the line
+                    // says so.
+                    save_beside(kf1, p, true);
+                    outln("  replacing original PSF: NO shifting is gone...");
+                    return false;
+                }
+                // Enter that ends the iterations finishes the work as "s"
+                // does: the whole cut-out is shifted, never only its window.
+                c = blank_ends(ans, dx, dy, blanks) ? 's' : ans[0];
+                if (offered_answer(c, "yYens")) break;
+                outln(kInputError);
+            }
         }
         save_beside(kf1, p, true);
         if (c == 'e') {
-            if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) return false;
+            if (!ask2r("    Enter delta I and J (df:" + two4(dx, dy, 8) + "): ", dx, dy)) {
+                // The cut-out is back as it was cut.
+                outln("  replacing original PSF: NO shifting is gone...");
+                return false;
+            }
         } else if (c == 's') {
             outln(" Shifting the whole frame....");
             sincshif(kf1, txsh, tysh, p);

@@ -53,6 +53,7 @@ bool ask_make(float& roff, std::vector<MakeObj>& objs) {
         roff = r[0] == 'u' ? 0.5f : (r[0] == 'd' ? -0.5f : 0.0f);
         if (make_bk <= 32000.0f) break;
         outln("  **** Too large, try again *****");
+        answer_refused();
     }
     // A refused answer is not offered back: the questions keep the value
     // last accepted.
@@ -92,6 +93,9 @@ bool ask_make(float& roff, std::vector<MakeObj>& objs) {
                 o = v;
                 break;
             }
+            // Values that do not read: asked again, three in a row end
+            // the command.
+            outln(kInputError);
         }
     }
     objs.assign(make_objs.begin(), make_objs.begin() + make_nobj);

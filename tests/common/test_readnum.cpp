@@ -358,4 +358,37 @@ TEST(NumberReaders, AnswersReachHistoryFile) {
                                        pad("1 2 3", 60) + pad("abc", 20));
 }
 
+// The asking loop: an answer that does not read is asked again at most
+// three times in a row; the question (its lines before the prompt
+// included) is not shown a fourth time, the command ends with one line,
+// and the lines after it are not read.
+TEST(AskLoop, ThreeAnswersThatDoNotReadEndTheQuestion) {
+    const std::string q = "   Enter time (df:      1.)\n   ..(sky= 12.0): ";
+    const std::string err = std::string(kInputError) + "\n";
+    struct Case {
+        const char* input;
+        bool ok;
+        float want;
+        std::string output;
+    } cases[] = {
+        {"7\n", true, 7.0f, q},
+        {"zq1\n8\n", true, 8.0f, q + err + q},
+        {"zq1\nzq2\n9\n", true, 9.0f, q + err + q + err + q},
+        {"zq1\nzq2\nzq3\n5\n", false, 1.0f, q + err + q + err + q + err + kNoUsableAnswer + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        xovtest::ConsoleCapture cap(c.input);
+        float v = 1.0f;
+        EXPECT_EQ(ask1r(q, v), c.ok);
+        EXPECT_EQ(v, c.want);
+        EXPECT_EQ(cap.output(), c.output);
+        // The command that got no usable answer reads nothing more.
+        if (!c.ok) {
+            int n = 0;
+            EXPECT_FALSE(ask1i("  Enter n: ", n));
+        }
+    }
+}
+
 }  // namespace

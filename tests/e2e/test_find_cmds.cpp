@@ -497,8 +497,8 @@ TEST(FindE2E, FrameThreeHoldsNoListAndBothListsStay) {
 TEST(FindE2E, ThresholdAskedWithThreskyZeroKeptAndGivenAsArgument) {
     FieldDir fd;
     // A first run computes its threshold from thresky 3; with thresky 0 the
-    // question then offers one sky sigma of the frame (a third of that
-    // threshold; 0 would list the noise).  0.2 answered; then a blank
+    // question then offers three sky sigmas of the frame (that threshold;
+    // 0, or one sigma, would list the noise).  0.2 answered; then a blank
     // answer takes the 0.2 shown; then 0.15 as the fourth argument, not
     // asked; then the question offers the 0.2 last answered to it.
     const XovRun r = run_xov(fd.dir,
@@ -526,7 +526,7 @@ TEST(FindE2E, ThresholdAskedWithThreskyZeroKeptAndGivenAsArgument) {
     ASSERT_GT(three_sigma, 0.0);
     const std::string first = question(1);
     ASSERT_EQ(first.rfind(ask, 0), 0u) << r.output;
-    EXPECT_NEAR(std::stod(first.substr(ask.size())), three_sigma / 3.0, 0.0002) << first;
+    EXPECT_NEAR(std::stod(first.substr(ask.size())), three_sigma, 0.0006) << first;
     EXPECT_EQ(question(2).rfind(ask + " 0.2000): ", 0), 0u) << question(2);
     EXPECT_EQ(question(4).rfind(ask + " 0.2000): ", 0), 0u) << question(4);
     std::size_t asked = 0;
