@@ -331,8 +331,14 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     for (int k = 1; k <= n; ++k)
         skip[at(k)] = r.ijoi[at(k)] < 1 || r.ijoi[at(k)] > r.ni || r.ijoj[at(k)] < 1 || r.ijoj[at(k)] > r.nj || t.unmeasured[at(k)] != 0;
     const auto sn = static_cast<std::size_t>(n);
-    const TwinMarks m = find_twins(n, std::span<float>(t.reali).first(sn), std::span<float>(t.realj).first(sn), r.ijoi.first(sn),
-                                   r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), std::span<const float>(t.zsig).first(sn), r.f);
+    // The pairs are judged on copies of the centres: a twin stays at the
+    // centre it was measured at, not at the centre of the light it shares
+    // with the other entry (pixels away where that light is the sky's
+    // noise or is cut by the picture's edge).
+    std::vector<float> cx(t.reali.begin(), t.reali.begin() + static_cast<std::ptrdiff_t>(sn)),
+        cy(t.realj.begin(), t.realj.begin() + static_cast<std::ptrdiff_t>(sn));
+    const TwinMarks m = find_twins(n, cx, cy, r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn),
+                                   std::span<const float>(t.zsig).first(sn), r.f);
     const std::vector<char>& twin = m.twin;
     const std::vector<char>& kept = m.kept;
     int count = 0;
@@ -342,8 +348,8 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
         t.unmeasured[x] = 1;
     }
     if (count == 0) return 0;
-    // The entry taken for another keeps its number, its centre (on the
-    // other's) and its sky; it is written as an object that was not
+    // The entry taken for another keeps its number, its own last centre
+    // and its sky; it is written as an object that was not
     // measured: no magnitude, no S/N, no peak, no neighbours, no isolation
     // aperture (and from the classification no class).
     for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {

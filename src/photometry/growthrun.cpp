@@ -63,12 +63,9 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     for (std::size_t x = 0; x < n; ++x) {
         if (m.twin[x] == 0) continue;
         t.unmeasured[x] = 1;
-        // At the centre of the light it shares with the other entry where
-        // that was taken, else at its own centroid.
-        if (cx[x] != static_cast<float>(t.ii[x]) || cy[x] != static_cast<float>(t.ij[x])) {
-            t.reali[x] = cx[x];
-            t.realj[x] = cy[x];
-        }
+        // It stays at its own centroid, the place it was measured at: the
+        // centre of the light it shares with the other entry may lie
+        // pixels away from it.
         std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kTableApertures), kTableApertures, kNoMag);
         std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * GrowthTables::kProfileSlots), GrowthTables::kProfileSlots, 0.0f);
         t.pk[x] = 0.0f;

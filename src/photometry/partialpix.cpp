@@ -490,45 +490,65 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     // hit in it pulled the centre (1.6 pixels at a diameter of 25) and the
     // hit into the apertures.
     const bool outliers = zsig > 0.0f && std::isfinite(zsig);
-    if (neighbour || outliers) {
+    const int naper = std::min(idm + 4, kMaxPhotApertures);
+    const float cut = 5.0f * zsig;
+    const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
+    // The profile's ring of a window pixel at distance rho from the middle.
+    const auto ring_of = [](float rho) { return trunc_int(2.0f * (rho - 0.75f)) + 1; };
+    // Sharp: far above the mean of its neighbours in the window src, as a
+    // hit of one or two pixels is and the smooth light of a galaxy under
+    // the object is not.
+    const auto sharp = [&](const std::int32_t* src, int a, int b, float v) {
+        double sum = 0.0;
+        int n = 0;
+        for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
+            for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
+                if (u != a || q != b) {
+                    sum += src[static_cast<std::size_t>((q - 1) * side + (u - 1))];
+                    ++n;
+                }
+        return n > 0 && v - static_cast<float>(sum / n) > cut;
+    };
+    // Without a listed neighbour in the circle, a pixel is replaced only
+    // when it is sharp, within reach and in a ring of the profile: where
+    // no pixel is, the profile (a pass of its own over the object's
+    // apertures) is not taken, and the window stands as read.
+    bool replace = neighbour;
+    if (!replace && outliers) {
+        const int b1 = std::max(mid - reach, 1), b2 = std::min(mid + reach, side);
+        for (int b = b1; b <= b2 && !replace; ++b)
+            for (int a = b1; a <= b2; ++a) {
+                const int dl = a - mid, dm = b - mid;
+                const int n = ring_of(std::sqrt(static_cast<float>(dl * dl + dm * dm)));
+                if (n < 1 || n > naper - 1) continue;
+                if (sharp(win, a, b, static_cast<float>(win[static_cast<std::size_t>((b - 1) * side + (a - 1))]))) {
+                    replace = true;
+                    break;
+                }
+            }
+    }
+    if (replace) {
         // The object's own profile, in rings of half a pixel from 1 pixel.
-        const int naper = std::min(idm + 4, kMaxPhotApertures);
         std::array<int, kMaxPhotApertures> diam{};
         for (int k = 0; k < naper; ++k) diam[static_cast<std::size_t>(k)] = k + 2;
         std::array<float, kMaxPhotApertures> ri{}, pixn{};
         std::array<float, kMaxPhotApertures + 1> sp{};
         xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
         for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
-        const float cut = 5.0f * zsig;
-        const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
         thread_local std::vector<std::int32_t> before;
         if (outliers) before = winbuf;
-        // Sharp: far above the mean of its neighbours in the window, as a
-        // hit of one or two pixels is and the smooth light of a galaxy
-        // under the object is not.
-        const auto sharp = [&](int a, int b, float v) {
-            double sum = 0.0;
-            int n = 0;
-            for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
-                for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
-                    if (u != a || q != b) {
-                        sum += before[static_cast<std::size_t>((q - 1) * side + (u - 1))];
-                        ++n;
-                    }
-            return n > 0 && v - static_cast<float>(sum / n) > cut;
-        };
         for (int b = 1; b <= side; ++b)
             for (int a = 1; a <= side; ++a) {
                 const int dl = a - mid, dm = b - mid;
                 const bool listed = neighbour && mask.at(dl, dm) == 1;
                 if (!listed && (!outliers || std::abs(dl) > reach || std::abs(dm) > reach)) continue;
                 const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
-                const int n = trunc_int(2.0f * (rho - 0.75f)) + 1;
+                const int n = ring_of(rho);
                 if (n > naper - 1) continue;
                 const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
                 const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho);
                 std::int32_t& v = win[static_cast<std::size_t>((b - 1) * side + (a - 1))];
-                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(a, b, static_cast<float>(v))))
+                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(before.data(), a, b, static_cast<float>(v))))
                     v = nint(prof);
             }
     }

@@ -251,12 +251,9 @@ void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics&
     for (std::size_t x = 0; x < n; ++x) {
         Measured& m = ms[x];
         if (tw.twin[x] != 0) {
-            // At the centre of the light it shares with the other entry
-            // where that was taken, else at its own fitted centre.
-            if (cx[x] != static_cast<float>(li[x]) || cy[x] != static_cast<float>(lj[x])) {
-                m.xf = cx[x];
-                m.yf = cy[x];
-            }
+            // At its own fitted centre, the place it was measured at: the
+            // centre of the light it shares with the other entry may lie
+            // pixels away from it.
             m.counts = 0.0f;
             m.mag = 99.0f;
             m.terr = 0.0f;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/xovarm.h"
@@ -220,6 +221,34 @@ TEST_F(PartialPix, EdgeObjectsReadNothingBeyondThePicture) {
         }
     }
     EXPECT_EQ(res[0], res[1]);
+}
+
+// Given the sky's noise, the centroid takes a cosmic-ray hit in its circle
+// out (from the star's profile) and leaves a window without one as read:
+// a noisy star (peak 1000 on a sky of 1000, noise 32) centred with a
+// circle of 9 pixels, without and with a hit of 1000 four pixels from it.
+TEST_F(PartialPix, CentroidGivenTheNoiseTakesAHitOutAndLeavesAQuietWindowAsRead) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> n(0.0, 32.0);
+    pict.fill(1000);
+    pict.star(60.3, 59.6, 1000.0, 1.5);
+    for (int j = 1; j <= kN; ++j)
+        for (int i = 1; i <= kN; ++i) pict.at(i, j) += static_cast<int>(std::lround(n(gen)));
+    const NeighbourMask mask = clear_mask(20);
+    const auto centre = [&](float zsig) {
+        std::pair<float, float> c;
+        photcen(60, 60, c.first, c.second, 1000.0f, mask, 9.0f, f, 0.005f, 15, 0, zsig);
+        return c;
+    };
+    const std::pair<float, float> plain = centre(0.0f), quiet = centre(32.0f);
+    EXPECT_EQ(quiet, plain);
+    EXPECT_NEAR(quiet.first, 60.3f, 0.15f);
+    EXPECT_NEAR(quiet.second, 59.6f, 0.15f);
+    pict.at(64, 60) += 1000;
+    const std::pair<float, float> hit = centre(32.0f), pulled = centre(0.0f);
+    EXPECT_NEAR(hit.first, quiet.first, 0.05f);
+    EXPECT_NEAR(hit.second, quiet.second, 0.05f);
+    EXPECT_GT(pulled.first - quiet.first, 0.2f);  // without the noise the hit pulls the centre
 }
 
 TEST_F(PartialPix, CentroidWithANeighbourReplacedFromTheProfile) {
