@@ -121,6 +121,35 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void peak_fl
     }
 }
 
+// Whether the pixel at (i, j), a peak among its neighbours with a value,
+// is outshone across a blank neighbour: the pixel beyond it, two steps
+// away in the same direction, is brighter (at least as bright with
+// `strict`).  The light then rises through the blank pixel; the pixel is
+// the wing of an object beyond it (a star's other side across a blank
+// column), not a peak.  A star's own peak beside a blank pixel has fainter
+// pixels beyond it and stays a peak.
+bool outshone_across_blank(const SearchPicture& s, int i, int j, bool strict) {
+    const std::int32_t v = s.at(i, j);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            if ((dx == 0 && dy == 0) || !nodata_value(s.at(i + dx, j + dy))) continue;
+            const int x = i + 2 * dx, y = j + 2 * dy;
+            if (x < 1 || y < 1 || x > s.ni || y > s.nj) continue;
+            const std::int32_t beyond = s.at(x, y);
+            if (nodata_value(beyond)) continue;
+            if (beyond > v || (strict && beyond == v)) return true;
+        }
+    return false;
+}
+
+// Whether one of the 8 neighbours of (i, j) holds no data.
+bool blank_beside(const SearchPicture& s, int i, int j) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if ((dx != 0 || dy != 0) && nodata_value(s.at(i + dx, j + dy))) return true;
+    return false;
+}
+
 // Calls fn(k) for every flagged place k < w in order; the flags are read
 // sixty-four at a time as the bits of one word, and only the set ones are
 // visited (one loop end a word, where most places hold no candidate).
@@ -347,44 +376,44 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
 constexpr float kCoreWeightLeast = 4.0f;
 
 // The core level B and the level S of the 7 x 7 box outside the core, for
-// a candidate whose box holds pixels without data (blank ones): each from
-// the pixels that hold data, in the weights of the whole box.  B is the
-// weighted sum of the core's pixels with data (1 for the centre and the
-// side neighbours, 1/2 for the diagonal ones) with cw their weight, to be
-// completed by core_with_background once the background is known; S the
-// mean of the box's pixels outside the core with data, the diagonal
-// neighbours at 1/2 as the whole box counts them ((S7 - 7 B) / 42).
-// Without a blank pixel both are exactly those of core_from_box.  False
-// when too little of the core holds data (kCoreWeightLeast) or nothing
-// outside it does.
+// a candidate whose box holds pixels without data (blank ones), each from
+// the pixels that hold data.  B is the weighted sum of the core's pixels
+// with data (1 for the centre and the side neighbours, 1/2 for the
+// diagonal ones) over 7, wcore their weight, to be completed by
+// core_with_background once the background is known.  S is taken as the
+// whole box takes it ((S7 - 7 B) / 42: the 40 pixels outside the core and
+// half of each diagonal neighbour), a pixel without data there standing
+// at the mean of the box's pixels with data outside the core.  Without a
+// blank pixel both are exactly those of core_from_box.  False when too
+// little of the core holds data (kCoreWeightLeast) or nothing outside it
+// does.
 bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sout, float& wcore) {
-    double core = 0.0, cw = 0.0, outer = 0.0, ow = 0.0;
+    long long core2 = 0, outer = 0, diag = 0;  // core2: twice the weighted sum
+    int cw2 = 0, nout = 0, ndiag = 0;          // cw2: twice the core's weight
     for (int y = j - 3; y <= j + 3; ++y)
         for (int x = i - 3; x <= i + 3; ++x) {
             const std::int32_t v = s.at(x, y);
             if (nodata_value(v)) continue;
             const int dx = std::abs(x - i), dy = std::abs(y - j);
-            const double val = static_cast<double>(v);
-            if (dx <= 1 && dy <= 1) {
-                const bool diag = dx == 1 && dy == 1;
-                const double w = diag ? 0.5 : 1.0;
-                core += w * val;
-                cw += w;
-                // A diagonal neighbour counts half in the core and half in
-                // the box outside it.
-                if (diag) {
-                    outer += 0.5 * val;
-                    ow += 0.5;
-                }
+            if (dx > 1 || dy > 1) {
+                outer += v;
+                ++nout;
+            } else if (dx == 1 && dy == 1) {
+                core2 += v;
+                cw2 += 1;
+                diag += v;
+                ++ndiag;
             } else {
-                outer += val;
-                ow += 1.0;
+                core2 += 2LL * v;
+                cw2 += 2;
             }
         }
-    if (cw < static_cast<double>(kCoreWeightLeast) || ow <= 0.0) return false;
-    b = static_cast<float>(core / 7.0);
-    sout = static_cast<float>(outer / ow);
-    wcore = static_cast<float>(cw);
+    if (cw2 < static_cast<int>(2.0f * kCoreWeightLeast) || nout == 0) return false;
+    const double mean_out = static_cast<double>(outer) / nout;
+    const double x2 = static_cast<double>(diag) + (4 - ndiag) * mean_out;
+    b = static_cast<float>(static_cast<double>(core2) / 14.0);
+    sout = static_cast<float>((mean_out * 40.0 + 0.5 * x2) / 42.0);
+    wcore = 0.5f * static_cast<float>(cw2);
     return true;
 }
 
@@ -571,6 +600,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
     for_flags(w.flag, wd, [&](int k) {
         const int i = i1 + k;
         if (s.at(i, j) >= iadu) return true;
+        if (gaps && blank_beside(s, i, j) && outshone_across_blank(s, i, j, false)) return true;
         int lc = 0, rc = 0;
         if (!patch_columns(s, i, lc, rc)) return true;
         cand[ncand] = i;
@@ -719,6 +749,7 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             const std::int32_t v = s.at(i, j);
             if (v >= iadu || v < iadulow) return true;
             if (s.at(i - 1, j) == v || s.at(i - 1, j - 1) == v || s.at(i, j - 1) == v || s.at(i + 1, j - 1) == v) return true;
+            if (!columns && blank_beside(s, i, j) && outshone_across_blank(s, i, j, false)) return true;
             int lc = 0, rc = 0;
             if (!patch_columns(s, i, lc, rc)) return true;
             // The core level, the level of the box outside it and those of
@@ -937,6 +968,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
                 return true;
             if (iadut < 0 && v < iaduthres) return true;
+            if (blank_beside(s, i, j) && outshone_across_blank(s, i, j, xovarm.ipgdate != 1)) return true;
             // The mean in the object aperture, over its pixels inside the
             // picture; a pixel without data holds no light and counts as
             // the sky (below), so that the sky's noise beside a blank pixel
@@ -956,6 +988,9 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                     ++count;
                 }
             }
+            // An aperture mostly blank has too few pixels with a value to
+            // tell a peak from a hit.
+            if (2 * gaps > count + gaps) return true;
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
             rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
