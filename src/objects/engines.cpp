@@ -26,6 +26,7 @@
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "numeric/sharpcut.h"
+#include "objects/blankpeaks.h"
 #include "objects/sharptest.h"
 #include "objects/smoothcheck.h"
 
@@ -119,35 +120,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void peak_fl
                                               (v >= b[k - 1]) & (v >= b[k]) & (v >= b[k + 1]) & (v != kBlankPixel));
         }
     }
-}
-
-// Whether the pixel at (i, j), a peak among its neighbours with a value,
-// is outshone across a blank neighbour: the pixel beyond it, two steps
-// away in the same direction, is brighter (at least as bright with
-// `strict`).  The light then rises through the blank pixel; the pixel is
-// the wing of an object beyond it (a star's other side across a blank
-// column), not a peak.  A star's own peak beside a blank pixel has fainter
-// pixels beyond it and stays a peak.
-bool outshone_across_blank(const SearchPicture& s, int i, int j, bool strict) {
-    const std::int32_t v = s.at(i, j);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !nodata_value(s.at(i + dx, j + dy))) continue;
-            const int x = i + 2 * dx, y = j + 2 * dy;
-            if (x < 1 || y < 1 || x > s.ni || y > s.nj) continue;
-            const std::int32_t beyond = s.at(x, y);
-            if (nodata_value(beyond)) continue;
-            if (beyond > v || (strict && beyond == v)) return true;
-        }
-    return false;
-}
-
-// Whether one of the 8 neighbours of (i, j) holds no data.
-bool blank_beside(const SearchPicture& s, int i, int j) {
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if ((dx != 0 || dy != 0) && nodata_value(s.at(i + dx, j + dy))) return true;
-    return false;
 }
 
 // Calls fn(k) for every flagged place k < w in order; the flags are read
@@ -366,65 +338,6 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
         }
     if (n == 0) return std::numeric_limits<float>::quiet_NaN();
     return static_cast<float>(sum) / static_cast<float>(n);
-}
-
-// The least weight of the core's pixels with data (of the 7 of a whole
-// core: 1 for the centre and each side neighbour, 1/2 for each diagonal
-// one) that still judges a peak: a star beside a blank pixel or along a
-// blank column keeps well above it; a lone pixel amid blanks has too
-// few neighbours to be told from a hit.
-constexpr float kCoreWeightLeast = 4.0f;
-
-// The core level B and the level S of the 7 x 7 box outside the core, for
-// a candidate whose box holds pixels without data (blank ones), each from
-// the pixels that hold data.  B is the weighted sum of the core's pixels
-// with data (1 for the centre and the side neighbours, 1/2 for the
-// diagonal ones) over 7, wcore their weight, to be completed by
-// core_with_background once the background is known.  S is taken as the
-// whole box takes it ((S7 - 7 B) / 42: the 40 pixels outside the core and
-// half of each diagonal neighbour), a pixel without data there standing
-// at the mean of the box's pixels with data outside the core.  Without a
-// blank pixel both are exactly those of core_from_box.  False when too
-// little of the core holds data (kCoreWeightLeast) or nothing outside it
-// does.
-bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sout, float& wcore) {
-    long long core2 = 0, outer = 0, diag = 0;  // core2: twice the weighted sum
-    int cw2 = 0, nout = 0, ndiag = 0;          // cw2: twice the core's weight
-    for (int y = j - 3; y <= j + 3; ++y)
-        for (int x = i - 3; x <= i + 3; ++x) {
-            const std::int32_t v = s.at(x, y);
-            if (nodata_value(v)) continue;
-            const int dx = std::abs(x - i), dy = std::abs(y - j);
-            if (dx > 1 || dy > 1) {
-                outer += v;
-                ++nout;
-            } else if (dx == 1 && dy == 1) {
-                core2 += v;
-                cw2 += 1;
-                diag += v;
-                ++ndiag;
-            } else {
-                core2 += 2LL * v;
-                cw2 += 2;
-            }
-        }
-    if (cw2 < static_cast<int>(2.0f * kCoreWeightLeast) || nout == 0) return false;
-    const double mean_out = static_cast<double>(outer) / nout;
-    const double x2 = static_cast<double>(diag) + (4 - ndiag) * mean_out;
-    b = static_cast<float>(static_cast<double>(core2) / 14.0);
-    sout = static_cast<float>((mean_out * 40.0 + 0.5 * x2) / 42.0);
-    wcore = 0.5f * static_cast<float>(cw2);
-    return true;
-}
-
-// The core level of a candidate whose core pixels with data weigh wcore
-// (of 7) and sum to 7 b: a blank pixel holds no light, so it counts as the
-// background g.  A star beside a blank pixel keeps nearly all its level;
-// the sky's noise beside one is not judged from fewer pixels, where it
-// would stand out more often.
-float core_with_background(float b, float wcore, float g) {
-    if (wcore >= 7.0f) return b;
-    return b + (7.0f - wcore) / 7.0f * g;
 }
 
 // Whether the 7 x 7 box around (i, j) holds a pixel without data.
