@@ -132,12 +132,70 @@ void weighted_rows2(const float* const* rows, const float* w, int l, int n, floa
 }
 
 // A pixel as a real: a blank pixel is NaN, so that every sum it enters
-// (its weight is never exactly 0) comes out NaN, and the pixel made from
-// it blank.
+// (its weight is never exactly 0) comes out NaN; those sums are then taken
+// again from the pixels with a value (valued_sums).
 inline float as_real(std::int32_t v) { return is_blank(v) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(v); }
 
-// The sums back to pixels, rounded; a NaN sum (one with a blank among its
-// inputs) gives a blank pixel.
+// The least weight of a tap of the kernel's main lobe that carries the
+// value: the pixels the new one lies between.  A tap below it (the far
+// neighbour of a shift of a few hundredths, the ringing of a whole shift)
+// is treated as a side lobe.
+constexpr float kCarry = 0.05f;
+
+// The least sum of the weights of the taps with a value: a pixel whose
+// carrying taps all hold a value keeps well above it.
+constexpr float kLeastWeight = 0.25f;
+
+// The taps that carry the value: the run of positive weights around the
+// largest one (the sinc's main lobe; the taper is positive everywhere)
+// that reach kCarry.
+std::array<unsigned char, kSincMax> carrying(std::span<const float> w) {
+    std::array<unsigned char, kSincMax> c{};
+    const int l = static_cast<int>(w.size());
+    if (l == 0) return c;
+    const int top = static_cast<int>(std::max_element(w.begin(), w.end()) - w.begin());
+    int a = top, b = top;
+    while (a > 0 && w[static_cast<std::size_t>(a - 1)] > 0.0f) --a;
+    while (b < l - 1 && w[static_cast<std::size_t>(b + 1)] > 0.0f) ++b;
+    for (int k = a; k <= b; ++k) c[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)] >= kCarry ? 1 : 0;
+    return c;
+}
+
+// The sums of out (n of them, from the taps rows(k)(t)) that came out NaN,
+// a blank pixel among their inputs, taken again from the taps with a
+// value, their weights normalised afresh, as the filters do beside a blank
+// pixel.  A sum whose carrying taps reach a blank pixel (the new pixel
+// lies on or between blank ones), or with too little weight left, stays
+// NaN: no value can be had there.
+void valued_sums(const float* const* rows, std::span<const float> w, const std::array<unsigned char, kSincMax>& carry, int n,
+                 float* out) {
+    const int l = static_cast<int>(w.size());
+    for (int t = 0; t < n; ++t) {
+        if (out[t] == out[t]) continue;
+        double acc = 0.0, wsum = 0.0;
+        bool lost = false;
+        for (int k = 0; k < l && !lost; ++k) {
+            const float v = rows[k][t];
+            if (v != v) {
+                lost = carry[static_cast<std::size_t>(k)] != 0;
+                continue;
+            }
+            acc += static_cast<double>(w[static_cast<std::size_t>(k)]) * v;
+            wsum += w[static_cast<std::size_t>(k)];
+        }
+        if (!lost && wsum >= kLeastWeight) out[t] = static_cast<float>(acc / wsum);
+    }
+}
+
+// Whether any of the n sums is NaN.
+bool any_nan(const float* x, int n) {
+    int bad = 0;
+    for (int t = 0; t < n; ++t) bad |= static_cast<int>(x[t] != x[t]);
+    return bad != 0;
+}
+
+// The sums back to pixels, rounded; a NaN sum (one that no value could be
+// had for) gives a blank pixel.
 void to_pixels(const float* x, std::int32_t* out, int n) {
     nint_row(x, out, n);
     for (int t = 0; t < n; ++t)
@@ -194,6 +252,7 @@ void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int
     // Tap k reads the span from its k-th value on.
     std::vector<const float*>& rows = row_pointers(l);
     for (int k = 0; k < l; ++k) rows[static_cast<std::size_t>(k)] = ext + k;
+    const std::array<unsigned char, kSincMax> carry = carrying(w);
     for (int j = j1; j <= j2; ++j) {
         // The whole input span is read before the row is written, so that
         // src and dst may be the same plane.
@@ -202,6 +261,7 @@ void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int
             for (int t = 0; t < ninside; ++t) ext[nbefore + t] = as_real(in[t]);
         }
         weighted_rows(rows.data(), w.data(), l, n, out);
+        if (any_nan(out, n)) valued_sums(rows.data(), w, carry, n, out);
         to_pixels(out, dst.row(j) + (i1 - 1), n);
     }
 }
@@ -227,6 +287,7 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
     thread_local std::vector<int> ring_row;
     ring_row.assign(static_cast<std::size_t>(slots), 0);  // 0: no row (rows count from 1)
     std::vector<const float*>& rows = row_pointers(slots);
+    const std::array<unsigned char, kSincMax> carry = carrying(w);
     const auto input_row = [&](int q) -> const float* {
         if (q < 1) return nearrow;
         if (q > nj) return farrow;
@@ -245,10 +306,13 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
         for (int k = 1; k <= (pair ? l + 1 : l); ++k) rows[static_cast<std::size_t>(k - 1)] = input_row(q0 + k);
         if (pair) {
             weighted_rows2(rows.data(), w.data(), l, n, out, out + un);
+            if (any_nan(out, n)) valued_sums(rows.data(), w, carry, n, out);
+            if (any_nan(out + un, n)) valued_sums(rows.data() + 1, w, carry, n, out + un);
             to_pixels(out, dst.row(j) + (i1 - 1), n);
             to_pixels(out + un, dst.row(j + 1) + (i1 - 1), n);
         } else {
             weighted_rows(rows.data(), w.data(), l, n, out);
+            if (any_nan(out, n)) valued_sums(rows.data(), w, carry, n, out);
             to_pixels(out, dst.row(j) + (i1 - 1), n);
         }
     }

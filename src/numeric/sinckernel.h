@@ -55,14 +55,17 @@ struct SincPlane {
 // The I pass: for the rows j1..j2 and columns i1..i2, dst(i, j) becomes
 // sum over k = 1..l of w(k) * src(i - is2 + ish + k, j), rounded to the
 // nearest integer (halves away from zero); a column q <= 0 reads vnear, a
-// column q > ni reads vfar.  The window must lie inside both planes; src
+// column q > ni reads vfar (NaN: no value there).  Blank pixels are no
+// data: where taps fall on them the sum is of the taps with a value, its
+// weights normalised afresh; a pixel whose main lobe (the taps it lies
+// between) reaches a blank one has no value to be had and is blank.  The window must lie inside both planes; src
 // and dst may be the same plane (each row is read before it is written).
 void sinc_pass_i(const SincPlane& src, const SincPlane& dst, int ni, int i1, int i2, int j1, int j2,
                  std::span<const float> w, int is2, int ish, float vnear, float vfar);
 
 // The J pass likewise along the columns: dst(i, j) from src(i, j - is2 +
-// ish + k); a row q <= 0 reads vnear, a row q > nj reads vfar.  src and dst
-// must not be the same plane.
+// ish + k); a row q <= 0 reads vnear, a row q > nj reads vfar; blank
+// pixels as in the I pass.  src and dst must not be the same plane.
 void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int i2, int j1, int j2,
                  std::span<const float> w, int is2, int ish, float vnear, float vfar);
 

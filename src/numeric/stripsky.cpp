@@ -69,8 +69,15 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
     const int nst = static_cast<int>(std::clamp((static_cast<long long>(j2) - j1 + 1) / 20, 20LL, static_cast<long long>(kStripMaxRows)));
     float sky = 0.0f, sig = 0.0f;
     // Rows of blank pixels only measure nothing; with no row measured there
-    // is no sky to compare the noise with.
-    if (strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p) > 0) outln("    sig/mode = " + fmt::F(sig / sky, 7, 4));
+    // is no sky to compare the noise with, nor with a sky of 0 (a
+    // bias-subtracted picture), where the ratio has no value.
+    if (strips_checked(f, i1, j1, i2, j2, nst, sky, sig, 1, p) > 0) {
+        const float ratio = sig / sky;
+        if (std::isfinite(ratio))
+            outln("    sig/mode = " + fmt::F(ratio, 7, 4));
+        else
+            outln("    sig/mode: no value, the mode is 0");
+    }
     say_unknown_saturation(f);
     return true;
 }

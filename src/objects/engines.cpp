@@ -26,6 +26,7 @@
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "numeric/sharpcut.h"
+#include "objects/blankpeaks.h"
 #include "objects/sharptest.h"
 #include "objects/smoothcheck.h"
 
@@ -170,7 +171,11 @@ bool box_reaches_low_level(const SearchPicture& s, int i, int j) {
     if (s.noise <= 0.0f) return false;
     int n = 0;
     for (int y = j - 3; y <= j + 3; ++y)
-        for (int x = i - 3; x <= i + 3; ++x) n += far_below_sky(s, static_cast<float>(s.at(x, y)));
+        for (int x = i - 3; x <= i + 3; ++x) {
+            // A blank pixel is no level at all, low or high.
+            const std::int32_t v = s.at(x, y);
+            n += !nodata_value(v) && far_below_sky(s, static_cast<float>(v));
+        }
     return n >= kLowPixels;
 }
 
@@ -187,6 +192,7 @@ float patch_level_off_low(const SearchPicture& s, int i1, int j, float level) {
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x) {
             const std::int32_t v = s.at(x, y);
+            if (nodata_value(v)) continue;
             if (far_below_sky(s, static_cast<float>(v))) {
                 ++low;
                 continue;
@@ -332,42 +338,6 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
         }
     if (n == 0) return std::numeric_limits<float>::quiet_NaN();
     return static_cast<float>(sum) / static_cast<float>(n);
-}
-
-// The core level B and the level S of the 7 x 7 box outside the core, for
-// a candidate of finoba: false when a pixel of the 3 x 3 core holds no data
-// (a blank pixel is never part of an object).  The pixels of the box
-// outside the core that hold no data are left out: the box's sum takes the
-// mean of the others in their place, so that S is the level of the
-// candidate's surroundings that hold data.
-bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sout) {
-    long long core = 0, outer = 0;
-    int nout = 0;
-    bool gaps = false;
-    for (int y = j - 3; y <= j + 3; ++y)
-        for (int x = i - 3; x <= i + 3; ++x) {
-            const std::int32_t v = s.at(x, y);
-            const bool in_core = std::abs(x - i) <= 1 && std::abs(y - j) <= 1;
-            if (nodata_value(v)) {
-                if (in_core) return false;
-                gaps = true;
-                continue;
-            }
-            if (in_core) {
-                core += v;
-            } else {
-                outer += v;
-                ++nout;
-            }
-        }
-    if (nout == 0) return false;
-    if (!gaps) {
-        core_from_box(s, i, j, core + outer, b, sout);
-        return true;
-    }
-    const double filled = static_cast<double>(outer) * 40.0 / static_cast<double>(nout);
-    core_from_box(s, i, j, core + std::llround(filled), b, sout);
-    return true;
 }
 
 // Whether the 7 x 7 box around (i, j) holds a pixel without data.
@@ -543,6 +513,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
     for_flags(w.flag, wd, [&](int k) {
         const int i = i1 + k;
         if (s.at(i, j) >= iadu) return true;
+        if (gaps && blank_beside(s, i, j) && outshone_across_blank(s, i, j, false)) return true;
         int lc = 0, rc = 0;
         if (!patch_columns(s, i, lc, rc)) return true;
         cand[ncand] = i;
@@ -573,12 +544,12 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
         const int i = w.cand[c];
         // The box sum from the sums over rows j - 3 .. j + 3 of its columns.
         const long long* c7 = w.c7.data() + (i - 4);
-        float b = 0.0f, sout = 0.0f;
+        float b = 0.0f, sout = 0.0f, wcore = 7.0f;
         // A box that holds a blank pixel: the levels of its pixels with
-        // data, and no candidate whose core touches a blank one.
+        // data (a core with too few of them judges no candidate).
         if (!gaps || !box_has_blank(s, i, j))
             core_from_box(s, i, j, c7[0] + c7[1] + c7[2] + c7[3] + c7[4] + c7[5] + c7[6], b, sout);
-        else if (!core_levels_data(s, i, j, b, sout))
+        else if (!core_levels_data(s, i, j, b, sout, wcore))
             continue;
         const std::size_t ul = static_cast<std::size_t>(w.use[2 * c]), ur = static_cast<std::size_t>(w.use[2 * c + 1]);
         bool lflat = w.flat[ul] != 0, rflat = w.flat[ur] != 0;
@@ -602,6 +573,7 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
             g = gl;
         }
         g = beside_low_level(s, g, gl, gr);
+        b = core_with_background(b, wcore, g);
         if (!stands_out(s, th, b, g, sout)) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
@@ -690,11 +662,12 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             const std::int32_t v = s.at(i, j);
             if (v >= iadu || v < iadulow) return true;
             if (s.at(i - 1, j) == v || s.at(i - 1, j - 1) == v || s.at(i, j - 1) == v || s.at(i + 1, j - 1) == v) return true;
+            if (!columns && blank_beside(s, i, j) && outshone_across_blank(s, i, j, false)) return true;
             int lc = 0, rc = 0;
             if (!patch_columns(s, i, lc, rc)) return true;
             // The core level, the level of the box outside it and those of
             // the left and right patches.
-            float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f;
+            float b = 0.0f, sout = 0.0f, gl = 0.0f, gr = 0.0f, wcore = 7.0f;
             if (columns) {
                 // Column i (1-based) of the column sums stands at [i + 3].
                 const std::int32_t* c7 = cs7.data() + i;
@@ -707,9 +680,9 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
                 gl = static_cast<float>(pl) / 25.0f;
                 gr = static_cast<float>(pr) / 25.0f;
             } else {
-                // Pixels without data may lie about: they are left out of
-                // the surroundings, and a candidate touching one is none.
-                if (!core_levels_data(s, i, j, b, sout)) return true;
+                // Pixels without data may lie about: the levels are of the
+                // pixels with data, the core's as well as the box's.
+                if (!core_levels_data(s, i, j, b, sout, wcore)) return true;
                 gl = patch_mean(s, lc, j);
                 gr = patch_mean(s, rc, j);
                 if (std::isnan(gl) && std::isnan(gr)) return true;
@@ -721,13 +694,18 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
             float g = (gl + gr) / 2.0f;
             if (th.well_below(g, sout, 0.01f) && !box_reaches_low_level(s, i, j)) g = (std::min(gl, gr) + sout) / 2.0f;
             g = beside_low_level(s, g, gl, gr);
+            b = core_with_background(b, wcore, g);
             if (!stands_out(s, th, b, g, sout)) return true;
             if (sharp_test) {
                 const int ixb = trunc_int(th.lowered(g));
                 const long long ixt = (static_cast<long long>(v) - ixb) / iwd;
+                // A pixel without data holds no light and is not low.
                 int low = 0;
                 for (int y = j - 1; y <= j + 1; ++y)
-                    for (int x = i - 1; x <= i + 1; ++x) low += static_cast<long long>(s.at(x, y)) - ixb <= ixt;
+                    for (int x = i - 1; x <= i + 1; ++x) {
+                        const std::int32_t q = s.at(x, y);
+                        low += !nodata_value(q) && static_cast<long long>(q) - ixb <= ixt;
+                    }
                 if (low >= 3) return true;
             }
             if (out.nob + 1 > maxnob) {
@@ -903,21 +881,29 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
                 return true;
             if (iadut < 0 && v < iaduthres) return true;
+            if (blank_beside(s, i, j) && outshone_across_blank(s, i, j, xovarm.ipgdate != 1)) return true;
             // The mean in the object aperture, over its pixels inside the
-            // picture that are not blank.
+            // picture; a pixel without data holds no light and counts as
+            // the sky (below), so that the sky's noise beside a blank pixel
+            // is not judged from fewer pixels.
             long long sum = 0;
-            int count = 0;
+            int count = 0, gaps = 0;
             for (int r = -irowph; r <= irowph; ++r) {
                 const int y = j + r;
                 if (y < 1 || y > s.nj) continue;
                 const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
                 for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
-                    if (nodata_value(s.at(x, y))) continue;
+                    if (nodata_value(s.at(x, y))) {
+                        ++gaps;
+                        continue;
+                    }
                     sum += s.at(x, y);
                     ++count;
                 }
             }
-            const float m = count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
+            // An aperture mostly blank has too few pixels with a value to
+            // tell a peak from a hit.
+            if (2 * gaps > count + gaps) return true;
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
             rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
@@ -931,6 +917,9 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             // other.
             if ((!th.in_adu && sky < 0.0001f) || sky > upper) sky = backup;
             noise = std::min(noise, noiselimit);
+            const float m = count > 0 ? static_cast<float>((static_cast<double>(sum) + static_cast<double>(gaps) * sky) /
+                                                           static_cast<double>(count + gaps))
+                                      : 0.0f;
             const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);
             if (!th.reaches(m, sky, threshold)) return true;
             int ic = i, jc = j;
@@ -944,8 +933,12 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 for (int b = 1; b <= np; ++b)
                     for (int a = 1; a <= np; ++a) {
                         const int x = i - h + a - 1, y = j - h + b - 1;
-                        // Beyond the picture, and at a blank pixel, the sky.
-                        patch.at(a, b) = x >= 1 && y >= 1 && x <= s.ni && y <= s.nj && !nodata_value(s.at(x, y)) ? s.at(x, y) : nint(sky);
+                        // Beyond the picture the sky; a pixel without data
+                        // stays blank, which the check leaves out.
+                        if (x < 1 || y < 1 || x > s.ni || y > s.nj)
+                            patch.at(a, b) = nint(sky);
+                        else
+                            patch.at(a, b) = nodata_value(s.at(x, y)) ? kBlankPixel : s.at(x, y);
                     }
                 int di = 0, dj = 0;
                 if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;

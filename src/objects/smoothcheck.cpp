@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -73,10 +74,14 @@ void ssmooth(Patch& patch, int nsmooth) {
     const Patch src = patch;
     for (int b = 1; b <= np; ++b)
         for (int a = 1; a <= np; ++a) {
+            // A blank element stays blank; the others take the mean of the
+            // window's elements with a value.
+            if (is_blank(src.at(a, b))) continue;
             double s = 0.0;
             int n = 0;
             for (int y = std::max(1, b - h); y <= std::min(np, b + h); ++y)
                 for (int x = std::max(1, a - h); x <= std::min(np, a + h); ++x) {
+                    if (is_blank(src.at(x, y))) continue;
                     s += src.at(x, y);
                     ++n;
                 }
@@ -90,15 +95,23 @@ void ssmooth1(Patch& patch, int nsmooth, const Kernel& k) {
     const Patch src = patch;
     for (int b = 1; b <= np; ++b)
         for (int a = 1; a <= np; ++a) {
+            if (is_blank(src.at(a, b))) continue;
             const int x1 = std::max(1, a - h), x2 = std::min(np, a + h), y1 = std::max(1, b - h), y2 = std::min(np, b + h);
             float s = 0.0f, wsum = 0.0f;
+            bool gap = false;
             for (int y = y1; y <= y2; ++y)
                 for (int x = x1; x <= x2; ++x) {
+                    // A blank element has no weight: the sum is divided by
+                    // the weights of the elements with a value.
+                    if (is_blank(src.at(x, y))) {
+                        gap = true;
+                        continue;
+                    }
                     const float w = k.at(x - a + h + 1, y - b + h + 1);
                     s += static_cast<float>(src.at(x, y)) * w;
                     wsum += w;
                 }
-            const bool cut = x1 != a - h || x2 != a + h || y1 != b - h || y2 != b + h;
+            const bool cut = gap || x1 != a - h || x2 != a + h || y1 != b - h || y2 != b + h;
             patch.at(a, b) = nint(cut && wsum != 0.0f ? s / wsum : s);
         }
 }
@@ -148,11 +161,15 @@ bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, cons
             }
         }
         if (!peak) return false;
+        // A blank element of the aperture holds no light: it counts as
+        // the sky.
         float sum = 0.0f;
         for (int r = -s.irowph; r <= s.irowph; ++r) {
             const int half = s.itph[static_cast<std::size_t>(r + s.irowph)] / 2;
-            for (int a = ca - half; a <= ca + half; ++a)
-                if (inside(a, cb + r)) sum += static_cast<float>(patch.at(a, cb + r));
+            for (int a = ca - half; a <= ca + half; ++a) {
+                if (!inside(a, cb + r)) continue;
+                sum += is_blank(patch.at(a, cb + r)) ? bk : static_cast<float>(patch.at(a, cb + r));
+            }
         }
         if (!s.form.exceeds(sum / s.aperpix, bk, bigthres)) return false;
         di = ca - io;
@@ -166,7 +183,7 @@ bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, cons
     for (int r = -s.irow; r <= s.irow; ++r) {
         const int half = s.it[static_cast<std::size_t>(r + s.irow)] / 2;
         for (int a = pa - half; a <= pa + half; ++a) {
-            if (!inside(a, pb + r)) continue;
+            if (!inside(a, pb + r) || is_blank(judged.at(a, pb + r))) continue;
             if (s.form.below(static_cast<float>(judged.at(a, pb + r)), bk, thres) && ++low >= icrit) return false;
         }
     }

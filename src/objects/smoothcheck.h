@@ -38,6 +38,8 @@ Kernel weightkern(int n);
 // The patch smoothed in place over windows of nsmooth pixels a side (cut at
 // the patch's edge): the box mean, or the kernel's weighted sum (divided by
 // the weights used where the window is cut); rounded half away from zero.
+// A blank element (kBlankPixel: a pixel without a value) stays blank and
+// takes no part: the others are smoothed over the elements with a value.
 // Nothing happens for nsmooth <= 1.
 void ssmooth(Patch& patch, int nsmooth);
 void ssmooth1(Patch& patch, int nsmooth, const Kernel& k);
@@ -58,7 +60,9 @@ struct CheckSet {
 };
 
 // The check on the patch centred on the candidate (element np/2 + 1 both
-// ways): true to keep it; (di, dj) receive its move.  bigthres: the
+// ways): true to keep it; (di, dj) receive its move.  Blank elements are
+// no data: out of the smoothing and the connectivity count, and the sky
+// (no light) in the aperture's mean.  bigthres: the
 // detection cut; thres: the connectivity cut, both in the form of s.form
 // (ratios to bk, or ADU above it); bk, sig: the sky and its noise.
 bool chfind(Patch& patch, float bigthres, float thres, float bk, float sig, const CheckSet& s, int& di, int& dj);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -49,17 +51,41 @@ struct Edges {
     float cnear = 0.0f, cfar = 0.0f, rnear = 0.0f, rfar = 0.0f;
 };
 
+// The mode of column (or row) n of frame nfr, or NaN when none of its
+// pixels holds a value: the pixels beyond that edge then have none either,
+// and the passes leave them out like blank ones.
+float edge_value(const Pics& p, int nfr, int n, bool column, int ni, int nj) {
+    bool valued = false;
+    if (column) {
+        for (int j = 1; j <= nj && !valued; ++j) valued = !is_blank(p.ix(n, j, nfr));
+    } else {
+        const std::int32_t* row = &p.ix(1, n, nfr);
+        valued = std::any_of(row, row + ni, [](std::int32_t v) { return !is_blank(v); });
+    }
+    return valued ? line_mode(p, nfr, n, column) : std::numeric_limits<float>::quiet_NaN();
+}
+
 Edges edge_modes(int nfr, int ni, int nj, bool doi, bool doj, const Pics& p) {
     Edges e;
     if (doi) {
-        e.cnear = line_mode(p, nfr, 1, true);
-        e.cfar = line_mode(p, nfr, ni, true);
+        e.cnear = edge_value(p, nfr, 1, true, ni, nj);
+        e.cfar = edge_value(p, nfr, ni, true, ni, nj);
     }
     if (doj) {
-        e.rnear = line_mode(p, nfr, 1, false);
-        e.rfar = line_mode(p, nfr, nj, false);
+        e.rnear = edge_value(p, nfr, 1, false, ni, nj);
+        e.rfar = edge_value(p, nfr, nj, false, ni, nj);
     }
     return e;
+}
+
+// Says how many pixels of the shifted picture are blank, when any are:
+// those whose shift needs pixels without a value (on or between blank
+// ones), which no interpolation can give.
+void say_blanks(int nfr, int ni, int nj, const Pics& p) {
+    const long long n = count_blanks(&p.ix(1, 1, nfr), static_cast<std::size_t>(p.nu), ni, nj);
+    if (n == 0) return;
+    outln("  +++ " + fmt::ffint(n) + " of " + fmt::ffint(static_cast<long long>(ni) * nj) +
+          " pixels blank after the shift: their shift needs pixels without a value +++");
 }
 
 // Both passes over the whole picture of frame nfr.
@@ -101,6 +127,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         const SincKernel k = sinc_pass_kernel(sy, xovarm.jsincs, true);
         sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.rnear, e.rfar);
     }
+    say_blanks(nfr, ni, nj, p);
 }
 
 }  // namespace

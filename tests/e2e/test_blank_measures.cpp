@@ -79,6 +79,7 @@ TEST(BlankMeasures, FindersListNothingAlongBlankEdgesOfTheRealFrame) {
         {"find", "find 1 list c 0.2\n0\n"},
         {"afin", "afin 1 list c 0.2\n\n\n0\n"},
         {"fins", "fins 1 list c 0.2\n0\n"},
+        {"qfin", "qfin 1 list c 0.2\n0\n"},
     };
     for (const FinderCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,9 @@
 // star, a blank block, a blank corner pixel and a blank stretch of its
 // last row, each read with "rdis", changed by one command, written with
 // "wdis" and read back.  A whole-pixel move carries the blanks along; an
-// interpolated pixel with a blank among its inputs is blank; a window
+// interpolated pixel with a blank among its inputs is blank (for the sinc
+// shift, among the inputs it lies between; its other taps take the valued
+// pixels, the weights normalised afresh); a window
 // filter takes its valued pixels only; a flattening leaves blanks blank;
 // and every other pixel is what the same command gives on the frame
 // without blanks (or, next to the blanks, what its valued pixels give).
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,29 +227,69 @@ Expect flattened() {
 // a stretch of the blank column (on the real frame).
 bool flagged(int i, int j) { return (i >= 280 && i <= 320 && j >= 330 && j <= 360) || (i == 100 && j >= 10 && j <= 20); }
 
-// The sinc shift's inputs: the I pass reads columns i - is2 + ish + 1 ..
-// + l - 1 of each row, the J pass rows j - is2 + ish + 1 .. + l - 1 of the
-// I pass's result (l taps, is2 = (l + 2) / 2, ish the whole part of the
-// negated shift); beyond the picture it takes the edge's mode.
+// The pixels of the sinc shift that read a blank pixel through any tap:
+// the I pass reads columns i - is2 + ish + 1 .. + l - 1 of each row, the J
+// pass rows j - is2 + ish + 1 .. + l - 1 of the I pass's result (l taps,
+// is2 = (l + 2) / 2, ish the whole part of the negated shift).  With
+// `lobe` only the taps the new pixel lies between count (the old pixels
+// at the floor and the ceiling of its place before the shift, i - sx and
+// j - sy): those a value cannot be had without.  NaN marks them.
+Grid sinc_reach(const Grid& in, double sx, double sy, bool lobe) {
+    const int l = 45, is2 = (l + 2) / 2;
+    const int ishi = static_cast<int>(nint(-sx)), ishj = static_cast<int>(nint(-sy));
+    const auto taps = [&](int p, double s, int ish, std::vector<int>& q) {
+        q.clear();
+        if (lobe) {
+            const double at = p - s;
+            q.push_back(static_cast<int>(std::floor(at)));
+            if (at > std::floor(at)) q.push_back(static_cast<int>(std::floor(at)) + 1);
+        } else {
+            for (int k = 0; k < l; ++k) q.push_back(p - is2 + ish + 1 + k);
+        }
+    };
+    std::vector<int> q;
+    Grid mid(in.ni, in.nj);
+    for (int j = 1; j <= in.nj; ++j)
+        for (int i = 1; i <= in.ni; ++i) {
+            taps(i, sx, ishi, q);
+            for (int c : q)
+                if (in.inside(c, j) && in.blank(c, j)) mid.at(i, j) = kNaN;
+        }
+    Grid out(in.ni, in.nj);
+    for (int j = 1; j <= in.nj; ++j)
+        for (int i = 1; i <= in.ni; ++i) {
+            taps(j, sy, ishj, q);
+            for (int c : q)
+                if (mid.inside(i, c) && mid.blank(i, c)) out.at(i, j) = kNaN;
+        }
+    return out;
+}
+
+// The sinc shift of a picture with blank pixels: a pixel whose place lies
+// on or between blank pixels is blank (its value cannot be had); every
+// other is taken from the pixels with a value, near what the frame
+// without blanks gives.
 Expect sinc_shifted(double sx, double sy) {
     return [=](const Grid& in, const Grid&, const Grid& plain_out) {
-        const int l = 45, is2 = (l + 2) / 2;
-        const int ishi = static_cast<int>(nint(-sx)), ishj = static_cast<int>(nint(-sy));
-        Grid mid(in.ni, in.nj);
-        for (int j = 1; j <= in.nj; ++j)
-            for (int i = 1; i <= in.ni; ++i)
-                for (int k = 0; k < l; ++k) {
-                    const int c = i - is2 + ishi + 1 + k;
-                    if (in.inside(c, j) && in.blank(c, j)) mid.at(i, j) = kNaN;
-                }
+        const Grid lost = sinc_reach(in, sx, sy, true);
         Grid out = plain_out;
         for (int j = 1; j <= in.nj; ++j)
             for (int i = 1; i <= in.ni; ++i)
-                for (int k = 0; k < l; ++k) {
-                    const int q = j - is2 + ishj + 1 + k;
-                    if (mid.inside(i, q) && mid.blank(i, q)) out.at(i, j) = kNaN;
-                }
+                if (lost.blank(i, j)) out.at(i, j) = kNaN;
         return out;
+    };
+}
+
+// The pixels of the sinc shift held to a tolerance: those whose taps
+// reach a blank pixel (their weights are normalised afresh over the taps
+// with a value) and those whose taps reach beyond the picture (the mode of
+// the edge line, which a blank pixel on that line, not taken, may move by
+// a count).
+std::function<bool(const Grid&, int, int)> sinc_loose(double sx, double sy) {
+    auto reach = std::make_shared<Grid>();
+    return [=](const Grid& in, int i, int j) {
+        if (reach->ni != in.ni || reach->nj != in.nj) *reach = sinc_reach(in, sx, sy, false);
+        return i - 25 < 1 || i + 19 > in.ni || j - 20 < 1 || j + 24 > in.nj || reach->blank(i, j);
     };
 }
 
@@ -332,10 +375,11 @@ std::vector<Case> cases() {
                  }});
     c.push_back({"window mean", "rdis 1 %IN%\nsmoo 1\n5\n", 1, windowed(2, 2, true, window_mean)});
     c.push_back({"tapered smoothing", "rdis 1 %IN%\ntsmo 1\n5\n", 1, tapered(5)});
-    // Taps beyond the picture read the mode of its edge line, which a
-    // blank pixel on that line (not taken) may move by a count.
-    c.push_back({"sinc shift", "rdis 1 %IN%\nsshi 1 2.5 -1.5\n", 1, sinc_shifted(2.5, -1.5), 0.01, false,
-                 [](const Grid& in, int i, int j) { return i - 25 < 1 || i + 19 > in.ni || j - 20 < 1 || j + 24 > in.nj; }});
+    // Beside a blank pixel the shift's weights are normalised afresh over
+    // the taps with a value: a pixel moves by a share of its neighbours'
+    // noise (2 % of a sky of 1000; 10 % of the real frame's sky of about
+    // 50, a few counts).
+    c.push_back({"sinc shift", "rdis 1 %IN%\nsshi 1 2.5 -1.5\n", 1, sinc_shifted(2.5, -1.5), 0.02, false, sinc_loose(2.5, -1.5), 0.1});
     c.push_back({"row medians", "rdis 1 %IN%\nlmed 1 1 %NJ%\n31\n2\n", 2, row_medians(31)});
     c.push_back({"repair from a frame without blanks", "rdis 1 %IN%\nrdis 2 %PLAIN%\nrdis 3 map\nrppi 1 2 3\nc\n0 0\n1\n", 1,
                  [](const Grid& in, const Grid& plain, const Grid&) {

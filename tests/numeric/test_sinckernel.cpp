@@ -164,9 +164,13 @@ TEST(SincPasses, AgainstDirectSums) {
     }
 }
 
-// Blank pixels through both passes: a pixel whose taps read a blank one
-// is blank, every other is the sum written out, as without blanks.
-TEST(SincPasses, APixelMadeFromABlankOneIsBlank) {
+// Blank pixels through both passes: they are no data.  A pixel whose
+// main-lobe taps (the run of positive weights around the largest, each of
+// 0.05 or more: here the taps of 0.7, 0.3 and 0.1) read a blank one has no
+// value to be had and is blank; one whose other taps read blank ones is
+// the sum over its taps with a value divided by their weights; every other
+// is the sum written out, as without blanks.
+TEST(SincPasses, TapsOnBlankPixelsAreLeftOutAndTheWeightsNormalisedAfresh) {
     constexpr int ni = 40, nj = 9, stride = 43;
     auto blank = [](int i, int j) { return (i >= 12 && i <= 14 && j >= 4 && j <= 5) || (i == 1 && j == 1) || (i == 40 && j == 9); };
     std::vector<std::int32_t> src(stride * (nj + 1), -777), dst(stride * (nj + 1), -555);
@@ -191,15 +195,25 @@ TEST(SincPasses, APixelMadeFromABlankOneIsBlank) {
             for (int j = 1; j <= nj; ++j)
                 for (int i = 1; i <= ni; ++i) {
                     float s = 0.0f;
-                    bool from_blank = false;
+                    double acc = 0.0, wsum = 0.0;
+                    bool gap = false, lost = false;
                     for (int k = 1; k <= 5; ++k) {
                         const int q = (along_i ? i : j) - is2 + ish + k, n = along_i ? ni : nj;
                         const int qi = along_i ? q : i, qj = along_i ? j : q;
                         const float v = q < 1 ? vnear : q > n ? vfar : static_cast<float>(at(src, qi, qj));
-                        from_blank = from_blank || (q >= 1 && q <= n && blank(qi, qj));
-                        s += w[static_cast<std::size_t>(k - 1)] * v;
+                        const float wk = w[static_cast<std::size_t>(k - 1)];
+                        if (q >= 1 && q <= n && blank(qi, qj)) {
+                            gap = true;
+                            lost = lost || k >= 3;
+                            continue;
+                        }
+                        s += wk * v;
+                        acc += static_cast<double>(wk) * v;
+                        wsum += wk;
                     }
-                    const std::int32_t want = from_blank ? kBlankPixel : static_cast<std::int32_t>(std::lround(s));
+                    const std::int32_t want = lost  ? kBlankPixel
+                                              : gap ? static_cast<std::int32_t>(std::lround(static_cast<float>(acc / wsum)))
+                                                    : static_cast<std::int32_t>(std::lround(s));
                     ASSERT_EQ(at(dst, i, j), want) << i << "," << j;
                 }
         }

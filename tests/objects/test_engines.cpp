@@ -1015,6 +1015,57 @@ TEST_F(Engines, FinobjBoxPixelsWithoutDataAnywhereInTheBoxAreLeftOut) {
     pipeparm.itqspipe = 0;
 }
 
+// Blank pixels beside a peak are no data: each engine judges the peak
+// from its pixels with a value, a blank one holding no light.  A star
+// (peak 3000 on a sky of 1000 with noise 10) with one, two or three blank
+// pixels among its 3 x 3 core, or along a blank column next to its peak,
+// is found where it lies; a hit beside a blank pixel is still sharp, and
+// the sky's noise along a blank column (and a single pixel amid blanks)
+// gives no object.
+TEST_F(Engines, PeaksBesideBlankPixelsAreJudgedFromTheirValuedPixels) {
+    struct Case {
+        const char* name;
+        std::vector<Pos> blanks;
+        bool column;  // the column left of the peak blank
+    };
+    const std::vector<Case> cases = {
+        {"one side neighbour", {{31, 30}}, false},
+        {"one diagonal neighbour", {{29, 29}}, false},
+        {"a side and a diagonal neighbour", {{30, 31}, {31, 31}}, false},
+        {"three core pixels and two beyond", {{29, 30}, {30, 29}, {31, 31}, {32, 30}, {30, 32}}, false},
+        {"the column beside the peak", {}, true},
+    };
+    for (const Eng e : {Eng::finobj, Eng::finoba, Eng::afinob}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name(e) + ": " + c.name);
+            Scene s(60, 60, 1000);
+            s.noise(10.0, 143).star(30.2, 29.9, 3000.0, 1.5);
+            s.set(45, 45, 6000);  // a hit beside a blank pixel
+            s.set(46, 45, kBlankPixel);
+            for (const Pos& b : c.blanks) s.set(b.i, b.j, kBlankPixel);
+            if (c.column)
+                for (int j = 1; j <= 60; ++j) s.set(29, j, kBlankPixel);
+            Opts o;
+            o.th = 0.2f;
+            const Found f = run(e, s, o);
+            EXPECT_EQ(f.pos, (std::vector<Pos>{{30, 30}})) << f.out;
+        }
+    }
+}
+
+// A pixel with a value amid blank ones (its core nearly all blank) has too
+// few neighbours to be told from a hit: no engine lists it.
+TEST_F(Engines, APixelAmidBlankPixelsIsNoObject) {
+    for (const Eng e : {Eng::finobj, Eng::finoba, Eng::afinob}) {
+        SCOPED_TRACE(name(e));
+        Scene s(60, 60, 1000);
+        s.noise(10.0, 144).box(25, 25, 35, 35, kBlankPixel).set(30, 30, 2500).set(31, 30, 2400);
+        Opts o;
+        o.th = 0.2f;
+        EXPECT_TRUE(run(e, s, o).pos.empty());
+    }
+}
+
 TEST_F(Engines, FinobaPrintsEvery500thObject) {
     // A pattern of period 4: peaks of 5000 at columns and rows divisible by
     // 4, their 3 x 3 blocks at 4000, the rest 1000.  576 peaks (24 x 24),
