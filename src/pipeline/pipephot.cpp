@@ -22,6 +22,7 @@
 #include "objects/listedit.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
+#include "objects/quickfind.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
 #include "pipeline/chipchecks.h"
@@ -83,7 +84,7 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     if (f == filinfo.nfilref) {
         outln(" ^^^ qfnd for primary filter");
         int nfr = kImage;
-        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        quickfind(nfr, p);
         outln(" ^^^ arf for position reference ");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
         autoref(kImage, p, 0);
