@@ -284,7 +284,9 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         xovarm.iastrom = f == nref ? saved.iastrom() : -1;
         // xovdri as the pipeline runs it, telling whether the photometry
         // file was written (a list without objects writes none).
-        made.have[static_cast<std::size_t>(f)] = crowdphot(CrowdSetup{}, kXovh, p);
+        CrowdSetup setup;
+        setup.mask_frame = pipeparm.imaskpipe;
+        made.have[static_cast<std::size_t>(f)] = crowdphot(setup, kXovh, p);
         smspars(f, pipeparm.poutname);
     }
     return true;
