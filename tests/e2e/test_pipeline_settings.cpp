@@ -4,6 +4,7 @@
 // "pset list" read as the user left them.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,7 +53,8 @@ std::vector<std::string> listings(const XovRun& r) {
         std::string block;
         std::size_t e = k;
         for (; e < r.lines.size(); ++e) {
-            block += r.lines[e] + '\n';
+            // Without the command prompt, whose number counts the commands.
+            block += std::regex_replace(r.lines[e], std::regex("^xov [0-9]+>> "), "") + '\n';
             if (r.lines[e].rfind(kPsetLast, 0) == 0) break;
         }
         v.push_back(block);
@@ -91,13 +93,17 @@ TEST(PipelineSettings, EveryDriverLeavesTheUsersSettings) {
     for (const auto& [what, cmds, said] : drivers) script += cmds + kListings;
     script += "stop\n";
     const XovRun r = pr.run(script);
-    for (const auto& [what, cmds, said] : drivers)
-        if (!said.empty()) EXPECT_NE(r.output.find(said), std::string::npos) << what << "\n" << r.output;
+    for (const auto& [what, cmds, said] : drivers) {
+        if (!said.empty()) {
+            EXPECT_NE(r.output.find(said), std::string::npos) << what << "\n" << r.output;
+        }
+    }
 
     const std::vector<std::string> l = listings(r);
     ASSERT_EQ(l.size(), drivers.size() + 1) << r.output;
     // The user's values are what the first listing shows.
-    for (const char* line : {" adusat: 50000.", " iir:  14", " ior:  24"}) EXPECT_TRUE(has_line(l[0], line)) << line << "\n" << l[0];
+    for (const char* line : {" ADUSAT = 50000.", " IIR    = 14", " IOR    = 24", " thresky =    2.5000", " iastrom = 1"})
+        EXPECT_TRUE(has_line(l[0], line)) << line << "\n" << l[0];
     for (const char* line : {" irplim:    7", " irprep:  4321", " imaskpipe: 4", " itqspipe: 0"})
         EXPECT_TRUE(has_line(l[0], line)) << line << "\n" << l[0];
     for (std::size_t k = 0; k < drivers.size(); ++k) EXPECT_EQ(l[k + 1], l[0]) << "after " << std::get<0>(drivers[k]);
