@@ -12,7 +12,7 @@
 #include "framebench.h"
 #include "pointingbench.h"
 #include "interp/setparm.h"
-#include "objects/finder.h"
+#include "objects/quickfind.h"
 #include "objects/refmatch.h"
 #include "photometry/autoref.h"
 #include "picfile/fitsread.h"
@@ -45,7 +45,7 @@ void direct(const Pics& p) {
         const std::string cext = std::to_string(c);
         int ir = 0, nfr = 1, iret = 0;
         rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
-        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        quickfind(nfr, p);
         autoref(1, p, 0);
         rdkfits(1, "D3_r^" + cext, 0, p, ir, 0);
         pipeparm.iinitpipe = 12;

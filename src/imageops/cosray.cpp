@@ -17,7 +17,6 @@
 #include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -298,17 +297,12 @@ void crrun(int f1, int f2, const Region& box, const CrSearch& s, float sky, floa
     }
 }
 
-// Inside the pipeline: the map form with the pipeline's filter box,
-// threshold and mask frame, asking nothing.  A mask frame that cannot be
-// used is reported and no mask is used.
-void crpipe(int f1, int f2, const Region& box, int nscrit, float rwd, int mode, const Pics& p) {
-    CrSearch s;
-    s.isb = pipeparm.isbpipe;
-    s.jsb = pipeparm.jsbpipe;
+// The map form with the caller's filter box, threshold and mask frame,
+// asking nothing.  A mask frame that cannot be used is reported and no
+// mask is used.
+void crgiven(int f1, int f2, const Region& box, CrSearch s, int nscrit, float rwd, int mode, const Pics& p) {
     float sky = 0.0f, sig = 0.0f;
     box_sky(f1, box, p, sky, sig);
-    s.sigcrit = pipeparm.crsigpipe < 0.01f ? 6.0f : pipeparm.crsigpipe;
-    s.mask = pipeparm.ncrexcpipe;
     outln(ff(" crm1 ", s.mask, s.sigcrit, " kf ", p.kf));
     const int mf = std::abs(s.mask);
     if (mf > p.kf - 1) {
@@ -349,6 +343,18 @@ void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode
     crrun(f1, f2, box, s, sky, sig, nscrit, rwd, mode, p);
 }
 
+bool crmap_given(int f1, int f2, const CrSearch& s, int nscrit, int mode, float rwd, const Pics& p) {
+    if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
+    if (!frame_loaded(f1)) return true;
+    if (querynfr(f2, p.kf, 4) != kQnfrDone) return true;
+    if (f2 == f1) return refuse_map_on_picture();
+    if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));
+    const Region box = search_box(f1, p);
+    print_box(box);
+    crgiven(f1, f2, box, s, nscrit, rwd, mode, p);
+    return true;
+}
+
 bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(f1)) return true;
@@ -357,10 +363,6 @@ bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
     if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));
     const Region box = search_box(f1, p);
     print_box(box);
-    if (pipeparm.itqspipe == 1) {
-        crpipe(f1, f2, box, nscrit, rwd, mode, p);
-        return true;
-    }
     CrSearch s;
     s.isb = last_isb;
     s.jsb = last_jsb;

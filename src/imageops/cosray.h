@@ -38,6 +38,13 @@ bool crm_filter_ok(int isb, int jsb);
 // nscrit sky sigmas; rwd: the sharpness limit (above 1 to test).
 void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode, const Pics& p);
 
+// The map of frame f1 into f2 (0: ask) with the search's settings given,
+// asking nothing else: the form other subsystems call (the survey
+// pipeline with its own filter box, threshold and exclusion mask).  A mask
+// frame outside the frames, or one of f1 and f2, is reported and not
+// used.  Always done.
+bool crmap_given(int f1, int f2, const CrSearch& s, int nscrit, int mode, float rwd, const Pics& p);
+
 // "crm1" (mode 0), "crmo" (1), "crms" (2): frames f1, f2 (0: ask), the
 // rest asked.  Always done.
 bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p);

@@ -10,7 +10,6 @@
 #include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
@@ -75,7 +74,7 @@ void turned_shift(int nfr, const Pics& p) {
 
 }  // namespace
 
-bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
+bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode, MatchPlacing placing) {
     bool turned = false;
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) {
         if (mode == 0) no_shift();
@@ -100,10 +99,10 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode) {
             last_sy = sy;
         }
     } else {
-        // Inside the pipeline a picture follows the whole transform of the
-        // last match, its rotation included, as the pipeline's position
-        // lists do; at the prompt a rotation is reported and left out.
-        turned = pipeparm.itqspipe == 1 && rotation_applies(transf.deltath);
+        // The pipeline's picture follows the whole transform of the last
+        // match, its rotation included, as its position lists do; at the
+        // prompt a rotation is reported and left out.
+        turned = placing == MatchPlacing::whole_transform && rotation_applies(transf.deltath);
         if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();

@@ -25,11 +25,18 @@ bool rot90(int nfr, int mode, const Pics& p);
 // The transpose: pixel (i, j) goes to (j, i).
 bool transp(int nfr, const Pics& p);
 
+// How a picture follows the last match: as the commands place it (its
+// shift alone; a rotation is reported and left out), or as the survey
+// pipeline places its position lists (the whole transform, its rotation
+// included).
+enum class MatchPlacing { shift_only, whole_transform };
+
 // "shif" (mode 0: the shift given, asked when both parts are below
 // 0.00001), "shtr" (mode 1: the negated shift of the last match) and
 // "isht" (mode 2: the same in whole pixels).  New F(i + sx, j + sy) =
-// old F(i, j).
-bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode);
+// old F(i, j).  Modes 1 and 2 place the picture as `placing` says.
+bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode,
+            MatchPlacing placing = MatchPlacing::shift_only);
 
 // "rot": rotation by angle degrees (clockwise positive) about (x0, y0).
 bool rotate(int nfr, float x0, float y0, float angle, const Pics& p);

@@ -14,7 +14,6 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/nodata.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
@@ -295,7 +294,7 @@ bool clcos(int f1, int f2, int /*mode*/, const Pics& p) {
     return true;
 }
 
-bool combine2(int f1, int f2, int res, const Pics& p) {
+bool combine2(int f1, int f2, int res, const Pics& p, MatchPlacing placing) {
     if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(f1)) return true;
     if (querynfr(f2, p.kf, 0) != kQnfrDone) return true;
@@ -319,7 +318,8 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         last_res = res;
     }
     int di = -999, dj = -999;
-    if (pipeparm.itqspipe != 1) {
+    const bool whole = placing == MatchPlacing::whole_transform;
+    if (!whole) {
         // The shift offered is the one the frames' stars share; with none
         // found, the shift answered last (-999 -999 takes the last match).
         di = last_wdi;
@@ -335,14 +335,14 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
         last_wdi = di;
         last_wdj = dj;
     }
-    // Inside the pipeline the second frame is placed through the whole
-    // transform of the last match, its rotation included, as the pipeline
-    // moves its position lists; "wtav" typed at the prompt reports a
-    // rotation and leaves it out.
+    // The pipeline's second frame is placed through the whole transform of
+    // the last match, its rotation included, as the pipeline moves its
+    // position lists; "wtav" typed at the prompt reports a rotation and
+    // leaves it out.
     bool turned = false;
     if (di == -999) {
         outln(ff(transf.deltath, transf.dxmean, transf.dymean));
-        turned = pipeparm.itqspipe == 1 && rotation_applies(transf.deltath);
+        turned = whole && rotation_applies(transf.deltath);
         if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();
@@ -401,7 +401,7 @@ bool combine2(int f1, int f2, int res, const Pics& p) {
     const std::int32_t sat1 = sky_saturation_limit(f1), sat2 = sky_saturation_limit(f2);
     last_pair_skies = PairSkies{b1, s1, b2, s2, sat1, sat2};
     // The pipeline averages into the first frame itself.
-    const bool finding = pipeparm.itqspipe == 1 && res == f1;
+    const bool finding = whole && res == f1;
     last_second_alone = SecondAlone{};
     if (finding) {
         last_second_alone.ni = r1.i2;

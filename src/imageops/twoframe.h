@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "imageops/transforms.h"
 
 namespace xov {
 
@@ -14,9 +15,11 @@ namespace xov {
 bool clcos(int f1, int f2, int mode, const Pics& p);
 
 // "wtav": frames f1 and f2 (0: ask) into frame res (outside 1..kf-1:
-// ask); the shift is asked, or taken from the last match inside the
-// survey pipeline.  Always done.
-bool combine2(int f1, int f2, int res, const Pics& p);
+// ask); the shift is asked.  With the whole transform (the survey
+// pipeline's form) nothing is asked: frame f2 follows the last match, its
+// rotation included, and an average into f1 itself records which of its
+// pixels f2 alone holds (`last_second_alone`).  Always done.
+bool combine2(int f1, int f2, int res, const Pics& p, MatchPlacing placing = MatchPlacing::shift_only);
 
 // The sky and noise of each frame that the last "wtav" measured, and the
 // first frame's saturation.

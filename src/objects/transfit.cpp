@@ -18,6 +18,7 @@
 #include "objects/finder.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
+#include "objects/quickfind.h"
 #include "picfile/fitsread.h"
 
 namespace xov {
@@ -691,7 +692,7 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
         return true;
     }
     if (ipart > 0) {
-        for (int f : {nfr1, nfr2}) finobd(f, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        for (int f : {nfr1, nfr2}) quickfind(f, p);
     }
     // The second frame's list is list 1: the transform carries positions
     // of the first frame onto the second.

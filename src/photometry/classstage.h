@@ -54,6 +54,7 @@ struct ClassRun {
     std::string_view name;    // output file name: the plot's title and file
     int nfr = 0;              // the frame: its saturation level (photsat.h)
     const Pics* pics = nullptr;  // the store holding it: its pixels judged for the reference stars (none: not judged)
+    int mask_frame = 0;          // the pipeline's mask frame the judge reads with them (0: none)
 };
 
 // What the sinc-shifted photometry ("psph") changes.

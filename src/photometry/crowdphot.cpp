@@ -238,6 +238,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     CrowdRun r(p, t);
     r.bind(nfr, nob);
     r.iapmax = s.iapmax;
+    r.mask_frame = s.mask_frame;
 
     outln();
     outln(ff("  --- Photometry starts ... "));

@@ -52,6 +52,8 @@ struct CrowdSetup {
     int ipsfextend = 0;          // 1: stars of a typed list or file get the extrapolation aperture
     bool recentre = true;        // re-centre the list first (ccenter, asking nothing in the pipeline)
     bool checked = false;        // the list has been checked and its length warned about
+    int mask_frame = 0;          // a frame whose pixels mark where the picture holds no data, read by the
+                                 // reference-star judge with the picture (the pipeline's mask; 0: none)
 };
 
 // Measures list s.nfr and writes its files, asking nothing before the

@@ -535,6 +535,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     cr.nsct = pic.nsct(r.nfr);
     cr.nfr = r.nfr;
     cr.pics = &r.p;
+    cr.mask_frame = r.mask_frame;
     cr.name = name;
     return classstage(ct, cr, mode, opt);
 }

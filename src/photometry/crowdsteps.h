@@ -62,6 +62,7 @@ struct CrowdRun {
     std::span<const int> ijoi, ijoj;
     int iapmax = 0;
     float bsky = 0.0f, bsig = 0.0f;  // the backup sky and its noise
+    int mask_frame = 0;              // the mask frame of the reference-star judge (0: none)
     std::vector<float> skaray;  // the whole ring of the largest sky aperture
     NeighbourMask mask;
     std::vector<int> nng;

@@ -7,7 +7,6 @@
 
 #include "common/blankpix.h"
 #include "common/console.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/store.h"
 #include "photometry/growthcurve.h"
@@ -45,11 +44,11 @@ const char* ref_fault_text(RefFault f) {
     return "";
 }
 
-void judge_frame(RefRules& r, const Pics& p, int nfr, int ni, int nj) {
+void judge_frame(RefRules& r, const Pics& p, int nfr, int ni, int nj, int mask_frame) {
     if (nfr < 1 || nfr > p.kf || p.nu <= 0 || p.nv <= 0 || ni <= 0 || nj <= 0) return;
     r.f = FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
-    const int m = pipeparm.imaskpipe;
-    if (pipeparm.itqspipe == 1 && m >= 1 && m <= p.kf && m != nfr) r.mask = p.frame(m);
+    const int m = mask_frame;
+    if (m >= 1 && m <= p.kf && m != nfr) r.mask = p.frame(m);
 }
 
 RefJudge::RefJudge(const PhotTable& t, const RefRules& r) : t_(t), r_(r) {

@@ -80,9 +80,10 @@ struct RefRules {
     std::span<const std::int32_t> mask{};
 };
 
-// The picture of frame nfr of the store p, ni x nj, as the judge reads it;
-// with the pipeline's mask frame when it runs and has one.
-void judge_frame(RefRules& r, const Pics& p, int nfr, int ni, int nj);
+// The picture of frame nfr of the store p, ni x nj, as the judge reads it,
+// with the mask frame mask_frame (the pipeline's; 0: none) when it is
+// another frame of the store.
+void judge_frame(RefRules& r, const Pics& p, int nfr, int ni, int nj, int mask_frame);
 
 class RefJudge {
 public:

@@ -14,6 +14,7 @@
 #include "common/xovarm.h"
 #include "objects/finder.h"
 #include "objects/refmatch.h"
+#include "objects/quickfind.h"
 #include "photometry/autoref.h"
 #include "picfile/fitsread.h"
 #include "pipeline/chipchecks.h"
@@ -22,6 +23,7 @@
 #include "pipeline/imageline.h"
 #include "pipeline/maskframe.h"
 #include "pipeline/matchplace.h"
+#include "pipeline/usersettings.h"
 
 namespace xov {
 
@@ -87,7 +89,7 @@ void find_reference(const Pics& p) {
     outln(" ^^^ qfnd for primary filter");
     imagestats.ich_id = pipeparm.jchip;
     int nfr = 1;
-    finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+    quickfind(nfr, p);
     outln(" ^^^ arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(filinfo.nfilref);
     autoref(1, p, 0);
@@ -316,6 +318,7 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
 }
 
 bool mulshdri(int nch1, int nch2, const Pics& p) {
+    const PipelineRun run_settings;
     filinfo.nfilref = 1;
     ImageRun run;
     if (!askimages(run)) return true;

@@ -146,7 +146,12 @@ void stagebleed(const Pics& p) {
 }
 
 void stagecosray(const Pics& p) {
-    cosraymap(1, 2, xovarm.nscrit, 0, xovarm.rwd, p);
+    CrSearch s;
+    s.isb = pipeparm.isbpipe;
+    s.jsb = pipeparm.jsbpipe;
+    s.sigcrit = pipeparm.crsigpipe < 0.01f ? 6.0f : pipeparm.crsigpipe;
+    s.mask = pipeparm.ncrexcpipe;
+    crmap_given(1, 2, s, xovarm.nscrit, 0, xovarm.rwd, p);
     padmap(2, p, 0);
     bpfix(1, 2, 0, p);
 }

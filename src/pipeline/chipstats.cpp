@@ -25,6 +25,7 @@
 #include "pipeline/headwcs.h"
 #include "pipeline/maskframe.h"
 #include "pipeline/pipefiles.h"
+#include "pipeline/usersettings.h"
 
 namespace xov {
 
@@ -235,6 +236,7 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
 }
 
 bool frstdri(const Pics& p) {
+    const PipelineRun run_settings;
     std::string name, found;
     for (;;) {
         out(" Enter image name: ");

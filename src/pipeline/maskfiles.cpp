@@ -32,6 +32,7 @@
 #include "pipeline/brightstars.h"
 #include "pipeline/outnames.h"
 #include "pipeline/pipefiles.h"
+#include "pipeline/usersettings.h"
 
 namespace xov {
 
@@ -410,7 +411,7 @@ void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, fl
 }
 
 bool maskpipe(int nch1, int nch2, int ipar, int /*ioutp*/, const Pics& p) {
-    pipeparm.itqspipe = 1;
+    const PipelineRun run_settings;
     initghost();
     outln("  Enter pointing name (_r.fits.*/fz implicit)");
     out("    or a file containing a list of names         : ");

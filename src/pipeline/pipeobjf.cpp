@@ -32,6 +32,7 @@
 #include "objects/refmatch.h"
 #include "objects/rejects.h"
 #include "objects/satstar.h"
+#include "objects/quickfind.h"
 #include "photometry/autoref.h"
 #include "pipeline/bleedmap.h"
 #include "pipeline/brightstars.h"
@@ -89,7 +90,7 @@ void bright_stars(int ich, const Pics& p) {
 void quick_reference(const Pics& p) {
     outln(ff(" ^^^ qfnd ", "  jlpos ", objcat.jlpos(1), objcat.ilpos(1), objcat.jlpos(2), objcat.ilpos(2)));
     int nfr = kImage;
-    finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+    quickfind(nfr, p);
     outln(" ^^^ arf ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(filinfo.nfilref, 1, kMaxAdulow));
     autoref(kImage, p, 0);
@@ -189,7 +190,7 @@ void second_mask(int nfil1, int nfil2, std::string_view maskstr, int nmask, cons
             if (!masked) maskunread(m, nfil2, chip);
         }
     }
-    if (masked) shiftp(kSecond, 0.0f, 0.0f, p, 2);
+    if (masked) shiftp(kSecond, 0.0f, 0.0f, p, 2, MatchPlacing::whole_transform);
     if (!masked && trails2.empty()) return;
     const int ni = std::min(pic.nii(kImage), p.nu), nj = std::min(pic.njj(kImage), p.nv);
     const int mi = masked ? std::min({ni, pic.nii(kSecond)}) : 0, mj = masked ? std::min({nj, pic.njj(kSecond)}) : 0;
@@ -265,7 +266,7 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
     const std::vector<char> trails2 = second_trails(p);
     const int ni2 = std::min(pic.nii(kSecond), p.nu), nj2 = std::min(pic.njj(kSecond), p.nv);
     outln("  ^^^^ wtav, weighted (unfixed) average ");
-    combine2(kImage, kSecond, kImage, p);
+    combine2(kImage, kSecond, kImage, p, MatchPlacing::whole_transform);
     second_fills(p);
     second_mask(nfil1, nfil2, maskstr, nmask, mw, chip, trails2, ni2, nj2, p);
     if (last_second_alone.count > 0)

@@ -25,6 +25,7 @@
 #include "objects/refmatch.h"
 #include "objects/satstar.h"
 #include "objects/transfit.h"
+#include "objects/quickfind.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
 #include "pipeline/chipchecks.h"
@@ -87,7 +88,7 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     if (f == filinfo.nfilref) {
         outln(" ^^^ qfnd for primary filter");
         int nfr = kImage;
-        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        quickfind(nfr, p);
         outln(" ^^^ arf for position reference ");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
         autoref(kImage, p, 0);
@@ -324,7 +325,9 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         xovarm.iastrom = f == nref ? saved.iastrom() : -1;
         // xovdri as the pipeline runs it, telling whether the photometry
         // file was written (a list without objects writes none).
-        made.have[static_cast<std::size_t>(f)] = crowdphot(CrowdSetup{}, kXovh, p);
+        CrowdSetup setup;
+        setup.mask_frame = pipeparm.imaskpipe;
+        made.have[static_cast<std::size_t>(f)] = crowdphot(setup, kXovh, p);
         smspars(f, pipeparm.poutname);
     }
     return true;

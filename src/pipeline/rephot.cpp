@@ -16,6 +16,7 @@
 #include "objects/finder.h"
 #include "objects/listedit.h"
 #include "objects/refmatch.h"
+#include "objects/quickfind.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
 #include "pipeline/chipchecks.h"
@@ -182,7 +183,7 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     outln(" ^^^ qfnd for primary filter");
     {
         int nfr = 1;
-        finobd(nfr, "dummy", "dummy", 0.0f, kFindQuickMatch, p);
+        quickfind(nfr, p);
     }
     outln(" #### arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(r, 1, kMaxAdulow));

@@ -30,6 +30,7 @@
 #include "pipeline/pipeobjf.h"
 #include "pipeline/pipephot.h"
 #include "pipeline/rephot.h"
+#include "pipeline/usersettings.h"
 
 namespace xov {
 
@@ -45,14 +46,6 @@ constexpr int kNoHeaderChips = 36;  // chips assumed when NEXTEND cannot be read
 constexpr int kPipeFrames = 5;      // frames 1 to 4 and the scratch frame
 constexpr int kNoteNameLen = 70;
 constexpr const char* kImageLineError = " **error in image name string ***";
-
-// The pipeline switch: on while a driver runs, off again on every way out.
-struct PipeSwitch {
-    PipeSwitch() { pipeparm.itqspipe = 1; }
-    ~PipeSwitch() { pipeparm.itqspipe = 0; }
-    PipeSwitch(const PipeSwitch&) = delete;
-    PipeSwitch& operator=(const PipeSwitch&) = delete;
-};
 
 // What every driver does first: the reference filter, a usable first
 // filter-order entry, and enough frames for the stages.
@@ -237,7 +230,7 @@ std::vector<std::string> shift_lines(int f, int jc1, int jc2) {
 }  // namespace
 
 bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
-    const PipeSwitch on;
+    const PipelineRun run_settings;
     if (!start_run(p)) return true;
     ImageRun run;
     if (!askimages(run, kImageLineError)) return true;
@@ -294,7 +287,7 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
 }
 
 bool tqspipeadd(int nch1, int nch2, const Pics& p) {
-    const PipeSwitch on;
+    const PipelineRun run_settings;
     if (!start_run(p)) return true;
 
     outln("  Enter fits names (.fits/fz implicit) for filters  already has phot");

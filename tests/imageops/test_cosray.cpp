@@ -609,6 +609,46 @@ TEST_F(Cosray, DialogueOfCrm1WithItsRefusals) {
     EXPECT_EQ(pic.nfl(6, 2), 1);
 }
 
+// The map with its settings given (as the survey pipeline calls it, here
+// with no pipeline record set) asks nothing and flags what the "crm1"
+// dialogue flags with the same answers; a mask frame that cannot be used
+// is reported and left out.
+TEST_F(Cosray, GivenSettingsAskNothingAndMapAsTheDialogue) {
+    make(80, 80);
+    star_field(1);
+    {
+        ConsoleCapture cap("1\n2\n5 5\np\n3\n0\n");
+        EXPECT_TRUE(cosraymap(0, 0, 9, 0, 4.0f, p));
+        EXPECT_TRUE(contains(cap.output(), kCritical));
+    }
+    const std::vector<std::int32_t> asked = frame_words(2);
+    EXPECT_TRUE(map_is(2, 1, 80, 1, 80, at(kFieldHits), constant(kOutside)));
+    struct Case {
+        int mask;
+        const char* said;  // the line about the mask frame, or none
+    };
+    const std::vector<Case> cases = {
+        {0, nullptr},
+        {5, "   +++ mask frame number too large\n"},
+        {-2, "  +++ illegal mask frame number (conflict with input or result frame +++\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        CrSearch s;
+        s.isb = s.jsb = 5;
+        s.sigcrit = 3;
+        s.mask = c.mask;
+        ConsoleCapture cap("");
+        EXPECT_TRUE(crmap_given(1, 2, s, 9, 0, 4.0f, p));
+        const std::string out = cap.output();
+        EXPECT_FALSE(contains(out, kAskFilter)) << out;
+        EXPECT_FALSE(contains(out, "Enter")) << out;
+        EXPECT_TRUE(ordered(out, {"    ++++ WARNING:  CRMAP will overwrite frame  2\n", " crm1 ", kCritical})) << out;
+        if (c.said != nullptr) EXPECT_TRUE(contains(out, c.said)) << out;
+        EXPECT_EQ(frame_words(2), asked);
+    }
+}
+
 // A size whose box holds fewer than 5 pixels around its centre would judge
 // no pixel and leave an empty map in silence: it is refused and asked
 // again, offering the size last accepted.

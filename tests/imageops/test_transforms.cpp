@@ -13,7 +13,6 @@
 
 #include "common/blankpix.h"
 #include "common/frames.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 #include "common/textfield.h"
 #include "common/transf.h"
@@ -390,13 +389,11 @@ TEST_F(Transforms, InsideThePipelineAShiftFromTheMatchTakesItsRotation) {
     for (const Case& c : {Case{1.2f, -0.7f, 0.1f, true}, Case{-2.6f, 0.4f, 0.0001f, false}}) {
         SCOPED_TRACE(c.th);
         make(12, 10, 3, 12, 10);
-        pipeparm.itqspipe = 1;
         transf.dxmean = c.dx;
         transf.dymean = c.dy;
         transf.deltath = c.th;
         ConsoleCapture cap("");
-        shiftp(1, 0.0f, 0.0f, p, 2);
-        pipeparm.itqspipe = 0;
+        shiftp(1, 0.0f, 0.0f, p, 2, MatchPlacing::whole_transform);
         const std::vector<std::string> lines = cap.lines();
         for (int j = 1; j <= 10; ++j)
             for (int i = 1; i <= 12; ++i) {

@@ -1006,10 +1006,9 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
         transf.dxmean = c.dx;
         transf.dymean = c.dy;
         transf.deltath = c.dth;
-        pipeparm.itqspipe = c.pipeline;
         const auto before = frame(3);
         ConsoleCapture cap("-999 -999\n");
-        EXPECT_TRUE(combine2(1, 2, 3, p));
+        EXPECT_TRUE(combine2(1, 2, 3, p, c.pipeline != 0 ? MatchPlacing::whole_transform : MatchPlacing::shift_only));
         const auto lines = cap.lines();
         ASSERT_GE(lines.size(), c.lines.size());
         if (c.di == 999) {
@@ -1047,12 +1046,11 @@ TEST_F(Wtav, InsideThePipelineAPixelOfOneFilterAloneHasTheAveragesNoise) {
     for (const bool pipeline : {true, false}) {
         SCOPED_TRACE(pipeline ? "pipeline" : "typed");
         std::copy(first.begin(), first.end(), words.begin() + static_cast<long>(p.word(1, 1, 1)));
-        pipeparm.itqspipe = pipeline ? 1 : 0;
         transf.dxmean = 3.0f;
         transf.dymean = 2.0f;
         transf.deltath = 0.0f;
         ConsoleCapture cap(pipeline ? "" : "3 2\n");
-        ASSERT_TRUE(combine2(1, 2, 1, p));
+        ASSERT_TRUE(combine2(1, 2, 1, p, pipeline ? MatchPlacing::whole_transform : MatchPlacing::shift_only));
         // Frame 1's pixels by whether frame 2 gave a partner.
         std::vector<double> paired, alone;
         for (int j = 1; j <= kNj; ++j)
@@ -1094,13 +1092,12 @@ TEST_F(Wtav, InsideThePipelineTheRotationOfTheMatchIsApplied) {
     transf.dxmean = dx;
     transf.dymean = dy;
     transf.deltath = th;
-    pipeparm.itqspipe = 1;
     // Frame 1's (50, 40) pairs with frame 2's (50 + [1.6], 40 + [-0.6]) = (52, 39).
     at(50, 40, 1) = 900;
     at(52, 39, 2) = 1000;
     const std::vector<std::int32_t> before = frame(3);
     ConsoleCapture cap("");
-    EXPECT_TRUE(combine2(1, 2, 3, p));
+    EXPECT_TRUE(combine2(1, 2, 3, p, MatchPlacing::whole_transform));
     std::vector<std::int32_t> want = before;
     int count = 0, written = 0;
     for (int j = 1; j <= kNj; ++j)

@@ -1,0 +1,34 @@
+// The user's settings over one pipeline command.  The stages give the
+// engines they call the pipeline's own values (the chip's saturation, a
+// fixed finding threshold, a wider sky ring, the replacement limits);
+// whatever of "set" and "pset" they change for that is the user's again
+// when the command ends, however it ends: normal end, refusal, end of
+// input or failure.
+#pragma once
+
+#include "common/pipeparm.h"
+#include "common/xovarm.h"
+
+namespace xov {
+
+// Turns the pipeline switch on while it lives and, when it goes, the
+// switch off and every setting of "set" (`xovarm`) and "pset" back to
+// what it was when made.  What the pipeline leaves for the next command
+// (the last output name and comment, chip, reference-star file and
+// low-limit fraction) stays as the run left it.
+class PipelineRun {
+public:
+    PipelineRun();
+    ~PipelineRun();
+    PipelineRun(const PipelineRun&) = delete;
+    PipelineRun& operator=(const PipelineRun&) = delete;
+
+private:
+    xovarm_t xovarm_;
+    pipeparm_t pipeparm_;
+    float colapert_;
+    int ichipsh_, iccdgap_, jccdgap_;
+    float gappercent_;
+};
+
+}  // namespace xov
