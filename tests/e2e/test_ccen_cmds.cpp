@@ -139,10 +139,11 @@ TEST(CcenCmd, ThePromptAndItsAnswers) {
     write_frame(dir, {{100, 155, 5000, false}, {101, 203, 5000, false}});
     write_list(dir, {{100, 150, 0}, {101, 200, 0}});
     dir.write("keys.txt", "150 100 h\n");
-    // Object 1: help, 36, N, -1 and 11 (not tried) asked again; a trial; an
-    // iteration from (100, 154); the display; "n".  Object 2: 11 (object
-    // 1's trial) asked again; "0".  No file saved.
-    const XovRun r = run_xov(dir, kLoad + "ccen 1\ny\nh\n36\nN\n-1\n11\nt 101 151\ng 100 154\nd\n1\n\nn\n11\n0\nn\nposf\nt 1\nxov\nstop\n",
+    // Object 1: help, 36 and 11 (not tried) asked again; a trial; -1 asked
+    // again; an iteration from (100, 154); the display; "n".  Object 2: 11
+    // (object 1's trial) and N asked again; "0".  No file saved.  (Three
+    // refusals in a row would end the command.)
+    const XovRun r = run_xov(dir, kLoad + "ccen 1\ny\nh\n36\n11\nt 101 151\n-1\ng 100 154\nd\n1\n\nn\n11\nN\n0\nn\nposf\nt 1\nxov\nstop\n",
                              {"XOV_CURSOR_SCRIPT=" + dir.file("keys.txt"), "XOV_PLOT_LOG=" + dir.file("plot.log")});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(count_of(r.output, "  Inconclusive result, enter h(elp),1-25,n(o): "), 11u) << r.output;

@@ -644,7 +644,9 @@ TEST_F(Cosray, GivenSettingsAskNothingAndMapAsTheDialogue) {
         EXPECT_FALSE(contains(out, kAskFilter)) << out;
         EXPECT_FALSE(contains(out, "Enter")) << out;
         EXPECT_TRUE(ordered(out, {"    ++++ WARNING:  CRMAP will overwrite frame  2\n", " crm1 ", kCritical})) << out;
-        if (c.said != nullptr) EXPECT_TRUE(contains(out, c.said)) << out;
+        if (c.said != nullptr) {
+            EXPECT_TRUE(contains(out, c.said)) << out;
+        }
         EXPECT_EQ(frame_words(2), asked);
     }
 }

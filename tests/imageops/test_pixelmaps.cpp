@@ -463,18 +463,16 @@ TEST_F(Trim, CutsAndMovesTheSubPictureToTheCorner) {
 TEST_F(Trim, AsksAgainForIllegalLimitsAndOffersTheLastOnes) {
     prime_defaults();
     int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
-    // I: start 0, start = end, start > end, end beyond the picture, not a
-    // number; J: end beyond, start = end; a blank answer keeps the offer.
-    // A refusal says what is wanted; the limits last accepted (here the
-    // whole picture) stay offered.
-    const std::string out = trim(1, i1, i2, j1, j2, 0, "0 50\n50 50\n60 50\n1 201\nq\n10 109\n1 201\n7 7\n1 50\n");
+    // I: start 0, start = end; J: start > end, not a number; a blank
+    // answer keeps the offer.  A refusal says what is wanted; the limits
+    // last accepted (here the whole picture) stay offered.
+    const std::string out = trim(1, i1, i2, j1, j2, 0, "0 50\n50 50\n10 109\n60 50\nq\n1 50\n");
     const std::string qi = "   Enter start & end of trimmed picture in I (deflt:";
     const std::string qj = "   Enter start & end of trimmed picture in J (deflt:";
     const std::string bad = "  +++ illegal values, try again +++ \n  +++ wanted: 0 < start < end <=   200 +++\n";
     EXPECT_EQ(out, "   Trimming frame 1  SIZE   200 X   200\n" + qi + "    1  200): " + bad + qi + "    1  200): " + bad + qi +
-                       "    1  200): " + bad + qi + "    1  200): " + bad + qi +
-                       "    1  200):      ++++ input ERROR, try again ++++   \n" + qi + "    1  200):  10 109\n" + qj +
-                       "    1  200): " + bad + qj + "    1  200): " + bad + qj + "    1  200):  1 50\n" +
+                       "    1  200):  10 109\n" + qj + "    1  200): " + bad + qj +
+                       "    1  200):      ++++ input ERROR, try again ++++   \n" + qj + "    1  200):  1 50\n" +
                        "  ..... CURRENT PICTURE SIZE FOR FRAME 1 IS  100 X  50 .....\n");
     expect_trimmed(10, 109, 1, 50);
     // The next trim offers 10 109 and 1 50; blank answers take them.
@@ -482,6 +480,19 @@ TEST_F(Trim, AsksAgainForIllegalLimitsAndOffersTheLastOnes) {
     const std::string again = trim(1, i1, i2, j1, j2, 0, "\n\n");
     EXPECT_NE(again.find(qi + "   10  109):  10 109\n" + qj + "    1   50):  1 50\n"), std::string::npos);
     expect_trimmed(10, 109, 1, 50);
+}
+
+TEST_F(Trim, ThreeUnusableLimitsInARowEndTheCommandWithThePictureKept) {
+    prime_defaults();
+    int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
+    // End beyond the picture, start = end, not a number: the third ends the
+    // command; the script's next line is never read as limits.
+    const std::string out = trim(1, i1, i2, j1, j2, 0, "1 201\n7 7\nq\n10 109\n1 50\n");
+    EXPECT_NE(out.find("  *** no usable answer: the command ends here ***\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("trimmed picture in J"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CURRENT PICTURE SIZE"), std::string::npos) << out;
+    EXPECT_EQ(pic.nii(1), 200);
+    EXPECT_EQ(pic.njj(1), 200);
 }
 
 TEST_F(Trim, LimitsWithinTheSmallerPicture) {
