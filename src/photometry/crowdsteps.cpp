@@ -28,6 +28,7 @@
 #include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
+#include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
 #include "photometry/twins.h"
@@ -304,6 +305,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
         if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
     }
+    t.blank[x] = nblank > 0 ? 1 : 0;
     if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, nblank);
     return true;
 }
@@ -444,7 +446,9 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         const int bi = r.ijoi[at(best)], bj = r.ijoj[at(best)];
         int npt = 0;
         mkline(bi, bj, ii, jj, npt, kLineValues, std::span<float>(line).subspan(1), r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv);
-        if (npt < 1) continue;
+        // Blank samples are no data: the valley is judged from the valued
+        // ones (a blank taken as a number stood below every sky).
+        if (npt < 1 || !fill_blank_samples(std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)))) continue;
         // A saturated neighbour: by the frame's level (its SATURATE card
         // where it has one), which a bright sky does not reach.
         const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > sat;
@@ -595,6 +599,7 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
         o.ii = r.ijoi[x];
         o.jj = r.ijoj[x];
         o.idob = objcat.idob(n, nfr);
+        o.blank = t.blank[x] != 0;
         o.mags.assign(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries),
                       t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries + static_cast<std::size_t>(s.nap)));
         if (r.sinc != nullptr) {
