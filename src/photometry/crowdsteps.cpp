@@ -448,7 +448,9 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         mkline(bi, bj, ii, jj, npt, kLineValues, std::span<float>(line).subspan(1), r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv);
         // Blank samples are no data: the valley is judged from the valued
         // ones (a blank taken as a number stood below every sky).
-        if (npt < 1 || !fill_blank_samples(std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)))) continue;
+        const std::int32_t bv = r.f.nearest(bi, bj);
+        if (npt < 1 || !fill_blank_samples(std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)), is_blank(bv) ? kBlankReal : static_cast<float>(bv)))
+            continue;
         // A saturated neighbour: by the frame's level (its SATURATE card
         // where it has one), which a bright sky does not reach.
         const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > sat;

@@ -41,6 +41,23 @@ struct Radius {
     float xlmin = 0.0f;
 };
 
+// The value of pixel (i, j), the nearest on the picture; a blank one
+// takes the mean of its valued neighbours (blank when it has none).
+float centre_value(const FrameView& f, int i, int j) {
+    const std::int32_t v = f.nearest(i, j);
+    if (!is_blank(v)) return static_cast<float>(v);
+    double s = 0.0;
+    int n = 0;
+    for (int q = -1; q <= 1; ++q)
+        for (int p = -1; p <= 1; ++p) {
+            const std::int32_t w = f.nearest(i + p, j + q);
+            if (is_blank(w)) continue;
+            s += static_cast<double>(w);
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(s / n) : kBlankReal;
+}
+
 Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky) {
     Radius r;
     if (ni == ii && nj == jj) return r;
@@ -53,7 +70,7 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
     // stood far below the sky and gave it a disc of one pixel, so that its
     // light went into the object's apertures).  With no valued sample at
     // all the disc is the smallest.
-    if (!fill_blank_samples(std::span<float>(x).first(static_cast<std::size_t>(npt)))) {
+    if (!fill_blank_samples(std::span<float>(x).first(static_cast<std::size_t>(npt)), centre_value(f, ni, nj))) {
         r.valid = true;
         r.npt = npt;
         r.iminr = r.t = 1;
