@@ -158,6 +158,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 
+    t.blank[x] = nblank > 0 ? 1 : 0;
     growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:", nblank);
 }
 
