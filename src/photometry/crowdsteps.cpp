@@ -31,6 +31,7 @@
 #include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
+#include "photometry/ringmirror.h"
 #include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
@@ -174,11 +175,23 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
     int n3 = 0, ipr = 0;
     const int need = (apert.iap2 + 2) * (apert.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
-    const std::span<const std::int32_t> ix = r.p.frame(r.nfr);
+    std::span<const std::int32_t> ix = r.p.frame(r.nfr);
+    int ci = ii, cj = jj, ni = r.ni, nj = r.nj, nu = r.p.nu, nv = r.p.nv;
+    // A ring beside blank pixels leaves out the pixels opposite them too
+    // (ringmirror.h).  Inside the pipeline a chip holds no blank pixel.
+    if (!pipe()) {
+        const int half = apert.iap2 / 2 + 1;
+        const std::span<const std::int32_t> m = mirrored_square(ix, nu, nv, ni, nj, ii, jj, half);
+        if (!m.empty()) {
+            ix = m;
+            ci = cj = half + 1;
+            ni = nj = nu = nv = 2 * half + 1;
+        }
+    }
     if (xovarm.iskysec == 0)
-        rcsky(1, sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
+        rcsky(1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, iw, ipr);
     else
-        ring8sky(sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
+        ring8sky(sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, iw, ipr);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }
