@@ -270,6 +270,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const int ids = std::max(1, std::min(maxids, nstop));
     t.ids[x] = ids;
 
+    t.blank[x] = nblank > 0 ? 1 : 0;
     growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:", nblank);
 }
 

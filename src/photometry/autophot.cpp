@@ -12,6 +12,7 @@
 
 #include "common/apert.h"
 #include "common/blankpix.h"
+#include "photometry/blankfill.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -136,6 +137,13 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     int nblank = 0;
     auphot(nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
            xovarm.iskysec != 0 ? 1 : 0, &nblank);
+    // Blank pixels stood at the sky in the sums: their light is taken from
+    // the object's own profile (and the object is marked).
+    if (nblank > 0 && zsig > 0.0f) {
+        const int top = nap > 1 && apert.iap2 - apert.iap1(nap) <= 8 ? nap - 1 : nap;
+        add_blank_light(FrameView{p.frame(nfr), p.nu, p.nv, ni, nj}, io, jo, static_cast<float>(io) + delin, static_cast<float>(jo) + deljn, sky,
+                        top, ri);
+    }
     const std::size_t x = Tables::at(n);
     t.reali[x] = static_cast<float>(io) + delin;
     t.realj[x] = static_cast<float>(jo) + deljn;
@@ -158,6 +166,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 
+    t.blank[x] = nblank > 0 ? 1 : 0;
     growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:", nblank);
 }
 

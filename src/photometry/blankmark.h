@@ -1,8 +1,11 @@
 // The mark every photometry command puts at the end of an object's line
 // when one of the object's apertures holds blank pixels (pixels without a
-// value): they took no part in the sums, so the object's counts may be
-// short of its light.  The files keep their columns; the mark goes on the
-// line printed for the object.
+// value, or inside the pipeline pixels its masks mark bad): they took no
+// part in the sums, and their light was taken from the object's own
+// profile.  It goes on the line printed for the object and on its object
+// line of the .phm file, one blank after the layout's last column, so that
+// the file keeps its columns and a reader by words finds it as a word of
+// its own (phmread.h takes it off).
 #pragma once
 
 #include <string>

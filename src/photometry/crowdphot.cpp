@@ -143,6 +143,8 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
             t.exmag[x] = rmagbr[at(idst)];
             t.idbr[x] = idst;
             t.rad[x] = static_cast<float>(apert.iap1(idst));
+            // The magnitude of this pass stands in the file: so does its mark.
+            if (nblank > 0) t.blank[x] = 1;
         }
     }
 }
@@ -187,6 +189,7 @@ void CrowdTables::resize(int n) {
     nhalo.assign(m, 0);
     mh = 0;
     unmeasured.assign(m, 0);
+    blank.assign(m, 0);
 }
 
 const CrowdTables& crowdtables() { return tables(); }

@@ -36,6 +36,9 @@ struct CrowdTables {
     // object before it in the list, or (inside the pipeline) standing on a
     // pixel of the chip that holds no data.
     std::vector<char> unmeasured;
+    // 1: its apertures held pixels without a value, whose light the
+    // photometry took from its own profile (the mark of its .phm line).
+    std::vector<char> blank;
     void resize(int n);
     float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * 30 + static_cast<std::size_t>(k - 1)]; }
 };

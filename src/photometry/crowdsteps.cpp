@@ -28,8 +28,10 @@
 #include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
+#include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
+#include "photometry/ringmirror.h"
 #include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
@@ -140,6 +142,11 @@ void CrowdRun::bind(int frame, int nobj) {
     nj = pic.njj(frame);
     nob = nobj;
     f = FrameView{p.frame(frame), p.nu, p.nv, ni, nj};
+    // Inside the pipeline the pixels its masks mark bad hold no data to
+    // the apertures: their light is taken from the object's own profile,
+    // as a blank pixel's, and the object is marked.
+    counted.emplace(frame, p);
+    if (counted->any()) f.counted = &*counted;
     ijoi = std::span<const int>(&objcat.ijoi(1, frame), static_cast<std::size_t>(nobj));
     ijoj = std::span<const int>(&objcat.ijoj(1, frame), static_cast<std::size_t>(nobj));
 }
@@ -168,11 +175,28 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
     int n3 = 0, ipr = 0;
     const int need = (apert.iap2 + 2) * (apert.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
-    const std::span<const std::int32_t> ix = r.p.frame(r.nfr);
-    if (xovarm.iskysec == 0)
-        rcsky(1, sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
-    else
-        ring8sky(sky, zsig, nnap, ii, jj, r.ni, r.nj, ix, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
+    const std::span<const std::int32_t> frame = r.p.frame(r.nfr);
+    const auto take = [&](std::span<const std::int32_t> ix, int ci, int cj, int ni, int nj, int nu, int nv, int w) {
+        if (xovarm.iskysec == 0)
+            rcsky(1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+        else
+            ring8sky(sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+    };
+    // A ring beside blank pixels leaves out the pixels opposite them too
+    // (ringmirror.h), as long as enough of it is left for a sky; else it
+    // is taken as it stands.  Inside the pipeline a chip holds no blank
+    // pixel.
+    const int half = apert.iap2 / 2 + 1;
+    const std::span<const std::int32_t> m = pipe() ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
+    bool done = false;
+    if (!m.empty()) {
+        // Tried without its diagnostic line, which the ring taken prints.
+        const int side = 2 * half + 1;
+        take(m, half + 1, half + 1, side, side, side, side, 0);
+        done = ipr == kSkyGood && !ring_sky_fails(n3, sky, zsig);
+        if (done && iw != 0) take(m, half + 1, half + 1, side, side, side, side, iw);
+    }
+    if (!done) take(frame, ii, jj, r.ni, r.nj, r.p.nu, r.p.nv, iw);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }
@@ -304,6 +328,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
         if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
     }
+    t.blank[x] = nblank > 0 ? 1 : 0;
     if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, nblank);
     return true;
 }
@@ -450,7 +475,11 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         const int bi = r.ijoi[at(best)], bj = r.ijoj[at(best)];
         int npt = 0;
         mkline(bi, bj, ii, jj, npt, kLineValues, std::span<float>(line).subspan(1), r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv);
-        if (npt < 1) continue;
+        // Blank samples are no data: the valley is judged from the valued
+        // ones (a blank taken as a number stood below every sky).
+        const std::int32_t bv = r.f.nearest(bi, bj);
+        if (npt < 1 || !fill_blank_samples(std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)), is_blank(bv) ? kBlankReal : static_cast<float>(bv)))
+            continue;
         // A saturated neighbour: by the frame's level (its SATURATE card
         // where it has one), which a bright sky does not reach.
         const bool saturated = r.f.inside(bi, bj) && static_cast<float>(r.f.at(bi, bj)) > sat;
@@ -602,6 +631,7 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
         o.ii = r.ijoi[x];
         o.jj = r.ijoj[x];
         o.idob = objcat.idob(n, nfr);
+        o.blank = t.blank[x] != 0;
         o.mags.assign(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries),
                       t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries + static_cast<std::size_t>(s.nap)));
         if (r.sinc != nullptr) {

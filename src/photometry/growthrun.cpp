@@ -45,7 +45,7 @@ GrowthTables::GrowthTables(int n)
       sp(sz(n) * kProfileSlots, 0.0f),
       pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), skyerr(sz(n)),
       exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
-      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0) {}
+      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0), blank(sz(n), 0) {}
 
 TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     const std::size_t n = GrowthTables::sz(t.nob);
@@ -350,6 +350,7 @@ PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int
     o.ii = objcat.ijoi(n, nfr);
     o.jj = objcat.ijoj(n, nfr);
     o.idob = objcat.idob(n, nfr);
+    o.blank = t.blank[x] != 0;
     o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + nap);
     return o;
 }

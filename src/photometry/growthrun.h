@@ -34,6 +34,7 @@ struct GrowthTables {
     std::vector<float> exmag, delmag, sumdel;
     std::vector<int> ids, iclp, icls, ii, ij;
     std::vector<char> unmeasured;  // kept under its number without a measurement (growth_twins)
+    std::vector<char> blank;       // 1: its apertures held blank pixels, their light taken from its profile
 
     std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
     float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }

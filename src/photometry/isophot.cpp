@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
@@ -147,7 +148,18 @@ bool isophot(std::array<int, 2> nfra, const Pics& p) {
     last_cj = cj;
     float sky = 0.0f, skysig = 0.0f, skyerr = 0.0f;
     if (!sky_with_error(nfr, ci, cj, p, sky, skysig, skyerr)) return true;
-    const int peak = p.ix(ci, cj, nfr);
+    // The peak from the centre pixel; a blank one is no data, and the
+    // highest valued pixel around it stands for it.
+    int peak = p.ix(ci, cj, nfr);
+    if (is_blank(peak)) {
+        for (int q = std::max(cj - 1, 1); q <= std::min(cj + 1, nj); ++q)
+            for (int u = std::max(ci - 1, 1); u <= std::min(ci + 1, ni); ++u)
+                if (!is_blank(p.ix(u, q, nfr)) && (is_blank(peak) || p.ix(u, q, nfr) > peak)) peak = p.ix(u, q, nfr);
+        if (is_blank(peak)) {
+            outln(kOnlyBlankPixels);
+            return true;
+        }
+    }
     if (last_nc < 1) last_nc = 20;
 
     int nc = last_nc, nl = last_nl;

@@ -22,6 +22,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "photometry/lineblanks.h"
 
 namespace xov {
 
@@ -40,6 +41,23 @@ struct Radius {
     float xlmin = 0.0f;
 };
 
+// The value of pixel (i, j), the nearest on the picture; a blank one
+// takes the mean of its valued neighbours (blank when it has none).
+float centre_value(const FrameView& f, int i, int j) {
+    const std::int32_t v = f.nearest(i, j);
+    if (!is_blank(v)) return static_cast<float>(v);
+    double s = 0.0;
+    int n = 0;
+    for (int q = -1; q <= 1; ++q)
+        for (int p = -1; p <= 1; ++p) {
+            const std::int32_t w = f.nearest(i + p, j + q);
+            if (is_blank(w)) continue;
+            s += static_cast<double>(w);
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(s / n) : kBlankReal;
+}
+
 Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky) {
     Radius r;
     if (ni == ii && nj == jj) return r;
@@ -47,6 +65,17 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
     int npt = 0;
     mkline(ni, nj, ii, jj, npt, kProfile, x, f.ni, f.nj, f.ix, f.nu, f.nv);
     if (npt < 1) return r;
+    // Blank samples are no data: the profile between the two is judged
+    // from the valued ones (taken as numbers, a blank at the neighbour
+    // stood far below the sky and gave it a disc of one pixel, so that its
+    // light went into the object's apertures).  With no valued sample at
+    // all the disc is the smallest.
+    if (!fill_blank_samples(std::span<float>(x).first(static_cast<std::size_t>(npt)), centre_value(f, ni, nj))) {
+        r.valid = true;
+        r.npt = npt;
+        r.iminr = r.t = 1;
+        return r;
+    }
     // Fewer than 3 samples: the missing ones repeat the last one filled.
     for (int m = npt; m < 3; ++m) x[static_cast<std::size_t>(m)] = x[static_cast<std::size_t>(npt - 1)];
     const auto X = [&](int m) { return x[static_cast<std::size_t>(m - 1)]; };

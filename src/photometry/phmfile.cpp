@@ -9,6 +9,7 @@
 #include "common/outfiles.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
+#include "photometry/blankmark.h"
 
 namespace xov {
 
@@ -171,6 +172,15 @@ void object_tail(Line& s, const PhmObject& o, bool neighbours) {
     wide_I(s, o.icls, 2);
 }
 
+// The object line's end: the mark of an object whose blank or masked
+// pixels took their light from its profile, one blank after the last
+// field, so that the columns before it read as ever and a reader by words
+// finds it as a word of its own.
+void end_object_line(Line& s, Sink& out, const PhmObject& o) {
+    if (o.blank) s += kBlankApertureMark;
+    s.emit(out);
+}
+
 // Magnitudes of apertures from..to (1-based, at most ten) in fields of
 // width w with d decimals.
 void mags(Line& s, const PhmObject& o, int from, int to, int w, int d) {
@@ -268,7 +278,7 @@ void write_xovh(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
         wide_F(s, num(o.x), 7, wide ? 1 : 2);
         wide_F(s, num(o.y), 7, wide ? 1 : 2);
         object_tail(s, o, true);
-        s.emit(out);
+        end_object_line(s, out, o);
         growth_line(out, o, h.nap, 8, d, 108, s);
         continuation(out, o, h.nap, 8, d, bg_tag(o), s);
     }
@@ -297,7 +307,7 @@ void write_psph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
             s += ' ';
         }
         object_tail(s, o, true);
-        s.emit(out);
+        end_object_line(s, out, o);
         growth_line(out, o, h.nap, 9, 4, 118, s);
         std::string tag;
         if (o.sinc > 0.01f) {
@@ -335,7 +345,7 @@ void write_auph(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
         s.clear();
         auph_position(s, o);
         object_tail(s, o, false);
-        s.emit(out);
+        end_object_line(s, out, o);
         growth_line(out, o, h.nap, 8, 3, 108, s);
         // Third line: the three leading reals, then apertures 11 to 20; a
         // second line takes apertures 21 on, its first three in the
@@ -394,7 +404,7 @@ void write_aucp(std::ostream& os, const PhmHeader& h, std::span<const PhmObject>
         wide_I(s, o.iclp, 2);
         wide_F(s, num(o.c2), 6, 2);
         wide_I(s, o.icls, 2);
-        s.emit(out);
+        end_object_line(s, out, o);
         growth_line(out, o, h.nap, 8, 3, 108, s);
         continuation(out, o, h.nap, 8, 3, {}, s);
     }
@@ -423,6 +433,7 @@ std::string phot_line(const PhmObject& o) {
     s.put_F_wide(num(o.radius), 10, 3);
     s.put_F_wide(num(o.sky), 10, 3);
     s.put_F_wide(num(o.sig), 10, 3);
+    if (o.blank) s += kBlankApertureMark;
     return std::string(s.view());
 }
 

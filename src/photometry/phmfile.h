@@ -69,6 +69,10 @@ struct PhmObject {
     float sinc = 0.0f;               // sinc-shift flag (psph)
     float rz = 0.0f, sz = 0.0f, rsq = 0.0f;  // leading reals of the auph third line
     float counts = 0.0f;             // net counts (phot)
+    // Its apertures held pixels without a value (blank or masked), whose
+    // light was taken from its own profile: the object line ends in the
+    // mark of blankmark.h, after the layout's last column.
+    bool blank = false;
 };
 
 // The file name: name up to its last non-blank, ".phm", and "." with the

@@ -11,6 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "photometry/blankmark.h"
 
 namespace xov {
 
@@ -83,6 +84,16 @@ bool grown_object(std::string_view a, const PhmReadRule& rule, float& x, float& 
     return ok;
 }
 
+// Takes the blank-pixel mark off the end of an object line (the writers
+// put it after the layout's last column); true when it was there.
+bool take_blank_mark(std::string& l) {
+    const std::string_view t = trimr(l);
+    const std::string_view mark = trimr(kBlankApertureMark.substr(1));  // the mark's word
+    if (t.size() <= mark.size() || t.substr(t.size() - mark.size()) != mark || t[t.size() - mark.size() - 1] != ' ') return false;
+    l.resize(t.size() - mark.size());
+    return true;
+}
+
 }  // namespace
 
 void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nmax, bool growth_mags,
@@ -100,6 +111,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
     out.sky.clear();
     out.zsig.clear();
     out.c2.clear();
+    out.blank.clear();
     std::optional<std::string> pending = h.object_line;
     auto next = [&](std::string& l) {
         if (pending) {
@@ -116,6 +128,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         int icl = 0, ids = 0;
         float rad = 0.0f;
         bool ok = false;
+        const bool marked = take_blank_mark(a);
         if (trimr(a).size() > kObjectEnd || !object_in_columns(a)) {
             ok = grown_object(a, rule, x, y, rmag, err, sky, zsig, c2, icl);
         } else {
@@ -190,6 +203,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         out.ids.push_back(ids);
         out.rad.push_back(rad);
         if (rule.c2) out.c2.push_back(c2);
+        out.blank.push_back(ok && marked ? 1 : 0);
     }
 }
 

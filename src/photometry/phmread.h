@@ -22,6 +22,7 @@ struct PhmLoaded {
     std::vector<float> ri, rj;          // the position as read (to one decimal)
     std::vector<float> rad, rmag, err, sky, zsig;
     std::vector<float> c2;              // with PhmReadRule::c2 only
+    std::vector<char> blank;            // 1: the object line carries the blank-pixel mark
 };
 
 // What differs between the readers of the object blocks: the column

@@ -21,6 +21,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "photometry/blankfill.h"
 #include "photometry/blankmark.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
@@ -73,6 +74,11 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     auphot(nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
            xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, &m.blanks);
+    // Blank pixels stood at the sky in the sum: their light is taken from
+    // the object's own profile (and the object is marked).
+    if (m.blanks > 0 && m.zsig > 0.0f)
+        add_blank_light(FrameView{p.frame(nfr), p.nu, p.nv, ni, nj}, io, jo, static_cast<float>(io) + delin, static_cast<float>(jo) + deljn, m.sky, 1,
+                        std::span<float>(ri).first(1));
     m.counts = ri[0];
     m.xf = static_cast<float>(io) + deli;
     m.yf = static_cast<float>(jo) + delj;
@@ -112,6 +118,7 @@ std::string list_line(int k, const Measured& m) {
     o.radius = m.rad;
     o.sky = m.sky;
     o.sig = m.zsig;
+    o.blank = m.blanks > 0;
     return phot_line(o);
 }
 
@@ -260,10 +267,10 @@ void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics&
             m.ell = m.ang = m.rad = 0.0f;
         }
         out(held[x]);
-        // The file keeps its columns; the terminal's line says when an
+        // The line, the file's as the terminal's, ends in the mark when an
         // aperture held blank pixels.
         const std::string line = list_line(static_cast<int>(x) + 1, m);
-        outln(blank_marked(line, m.blanks));
+        outln(line);
         if (file.is_open()) file << line << '\n';
     }
     say_twins(tw.count);

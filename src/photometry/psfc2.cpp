@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/devices.h"
 #include "common/frames.h"
@@ -350,7 +351,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.sky[x] = sky;
             c.zsig[x] = zsig;
             const int ci = nint(static_cast<double>(c.reali[x])), cj = nint(static_cast<double>(c.realj[x]));
-            c.pk[x] = static_cast<float>(picture_value(nfr, ci, cj, p)) - sky;
+            // A blank centre pixel has no peak.
+            const int centre = picture_value(nfr, ci, cj, p);
+            c.pk[x] = is_blank(centre) ? 0.0f : static_cast<float>(centre) - sky;
             const float den = std::max(std::sqrt(std::max(pixn[static_cast<std::size_t>(ise - 1)], 0.0f)) * zsig, 1e-5f);
             c.sn[x] = ri[static_cast<std::size_t>(ise - 1)] / den;
             std::span<float> m = c.curve(k);

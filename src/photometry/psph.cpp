@@ -27,6 +27,7 @@
 #include "objects/recenter.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
+#include "photometry/interimblanks.h"
 #include "photometry/partialpix.h"
 #include "photometry/photsat.h"
 #include "photometry/sincphot.h"
@@ -196,8 +197,12 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         nblank = 0;
         const std::size_t x = at(i);
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
+        // Blank pixels stand in from their neighbours for the shift and are
+        // blank again after it (interimblanks.h).
+        const std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x]);
         float txsh = 0.0f, tysh = 0.0f;
         psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+        reblank_interim(p, kInterimFrame, w.nii, w.njj, holes, w.ipsff, w.jpsff, kSincBoxHalf, txsh, tysh);
         outln(fmt::Iscreen(i, 5) + "..net sinc shift:" + fmt::Fscreen(txsh, 8, 5) + fmt::Fscreen(tysh, 8, 5));
         if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {
             for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));

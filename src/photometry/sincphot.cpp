@@ -30,7 +30,7 @@ constexpr float kNoShift = 1e-5f;
 // The centring loop stops on steps this small, after at least kMinSteps.
 constexpr float kStepDone = 0.005f;
 constexpr int kMinSteps = 5;
-constexpr int kBoxHalf = 3;      // the shifted box is 7 x 7
+constexpr int kBoxHalf = kSincBoxHalf;  // the shifted box is 7 x 7
 constexpr int kPcentrIter = 20;  // iterations of the first centre
 constexpr int kSkyBuffer = 50'000;
 

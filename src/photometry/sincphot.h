@@ -17,6 +17,9 @@
 
 namespace xov {
 
+// Half the side of the box that psfcen2 shifts (7 x 7).
+inline constexpr int kSincBoxHalf = 3;
+
 // The kernel of the sinc tools of the photometry: the shared tapered sinc
 // (numeric/sinckernel.h) for a shift with the zeros nscale pixels apart,
 // isincf taps long, without the normalisation line.  is2: the centre tap

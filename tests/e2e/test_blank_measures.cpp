@@ -226,7 +226,10 @@ std::map<int, std::vector<double>> phot_file_mags(const std::string& text) {
     static const std::regex phot(R"(^ [ 0-9]{3} )");
     static const std::regex growth(R"(^    [ 0-9]{4}   [ 0-9]{4}   [ 0-9]{2}   )");
     int n = 0;
+    const std::string mark = " +blank";
     while (std::getline(in, l)) {
+        // A line may end in the blank-pixel mark, after its last column.
+        if (l.size() > mark.size() && l.compare(l.size() - mark.size(), mark.size(), mark) == 0) l.resize(l.size() - mark.size());
         if (l.size() >= 37 && std::regex_search(l, phot) && l.size() <= 95) {
             m[std::stoi(l.substr(1, 3))] = {std::stod(l.substr(30, 7))};
         } else if (std::regex_search(l, growth)) {

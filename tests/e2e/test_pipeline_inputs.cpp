@@ -92,7 +92,8 @@ bool has(const XovRun& r, const std::string& text) { return r.output.find(text) 
 
 // The objects of a catalogue: a position file (.pos: I and J after its three
 // heading lines) or a photometry file (.phm: the first line of each object,
-// its number, X and Y among 17 items; an entry kept without a measurement,
+// its number, X and Y among 17 items, and the blank mark after them where
+// the object's apertures held pixels without data; an entry kept without a measurement,
 // magnitude 99, is no object of the filter).
 std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
     std::vector<Star> v;
@@ -103,6 +104,9 @@ std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
         std::istringstream in(lines[k]);
         std::vector<std::string> w;
         for (std::string x; in >> x;) w.push_back(x);
+        // An object whose apertures held pixels without data carries the
+        // blank mark after its last field.
+        if (!pos && !w.empty() && w.back() == "+blank") w.pop_back();
         if (pos && w.size() >= 2) v.push_back({std::stod(w[0]), std::stod(w[1])});
         if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos && std::stod(w[3]) < 99.0)
             v.push_back({std::stod(w[1]), std::stod(w[2])});
@@ -676,6 +680,9 @@ std::vector<Entry> every_entry(const TempDir& dir, const std::string& name) {
         std::istringstream in(lines[k]);
         std::vector<std::string> w;
         for (std::string x; in >> x;) w.push_back(x);
+        // An object whose apertures held pixels without data carries the
+        // blank mark after its last field.
+        if (!pos && !w.empty() && w.back() == "+blank") w.pop_back();
         if (pos && w.size() >= 2) v.push_back({static_cast<int>(v.size()) + 1, std::stod(w[0]), std::stod(w[1]), 99.0});
         if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos)
             v.push_back({std::stoi(w[0]), std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});

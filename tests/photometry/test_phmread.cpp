@@ -255,6 +255,44 @@ TEST(Readrad2, ReadsEveryLayout) {
     }
 }
 
+// Objects whose apertures held blank pixels carry the mark after the
+// layout's last column of their object line: the columns before it stay
+// as they were, and every layout reads back the same objects, the marked
+// ones known as such.
+TEST(Readrad2, BlankMarkAfterTheObjectLineReadsBack) {
+    for (const Layout l : {Layout::xovh, Layout::psph, Layout::auph, Layout::aucp}) {
+        SCOPED_TRACE(layout_name(l));
+        IdeldSetting ideld(l == Layout::aucp ? 2 : 7);
+        const PhmHeader h = header(10);
+        std::vector<PhmObject> objs = objects(10);
+        const std::string plain = file_text(l, h, objs);
+        objs[0].blank = true;
+        objs[1].blank = true;
+        const std::string text = file_text(l, h, objs);
+        const std::vector<std::string> a = split_lines(plain), b = split_lines(text);
+        ASSERT_EQ(a.size(), b.size());
+        int marked = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (a[k] == b[k]) continue;
+            ++marked;
+            // The same line, then one blank and the mark's word.
+            EXPECT_EQ(b[k], a[k] + " +blank");
+            EXPECT_EQ(trimr(a[k]).size(), 111u) << a[k];
+        }
+        EXPECT_EQ(marked, 2);
+        const Loaded r = read(text, 0);
+        const Loaded q = read(plain, 0);
+        ASSERT_EQ(r.got.nob, 3);
+        ASSERT_EQ(q.got.nob, 3);
+        expect_loaded(r.got, wanted(l == Layout::xovh, 2));
+        EXPECT_EQ(r.got.rmag, q.got.rmag);
+        EXPECT_EQ(r.got.icl, q.got.icl);
+        EXPECT_EQ(r.got.sky, q.got.sky);
+        EXPECT_EQ(r.got.blank, (std::vector<char>{1, 1, 0}));
+        EXPECT_EQ(q.got.blank, (std::vector<char>{0, 0, 0}));
+    }
+}
+
 TEST(Readrad2, AucpTakesTheStepFromTheParameter) {
     IdeldSetting ideld(3);
     const Loaded r = read(file_text(Layout::aucp, header(10), objects(10)));

@@ -3,7 +3,8 @@
 // (extrapolated magnitude 27-33, S/N 34-40, peak 48-55, and sky, its
 // sigma and the growth-curve class in 77-86, 87-94 and 110-111), by object
 // number.  A number too wide for its field grows the line, so the last
-// three are read as the sixth, fifth and last words from its end.
+// three are read as the sixth, fifth and last words from its end (before
+// the blank-pixel mark of an object whose apertures held blank pixels).
 #pragma once
 
 #include <cstdlib>
@@ -40,6 +41,8 @@ inline std::map<int, PhmRow> phm_rows(const std::string& text) {
         std::istringstream words(l);
         std::vector<std::string> w;
         for (std::string x; words >> x;) w.push_back(x);
+        // The blank-pixel mark follows the last field.
+        if (!w.empty() && w.back() == "+blank") w.pop_back();
         if (w.size() < 7) continue;
         const auto back = [&](std::size_t k) { return std::atof(w[w.size() - k].c_str()); };
         m[n] = {phm_field(l, 27, 33), phm_field(l, 34, 40), phm_field(l, 48, 55), back(6), back(5), static_cast<int>(back(1))};

@@ -1,0 +1,55 @@
+#include "photometry/interimblanks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/blankpix.h"
+#include "common/rounding.h"
+
+namespace xov {
+
+std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int nii, int njj, float sky) {
+    std::vector<std::pair<int, int>> places;
+    for (int j = 1; j <= njj; ++j)
+        for (int i = 1; i <= nii; ++i)
+            if (is_blank(p.ix(i, j, f))) places.emplace_back(i, j);
+    // The stand-ins are taken from the pixels as they were, not from those
+    // already standing in.
+    std::vector<std::int32_t> value(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const auto [i, j] = places[k];
+        double s = 0.0;
+        int n = 0;
+        for (int q = std::max(j - 1, 1); q <= std::min(j + 1, njj); ++q)
+            for (int u = std::max(i - 1, 1); u <= std::min(i + 1, nii); ++u) {
+                const std::int32_t v = p.ix(u, q, f);
+                if (is_blank(v)) continue;
+                s += static_cast<double>(v);
+                ++n;
+            }
+        value[k] = nint(n > 0 ? static_cast<float>(s / n) : sky);
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) p.ix(places[k].first, places[k].second, f) = value[k];
+    return places;
+}
+
+void reblank_interim(const Pics& p, int f, int nii, int njj, const std::vector<std::pair<int, int>>& blanks, int ic, int jc, int half,
+                     float xsh, float ysh) {
+    const auto in_box = [&](int i, int j) { return std::abs(i - ic) <= half && std::abs(j - jc) <= half; };
+    for (const auto& [i, j] : blanks) {
+        if (!in_box(i, j)) p.ix(i, j, f) = kBlankPixel;
+        // The pixels its content overlaps after the shift.
+        const float x = static_cast<float>(i) + xsh, y = static_cast<float>(j) + ysh;
+        const int i1 = static_cast<int>(std::floor(x)), j1 = static_cast<int>(std::floor(y));
+        for (int b = j1; b <= j1 + 1; ++b)
+            for (int a = i1; a <= i1 + 1; ++a) {
+                if (std::fabs(static_cast<float>(a) - x) >= 1.0f || std::fabs(static_cast<float>(b) - y) >= 1.0f) continue;
+                if (a < 1 || b < 1 || a > nii || b > njj || !in_box(a, b)) continue;
+                p.ix(a, b, f) = kBlankPixel;
+            }
+    }
+}
+
+}  // namespace xov

@@ -1,0 +1,47 @@
+#include "photometry/ringmirror.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/blankpix.h"
+
+namespace xov {
+
+std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half) {
+    if (half < 1) return {};
+    ni = std::min(ni, nu);
+    nj = std::min(nj, nv);
+    const int side = 2 * half + 1;
+    thread_local std::vector<std::int32_t> copy;
+    copy.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), kBlankPixel);
+    bool any = false;
+    for (int b = 0; b < side; ++b) {
+        const long long j = static_cast<long long>(jj) - half + b;
+        if (j < 1 || j > nj) continue;
+        const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
+        for (int a = 0; a < side; ++a) {
+            const long long i = static_cast<long long>(ii) - half + a;
+            if (i < 1 || i > ni) continue;
+            const std::int32_t v = row[i - 1];
+            copy[static_cast<std::size_t>(b) * static_cast<std::size_t>(side) + static_cast<std::size_t>(a)] = v;
+            any = any || is_blank(v);
+        }
+    }
+    if (!any) return {};
+    // The opposites of the blank pixels on the picture (those beyond it
+    // stay as the frame has them: no opposite is taken from them).
+    std::vector<std::size_t> opposite;
+    for (int b = 0; b < side; ++b) {
+        const long long j = static_cast<long long>(jj) - half + b;
+        for (int a = 0; a < side; ++a) {
+            const long long i = static_cast<long long>(ii) - half + a;
+            if (i < 1 || i > ni || j < 1 || j > nj) continue;
+            if (is_blank(copy[static_cast<std::size_t>(b) * static_cast<std::size_t>(side) + static_cast<std::size_t>(a)]))
+                opposite.push_back(static_cast<std::size_t>(side - 1 - b) * static_cast<std::size_t>(side) + static_cast<std::size_t>(side - 1 - a));
+        }
+    }
+    for (const std::size_t k : opposite) copy[k] = kBlankPixel;
+    return copy;
+}
+
+}  // namespace xov

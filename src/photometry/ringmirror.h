@@ -1,0 +1,24 @@
+// The sky ring of an object beside blank pixels.  The light under an
+// object often has a slope (a galaxy, a bright star's halo): a ring sky
+// taken from the pixels left around a blank area stands on the side away
+// from it, higher or lower than the sky under the object, and the object
+// came out up to half a magnitude too bright or too faint.  Left out
+// together with the pixel opposite it through the object's centre, a
+// blank pixel takes nothing from either side, and a sky that is a plane
+// is measured as without the blanks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace xov {
+
+// The square of half-width `half` around (ii, jj) of the picture (ni x nj
+// of the frame ix, nu x nv), copied with every blank pixel's opposite
+// through (ii, jj) blank too, and the pixels beyond the picture blank:
+// the object stands at (half + 1, half + 1) of the copy, of side 2 half +
+// 1.  An empty span when the square holds no blank pixel on the picture
+// (the ring is taken from the frame itself).
+std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half);
+
+}  // namespace xov

@@ -1,0 +1,246 @@
+// Growth-curve photometry of stars beside pixels without a value (blank):
+// a made field of Gaussian stars of known flux, with 2 % of its pixels
+// scattered blank, a blank column and a blank block, measured from the
+// same list as the same field without blanks.  A blank pixel takes no
+// light: no star comes out brighter for it, a star that lost light has it
+// back from its own profile or is marked on its line of the .phm file,
+// and "psph" gives a magnitude to the stars clear of blanks.  The same on
+// the real frame with a blank block and column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/blankframe.h"
+#include "support/fieldfiles.h"
+#include "support/fitsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using xovtest::run_xov;
+using xovtest::TempDir;
+using xovtest::XovRun;
+
+constexpr int kSide = 400;
+constexpr double kSky = 1000.0, kNoise = 10.0, kSigma = 1.5;
+
+struct Star {
+    double x, y, flux;
+};
+
+// Stars on a loose grid with random offsets and fluxes from 3000 to
+// 60,000 ADU; some have neighbours within a few pixels.
+const std::vector<Star>& stars() {
+    static const std::vector<Star> s = [] {
+        std::mt19937 gen(143);
+        std::uniform_real_distribution<double> off(-12.0, 12.0), lf(std::log10(3000.0), std::log10(60000.0));
+        std::vector<Star> v;
+        for (int gy = 0; gy < 8; ++gy)
+            for (int gx = 0; gx < 8; ++gx) v.push_back({30.0 + 48.0 * gx + off(gen), 30.0 + 48.0 * gy + off(gen), std::pow(10.0, lf(gen))});
+        return v;
+    }();
+    return s;
+}
+
+// The blank pixels: 2 % scattered, column 97 and a 20 x 20 block.
+const std::set<std::pair<int, int>>& blanks() {
+    static const std::set<std::pair<int, int>> b = [] {
+        std::set<std::pair<int, int>> s;
+        std::mt19937 gen(99);
+        std::uniform_int_distribution<int> at(1, kSide);
+        while (s.size() < static_cast<std::size_t>(0.02 * kSide * kSide)) s.insert({at(gen), at(gen)});
+        for (int j = 1; j <= kSide; ++j) s.insert({97, j});
+        for (int j = 200; j < 220; ++j)
+            for (int i = 250; i < 270; ++i) s.insert({i, j});
+        return s;
+    }();
+    return b;
+}
+
+// Pixels from a star's centre pixel to the nearest blank pixel (the larger
+// offset of the two axes), up to 9.
+int blank_distance(const Star& s) {
+    const int ci = static_cast<int>(std::lround(s.x)), cj = static_cast<int>(std::lround(s.y));
+    int best = 9;
+    for (int dj = -8; dj <= 8; ++dj)
+        for (int di = -8; di <= 8; ++di)
+            if (blanks().count({ci + di, cj + dj}) != 0) best = std::min(best, std::max(std::abs(di), std::abs(dj)));
+    return best;
+}
+
+void write_field(const TempDir& dir, const std::string& name, bool with_blanks) {
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0.0, kNoise);
+    std::vector<double> v(static_cast<std::size_t>(kSide) * kSide);
+    for (int j = 1; j <= kSide; ++j)
+        for (int i = 1; i <= kSide; ++i) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = kSky + noise(gen);
+    for (const Star& s : stars()) {
+        const double a = s.flux / (2.0 * M_PI * kSigma * kSigma);
+        for (int j = std::max(1, static_cast<int>(s.y) - 15); j <= std::min(kSide, static_cast<int>(s.y) + 16); ++j)
+            for (int i = std::max(1, static_cast<int>(s.x) - 15); i <= std::min(kSide, static_cast<int>(s.x) + 16); ++i)
+                v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] +=
+                    a * std::exp(-((i - s.x) * (i - s.x) + (j - s.y) * (j - s.y)) / (2.0 * kSigma * kSigma));
+    }
+    if (with_blanks)
+        for (const auto& [i, j] : blanks()) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = std::numeric_limits<double>::quiet_NaN();
+    xovtest::FitsUnit u;
+    u.w = kSide;
+    u.h = kSide;
+    u.bitpix = FLOAT_IMG;
+    u.real = [&](int i, int j) { return v[static_cast<std::size_t>((j - 1) * kSide + i - 1)]; };
+    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {u}), 0);
+}
+
+struct Entry {
+    double mag = 99.0;  // extrapolated magnitude
+    double sn = 0.0;    // S/N of the error aperture
+    double sky = 0.0, sig = 0.0;
+    bool marked = false;
+};
+
+// The object lines of a .phm file of the growth-curve layouts: object
+// number, extrapolated magnitude (columns 27-33), the S/N of the error
+// aperture (41-47), the sky and its sigma (77-94) and the mark after
+// column 111.
+std::map<int, Entry> phm_entries(const std::string& text) {
+    std::map<int, Entry> m;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (l.size() < 111 || l[0] == '#' || l.find("REF *:") != std::string::npos || l.find("SKY APERT:") != std::string::npos) continue;
+        if (l.substr(0, 5).find_first_not_of(' ') == std::string::npos) continue;
+        Entry e;
+        e.mag = std::stod(l.substr(26, 7));
+        e.sn = std::stod(l.substr(40, 7));
+        e.sky = std::stod(l.substr(76, 10));
+        e.sig = std::stod(l.substr(86, 8));
+        e.marked = l.size() > 111 && l.substr(111) == " +blank";
+        m[std::stoi(l.substr(0, 5))] = e;
+    }
+    return m;
+}
+
+struct Case {
+    const char* name;
+    std::string script;  // on frame 1 with its list, writing out.phm
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> c = {
+        {"xovh", "xovh 1 out c 15\nn\n\nn\nn\n"},
+        {"psph", "psph 1 out c 15\nn\n\nn\nn\n"},
+        {"auph", "auph 1 out c 15\n\nn\nn\n"},
+        {"aucp", "aucp 1 out c 15\n\nn\nn\n"},
+    };
+    return c;
+}
+
+// Runs the command of case c on frame "blank" and on frame "plain" of dir
+// with the list "stars", and returns the two files' entries.
+void measure_both(const TempDir& dir, const Case& c, std::size_t nob, std::map<int, Entry> (&got)[2]) {
+    for (int f = 0; f < 2; ++f) {
+        const std::string frame = f == 0 ? "blank" : "plain";
+        const XovRun r = run_xov(dir, "rdis 1 " + frame + "\nrpof 1 stars\n" + c.script + "stop\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(dir.exists("out.phm")) << r.output;
+        got[f] = phm_entries(dir.read("out.phm"));
+        std::remove(dir.file("out.phm").c_str());
+        ASSERT_EQ(got[f].size(), nob) << r.output;
+    }
+}
+
+// The judgement of one star: never brighter beside blanks, a loss above
+// 0.1 mag marked; none marked on the frame without blanks.
+void judge(const Entry& a, const Entry& b, int& compared) {
+    EXPECT_FALSE(b.marked) << "a mark on the frame without blanks";
+    if (a.mag > 90.0 || b.mag > 90.0) return;
+    ++compared;
+    EXPECT_GE(a.mag - b.mag, -0.05) << "brighter beside blanks";
+    if (a.mag - b.mag > 0.1) {
+        EXPECT_TRUE(a.marked) << "a loss of " << a.mag - b.mag << " mag written as a good magnitude";
+    }
+}
+
+TEST(BlankPhotometry, StarsBesideBlanksNeverBrighterAndLossesCorrectedOrMarked) {
+    TempDir dir;
+    write_field(dir, "blank", true);
+    write_field(dir, "plain", false);
+    std::vector<xovtest::PosEntry> list;
+    for (const Star& s : stars()) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
+    dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::map<int, Entry> got[2];
+        measure_both(dir, c, stars().size(), got);
+        if (HasFatalFailure()) return;
+        int clear = 0, clear_measured = 0, compared = 0;
+        for (std::size_t k = 0; k < stars().size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            const Star& s = stars()[k];
+            const int d = blank_distance(s);
+            SCOPED_TRACE("star " + std::to_string(n) + " at " + std::to_string(s.x) + "," + std::to_string(s.y) + ", " + std::to_string(d) +
+                         " pixels from a blank one");
+            if (d > 4) {
+                ++clear;
+                clear_measured += got[0][n].mag < 90.0 ? 1 : 0;
+            }
+            judge(got[0][n], got[1][n], compared);
+        }
+        EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " stars clear of blanks have a magnitude";
+        EXPECT_GE(compared, 50);
+    }
+}
+
+// The same on the real frame with a blank block and a blank column, over
+// the objects "find" lists on it without them (those above S/N 20):
+// galaxies, crowding and bright stars beside the blanks.
+TEST(BlankPhotometry, TheRealFrameWithBlanks) {
+    TempDir dir;
+    const xovtest::BlankLayout layout;
+    ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("blank.fits"), layout), 0);
+    ASSERT_EQ(xovtest::write_pix_with_blanks(dir.file("plain.fits"), xovtest::BlankLayout::none()), 0);
+    const XovRun found = run_xov(dir, "set thresky 0\nrdis 1 plain\nfind 1 stars c 0.2\n0\nstop\n");
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::vector<std::pair<int, int>> list = xovtest::pos_places(dir, "stars.pos");
+    ASSERT_GT(list.size(), 100u);
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::map<int, Entry> got[2];
+        measure_both(dir, c, list.size(), got);
+        if (HasFatalFailure()) return;
+        int compared = 0, clear = 0, clear_measured = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            const auto [i, j] = list[k];
+            SCOPED_TRACE("object " + std::to_string(n) + " at " + std::to_string(i) + "," + std::to_string(j));
+            const int dc = std::abs(i - layout.column);
+            const int dx = std::max({layout.block_i1 - i, 0, i - (layout.block_i1 + layout.block_n - 1)});
+            const int dy = std::max({layout.block_j1 - j, 0, j - (layout.block_j1 + layout.block_n - 1)});
+            if (std::min(dc, std::max(dx, dy)) > 4 && got[1][n].mag < 90.0) {
+                ++clear;
+                clear_measured += got[0][n].mag < 90.0 ? 1 : 0;
+            }
+            // Fainter objects than S/N 20 differ by their noise alone; and
+            // where the ring around an object on the galaxy lost pixels to
+            // the blank block, its sky stands on other light than without
+            // the block, and the magnitudes differ by their skies.
+            const Entry& a = got[0][n];
+            const Entry& b = got[1][n];
+            if (b.sn >= 20.0 && std::fabs(a.sky - b.sky) <= 0.1 * b.sig) judge(a, b, compared);
+        }
+        EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " objects clear of blanks have a magnitude";
+        EXPECT_GT(compared, 40);
+    }
+}
+
+}  // namespace
