@@ -192,6 +192,17 @@ void CrowdTables::resize(int n) {
     blank.assign(m, 0);
 }
 
+void CrowdTables::clear_measurement(std::size_t x) {
+    std::fill_n(rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMag);
+    std::fill_n(sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
+    pk[x] = 0.0f;
+    skyerr[x] = 0.0f;
+    rad[x] = 0.0f;
+    ids[x] = 0;
+    idbr[x] = 0;
+    nnei[x] = 0;
+}
+
 const CrowdTables& crowdtables() { return tables(); }
 
 namespace {

@@ -40,6 +40,9 @@ struct CrowdTables {
     // photometry took from its own profile (the mark of its .phm line).
     std::vector<char> blank;
     void resize(int n);
+    // Entry x (from 0) kept under its number without a measurement: no
+    // magnitude, no profile, peak, S/N, isolation aperture or neighbours.
+    void clear_measurement(std::size_t x);
     float mag(int k, int n) const { return rmag[static_cast<std::size_t>(n - 1) * 30 + static_cast<std::size_t>(k - 1)]; }
 };
 const CrowdTables& crowdtables();

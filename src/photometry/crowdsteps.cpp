@@ -379,14 +379,7 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     // aperture (and from the classification no class).
     for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
         if (t.unmeasured[x] == 0) continue;
-        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMag);
-        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
-        t.pk[x] = 0.0f;
-        t.skyerr[x] = 0.0f;
-        t.rad[x] = 0.0f;
-        t.ids[x] = 0;
-        t.idbr[x] = 0;
-        t.nnei[x] = 0;
+        t.clear_measurement(x);
     }
     say_twins(count);
     // The entry kept was measured with its twin masked as a neighbour, which

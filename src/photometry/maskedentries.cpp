@@ -16,7 +16,6 @@ namespace xov {
 
 namespace {
 
-constexpr float kNoMagValue = 99.0f;
 // The share of an aperture's light that may come from its masked pixels'
 // repair; beyond it the magnitude would rest on a guess.
 constexpr float kMostRepaired = 0.3f;
@@ -73,14 +72,7 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         }
         ++count;
         t.unmeasured[x] = 1;
-        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries), kSeries, kNoMagValue);
-        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * kProfileValues), kProfileValues, 0.0f);
-        t.pk[x] = 0.0f;
-        t.skyerr[x] = 0.0f;
-        t.rad[x] = 0.0f;
-        t.ids[x] = 0;
-        t.idbr[x] = 0;
-        t.nnei[x] = 0;
+        t.clear_measurement(x);
     }
     if (repaired > 0)
         outln("  +++ " + fmt::ffint(repaired) + " objects with masked pixels in their aperture measured over pixels repaired from their own profile +++");
