@@ -142,11 +142,6 @@ void CrowdRun::bind(int frame, int nobj) {
     nj = pic.njj(frame);
     nob = nobj;
     f = FrameView{p.frame(frame), p.nu, p.nv, ni, nj};
-    // Inside the pipeline the pixels its masks mark bad hold no data to
-    // the apertures: their light is taken from the object's own profile,
-    // as a blank pixel's, and the object is marked.
-    counted.emplace(frame, p);
-    if (counted->any()) f.counted = &*counted;
     ijoi = std::span<const int>(&objcat.ijoi(1, frame), static_cast<std::size_t>(nobj));
     ijoj = std::span<const int>(&objcat.ijoj(1, frame), static_cast<std::size_t>(nobj));
 }

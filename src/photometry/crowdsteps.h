@@ -12,7 +12,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,7 +59,6 @@ struct CrowdRun {
     CrowdTables& t;
     int nfr = 1, ni = 0, nj = 0, nob = 0;
     FrameView f;
-    std::optional<SkyPixels> counted;  // the pixels that hold data, for f
     std::span<const int> ijoi, ijoj;
     int iapmax = 0;
     float bsky = 0.0f, bsig = 0.0f;  // the backup sky and its noise

@@ -277,11 +277,10 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
             while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
             if (k == nap) continue;
-            // A blank pixel is no data: left out as a masked one (so is,
-            // inside the pipeline, a pixel its mask marks bad).
+            // A blank pixel is no data: left out as a masked one.
             const bool on = row_on && l >= 1 && l <= on_i;
             const std::int32_t raw = on ? pixels[l - 1] : 0;
-            const bool blank = on && f.nodata(l, m, raw);
+            const bool blank = on && is_blank(raw);
             if (blank && nblank != nullptr) ++*nblank;
             const int dl = l - ci;
             const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;

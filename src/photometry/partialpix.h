@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <span>
 
-#include "common/blankpix.h"
-#include "common/nodata.h"
 #include "photometry/neighmask.h"
 
 namespace xov {
@@ -21,12 +19,6 @@ namespace xov {
 struct FrameView {
     std::span<const std::int32_t> ix;
     int nu = 0, nv = 0, ni = 0, nj = 0;
-    // Inside the pipeline, the pixels of the frame that hold data (its
-    // mask's bad pixels, repaired in the picture, do not): the apertures
-    // leave the others out as blank ones.  None: every pixel with a value.
-    const SkyPixels* counted = nullptr;
-    // Whether pixel (l, m) of value v is no data to the apertures.
-    bool nodata(int l, int m, std::int32_t v) const { return is_blank(v) || (counted != nullptr && !counted->counts(l, m, v)); }
     bool inside(int l, int m) const { return l >= 1 && m >= 1 && l <= ni && m <= nj && l <= nu && m <= nv; }
     std::int32_t at(int l, int m) const {
         return ix[static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(l - 1)];
@@ -52,8 +44,7 @@ inline constexpr int kSubGrid = 7;           // sub-points per pixel axis of the
 // sky give the same sums.  iw 1 prints a line per
 // ring.  sp must hold nap + 1 values, ri and pixn nap.  Blank pixels are
 // left out as masked ones; nblank, when given, receives the number of
-// them that the largest aperture reaches (with those the frame view
-// counts as holding no data).
+// them that the largest aperture reaches.
 void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
             std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank = nullptr);
 
