@@ -18,6 +18,7 @@
 #include "support/fieldfiles.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
+#include "support/phmrows.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -98,23 +99,9 @@ xovtest::Mosaic pointing() {
     return m;
 }
 
-struct Measured {
-    double x, y, exmag;
-};
+using Measured = xovtest::PhmPlace;
 
-// The objects of a photometry file of the crowded-field layout: centre and
-// extrapolated magnitude.
-std::vector<Measured> phm_objects(const TempDir& dir, const std::string& name) {
-    std::vector<Measured> v;
-    const std::vector<std::string> lines = xovtest::split_lines(dir.read(name));
-    for (std::size_t k = 2; k < lines.size(); ++k) {
-        const std::string& l = lines[k];
-        if (l.size() < 33 || l[0] == '#') continue;
-        if (l.substr(5, 7).find('.') == std::string::npos || l.substr(12, 7).find('.') == std::string::npos) continue;
-        v.push_back({std::atof(l.substr(5, 7).c_str()), std::atof(l.substr(12, 7).c_str()), std::atof(l.substr(26, 7).c_str())});
-    }
-    return v;
-}
+std::vector<Measured> phm_objects(const TempDir& dir, const std::string& name) { return xovtest::phm_places(dir.read(name)); }
 
 // The reference stars chosen automatically (one PSF sector) and read from
 // the pipeline's own reference-star file (no sectors).

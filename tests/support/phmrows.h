@@ -50,6 +50,26 @@ inline std::map<int, PhmRow> phm_rows(const std::string& text) {
     return m;
 }
 
+// The places and extrapolated magnitudes of the object lines of a
+// crowded-field photometry file (centre in columns 6-12 and 13-19,
+// magnitude 27-33), in file order; lines whose centre holds no decimal
+// point are no object lines.
+struct PhmPlace {
+    double x, y, exmag;
+};
+
+inline std::vector<PhmPlace> phm_places(const std::string& text) {
+    std::vector<PhmPlace> v;
+    const std::vector<std::string> lines = split_lines(text);
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+        const std::string& l = lines[k];
+        if (l.size() < 33 || l[0] == '#') continue;
+        if (l.substr(5, 7).find('.') == std::string::npos || l.substr(12, 7).find('.') == std::string::npos) continue;
+        v.push_back({std::atof(l.substr(5, 7).c_str()), std::atof(l.substr(12, 7).c_str()), std::atof(l.substr(26, 7).c_str())});
+    }
+    return v;
+}
+
 // The text of a photometry file with its date and time (a weekday, a
 // month, the day, hh:mm:ss and the year, in its first line) blanked, so
 // that two runs on the same data compare equal.
