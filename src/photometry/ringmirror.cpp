@@ -12,6 +12,18 @@ std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, 
     ni = std::min(ni, nu);
     nj = std::min(nj, nv);
     const int side = 2 * half + 1;
+    // Most squares hold no blank pixel: they are only read, row by row,
+    // before anything is copied.
+    const long long i1 = std::max<long long>(static_cast<long long>(ii) - half, 1);
+    const long long i2 = std::min<long long>(static_cast<long long>(ii) + half, ni);
+    const long long j1 = std::max<long long>(static_cast<long long>(jj) - half, 1);
+    const long long j2 = std::min<long long>(static_cast<long long>(jj) + half, nj);
+    bool seen = false;
+    for (long long j = j1; j <= j2 && !seen; ++j) {
+        const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
+        for (long long i = i1; i <= i2; ++i) seen |= is_blank(row[i - 1]);
+    }
+    if (!seen) return {};
     thread_local std::vector<std::int32_t> copy;
     copy.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), kBlankPixel);
     bool any = false;
