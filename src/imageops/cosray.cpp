@@ -343,26 +343,41 @@ void crsearch(int f1, int f2, const CrSearch& s, int nscrit, float rwd, int mode
     crrun(f1, f2, box, s, sky, sig, nscrit, rwd, mode, p);
 }
 
-bool crmap_given(int f1, int f2, const CrSearch& s, int nscrit, int mode, float rwd, const Pics& p) {
-    if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
-    if (!frame_loaded(f1)) return true;
-    if (querynfr(f2, p.kf, 4) != kQnfrDone) return true;
-    if (f2 == f1) return refuse_map_on_picture();
+namespace {
+
+// The frames of a map checked (the picture loaded, the map on a frame of
+// its own, a warning where the map will overwrite a picture; a frame
+// number not given is asked and set) and the search box printed; false
+// when the map is not to be made.
+bool map_frames(int& f1, int& f2, const Pics& p, Region& box, bool& refused) {
+    refused = false;
+    if (querynfr(f1, p.kf, 0) != kQnfrDone) return false;
+    if (!frame_loaded(f1)) return false;
+    if (querynfr(f2, p.kf, 4) != kQnfrDone) return false;
+    if (f2 == f1) {
+        refused = true;
+        return false;
+    }
     if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));
-    const Region box = search_box(f1, p);
+    box = search_box(f1, p);
     print_box(box);
+    return true;
+}
+
+}  // namespace
+
+bool crmap_given(int f1, int f2, const CrSearch& s, int nscrit, int mode, float rwd, const Pics& p) {
+    Region box{};
+    bool refused = false;
+    if (!map_frames(f1, f2, p, box, refused)) return refused ? refuse_map_on_picture() : true;
     crgiven(f1, f2, box, s, nscrit, rwd, mode, p);
     return true;
 }
 
 bool cosraymap(int f1, int f2, int nscrit, int mode, float rwd, const Pics& p) {
-    if (querynfr(f1, p.kf, 0) != kQnfrDone) return true;
-    if (!frame_loaded(f1)) return true;
-    if (querynfr(f2, p.kf, 4) != kQnfrDone) return true;
-    if (f2 == f1) return refuse_map_on_picture();
-    if (pic.nii(f2) != 0) outln("    ++++ WARNING:  CRMAP will overwrite frame " + ff(f2));
-    const Region box = search_box(f1, p);
-    print_box(box);
+    Region box{};
+    bool refused = false;
+    if (!map_frames(f1, f2, p, box, refused)) return refused ? refuse_map_on_picture() : true;
     CrSearch s;
     s.isb = last_isb;
     s.jsb = last_jsb;
