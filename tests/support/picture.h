@@ -48,8 +48,12 @@ struct Picture {
         for (int j = 1; j <= nv; ++j)
             for (int i = 1; i <= nu; ++i) at(i, j, f) = v;
     }
-    // level + slope * row + Gaussian noise of sigma sg (deterministic from seed).
+    // level + slope * row + Gaussian noise of sigma sg.  Every seed starts
+    // the generator afresh (a positive one would go on from whatever the
+    // tests before it drew), so a picture is the same whichever tests ran
+    // first in the process.
     void gradient(double level, double slope, double sg, int seed, int f = 1) {
+        seed = seed > 0 ? -seed : (seed == 0 ? -1 : seed);
         for (int j = 1; j <= nv; ++j)
             for (int i = 1; i <= nu; ++i)
                 at(i, j, f) = static_cast<std::int32_t>(std::lround(level + slope * j + sg * xov::gasdev(seed)));
