@@ -96,7 +96,7 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             int itcen, float* skysig) {
     float d = static_cast<float>(apert.iap1(1));
     if (robjt >= 0.01f || iia2 != 0) {
-        apset(robjt, iia2, 0);
+        apset(apert, robjt, iia2, 0);
         d = robjt;
     }
     Circle c;
@@ -117,7 +117,7 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             continue;
         }
         float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f, zsig = 0.0f;
-        auphot(nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
+        auphot(apert, nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
         if (skysig != nullptr) *skysig = zsig;
         const float counts = ri[0];
         // No net counts: no centre and no magnitude to give.

@@ -71,8 +71,8 @@ bool usable_list(int& nfr, const Pics& p) {
 bool sky_ring_tables(int iw) {
     apert.iap2 = xovarm.ior;
     apert.iap1(1) = xovarm.iir;
-    const bool outer = aparay_sky(xovarm.ior, iw) >= 0;
-    return aparay_ap(1, xovarm.iir, iw) >= 0 && outer;
+    const bool outer = aparay_sky(apert, xovarm.ior, iw) >= 0;
+    return aparay_ap(apert, 1, xovarm.iir, iw) >= 0 && outer;
 }
 
 // The picture of the list's frame as rcsky reads it.
@@ -97,7 +97,7 @@ SkyResult sky_at(const Frame& f, int irc, int i, int j, std::vector<float>& work
     SkyResult r;
     r.sky = sky0;
     int n3 = 0, ipr = 0;
-    rcsky(irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
+    rcsky(apert, sky_mix(), irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
     r.empty = ipr == kSkyNoPixels;
     return r;
 }
@@ -470,8 +470,8 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         load_map(f, i0, j0, nint(s0), hw);
         mapped = true;
         // The halo's contour level from a wide ring, then the sky ring back.
-        aparay_sky(kHaloOuter, 0);
-        aparay_ap(1, kHaloInner, 0);
+        aparay_sky(apert, kHaloOuter, 0);
+        aparay_ap(apert, 1, kHaloInner, 0);
         const SkyResult sb = sky_at(f, 1, i0, j0, work, kSkySample, s0);
         sky_ring_tables(0);
         const int level = nint(xovarm.conthres * sb.sig + sb.sky);

@@ -71,13 +71,13 @@ SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& 
     if (!ring_sky_fails(npix, sky, zsig)) return SkyOutcome::good;
     if (r.ahead) return SkyOutcome::given_up;
     apert.iap2 = r.iapmax;
-    aparay_sky(apert.iap2, 0);
+    aparay_sky(apert, apert.iap2, 0);
     outln("  ... sky too low, reduced sky aperture used ");
     const int k = inner_slot(s.nap);
     const bool good = ring_sky(r, k, ii, jj, sky, zsig, 1, &npix);
     apert.iap2 = s.iap2;
-    aparay_sky(apert.iap2, 0);
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
+    aparay_sky(apert, apert.iap2, 0);
+    aparay_ap(apert, s.nnap, apert.iap1(s.nnap), 0);
     if (!good || ring_sky_fails(npix, sky, zsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
@@ -91,15 +91,15 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
     // Within the aperture table, as every sky diameter (a wide ring is
     // narrowed to it).
     apert.iap2 = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), apert.maxap);
-    aparay_sky(apert.iap2, 0);
+    aparay_sky(apert, apert.iap2, 0);
     const float med = xovarm.skcmed, mean = xovarm.skcmean;
     xovarm.skcmed = 1.0f;
     xovarm.skcmean = 0.0f;
     const int k = inner_slot(s.nap);
     ring_sky(r, k, ii, jj, sky, zsig, 1);
     apert.iap2 = s.iap2;
-    aparay_sky(apert.iap2, 0);
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
+    aparay_sky(apert, apert.iap2, 0);
+    aparay_ap(apert, s.nnap, apert.iap1(s.nnap), 0);
     xovarm.skcmed = med;
     xovarm.skcmean = mean;
 }
@@ -151,18 +151,18 @@ void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int ip
     s.step = step;
     s.iap2 = iap2;
     apert.iap2 = iap2;
-    aparay_sky(iap2, iprt);
+    aparay_sky(apert, iap2, iprt);
     for (int k = 1; k <= nap; ++k) {
         s.diam[at(k)] = apert.iapmin + (k - 1) * step;
         apert.iap1(k) = s.diam[at(k)];
         if (every) {
-            aparay_ap(k, apert.iap1(k), iprt);
+            aparay_ap(apert, k, apert.iap1(k), iprt);
             outln(ff(apert.iap1(k), apert.na(k), apert.irow1(k)));
         }
     }
     apert.iap1(31) = apert.iap1(nap) + extra;
     s.nnap = iap2 - apert.iap1(nap) > 8 ? 31 : nap;
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
+    aparay_ap(apert, s.nnap, apert.iap1(s.nnap), 0);
     s.irmax = apert.iap1(nap);
 }
 
@@ -173,9 +173,9 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
     const std::span<const std::int32_t> frame = r.p.frame(r.nfr);
     const auto take = [&](std::span<const std::int32_t> ix, int ci, int cj, int ni, int nj, int nu, int nv, int w) {
         if (xovarm.iskysec == 0)
-            rcsky(1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+            rcsky(apert, sky_mix(), 1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
         else
-            ring8sky(sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+            ring8sky(apert, sky_mix(), sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
     };
     // A ring beside blank pixels leaves out the pixels opposite them too
     // (ringmirror.h), as long as enough of it is left for a sky; else it
@@ -198,7 +198,7 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
 
 int inner_slot(int nap) {
     const int k = std::max(2 * nap / 3, 1);
-    aparay_ap(k, apert.iap1(k), 0);
+    aparay_ap(apert, k, apert.iap1(k), 0);
     return k;
 }
 

@@ -144,7 +144,7 @@ bool build_series(int dmax, Series& s) {
         const int d = iapmin + (k - 1) * step;
         s.diam[static_cast<std::size_t>(k - 1)] = d;
         apert.iap1(k) = d;
-        if (aparay_ap(k, d, 0) < 0) return false;
+        if (aparay_ap(apert, k, d, 0) < 0) return false;
     }
     s.last = s.diam.back();
     apert.nap = s.nap;
@@ -152,10 +152,10 @@ bool build_series(int dmax, Series& s) {
     s.inner = s.nap;
     if (s.isky - s.last > 8) {
         s.inner = kMaxApertures;
-        if (aparay_ap(kMaxApertures, s.last + 3, 0) < 0) return false;
+        if (aparay_ap(apert, kMaxApertures, s.last + 3, 0) < 0) return false;
     }
     apert.iap2 = s.isky;
-    return aparay_sky(s.isky, 0) >= 0;
+    return aparay_sky(apert, s.isky, 0) >= 0;
 }
 
 // The background of the frame: the pipeline's chip statistics when they
@@ -319,7 +319,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             // fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
-            rcsky(1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
+            rcsky(apert, sky_mix(), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
             const bool nosky = ipr == kSkyNoPixels;
             if (nosky) {
                 sky = bsky;
@@ -327,9 +327,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             } else if (ring_sky_fails(n3, sky, zsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
-                aparay_sky(s.last, 0);
-                rcsky(1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
-                aparay_sky(s.isky, 0);
+                aparay_sky(apert, s.last, 0);
+                rcsky(apert, sky_mix(), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
+                aparay_sky(apert, s.isky, 0);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
                 if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, sky, zsig)) {
                     sky = bsky;

@@ -121,9 +121,9 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
     apert.iap1(1) = iap11;
     apert.iap1(2) = iap12;
     apert.iap2 = iap2;
-    aparay_ap(1, iap11, 0);
-    aparay_ap(2, iap12, 0);
-    aparay_sky(iap2, 0);
+    aparay_ap(apert, 1, iap11, 0);
+    aparay_ap(apert, 2, iap12, 0);
+    aparay_sky(apert, iap2, 0);
 
     txsh = static_cast<float>(ipsff) - cx[0];
     tysh = static_cast<float>(jpsff) - cy[0];
@@ -164,9 +164,9 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     const std::span<const std::int32_t> ix = p.frame(nfr);
     int n3 = 0, ipr = 0;
     if (iskysec == 0)
-        rcsky(1, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+        rcsky(apert, sky_mix(), 1, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     else
-        ring8sky(sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+        ring8sky(apert, sky_mix(), sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;

@@ -142,7 +142,7 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     int niter = 0;
     mmm(skaray, n, n3, mean, median, mode, sigma, skew, zrej, niter, 1.0f, onemean);
     zsig = sigma;
-    sky = ring_sky_choice(skyformula(median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
+    sky = ring_sky_choice(skyformula(sky_mix(), median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
     if (iw == 1)
         outln(" pix#" + fmt::I(n3, 5) + " " + "mean,med,mod,sky:" + fmt::F(mean, 9, 2) + fmt::F(median, 9, 2) +
               fmt::F(mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

@@ -222,10 +222,10 @@ TEST_F(SincTools, WholePixelAperturesCutByTheEdgeAndAFailedSky) {
     apert.nap = 2;
     apert.iap1(1) = 3;
     apert.iap1(2) = 5;
-    aparay_ap(1, 3, 0);
-    aparay_ap(2, 5, 0);
+    aparay_ap(apert, 1, 3, 0);
+    aparay_ap(apert, 2, 5, 0);
     apert.iap2 = 21;
-    aparay_sky(21, 0);
+    aparay_sky(apert, 21, 0);
     // The same quarter of a disc, bright by 10, at the corner and inside.
     const std::vector<std::array<int, 2>> quarter{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
     for (const auto& q : quarter) {

@@ -206,8 +206,8 @@ TEST(Masky, SkipsMaskedPixels) {
             pict.at(i, j, 1) = i <= 40 ? 100 : 500;
             pict.at(i, j, 2) = i <= 40 ? 0 : 1;
         }
-    ASSERT_GT(aparay_sky(31, 0), 0);
-    ASSERT_GT(aparay_ap(1, 11, 0), 0);
+    ASSERT_GT(aparay_sky(apert, 31, 0), 0);
+    ASSERT_GT(aparay_ap(apert, 1, 11, 0), 0);
     std::vector<float> buf(5000);
     struct Case {
         int irc;
