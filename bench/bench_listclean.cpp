@@ -120,7 +120,7 @@ void BM_Acen(benchmark::State& state) {
         u.restore();
         auto t0 = clock_type::now();
         float sky = 0.0f;
-        pcentr(1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
+        pcentr(apert, 1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
         benchmark::DoNotOptimize(ri.data());
         auto t1 = clock_type::now();
         ccenter(1, 0, u.p);

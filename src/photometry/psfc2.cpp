@@ -296,7 +296,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.prmag[at(k)] = kNoMag;
         }
         float psky = 0.0f;
-        pcentr(nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
+        pcentr(apert, nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
         for (int k = 1; k <= n; ++k) {
             int i0 = ipsf[at(k)], j0 = jpsf[at(k)], id = 0;
             rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, pipe() ? 0 : 1, nfr, p);

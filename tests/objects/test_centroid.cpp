@@ -79,7 +79,7 @@ Centred centre(const Pics& q, int f, const std::vector<Start>& starts, float rob
         sj.push_back(s.j);
     }
     ConsoleCapture cap("");
-    pcentr(f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
+    pcentr(apert, f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
     r.text = cap.output();
     r.lines = cap.lines();
     return r;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -163,6 +164,31 @@ struct Interim : SincTools {
         return {sx / s, sy / s};
     }
 };
+
+// The centring of the interim picture builds its apertures in tables of
+// its own: the aperture tables of the series being measured stay as they
+// were, byte for byte.
+TEST_F(Interim, TheCentringLeavesTheApertureTablesAsTheyWere) {
+    apert.nap = 2;
+    apert.iap1(1) = 3;
+    apert.iap1(2) = 5;
+    apert.iap2 = 21;
+    for (int k = 1; k <= 2; ++k) {
+        aparay_ap(apert, k, apert.iap1(k), 0);
+        apsurf(apert, k);
+    }
+    aparay_sky(apert, 21, 0);
+    std::vector<unsigned char> before(sizeof(apert_t));
+    std::memcpy(before.data(), &apert, sizeof(apert_t));
+    draw(0.3, -0.3);
+    float tx = 0, ty = 0;
+    {
+        xovtest::ConsoleCapture cap("");
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p);
+    }
+    EXPECT_NEAR(tx, -0.3, 0.01);
+    EXPECT_EQ(std::memcmp(before.data(), &apert, sizeof(apert_t)), 0);
+}
 
 TEST_F(Interim, GaussianStarsAreCentredOnThePixelCentre) {
     struct Case {
