@@ -71,8 +71,8 @@ void BM_AparayAuphot10k(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         for (const auto& o : f.pos) {
-            apset(static_cast<float>(d), 40, 0);
-            auphot(1, o[0], o[1], ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, kNu, kNv, sky, zsig, 0,
+            apset(apert, static_cast<float>(d), 40, 0);
+            auphot(apert, 1, o[0], o[1], ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, kNu, kNv, sky, zsig, 0,
                    f.p(), 0, iskysec);
             total += ri[0];
         }

@@ -42,12 +42,12 @@ void BM_Pcentr(benchmark::State& state) {
     const int n = static_cast<int>(si.size());
     std::vector<float> ri(si.size()), rj(si.size()), rm(si.size());
     float sky = 0.0f;
-    apset(5.0f, 31, 0);
+    apset(apert, 5.0f, 31, 0);
     // The refinement steps taken: the estimate and final lines of a run
     // with the progress shown.
     std::FILE* log = std::tmpfile();
     console_reset_for_test(nullptr, log);
-    pcentr(1, 1, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15);
+    pcentr(apert, 1, 1, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15);
     std::fflush(log);
     std::rewind(log);
     long long steps = 0;
@@ -67,7 +67,7 @@ void BM_Pcentr(benchmark::State& state) {
             std::array<float, 30> r{};
             float ang = 0, ell = 0, peak = 0, rad = 0, di = 0, dj = 0, din = 0, djn = 0, sk = 0, zs = 0;
             for (int k = 0; k < n; ++k)
-                auphot(1, si[k], sj[k], r, ang, ell, peak, 1, rad, di, dj, din, djn, 1, kNu, kNv, sk, zs, 0, p, 0, 0);
+                auphot(apert, 1, si[k], sj[k], r, ang, ell, peak, 1, rad, di, dj, din, djn, 1, kNu, kNv, sk, zs, 0, p, 0, 0);
             // The window scans, as many as the refinement steps taken.
             double acc = 0.0;
             for (long long s = 0; s < steps; ++s) {
@@ -84,7 +84,7 @@ void BM_Pcentr(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(acc);
         },
-        [&] { pcentr(1, 0, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15); });
+        [&] { pcentr(apert, 1, 0, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15); });
     state.counters["steps_per_star"] = per_star;
 }
 BENCHMARK(BM_Pcentr)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -147,14 +147,14 @@ void BM_Afinob(benchmark::State& state) {
     std::vector<float> work(4096);
     // The ring the engine measures: aperture 1 of the inner diameter and
     // the sky aperture of the outer one.
-    aparay_ap(1, xovarm.iir, 0);
-    aparay_sky(xovarm.ior, 0);
+    aparay_ap(apert, 1, xovarm.iir, 0);
+    aparay_sky(apert, xovarm.ior, 0);
     run(
         state, [&] { afinob(u.p, 1, u.s, {}, 1, 1, kNu, kNv, EngineOut{ii, jj, nob}, 0.3f, 1, kNobStore, 60000); },
         [&](int i, int j) {
             float sky = 0, sig = 0;
             int n3 = 0, ipr = 0;
-            rcsky(1, sky, sig, 1, i, j, kNu, kNv, u.s.v, kNu, kNv, work, static_cast<int>(work.size()), n3, 0, ipr);
+            rcsky(apert, sky_mix(), 1, sky, sig, 1, i, j, kNu, kNv, u.s.v, kNu, kNv, work, static_cast<int>(work.size()), n3, 0, ipr);
             return static_cast<double>(sky);
         });
 }

@@ -86,14 +86,14 @@ void BM_Rejp(benchmark::State& state) {
     double top = 0.0, tref = 0.0;
     for (auto _ : state) {
         u.restore();
-        aparay_ap(1, xovarm.iir, 0);
-        aparay_sky(xovarm.ior, 0);
+        aparay_ap(apert, 1, xovarm.iir, 0);
+        aparay_sky(apert, xovarm.ior, 0);
         auto t0 = clock_type::now();
         double acc = 0.0;
         for (std::size_t k = 0; k < u.fi.size(); ++k) {
             float sky = 0.0f, sig = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(1, sky, sig, 1, u.fi[k], u.fj[k], kNu, kNv, u.p.frame(1), kNu, kNv, work, 3000, n3, 0, ipr);
+            rcsky(apert, sky_mix(), 1, sky, sig, 1, u.fi[k], u.fj[k], kNu, kNv, u.p.frame(1), kNu, kNv, work, 3000, n3, 0, ipr);
             acc += sky;
         }
         benchmark::DoNotOptimize(acc);
@@ -120,7 +120,7 @@ void BM_Acen(benchmark::State& state) {
         u.restore();
         auto t0 = clock_type::now();
         float sky = 0.0f;
-        pcentr(1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
+        pcentr(apert, 1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
         benchmark::DoNotOptimize(ri.data());
         auto t1 = clock_type::now();
         ccenter(1, 0, u.p);

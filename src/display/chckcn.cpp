@@ -75,7 +75,7 @@ struct Recentre {
         const std::size_t u = static_cast<std::size_t>(j);
         float sky = 0.0f;
         const int si[1] = {ii[u]}, sj[1] = {ij[u]};
-        pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&rrmag[u], 1), sky, si, sj, 1, 0.0f,
+        pcentr(apert, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&rrmag[u], 1), sky, si, sj, 1, 0.0f,
                0, 0, 4);
         tried[u] = true;
         jcur = j;
@@ -473,9 +473,9 @@ bool chckcn(int& nfr, int /*ipo*/, const Pics& p) {
     const std::span<const int> li = list_i(nfr), lj = list_j(nfr);
     float sky = 0.0f;
     if (nob >= 1)
-        pcentr(nfr, 0, p, reali, realj, rmag, sky, li, lj, 1, static_cast<float>(2 * xovarm.napcen + 1), 31, 0, 4);
+        pcentr(apert, nfr, 0, p, reali, realj, rmag, sky, li, lj, 1, static_cast<float>(2 * xovarm.napcen + 1), 31, 0, 4);
     if (nob >= 2)
-        pcentr(nfr, 0, p, std::span<float>(reali).subspan(1), std::span<float>(realj).subspan(1), std::span<float>(rmag).subspan(1),
+        pcentr(apert, nfr, 0, p, std::span<float>(reali).subspan(1), std::span<float>(realj).subspan(1), std::span<float>(rmag).subspan(1),
                sky, li.subspan(1), lj.subspan(1), nob - 1, 0.0f, 0, 0, 4);
 
     outln(ff("  OBJECTS WITH CENTROID > 2 PIXEL FROM INT POSITON"));

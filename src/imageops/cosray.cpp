@@ -483,7 +483,7 @@ bool objmask(int f, int m, const Pics& p) {
     last_diam = d;
     // The disc goes into the sky aperture's table, as the shared tables are
     // kept; a diameter the tables refuse clears nothing.
-    if (aparay_sky(d, 0) < 0) return true;
+    if (aparay_sky(apert, d, 0) < 0) return true;
     pic.nfl(6, m) = 1;
     const Region fr = picture_of(f, p);
     const int* chord = &apert.it2(1);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/console.h"
 #include "common/frames.h"
@@ -93,54 +92,54 @@ void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& p
     if (iw == 1) outln(ff(ia, n));
 }
 
-int aparay_ap(int k, int ia, int iw) {
-    std::span<int> col(&apert.it1(1, k), static_cast<std::size_t>(kMaxApDiam));
+int aparay_ap(apert_t& ap, int k, int ia, int iw) {
+    std::span<int> col(&ap.it1(1, k), static_cast<std::size_t>(kMaxApDiam));
     int irow = 0, n = 0;
     float qq = 0.0f, rr = 0.0f, pp = 0.0f;
     aparay(ia, col, irow, qq, rr, pp, n, iw);
     if (n < 0) return n;
-    apert.irow1(k) = irow;
+    ap.irow1(k) = irow;
     if (k <= kMaxFitApertures) {
-        apert.qq(k) = qq;
-        apert.rr(k) = rr;
-        apert.pp(k) = pp;
-        apert.na(k) = n;
+        ap.qq(k) = qq;
+        ap.rr(k) = rr;
+        ap.pp(k) = pp;
+        ap.na(k) = n;
     }
     return n;
 }
 
-int aparay_sky(int ia, int iw) {
-    std::span<int> tab(&apert.it2(1), static_cast<std::size_t>(kMaxApDiam));
+int aparay_sky(apert_t& ap, int ia, int iw) {
+    std::span<int> tab(&ap.it2(1), static_cast<std::size_t>(kMaxApDiam));
     int irow = 0, n = 0;
     float qq = 0.0f, rr = 0.0f, pp = 0.0f;
     aparay(ia, tab, irow, qq, rr, pp, n, iw);
-    if (n >= 0) apert.irow2 = irow;
+    if (n >= 0) ap.irow2 = irow;
     return n;
 }
 
-void apsurf(int k) {
-    const float qq = apert.qq(k), rr = apert.rr(k), pp = apert.pp(k);
-    const float na = static_cast<float>(apert.na(k));
+void apsurf(apert_t& ap, int k) {
+    const float qq = ap.qq(k), rr = ap.rr(k), pp = ap.pp(k);
+    const float na = static_cast<float>(ap.na(k));
     const float x1 = (pp - rr) * qq;
     const float x2 = qq * qq - pp * na;
     const float x3 = qq * qq - rr * na;
-    apert.x1(k) = x1;
-    apert.x2(k) = x2;
-    apert.x3(k) = x3;
-    apert.x4(k) = qq != 0.0f ? (x2 + x3) * x1 / qq : 0.0f;
+    ap.x1(k) = x1;
+    ap.x2(k) = x2;
+    ap.x3(k) = x3;
+    ap.x4(k) = qq != 0.0f ? (x2 + x3) * x1 / qq : 0.0f;
 }
 
-bool apset(float d, int s, int iw) {
-    apert.iap1(1) = nint(d);
-    apert.iap2 = s;
+bool apset(apert_t& ap, float d, int s, int iw) {
+    ap.iap1(1) = nint(d);
+    ap.iap2 = s;
     // In 64 bits: a sky diameter at the lowest integer is refused by the
     // table (negative aperture), not wrapped.
-    apert.iap1(2) = std::max(apert.iap1(1), sat_int(static_cast<long long>(s) - std::max(s / 6, 6)));
-    bool ok = aparay_ap(1, apert.iap1(1), iw) >= 0;
-    ok = aparay_ap(2, apert.iap1(2), iw) >= 0 && ok;
-    ok = aparay_sky(apert.iap2, iw) >= 0 && ok;
-    apsurf(1);
-    apsurf(2);
+    ap.iap1(2) = std::max(ap.iap1(1), sat_int(static_cast<long long>(s) - std::max(s / 6, 6)));
+    bool ok = aparay_ap(ap, 1, ap.iap1(1), iw) >= 0;
+    ok = aparay_ap(ap, 2, ap.iap1(2), iw) >= 0 && ok;
+    ok = aparay_sky(ap, ap.iap2, iw) >= 0 && ok;
+    apsurf(ap, 1);
+    apsurf(ap, 2);
     return ok;
 }
 
@@ -154,9 +153,9 @@ struct Moments {
 // The rows and columns of aperture m centred on (io, jo) inside the picture
 // ni x nj: each picture row takes the chord of its own place in the table.
 template <class RowFn>
-void aperture_rows(int m, int io, int jo, int ni, int nj, RowFn&& fn) {
-    const int ir = apert.irow1(m);
-    const int* chord = &apert.it1(1, m);
+void aperture_rows(const apert_t& ap, int m, int io, int jo, int ni, int nj, RowFn&& fn) {
+    const int ir = ap.irow1(m);
+    const int* chord = &ap.it1(1, m);
     const int first = jo - ir;  // picture row of table row 1
     const int jlo = std::max(1, first);
     const int jhi = std::min(nj, jo + ir);
@@ -170,9 +169,9 @@ void aperture_rows(int m, int io, int jo, int ni, int nj, RowFn&& fn) {
 
 // A blank pixel is no data: it adds nothing to the sums (it stands at the
 // sky) and is counted in blanks.
-Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
+Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
     Moments s;
-    aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
+    aperture_rows(ap, m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
         const std::int32_t* px = &p.ix(ilo, j, nfr);
         const int n = ihi - ilo + 1;
         const float dy = static_cast<float>(j - jo);
@@ -196,9 +195,9 @@ Moments moments(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, f
     return s;
 }
 
-float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
+float net_counts(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
     float s0 = 0.0f;
-    aperture_rows(m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
+    aperture_rows(ap, m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
         const std::int32_t* px = &p.ix(ilo, j, nfr);
         const int n = ihi - ilo + 1;
         for (int k = 0; k < n; ++k) {
@@ -214,7 +213,7 @@ float net_counts(const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, 
 
 }  // namespace
 
-void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
+void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
            float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn, int* nblank) {
     detail::need("apfit", kMaxFitApertures, ri.size());
     int blanks = 0;
@@ -226,7 +225,7 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
     for (int kk = 1; kk <= passes; ++kk) {
         const int m = kk == 1 ? npe : nced;
         int here = 0;
-        const Moments s = moments(p, nfr, m, io, jo, ni, nj, sky, here);
+        const Moments s = moments(ap, p, nfr, m, io, jo, ni, nj, sky, here);
         blanks = std::max(blanks, here);
         ri[static_cast<std::size_t>(m - 1)] = s.s0;
         if (s.s0 != 0.0f) {
@@ -238,14 +237,14 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
 
         // The quadratic surface from the aperture's precomputed sums; a
         // sum of zero (a single-pixel aperture) leaves its terms at 0.
-        const float qq = apert.qq(m), rr = apert.rr(m), x4 = apert.x4(m);
-        const float na = static_cast<float>(apert.na(m));
+        const float qq = ap.qq(m), rr = ap.rr(m), x4 = ap.x4(m);
+        const float na = static_cast<float>(ap.na(m));
         const float b = rr != 0.0f ? s.smij / rr : 0.0f;
         const float d = qq != 0.0f ? s.smi / qq : 0.0f;
         const float e = qq != 0.0f ? s.smj / qq : 0.0f;
         float a = 0.0f, c = 0.0f;
         if (x4 != 0.0f) {
-            const float x1 = apert.x1(m), x2 = apert.x2(m), x3 = apert.x3(m);
+            const float x1 = ap.x1(m), x2 = ap.x2(m), x3 = ap.x3(m);
             a = (x1 * s.s0 + x2 * s.smii - x3 * s.smjj) / x4;
             c = (x1 * s.s0 + x2 * s.smjj - x3 * s.smii) / x4;
         }
@@ -274,7 +273,7 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
     if (nblank != nullptr) *nblank = blanks;
 }
 
-void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
+void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
             int ipar, const Pics& p, int /*iw*/, int iskysec, int* nblank) {
     detail::need("auphot", kMaxFitApertures, ri.size());
@@ -299,15 +298,15 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     // The inner edge of the sky ring.
     int nnap = 2;
     if (ipar != 0) {
-        if (apert.nap < 1 || apert.nap > kMaxApertures) {
-            outln(" *** auphot: " + fmt::ffint(apert.nap) + " apertures in use ***");
+        if (ap.nap < 1 || ap.nap > kMaxApertures) {
+            outln(" *** auphot: " + fmt::ffint(ap.nap) + " apertures in use ***");
             failed();
             return;
         }
-        nnap = apert.nap;
+        nnap = ap.nap;
         // A ring thinner than 9 pixels takes the next aperture inwards
         // (never less than the first).
-        if (apert.iap2 - apert.iap1(nnap) <= 8 && nnap > 1) --nnap;
+        if (ap.iap2 - ap.iap1(nnap) <= 8 && nnap > 1) --nnap;
     }
 
     if (io < 1 || io > pic.nii(nfr)) {
@@ -327,37 +326,37 @@ void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     thread_local std::vector<float> skybuf(static_cast<std::size_t>(kAuphotSkyBuffer));
     // The apertures' pixels are asked for at once, before the ring is
     // read: they arrive together, not row by row as the fit reaches them.
-    prefetch_square(p.frame(nfr), p.nu, ni, nj, io, jo, apert.iap1(std::max(npe, nced)) / 2 + 2);
+    prefetch_square(p.frame(nfr), p.nu, ni, nj, io, jo, ap.iap1(std::max(npe, nced)) / 2 + 2);
     int ipr = 0;
     int nsk = 0;
     if (iskysec == 1)
-        ring8sky(sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+        ring8sky(ap, sky_mix(), sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     else
-        rcsky(1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+        rcsky(ap, sky_mix(), 1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     if (ipr != 0) {
         failed();
         // A ring without valued pixels: the aperture's blank pixels are
         // still counted, so that the caller can say why.
         if (nblank != nullptr) {
             const int top = ipar != 0 ? std::min(nnap, kMaxFitApertures) : std::max(npe, nced);
-            net_counts(p, nfr, top, io, jo, ni, nj, 0.0f, *nblank);
+            net_counts(ap, p, nfr, top, io, jo, ni, nj, 0.0f, *nblank);
         }
         return;
     }
 
     int blanks = 0;
-    apfit(p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false, &blanks);
+    apfit(ap, p, nfr, io, jo, ni, nj, sky, npe, nced, ri, ang, ell, peak, rad, deli, delj, delin, deljn, false, &blanks);
     // The first-moment centre (of aperture nced) stands only on net light
     // and near the start; elsewhere the object keeps its start position.
-    keep_centre_offsets(ri[static_cast<std::size_t>(nced - 1)], zsig, static_cast<float>(apert.na(nced)), static_cast<float>(apert.iap1(nced)),
+    keep_centre_offsets(ri[static_cast<std::size_t>(nced - 1)], zsig, static_cast<float>(ap.na(nced)), static_cast<float>(ap.iap1(nced)),
                         io, jo, ni, nj, delin, deljn);
 
     // Growth-curve counts over every aperture.
-    if (apert.nap != 1 && ipar != 0) {
+    if (ap.nap != 1 && ipar != 0) {
         const int top = std::min(nnap, kMaxFitApertures);
         for (int m = 1; m <= top; ++m) {
             int here = 0;
-            ri[static_cast<std::size_t>(m - 1)] = net_counts(p, nfr, m, io, jo, ni, nj, sky, here);
+            ri[static_cast<std::size_t>(m - 1)] = net_counts(ap, p, nfr, m, io, jo, ni, nj, sky, here);
             blanks = std::max(blanks, here);
         }
     }

@@ -2,13 +2,15 @@
 // quadratic-surface coefficients of an aperture, the usual one-object set-up,
 // and the measurement of one object through one or two apertures (auphot).
 //
-// Tables live in the record `apert` (common/apert.h): aperture k in
-// it1(., k), irow1(k) and, for k <= 30, qq(k), rr(k), pp(k), na(k) and
-// x1..x4(k); the sky aperture in it2 and irow2.
+// The tables are a value handed in (an apert_t: the record `apert` of the
+// commands, or a measurement's own): aperture k in it1(., k), irow1(k) and,
+// for k <= 30, qq(k), rr(k), pp(k), na(k) and x1..x4(k); the sky aperture
+// in it2 and irow2.
 #pragma once
 
 #include <span>
 
+#include "common/apert.h"
 #include "common/store.h"
 
 namespace xov {
@@ -31,30 +33,31 @@ inline constexpr int kOfferedInnerDiam = 10, kOfferedOuterDiam = 30;
 // fault and stops the program).
 void aparay(int ia, std::span<int> it, int& irow, float& qq, float& rr, float& pp, int& n, int iw);
 
-// Builds aperture k (1..31) of `apert` with diameter ia: it1(., k),
+// Builds aperture k (1..31) of the tables ap with diameter ia: it1(., k),
 // irow1(k) and, for k <= 30, qq(k), rr(k), pp(k), na(k) (aperture 31 has no
 // places for sums; they are discarded).  Returns the pixel count (-1 when
 // aparay refused the diameter).
-int aparay_ap(int k, int ia, int iw);
-// Builds the sky aperture of `apert` (it2, irow2) with diameter ia; the sums
+int aparay_ap(apert_t& ap, int k, int ia, int iw);
+// Builds the sky aperture of ap (it2, irow2) with diameter ia; the sums
 // are discarded.  Returns the pixel count (-1 when refused).
-int aparay_sky(int ia, int iw);
+int aparay_sky(apert_t& ap, int ia, int iw);
 
-// Fills x1..x4(k) of `apert` (k = 1..30) from qq, rr, pp and na of aperture
+// Fills x1..x4(k) of ap (k = 1..30) from qq, rr, pp and na of aperture
 // k: x1 = (pp - rr) qq, x2 = qq^2 - pp na, x3 = qq^2 - rr na,
 // x4 = (x2 + x3) x1 / qq.  A single-pixel aperture (qq = 0) gets x4 = 0,
 // which auphot reads as "no surface".
-void apsurf(int k);
+void apsurf(apert_t& ap, int k);
 
 // The usual set-up for one object aperture of diameter d and a sky aperture
-// of diameter s: iap1(1) = d rounded, iap2 = s, iap1(2) = the larger of
+// of diameter s, in the tables ap: iap1(1) = d rounded, iap2 = s, iap1(2) = the larger of
 // iap1(1) and s - max(s div 6, 6); apertures 1 and 2 and the sky aperture
 // are built (aparay) and x1..x4 of apertures 1 and 2 filled.  False when
 // aparay refused a diameter.
-bool apset(float d, int s, int iw);
+bool apset(apert_t& ap, float d, int s, int iw);
 
 // The moments and surface fit of auphot with the sky given: apertures npe
-// and then nced (once when equal; both 1..30, else nothing is done) around
+// and then nced of the tables ap (once when equal; both 1..30, else
+// nothing is done) around
 // (io, jo) of frame nfr, over their pixels inside ni x nj (limited to the
 // frame).  ri(M) receives each aperture's net counts; delin, deljn, deli,
 // delj, ang, ell and rad those of the last aperture, peak that of npe.
@@ -62,13 +65,13 @@ bool apset(float d, int s, int iw);
 // OBJECT ****".  Blank pixels add nothing to the sums (they stand at the
 // sky); nblank, when given, receives the number of them in the larger
 // aperture.
-void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
+void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
            float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn,
            int* nblank = nullptr);
 
 // Measures the object at column io, row jo of frame nfr through apertures
-// npe and then nced (once when equal), with the sky of the ring between the
-// sky aperture and aperture nnap (nnap = 2 for ipar 0; nap, or nap - 1 when
+// npe and then nced of the tables ap (once when equal), with the sky of
+// the ring between the sky aperture and aperture nnap (nnap = 2 for ipar 0; nap, or nap - 1 when
 // iap2 - iap1(nap) <= 8, for growth-curve work with ipar non-zero).
 // iskysec 0 takes the plain ring sky (rcsky), 1 the eight-sector sky
 // (ring8sky); neither prints.  ni, nj: the picture limits (nii, njj of the
@@ -92,7 +95,7 @@ void apfit(const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, in
 // sky).  nblank, when given, receives the number of blank pixels in the
 // largest aperture measured (0 when none is, or nothing was measured), so
 // that the caller can say that the aperture reached one.
-void auphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
+void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
             int ipar, const Pics& p, int iw, int iskysec, int* nblank = nullptr);
 

@@ -44,11 +44,11 @@ int rows_limit(int nj, std::span<const std::int32_t> ix, int nu, int nv) {
 // picture ni x nj, rows ascending and runs left to right; seg returns false
 // to stop the gathering.  Returns false when it was stopped.
 template <class Seg>
-bool ring_runs(bool ring, int nnap, int io, int jo, int ni, int nj, Seg&& seg) {
-    const int ir2 = apert.irow2;
-    const int* outer = &apert.it2(1);
-    const int ir1 = ring ? apert.irow1(nnap) : 0;
-    const int* inner = ring ? &apert.it1(1, nnap) : nullptr;
+bool ring_runs(const apert_t& ap, bool ring, int nnap, int io, int jo, int ni, int nj, Seg&& seg) {
+    const int ir2 = ap.irow2;
+    const int* outer = &ap.it2(1);
+    const int ir1 = ring ? ap.irow1(nnap) : 0;
+    const int* inner = ring ? &ap.it1(1, nnap) : nullptr;
     const int first2 = jo - ir2;  // picture row of the sky table's row 1
     const int first1 = jo - ir1;
     const int jlo = std::max(1, first2);
@@ -101,7 +101,7 @@ std::span<std::int32_t> pixel_buffer(int msky) {
     return buf;
 }
 
-float sky_of(const Reduced& r) { return skyformula(r.median, r.mean, r.skew, r.onemean); }
+float sky_of(SkyMix mix, const Reduced& r) { return skyformula(mix, r.median, r.mean, r.skew, r.onemean); }
 
 // Copies the n values of the runs into out: all of them when they fit its
 // `room` places, else exactly `room` of them spread evenly over the runs in
@@ -134,8 +134,8 @@ constexpr float kSmoothSpread = 3.0f;
 constexpr float kSkewWorthJudging = 0.02f;
 
 // The sky of a ring: the formula's, unless the ring holds smooth light.
-float ring_sky_of(const Reduced& r, std::span<const PixelRun> runs, std::span<const float> sorted, int n) {
-    return ring_sky_choice(sky_of(r), r.sigma, sorted, n, [runs] { return neighbour_noise(runs); });
+float ring_sky_of(SkyMix mix, const Reduced& r, std::span<const PixelRun> runs, std::span<const float> sorted, int n) {
+    return ring_sky_choice(sky_of(mix, r), r.sigma, sorted, n, [runs] { return neighbour_noise(runs); });
 }
 
 }  // namespace
@@ -162,12 +162,14 @@ float calsig(int ns, std::span<const float> sig, std::span<const int> npix) {
     return std::sqrt(std::max(0.0f, s / static_cast<float>(std::max(ntot, 1))));
 }
 
-float skyformula(float zmedian, float zmean, float zskew, float onemean) {
+SkyMix sky_mix() { return {xovarm.skcmed, xovarm.skcmean}; }
+
+float skyformula(SkyMix mix, float zmedian, float zmean, float zskew, float onemean) {
     if (zskew > 1.0e8f) return onemean;
-    return xovarm.skcmed * zmedian - xovarm.skcmean * zmean;
+    return mix.skcmed * zmedian - mix.skcmean * zmean;
 }
 
-void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
+void rcsky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
            std::span<const std::int32_t> ix, int nu, int nv, std::span<float> skaray, int msky, int& n3, int iw,
            int& ipr, bool screen) {
     ipr = kSkyGood;
@@ -179,7 +181,7 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     thread_local std::vector<PixelRun> runs;
     runs.clear();
     int n = 0;
-    ring_runs(irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+    ring_runs(ap, irc == 1, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         const std::int32_t* px = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + (a - 1);
         runs.push_back({px, b - a + 1});
         n += b - a + 1;
@@ -212,13 +214,13 @@ void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     const Reduced r = gather ? reduce_pixels(gathered, skaray, n) : reduce_runs(runs, skaray, n);
     n3 = r.nz3;
     zsig = r.sigma;
-    sky = irc == 1 && !screen ? ring_sky_of(r, runs, skaray, n) : sky_of(r);
+    sky = irc == 1 && !screen ? ring_sky_of(mix, r, runs, skaray, n) : sky_of(mix, r);
     if (iw == 1)
         outln(" N_pix" + fmt::I(n3, 5) + " mean,med,mod,sky:" + fmt::F(r.mean, 9, 2) + fmt::F(r.median, 9, 2) +
               fmt::F(r.mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));
 }
 
-void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
+void ring8sky(const apert_t& ap, SkyMix mix, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
               int nu, int nv, std::span<float> skaray, int msky, int& nskk, int iw, int& ipr) {
     ipr = kSkyGood;
     msky = std::max(0, std::min<int>(msky, static_cast<int>(skaray.size())));
@@ -239,7 +241,7 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
         qruns[static_cast<std::size_t>(q)].push_back({px, len});
         total[static_cast<std::size_t>(q)] += len;
     };
-    ring_runs(true, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
+    ring_runs(ap, true, nnap, io, jo, ni, nj, [&](int j, int a, int b) {
         // Pixel of column c of row j.
         const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
         auto at = [row](int c) { return row + (c - 1); };
@@ -291,7 +293,7 @@ void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
             used[static_cast<std::size_t>(s)] = true;
             scount[static_cast<std::size_t>(s)] = r.nz3;
             ssig[static_cast<std::size_t>(s)] = r.sigma;
-            ssky[static_cast<std::size_t>(s)] = sky_of(r);
+            ssky[static_cast<std::size_t>(s)] = sky_of(mix, r);
             if (iw == 1)
                 outln(" " + fmt::I(s + 1, 1) + " pix#=" + fmt::I(r.nz3, 5) + " mean,med,mod,sky:" +
                       fmt::F(r.mean, 10, 3) + fmt::F(r.median, 10, 3) + fmt::F(r.mode, 10, 3) +
@@ -552,9 +554,9 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
     switch (code) {
         case 'r':
             if (!ask_ring()) return true;
-            aparay_ap(1, apert.iap1(1), 0);
-            aparay_sky(apert.iap2, 0);
-            rcsky(1, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            aparay_ap(apert, 1, apert.iap1(1), 0);
+            aparay_sky(apert, apert.iap2, 0);
+            rcsky(apert, sky_mix(), 1, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
             if (ipr == kSkyGood) nsky = n3;
             return true;
         case 'c': {
@@ -570,16 +572,16 @@ bool csky(int nfr, int ict, int jct, float& sky, float& sig, int& nsky, const Pi
                 outln("   +++ a diameter of 1 to" + fmt::I(kMaxApDiam, 4) + " wanted +++");
             }
             apert.iap2 = d;
-            aparay_sky(apert.iap2, 0);
-            rcsky(2, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            aparay_sky(apert, apert.iap2, 0);
+            rcsky(apert, sky_mix(), 2, sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
             if (ipr == kSkyGood) nsky = n3;
             return true;
         }
         case 's':
             if (!ask_ring()) return true;
-            aparay_ap(1, apert.iap1(1), 0);
-            aparay_sky(apert.iap2, 0);
-            ring8sky(sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
+            aparay_ap(apert, 1, apert.iap1(1), 0);
+            aparay_sky(apert, apert.iap2, 0);
+            ring8sky(apert, sky_mix(), sky, sig, 1, ic, jc, nii, njj, frame, p.nu, p.nv, buf, kCskyBuffer, n3, 1, ipr);
             if (ipr == kSkyGood) nsky = n3;
             return true;
         case 'b': {

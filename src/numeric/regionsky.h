@@ -3,7 +3,9 @@
 // (bordersky), the pooled sigma of several samples (calsig), and the "sky"
 // command (csky).
 //
-// Ring geometry comes from `apert`: the outer boundary is the sky aperture
+// Ring geometry comes from the aperture tables handed in (`apert` for the
+// commands, a measurement's own tables otherwise): the outer boundary is
+// the sky aperture
 // (it2, irow2), the inner one aperture nnap (it1(., nnap), irow1(nnap)),
 // both centred on (io, jo); every picture row uses the chord of its own
 // place in each table, also when the aperture is cut off by the picture's
@@ -11,8 +13,9 @@
 // only pixels of columns 1..ni, rows 1..nj (limited to the frame) are taken.
 //
 // A sample's sky is skcmed * median - skcmean * mean (mmm with the automatic
-// clip factor; skcmed and skcmean of `xovarm`), or the plain mean of the
-// sample when mmm reports zskew above 1.0e8 (sigma 0.00001 or less).
+// clip factor; the weights handed in, the settings' skcmed and skcmean of
+// `xovarm` for the commands), or the plain mean of the sample when mmm
+// reports zskew above 1.0e8 (sigma 0.00001 or less).
 // Blank pixels (common/blankpix.h) are left out of every sample.
 #pragma once
 
@@ -21,6 +24,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/apert.h"
 #include "common/store.h"
 
 namespace xov {
@@ -31,11 +35,20 @@ inline constexpr int kSkyNoPixels = 999;
 // Sample buffer of the "sky" command.
 inline constexpr int kCskyBuffer = 50'000;
 
+// The weights of a sample's sky formula: skcmed * median - skcmean * mean.
+struct SkyMix {
+    float skcmed = 1.0f, skcmean = 0.0f;
+};
+// The plain median (a halo's sky).
+inline constexpr SkyMix kPlainMedian{1.0f, 0.0f};
+// The weights of the settings (skcmed, skcmean of `xovarm`).
+SkyMix sky_mix();
+
 // Pooled sigma of ns samples: sqrt(max(0, sum (npix-1) sig^2 / max(sum npix, 1))).
 float calsig(int ns, std::span<const float> sig, std::span<const int> npix);
 
-// The sky formula over a sample reduced by mmm.
-float skyformula(float zmedian, float zmean, float zskew, float onemean);
+// The sky formula with the weights mix over a sample reduced by mmm.
+float skyformula(SkyMix mix, float zmedian, float zmean, float zskew, float onemean);
 
 // The sky of a ring around an object from its n values sorted by mmm,
 // whose formula sky is `formula` and clipped spread sigma: the formula's,
@@ -47,7 +60,8 @@ float skyformula(float zmedian, float zmean, float zskew, float onemean);
 float ring_sky_choice(float formula, float sigma, std::span<const float> sorted, int n, const std::function<float()>& noise);
 
 // Ring (irc 1: the sky aperture less aperture nnap) or circle (any other
-// irc: the whole sky aperture) around (io, jo).  skaray receives the sample
+// irc: the whole sky aperture) of the tables ap around (io, jo), its sky
+// formula weighted by mix.  skaray receives the sample
 // (at most msky values, limited to its size: a ring with more pixels gives
 // msky of them spread evenly over it).  Out: sky, zsig, n3 (values
 // behind the statistics), ipr (kSkyGood or kSkyNoPixels).  iw = 1 prints the
@@ -55,19 +69,19 @@ float ring_sky_choice(float formula, float sigma, std::span<const float> sorted,
 // formula's sky alone, for the search that screens every candidate pixel
 // of a picture by the ring around it (where the neighbour noise of each
 // ring would cost more than the search itself).
-void rcsky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
+void rcsky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj,
            std::span<const std::int32_t> ix, int nu, int nv, std::span<float> skaray, int msky, int& n3, int iw,
            int& ipr, bool screen = false);
 
-// The ring between aperture nnap and the sky aperture, judged in eight
-// sectors; skaray is split into four shares of msky div 4 places, one per
+// The ring between aperture nnap and the sky aperture of the tables ap,
+// judged in eight sectors (each sector's sky weighted by mix); skaray is split into four shares of msky div 4 places, one per
 // quadrant (a quadrant with more pixels gives its share spread evenly over
 // them).  Out: sky, zsig, nskk (pixels gathered), ipr.  Always prints its
 // two summary lines; iw = 1 adds the pixel total and a line per sector.
 // When no quadrant holds more than 6 pixels there is no sector sky:
 // "  **** Too few pixels in every sector ****", ipr = 999, sky and zsig
 // unchanged.
-void ring8sky(float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
+void ring8sky(const apert_t& ap, SkyMix mix, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
               int nu, int nv, std::span<float> skaray, int msky, int& nskk, int iw, int& ipr);
 
 // Sky of the border, ibor pixels thick, of the rectangle centred on

@@ -91,12 +91,12 @@ __attribute__((target_clones("avx2", "default"))) void centroid_subpoints(float 
     centroid_count(centroid_axis(dx), centroid_axis(dy), r2, n, sp, sq);
 }
 
-void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
+void pcentr(apert_t& ap, int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
             int itcen, float* skysig) {
-    float d = static_cast<float>(apert.iap1(1));
+    float d = static_cast<float>(ap.iap1(1));
     if (robjt >= 0.01f || iia2 != 0) {
-        apset(robjt, iia2, 0);
+        apset(ap, robjt, iia2, 0);
         d = robjt;
     }
     Circle c;
@@ -117,7 +117,7 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
             continue;
         }
         float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f, zsig = 0.0f;
-        auphot(nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
+        auphot(ap, nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
         if (skysig != nullptr) *skysig = zsig;
         const float counts = ri[0];
         // No net counts: no centre and no magnitude to give.
@@ -131,7 +131,7 @@ void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<f
         // Where the aperture holds no net light clearly above the sky's
         // noise, the moments of noise would run off (as far as outside the
         // picture): the start stays.
-        if (!centre_light(counts, zsig, static_cast<float>(apert.na(1)))) {
+        if (!centre_light(counts, zsig, static_cast<float>(ap.na(1)))) {
             if (ipo == 1) outln("   +++ No net light above the sky's noise: start position kept +++   sky: " + fmt::F(sky, 10, 2));
             reali[u] = static_cast<float>(io);
             realj[u] = static_cast<float>(jo);
@@ -256,7 +256,7 @@ bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar) {
         for (;;) {
             float ri = 0.0f, rj = 0.0f, rm = 0.0f, sky = 0.0f;
             const int si[1] = {i}, sj[1] = {j};
-            pcentr(nfr, 1, p, std::span<float>(&ri, 1), std::span<float>(&rj, 1), std::span<float>(&rm, 1), sky, si, sj, 1, dobj,
+            pcentr(apert, nfr, 1, p, std::span<float>(&ri, 1), std::span<float>(&rj, 1), std::span<float>(&rm, 1), sky, si, sj, 1, dobj,
                    dsky, 1, xovarm.itercen);
             if (ipar == 0) return true;
             std::string answer;

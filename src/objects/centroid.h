@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "common/apert.h"
 #include "common/store.h"
 
 namespace xov {
@@ -89,18 +90,20 @@ inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, flo
 }
 
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
-// ijoj) into reali, realj and their magnitudes rmag; sky receives the sky
+// ijoj) into reali, realj and their magnitudes rmag, with the aperture
+// tables ap (the shared `apert` for the commands); sky receives the sky
 // of the last object measured (and skysig, when given, its noise).  robjt
 // (centroid diameter) at least 0.01 or iia2 (outer sky diameter) not 0
-// rebuilds the aperture tables first; otherwise the current iap1(1) is the
-// diameter.  iconv 1 iterates (at most itcen estimates), any other value
-// makes one step.  ipo 1 prints the progress lines.  A start outside the
-// picture, or one with no net counts, gives the start and 99.0; one whose
-// aperture holds no net light clearly above the sky's noise gives the
-// start and its magnitude.  A centre is never farther from its start than
-// the aperture's radius, nor off the picture: a refinement that would
-// take it there falls back to the first estimate (numeric/centreguard.h).
-void pcentr(int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
+// rebuilds apertures 1, 2 and the sky aperture of ap first; otherwise
+// the current iap1(1) of ap is the diameter.  iconv 1 iterates (at most
+// itcen estimates), any other value makes one step.  ipo 1 prints the
+// progress lines.  A start outside the picture, or one with no net
+// counts, gives the start and 99.0; one whose aperture holds no net light
+// clearly above the sky's noise gives the start and its magnitude.  A
+// centre is never farther from its start than the aperture's radius, nor
+// off the picture: a refinement that would take it there falls back to
+// the first estimate (numeric/centreguard.h).
+void pcentr(apert_t& ap, int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
             int itcen, float* skysig = nullptr);
 

@@ -337,7 +337,7 @@ void centre_all(const Copy& l, const Pics& p, std::vector<float>& x, std::vector
     y.assign(l.i.size(), 0.0f);
     std::vector<float> m(l.i.size(), 0.0f);
     float sky = 0.0f;
-    pcentr(l.nfp, 0, p, x, y, m, sky, l.i, l.j, l.size(), 0.0f, 0, 0, kObjIterations);
+    pcentr(apert, l.nfp, 0, p, x, y, m, sky, l.i, l.j, l.size(), 0.0f, 0, 0, kObjIterations);
 }
 
 // Centroids far from their pixels are rejected; the rest are thinned.
@@ -389,12 +389,12 @@ bool rcross(int nfp1, int nfp2, const Pics& p) {
     float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f, m = 0.0f, sky = 0.0f;
     {
         const int si[1] = {a.i[a.entry(k1)]}, sj[1] = {a.j[a.entry(k1)]};
-        pcentr(nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
+        pcentr(apert, nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
                static_cast<float>(xovarm.napcen), kSkyDiam, 1, kRefIterations);
     }
     {
         const int si[1] = {b.i[b.entry(k2)]}, sj[1] = {b.j[b.entry(k2)]};
-        pcentr(nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
+        pcentr(apert, nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
                kRefIterations);
     }
     outln("   -- Centroids of reference objs: " + fmt::F(x1, 8, 2) + fmt::F(y1, 8, 2) + fmt::F(x2, 8, 2) + fmt::F(y2, 8, 2));

@@ -820,8 +820,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     // The sky ring in the shared aperture record.
     apert.iap1(1) = xovarm.iir;
     apert.iap2 = xovarm.ior;
-    aparay_sky(xovarm.ior, 1);
-    aparay_ap(1, xovarm.iir, 1);
+    aparay_sky(apert, xovarm.ior, 1);
+    aparay_ap(apert, 1, xovarm.iir, 1);
 
     // The back-up sky: full circles at three places.  A circle without a
     // pixel that holds data (a chip blank there) gives no sky: the others
@@ -833,7 +833,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     for (int k = 0; k < 3; ++k) {
         int n3 = 0, ipr = 0;
         const auto m = static_cast<std::size_t>(measured);
-        rcsky(0, skies[m], noises[m], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
+        rcsky(apert, sky_mix(), 0, skies[m], noises[m], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
         if (ipr != kSkyNoPixels) ++measured;
     }
     float backup = s.picture_sky, noisesum = s.picture_noise;
@@ -906,7 +906,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             if (2 * gaps > count + gaps) return true;
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
+            rcsky(apert, sky_mix(), 1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
             // A ring inside the picture always holds pixels: one without
             // any that has a value lies in a blank area, and the candidate
             // has no sky to stand out from.  It is passed over; the search

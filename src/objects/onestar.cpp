@@ -149,7 +149,7 @@ int drop_twin_detections(int nfr, float sig, const Pics& p) {
         std::array<float, 1> x{}, y{}, mag{};
         const std::array<int, 1> si{l}, sj{m};
         float sky = 0.0f;
-        pcentr(nfr, 0, p, x, y, mag, sky, si, sj, 1, static_cast<float>(xovarm.napcen), kCentreSky, 1, xovarm.itercen);
+        pcentr(apert, nfr, 0, p, x, y, mag, sky, si, sj, 1, static_cast<float>(xovarm.napcen), kCentreSky, 1, xovarm.itercen);
         fx = x[0];
         fy = y[0];
     };

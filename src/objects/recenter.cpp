@@ -61,7 +61,7 @@ struct Iteration {
     void measure(int i, int j, float& x, float& y, float& m) const {
         float sky = 0.0f;
         const int si[1] = {i}, sj[1] = {j};
-        pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 0,
+        pcentr(apert, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 0,
                xovarm.itercen);
     }
 
@@ -336,13 +336,13 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     if (nob >= 1) {
         float sky = 0.0f;
-        pcentr(nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
+        pcentr(apert, nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
         // The first object set the aperture tables; the others only read
         // them, each on its own, side by side, their lines written in order.
         const std::vector<std::string> text = parallel_held(nob - 1, 32, [&](int q, int) {
             const std::size_t k = static_cast<std::size_t>(q) + 1;
             float s = 0.0f;
-            pcentr(nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1), std::span<float>(first_m).subspan(k, 1),
+            pcentr(apert, nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1), std::span<float>(first_m).subspan(k, 1),
                    s, ci.subspan(k, 1), cj.subspan(k, 1), 1, 0.0f, 0, 0, xovarm.itercen);
         });
         for (const std::string& t : text) out(t);

@@ -230,7 +230,7 @@ void search_stars(int nfr, int isbox, int iadusat, int n, std::vector<Star>& st,
         if (ipeak != kPeakUsable) continue;
         float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f, skysig = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
-        pcentr(nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
+        pcentr(apert, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
                kCentroidSky, 1, kCentroidIter, &skysig);
         // No signal: no centre to take.
         if (mag >= kNoMag) continue;

@@ -71,8 +71,8 @@ bool usable_list(int& nfr, const Pics& p) {
 bool sky_ring_tables(int iw) {
     apert.iap2 = xovarm.ior;
     apert.iap1(1) = xovarm.iir;
-    const bool outer = aparay_sky(xovarm.ior, iw) >= 0;
-    return aparay_ap(1, xovarm.iir, iw) >= 0 && outer;
+    const bool outer = aparay_sky(apert, xovarm.ior, iw) >= 0;
+    return aparay_ap(apert, 1, xovarm.iir, iw) >= 0 && outer;
 }
 
 // The picture of the list's frame as rcsky reads it.
@@ -91,13 +91,14 @@ struct SkyResult {
     bool empty = false;
 };
 
-// Quiet sky at (i, j): the ring (irc 1) or the full outer circle (irc 0),
-// up to msky pixels.  sky and sig start from the values given.
-SkyResult sky_at(const Frame& f, int irc, int i, int j, std::vector<float>& work, int msky, float sky0 = 0.0f) {
+// Quiet sky at (i, j): the ring (irc 1) or the full outer circle (irc 0)
+// of the tables ap, up to msky pixels.  sky and sig start from the values
+// given.
+SkyResult sky_at(const Frame& f, const apert_t& ap, int irc, int i, int j, std::vector<float>& work, int msky, float sky0 = 0.0f) {
     SkyResult r;
     r.sky = sky0;
     int n3 = 0, ipr = 0;
-    rcsky(irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
+    rcsky(ap, sky_mix(), irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
     r.empty = ipr == kSkyNoPixels;
     return r;
 }
@@ -108,7 +109,7 @@ std::array<float, 3> circle_skies(const Frame& f, std::vector<float>& work, std:
     const int spots[3][2] = {{f.ni / 3, f.nj / 3}, {f.ni / 3, 2 * f.nj / 3}, {2 * f.ni / 3, 2 * f.nj / 3}};
     std::array<float, 3> s{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const SkyResult r = sky_at(f, 0, spots[k][0], spots[k][1], work, kSkySample);
+        const SkyResult r = sky_at(f, apert, 0, spots[k][0], spots[k][1], work, kSkySample);
         s[k] = r.sky;
         if (sig != nullptr) (*sig)[k] = r.sig;
     }
@@ -245,7 +246,7 @@ bool rchkpos(int nfr, const Pics& p) {
         const int i = ci[u], j = cj[u];
         if (!f.inner(i, j)) continue;  // no neighbours all round: not tested
         // An empty ring keeps the sky of the previous measurement.
-        const SkyResult ring = sky_at(f, 1, i, j, work, kSkySample, sky);
+        const SkyResult ring = sky_at(f, apert, 1, i, j, work, kSkySample, sky);
         sky = ring.sky;
         if (!ring.empty) sig = ring.sig;
         if (sky < kNoSkyLevel) sky = backup;
@@ -276,8 +277,8 @@ bool zapcosray(int nfr, const Pics& p) {
     if (!sky_ring_tables(1)) return true;
     const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
     std::vector<float> work(kZapSample);
-    const float s1 = sky_at(f, 1, f.ni / 3, f.nj / 3, work, kZapSample).sky;
-    const float s2 = sky_at(f, 1, 2 * f.ni / 3, 2 * f.nj / 3, work, kZapSample).sky;
+    const float s1 = sky_at(f, apert, 1, f.ni / 3, f.nj / 3, work, kZapSample).sky;
+    const float s2 = sky_at(f, apert, 1, 2 * f.ni / 3, 2 * f.nj / 3, work, kZapSample).sky;
     const float backup = (s1 + s2) / 2.0f;
     backup_line(backup);
 
@@ -293,7 +294,7 @@ bool zapcosray(int nfr, const Pics& p) {
             ++num;
             continue;
         }
-        const SkyResult s = sky_at(f, 1, i, j, work, kZapSample);
+        const SkyResult s = sky_at(f, apert, 1, i, j, work, kZapSample);
         if (s.empty) return true;  // the pass ends; objects removed stay removed
         const float sky = s.sky < kNoSkyLevel ? backup : s.sky;
         int side = 0, diag = 0;
@@ -451,6 +452,12 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
     auto I = [&](int k) { return ci[static_cast<std::size_t>(k - 1)]; };
     auto J = [&](int k) { return cj[static_cast<std::size_t>(k - 1)]; };
     auto C = [&](int k) -> int& { return cc[static_cast<std::size_t>(k - 1)]; };
+    // The wide ring of the halos' contour levels, in tables of its own: the
+    // sky ring of `apert` stays as it is.
+    thread_local apert_t wide;
+    wide = apert;
+    aparay_sky(wide, kHaloOuter, 0);
+    aparay_ap(wide, 1, kHaloInner, 0);
     // The ring around a neighbour: the rows of the ior circle less the iir
     // circle, clipped to the picture.
     const int orow = apert.irow2, irow = apert.irow1(1);
@@ -459,7 +466,7 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         if (C(i) == kObjRejected) continue;
         const int i0 = I(i), j0 = J(i);
         if (!f.inner(i0, j0)) continue;  // its neighbourhood leaves the picture
-        const SkyResult s0r = sky_at(f, 1, i0, j0, work, kSkySample);
+        const SkyResult s0r = sky_at(f, apert, 1, i0, j0, work, kSkySample);
         if (s0r.empty) continue;
         const float s0 = sky_or_backup(s0r.sky);
         const Sum sum0 = circle_sum(f, big.it, big.irow, i0, j0);
@@ -469,11 +476,8 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
 
         load_map(f, i0, j0, nint(s0), hw);
         mapped = true;
-        // The halo's contour level from a wide ring, then the sky ring back.
-        aparay_sky(kHaloOuter, 0);
-        aparay_ap(1, kHaloInner, 0);
-        const SkyResult sb = sky_at(f, 1, i0, j0, work, kSkySample, s0);
-        sky_ring_tables(0);
+        // The halo's contour level from a wide ring.
+        const SkyResult sb = sky_at(f, wide, 1, i0, j0, work, kSkySample, s0);
         const int level = nint(xovarm.conthres * sb.sig + sb.sky);
         smooth_map(hw);
         int npx = 0;

@@ -484,7 +484,7 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     if (nrec > 0) {
         std::vector<float> x(rec.size()), y(rec.size()), mag(rec.size());
         float sky = 0.0f;
-        pcentr(nfr, 0, p, x, y, mag, sky, si, sj, nrec, kCentreDiam, kCentreSky, 1, kCentreIter);
+        pcentr(apert, nfr, 0, p, x, y, mag, sky, si, sj, nrec, kCentreDiam, kCentreSky, 1, kCentreIter);
         for (std::size_t r = 0; r < rec.size(); ++r) {
             si[r] = nint(x[r]);
             sj[r] = nint(y[r]);

@@ -95,7 +95,7 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
 
     // 1. Moments and fit over the whole apertures, without the mask.
     std::array<float, kMaxFitApertures> fit{};
-    apfit(p, nfr, io, jo, ni, nj, sky, std::clamp(npe, 1, nap), std::clamp(nced, 1, nap), fit, ang, ell, peak, rad, deli, delj, delin,
+    apfit(apert, p, nfr, io, jo, ni, nj, sky, std::clamp(npe, 1, nap), std::clamp(nced, 1, nap), fit, ang, ell, peak, rad, deli, delj, delin,
           deljn, true);
 
     // 2. Ring sums over the pixels on the picture that are not masked nor
@@ -186,7 +186,7 @@ bool series(int& entry, Series& s) {
     if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
     d.dmax = dmax;
     apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam);
-    if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
+    if (aparay_sky(apert, apert.iap2, xovarm.iprt) < 0) return false;
     if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
     s.nap = apert.nap;
     s.map.build(s.nap);
@@ -221,9 +221,9 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
     if (xovarm.iskysec == 0)
-        rcsky(1, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+        rcsky(apert, sky_mix(), 1, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
     else
-        ring8sky(sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+        ring8sky(apert, sky_mix(), sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
 
     std::array<float, kMaxFitApertures> ri{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;

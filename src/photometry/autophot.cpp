@@ -113,7 +113,7 @@ bool series(int& entry, Series& s) {
     if (!growth_dmax(entry, d.dmax, 3, dmax)) return false;
     d.dmax = dmax;
     apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam);
-    if (aparay_sky(apert.iap2, xovarm.iprt) < 0) return false;
+    if (aparay_sky(apert, apert.iap2, xovarm.iprt) < 0) return false;
     if (xovarm.ideld <= 1) {
         outln(" +++ Can't do auph with IDELD=1, changing to 2");
         xovarm.ideld = 2;
@@ -135,7 +135,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     float sky = 0.0f, zsig = 0.0f, ang = 0.0f, ell = 0.0f, pkf = 0.0f, rad = 0.0f;
     float deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     int nblank = 0;
-    auphot(nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
+    auphot(apert, nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
            xovarm.iskysec != 0 ? 1 : 0, &nblank);
     // Blank pixels stood at the sky in the sums: their light is taken from
     // the object's own profile (and the object is marked).

@@ -149,7 +149,7 @@ void fracpos(int nfr, const Pics& p, int ipar) {
     }
     if (n > 0 && nfr >= 1 && nfr <= p.kf) {
         float sky = 0.0f;
-        pcentr(nfr, 0, p, rx, ry, rm, sky, ii, jj, n, 5.0f, 55, 1, 15);
+        pcentr(apert, nfr, 0, p, rx, ry, rm, sky, ii, jj, n, 5.0f, 55, 1, 15);
     }
     for (int k = 1; k <= n; ++k) {
         const std::size_t x = static_cast<std::size_t>(k - 1);

@@ -120,7 +120,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         t.nnei[x] = static_cast<int>(r.nng.size());
         outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
-        if (!ring_sky(r, b.nnap, ii, jj, sky, zsig, pipe() ? 0 : xovarm.iprt)) {
+        if (!ring_sky(r, b.tab, sky_mix(), b.nnap, ii, jj, sky, zsig, pipe() ? 0 : xovarm.iprt)) {
             outln(" ****  2nd round photometry not done *****");
             continue;
         }
@@ -142,7 +142,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         if (rmagbr[at(idst)] < t.exmag[x]) {
             t.exmag[x] = rmagbr[at(idst)];
             t.idbr[x] = idst;
-            t.rad[x] = static_cast<float>(apert.iap1(idst));
+            t.rad[x] = static_cast<float>(b.tab.iap1(idst));
             // The magnitude of this pass stands in the file: so does its mark.
             if (nblank > 0) t.blank[x] = 1;
         }

@@ -56,28 +56,33 @@ Defaults& defaults() {
 }
 
 // How the sky of an object came out.
-enum class SkyOutcome { good, none, given_up };
+enum class SkyOutcome { good, none };
+
+// The tables of a ring around the inner slot of the series with a sky
+// aperture of its own (diameter d): the series' tables with that sky
+// aperture, in this thread's own copy, so that the series' tables stay as
+// they are while other objects are measured with them.
+const apert_t& ring_tables(const CrowdSeries& s, int d) {
+    thread_local apert_t ring;
+    ring = s.tab;
+    ring.iap2 = d;
+    aparay_sky(ring, d, 0);
+    return ring;
+}
 
 // The sky of object i: the ring, then, when the ring is unusable (too few
 // pixels left after clipping), a smaller ring, and when that fails too the
 // backup sky with three times its noise.  Neither the ring's level nor its
 // noise is a test: a ring sky below a frame-wide figure, or on a galaxy's
 // nucleus with a noise far above the frame's, is the object's sky.
-// none: the ring gives no sky; given_up: the smaller ring was needed while
-// measuring ahead.
+// none: the ring gives no sky.
 SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
     int npix = 0;
-    if (!ring_sky(r, s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
+    if (!ring_sky(r, s.tab, sky_mix(), s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
     if (!ring_sky_fails(npix, sky, zsig)) return SkyOutcome::good;
-    if (r.ahead) return SkyOutcome::given_up;
-    apert.iap2 = r.iapmax;
-    aparay_sky(apert.iap2, 0);
+    const apert_t& smaller = ring_tables(s, r.iapmax);
     outln("  ... sky too low, reduced sky aperture used ");
-    const int k = inner_slot(s.nap);
-    const bool good = ring_sky(r, k, ii, jj, sky, zsig, 1, &npix);
-    apert.iap2 = s.iap2;
-    aparay_sky(apert.iap2, 0);
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
+    const bool good = ring_sky(r, smaller, sky_mix(), inner_slot(s.nap), ii, jj, sky, zsig, 1, &npix);
     if (!good || ring_sky_fails(npix, sky, zsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
@@ -90,18 +95,8 @@ SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& 
 void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig) {
     // Within the aperture table, as every sky diameter (a wide ring is
     // narrowed to it).
-    apert.iap2 = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), apert.maxap);
-    aparay_sky(apert.iap2, 0);
-    const float med = xovarm.skcmed, mean = xovarm.skcmean;
-    xovarm.skcmed = 1.0f;
-    xovarm.skcmean = 0.0f;
-    const int k = inner_slot(s.nap);
-    ring_sky(r, k, ii, jj, sky, zsig, 1);
-    apert.iap2 = s.iap2;
-    aparay_sky(apert.iap2, 0);
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
-    xovarm.skcmed = med;
-    xovarm.skcmean = mean;
+    const int d = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), s.tab.maxap);
+    ring_sky(r, ring_tables(s, d), kPlainMedian, inner_slot(s.nap), ii, jj, sky, zsig, 1);
 }
 
 // The pixel nearest the centre (the nearest pixel on the picture) above
@@ -150,38 +145,47 @@ void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int ip
     s.nap = nap;
     s.step = step;
     s.iap2 = iap2;
-    apert.iap2 = iap2;
-    aparay_sky(iap2, iprt);
+    // The series' tables start from those in force (the first diameter,
+    // the largest one allowed) and are left set in `apert` for the
+    // commands after the run.
+    apert_t& a = s.tab;
+    a = apert;
+    a.iap2 = iap2;
+    aparay_sky(a, iap2, iprt);
     for (int k = 1; k <= nap; ++k) {
-        s.diam[at(k)] = apert.iapmin + (k - 1) * step;
-        apert.iap1(k) = s.diam[at(k)];
+        s.diam[at(k)] = a.iapmin + (k - 1) * step;
+        a.iap1(k) = s.diam[at(k)];
         if (every) {
-            aparay_ap(k, apert.iap1(k), iprt);
-            outln(ff(apert.iap1(k), apert.na(k), apert.irow1(k)));
+            aparay_ap(a, k, a.iap1(k), iprt);
+            outln(ff(a.iap1(k), a.na(k), a.irow1(k)));
         }
     }
-    apert.iap1(31) = apert.iap1(nap) + extra;
-    s.nnap = iap2 - apert.iap1(nap) > 8 ? 31 : nap;
-    aparay_ap(s.nnap, apert.iap1(s.nnap), 0);
-    s.irmax = apert.iap1(nap);
+    a.iap1(31) = a.iap1(nap) + extra;
+    s.nnap = iap2 - a.iap1(nap) > 8 ? 31 : nap;
+    aparay_ap(a, s.nnap, a.iap1(s.nnap), 0);
+    // The inner edge of the smaller rings of the sky fall-backs.
+    const int k = inner_slot(nap);
+    aparay_ap(a, k, a.iap1(k), 0);
+    s.irmax = a.iap1(nap);
+    apert = a;
 }
 
-bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix) {
+bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix) {
     int n3 = 0, ipr = 0;
-    const int need = (apert.iap2 + 2) * (apert.iap2 + 2);
+    const int need = (tab.iap2 + 2) * (tab.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
     const std::span<const std::int32_t> frame = r.p.frame(r.nfr);
     const auto take = [&](std::span<const std::int32_t> ix, int ci, int cj, int ni, int nj, int nu, int nv, int w) {
         if (xovarm.iskysec == 0)
-            rcsky(1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+            rcsky(tab, mix, 1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
         else
-            ring8sky(sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
+            ring8sky(tab, mix, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
     };
     // A ring beside blank pixels leaves out the pixels opposite them too
     // (ringmirror.h), as long as enough of it is left for a sky; else it
     // is taken as it stands.  Inside the pipeline a chip holds no blank
     // pixel.
-    const int half = apert.iap2 / 2 + 1;
+    const int half = tab.iap2 / 2 + 1;
     const std::span<const std::int32_t> m = pipe() ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
     bool done = false;
     if (!m.empty()) {
@@ -196,11 +200,7 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
     return ipr == kSkyGood;
 }
 
-int inner_slot(int nap) {
-    const int k = std::max(2 * nap / 3, 1);
-    aparay_ap(k, apert.iap1(k), 0);
-    return k;
-}
+int inner_slot(int nap) { return std::max(2 * nap / 3, 1); }
 
 std::array<float, kSeries> dlograd_of(int nap, int ideld) {
     std::array<float, kSeries> d{};
@@ -227,7 +227,12 @@ void not_measured(CrowdTables& t, std::size_t x, int ii, int jj) {
 
 }  // namespace
 
-bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
+namespace {
+
+// The first measuring pass over object i; true when the slope check sent
+// it back for the sky of its halo.  Writes nothing but the tables' entries
+// of object i and the run's own buffers.
+bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
     CrowdTables& t = r.t;
     const bool sinc = r.sinc != nullptr;
     const std::size_t x = at(i);
@@ -245,13 +250,13 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
             outln(" ++obj#" + fmt::Iscreen(i, 6) + " at" + fmt::Iscreen(ii, 5) + fmt::Iscreen(jj, 5) + " outside image: photometry not done ");
         not_measured(t, x, ii, jj);
         t.ids[x] = 1;  // reads 99 in the bright-neighbour check
-        return true;
+        return false;
     }
     // Marked by mark_nodata: on a pixel without data.
     if (t.unmeasured[x] != 0) {
         not_measured(t, x, ii, jj);
         t.ids[x] = 0;
-        return true;
+        return false;
     }
     // The pixels of the object's apertures and centroid window are asked
     // for at once, before its ring is read: they arrive together, not
@@ -271,7 +276,6 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
     int maxids = nap;
     float sky = 0.0f, zsig = 0.0f;
     const SkyOutcome so = object_sky(r, s, ii, jj, sky, zsig, iw);
-    if (so == SkyOutcome::given_up) return false;
     const bool good = so == SkyOutcome::good;
     t.sky[x] = sky;
     t.zsig[x] = zsig;
@@ -282,7 +286,7 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         t.reali[x] = static_cast<float>(ii);
         t.realj[x] = static_cast<float>(jj);
     } else {
-        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, apert.iapmin);
+        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin);
     }
     bool sent_back = false;
     for (;;) {
@@ -318,14 +322,23 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
         int iskypar = 0;
         chkslope(mags.first(static_cast<std::size_t>(nap)), t.ids[x], dlograd, iskypar);
         if (iskypar != 1) break;
-        if (r.ahead) return false;
         sent_back = true;
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
-        if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
     }
     t.blank[x] = nblank > 0 ? 1 : 0;
     if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, nblank);
-    return true;
+    return sent_back;
+}
+
+// Object i sent back for the sky of its halo, in the order measured.
+void note_halo(CrowdTables& t, int i) {
+    if (t.mh < static_cast<int>(t.nhalo.size())) t.nhalo[static_cast<std::size_t>(t.mh++)] = i;
+}
+
+}  // namespace
+
+void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw) {
+    if (measure_one(r, s, idx, dlograd, i, iw)) note_halo(r.t, i);
 }
 
 void mark_nodata(CrowdRun& r) {
@@ -396,26 +409,21 @@ void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         for (int i = 1; i <= r.nob; ++i) measure_object(r, s, idx, dlograd, i, iw);
         return;
     }
-    // Each thread measures with buffers of its own; the aperture tables and
-    // the picture are only read meanwhile.  Between blocks, objects given
-    // up change and restore the tables in their turn.
+    // Each thread measures with buffers of its own; the series' tables and
+    // the picture are only read meanwhile, and every object's lines and
+    // halo mark are put in their place in the list's order.
     std::vector<CrowdRun> runs;
     runs.reserve(static_cast<std::size_t>(nw));
-    for (int w = 0; w < nw; ++w) {
-        runs.emplace_back(r);
-        runs.back().ahead = true;
-    }
-    std::vector<unsigned char> done(static_cast<std::size_t>(std::min(kAheadBlock, r.nob)), 0);
+    for (int w = 0; w < nw; ++w) runs.emplace_back(r);
+    std::vector<unsigned char> halo(static_cast<std::size_t>(std::min(kAheadBlock, r.nob)), 0);
     for (int first = 1; first <= r.nob; first += kAheadBlock) {
         const int m = std::min(kAheadBlock, r.nob - first + 1);
         const std::vector<std::string> text = parallel_held(m, 8, [&](int k, int w) {
-            done[static_cast<std::size_t>(k)] = measure_object(runs[static_cast<std::size_t>(w)], s, idx, dlograd, first + k, iw) ? 1 : 0;
+            halo[static_cast<std::size_t>(k)] = measure_one(runs[static_cast<std::size_t>(w)], s, idx, dlograd, first + k, iw) ? 1 : 0;
         });
         for (int k = 0; k < m; ++k) {
-            if (done[static_cast<std::size_t>(k)] != 0)
-                out(text[static_cast<std::size_t>(k)]);
-            else
-                measure_object(r, s, idx, dlograd, first + k, iw);
+            out(text[static_cast<std::size_t>(k)]);
+            if (halo[static_cast<std::size_t>(k)] != 0) note_halo(r.t, first + k);
         }
     }
 }

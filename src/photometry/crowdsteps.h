@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/apert.h"
 #include "common/store.h"
+#include "numeric/regionsky.h"
 #include "photometry/classstage.h"
 #include "photometry/crowdphot.h"
 #include "photometry/neighbours.h"
@@ -33,13 +35,19 @@ inline constexpr int kCommentLen = 60;
 struct CrowdSeries {
     int nap = 0, step = 0, nnap = 0, iap2 = 0, irmax = 0;
     std::array<int, kSeries> diam{};
+    // The series' aperture tables: the sky aperture iap2, the slot nnap
+    // inside the sky ring and the inner slot of the smaller rings (with
+    // every: apertures 1..nap too).  The measurement reads these alone.
+    apert_t tab;
 };
 
 // Builds the series of nap diameters iapmin + (k - 1) step, slot 31 at the
 // last diameter plus `extra`, the sky aperture iap2 (print switch iprt)
-// and the table of the slot nnap inside the sky ring.  every: the tables
-// of apertures 1..nap are built too (print switch iprt), each followed by
-// a line of its diameter, pixel count and half-height.
+// and the tables of the slot nnap inside the sky ring and of the inner
+// slot, into s.tab (from the tables in force), which are then left set in
+// `apert`.  every: the tables of apertures 1..nap are built too (print
+// switch iprt), each followed by a line of its diameter, pixel count and
+// half-height.
 void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int iprt, bool every = false);
 
 // The photometry of bright objects on a sinc-shifted copy ("psph"): an
@@ -67,10 +75,6 @@ struct CrowdRun {
     NeighbourMask mask;
     std::vector<int> nng;
     const SincPath* sinc = nullptr;  // "psph": its bright-object path and its line layouts
-    // Measured ahead, on one of several threads: a step that would change
-    // the shared aperture tables (a sky fall-back, the halo ring) gives the
-    // object up instead, to be measured again in its turn.
-    bool ahead = false;
     bool quiet() const;              // inside the pipeline: the per-object lines are not printed
 
     // Sets the picture and list of frame nfr.
@@ -78,12 +82,13 @@ struct CrowdRun {
 };
 
 // The ring sky of object (ii, jj) between aperture slot nnap and the sky
-// aperture in force; false when the ring gives no sky.  npix, when given,
-// receives the number of pixels behind the sky.
-bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix = nullptr);
+// aperture of the tables tab, its sky formula weighted by mix; false when
+// the ring gives no sky.  npix, when given, receives the number of pixels
+// behind the sky.
+bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix = nullptr);
 
-// The first slot of the smaller rings of the sky fall-backs, with its
-// table built.
+// The first slot of the smaller rings of the sky fall-backs (its table is
+// built with the series).
 int inner_slot(int nap);
 
 // The step in log radius between apertures k and k + 1 of a series,
@@ -99,16 +104,17 @@ void magnitudes(std::span<const float> ri, std::span<float> mag, int nap);
 void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
                     int nblank = 0);
 
-// The first measuring pass over object i.  iw: the print switch of its
-// ring sky.  False only when r.ahead gave the object up.
-bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw);
+// The first measuring pass over object i with the series' tables.  iw: the
+// print switch of its ring sky.  An object the slope check sends back for
+// the sky of its halo is added to the tables' nhalo.
+void measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int i, int iw);
 
 // Objects measured ahead at a time, whose lines wait to be written.
 inline constexpr int kAheadBlock = 4096;
 
 // The first measuring pass over every object of the list, in order: the
 // objects are measured ahead on several threads, block by block, and their
-// lines are written in order; an object given up is measured in its turn.
+// lines and halo marks are written in the list's order.
 void measure_all(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<const float> dlograd, int iw);
 
 // Inside the pipeline an object on a pixel of the chip that holds no data

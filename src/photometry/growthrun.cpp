@@ -120,8 +120,8 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
     for (int k = 1; k <= nap; ++k) {
         const int dk = iapmin + (k - 1) * step;
         apert.iap1(k) = dk;
-        if (aparay_ap(k, dk, xovarm.iprt) < 0) return false;
-        apsurf(k);
+        if (aparay_ap(apert, k, dk, xovarm.iprt) < 0) return false;
+        apsurf(apert, k);
         diam[static_cast<std::size_t>(k - 1)] = dk;
         pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
     }

@@ -96,7 +96,7 @@ void backup_sky(int nfr, const Pics& p) {
     for (std::size_t k = 0; k < 3; ++k) {
         float sky = 0.0f, sig = 0.0f;
         int n3 = 0, ipr = 0;
-        rcsky(1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
+        rcsky(apert, sky_mix(), 1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
               ipr);
         s[k] = sky;
         sigsum += sig;
@@ -275,7 +275,7 @@ bool morphdri(int nfr, const Pics& p) {
     if (pic.nsct(nfr) > 0) outname += "." + std::to_string(pic.nsct(nfr));
 
     apert.iap2 = kSkyDiameter;
-    aparay_sky(kSkyDiameter, 1);
+    aparay_sky(apert, kSkyDiameter, 1);
     backup_sky(nfr, p);
     const float limit = xovarm.cplx > 1.001f ? xovarm.cplx : kDefaultSnLimit;
     float rnsigma = last_rnsigma;

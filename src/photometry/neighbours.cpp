@@ -332,14 +332,14 @@ bool nmaskfile(int nfr, const Pics& p) {
     apert.iap1(1) = rad / 2;
     apert.iap2 = kMskfSky;
     apert.iap1(2) = std::max(apert.iap1(1), kMskfSky - std::max(kMskfSky / 6, 6));
-    aparay_ap(1, apert.iap1(1), 0);
-    aparay_ap(2, apert.iap1(2), 0);
-    aparay_sky(apert.iap2, 0);
+    aparay_ap(apert, 1, apert.iap1(1), 0);
+    aparay_ap(apert, 2, apert.iap1(2), 0);
+    aparay_sky(apert, apert.iap2, 0);
     const FrameView f{p.frame(nfr), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr)};
     std::vector<float> work(kMskfSample);
     float sky = 0.0f, sig = 0.0f;
     int n3 = 0, ipr = 0;
-    rcsky(1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
+    rcsky(apert, sky_mix(), 1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
     outln(ff(" sky value: ", sky));
     std::vector<int> radii;
     makemask2(nng, ci, cj, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], sky, f, radii);

@@ -72,7 +72,7 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     std::array<float, kMaxFitApertures> ri{};
     Measured m;
     float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
-    auphot(nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
+    auphot(apert, nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
            xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, &m.blanks);
     // Blank pixels stood at the sky in the sum: their light is taken from
     // the object's own profile (and the object is marked).
@@ -215,7 +215,7 @@ bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
         offered(ni, nj, dd, ss);
         ask = true;
     }
-    apset(static_cast<float>(dd), ss, xovarm.iprt);
+    apset(apert, static_cast<float>(dd), ss, xovarm.iprt);
     return true;
 }
 

@@ -62,6 +62,8 @@ struct Series {
     int last = 0;           // largest diameter
     int isky = 0;           // sky diameter
     int inner = 0;          // aperture number of the ring's inner edge
+    apert_t tab;            // the pass's aperture tables
+    apert_t smaller;        // the same with the sky aperture of the largest diameter (the smaller ring)
 };
 
 // What one pass knows of each candidate (element k - 1 for candidate k).
@@ -133,29 +135,39 @@ bool largest_diameter(int iapmaxt, int& dmax) {
     }
 }
 
-// Builds the aperture series, the sky aperture and the ring's inner edge.
+// Builds the aperture series, the sky aperture and the ring's inner edge
+// into the pass's tables (from the tables in force), and the tables of the
+// smaller ring; the series is left set in `apert` for the commands after.
 bool build_series(int dmax, Series& s) {
     const int step = std::max(xovarm.ideld, 1);
-    const int iapmin = apert.iapmin;
-    s.isky = sky_diameter(dmax, 3, apert.maxap);
+    apert_t& a = s.tab;
+    a = apert;
+    const auto leave = [&](bool ok) {
+        apert = a;
+        return ok;
+    };
+    const int iapmin = a.iapmin;
+    s.isky = sky_diameter(dmax, 3, a.maxap);
     s.nap = std::clamp((dmax - iapmin + step) / step, 1, kTableApertures);
     s.diam.assign(static_cast<std::size_t>(s.nap), 0);
     for (int k = 1; k <= s.nap; ++k) {
         const int d = iapmin + (k - 1) * step;
         s.diam[static_cast<std::size_t>(k - 1)] = d;
-        apert.iap1(k) = d;
-        if (aparay_ap(k, d, 0) < 0) return false;
+        a.iap1(k) = d;
+        if (aparay_ap(a, k, d, 0) < 0) return leave(false);
     }
     s.last = s.diam.back();
-    apert.nap = s.nap;
-    apert.iap1(kMaxApertures) = s.last + 3;
+    a.nap = s.nap;
+    a.iap1(kMaxApertures) = s.last + 3;
     s.inner = s.nap;
     if (s.isky - s.last > 8) {
         s.inner = kMaxApertures;
-        if (aparay_ap(kMaxApertures, s.last + 3, 0) < 0) return false;
+        if (aparay_ap(a, kMaxApertures, s.last + 3, 0) < 0) return leave(false);
     }
-    apert.iap2 = s.isky;
-    return aparay_sky(s.isky, 0) >= 0;
+    a.iap2 = s.isky;
+    s.smaller = a;
+    aparay_sky(s.smaller, s.last, 0);
+    return leave(aparay_sky(a, s.isky, 0) >= 0);
 }
 
 // The background of the frame: the pipeline's chip statistics when they
@@ -284,7 +296,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.prmag[at(k)] = kNoMag;
         }
         float psky = 0.0f;
-        pcentr(nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
+        pcentr(apert, nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
         for (int k = 1; k <= n; ++k) {
             int i0 = ipsf[at(k)], j0 = jpsf[at(k)], id = 0;
             rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, pipe() ? 0 : 1, nfr, p);
@@ -319,7 +331,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             // fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
-            rcsky(1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
+            rcsky(s.tab, sky_mix(), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
             const bool nosky = ipr == kSkyNoPixels;
             if (nosky) {
                 sky = bsky;
@@ -327,9 +339,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             } else if (ring_sky_fails(n3, sky, zsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
-                aparay_sky(s.last, 0);
-                rcsky(1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
-                aparay_sky(s.isky, 0);
+                rcsky(s.smaller, sky_mix(), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
                 if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, sky, zsig)) {
                     sky = bsky;

@@ -113,17 +113,14 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
         outln(" *** interim picture and its backup do not fit in frame" + fmt::I(kf1, 3) + ", no centring ***");
         return;
     }
-    const int iap11 = apert.iap1(1), iap12 = apert.iap1(2), iap2 = apert.iap2;
+    // The centring builds its apertures in tables of its own: the series'
+    // tables in `apert` stay as they are.
+    thread_local apert_t own;
+    own = apert;
     std::array<float, 1> cx{}, cy{}, cm{};
     const std::array<int, 1> io{ipsff}, jo{jpsff};
     float pcsky = 0.0f;
-    pcentr(kf1, 0, p, cx, cy, cm, pcsky, io, jo, 1, cdiam, irobj, 1, kPcentrIter);
-    apert.iap1(1) = iap11;
-    apert.iap1(2) = iap12;
-    apert.iap2 = iap2;
-    aparay_ap(1, iap11, 0);
-    aparay_ap(2, iap12, 0);
-    aparay_sky(iap2, 0);
+    pcentr(own, kf1, 0, p, cx, cy, cm, pcsky, io, jo, 1, cdiam, irobj, 1, kPcentrIter);
 
     txsh = static_cast<float>(ipsff) - cx[0];
     tysh = static_cast<float>(jpsff) - cy[0];
@@ -164,9 +161,9 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     const std::span<const std::int32_t> ix = p.frame(nfr);
     int n3 = 0, ipr = 0;
     if (iskysec == 0)
-        rcsky(1, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+        rcsky(apert, sky_mix(), 1, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     else
-        ring8sky(sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+        ring8sky(apert, sky_mix(), sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;

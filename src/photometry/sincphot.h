@@ -49,8 +49,8 @@ float sinc_step(const std::array<float, 5>& v);
 // pixel, each applied afresh to the unshifted copy, until the step is at
 // most 0.005 pixel along both axes after at least five shifts, or after
 // itercen shifts.  One line per shift.  txsh, tysh: the total shift the
-// frame shows.  The diameters of apertures 1 and 2 and the sky aperture
-// are kept, their tables built again.
+// frame shows.  The centring's apertures are built in tables of its own:
+// the aperture tables `apert` are left as they are.
 void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p);
 
 // Whole-pixel photometry around pixel (io, jo) of frame nfr, whose

@@ -81,7 +81,7 @@ bool skymask(int nfr, const Pics& p) {
     return true;
 }
 
-void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
+void masky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
            int nu, int nv, std::span<const std::int32_t> imask, std::span<float> skaray, int msky, int& n3, int iw,
            int& ipr) {
     msky = std::max(0, std::min<int>(msky, static_cast<int>(skaray.size())));
@@ -92,18 +92,18 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
         nj = static_cast<int>(std::min<long long>(nj, held));
     }
     const bool ring = irc == 1 && nnap >= 1 && nnap <= kMaxApertures;
-    const int ir2 = apert.irow2, ir1 = ring ? apert.irow1(nnap) : -1;
+    const int ir2 = ap.irow2, ir1 = ring ? ap.irow1(nnap) : -1;
     int n = 0;
     bool full = false;
     // The runs of neighbouring pixels taken, for the noise of the ring's
     // pixels.
     std::vector<PixelRun> runs;
     for (int j = std::max(1, jo - ir2); j <= std::min(nj, jo + ir2) && !full; ++j) {
-        const int h2 = apert.it2(j - jo + ir2 + 1) / 2;
+        const int h2 = ap.it2(j - jo + ir2 + 1) / 2;
         // The inner aperture's chord in this row: columns a..b left out.
         int a = io + 1, b = io;
         if (ring && std::abs(j - jo) <= ir1) {
-            const int h1 = apert.it1(j - jo + ir1 + 1, nnap) / 2;
+            const int h1 = ap.it1(j - jo + ir1 + 1, nnap) / 2;
             a = io - h1;
             b = io + h1;
         }
@@ -142,7 +142,7 @@ void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, i
     int niter = 0;
     mmm(skaray, n, n3, mean, median, mode, sigma, skew, zrej, niter, 1.0f, onemean);
     zsig = sigma;
-    sky = ring_sky_choice(skyformula(median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
+    sky = ring_sky_choice(skyformula(mix, median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
     if (iw == 1)
         outln(" pix#" + fmt::I(n3, 5) + " " + "mean,med,mod,sky:" + fmt::F(mean, 9, 2) + fmt::F(median, 9, 2) +
               fmt::F(mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/store.h"
+#include "numeric/regionsky.h"
 
 namespace xov {
 
@@ -25,11 +26,12 @@ int saturated_limit(int napmax);
 bool skymask(int nfr, const Pics& p);
 
 // The ring sky (irc 1: the sky aperture less aperture nnap; else the whole
-// sky aperture) around (io, jo) of the picture ix (ni x nj within nu x nv),
+// sky aperture) of the tables ap around (io, jo) of the picture ix (ni x nj
+// within nu x nv), its sky formula weighted by mix,
 // taking only pixels whose value in imask (same geometry) is 0; at most
 // msky of them go to skaray.  Out: sky, zsig, n3 (pixels behind the
 // statistics), ipr (0, or 999 with no pixel).  iw 1 prints the result.
-void masky(int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
+void masky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix,
            int nu, int nv, std::span<const std::int32_t> imask, std::span<float> skaray, int msky, int& n3, int iw,
            int& ipr);
 

@@ -17,7 +17,7 @@ namespace xov {
 void centroid1(int nfr, int io, int jo, float d1, int d2, const Pics& p, float& cx, float& cy, float& sky) {
     std::array<float, 1> ri{}, rj{}, rm{};
     const std::array<int, 1> ii{io}, jj{jo};
-    pcentr(nfr, 0, p, ri, rj, rm, sky, ii, jj, 1, d1, d2, 1, 20);
+    pcentr(apert, nfr, 0, p, ri, rj, rm, sky, ii, jj, 1, d1, d2, 1, 20);
     cx = ri[0];
     cy = rj[0];
 }

@@ -146,7 +146,7 @@ TEST(Aparay, PrintsDiameterAndCountOnRequest) {
 
 TEST(Apert, BuildsIntoTheRecordAndFillsSurfaceCoefficients) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(5.4f, 20, 0));
+    ASSERT_TRUE(apset(apert, 5.4f, 20, 0));
     EXPECT_EQ(apert.iap1(1), 5);
     EXPECT_EQ(apert.iap2, 20);
     EXPECT_EQ(apert.iap1(2), 14);  // 20 - max(3, 6)
@@ -165,21 +165,21 @@ TEST(Apert, BuildsIntoTheRecordAndFillsSurfaceCoefficients) {
     EXPECT_EQ(apert.x4(1), -46900.0f);
 
     // Larger s: aperture 2 is s less a sixth of it.
-    ASSERT_TRUE(apset(3.0f, 60, 0));
+    ASSERT_TRUE(apset(apert, 3.0f, 60, 0));
     EXPECT_EQ(apert.iap1(2), 50);
     // Aperture 2 never smaller than aperture 1.
-    ASSERT_TRUE(apset(30.0f, 20, 0));
+    ASSERT_TRUE(apset(apert, 30.0f, 20, 0));
     EXPECT_EQ(apert.iap1(2), 30);
 
     // A single pixel has no surface: x4 0.
-    aparay_ap(3, 1, 0);
-    apsurf(3);
+    aparay_ap(apert, 3, 1, 0);
+    apsurf(apert, 3);
     EXPECT_EQ(apert.x4(3), 0.0f);
     EXPECT_FALSE(std::isnan(apert.x4(3)));
 
     // A refused diameter keeps the aperture as it was.
     const int before = apert.na(1);
-    EXPECT_EQ(aparay_ap(1, 900, 0), -1);
+    EXPECT_EQ(aparay_ap(apert, 1, 900, 0), -1);
     EXPECT_EQ(apert.na(1), before);
     EXPECT_EQ(apert.irow1(1), 15);
 }
@@ -194,7 +194,7 @@ struct Phot {
 Phot measure(Picture& pc, int io, int jo, int npe, int nced, int ipar = 0, int iskysec = 0) {
     Phot r;
     r.ri.fill(-7);
-    auphot(1, io, jo, r.ri, r.ang, r.ell, r.peak, npe, r.rad, r.deli, r.delj, r.delin, r.deljn, nced, pc.nu, pc.nv,
+    auphot(apert, 1, io, jo, r.ri, r.ang, r.ell, r.peak, npe, r.rad, r.deli, r.delj, r.delin, r.deljn, nced, pc.nu, pc.nv,
            r.sky, r.zsig, ipar, pc.p(), 0, iskysec);
     return r;
 }
@@ -212,7 +212,7 @@ protected:
 // sky is 0 and the fit gives back the surface's extremum.
 TEST_F(AuphotTest, QuadraticSurfaceIsFittedExactly) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(9.0f, 30, 0));
+    ASSERT_TRUE(apset(apert, 9.0f, 30, 0));
     Picture pc(60, 60);
     const int io = 30, jo = 28;
     // v = f + d dx + e dy + a dx^2 + c dy^2 + b dx dy
@@ -259,7 +259,7 @@ TEST_F(AuphotTest, QuadraticSurfaceIsFittedExactly) {
 // centroid and sky come back within their errors.
 TEST_F(AuphotTest, FluxOfASyntheticStar) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(15.0f, 40, 0));
+    ASSERT_TRUE(apset(apert, 15.0f, 40, 0));
     Picture pc(100, 100);
     const double flux = 200000, sg = 1.6, x0 = 50.3, y0 = 49.8, bg = 1000;
     int seed = -4711;
@@ -289,7 +289,7 @@ TEST_F(AuphotTest, FluxOfASyntheticStar) {
 // An object next to the first row: each remaining row keeps its own chord.
 TEST_F(AuphotTest, ApertureCutByTheFirstRow) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(7.0f, 20, 0));  // aperture 2: 14, sky ring 14..20
+    ASSERT_TRUE(apset(apert, 7.0f, 20, 0));  // aperture 2: 14, sky ring 14..20
     Picture pc(40, 30);
     for (int j = 1; j <= 5; ++j)
         for (int i = 17; i <= 23; ++i) pc.at(i, j) = 1;
@@ -303,7 +303,7 @@ TEST_F(AuphotTest, ApertureCutByTheFirstRow) {
 // All v equal: no surface (del 0), so ell, the offsets and peak are 0.
 TEST_F(AuphotTest, FlatApertureHasNoExtremum) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(7.0f, 24, 0));
+    ASSERT_TRUE(apset(apert, 7.0f, 24, 0));
     Picture pc(50, 50);
     pc.fill(100);
     for (int j = 25 - 9; j <= 25 + 9; ++j)
@@ -323,9 +323,9 @@ TEST_F(AuphotTest, FlatApertureHasNoExtremum) {
 // With two apertures the peak comes from the first, the rest from the second.
 TEST_F(AuphotTest, TwoAperturesSplitTheirResults) {
     xovtest::ConsoleCapture cap("");
-    ASSERT_TRUE(apset(5.0f, 40, 0));
-    aparay_ap(3, 11, 0);
-    apsurf(3);
+    ASSERT_TRUE(apset(apert, 5.0f, 40, 0));
+    aparay_ap(apert, 3, 11, 0);
+    apsurf(apert, 3);
     Picture pc(80, 80);
     int seed = -99;
     for (int j = 1; j <= pc.nv; ++j)
@@ -362,10 +362,10 @@ TEST_F(AuphotTest, GrowthCurveRingAndCounts) {
         apert.iap1(3) = 13;
         apert.iap2 = c.iap2;
         for (int k = 1; k <= 3; ++k) {
-            aparay_ap(k, apert.iap1(k), 0);
-            apsurf(k);
+            aparay_ap(apert, k, apert.iap1(k), 0);
+            apsurf(apert, k);
         }
-        aparay_sky(apert.iap2, 0);
+        aparay_sky(apert, apert.iap2, 0);
         // Aperture 3 less aperture 2 holds 40; the rest 0.  A ring from
         // aperture 2 outwards sees those 40s, one from aperture 3 does not;
         // they fill under a third of the ring, so its sky is still 0.
@@ -393,7 +393,7 @@ TEST_F(AuphotTest, GrowthCurveRingAndCounts) {
 }
 
 TEST_F(AuphotTest, ObjectOutsideThePictureIsNotMeasured) {
-    ASSERT_TRUE(apset(5.0f, 20, 0));
+    ASSERT_TRUE(apset(apert, 5.0f, 20, 0));
     Picture pc(30, 20);
     pic.nii(1) = 25;  // the picture is smaller than the frame
     pc.fill(10);
@@ -425,7 +425,7 @@ TEST_F(AuphotTest, ObjectOutsideThePictureIsNotMeasured) {
 // No sky pixel (the ring lies outside the picture's corner): the results
 // are zeroed as for an object outside.
 TEST_F(AuphotTest, RingWithoutPixelsZeroesTheResults) {
-    ASSERT_TRUE(apset(5.0f, 5, 0));  // aperture 2 equals the sky aperture
+    ASSERT_TRUE(apset(apert, 5.0f, 5, 0));  // aperture 2 equals the sky aperture
     Picture pc(30, 30);
     pc.fill(10);
     xovtest::ConsoleCapture cap("");

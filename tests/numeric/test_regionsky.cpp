@@ -38,8 +38,8 @@ protected:
         xovtest::ConsoleCapture cap("");
         apert.iap1(1) = d1;
         apert.iap2 = d2;
-        aparay_ap(1, d1, 0);
-        aparay_sky(d2, 0);
+        aparay_ap(apert, 1, d1, 0);
+        aparay_sky(apert, d2, 0);
     }
 };
 
@@ -51,14 +51,14 @@ struct SkyOut {
 SkyOut run_rcsky(Picture& pc, int irc, int io, int jo, int msky = 50000, int iw = 0) {
     SkyOut s;
     std::vector<float> buf(static_cast<std::size_t>(std::max(msky, 1)));
-    rcsky(irc, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
+    rcsky(apert, sky_mix(), irc, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
     return s;
 }
 
 SkyOut run_ring8(Picture& pc, int io, int jo, int iw = 0, int msky = 50000) {
     SkyOut s;
     std::vector<float> buf(static_cast<std::size_t>(msky));
-    ring8sky(s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
+    ring8sky(apert, sky_mix(), s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
     return s;
 }
 
@@ -83,12 +83,12 @@ TEST(Calsig, PoolsSigmasWeightedByCounts) {
 
 TEST_F(RegionSky, SkyFormula) {
     // median 100, mean 102 -> 2*100 - 102
-    EXPECT_EQ(skyformula(100, 102, 0.5f, 101), 98.0f);
+    EXPECT_EQ(skyformula(sky_mix(), 100, 102, 0.5f, 101), 98.0f);
     xovarm.skcmed = 3.0f;
     xovarm.skcmean = 2.0f;
-    EXPECT_EQ(skyformula(100, 102, 0.5f, 101), 96.0f);
+    EXPECT_EQ(skyformula(sky_mix(), 100, 102, 0.5f, 101), 96.0f);
     // sigma 0: the plain mean of the sample, whatever the factors
-    EXPECT_EQ(skyformula(100, 102, 1.0e9f, 101), 101.0f);
+    EXPECT_EQ(skyformula(sky_mix(), 100, 102, 1.0e9f, 101), 101.0f);
 }
 
 // The sectored ring judges its sectors by their skies' spread about their
@@ -239,7 +239,7 @@ TEST_F(RegionSky, RingWithOneBrightPixel) {
     xovtest::ConsoleCapture cap("");
     std::vector<float> sample(50000);
     SkyOut clean;
-    rcsky(1, clean.sky, clean.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, clean.n, 0, clean.ipr);
+    rcsky(apert, sky_mix(), 1, clean.sky, clean.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, clean.n, 0, clean.ipr);
     // The gathered pixels (sorted by mmm): count them by the tables.
     int ntot = 0;
     for (int r = 1; r <= 2 * apert.irow2 + 1; ++r) ntot += apert.it2(r);
@@ -253,11 +253,11 @@ TEST_F(RegionSky, RingWithOneBrightPixel) {
 
     pc.at(52, 40) = 1000000;
     SkyOut bright;
-    rcsky(1, bright.sky, bright.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, bright.n, 0, bright.ipr);
+    rcsky(apert, sky_mix(), 1, bright.sky, bright.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, bright.n, 0, bright.ipr);
     EXPECT_EQ(bright.ipr, kSkyGood);
     EXPECT_EQ(bright.n, nz3);
     EXPECT_EQ(bright.sig, sig);
-    EXPECT_EQ(bright.sky, skyformula(med, mean, skew, one));
+    EXPECT_EQ(bright.sky, skyformula(sky_mix(), med, mean, skew, one));
     EXPECT_NEAR(bright.sky, clean.sky, 0.5);
     EXPECT_TRUE(cap.lines().empty());
 }
@@ -290,7 +290,7 @@ TEST_F(RegionSky, RingOnSmoothLightTakesItsMedian) {
         SCOPED_TRACE(level);
         Picture slope = shifted(base, level);
         SkyOut s;
-        rcsky(1, s.sky, s.sig, 1, 60, 60, 120, 120, slope.frame(), 120, 120, sample, 50000, s.n, 0, s.ipr);
+        rcsky(apert, sky_mix(), 1, s.sky, s.sig, 1, 60, 60, 120, 120, slope.frame(), 120, 120, sample, 50000, s.n, 0, s.ipr);
         ASSERT_EQ(s.ipr, kSkyGood);
         const float median = 0.5f * (sample[static_cast<std::size_t>(ntot - 1) / 2] + sample[static_cast<std::size_t>(ntot) / 2]);
         EXPECT_EQ(s.sky, median);
@@ -299,15 +299,15 @@ TEST_F(RegionSky, RingOnSmoothLightTakesItsMedian) {
         int nz3 = 0, niter = 0;
         float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
         mmm(v, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
-        EXPECT_LT(skyformula(med, mean, skew, one), median - 20.0f);
+        EXPECT_LT(skyformula(sky_mix(), med, mean, skew, one), median - 20.0f);
 
         Picture field = shifted(stars, level);
         SkyOut t;
-        rcsky(1, t.sky, t.sig, 1, 60, 60, 120, 120, field.frame(), 120, 120, sample, 50000, t.n, 0, t.ipr);
+        rcsky(apert, sky_mix(), 1, t.sky, t.sig, 1, 60, 60, 120, 120, field.frame(), 120, 120, sample, 50000, t.n, 0, t.ipr);
         ASSERT_EQ(t.ipr, kSkyGood);
         std::vector<float> w(sample.begin(), sample.begin() + ntot);
         mmm(w, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
-        EXPECT_EQ(t.sky, skyformula(med, mean, skew, one));
+        EXPECT_EQ(t.sky, skyformula(sky_mix(), med, mean, skew, one));
         EXPECT_NEAR(t.sky - static_cast<float>(level), 0.0f, 1.5f);
     }
 }
@@ -657,8 +657,8 @@ TEST_F(RegionSky, SkyCommandCodes) {
         apert.iap2 = 7;
         {
             xovtest::ConsoleCapture quiet("");
-            aparay_ap(1, 3, 0);
-            aparay_sky(7, 0);
+            aparay_ap(apert, 1, 3, 0);
+            aparay_sky(apert, 7, 0);
         }
         const Csky r = run_csky(pc, c.input, c.ic, c.jc);
         ASSERT_EQ(r.out.substr(0, std::string(kCodePrompt).size()), kCodePrompt);

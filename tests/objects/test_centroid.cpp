@@ -79,7 +79,7 @@ Centred centre(const Pics& q, int f, const std::vector<Start>& starts, float rob
         sj.push_back(s.j);
     }
     ConsoleCapture cap("");
-    pcentr(f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
+    pcentr(apert, f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
     r.text = cap.output();
     r.lines = cap.lines();
     return r;
@@ -93,10 +93,10 @@ struct First {
 };
 
 First first_estimate(const Pics& q, int f, int io, int jo, float d, int s) {
-    apset(d, s, 0);
+    apset(apert, d, s, 0);
     std::array<float, 30> ri{};
     float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 0, deljn = 0, sky = 0, zsig = 0;
-    auphot(f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0);
+    auphot(apert, f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0);
     First e;
     e.x = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
     e.y = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);

@@ -207,7 +207,7 @@ TEST_F(Recentre, RefusedLists) {
 
 TEST_F(Recentre, OneObjectAtTheCornerSearchesItsThreeNeighbours) {
     pict.star(2.0, 2.0, 5000.0, 1.5);
-    apset(5.0f, 31, 0);
+    apset(apert, 5.0f, 31, 0);
     // The magnitude given is brighter than any start can measure.
     int i0 = 1, j0 = 1, id = 0;
     std::vector<std::string> out;

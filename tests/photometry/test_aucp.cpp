@@ -121,7 +121,7 @@ TEST_F(Aucp, ApertureMapCountsTheAperturesOfEachPixel) {
         const int nap = 6;
         for (int k = 1; k <= nap; ++k) {
             apert.iap1(k) = iapmin + 2 * (k - 1);
-            aparay_ap(k, apert.iap1(k), 0);
+            aparay_ap(apert, k, apert.iap1(k), 0);
         }
         ApertureMap map;
         map.build(nap);
@@ -146,8 +146,8 @@ TEST_F(Aucp, ApertureMapCountsTheAperturesOfEachPixel) {
 ApertureMap series21() {
     for (int k = 1; k <= 10; ++k) {
         apert.iap1(k) = 3 + 2 * (k - 1);
-        aparay_ap(k, apert.iap1(k), 0);
-        apsurf(k);
+        aparay_ap(apert, k, apert.iap1(k), 0);
+        apsurf(apert, k);
     }
     apert.nap = 10;
     ApertureMap map;

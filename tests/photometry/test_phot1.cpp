@@ -209,7 +209,7 @@ TEST_F(Phot1, IllegalSizesAreAskedAgain) {
         xovtest::Picture wide(c.ni, c.nj, 3);
         wide.noise(kSky, 30.0, 3);
         xovtest::set_list(1, {{c.ni / 2, c.nj / 2, 0}});
-        apset(10.0f, 30, 0);
+        apset(apert, 10.0f, 30, 0);
         ConsoleCapture cap(c.typed + "\n12 40\n");
         std::array<int, 5> nfra{1, 0, 0, 0, 0};
         phodri(nfra, "n", "", kPhotList, wide.p());
@@ -335,9 +335,9 @@ TEST_F(Phot1, LphoLoop) {
         std::vector<int> npix;      // aperture areas of the reports
         std::vector<double> xm;     // their centroids' I
     };
-    apset(10.0f, 30, 0);
+    apset(apert, 10.0f, 30, 0);
     const int a10 = apert.na(1);
-    apset(14.0f, 40, 0);
+    apset(apert, 14.0f, 40, 0);
     const int a14 = apert.na(1);
     const std::vector<Case> cases = {
         {"c keeps the diameters", "c\n40 31\n\n", 1, 0, {a10, a10}, {100.7, 40.3}},

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -164,6 +165,31 @@ struct Interim : SincTools {
     }
 };
 
+// The centring of the interim picture builds its apertures in tables of
+// its own: the aperture tables of the series being measured stay as they
+// were, byte for byte.
+TEST_F(Interim, TheCentringLeavesTheApertureTablesAsTheyWere) {
+    apert.nap = 2;
+    apert.iap1(1) = 3;
+    apert.iap1(2) = 5;
+    apert.iap2 = 21;
+    for (int k = 1; k <= 2; ++k) {
+        aparay_ap(apert, k, apert.iap1(k), 0);
+        apsurf(apert, k);
+    }
+    aparay_sky(apert, 21, 0);
+    std::vector<unsigned char> before(sizeof(apert_t));
+    std::memcpy(before.data(), &apert, sizeof(apert_t));
+    draw(0.3, -0.3);
+    float tx = 0, ty = 0;
+    {
+        xovtest::ConsoleCapture cap("");
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p);
+    }
+    EXPECT_NEAR(tx, -0.3, 0.01);
+    EXPECT_EQ(std::memcmp(before.data(), &apert, sizeof(apert_t)), 0);
+}
+
 TEST_F(Interim, GaussianStarsAreCentredOnThePixelCentre) {
     struct Case {
         double ox, oy;
@@ -222,10 +248,10 @@ TEST_F(SincTools, WholePixelAperturesCutByTheEdgeAndAFailedSky) {
     apert.nap = 2;
     apert.iap1(1) = 3;
     apert.iap1(2) = 5;
-    aparay_ap(1, 3, 0);
-    aparay_ap(2, 5, 0);
+    aparay_ap(apert, 1, 3, 0);
+    aparay_ap(apert, 2, 5, 0);
     apert.iap2 = 21;
-    aparay_sky(21, 0);
+    aparay_sky(apert, 21, 0);
     // The same quarter of a disc, bright by 10, at the corner and inside.
     const std::vector<std::array<int, 2>> quarter{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
     for (const auto& q : quarter) {
