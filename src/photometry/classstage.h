@@ -60,8 +60,8 @@ struct ClassRun {
     // stars are chosen automatically (a star set read from
     // reference_file), the plot goes to the hard-copy device and no
     // dialogue follows; without lines the objects' lines are not printed.
-    PhotCaller caller;
-    std::string_view reference_file;
+    PhotCaller caller{};
+    std::string_view reference_file{};
 };
 
 // What the sinc-shifted photometry ("psph") changes.
