@@ -11,6 +11,7 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
+#include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -254,7 +255,10 @@ void ref_check(RefList& r, const Pics& p) {
     std::vector<int> ii(r.num.size()), jj(r.num.size());
     for (std::size_t k = 0; k < r.num.size(); ++k) list_position(r.nfr, r.num[k], ii[k], jj[k]);
     std::vector<int> list = r.num;
-    psfc2(r.nfr, ii, jj, list, count, 0, 0, p);
+    // Asked as "aref" asks: the diameter offered first is the pipeline's setting.
+    PhotCaller c;
+    c.aperture_limit = pipeparm.iapmaxpipe;
+    psfc2(r.nfr, ii, jj, list, count, 0, 0, p, c);
     list.resize(static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(list.size()))));
     r.num = std::move(list);
     ref_write_marks(r);

@@ -370,17 +370,23 @@ bool do_auph(MainState& m, int mode) {
     return apdri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
 }
 bool do_xovh(MainState& m, int mode) {
-    return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+    return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf), pipeparm.iapmaxpipe);
 }
 bool do_psph(MainState& m, int mode) {
-    return sapdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+    return sapdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf), pipeparm.iapmaxpipe);
 }
 bool do_aucp(MainState& m, int) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
     return acpdri(nfra, m.cmd.T(2), m.cmd.T(3), pics(m.kf));
 }
 bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
-bool do_aref(MainState& m, int mode) { return autoref(m.cmd.I(1), pics(m.kf), mode); }
+// The user's "aref": asked for what is missing, the diameter offered first
+// being the pipeline's setting.
+bool do_aref(MainState& m, int mode) {
+    RefSearch s;
+    s.caller.aperture_limit = pipeparm.iapmaxpipe;
+    return autoref(m.cmd.I(1), pics(m.kf), mode, s);
+}
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
 bool do_fhdr(MainState& m, int mode) { return fixhdr(m.cmd.I(1), mode); }
 bool do_galf(MainState& m, int) { return galfitdri(m.cmd.I(1), pics(m.kf)); }

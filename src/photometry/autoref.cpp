@@ -15,7 +15,6 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/refobj.h"
 #include "common/rounding.h"
@@ -54,15 +53,15 @@ std::string picture_name(int nfr) {
     return name;
 }
 
-// The output name: the pipeline's, or asked.  The question offers the name
+// The output name: the one given when nothing is asked, or asked.  The question offers the name
 // last typed, else the picture's name, and a blank answer takes it; with
 // neither, a blank answer ends the command with a line saying so (never
 // the question again, which would take the next command line as a name).
 // False at an end of input, a read error or a blank answer with nothing
 // to offer.
-bool output_name(int nfr, std::string& name) {
-    if (pipeparm.itqspipe == 1) {
-        name = std::string(trimr(pipeparm.poutname.substr(0, std::min<std::size_t>(kNameLen, pipeparm.poutname.size()))));
+bool output_name(int nfr, const RefSearch& s, std::string& name) {
+    if (!s.caller.ask) {
+        name = std::string(trimr(s.name.substr(0, std::min<std::size_t>(kNameLen, s.name.size()))));
         return true;
     }
     const std::string dflt = refname_last.empty() ? picture_name(nfr) : refname_last;
@@ -85,26 +84,26 @@ bool output_name(int nfr, std::string& name) {
 
 }  // namespace
 
-bool autoref(int nfr, const Pics& p, int mode) {
+bool autoref(int nfr, const Pics& p, int mode, const RefSearch& rs) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (refuse_list(nfr)) return true;
     if (!frame_loaded(nfr)) return true;
 
     int nc = 0;
     std::vector<int> npsf;
-    if (initref(nfr, 'm', nc, npsf, kArefCandidates, p) != kRefDone) return true;
+    if (initref(nfr, 'm', nc, npsf, kArefCandidates, p, rs) != kRefDone) return true;
     std::vector<int> ipsf(static_cast<std::size_t>(nc)), jpsf(static_cast<std::size_t>(nc));
     for (int k = 1; k <= nc; ++k)
         list_position(nfr, npsf[static_cast<std::size_t>(k - 1)], ipsf[static_cast<std::size_t>(k - 1)], jpsf[static_cast<std::size_t>(k - 1)]);
     outln(ff(" Initial number of psf candidates: ", nc));
 
-    if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p) != kRefDone) return true;
+    if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p, rs.caller) != kRefDone) return true;
 
     std::string shown = "no output file          ";
     OutFile file;
     if (mode == 1) {
         std::string name;
-        if (!output_name(nfr, name)) return true;
+        if (!output_name(nfr, rs, name)) return true;
         shown = refname(name, pic.nsct(nfr));
         if (opennew(file, 1, static_cast<int>(shown.size()), shown) != 0) return true;
         int copy = nc;
@@ -121,7 +120,7 @@ bool autoref(int nfr, const Pics& p, int mode) {
         list_position(nfr, s.num, s.i, s.j);
         s.x = static_cast<float>(s.i);
         s.y = static_cast<float>(s.j);
-        if (pipeparm.itqspipe != 1) outln("  Ref#" + fmt::I(k, 3) + " xov #:" + fmt::I(s.num, 5) + " @ " + fmt::I(s.i, 5) + fmt::I(s.j, 5));
+        if (rs.caller.lines) outln("  Ref#" + fmt::I(k, 3) + " xov #:" + fmt::I(s.num, 5) + " @ " + fmt::I(s.i, 5) + fmt::I(s.j, 5));
         if (mode == 1) file << refline(s.num, s.i, s.j) << "\n";
         stars.push_back(s);
     }

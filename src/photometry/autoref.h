@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "photometry/photcaller.h"
 
 namespace xov {
 
@@ -27,23 +28,34 @@ inline constexpr int kMaxPsfMeasured = 1000;
 // question, which makes "aref" abandon the command.
 enum : int { kRefDone = 0, kRefEof = 1 };
 
+// How the reference stars are looked for: the command asks what is
+// missing (the lower limit, the .ref file's name, the diameter); a caller
+// that asks nothing (the survey pipeline) gives them, with its chip's
+// saturation level and sky, and has no per-candidate lines printed.
+struct RefSearch {
+    PhotCaller caller;
+    std::string name;                 // the .ref file's name (".ref" appended) when nothing is asked
+    float low_limit_fraction = 0.0f;  // the candidates' lower net limit as a fraction of the saturation level, when nothing is asked
+};
+
 // "aref" (mode 1: also the .ref file) and "arf" (mode 0) on frame nfr
-// (0: asked).  Inside the pipeline nothing is asked.  Always done.
-bool autoref(int nfr, const Pics& p, int mode);
+// (0: asked), as s gives.  Always done.
+bool autoref(int nfr, const Pics& p, int mode, const RefSearch& s = {});
 
 // Candidate search over the list of frame nfr: itok 'm' starts a new list,
 // 'a' adds to npsf(1..ipsf) what is not there yet; the count stays below
-// maxmark.  kRefEof (list unchanged) at an end of input at the question.
-int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p);
+// maxmark.  The lower limit is asked unless s asks nothing.  kRefEof (list
+// unchanged) at an end of input at the question.
+int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p, const RefSearch& s = {});
 
 // Concentration test of the nob candidates: fuzzy ones are removed from
 // all three lists, the others keep their order, and nob is lowered.
-// iapmaxt: the largest aperture diameter (0: asked, or the pipeline's).
-// ipar 0 draws the C2 plot and asks what to delete; 1 deletes without
-// asking.  kRefEof (lists unchanged) at an end of input at the diameter
-// question.
+// iapmaxt: the largest aperture diameter (0: asked, or, when c asks
+// nothing, c's aperture limit).  ipar 0 draws the C2 plot and asks what to
+// delete; 1 deletes without asking.  kRefEof (lists unchanged) at an end
+// of input at the diameter question.
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
-          const Pics& p);
+          const Pics& p, const PhotCaller& c = {});
 
 // Whether the test marks a candidate with concentration index c2 for
 // deletion under the threshold thr: below it, or above 50.

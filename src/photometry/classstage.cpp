@@ -11,7 +11,6 @@
 #include "common/settingranges.h"
 #include "common/devices.h"
 #include "common/inputs.h"
-#include "common/pipeparm.h"
 #include "common/plothooks.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
@@ -59,7 +58,7 @@ struct Stage {
 
     static std::size_t u(int n) { return static_cast<std::size_t>(n - 1); }
     bool sectors() const { return npsfsec > 0; }
-    bool pipe() const { return pipeparm.itqspipe == 1; }
+    bool asks() const { return run.caller.ask; }
     bool outside(int n) const { return t.ii[u(n)] < 1 || t.ii[u(n)] > run.ni || t.ij[u(n)] < 1 || t.ij[u(n)] > run.nj; }
     bool unmeasured(int n) const { return u(n) < t.unmeasured.size() && t.unmeasured[u(n)] != 0; }
     std::span<const float> curve(int n) const { return t.rmag.subspan(u(n) * kTableApertures, kTableApertures); }
@@ -131,9 +130,9 @@ struct Stage {
                 outln("  Boundry: I:" + fmt::Iscreen(b.ix1, 5) + fmt::Iscreen(b.ix2, 5) + " J:" + fmt::Iscreen(b.jy1, 5) + fmt::Iscreen(b.jy2, 5));
                 RefCurve& sec = grid.sec[SectorCurves::at(m, l)];
                 int copy = ipart;
-                if (pipe()) {
-                    // Inside the pipeline the stars are chosen without a
-                    // question; the mode code stays as it was.
+                if (!asks()) {
+                    // A caller that asks nothing has the stars chosen
+                    // without a question; the mode code stays as it was.
                     int automatic = 1;
                     refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
                 } else if (refstar(sec, *judge, run.nap, copy, sat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
@@ -179,7 +178,8 @@ struct Stage {
         fwhm = 0.0f;
         bool ended = false;
         const SectorBounds picture{0, run.ni, 0, run.nj};
-        if (inrefst(set, *judge, run.nap, npsfsec, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, &ended) != 0) {
+        const SetSource from{asks(), std::string(run.reference_file)};
+        if (inrefst(set, *judge, run.nap, npsfsec, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, from, &ended) != 0) {
             if (!ended) return false;
             outln(kEofSet);
             set = RefSet{};
@@ -256,7 +256,7 @@ struct Stage {
     }
 
     void line(int n) const {
-        if (pipe() && !opt.sinc_lines) return;
+        if (!run.caller.lines && !opt.sinc_lines) return;
         const std::size_t v = u(n);
         const std::string num = opt.sinc_lines ? fmt::I(n, 4) : fmt::I(n, 5);
         const std::string mag = opt.sinc_lines ? "  mag:" : " mag:";
@@ -387,7 +387,7 @@ struct Stage {
     After dialogue(int ipart) {
         for (;;) {
             build_irefv();
-            if (opt.plot_only || ipart != 0 || pipe()) {
+            if (opt.plot_only || ipart != 0 || !asks()) {
                 plot(plotdev.hplot);
                 return After::end;
             }
@@ -432,7 +432,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         res.end = true;
         return res;
     }
-    s.sat = plateau_saturation(s.view, phot_saturation(run.nfr, true), run.nfr);
+    s.sat = phot_saturation(s.view, run.nfr, run.caller.saturation);
     RefRules rules;
     rules.sat = s.sat;
     rules.iexap = std::min(run.iexap1, run.nap - 1);

@@ -10,7 +10,7 @@
 // The parameters come from the record xovarm (npsfsec, nvpsf, irefmin,
 // isdap, rrefmax, raduclas, clpc, clsc, sseqmag, bgmag, ideld), the first
 // diameter from apert (iapmin), the plot devices from plotdev; the
-// saturation level is the frame's (photsat.h).
+// saturation level is the frame's (photsat.h) unless the caller gives one.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "photometry/photcaller.h"
 #include "photometry/phmfile.h"
 
 namespace xov {
@@ -55,6 +56,12 @@ struct ClassRun {
     int nfr = 0;              // the frame: its saturation level (photsat.h)
     const Pics* pics = nullptr;  // the store holding it: its pixels judged for the reference stars (none: not judged)
     int mask_frame = 0;          // the pipeline's mask frame the judge reads with them (0: none)
+    // How the caller runs the stage: with nothing asked the reference
+    // stars are chosen automatically (a star set read from
+    // reference_file), the plot goes to the hard-copy device and no
+    // dialogue follows; without lines the objects' lines are not printed.
+    PhotCaller caller{};
+    std::string_view reference_file{};
 };
 
 // What the sinc-shifted photometry ("psph") changes.

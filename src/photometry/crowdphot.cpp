@@ -20,7 +20,6 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
@@ -52,7 +51,6 @@ constexpr int kNumberWidth = 5;  // the object number's columns in the .phm file
 constexpr int kNameField = 24;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
-bool pipe() { return pipeparm.itqspipe == 1; }
 
 CrowdTables& tables() {
     static CrowdTables t;
@@ -109,7 +107,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     outln(" Bright galaxy photometry parameters --");
     outln("   # of apt:" + fmt::Iscreen(napb, 3) + "  Max diam (pix):" + fmt::Iscreen(iapmaxb, 3) + "  Delta D:" + fmt::Iscreen(ideldb, 2));
     CrowdSeries b;
-    build_series(b, napb, ideldb, 5, iap2, pipe() ? 0 : xovarm.iprt);
+    build_series(b, napb, ideldb, 5, iap2, r.quiet() ? 0 : xovarm.iprt);
     const int maxids = kSeries;
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
@@ -120,7 +118,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         t.nnei[x] = static_cast<int>(r.nng.size());
         outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
-        if (!ring_sky(r, b.tab, sky_mix(), b.nnap, ii, jj, sky, zsig, pipe() ? 0 : xovarm.iprt)) {
+        if (!ring_sky(r, b.tab, sky_mix(), b.nnap, ii, jj, sky, zsig, r.quiet() ? 0 : xovarm.iprt)) {
             outln(" ****  2nd round photometry not done *****");
             continue;
         }
@@ -136,9 +134,9 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         magnitudes(ri, rmagbr, napb);
         int nstop = 0;
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),
-               std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, xovarm.der1x, xovarm.derx, nstop);
+               std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, xovarm.der1x, xovarm.derx, nstop, !r.quiet());
         const int idst = std::max(std::min(maxids, nstop), 1);
-        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !pipe(), nblank);
+        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !r.quiet(), nblank);
         if (rmagbr[at(idst)] < t.exmag[x]) {
             t.exmag[x] = rmagbr[at(idst)];
             t.idbr[x] = idst;
@@ -224,19 +222,10 @@ void keep_on_chip(CrowdRun& r) {
 }  // namespace
 
 bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
-    if (pipe()) {
-        s.nfr = 1;
-        s.comment = pipeparm.poutcomm;
-        s.iapmax = pipeparm.iapmaxpipe;
-        s.ipsfextend = 0;
-        s.recentre = true;
-        std::string deflt = std::string(trimr(pipeparm.poutname));
-        if (readfn2(deflt, deflt, s.fnout, "phm", 'o', kNameField) != kFnDone) return false;
-    }
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
-        const HeldPlaces held = held_places(nfr);
+        const HeldPlaces held = s.pixels_without_data ? held_places(nfr) : HeldPlaces{};
         ccenter(nfr, 0, p);
         put_back(nfr, held);
     }
@@ -253,23 +242,25 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     r.bind(nfr, nob);
     r.iapmax = s.iapmax;
     r.mask_frame = s.mask_frame;
+    r.caller = s.caller;
+    r.reference_file = s.reference_file;
+    r.blank_free = s.pixels_without_data;
 
     outln();
     outln(ff("  --- Photometry starts ... "));
     CrowdSeries first;
     const int ideld = std::max(xovarm.ideld, 1);
     build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, sky_diameter(s.iapmax, 3, apert.maxap),
-                 pipe() ? 0 : xovarm.iprt);
+                 r.quiet() ? 0 : xovarm.iprt);
     const int nap = first.nap;
     apert.nap = nap;
     const int iexap1 = std::min(xovarm.iexap, nap);
 
-    // The backup sky: the chip's statistics in the pipeline (when they
-    // hold a sky), else computed from the picture.
-    const int ich = imagestats.ich_id;
-    if (pipe() && ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1 && imagestats.ch_sky(ich) > kNoSky) {
-        r.bsky = imagestats.ch_sky(ich);
-        r.bsig = imagestats.ch_rms(ich);
+    // The backup sky: the one given (the pipeline's chip statistics, when
+    // they hold a sky), else computed from the picture.
+    if (s.caller.chip_sky) {
+        r.bsky = s.caller.chip_sky->sky;
+        r.bsig = s.caller.chip_sky->rms;
         outln(ff(" Back-up sky value from imagestats: ", r.bsky, r.bsig));
     } else if (!computed_backup(r)) {
         return false;
@@ -281,9 +272,9 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     mark_nodata(r);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
-    measure_all(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
-    mark_merged(r, first, idx, dl, pipe() ? 0 : xovarm.iprt);
-    unmeasure_masked(r, first);
+    measure_all(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
+    mark_merged(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
+    if (s.pixels_without_data) unmeasure_masked(r, first);
 
     bright_neighbours(r, idx, first.irmax, 5);
 
@@ -297,11 +288,11 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     }
 
     if (s.fnout == "n") return false;
-    // While the pipeline runs, an object listed outside the chip (a filter
-    // shifted against the one the list was found on) keeps its number,
-    // unmeasured, at the nearest pixel of the chip: the files written hold
-    // no place outside their chip.
-    if (pipe()) keep_on_chip(r);
+    // On a pipeline chip, an object listed outside it (a filter shifted
+    // against the one the list was found on) keeps its number, unmeasured,
+    // at the nearest pixel of the chip: the files written hold no place
+    // outside their chip.
+    if (s.pixels_without_data) keep_on_chip(r);
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
     if (!write_phm(r, phmfile, comment, c, first)) return false;
@@ -315,11 +306,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     return true;
 }
 
-bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p) {
-    if (pipe()) {
-        crowdphot(CrowdSetup{}, kXovh, p);
-        return true;
-    }
+bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p, int first_diameter) {
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!list_number_ok(nfr) || !frame_loaded(nfr) || !list_ok(nfr, kNumberWidth)) return true;
@@ -335,7 +322,7 @@ bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     }
     if (s.fnout != "n" && !ask_comment(tcomment, s.comment)) return true;
     int arg = s.fnout == "n" ? nfra[2] : nfra[3];
-    if (!ask_diameter(arg, true, s.iapmax, s.ipsfextend)) return true;
+    if (!ask_diameter(arg, true, s.iapmax, s.ipsfextend, first_diameter)) return true;
     std::string a;
     if (askstr("  Do you want automatic iterative re-centroding (y=dflt/n): ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "photometry/photcaller.h"
 
 namespace xov {
 
@@ -47,9 +48,11 @@ struct CrowdTables {
 };
 const CrowdTables& crowdtables();
 
-// What a run is given.  The pipeline (itqspipe 1) takes every value from
-// its records instead: list 1, the name poutname, the comment poutcomm,
-// the diameter iapmaxpipe, no extended reference aperture, re-centring.
+// What a run is given.  The command fills it from the user's answers; the
+// survey pipeline from its records (list 1, its output name and comment,
+// its diameter, no extended reference aperture, re-centring, nothing
+// asked, the chip's level and sky, its reference-star file and the rule
+// for pixels without data).
 struct CrowdSetup {
     int nfr = 1;                 // list (and frame) number
     std::string fnout = "n";     // the .phm name with its extension, before the section digit; "n": no file
@@ -60,18 +63,28 @@ struct CrowdSetup {
     bool checked = false;        // the list has been checked and its length warned about
     int mask_frame = 0;          // a frame whose pixels mark where the picture holds no data, read by the
                                  // reference-star judge with the picture (the pipeline's mask; 0: none)
+    PhotCaller caller;           // asked or not, lines, the given saturation level and back-up sky
+    std::string reference_file;  // the reference-star file (or numbers) of a star set when nothing is asked
+    // The rule of chips with pixels without data (the pipeline's): an
+    // entry on such a pixel, or with a mask's bad pixels in its aperture,
+    // is kept without a measurement (maskedentries.h) and held at its
+    // place by the re-centring; an entry listed off the chip is written at
+    // the chip's nearest pixel; the chip holds no blank pixel (the stages
+    // filled them), so its rings need no mirror.
+    bool pixels_without_data = false;
 };
 
 // Measures list s.nfr and writes its files, asking nothing before the
-// classification stage.  ipart: the mode code.  With pipeparm.itqspipe 1 s
-// is ignored and the records give the values.  True when the photometry
-// file was written.
+// classification stage (nor in it when s.caller asks nothing).  ipart:
+// the mode code.  True when the photometry file was written.
 bool crowdphot(CrowdSetup s, int ipart, const Pics& p);
 
 // The command: nfra holds frame, and the diameter as argument 4 (argument
 // 3 with the name "n"); strf the name, tcomment the comment, as typed
 // (blank: asked).  Asks for what is missing, re-centres on request and,
-// for "xovh", asks whether to go on.  Always done.
-bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p);
+// for "xovh", asks whether to go on.  first_diameter: the diameter offered
+// before any is typed.  Always done.
+bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p,
+            int first_diameter = kFirstDiameter);
 
 }  // namespace xov

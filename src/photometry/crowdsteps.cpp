@@ -13,7 +13,6 @@
 #include "common/inputs.h"
 #include "common/nodata.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/prefetch.h"
 #include "common/rounding.h"
@@ -42,7 +41,6 @@ namespace {
 constexpr int kLineValues = 250;  // values of the bright-neighbour line
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
-bool pipe() { return pipeparm.itqspipe == 1; }
 
 // What the questions offer from one run to the next.
 struct Defaults {
@@ -51,7 +49,6 @@ struct Defaults {
 };
 Defaults& defaults() {
     static Defaults d;
-    if (d.iapmax == 0) d.iapmax = pipeparm.iapmaxpipe > 0 ? pipeparm.iapmaxpipe : 41;
     return d;
 }
 
@@ -107,8 +104,6 @@ float centre_peak(const FrameView& f, float x, float y, float sky) {
 }
 
 }  // namespace
-
-bool CrowdRun::quiet() const { return pipe(); }
 
 void magnitudes(std::span<const float> ri, std::span<float> mag, int nap) {
     for (int k = 0; k < nap; ++k) mag[static_cast<std::size_t>(k)] = ri[static_cast<std::size_t>(k)] > 1e-7f ? -2.5f * std::log10(ri[static_cast<std::size_t>(k)]) : kNoMag;
@@ -183,10 +178,10 @@ bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int
     };
     // A ring beside blank pixels leaves out the pixels opposite them too
     // (ringmirror.h), as long as enough of it is left for a sky; else it
-    // is taken as it stands.  Inside the pipeline a chip holds no blank
-    // pixel.
+    // is taken as it stands.  A chip the caller knows to hold no blank
+    // pixel (the pipeline's) needs no look.
     const int half = tab.iap2 / 2 + 1;
-    const std::span<const std::int32_t> m = pipe() ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
+    const std::span<const std::int32_t> m = r.blank_free ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
     bool done = false;
     if (!m.empty()) {
         // Tried without its diagnostic line, which the ring taken prints.
@@ -316,7 +311,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         magnitudes(ri, mags, nap);
         int nstop = 0;
         idsdet(nap, mags.first(static_cast<std::size_t>(nap)), std::span<const float>(ri).first(static_cast<std::size_t>(nap)),
-               std::span<const float>(pixn).first(static_cast<std::size_t>(nap)), t.zsig[x], xovarm.der1x, xovarm.derx, nstop);
+               std::span<const float>(pixn).first(static_cast<std::size_t>(nap)), t.zsig[x], xovarm.der1x, xovarm.derx, nstop, !r.quiet());
         t.ids[x] = std::max(std::min(maxids, nstop), 1);
         if (!good || sent_back || t.ids[x] <= 8) break;
         int iskypar = 0;
@@ -434,7 +429,7 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
     const float r1 = 0.75f * static_cast<float>(irmax), r2 = 0.5f * static_cast<float>(irmax);
     const int hw = nint(r1), lim1 = nint(r1 * r1), lim2 = nint(r2 * r2);
     const int iapmin = apert.iapmin, ideld = xovarm.ideld;
-    const float sat = phot_saturation(r.nfr);  // once: it samples the frame's sky
+    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr);  // once: it samples the frame's sky
     std::vector<float> line(kLineValues + 1, 0.0f);
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
@@ -562,6 +557,8 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     cr.pics = &r.p;
     cr.mask_frame = r.mask_frame;
     cr.name = name;
+    cr.caller = r.caller;
+    cr.reference_file = r.reference_file;
     return classstage(ct, cr, mode, opt);
 }
 
@@ -659,8 +656,9 @@ bool ask_comment(std::string_view tcomment, std::string& comment) {
     return true;
 }
 
-bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend) {
+bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend, int first) {
     Defaults& d = defaults();
+    if (d.iapmax == 0) d.iapmax = first > 0 ? first : kFirstDiameter;
     const int iapmin = apert.iapmin;
     const DiamRange range = diam_range(3, apert.maxap);
     if (no_diameter_fits(range)) return false;

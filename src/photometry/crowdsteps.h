@@ -75,7 +75,10 @@ struct CrowdRun {
     NeighbourMask mask;
     std::vector<int> nng;
     const SincPath* sinc = nullptr;  // "psph": its bright-object path and its line layouts
-    bool quiet() const;              // inside the pipeline: the per-object lines are not printed
+    PhotCaller caller;               // how the caller runs it (asked, lines, given levels)
+    std::string reference_file;      // the reference-star file given (when nothing is asked)
+    bool blank_free = false;         // the picture holds no blank pixel (a pipeline chip): rings need no mirror
+    bool quiet() const { return !caller.lines; }
 
     // Sets the picture and list of frame nfr.
     void bind(int frame, int nobj);
@@ -171,10 +174,11 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
 bool ask_comment(std::string_view tcomment, std::string& comment);
 
 // The largest object diameter: arg (cleared once taken) when it exceeds
-// iapmin + 4, else asked with the last answer as default, until it
+// iapmin + 4, else asked with the last answer as default (first: the one
+// offered before any answer, kFirstDiameter when not above 0), until it
 // exceeds iapmin and its sky diameter fits.  extend: a negative diameter
 // is taken as its size and sets ipsfextend to 1; otherwise it is asked
 // again.  False at an end of input.
-bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend);
+bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend, int first);
 
 }  // namespace xov

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/pipeparm.h"
 #include "common/textfmt.h"
 #include "numeric/numlib.h"
 
@@ -52,7 +51,7 @@ void deriv1(std::span<const float> y, std::span<float> der1, std::span<float> de
 }
 
 void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std::span<const float> pixn,
-            float zsig, float der1x, float der2x, int& nstop) {
+            float zsig, float der1x, float der2x, int& nstop, bool lines) {
     const int n = std::max(nap, 0);
     detail::need("idsdet rmag", n, rmag.size());
     detail::need("idsdet ri", n, ri.size());
@@ -132,7 +131,7 @@ void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std
         }
     }
 
-    if (pipeparm.itqspipe != 1) {
+    if (lines) {
         outln("  ....NSTOP:   [1]." + fmt::I(nst1, 3) + "  [2]." + fmt::I(nst2, 3) + "  [3]." + fmt::I(nst3, 3) +
               "  [4]." + fmt::I(nstop, 3));
     }

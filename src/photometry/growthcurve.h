@@ -2,8 +2,7 @@
 // carries: the isolation aperture, the FWHM, the too-low-sky warning, the
 // extrapolated magnitude and the two star/galaxy classes.
 //
-// The routines are pure: they read their arguments and, for the one line
-// idsdet prints, the pipeline switch itqspipe.  Arrays number their
+// The routines are pure: they read their arguments alone.  Arrays number their
 // elements from 1 as the callers do (element k is span[k - 1]), except the
 // ring means sp, which start with sp(0) = span[0].  A count passed with an
 // array larger than the array is a programming fault and stops the program;
@@ -33,10 +32,10 @@ void deriv1(std::span<const float> y, std::span<float> der1, std::span<float> de
 // missing magnitude, where it falls by more than its noise (zsig is the sky
 // sigma per pixel), where its increments grow again by more than der2x
 // noise units, and where its slope steepens by more than der1x noise units.
-// Prints "  ....NSTOP:" with the result of each stage (-1 for a stage that
-// did not run) unless the pipeline runs.
+// With lines, prints "  ....NSTOP:" with the result of each stage (-1 for
+// a stage that did not run); the survey pipeline asks for none.
 void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std::span<const float> pixn,
-            float zsig, float der1x, float der2x, int& nstop);
+            float zsig, float der1x, float der2x, int& nstop, bool lines);
 
 // The first aperture of a series (first diameter iapmin, diameter step
 // step) that is wider than two pixels.  An aperture of one or two pixels

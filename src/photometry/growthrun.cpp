@@ -157,7 +157,7 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
     }
     int nstop = 0;
     const auto un = static_cast<std::size_t>(nap);
-    idsdet(nap, m.first(un), ri.first(un), pixn, zsig, xovarm.der1x, xovarm.derx, nstop);
+    idsdet(nap, m.first(un), ri.first(un), pixn, zsig, xovarm.der1x, xovarm.derx, nstop, true);
     return nstop;
 }
 

@@ -5,7 +5,6 @@
 #include "common/console.h"
 #include "common/nodata.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "objects/liststore.h"
@@ -20,13 +19,11 @@ namespace {
 // repair; beyond it the magnitude would rest on a guess.
 constexpr float kMostRepaired = 0.3f;
 
-bool pipeline_runs() { return pipeparm.itqspipe == 1; }
-
 }  // namespace
 
 HeldPlaces held_places(int nfr) {
     HeldPlaces h;
-    if (!pipeline_runs() || nfr != 1) return h;
+    if (nfr != 1) return h;
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(objcat.nob(nfr), 0)), ci.size());
     for (std::size_t k = 0; k < n; ++k) {
@@ -49,7 +46,7 @@ void put_back(int nfr, const HeldPlaces& h) {
 }
 
 int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
-    if (!pipeline_runs() || r.nfr != 1) return 0;
+    if (r.nfr != 1) return 0;
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
     int count = 0, repaired = 0;

@@ -3,6 +3,9 @@
 // it by interpolating across it, which cuts a star's peak or smears its
 // neighbours' light), so a magnitude over one would look good and be
 // wrong.  Such an entry is kept under its number without a magnitude.
+// The photometry runs these where its caller gives that rule
+// (CrowdSetup::pixels_without_data); the remembered places are those of
+// list 1's chip.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +27,7 @@ HeldPlaces held_places(int nfr);
 // an entry off such a pixel, where it would escape the rule.
 void put_back(int nfr, const HeldPlaces& h);
 
-// After the measuring pass, inside the pipeline: an entry measured with its
+// After the measuring pass: an entry measured with its
 // centre on a pixel without data is kept without a measurement, as an
 // entry on such a pixel is; one with a mask file's bad pixels inside the
 // aperture of its magnitude has its sums repaired from its own profile

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "common/header.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 #include "common/xovarm.h"
 #include "numeric/satlevel.h"
@@ -21,16 +21,15 @@ namespace xov {
 // frame's SATURATE card when its header gave one, else adusat.  Both name
 // the value at which saturation sets in (a 12-bit camera's 4095: its
 // clipped pixels hold exactly that), so a pixel at that value is saturated
-// and the level is half a unit below it.  The survey pipeline
-// sets adusat from each chip's card (with its margin, or the level the
-// user gave), so inside it adusat is the level.  A test against the sky's
+// and the level is half a unit below it.  (The survey pipeline gives its
+// engines each chip's level itself: phot_saturation with a given level.)
+// A test against the sky's
 // own level ("adusat" on a sky of 33,000 would call every star saturated)
 // never stands in for it.  Nor does adusat below the frame's sky
 // (level_above_sky): the frame's own level is taken then, the largest value
 // its file could hold, or none (a level above every pixel value) where
 // nothing gives it; `say` then prints the line that says so.
 inline float phot_saturation(int nfr, bool say = false) {
-    if (pipeparm.itqspipe == 1) return xovarm.adusat;
     const float card = nfr >= 1 && nfr <= kMaxFrames ? fitspar.saturate(nfr) : 0.0f;
     const float level = (card > 0.0f ? card : xovarm.adusat) - 0.5f;
     const float own = level_above_sky(nfr, level);
@@ -49,7 +48,6 @@ inline float phot_saturation(int nfr, bool say = false) {
 // The level is then lowered to just below it, so that they count as
 // saturated, never as reference stars.  Else sat as given.
 inline float plateau_saturation(const PhotTable& t, float sat, int nfr) {
-    if (pipeparm.itqspipe == 1) return sat;
     const float card = nfr >= 1 && nfr <= kMaxFrames ? fitspar.saturate(nfr) : 0.0f;
     if (card > 0.0f || level_above_sky(nfr, xovarm.adusat) == xovarm.adusat) return sat;
     int top = 0;
@@ -65,6 +63,13 @@ inline float plateau_saturation(const PhotTable& t, float sat, int nfr) {
         if (t.peak(n) + t.skyv(n) >= high - tol) ++at_top;
     if (at_top < 2 || !(high - tol < sat)) return sat;
     return high - tol - 0.5f;
+}
+
+// The level a caller gave (a chip's, taken as it is), else the frame's
+// own level, lowered to a plateau of the measured objects where it is no
+// more than a guess.
+inline float phot_saturation(const PhotTable& t, int nfr, const std::optional<float>& given) {
+    return given ? *given : plateau_saturation(t, phot_saturation(nfr, true), nfr);
 }
 
 }  // namespace xov

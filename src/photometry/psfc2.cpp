@@ -19,7 +19,6 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/plothooks.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
@@ -50,10 +49,9 @@ constexpr int kRingPixels = 50'000;
 constexpr int kMaskSideMax = 250;
 constexpr float kFuzzyMax = 50.0f;
 
-// The largest diameter offered: the pipeline's at first, then the last answer.
+// The largest diameter offered: the caller's aperture limit at first, then
+// the last answer.
 int dmax_last = 0;
-
-bool pipe() { return pipeparm.itqspipe == 1; }
 
 // The aperture series of one pass.
 struct Series {
@@ -85,23 +83,24 @@ struct Pass {
     std::span<float> curve(int k) { return std::span<float>(mags).subspan(static_cast<std::size_t>(k - 1) * kTableApertures, kTableApertures); }
 };
 
-// The largest diameter: given, the pipeline's, or asked.  False at an end
-// of input, and in the pipeline when its diameter does not fit.
-bool largest_diameter(int iapmaxt, int& dmax) {
+// The largest diameter: given, the caller's aperture limit when it asks
+// nothing, or asked.  False at an end of input, and, asking nothing, when
+// that limit does not fit.
+bool largest_diameter(int iapmaxt, const PhotCaller& c, int& dmax) {
     const int iapmin = apert.iapmin;
-    bool ask = iapmaxt == 0 && !pipe();
+    bool ask = iapmaxt == 0 && c.ask;
     dmax = iapmaxt;
     if (iapmaxt == 0) {
-        const std::string l = ff(" itqspipe ", pipeparm.itqspipe, " iapmaxt ", iapmaxt, " iapmaxpipe ", pipeparm.iapmaxpipe);
-        if (pipe()) {
-            outln(ff(" II  itqspipe ", pipeparm.itqspipe, " iapmaxt ", iapmaxt, " iapmaxpipe ", pipeparm.iapmaxpipe));
-            dmax = pipeparm.iapmaxpipe;
+        const std::string l = ff(" itqspipe ", c.code(), " iapmaxt ", iapmaxt, " iapmaxpipe ", c.aperture_limit);
+        if (!c.ask) {
+            outln(ff(" II  itqspipe ", c.code(), " iapmaxt ", iapmaxt, " iapmaxpipe ", c.aperture_limit));
+            dmax = c.aperture_limit;
         } else {
             outln(l);
         }
     }
-    if (dmax_last == 0) dmax_last = pipeparm.iapmaxpipe;
-    if (!pipe()) {
+    if (dmax_last == 0) dmax_last = c.aperture_limit;
+    if (c.ask) {
         const DiamRange range = diam_range(3, apert.maxap);
         if (no_diameter_fits(range)) return false;
         dmax_last = range.offer(dmax_last);
@@ -129,9 +128,9 @@ bool largest_diameter(int iapmaxt, int& dmax) {
             return true;
         }
         if (dmax > iapmin) outln("  **** Diameter too large ******");
-        // The pipeline asks nothing: a diameter of its own that does not
-        // fit ends the choice, as it ends the photometry.
-        if (pipe()) return false;
+        // A caller that asks nothing (the pipeline): a diameter of its own
+        // that does not fit ends the choice, as it ends the photometry.
+        if (!c.ask) return false;
     }
 }
 
@@ -170,15 +169,14 @@ bool build_series(int dmax, Series& s) {
     return leave(aparay_sky(a, s.isky, 0) >= 0);
 }
 
-// The background of the frame: the pipeline's chip statistics when they
-// hold a sky, else the sky of 100 rows, or of whole rows for a picture too
-// narrow for those.  False, with a message, when the frame has no pixel
-// for a sky.
-bool background(int nfr, int nii, const Pics& p, float& bsky, float& bsig) {
-    const int ch = imagestats.ich_id;
-    if (pipe() && ch >= 1 && ch <= kMaxChips && imagestats.imstatspar(ch) == 1 && imagestats.ch_sky(ch) > kNoSky) {
-        bsky = imagestats.ch_sky(ch);
-        bsig = imagestats.ch_rms(ch);
+// The background of the frame: the caller's (the pipeline's chip
+// statistics, when they hold a sky), else the sky of 100 rows, or of whole
+// rows for a picture too narrow for those.  False, with a message, when
+// the frame has no pixel for a sky.
+bool background(int nfr, int nii, const Pics& p, const PhotCaller& c, float& bsky, float& bsig) {
+    if (c.chip_sky) {
+        bsky = c.chip_sky->sky;
+        bsig = c.chip_sky->rms;
         outln(ff("  Back-up sky from imstat: ", bsky, bsig));
         return true;
     }
@@ -245,7 +243,7 @@ void deletion_head() {
 bool c2_fuzzy(float c2, float thr) { return c2 < thr || c2 > kFuzzyMax; }
 
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
-          const Pics& p) {
+          const Pics& p, const PhotCaller& caller) {
     xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
     xovarm.iprt = 0;
     if (nob > kMaxPsfMeasured) {
@@ -259,7 +257,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         return kRefDone;
     }
     int dmax = 0;
-    if (!largest_diameter(iapmaxt, dmax)) return kRefEof;
+    if (!largest_diameter(iapmaxt, caller, dmax)) return kRefEof;
     for (int k = 1; k <= nob; ++k) {
         const int ii = ipsf[static_cast<std::size_t>(k - 1)], jj = jpsf[static_cast<std::size_t>(k - 1)];
         if (ii < 1 || jj < 1) {
@@ -280,7 +278,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     std::array<float, kTableApertures + 1> sp{};
     const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
     const std::array<float, 3> clsc{xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
-    const float sat = phot_saturation(nfr, true);
+    const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, true);
     float thr = xovarm.clsc(2) - 0.015f;
     Pass c;
 
@@ -299,7 +297,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         pcentr(apert, nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
         for (int k = 1; k <= n; ++k) {
             int i0 = ipsf[at(k)], j0 = jpsf[at(k)], id = 0;
-            rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, pipe() ? 0 : 1, nfr, p);
+            rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, caller.lines ? 1 : 0, nfr, p);
         }
 
         Series s;
@@ -308,7 +306,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         const int imask = std::min(irmax, (kMaskSideMax - 1) / 2);
         const int ise = std::clamp(xovarm.ise, 1, s.nap);
         float bsky = 0.0f, bsig = 0.0f;
-        if (!background(nfr, nii, p, bsky, bsig)) return kRefDone;
+        if (!background(nfr, nii, p, caller, bsky, bsig)) return kRefDone;
         const JIndex idx(jpsf, n);
 
         for (int k = 1; k <= n; ++k) {
@@ -374,7 +372,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             const auto un = static_cast<std::size_t>(s.nap);
             int nstop = 0;
             idsdet(s.nap, m.first(un), std::span<const float>(ri).first(un), std::span<const float>(pixn).first(un), zsig, xovarm.der1x,
-                   xovarm.derx, nstop);
+                   xovarm.derx, nstop, caller.lines);
             c.ids[x] = std::max(std::min(nstop, maxids), 1);
         }
 
@@ -460,7 +458,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 if (!std::isfinite(c.sumdel[x])) c.sumdel[x] = kNoMag;
                 if (!std::isfinite(c.exmag[x])) c.exmag[x] = kNoMag;
             }
-            if (!pipe())
+            if (caller.lines)
                 outln(" #" + fmt::Iscreen(k, 4) + "@" + fmt::Fscreen(c.reali[x], 7, 1) + fmt::Fscreen(c.realj[x], 7, 1) + "  mag:" + fmt::Fscreen(c.exmag[x], 6, 2) +
                       "  apert.:" + fmt::Iscreen(c.ids[x], 2) + "  C2:" + fmt::Fscreen(c.sumdel[x], 7, 3) + "   Cl:" + fmt::Iscreen(c.icls[x], 2));
         }
@@ -482,7 +480,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 outln(" ... no fuzzy objects in list ...");
                 return kRefDone;
             }
-            if (!pipe()) {
+            if (caller.lines) {
                 deletion_head();
                 for (const int k : del)
                     deletion_row(k, npsf[at(k)], ipsf[at(k)], jpsf[at(k)], picture_value(nfr, ipsf[at(k)], jpsf[at(k)], p), c.sumdel[at(k)]);

@@ -109,7 +109,7 @@ float sinc_peak_limit(float cplx, float adusat, float bsky) { return 0.01f * cpl
 
 const CrowdTables& psphtables() { return tables(); }
 
-bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p) {
+bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p, int first_diameter) {
     const float cdiam = static_cast<float>(xovarm.napcen);
     int nfr = nfra[0];
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
@@ -146,7 +146,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     const std::string phmfile = file_with_section(fnout, nfr);
     int arg = fnout == "n" ? nfra[2] : nfra[3];
     int iapmax = 0, ipsfextend = 0;
-    if (!ask_diameter(arg, false, iapmax, ipsfextend)) return true;
+    if (!ask_diameter(arg, false, iapmax, ipsfextend, first_diameter)) return true;
     std::string a;
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);

@@ -36,7 +36,9 @@ const CrowdTables& psphtables();
 
 // The command: nfr holds the frame and the diameter as argument 4
 // (argument 3 with the name "n"); strf the name, tcomment the comment, as
-// typed (blank: asked); ipart the mode code.  Always done.
-bool sapdri(std::array<int, 4> nfr, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p);
+// typed (blank: asked); ipart the mode code; first_diameter the diameter
+// offered before any is typed.  Always done.
+bool sapdri(std::array<int, 4> nfr, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p,
+            int first_diameter = kFirstDiameter);
 
 }  // namespace xov

@@ -9,7 +9,6 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/textin.h"
@@ -33,11 +32,11 @@ struct Bright {
     int j, i, k, v;
 };
 
-// The lower limit's fraction: the pipeline's, or asked.  False at an end
-// of input.
-bool lower_fraction(float sky, int ihigh, float& frac) {
-    if (pipeparm.itqspipe == 1) {
-        frac = pipeparm.adulowpipe;
+// The lower limit's fraction: the one given when nothing is asked, or
+// asked.  False at an end of input.
+bool lower_fraction(float sky, int ihigh, const RefSearch& s, float& frac) {
+    if (!s.caller.ask) {
+        frac = s.low_limit_fraction;
         return true;
     }
     if (adulow_last < 0.001f) adulow_last = 0.1f;
@@ -60,7 +59,7 @@ bool lower_fraction(float sky, int ihigh, float& frac) {
 
 }  // namespace
 
-int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p) {
+int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p, const RefSearch& s) {
     if (refuse_list(nfr)) return kRefDone;
     const int nii = std::min(pic.nii(nfr), p.nu), njj = std::min(pic.njj(nfr), p.nv);
     float sky = 0.0f, sig = 0.0f;
@@ -69,11 +68,13 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
     // The high limit keeps candidates below the frame's saturation level
     // (its SATURATE card where it has one): adusat alone would refuse
     // every star on a sky above it.
-    const int ihigh = nint(static_cast<double>(phot_saturation(nfr) * 0.95f));
+    // A level given by the caller (a chip's) stands for both.
+    const float level = s.caller.saturation ? *s.caller.saturation : phot_saturation(nfr);
+    const int ihigh = nint(static_cast<double>(level * 0.95f));
     float frac = 0.1f;
-    if (!lower_fraction(sky, ihigh, frac)) return kRefEof;
+    if (!lower_fraction(sky, ihigh, s, frac)) return kRefEof;
     outln(ff("  adulow: ", frac));
-    const int ilow = nint(static_cast<double>(xovarm.adusat * frac + sky));
+    const int ilow = nint(static_cast<double>((s.caller.saturation ? *s.caller.saturation : xovarm.adusat) * frac + sky));
     const int inei = nint(static_cast<double>(sky + 5.0f * sig));
     outln(" ... high ADU lim:" + fmt::Iscreen(ihigh, 6) + ",  low ADU lim:" + fmt::Iscreen(ilow, 6) + "  close neighbour ADU lim:" + fmt::Iscreen(inei, 6));
 

@@ -10,7 +10,6 @@
 #include "common/console.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -487,14 +486,14 @@ constexpr int kBlankAnswer = 3;
 
 // The numbers, or the file, of the star set; 1 to abandon, 2 at an end
 // of input at the prompt, kBlankAnswer for a blank answer at the prompt.
-int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vector<int>& nums) {
-    const bool pipe = pipeparm.itqspipe == 1;
+int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, const SetSource& from, std::vector<int>& nums) {
+    const bool pipe = !from.ask;
     bool missed = false;
     for (;;) {
         std::string text;
         if (pipe) {
-            outln(ff(" arefname ", std::string(trimr(pipeparm.arefname))));
-            text = std::string(trimr(pipeparm.arefname));
+            outln(ff(" arefname ", std::string(trimr(from.file))));
+            text = std::string(trimr(from.file));
         } else {
             out("  Enter reference star numbers (max:" + fmt::Iscreen(irefmax, 3) + ") MFO format, or file name:");
             std::string ans(110, ' ');
@@ -574,24 +573,24 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, std::vec
 }  // namespace
 
 int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, bool* input_ended) {
+            const SectorBounds& picture, const SetSource& from, bool* input_ended) {
     RefRules r;
     r.sat = sat;
     r.iexap = std::min(iexap, nap - 1);
     r.iapmin = apert.iapmin;
     r.ideld = xovarm.ideld;
     const RefJudge judge(t, r);
-    return inrefst(set, judge, nap, npsfsec, irefmax, nsec, ipsfextend, iexap, picture, input_ended);
+    return inrefst(set, judge, nap, npsfsec, irefmax, nsec, ipsfextend, iexap, picture, from, input_ended);
 }
 
 int inrefst(RefSet& set, const RefJudge& judge, int nap, int npsfsec, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, bool* input_ended) {
+            const SectorBounds& picture, const SetSource& from, bool* input_ended) {
     const PhotTable& t = judge.table();
     const float sat = judge.sat();
-    outln(ff("napp in inrefst ", nap, "  itqspipe ", pipeparm.itqspipe));
+    outln(ff("napp in inrefst ", nap, "  itqspipe ", from.ask ? 0 : 1));
     if (input_ended != nullptr) *input_ended = false;
     std::vector<int> nums;
-    const int st = set_numbers(t, npsfsec, nsec, irefmax, nums);
+    const int st = set_numbers(t, npsfsec, nsec, irefmax, from, nums);
     if (st != 0 && st != kBlankAnswer) {
         if (input_ended != nullptr) *input_ended = st == 2;
         return 1;
@@ -629,7 +628,7 @@ int inrefst(RefSet& set, const RefJudge& judge, int nap, int npsfsec, int irefma
         take_best();
         return 0;
     }
-    const bool pipe = pipeparm.itqspipe == 1;
+    const bool pipe = !from.ask;
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;
         if (t.iso(n) < nap) {

@@ -4,6 +4,8 @@
 // file, each star keeping its own curve (inrefst).
 #pragma once
 
+#include <string>
+
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
 #include "photometry/refjudge.h"
@@ -33,14 +35,22 @@ int refstar(RefCurve& out, const RefJudge& judge, int nap, int& ipart, float aut
 int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec);
 
-// The reference-star set from typed object numbers or a .ref file (in the
-// pipeline from pipeparm's arefname, asking nothing): stars with an
+// Where a reference-star set comes from: asked (the commands), or, asking
+// nothing, the file (or object numbers) named (the survey pipeline's
+// .ref file of its own selection).
+struct SetSource {
+    bool ask = true;
+    std::string file;
+};
+
+// The reference-star set from typed object numbers or a .ref file (from
+// `from` when it asks nothing): stars with an
 // isolation aperture below nap, with a peak and sky above sat (the frame's
 // saturation level) or with S/N below 20 are left out; at most irefmax.
 // A blank answer at the question takes the star refstar's blank answer
 // takes for a single sector over the picture, alone, or none with a line
-// saying so.  Inside the pipeline, whose file holds the stars its own
-// selection kept, each star is also judged as the blank answer judges
+// saying so.  Read without asking (the pipeline's file, which holds the
+// stars its own selection kept), each star is also judged as the blank answer judges
 // (refjudge.h) and left out with a line when it is no sound star; with
 // none left, the best sound star of the picture is taken alone.  nsec:
 // the frame's section number; ipsfextend 1 gives every star the aperture
@@ -48,10 +58,10 @@ int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autoli
 // *input_ended (when given) then tells whether it was an end of input at
 // the prompt.
 int inrefst(RefSet& out, const RefJudge& judge, int nap, int npsfsec, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, bool* input_ended = nullptr);
+            const SectorBounds& picture, const SetSource& from = {}, bool* input_ended = nullptr);
 
 // The same with a judge of the table alone at the saturation level sat.
 int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, bool* input_ended = nullptr);
+            const SectorBounds& picture, const SetSource& from = {}, bool* input_ended = nullptr);
 
 }  // namespace xov

@@ -15,7 +15,7 @@
 #include "objects/finder.h"
 #include "objects/refmatch.h"
 #include "objects/quickfind.h"
-#include "photometry/autoref.h"
+#include "pipeline/photsetups.h"
 #include "picfile/fitsread.h"
 #include "pipeline/chipchecks.h"
 #include "pipeline/chipstage.h"
@@ -92,7 +92,7 @@ void find_reference(const Pics& p) {
     quickfind(nfr, p);
     outln(" ^^^ arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(filinfo.nfilref);
-    autoref(1, p, 0);
+    pipeline_autoref(1, p, 0);
 }
 
 // Matches the reference stars on frame 1 from the start shift iinitpipe,

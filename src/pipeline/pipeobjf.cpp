@@ -33,7 +33,7 @@
 #include "objects/rejects.h"
 #include "objects/satstar.h"
 #include "objects/quickfind.h"
-#include "photometry/autoref.h"
+#include "pipeline/photsetups.h"
 #include "pipeline/bleedmap.h"
 #include "pipeline/brightstars.h"
 #include "pipeline/chipchecks.h"
@@ -93,7 +93,7 @@ void quick_reference(const Pics& p) {
     quickfind(nfr, p);
     outln(" ^^^ arf ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(filinfo.nfilref, 1, kMaxAdulow));
-    autoref(kImage, p, 0);
+    pipeline_autoref(kImage, p, 0);
 }
 
 // The list of list 1 into `satstars`, the first 1000 kept.

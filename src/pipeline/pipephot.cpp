@@ -26,8 +26,7 @@
 #include "objects/satstar.h"
 #include "objects/transfit.h"
 #include "objects/quickfind.h"
-#include "photometry/autoref.h"
-#include "photometry/crowdphot.h"
+#include "pipeline/photsetups.h"
 #include "pipeline/chipchecks.h"
 #include "pipeline/chipstage.h"
 #include "pipeline/headwcs.h"
@@ -91,7 +90,7 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
         quickfind(nfr, p);
         outln(" ^^^ arf for position reference ");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
-        autoref(kImage, p, 0);
+        pipeline_autoref(kImage, p, 0);
         posref = refobj;
         return true;
     }
@@ -317,17 +316,15 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         outln("  ^^^^ aref: finding psfs");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
         imagestats.ich_id = f == nref ? ich : 0;
-        autoref(kImage, p, 1);
+        pipeline_autoref(kImage, p, 1);
 
         mkoutname(pname, kImage, chip, "ph");
         mkoutcomm(pname, kImage, chip, "ph");
         outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
         xovarm.iastrom = f == nref ? saved.iastrom() : -1;
-        // xovdri as the pipeline runs it, telling whether the photometry
-        // file was written (a list without objects writes none).
-        CrowdSetup setup;
-        setup.mask_frame = pipeparm.imaskpipe;
-        made.have[static_cast<std::size_t>(f)] = crowdphot(setup, kXovh, p);
+        // The photometry as the pipeline runs it, telling whether the
+        // photometry file was written (a list without objects writes none).
+        made.have[static_cast<std::size_t>(f)] = pipeline_crowdphot(p, pipeparm.imaskpipe);
         smspars(f, pipeparm.poutname);
     }
     return true;

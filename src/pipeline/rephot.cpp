@@ -17,8 +17,7 @@
 #include "objects/listedit.h"
 #include "objects/refmatch.h"
 #include "objects/quickfind.h"
-#include "photometry/autoref.h"
-#include "photometry/crowdphot.h"
+#include "pipeline/photsetups.h"
 #include "pipeline/chipchecks.h"
 #include "pipeline/chipstage.h"
 #include "pipeline/ctrlfile.h"
@@ -187,7 +186,7 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     }
     outln(" #### arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(r, 1, kMaxAdulow));
-    autoref(1, p, 0);
+    pipeline_autoref(1, p, 0);
 
     // The filter to repair.
     outln(ff("  ### now photometry for the bad filter +++ ", " chip ", chip, " filter ", nfil));
@@ -245,13 +244,13 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     outln("  ###  aref: finding psfs");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(nfil, 1, kMaxAdulow));
     imagestats.ich_id = 0;
-    autoref(1, p, 1);
+    pipeline_autoref(1, p, 1);
 
     mkoutname(fname, 1, chip, "ph");
     mkoutcomm(fname, 1, chip, "ph");
     outln("   ###  running xovhot " + std::string(trimr(pipeparm.poutname)));
     xovarm.iastrom = nfil == r ? saved.iastrom() : -1;
-    xovdri({1, 0, 0, 0}, pipeparm.poutname, pipeparm.poutcomm, kXovh, p);
+    pipeline_crowdphot(p, 0);
     xovarm.iastrom = saved.iastrom();
     rewrite_control(filestr, iw, chip, ich, p);
 }

@@ -393,26 +393,27 @@ TEST_F(AutoRef, MoreThan200Survivors) {
     EXPECT_EQ(refobj.nxovref(200), 200);
 }
 
+// The pipeline's search, given as a setup with no process-wide record set
+// up: its lower limit, diameter, file name and chip sky taken, nothing
+// asked, no candidate lines.
 TEST_F(AutoRef, PipelineAsksNothing) {
     SimField sf;
-    pipeparm.itqspipe = 1;
-    pipeparm.adulowpipe = 0.12f;
-    pipeparm.iapmaxpipe = 15;
-    pipeparm.poutname = "piperef";
-    imagestats.ich_id = 2;
-    imagestats.imstatspar(2) = 1;
-    imagestats.ch_sky(2) = 1001.5f;
-    imagestats.ch_rms(2) = 31.5f;
+    RefSearch s;
+    s.caller.ask = false;
+    s.caller.lines = false;
+    s.caller.aperture_limit = 15;
+    s.caller.saturation = xovarm.adusat;
+    s.caller.chip_sky = ChipSky{1001.5f, 31.5f};
+    s.low_limit_fraction = 0.12f;
+    s.name = "piperef";
     ConsoleCapture cap("");
-    autoref(1, sf.pict.p(), 1);
+    autoref(1, sf.pict.p(), 1, s);
     const auto out = cap.lines();
     EXPECT_EQ(occurrences(out, "Enter"), 0);
     EXPECT_TRUE(in_order(out, {"   adulow:  0.12", "  II  itqspipe  1  iapmaxt  0  iapmaxpipe  15", "   Back-up sky from imstat:  1001.5 31.5"}));
     EXPECT_EQ(occurrences(out, "  Ref#"), 0);
     EXPECT_EQ(refobj.nobref, static_cast<int>(sf.stars.size()));
     EXPECT_TRUE(tmp.dir().exists("piperef.ref"));
-    imagestats.ich_id = 0;
-    imagestats.imstatspar(2) = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -578,10 +579,11 @@ TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
         }
     for (const int pipeline : {0, 1}) {
         SCOPED_TRACE(pipeline);
-        pipeparm.itqspipe = pipeline;
-        pipeparm.iapmaxpipe = 15;
-        imagestats.ich_id = pipeline;
-        imagestats.imstatspar(1) = 0;  // no statistics for the chip
+        // The pipeline's caller without statistics for the chip: no sky given.
+        PhotCaller c;
+        c.ask = pipeline == 0;
+        c.lines = pipeline == 0;
+        c.aperture_limit = 15;
         std::vector<int> i, j, n;
         for (std::size_t k = 0; k < st.size(); ++k) {
             i.push_back(static_cast<int>(std::lround(st[k].x)));
@@ -590,7 +592,7 @@ TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
         }
         int nob = static_cast<int>(st.size());
         ConsoleCapture cap("");
-        EXPECT_EQ(psfc2(1, i, j, n, nob, 15, 1, pict.p()), kRefDone);
+        EXPECT_EQ(psfc2(1, i, j, n, nob, 15, 1, pict.p(), c), kRefDone);
         const auto out = cap.lines();
         EXPECT_EQ(xovtest::joined(out).find("99999"), std::string::npos) << xovtest::joined(out);
         const int at = xovtest::find_line(out, "  ++ no row sky; back-up sky from whole rows");
@@ -610,7 +612,6 @@ TEST_F(AutoRef, NarrowPictureBackupSkyFromWholeRows) {
             }
         EXPECT_EQ(used, 1) << xovtest::joined(out);
     }
-    imagestats.ich_id = 0;
 }
 
 // ---------------------------------------------------------------------------

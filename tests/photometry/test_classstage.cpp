@@ -564,13 +564,19 @@ TEST_F(ClassStage, EndOfInputInTheReferenceStarQuestions) {
     EXPECT_TRUE(res.end);
 }
 
+// A caller that asks nothing (the pipeline) gives it in the run's setup,
+// with no process-wide switch: the stars chosen without a question, no
+// object lines, the plot on the hard-copy device and no dialogue.
 TEST_F(ClassStage, ThePipelineAsksNothingAfterTheStars) {
     small_field();
-    pipeparm.itqspipe = 1;
+    run.caller.ask = false;
+    run.caller.lines = false;
+    run.caller.saturation = xovarm.adusat;
     int ipart = 0;
     ClassOutcome res;
-    // The sector's reference-star question is still asked.
+    // No answer is read: a script line given stays unread.
     const auto out = stage("auto\n", ipart, res);
+    EXPECT_EQ(occurrences(out, "  Enter REFERENCE STAR #s"), 0);
     EXPECT_EQ(occurrences(out, "  Do you want PLOT of classifier vs mag?"), 0);
     EXPECT_EQ(occurrences(out, "   Cl:"), 0);
     ASSERT_EQ(plots.size(), 1u);

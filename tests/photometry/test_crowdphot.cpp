@@ -31,6 +31,7 @@
 #include "photometry/crowdphot.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/phmread.h"
+#include "pipeline/photsetups.h"
 #include "support/crowdframe.h"
 #include "support/lists.h"
 #include "support/photrun.h"
@@ -108,12 +109,22 @@ struct CrowdRun : xovtest::PhotRunFixture {
     std::vector<std::string> run(int ipart, std::array<int, 4> nfra, const std::string& name, const std::string& answers,
                                  const std::string& comment = "a comment") {
         xovtest::ConsoleCapture cap(answers);
-        xovdri(nfra, name, comment, ipart, st.p());
+        if (in_pipeline)
+            pipeline_crowdphot(st.p(), 0);  // as the pipeline's repair pass runs it
+        else
+            xovdri(nfra, name, comment, ipart, st.p());
         return cap.lines();
     }
     std::vector<std::string> file(const std::string& name) { return xovtest::split_lines(dir.read(name)); }
-    // The run as the survey pipeline makes it, with its output name.
-    static void pipeline_on() {
+    // The run as the survey pipeline makes it, with its output name: the
+    // photometry with the setup the pipeline builds from these records.
+    bool in_pipeline = false;
+    void pipeline_off() {
+        in_pipeline = false;
+        pipeparm.itqspipe = 0;
+    }
+    void pipeline_on() {
+        in_pipeline = true;
         pipeparm.itqspipe = 1;
         pipeparm.poutname = "pipe";
         pipeparm.poutcomm = "pipeline run";
@@ -342,7 +353,7 @@ TEST_F(CrowdRun, TheBackupSkyIsNeverTheNoValue) {
         EXPECT_EQ(count_with(lines, "   Computed Back-up sky value: "), chsky > 0.0f ? 0 : 1);
         for (const std::string& l : lines) EXPECT_EQ(l.find("-99999"), std::string::npos) << l;
     }
-    pipeparm.itqspipe = 0;
+    pipeline_off();
     imagestats.ich_id = 0;
 
     pic.nii(1) = 0;
@@ -367,7 +378,7 @@ TEST_F(CrowdRun, TheChipsBackupSkyLeavesEveryGoodRingItsSky) {
     imagestats.ch_sky(1) = 3000.0f;
     imagestats.ch_rms(1) = 32.0f;
     const auto lines = run(kXovh, {0, 0, 0, 0}, "", "");
-    pipeparm.itqspipe = 0;
+    pipeline_off();
     imagestats.ich_id = 0;
     EXPECT_EQ(count_with(lines, " Back-up sky value from imagestats:  3000.0 32.0"), 1);
     EXPECT_EQ(count_with(lines, "sky too low"), 0);

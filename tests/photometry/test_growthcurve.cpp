@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/pipeparm.h"
 #include "photometry/expfit.h"
 #include "photometry/growthcurve.h"
 #include "support/records.h"
@@ -186,28 +185,26 @@ std::vector<IdsCase> ids_cases() {
 }
 
 TEST(Idsdet, StagesOnConstructedCurves) {
-    xovtest::SavedRecords saved;
-    pipeparm.itqspipe = 0;
     for (const IdsCase& c : ids_cases()) {
         SCOPED_TRACE(c.what);
         const int nap = static_cast<int>(c.curve.rmag.size());
         int nstop = -99;
         ConsoleCapture cap("");
-        idsdet(nap, c.curve.rmag, c.curve.ri, c.curve.pixn, c.zsig, c.der1x, c.der2x, nstop);
+        idsdet(nap, c.curve.rmag, c.curve.ri, c.curve.pixn, c.zsig, c.der1x, c.der2x, nstop, true);
         EXPECT_EQ(nstop, c.nstop);
         EXPECT_EQ(cap.lines(), std::vector<std::string>{c.line});
     }
 }
 
-TEST(Idsdet, SilentWhileThePipelineRuns) {
-    xovtest::SavedRecords saved;
-    pipeparm.itqspipe = 1;
+// The pipeline's runs ask for no lines: the same stops, nothing printed,
+// whatever the process-wide records hold.
+TEST(Idsdet, SilentWhenTheCallerAsksForNoLines) {
     for (const IdsCase& c : ids_cases()) {
         SCOPED_TRACE(c.what);
         int nstop = -99;
         ConsoleCapture cap("");
         idsdet(static_cast<int>(c.curve.rmag.size()), c.curve.rmag, c.curve.ri, c.curve.pixn, c.zsig, c.der1x,
-               c.der2x, nstop);
+               c.der2x, nstop, false);
         EXPECT_EQ(nstop, c.nstop);
         EXPECT_EQ(cap.output(), "");
     }
@@ -571,7 +568,6 @@ TEST(Classif, LimitsComparedExactly) {
 
 TEST(GrowthCurve, RandomCurvesGiveNumbersOrMarkers) {
     xovtest::SavedRecords saved;
-    pipeparm.itqspipe = 1;
     std::mt19937 rng(4711);
     auto uni = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&rng](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
@@ -614,7 +610,7 @@ TEST(GrowthCurve, RandomCurvesGiveNumbersOrMarkers) {
         }
 
         int nstop = -99;
-        idsdet(nap, rmag, ri, pixn, pick(0, 3) == 0 ? 0.0f : uni(0.0f, 100.0f), 1.0f, 0.5f, nstop);
+        idsdet(nap, rmag, ri, pixn, pick(0, 3) == 0 ? 0.0f : uni(0.0f, 100.0f), 1.0f, 0.5f, nstop, false);
         ASSERT_GE(nstop, 0);
         ASSERT_LE(nstop, nap);
 

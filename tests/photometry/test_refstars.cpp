@@ -329,9 +329,10 @@ TEST_F(RefStars, TwoStarsEndingTogetherAreCarriedOnWhole) {
 class RefSetTest : public RefStars {
 protected:
     xovtest::InTempDir here;
-    std::vector<std::string> read(const std::string& input, RefSet& set, int& outcome, int npsfsec = 1, int nsec = 0) {
+    std::vector<std::string> read(const std::string& input, RefSet& set, int& outcome, int npsfsec = 1, int nsec = 0,
+                                  const SetSource& from = {}) {
         ConsoleCapture cap(input);
-        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11, all);
+        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11, all, from);
         return cap.lines();
     }
 };
@@ -439,13 +440,13 @@ TEST_F(RefSetTest, ABlankAnswerTakesTheStarOfOneSector) {
     }
 }
 
+// The pipeline's file given as the setup's source, with no process-wide
+// record set up: read without a question.
 TEST_F(RefSetTest, ThePipelineTakesItsFileAndAsksNothing) {
-    pipeparm.itqspipe = 1;
-    pipeparm.arefname = "pipe.ref";
     here.dir().write("pipe.ref", "header\n1\n2\n");
     RefSet set;
     int outcome = -1;
-    const auto out = read("", set, outcome, 0);
+    const auto out = read("", set, outcome, 0, 0, SetSource{false, "pipe.ref"});
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(set.iref, (std::vector<int>{1, 2}));
     EXPECT_EQ(out.front(), " napp in inrefst  12   itqspipe  1");

@@ -1,0 +1,37 @@
+// The photometry engines as the survey pipeline runs them: their setups
+// built from the pipeline's records, so that the engines read none of
+// those records themselves.  Nothing is asked and no per-object line is
+// printed; the largest diameter is `iapmaxpipe`, the saturation level the
+// chip's as the stages set it in `adusat`, the back-up sky the chip's
+// statistics when they hold one.
+#pragma once
+
+#include "common/store.h"
+#include "photometry/autoref.h"
+#include "photometry/crowdphot.h"
+
+namespace xov {
+
+// The values every engine takes from the pipeline.
+PhotCaller pipeline_caller();
+
+// The reference-star search: also the .ref file's name `poutname` and the
+// lower limit `adulowpipe`.
+RefSearch pipeline_refsearch();
+
+// "aref" (mode 1, with the .ref file) or "arf" (mode 0) on frame nfr as
+// the pipeline runs it.
+bool pipeline_autoref(int nfr, const Pics& p, int mode);
+
+// The crowded-field photometry of list 1 as the pipeline runs it: the
+// name `poutname`, the comment `poutcomm`, the diameter `iapmaxpipe`, no
+// extended reference aperture, re-centring, the reference-star file
+// `arefname`, the rule of chips with pixels without data, and the
+// reference-star judge reading mask_frame (0: none).  False when the
+// name cannot be taken.
+bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame);
+
+// Runs it: true when the photometry file was written.
+bool pipeline_crowdphot(const Pics& p, int mask_frame);
+
+}  // namespace xov
