@@ -237,7 +237,10 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
         const HeldPlaces held = held_places(nfr);
-        ccenter(nfr, 0, p);
+        if (pipe())
+            recentre(nfr, RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, xovarm.adusat}, p);
+        else
+            ccenter(nfr, 0, p);
         put_back(nfr, held);
     }
     const int nob = objcat.nob(nfr);
