@@ -13,6 +13,7 @@
 #include "pointingbench.h"
 #include "interp/setparm.h"
 #include "objects/quickfind.h"
+#include "pipeline/pipefind.h"
 #include "objects/refmatch.h"
 #include "photometry/autoref.h"
 #include "picfile/fitsread.h"
@@ -45,12 +46,12 @@ void direct(const Pics& p) {
         const std::string cext = std::to_string(c);
         int ir = 0, nfr = 1, iret = 0;
         rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
-        quickfind(nfr, p);
+        quickfind(nfr, pipe_find_setup(), p);
         autoref(1, p, 0);
         rdkfits(1, "D3_r^" + cext, 0, p, ir, 0);
         pipeparm.iinitpipe = 12;
         pipeparm.jinitpipe = -7;
-        simposmat(1, xovarm.iir, iret, 1, 1, p);
+        simposmat(1, xovarm.iir, iret, 1, 1, pipe_match_setup(), p);
     }
     pipeparm.itqspipe = 0;
 }

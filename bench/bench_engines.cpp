@@ -20,6 +20,7 @@
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
 #include "objects/engines.h"
+#include "objects/finder.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void BM_Finobj(benchmark::State& state) {
     std::vector<int> ii(kNobStore), jj(kNobStore);
     int nob = 0;
     run(
-        state, [&] { finobj(u.p, 1, u.s, EngineOut{ii, jj, nob}, 0.3f, 0, kNobStore, 60000); },
+        state, [&] { finobj(u.p, 1, u.s, EngineOut{ii, jj, nob}, 0.3f, 0, kNobStore, 60000, xovarm.rwd); },
         [&](int i, int j) {
             std::array<float, 25> a{}, b{};
             int k = 0;
@@ -127,7 +128,7 @@ void BM_Finoba(benchmark::State& state) {
     std::vector<int> ii(kNobStore), jj(kNobStore);
     int nob = 0;
     run(
-        state, [&] { finoba(u.s, EngineOut{ii, jj, nob}, 0.3f, kNobStore, 60000, 0); },
+        state, [&] { finoba(u.s, EngineOut{ii, jj, nob}, 0.3f, kNobStore, 60000, 0, xovarm.rwd); },
         [&](int i, int j) {
             long long a = 0, b = 0;
             for (int y = j - 2; y <= j + 2; ++y)
@@ -149,8 +150,9 @@ void BM_Afinob(benchmark::State& state) {
     // the sky aperture of the outer one.
     aparay_ap(apert, 1, xovarm.iir, 0);
     aparay_sky(apert, xovarm.ior, 0);
+    const FindSetup set = user_find_setup();
     run(
-        state, [&] { afinob(u.p, 1, u.s, {}, 1, 1, kNu, kNv, EngineOut{ii, jj, nob}, 0.3f, 1, kNobStore, 60000); },
+        state, [&] { afinob(u.p, 1, u.s, {}, 1, 1, kNu, kNv, EngineOut{ii, jj, nob}, 0.3f, 1, kNobStore, 60000, set); },
         [&](int i, int j) {
             float sky = 0, sig = 0;
             int n3 = 0, ipr = 0;

@@ -54,8 +54,8 @@ Setup& setup() {
     return s;
 }
 
-// engine_answers: what the engine asks; the run asks the same and then the
-// ghost count.
+// engine_answers: what the run asks for the engine (the engine itself asks
+// nothing), then the ghost count.
 template <class Engine>
 void run(benchmark::State& state, int mode, const std::string& engine_answers, Engine&& engine) {
     Setup& u = setup();
@@ -94,7 +94,7 @@ void run(benchmark::State& state, int mode, const std::string& engine_answers, E
 void BM_FindRun(benchmark::State& state) {
     run(state, kFindLocal, "", [](const Pics& p, EngineOut out, float th) {
         const SearchPicture s{p.frame(1), kNu, kNu, kNv};
-        finobj(p, 1, s, out, th, kFindLocal, kNobStore, static_cast<int>(xovarm.adusat));
+        finobj(p, 1, s, out, th, kFindLocal, kNobStore, static_cast<int>(xovarm.adusat), xovarm.rwd);
     });
 }
 BENCHMARK(BM_FindRun)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -102,7 +102,11 @@ BENCHMARK(BM_FindRun)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_AfinRun(benchmark::State& state) {
     run(state, kFindRing, "2\n3\n", [](const Pics& p, EngineOut out, float th) {
         const SearchPicture s{p.frame(1), kNu, kNu, kNv};
-        afinob(p, 1, s, {}, 1, 1, kNu, kNv, out, th, kFindRing, kNobStore, static_cast<int>(xovarm.adusat));
+        // The run's answers to the check's questions: 2 and 3.
+        FindSetup set = user_find_setup();
+        set.ircon = 2;
+        set.nsmooth = 3;
+        afinob(p, 1, s, {}, 1, 1, kNu, kNv, out, th, kFindRing, kNobStore, static_cast<int>(xovarm.adusat), set);
     });
 }
 BENCHMARK(BM_AfinRun)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -50,7 +50,7 @@ struct Setup {
         std::vector<int> ii(kNobStore + 1), jj(kNobStore + 1);
         int nob = 0;
         const SearchPicture s{p.frame(1), kNu, kNu, kNv};
-        finobj(p, 1, s, EngineOut{ii, jj, nob}, 0.3f, 0, kNobStore, 29000);
+        finobj(p, 1, s, EngineOut{ii, jj, nob}, 0.3f, 0, kNobStore, 29000, xovarm.rwd);
         fi.assign(ii.begin(), ii.begin() + nob);
         fj.assign(jj.begin(), jj.begin() + nob);
         std::filesystem::create_directories(dir);

@@ -21,6 +21,7 @@
 #include "framebench.h"
 #include "pointingbench.h"
 #include "objects/finder.h"
+#include "pipeline/pipefind.h"
 #include "photometry/crowdphot.h"
 #include "picfile/fitsread.h"
 #include "pipeline/chipstage.h"
@@ -68,7 +69,12 @@ void direct(const Pics& p, bool pipeline_list) {
         int ir = 0, nfr = 1;
         rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
         createmask(p.frame(1).data(), p.frame(3).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(3), pic.njj(3), 0);
-        finobd(nfr, "direct" + cext, "direct", 0.0f, kFindRingMasked, p);
+        FindSetup fs = pipe_find_setup();
+        fs.mask = pipeparm.imaskpipe;
+        fs.mask_given = true;
+        fs.name = "direct" + cext;
+        fs.comment = "direct";
+        find_objects(nfr, kFindRingMasked, fs, p);
         direct_objects = objcat.nob(1);
         if (pipeline_list) readstagelist(1, "D3^" + cext, p);
         for (const char* f : {"g", "r"}) {

@@ -350,14 +350,20 @@ bool do_cent(MainState& m, int mode) {
 }
 bool do_find(MainState& m, int mode) {
     int nfr = m.cmd.I(1);
-    return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, pics(m.kf));
+    // "satf" keeps the peaks at the pipeline's saturation level.
+    return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, pics(m.kf), pipeparm.adusatpipe);
 }
 bool do_rejp(MainState& m, int) { return rchkpos(m.cmd.I(1), pics(m.kf)); }
 bool do_rejh(MainState& m, int) { return chalopos(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
 bool do_acen(MainState& m, int mode) { return ccenter(m.cmd.I(1), mode, pics(m.kf)); }
 bool do_smat(MainState& m, int mode) {
     int iret = kMatchFailed;
-    return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, pics(m.kf));
+    // The start shift is asked; "smap" names its log with the pipeline's
+    // chip number.
+    MatchSetup ms;
+    ms.chip = pipeparm.jchip;
+    ms.adusat = xovarm.adusat;
+    return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, ms, pics(m.kf));
 }
 bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
 bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, pics(m.kf)); }

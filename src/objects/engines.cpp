@@ -14,13 +14,10 @@
 #include "common/apert.h"
 #include "common/console.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/nodata.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/workers.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/numlib.h"
@@ -36,10 +33,6 @@ namespace {
 
 constexpr float kFlatSkew = 1.0e8f;  // mmm's mark of a patch without spread
 constexpr int kReport = 500;         // finoba and afinob print every 500th object
-
-// Answers last given, offered as the defaults.
-int last_ircon = 2, last_nsmooth = 3;
-float last_fwhm = 2.0f;
 
 // A pixel of frame nfr at full resolution; beyond the picture the nearest
 // pixel inside it.
@@ -493,8 +486,8 @@ std::vector<unsigned char> boxes_with_gaps(const SearchPicture& s) {
 
 // The hits of row j, in column order.  gaps: whether rows j - 3 .. j + 3
 // hold a pixel without data.
-void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, const Threshold& th, int ipar, int iadu, RowScratch& w,
-              std::vector<Hit>& hits) {
+void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, const Threshold& th, int ipar, int iadu, float rwd,
+              RowScratch& w, std::vector<Hit>& hits) {
     hits.clear();
     if (w.slot.size() < static_cast<std::size_t>(std::max(s.ni, 0)) + 1) w.slot.resize(static_cast<std::size_t>(std::max(s.ni, 0)) + 1, -1);
     const int i1 = 4, i2 = s.ni - 3, wd = i2 - i1 + 1;
@@ -577,14 +570,14 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
         if (!stands_out(s, th, b, g, sout)) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
-        if (sharp_peak(p, nfr, ic, jc, g, th.noise_at(g), xovarm.rwd, 1)) continue;
+        if (sharp_peak(p, nfr, ic, jc, g, th.noise_at(g), rwd, 1)) continue;
         hits.push_back(Hit{ic, jc, g, b});
     }
 }
 
 }  // namespace
 
-bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu) {
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu, float rwd) {
     out.nob = 0;
     // The rows are searched side by side (a row's search writes nothing);
     // their hits then join the list row by row, in order, as one search
@@ -595,7 +588,7 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const
     const std::vector<unsigned char> gaps = boxes_with_gaps(s);
     parallel_for(nrows, 16, [&](int k, int w) {
         const int j = j1 + k;
-        row_hits(p, nfr, s, j, gaps[static_cast<std::size_t>(j)] != 0, th, ipar, iadu, scratch[static_cast<std::size_t>(w)],
+        row_hits(p, nfr, s, j, gaps[static_cast<std::size_t>(j)] != 0, th, ipar, iadu, rwd, scratch[static_cast<std::size_t>(w)],
                  rows[static_cast<std::size_t>(k)]);
     });
     for (const std::vector<Hit>& hits : rows) {
@@ -615,13 +608,13 @@ bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const
     return true;
 }
 
-bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow) {
+bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow, float rwd) {
     out.nob = 0;
     // The sharpness divisor rounded to a whole number: one of 1 or below in
     // size tests nothing (1 would call every pixel low, 0 divide by zero).
     // A negative one keeps its sign: its step lies below the base, and the
     // test passes every candidate.
-    const int iwd = nint(xovarm.rwd);
+    const int iwd = nint(rwd);
     const bool sharp_test = sharp_test_runs(static_cast<float>(iwd));
     std::vector<unsigned char> flag;
     const int i1 = 4, i2 = s.ni - 3, w = i2 - i1 + 1;
@@ -741,92 +734,64 @@ std::vector<int> circle(int d, int& half, int& n) {
 }  // namespace
 
 bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
-            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut) {
+            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut, const FindSetup& set) {
     out.nob = 0;
-    const bool pipe = pipeparm.itqspipe != 0;
     const int iadu = std::abs(iadut);
     const int iaduthres = trunc_int(0.95f * static_cast<float>(iadu));
     // Below 0 (the pipeline's saturated-star search) the run's threshold
     // serves every candidate; so it does with thresky 0, where that
     // threshold was asked for (thresky 0 noise units would take every
     // peak).
-    const bool fixed = !(xovarm.thresky > 0.0001f);
-    if (xovarm.ior > kAfinMaxSkyDiam) {
+    const bool fixed = !(set.thresky > 0.0001f);
+    if (set.ior > kAfinMaxSkyDiam) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
     }
-    const float rwd = xovarm.rwd;
+    const float rwd = set.rwd;
     // The smoothed check runs for every rwd above 0 and is set up for it
     // (the sharpness test only for one above 1 in size).
     const bool check = rwd > 0.0f;
-    int ircon = last_ircon, nsmooth = last_nsmooth;
-    const int iobjsm = std::max(xovarm.iobjsm, 0);  // below 0 smooths as the box
+    int nsmooth = 0;
+    const int iobjsm = std::max(set.iobjsm, 0);  // below 0 smooths as the box
     Kernel kernel;
     std::vector<int> conn;
     int conrow = 0, connpix = 0;
     int np = 5;
     float chthres = 1.0f;
     if (check) {
-        if (!pipe) {
-            if (!ask1i("  Enter diameter for connectivity (@" + fmt::F(xovarm.conthres, 5, 3) + " thres), max 5[" + fmt::I(ircon, 2) +
-                           "]: ",
-                       ircon))
-                return false;
-        }
-        ircon = std::clamp(ircon, 1, 5);
-        last_ircon = ircon;
+        const int ircon = std::clamp(set.ircon, 1, 5);
         if (iobjsm <= 1) {
-            if (pipe) {
-                nsmooth = std::max(pipeparm.nsmthlenp, 0);
-            } else {
-                for (;;) {
-                    if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) return false;
-                    if (nsmooth >= 0) break;
-                    outln(kInputError);  // no box of negative size: asked again, offering the last good size
-                    nsmooth = last_nsmooth;
-                }
-            }
-            nsmooth = std::min(nsmooth, 5);
-            last_nsmooth = nsmooth;
+            nsmooth = std::min(std::max(set.nsmooth, 0), 5);
             if (iobjsm == 1) kernel = weightkern(2 * (nsmooth / 2) + 1);
         } else {
-            float fwhm = last_fwhm;
-            for (;;) {
-                if (!ask1r("  Enter smoothing FWHM in pixels [" + fmt::F(fwhm, 5, 2) + "]: ", fwhm)) return false;
-                if (fwhm > 0.0f) break;
-                outln(kInputError);  // no kernel without a width: asked again, offering the last good width
-                fwhm = last_fwhm;
-            }
-            last_fwhm = fwhm;
-            kernel = gauskern(fwhm);
+            kernel = gauskern(set.fwhm > 0.0f ? set.fwhm : 2.0f);  // a width without meaning: the dialogue's first offer
             nsmooth = kernel.n;
         }
         conn = circle(ircon, conrow, connpix);
         np = std::max(2 * nsmooth + 1, 5);
-        chthres = th.cut(xovarm.conthres * th.th);
+        chthres = th.cut(set.conthres * th.th);
         // The patch holds everything the check reaches: the kernel, the
         // climb, the object aperture and the connectivity aperture.  The
         // smoothed peak lies at most max(imerad, 2) pixels from the centre,
         // and the climb's last scan and both apertures reach one radius
         // (half the diameter, rounded down) further.
-        const int objrow = std::clamp(xovarm.iobjdiam, 3, 7) / 2;
-        const int reach = climb_scans(xovarm.imerad) + std::max({1, objrow, conrow});
+        const int objrow = std::clamp(set.iobjdiam, 3, 7) / 2;
+        const int reach = climb_scans(set.imerad) + std::max({1, objrow, conrow});
         np = std::max(np, 2 * reach + 1);
         outln(ff("nsmooth ", nsmooth, np, np / 2, np / 2 + 1));
     }
-    xovarm.iobjdiam = std::clamp(xovarm.iobjdiam, 3, 7);
     int irowph = 0, naper1 = 0;
-    const std::vector<int> itph = circle(xovarm.iobjdiam, irowph, naper1);
+    const std::vector<int> itph = circle(std::clamp(set.iobjdiam, 3, 7), irowph, naper1);
     // The sky ring in the shared aperture record.
-    apert.iap1(1) = xovarm.iir;
-    apert.iap2 = xovarm.ior;
-    aparay_sky(apert, xovarm.ior, 1);
-    aparay_ap(apert, 1, xovarm.iir, 1);
+    apert.iap1(1) = set.iir;
+    apert.iap2 = set.ior;
+    aparay_sky(apert, set.ior, 1);
+    aparay_ap(apert, 1, set.iir, 1);
 
     // The back-up sky: full circles at three places.  A circle without a
     // pixel that holds data (a chip blank there) gives no sky: the others
     // decide, and with none the picture's own sky and noise stand in.
-    std::vector<float> work(static_cast<std::size_t>(xovarm.ior) * static_cast<std::size_t>(xovarm.ior) + 64);
+    std::vector<float> work(static_cast<std::size_t>(set.ior) * static_cast<std::size_t>(set.ior) + 64);
     std::array<float, 3> skies{}, noises{};
     const int spots[3][2] = {{s.ni / 3, s.nj / 3}, {s.ni / 3, 2 * s.nj / 3}, {2 * s.ni / 3, 2 * s.nj / 3}};
     int measured = 0;
@@ -861,8 +826,8 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     cs.itph = itph;
     cs.irowph = irowph;
     cs.aperpix = static_cast<float>(std::max(naper1, 1));
-    cs.smsig = xovarm.smsig;
-    cs.imerad = climb_scans(xovarm.imerad);
+    cs.smsig = set.smsig;
+    cs.imerad = climb_scans(set.imerad);
     cs.form = th;
     Patch patch;
     patch.np = np;
@@ -872,7 +837,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     std::vector<unsigned char> flag;
     const int i1 = std::max(ilpos, 2), i2 = std::min(iupos, s.ni - 1), w = i2 - i1 + 1;
     for (int j = std::max(jlpos, 2); j <= std::min(jupos, s.nj - 1) && w > 0; ++j) {
-        peak_flags(s, j, i1, i2, xovarm.ipgdate != 1, flag);
+        peak_flags(s, j, i1, i2, set.ipgdate != 1, flag);
         bool stop = false;
         for_flags(flag, w, [&](int k) {
             const int i = i1 + k;
@@ -881,7 +846,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 mask[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(s.nu) + static_cast<std::size_t>(i - 1)] > 0)
                 return true;
             if (iadut < 0 && v < iaduthres) return true;
-            if (blank_beside(s, i, j) && outshone_across_blank(s, i, j, xovarm.ipgdate != 1)) return true;
+            if (blank_beside(s, i, j) && outshone_across_blank(s, i, j, set.ipgdate != 1)) return true;
             // The mean in the object aperture, over its pixels inside the
             // picture; a pixel without data holds no light and counts as
             // the sky (below), so that the sky's noise beside a blank pixel
@@ -920,7 +885,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             const float m = count > 0 ? static_cast<float>((static_cast<double>(sum) + static_cast<double>(gaps) * sky) /
                                                            static_cast<double>(count + gaps))
                                       : 0.0f;
-            const float threshold = fixed ? th.cut() : th.noise_cut(xovarm.thresky, noise, sky);
+            const float threshold = fixed ? th.cut() : th.noise_cut(set.thresky, noise, sky);
             if (!th.reaches(m, sky, threshold)) return true;
             int ic = i, jc = j;
             if (binned) to_full(p, nfr, ic, jc);

@@ -11,6 +11,7 @@
 
 #include "common/store.h"
 #include "objects/detectform.h"
+#include "objects/findsetup.h"
 
 namespace xov {
 
@@ -47,17 +48,20 @@ struct EngineOut {
 // th is the run's threshold in its form (a plain fraction above the
 // background is the ratio form).
 // finobj: frame nfr at full resolution, the picture searched, threshold th,
-// ipar 0 or 3 (binned), the capacity and the saturation level.
-bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu);
+// ipar 0 or 3 (binned), the capacity, the saturation level and the
+// sharpness divisor rwd.
+bool finobj(const Pics& p, int nfr, const SearchPicture& s, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadu, float rwd);
 
-// finoba: peaks in [iadulow, iadu).
-bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow);
+// finoba: peaks in [iadulow, iadu); rwd the sharpness divisor.
+bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxnob, int iadu, int iadulow, float rwd);
 
 // afinob: the list limits bound the search; ipar 1, -1 (pixels whose mask
 // value is positive skipped) or 4 (binned); iadut the saturation level, a
-// negative value selecting the saturated-peak form.  False also at an end
-// of input at one of its questions (asked only outside the pipeline).
+// negative value selecting the saturated-peak form.  The settings and the
+// smoothed check's diameter and kernel come from set (thresky, iir, ior,
+// rwd, conthres, smsig, iobjdiam, iobjsm, imerad, ipgdate, ircon, nsmooth,
+// fwhm); nothing is asked.
 bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std::int32_t> mask, int ilpos, int jlpos, int iupos,
-            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut);
+            int jupos, EngineOut out, const Threshold& th, int ipar, int maxnob, int iadut, const FindSetup& set);
 
 }  // namespace xov

@@ -18,7 +18,6 @@
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -30,6 +29,7 @@
 #include "numeric/stripsky.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
+#include "objects/findsetup.h"
 #include "objects/ghosts.h"
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
@@ -54,8 +54,8 @@ float last_th = 0.0f;
 bool th_answered = false;  // last_th holds an answer of this run
 int last_mask = 0, last_map = 0;
 std::array<int, kMaxGhosts> last_gi{}, last_gj{};
-
-bool pipeline_runs() { return pipeparm.itqspipe == 1; }
+int last_ircon = 2, last_nsmooth = 3;
+float last_fwhm = 2.0f;
 
 // The file name, comment and saving choice settled before the search.
 struct Naming {
@@ -64,15 +64,29 @@ struct Naming {
     std::string comment;  // 60 characters
 };
 
+// One run: the frame, the mode, the setup and what the steps measure.
+struct Run {
+    const Pics& p;
+    FindSetup& s;
+    int nfr = 0, ipar = 0, ni = 0, nj = 0;
+    bool quick = false;
+    Naming naming{};
+    float sky = 0.0f, sig = 0.0f;
+    Threshold thr{};
+    std::array<int, 5> area{};  // the connected-area run's frames and levels
+    int iadu = 0;
+};
+
+bool ring_mode(int ipar) { return ipar == kFindRing || ipar == kFindRingMasked || ipar == kFindRingBinned || ipar == kFindSaturated; }
+
 // The first 24 characters of a name, up to its first blank (the file
 // written and reported is the one opennew takes), with ".pos".
 std::string pos_name(std::string_view name) {
     return name_word(name.substr(0, std::min<std::size_t>(name.size(), kNameLen))) + ".pos";
 }
 
-// Sets the list limits when unset and settles the name and the comment.
-// False at an end of input.
-bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_view tcomment, Naming& n) {
+// Sets the list limits when unset and prints them.
+void settle_limits(int nfr, int ni, int nj) {
     if (objcat.ilpos(nfr) <= 0 || objcat.jlpos(nfr) == 0) {
         if (pic.nsct(nfr) == 0) {
             outln(" +++ warning: no field boundary given, full field used +++");
@@ -86,6 +100,18 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
         }
     }
     outln(ff(" pos lim", objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr)));
+}
+
+// The line of a name given, and the name it gives.
+std::string given_name(std::string_view strf) {
+    std::string file = pos_name(strf);
+    outln(ff(" pos name ", file));
+    say_name_cut(strf.substr(0, std::min<std::size_t>(strf.size(), kNameLen)), file);
+    return file;
+}
+
+// The name and the comment: a blank one asked.  False at an end of input.
+bool ask_naming(int nfr, std::string_view strf, std::string_view tcomment, Naming& n) {
     const bool asked = isblank_text(strf);
     if (asked) {
         std::string ans;
@@ -110,9 +136,7 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
             say_name_cut(t.substr(0, std::min<std::size_t>(t.size(), kNameLen)), n.file);
         }
     } else {
-        n.file = pos_name(strf);
-        outln(ff(" pos name ", n.file));
-        say_name_cut(strf.substr(0, std::min<std::size_t>(strf.size(), kNameLen)), n.file);
+        n.file = given_name(strf);
     }
     if (!n.save) return true;
     if (!isblank_text(tcomment)) {
@@ -135,14 +159,13 @@ bool settle_naming(int nfr, int ni, int nj, std::string_view strf, std::string_v
     return true;
 }
 
-// The sky level and noise of the frame: the pipeline chip's statistics when
-// known, else the row sky over the middle of the picture (one line per row
+// The sky level and noise of the frame: the caller's chip statistics when
+// given, else the row sky over the middle of the picture (one line per row
 // when rows is set).
-void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, const Pics& p) {
-    const int ich = imagestats.ich_id;
-    if (pipeline_runs() && ich > 0 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
-        sky = imagestats.ch_sky(ich);
-        sig = imagestats.ch_rms(ich);
+void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, const FindSetup& s, const Pics& p) {
+    if (s.chip_stats) {
+        sky = s.chip_sky;
+        sig = s.chip_noise;
         outln(ff(" Precomputed sky,sig used: ", sky, sig));
         return;
     }
@@ -165,9 +188,9 @@ constexpr float kOfferedSigmas = 3.0f;
 // kOfferedSigmas sky sigmas, sigma / sky each on a sky well above its
 // noise; on one that is not, in the fraction that the typed-threshold form
 // reads as sigmas.
-float offered_fraction(int nfr, int ni, const Pics& p) {
+float offered_fraction(int nfr, int ni, const FindSetup& s, const Pics& p) {
     float sky = 0.0f, sig = 0.0f;
-    measure_sky(nfr, ni, 0, false, sky, sig, p);
+    measure_sky(nfr, ni, 0, false, sky, sig, s, p);
     if (!std::isfinite(sky) || !std::isfinite(sig) || !(sig > 0.0f)) return 0.0f;
     if (sky_near_noise(sky, sig)) return kOfferedSigmas / kSkyNoises;
     return kOfferedSigmas * sig / sky;
@@ -200,10 +223,10 @@ SearchPicture binned(int nfr, int ni, int nj, const Pics& p) {
 }
 
 // Mode -2: keeps the objects on the picture whose pixel reaches the
-// pipeline's saturation level; the others are marked and removed, the rest
-// closing up in their order.
-void keep_saturated(int nfr, const Pics& p) {
-    const int level = trunc_int(pipeparm.adusatpipe);
+// level given; the others are marked and removed, the rest closing up in
+// their order.
+void keep_saturated(int nfr, float keep_level, const Pics& p) {
+    const int level = trunc_int(keep_level);
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     const std::size_t n = static_cast<std::size_t>(objcat.nob(nfr));
     for (std::size_t k = 0; k < n; ++k)
@@ -219,19 +242,17 @@ void keep_saturated(int nfr, const Pics& p) {
     objcat.nob(nfr) = static_cast<int>(w);
 }
 
-// Mode -2 in the pipeline: the current chip's catalogue bright stars on the
-// picture join the list with code 1, in J order, while it has room.  A
-// catalogue star that the search found on its pixels (star_listed: an
-// object of the list within 3 pixels) is listed already, at the core its
-// light gives: adding it again would list the star twice, and every list
-// and photometry file made from this one after it.
-void add_catalogue_stars(int nfr) {
-    const int ich = imagestats.ich_id;
-    if (!pipeline_runs() || ich <= 0 || ich > kMaxChips) return;
-    const int nb = std::clamp(imagestats.nbstar_ch(ich), 0, kMaxChipStars);
+// Mode -2 with the catalogue's bright stars given (the pipeline's chip):
+// those on the picture join the list with code 1, in J order, while it has
+// room.  A catalogue star that the search found on its pixels (star_listed:
+// an object of the list within 3 pixels) is listed already, at the core
+// its light gives: adding it again would list the star twice, and every
+// list and photometry file made from this one after it.
+void add_catalogue_stars(int nfr, const FindSetup& s) {
+    if (!s.add_catalogue) return;
     int listed = 0;
-    for (int k = 1; k <= nb; ++k) {
-        const int i = nint(imagestats.ch_bsx(k, ich)), j = nint(imagestats.ch_bsy(k, ich));
+    for (const auto& [x, y] : s.catalogue) {
+        const int i = nint(x), j = nint(y);
         if (!on_picture(nfr, i, j)) continue;
         if (star_listed(i, j, objcat.nob(nfr), list_i(nfr), list_j(nfr))) {
             ++listed;
@@ -245,123 +266,85 @@ void add_catalogue_stars(int nfr) {
         int inn = 0;
         addobj(i, j, inn, nfr);
     }
-    outln("  ++ " + fmt::I(imagestats.nbstar_ch(ich), 2) + " USNO/Tycho bright stars added, ");
+    outln("  ++ " + fmt::I(s.catalogue_count, 2) + " USNO/Tycho bright stars added, ");
     if (listed > 0) outln("  ++ " + fmt::ffint(listed) + " of them found at their cores already, not added again");
 }
 
-// The ghost offsets asked for; none while the pipeline runs, and none at an
-// end of input (the search is done and is not lost for it).
-int ask_ghosts(std::array<int, kMaxGhosts>& gi, std::array<int, kMaxGhosts>& gj) {
-    if (pipeline_runs()) return 0;
+// The ghost offsets asked for; none at an end of input (the search is done
+// and is not lost for it).
+std::vector<std::pair<int, int>> ask_ghosts() {
+    std::vector<std::pair<int, int>> g;
     int n = 0;
-    if (!ask1i("  Enter number of ghost images (0=none) [" + fmt::I(n, 1) + "]: ", n)) return 0;
-    if (n <= 0) return 0;
+    if (!ask1i("  Enter number of ghost images (0=none) [" + fmt::I(n, 1) + "]: ", n)) return g;
+    if (n <= 0) return g;
     outln("  Enter" + fmt::I(n, 3) + " ghost image positions ");
     const int ngh = std::min(n, kMaxGhosts);
     for (int k = 1; k <= ngh; ++k) {
         int& di = last_gi[static_cast<std::size_t>(k - 1)];
         int& dj = last_gj[static_cast<std::size_t>(k - 1)];
         if (!ask2i("  Enter delta ghost position (i,j) for #" + fmt::I(k, 2) + " [" + fmt::I(di, 3) + fmt::I(dj, 3) + "]: ", di, dj))
-            return 0;
-        gi[static_cast<std::size_t>(k - 1)] = di;
-        gj[static_cast<std::size_t>(k - 1)] = dj;
+            return {};
         if (di == 0 && dj == 0) {
             outln(" ** ghost cannot have delta xy=0, set to 5000");
-            gi[static_cast<std::size_t>(k - 1)] = 5000;
-            gj[static_cast<std::size_t>(k - 1)] = 5000;
+            g.emplace_back(5000, 5000);
+        } else {
+            g.emplace_back(di, dj);
         }
     }
-    return ngh;
+    return g;
 }
 
-}  // namespace
-
-bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float tht, int ipar, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (nfr < 1 || nfr > objcat.nposfil) {
-        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
-        return true;
-    }
-    if (!frame_loaded(nfr)) return true;
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    const bool quick = ipar == kFindQuickMatch || ipar == kFindQuickFit;
-    const bool pipe = pipeline_runs();
-
-    Naming naming;
-    if (ipar != kFindQuickMatch && !settle_naming(nfr, ni, nj, strf, tcomment, naming)) return true;
-
-    float th = last_th, sky = 0.0f, sig = 0.0f;
-    Threshold thr;
-    int mask = p.kf - 1;
-    std::array<int, 5> area{nfr, 0, 0, 0, 0};  // the connected-area run's frames and levels
-    if (ipar == kFindAreas) {
-        int map = last_map;
-        if (!ask1i("  Enter frame # for storing connected area map (df:" + fmt::I(map, 3) + "): ", map)) return true;
-        last_map = map;
-        area[1] = map;
+// The sky, and the threshold in the form the sky gives it (with its
+// line); the connected areas take the sky only.
+void measure(Run& r) {
+    if (r.ipar == kFindAreas) {
         // The saturated-star step needs the sky.
-        measure_sky(nfr, ni, 0, false, sky, sig, p);
-    } else {
-        const bool computed = std::fabs(xovarm.thresky) > 0.0001f;
-        if (!computed) {
-            if (std::fabs(tht) >= 0.00001f) {
-                th = tht;
-            } else if (!pipe && !quick) {
-                // Offered: the last answer, else a threshold of three sky
-                // sigmas on this frame, which finds stars and leaves the
-                // noise (0, or one sigma, would list the noise).
-                if (!th_answered) th = offered_fraction(nfr, ni, p);
-                if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
-                last_th = th;
-                th_answered = true;
-            }
-        }
-        if (ipar == kFindRingMasked) {
-            if (pipe) {
-                mask = pipeparm.imaskpipe;
-                outln(ff("  ... tqspipe mask frame: ", mask));
-            } else {
-                mask = last_mask;
-                for (;;) {
-                    if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
-                    if (mask >= 0 && mask <= p.kf) break;
-                    outln(ff("  *** mask frame must be 0 (no mask) or 1 to", p.kf, "***"));
-                    mask = last_mask;
-                }
-                last_mask = mask;
-            }
-        }
-        // The sky is measured whenever a later step uses it: the computed
-        // threshold, the levels of the quick modes and the saturated stars.
-        // Row by row only where the threshold is computed for a run that
-        // goes on to the clean-up steps.
-        measure_sky(nfr, ni, ipar == kFindRingMasked ? mask : 0, computed && !quick, sky, sig, p);
-        // The form of the test follows the sky: a fraction of a sky well
-        // above its noise, else ADU above the background.
-        thr = detection_threshold(sky, sig, computed, xovarm.thresky, th);
-        if (thr.in_adu)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 10, 2) + " ADU above background (sky not well above its noise)");
-        else if (computed)
-            outln("  ..adopted (average) threshold:" + fmt::F(thr.shown, 7, 4) + " X sky");
+        measure_sky(r.nfr, r.ni, 0, false, r.sky, r.sig, r.s, r.p);
+        return;
     }
+    const bool computed = std::fabs(r.s.thresky) > 0.0001f;
+    // The sky is measured whenever a later step uses it: the computed
+    // threshold, the levels of the quick modes and the saturated stars.
+    // Row by row only where the threshold is computed for a run that
+    // goes on to the clean-up steps.
+    measure_sky(r.nfr, r.ni, r.ipar == kFindRingMasked ? r.s.mask : 0, computed && !r.quick, r.sky, r.sig, r.s, r.p);
+    // The form of the test follows the sky: a fraction of a sky well
+    // above its noise, else ADU above the background.
+    r.thr = detection_threshold(r.sky, r.sig, computed, r.s.thresky, r.s.fraction);
+    if (r.thr.in_adu)
+        outln("  ..adopted (average) threshold:" + fmt::F(r.thr.shown, 10, 2) + " ADU above background (sky not well above its noise)");
+    else if (computed)
+        outln("  ..adopted (average) threshold:" + fmt::F(r.thr.shown, 7, 4) + " X sky");
+}
 
-    // The saturation level: adusat, unless the frame's sky lies above it
-    // (it then cannot be this frame's level, and every pixel would count
-    // as saturated): the frame's own level then, or none with a line.
-    const float satlev = level_above_sky(nfr, xovarm.adusat);
-    if (!(satlev > 0.0f)) say_unknown_saturation(nfr);
-    int iadu = satlev > 0.0f ? trunc_int(satlev) : std::numeric_limits<int>::max();
+// The saturation level: adusat, unless the frame's sky lies above it (it
+// then cannot be this frame's level, and every pixel would count as
+// saturated): the frame's own level then, or none with a line.
+void saturation(Run& r) {
+    const float satlev = level_above_sky(r.nfr, r.s.adusat);
+    if (!(satlev > 0.0f)) say_unknown_saturation(r.nfr);
+    r.iadu = satlev > 0.0f ? trunc_int(satlev) : std::numeric_limits<int>::max();
+}
+
+// The search into the frame's list, and its count.  False when the run
+// ends there.
+bool search(Run& r) {
+    const Pics& p = r.p;
+    const int nfr = r.nfr, ipar = r.ipar, iadu = r.iadu;
+    const float sky = r.sky, sig = r.sig;
     if (ipar == kFindAreas) {
-        if (!conarea(area, 1, p)) return true;
+        r.area[0] = nfr;
+        r.area[1] = r.s.map;
+        if (!conarea(r.area, 1, p)) return false;
         if (objcat.nob(nfr) == 0) {
             outln("   .... No object found ");
-            return true;
+            return false;
         }
     } else {
         // The engine fills a list of its own, which replaces the frame's
         // only once it has searched.
         const bool binned_search = ipar == kFindLocalBinned || ipar == kFindRingBinned;
-        SearchPicture s = binned_search ? binned(nfr, ni, nj, p) : SearchPicture{p.frame(nfr), p.nu, ni, nj};
+        SearchPicture s = binned_search ? binned(nfr, r.ni, r.nj, p) : SearchPicture{p.frame(nfr), p.nu, r.ni, r.nj};
         // The local-maximum searches of the user's finders tell a level far
         // below the sky by it (the quick modes of matching and fitting,
         // whose peaks lie well above the sky, judge as they did).
@@ -381,42 +364,46 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         const EngineOut out{fi, fj, nob, &stoprow};
         const int maxnob = objcat.nobmax;
         const float adusat = static_cast<float>(iadu);
+        const Threshold& thr = r.thr;
+        const float rwd = r.s.rwd;
         bool searched = false;
         switch (ipar) {
             case kFindLocal:
             case kFindLocalBinned:
-                searched = finobj(p, nfr, s, out, thr, ipar, maxnob, iadu);
+                searched = finobj(p, nfr, s, out, thr, ipar, maxnob, iadu, rwd);
                 break;
             case kFindRing:
             case kFindRingMasked:
             case kFindRingBinned: {
+                const int mask = r.s.mask;
                 const bool masked = ipar == kFindRingMasked && mask >= 1 && mask < p.kf;
                 searched = afinob(p, nfr, s, masked ? std::span<const std::int32_t>(p.frame(mask)) : std::span<const std::int32_t>{},
-                                  objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr, ipar, maxnob, iadu);
+                                  objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr, ipar, maxnob, iadu,
+                                  r.s);
                 break;
             }
             case kFindSaturated:
                 searched = afinob(p, nfr, s, {}, objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr), out, thr,
-                                  kFindRing, maxnob, -iadu);
+                                  kFindRing, maxnob, -iadu, r.s);
                 break;
             // The lower peak levels of the quick modes, 0.8, 2.5 and 2 times
             // a sky of kRatioSky, lie that far from the sky in units of its
             // noise (ratio_level), on every sky.
             case kFindQuick:
-                searched = finoba(s, out, thr, maxnob, iadu, nint(sky - 0.2f * ratio_level(sig)));
+                searched = finoba(s, out, thr, maxnob, iadu, nint(sky - 0.2f * ratio_level(sig)), rwd);
                 break;
             case kFindQuickMatch:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.8f * (adusat - sky)),
-                                  std::min(nint(sky + 1.5f * ratio_level(sig)), nint(sky + 0.4f * (adusat - sky))));
+                                  std::min(nint(sky + 1.5f * ratio_level(sig)), nint(sky + 0.4f * (adusat - sky))), rwd);
                 break;
             case kFindQuickFit:
                 searched = finoba(s, out, thr, maxnob, nint(sky + 0.85f * (adusat - sky)),
-                                  std::min(nint(sky + ratio_level(sig)), nint(sky + 0.3f * (adusat - sky))));
+                                  std::min(nint(sky + ratio_level(sig)), nint(sky + 0.3f * (adusat - sky))), rwd);
                 break;
             default:
-                return true;
+                return false;
         }
-        if (!searched) return true;
+        if (!searched) return false;
         nob = std::clamp(nob, 0, maxnob);
         const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
         std::copy_n(fi.begin(), nob, ci.begin());
@@ -426,40 +413,57 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
         // A full list ends the search: where, so that the user knows which
         // part of the picture holds objects that are not listed.
         if (stoprow > 0)
-            outln(ff("  *** list full at", maxnob, "objects: search stopped at row", stoprow, "of", nj,
+            outln(ff("  *** list full at", maxnob, "objects: search stopped at row", stoprow, "of", r.nj,
                      "- objects from there on are not listed ***"));
     }
     outln("  ... Total of " + fmt::Ifull(objcat.nob(nfr), 5) + " OBJECTS detected ...");
-    if (quick) return true;
+    return true;
+}
 
+// The clean-up of the list found: saturated stars at their cores, close
+// detections merged, twins dropped.
+void clean(Run& r) {
+    const Pics& p = r.p;
+    const int nfr = r.nfr, ipar = r.ipar;
     // The local-maximum finder passes over peaks at the saturation level:
     // the saturated stars join the list here, to be centred with the rest.
-    if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, iadu, sky, sig);
-    satstar(nfr, p, iadu, sky, xovarm.ibflag);
-    mergeobj(nfr, p, nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr));
+    if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, r.iadu, r.sky, r.sig);
+    satstar(nfr, p, r.iadu, r.sky, r.s.ibflag);
+    mergeobj(nfr, p, r.nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr), !r.s.quiet);
     // A faint star on a noisy sky can peak on two pixels beyond the merging
     // radius: the later detection of one star is no object of its own.
-    if (ipar != kFindAreas) drop_twin_detections(nfr, sig, p);
+    if (ipar != kFindAreas) drop_twin_detections(nfr, r.sig, p);
     // Detections along a bleeding column, and the wing centres its column
     // pulls away from the star, are one star with it, at its core.
-    satcores(nfr, p, iadu);
+    satcores(nfr, p, r.iadu);
     if (ipar == kFindSaturated) {
-        keep_saturated(nfr, p);
-        add_catalogue_stars(nfr);
+        keep_saturated(nfr, r.s.keep_level, p);
+        add_catalogue_stars(nfr, r.s);
     }
-    std::array<int, kMaxGhosts> gi{}, gj{};
-    const int ngh = ask_ghosts(gi, gj);
-    if (ngh > 0) ghostbuster(nfr, p, iadu, std::span<const int>(gi).first(static_cast<std::size_t>(ngh)),
-                             std::span<const int>(gj).first(static_cast<std::size_t>(ngh)), ngh);
+}
 
+// The ghost images removed and the list written.
+void finish(Run& r) {
+    const Pics& p = r.p;
+    const int nfr = r.nfr;
+    const auto ngh = r.s.ghosts.size();
+    if (ngh > 0) {
+        std::vector<int> gi(ngh), gj(ngh);
+        for (std::size_t k = 0; k < ngh; ++k) {
+            gi[k] = r.s.ghosts[k].first;
+            gj[k] = r.s.ghosts[k].second;
+        }
+        ghostbuster(nfr, p, r.iadu, gi, gj, static_cast<int>(ngh));
+    }
+    const Naming& naming = r.naming;
     if (naming.save) {
         OutFile file;
         // A file that cannot be opened ends the run with the list as it is.
-        if (opennew(file, kOpennewMoveAside, static_cast<int>(naming.file.size()), naming.file) != 0) return true;
-        if (ipar == kFindAreas)
-            write_pos_cfin(file, nfr, naming.comment, area[2], area[3], area[4], p);
+        if (opennew(file, kOpennewMoveAside, static_cast<int>(naming.file.size()), naming.file) != 0) return;
+        if (r.ipar == kFindAreas)
+            write_pos_cfin(file, nfr, naming.comment, r.area[2], r.area[3], r.area[4], p);
         else
-            write_pos_finder(file, nfr, thr.shown, naming.comment, p);
+            write_pos_finder(file, nfr, r.thr.shown, naming.comment, p);
         if (file.close()) {
             objcat.pcomment(nfr) = naming.comment;
             outln("  .....Position file saved");
@@ -469,7 +473,148 @@ bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float th
     } else {
         objcat.pcomment(nfr) = padto(" Positions not saved", kPcommentLen);
     }
-    if (ipar == kFindAreas) std::fill_n(list_code(nfr).begin(), objcat.nob(nfr), kObjFound);
+    if (r.ipar == kFindAreas) std::fill_n(list_code(nfr).begin(), objcat.nob(nfr), kObjFound);
+}
+
+// Whether list nfr can take a run: its number and its frame.
+bool list_usable(int nfr) {
+    if (nfr < 1 || nfr > objcat.nposfil) {
+        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
+        return false;
+    }
+    return frame_loaded(nfr);
+}
+
+}  // namespace
+
+FindSetup user_find_setup() {
+    FindSetup s;
+    s.thresky = xovarm.thresky;
+    s.adusat = xovarm.adusat;
+    s.iir = xovarm.iir;
+    s.ior = xovarm.ior;
+    s.rwd = xovarm.rwd;
+    s.conthres = xovarm.conthres;
+    s.smsig = xovarm.smsig;
+    s.iobjdiam = xovarm.iobjdiam;
+    s.iobjsm = xovarm.iobjsm;
+    s.imerad = xovarm.imerad;
+    s.ipgdate = xovarm.ipgdate;
+    s.ibflag = xovarm.ibflag;
+    s.fraction = last_th;
+    s.ircon = last_ircon;
+    s.nsmooth = last_nsmooth;
+    s.fwhm = last_fwhm;
+    return s;
+}
+
+bool ask_ring_check(FindSetup& s) {
+    if (s.ior > kAfinMaxSkyDiam || !(s.rwd > 0.0f)) return true;
+    int ircon = last_ircon;
+    if (!ask1i("  Enter diameter for connectivity (@" + fmt::F(s.conthres, 5, 3) + " thres), max 5[" + fmt::I(ircon, 2) + "]: ", ircon))
+        return false;
+    ircon = std::clamp(ircon, 1, 5);
+    last_ircon = ircon;
+    s.ircon = ircon;
+    if (std::max(s.iobjsm, 0) <= 1) {
+        int nsmooth = last_nsmooth;
+        for (;;) {
+            if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) return false;
+            if (nsmooth >= 0) break;
+            outln(kInputError);  // no box of negative size: asked again, offering the last good size
+            nsmooth = last_nsmooth;
+        }
+        nsmooth = std::min(nsmooth, 5);
+        last_nsmooth = nsmooth;
+        s.nsmooth = nsmooth;
+    } else {
+        float fwhm = last_fwhm;
+        for (;;) {
+            if (!ask1r("  Enter smoothing FWHM in pixels [" + fmt::F(fwhm, 5, 2) + "]: ", fwhm)) return false;
+            if (fwhm > 0.0f) break;
+            outln(kInputError);  // no kernel without a width: asked again, offering the last good width
+            fwhm = last_fwhm;
+        }
+        last_fwhm = fwhm;
+        s.fwhm = fwhm;
+    }
+    return true;
+}
+
+bool find_objects(int nfr, int ipar, const FindSetup& given, const Pics& p) {
+    if (!list_usable(nfr)) return true;
+    FindSetup s = given;
+    Run r{p, s, nfr, ipar, pic.nii(nfr), pic.njj(nfr), ipar == kFindQuickMatch || ipar == kFindQuickFit};
+    // The quick modes keep no file: the fitting's limits are settled, no
+    // name is given.
+    if (ipar != kFindQuickMatch) settle_limits(nfr, r.ni, r.nj);
+    if (r.quick || !s.save) {
+        r.naming.save = false;
+    } else {
+        r.naming.file = given_name(s.name);
+        r.naming.comment = padto(s.comment, kPcommentLen);
+    }
+    if (ipar == kFindRingMasked && s.mask_given) outln(ff("  ... tqspipe mask frame: ", s.mask));
+    measure(r);
+    saturation(r);
+    if (!search(r)) return true;
+    if (r.quick) return true;
+    clean(r);
+    finish(r);
+    return true;
+}
+
+bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float tht, int ipar, const Pics& p, float keep_level) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    if (!list_usable(nfr)) return true;
+    FindSetup s = user_find_setup();
+    s.keep_level = keep_level;
+    s.mask = p.kf - 1;
+    Run r{p, s, nfr, ipar, pic.nii(nfr), pic.njj(nfr), ipar == kFindQuickMatch || ipar == kFindQuickFit};
+    if (ipar != kFindQuickMatch) {
+        settle_limits(nfr, r.ni, r.nj);
+        if (!ask_naming(nfr, strf, tcomment, r.naming)) return true;
+    }
+    if (ipar == kFindAreas) {
+        int map = last_map;
+        if (!ask1i("  Enter frame # for storing connected area map (df:" + fmt::I(map, 3) + "): ", map)) return true;
+        last_map = map;
+        s.map = map;
+    } else {
+        if (!(std::fabs(s.thresky) > 0.0001f)) {
+            if (std::fabs(tht) >= 0.00001f) {
+                s.fraction = tht;
+            } else if (!r.quick) {
+                // Offered: the last answer, else a threshold of three sky
+                // sigmas on this frame, which finds stars and leaves the
+                // noise (0, or one sigma, would list the noise).
+                float th = th_answered ? last_th : offered_fraction(nfr, r.ni, s, p);
+                if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
+                last_th = th;
+                th_answered = true;
+                s.fraction = th;
+            }
+        }
+        if (ipar == kFindRingMasked) {
+            int mask = last_mask;
+            for (;;) {
+                if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
+                if (mask >= 0 && mask <= p.kf) break;
+                outln(ff("  *** mask frame must be 0 (no mask) or 1 to", p.kf, "***"));
+                mask = last_mask;
+            }
+            last_mask = mask;
+            s.mask = mask;
+        }
+    }
+    measure(r);
+    saturation(r);
+    if (ring_mode(ipar) && !ask_ring_check(s)) return true;
+    if (!search(r)) return true;
+    if (r.quick) return true;
+    clean(r);
+    s.ghosts = ask_ghosts();
+    finish(r);
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "common/console.h"
 #include "common/frames.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
@@ -42,7 +41,7 @@ MergeWork& work() {
 
 }  // namespace
 
-void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob) {
+void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, bool talk) {
     const int rad = xovarm.imerad;
     if (rad < 1) {
         outln("  ...merging radius <1, no merging done..");
@@ -73,7 +72,6 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     MergeWork& wk = work();
     wk.group.assign(static_cast<std::size_t>(n) + 1, 0);
     int* const grp = wk.group.data();
-    const bool talk = pipeparm.itqspipe != 1;
     int ng = 0;
     bool full = false;
     for (int l = 1; l <= n && !full; ++l) {

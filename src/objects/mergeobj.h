@@ -15,8 +15,8 @@ namespace xov {
 // (1..3) in I and J, looked for within a window of list entries; each group
 // is centred (`pcentr`, aperture `napcen`, at most `itercen` iterations)
 // and takes the place and the code of its first member.  The list is
-// left sorted by J.  While the pipeline runs (`itqspipe` 1) the pair and
-// group lines are not printed.
-void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob);
+// left sorted by J.  talk false (the pipeline's silent mode) leaves the
+// pair and group lines out.
+void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, bool talk = true);
 
 }  // namespace xov

@@ -17,7 +17,6 @@
 #include "common/mosaic.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/platform.h"
 #include "common/textfield.h"
@@ -62,8 +61,9 @@ void world_limits(int nfp, int& i1, int& j1, int& i2, int& j2) {
     if (objcat.nsecpos(nfp) > 0) worldpos(nfp, objcat.nsecpos(nfp), i1, j1, i2, j2);
 }
 
-bool save(int nfp, std::string_view strf, std::string_view strf2, int js1, const Pics& p) {
-    const bool pipe = pipeparm.itqspipe != 0;
+// The "save" of list nfp: asked (pipe false), or with the name strf and
+// the comment strf2 given (pipe true).
+bool save(int nfp, std::string_view strf, std::string_view strf2, int js1, bool pipe, const Pics& p) {
     if (objcat.ireadsaoreg == 0) {
         rbell(1);
         outln("  ++++ warning, SAOreg file has not been read +");
@@ -430,10 +430,16 @@ bool read_pos_text(std::string text, int nfr) {
     return true;
 }
 
+bool save_pos_given(int nfp, std::string_view name, std::string_view comment, const Pics& p) {
+    if (nfp < 1 || nfp > p.kf) return true;
+    if (refuse_list(nfp)) return true;
+    return save(nfp, name, comment, 0, true, p);
+}
+
 bool ptype(int nfp, std::string_view strf, std::string_view strf2, int js1, int j2, int ipar, const Pics& p) {
     if (querynfr(nfp, p.kf, 0) != kQnfrDone) return true;
     if (refuse_list(nfp)) return true;
-    if (ipar == kPtypeSave) return save(nfp, strf, strf2, js1, p);
+    if (ipar == kPtypeSave) return save(nfp, strf, strf2, js1, false, p);
     heading(nfp);
     const int nob = objcat.nob(nfp);
     if (ipar == kPtypeList) {

@@ -18,9 +18,14 @@ enum : int { kRpofPos = 0, kRpofReal = 1, kRpofPhm = -1, kRpofRrpa = -2 };
 
 // "t" (mode 0: objects js1..j2; all when js1 is 0, only js1 when j2 is 0),
 // "tp" (1: objects with js1 <= J <= j2) and "save" (2: strf the file name,
-// or with js1 not 0 the section number js1 and strf2 the name; inside the
-// pipeline strf2 is the comment and nothing is asked).  Always done.
+// or with js1 not 0 the section number js1 and strf2 the name; the name
+// and the comment are asked).  Always done.
 bool ptype(int nfp, std::string_view strf, std::string_view strf2, int js1, int j2, int ipar, const Pics& p);
+
+// "save" with the file name and the comment given (the pipeline): list
+// nfp written to `name` (".pos" added, and the section digit), asking
+// nothing.  Always done.
+bool save_pos_given(int nfp, std::string_view name, std::string_view comment, const Pics& p);
 
 // The section line and the limits line of list nfp; its section data are
 // first refreshed from its frame's section when they differ.

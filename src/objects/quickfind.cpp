@@ -4,10 +4,6 @@
 
 namespace xov {
 
-void quickfind(int nfr, const Pics& p) {
-    // The quick matching mode neither names nor writes its list: no name
-    // or comment is given.
-    finobd(nfr, {}, {}, 0.0f, kFindQuickMatch, p);
-}
+void quickfind(int nfr, const FindSetup& s, const Pics& p) { find_objects(nfr, kFindQuickMatch, s, p); }
 
 }  // namespace xov

@@ -12,7 +12,6 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
@@ -235,18 +234,13 @@ int Iteration::run(int num, int i0, int j0, float x0, float y0, float m0, int co
     return 0;
 }
 
-int bright_level() { return trunc_int(0.4 * static_cast<double>(trunc_int(xovarm.adusat))); }
+// The pixel value above which a start may lie kMaxShift pixels out: 0.4
+// of the saturation level.
+int bright_level(float adusat) { return trunc_int(0.4 * static_cast<double>(trunc_int(adusat))); }
 
-bool pipeline_runs() { return pipeparm.itqspipe == 1; }
-
-// The centroid diameter: asked outside the pipeline (a blank answer gives
-// napcen; a diameter of 0 or less is asked again).  False at an end of
-// input.
+// The centroid diameter asked (a blank answer gives napcen; a diameter of
+// 0 or less is asked again).  False at an end of input.
 bool centroid_diameter(float& cdiam) {
-    if (pipeline_runs()) {
-        cdiam = pipeparm.cdiampipe;
-        return true;
-    }
     for (;;) {
         outln("  Enter aperture diameter for centroiding,");
         out("    default=photometry centroid diameter (NAPCEN=" + fmt::I(xovarm.napcen, 3) + "): ");
@@ -261,18 +255,16 @@ bool centroid_diameter(float& cdiam) {
     }
 }
 
-// The largest accepted shift: asked outside the pipeline (blank: 1; above
-// 3 or below 0 asked again); the pipeline's value above 3 becomes 3 after
-// the message.  False at an end of input.
+// A largest shift given above 3 becomes 3 after the message.
+int given_shift_limit(int ishmax) {
+    if (ishmax <= kMaxShift) return ishmax;
+    outln("   **** Maximum shift allowed  = 3 ***");
+    return kMaxShift;
+}
+
+// The largest accepted shift asked (blank: 1; above 3 or below 0 asked
+// again).  False at an end of input.
 bool shift_limit(int& ishmax) {
-    if (pipeline_runs()) {
-        ishmax = pipeparm.ishmaxpipe;
-        if (ishmax > kMaxShift) {
-            outln("   **** Maximum shift allowed  = 3 ***");
-            ishmax = kMaxShift;
-        }
-        return true;
-    }
     for (;;) {
         outln("  Iterative re-centroiding: Enter maximum convergent shift acceptable,");
         out("   (default=1 pix, recommended for FWHM<3 pix): ");
@@ -312,18 +304,17 @@ void listed_once(int nfr, const std::vector<char>& moved) {
     outln(ff("  +++", static_cast<int>(gone.size()), "objects re-centred onto the pixel of another: each listed once +++"));
 }
 
-}  // namespace
-
-bool ccenter(int nfr, int ipar, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+// One re-centring of list nfr: the centroid diameter and the largest
+// shift from s, or asked (ask); s.quiet leaves the object lines out.
+bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
     if (nfr > objcat.nposfil || nfr > kListStore) {
         outln(ff("  ***Position file number must be <= ", objcat.nposfil));
         return true;
     }
     if (!frame_loaded(nfr)) return true;
     outln(" " + padto(objcat.pcomment(nfr), kPcommentLen));
-    float cdiam = 0.0f;
-    if (!centroid_diameter(cdiam)) return true;
+    float cdiam = s.cdiam;
+    if (ask && !centroid_diameter(cdiam)) return true;
     outln(ff(" cdiam ", cdiam));
 
     const int nob = objcat.nob(nfr);
@@ -348,7 +339,7 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
         for (const std::string& t : text) out(t);
     }
 
-    const bool talk = !pipeline_runs();
+    const bool talk = !s.quiet;
     if (talk) outln("  List: Objs with centroid >3 pix from integer pos");
     int far = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -361,8 +352,11 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     }
     outln(ff("  --- Total of ", far, " objects with >2.0pix"));
 
-    Iteration it{p, nfr, 1, bright_level(), talk, false};
-    if (!shift_limit(it.ishmax)) return true;
+    Iteration it{p, nfr, 1, bright_level(s.adusat), talk, false};
+    if (!ask)
+        it.ishmax = given_shift_limit(s.ishmax);
+    else if (!shift_limit(it.ishmax))
+        return true;
 
     // Each object iterates on its own (it reads only the picture and its
     // own entries), side by side; the lines and the new positions follow in
@@ -418,9 +412,23 @@ bool ccenter(int nfr, int ipar, const Pics& p) {
     return true;
 }
 
+}  // namespace
+
+bool ccenter(int nfr, int ipar, const Pics& p) {
+    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+    RecentreSetup s;
+    s.adusat = xovarm.adusat;
+    return run_recentre(nfr, ipar, s, true, p);
+}
+
+bool recentre(int nfr, const RecentreSetup& s, const Pics& p) {
+    if (nfr < 1 || nfr > p.kf) return true;
+    return run_recentre(nfr, 0, s, false, p);
+}
+
 void rcentr(int i, int& i0, int& j0, float reali, float realj, float rmag, int& id, int ipar, int nfr, const Pics& p) {
     if (std::fabs(reali - static_cast<float>(i0)) <= kHalf && std::fabs(realj - static_cast<float>(j0)) <= kHalf) return;
-    const Iteration it{p, nfr, 1, bright_level(), ipar == 1, true};
+    const Iteration it{p, nfr, 1, bright_level(xovarm.adusat), ipar == 1, true};
     std::array<int, kStarts> ii{}, ij{};
     const int js = it.run(i, i0, j0, reali, realj, rmag, id, ii, ij);
     if (js == 0) return;

@@ -13,7 +13,6 @@
 #include "common/header.h"
 #include "common/inputs.h"
 #include "common/outfiles.h"
-#include "common/pipeparm.h"
 #include "common/platform.h"
 #include "common/refobj.h"
 #include "common/rounding.h"
@@ -145,27 +144,13 @@ void avsigrej(std::span<const float> xx, float& ave, float& sig, int nptt, int& 
     if (nrej != static_cast<int>(nmrej.size())) outln(" **** rejection cts inconsistent");
 }
 
-void wcsshift(int nb, int nf, int& ishift, int& jshift, int ipar) {
-    if (ipar != 2) {
-        outln("  ** using buffer frames not implemented yet *");
-        return;
-    }
-    const double ra = static_cast<double>(fwcspar.fra11(nf)) * 15.0, dec = fwcspar.fdec11(nf);
-    outln(ff(" (1,1) RA, dec of ref", ra, dec));
-    float x = 0.0f, y = 0.0f;
-    xypixpos(nb, x, y, ra, dec);
-    outln(ff(" xy of RA Dec in new frame ", x, y));
-    ishift = nint(x);
-    jshift = nint(y);
-}
-
 namespace {
 
 // The log of "smap": the picture's file name, the chip number and ".mat".
-std::string log_name(int nfr) {
+std::string log_name(int nfr, int chip) {
     const int nf = pic.nf(nfr);
     const std::string base = nf >= 1 && nf <= kDirSlots ? std::string(trimr(dir.nfilen(nf))) : std::string();
-    std::string name = (base.empty() ? std::string("xovmatch") : base) + fmt::ffint(pipeparm.jchip) + ".mat";
+    std::string name = (base.empty() ? std::string("xovmatch") : base) + fmt::ffint(chip) + ".mat";
     if (name.size() > static_cast<std::size_t>(kLogNameLen)) name.resize(kLogNameLen);
     return name;
 }
@@ -173,7 +158,7 @@ std::string log_name(int nfr) {
 // The start shift asked (blank: 0, 0); "auto" and other answers that are
 // not two integers turn to the world co-ordinates.  False at an end of
 // input.
-bool ask_start(int nfr, int& is, int& js) {
+bool ask_start(int& is, int& js) {
     for (;;) {
         outln("  Enter initial rough x/y shifts (to add to fiducial co-ords) [0,0]");
         out(" enter auto for wcs determinted initital shifts: ");
@@ -187,7 +172,9 @@ bool ask_start(int nfr, int& is, int& js) {
         }
         if (wcspar.iwcs == 1) {
             outln("  using wcs solution for initial shifts");
-            wcsshift(nfr, 0, is, js, 1);
+            // The reference's world co-ordinates are known only inside
+            // the pipeline: the start shift stays as it was.
+            outln("  ** using buffer frames not implemented yet *");
             return true;
         }
         outln(" ** no wcs solution for auto initial shifts");
@@ -343,22 +330,22 @@ int predict_again(int n, int isbox, const std::vector<Star>& st, int ipar, std::
 
 }  // namespace
 
-bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p) {
-    const int iadusat = nint(xovarm.adusat);
+bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const MatchSetup& ms, const Pics& p) {
+    const int iadusat = nint(ms.adusat);
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     int is = 0, js = 0;
-    if (pipeparm.itqspipe == 1) {
-        is = pipeparm.iinitpipe;
-        js = pipeparm.jinitpipe;
-    } else if (!ask_start(nfr, is, js)) {
+    if (ms.start_given) {
+        is = ms.is;
+        js = ms.js;
+    } else if (!ask_start(is, js)) {
         return true;
     }
     OutFile logf;
     std::string logname;
     MatchReport dev;
     if (ipipe == 1) {
-        logname = log_name(nfr);
+        logname = log_name(nfr, ms.chip);
         // A log that cannot be made: the report goes to the terminal.
         if (opennew(logf, kOpennewMoveAside, kLogNameLen, logname) == 0) dev.log = &logf;
     }

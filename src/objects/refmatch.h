@@ -25,12 +25,20 @@ struct MatchReport {
     void both(const std::string& s) const;
 };
 
+// The values of a match: the start shift given (the pipeline's) or
+// asked, the chip number that names the log, and the saturation level.
+struct MatchSetup {
+    bool start_given = false;
+    int is = 0, js = 0;
+    int chip = 0;
+    float adusat = 0.0f;
+};
+
 // "smat" (ipipe 0, report on the terminal) and "smap" (ipipe 1, report in
-// the log named after the frame's picture and chip): reference stars
-// matched in frame nfr (0: asked) with search half-size isbox.  iret
+// the log named after the frame's picture and the chip ms.chip): reference
+// stars matched in frame nfr (0: asked) with search half-size isbox.  iret
 // receives kMatchGood, kMatchCheck or kMatchFailed.  ipar 1 measures the
-// rotation.  While the pipeline runs nothing is asked (the start shift is
-// iinitpipe, jinitpipe).  When the stars found give a transform that
+// rotation.  The start shift is ms.is, ms.js where given, else asked.  When the stars found give a transform that
 // places stars not found at least 2 pixels from where they were looked
 // for, and outside their search box (or anywhere, for a star whose
 // brightest pixel lay on the box's border), every star is looked for
@@ -39,7 +47,7 @@ struct MatchReport {
 // or less, leaves out the stars whose peak is saturated in frame nfr.
 // Always done; iret stays as it was when the command was abandoned at a
 // question.
-bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const Pics& p);
+bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const MatchSetup& ms, const Pics& p);
 
 // What the peak search found for a star: a usable peak, none (at 1 or
 // below), a saturated one, or one on the border of the square (not
@@ -62,10 +70,5 @@ void simptrans(float xorig, float yorig, float& xnew, float& ynew, int ipar);
 // beyond 2, 2.5 and then 3 sigma, at most a quarter of the values: nrej
 // the rejections counted, nmrej their places (from 1) in xx.
 void avsigrej(std::span<const float> xx, float& ave, float& sig, int nptt, int& nrej, std::vector<int>& nmrej);
-
-// The start shift of frame nb from the world co-ordinates of pixel (1,1)
-// of filter nf's reference picture (ipar 2); ipar 1 says it is not
-// available and changes nothing.
-void wcsshift(int nb, int nf, int& ishift, int& jshift, int ipar);
 
 }  // namespace xov

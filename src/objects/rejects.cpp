@@ -223,9 +223,9 @@ bool rchkpos(int nfr, const Pics& p) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
     }
-    xovarm.iobjdiam = std::clamp(xovarm.iobjdiam, 3, 7);
+    // The object aperture held to 3..7 for this run; the setting stays.
     Circle obj;
-    obj.build(xovarm.iobjdiam, 1);
+    obj.build(std::clamp(xovarm.iobjdiam, 3, 7), 1);
     if (!sky_ring_tables(1)) return true;
     const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
     std::vector<float> work(kSkySample);

@@ -11,7 +11,6 @@
 #include "common/console.h"
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/zeroblock.h"
@@ -719,8 +718,8 @@ bool star_listed(int i, int j, int n, std::span<const int> ei, std::span<const i
     return locobj(i, j, kAddBox, n, ei, ej) != 0;
 }
 
-void addsatstars(int nfr, const Pics& p) {
-    if (satstars.nsatstars < 1) return;
+void addsatstars(int nfr, std::span<const std::pair<int, int>> stars, const Pics& p) {
+    if (stars.empty()) return;
     if (!list_ok(nfr)) return;
     const Area a = picture_of(p, nfr);
     int& nob = objcat.nob(nfr);
@@ -732,9 +731,9 @@ void addsatstars(int nfr, const Pics& p) {
     arranpos(nob, ci, cj, cc);
 
     int added = 0;
-    const int ns = std::min(satstars.nsatstars, kMaxSatStars);
+    const int ns = static_cast<int>(stars.size());
     for (int s = 1; s <= ns; ++s) {
-        const int i = satstars.ixsats(s), j = satstars.jysats(s);
+        const auto [i, j] = stars[static_cast<std::size_t>(s - 1)];
         if (i < 1 || i > a.ni || j < 1 || j > a.nj) continue;
         // Against the list as it stands: a star the saturated-star list
         // holds twice (found on its pixels and placed from the catalogue)

@@ -75,12 +75,13 @@ void satcores(int nfr, const Pics& p, int level);
 // listed once.
 bool star_listed(int i, int j, int n, std::span<const int> ei, std::span<const int> ej);
 
-// Adds to list nfr, with code 1, each saturated star of the pipeline
-// (`satstars`) inside the picture of frame nfr that is not listed yet
-// (star_listed: the list as it stands, the stars added before it
-// included, so that two entries of `satstars` for one star add it once);
-// one line per star added, then the total.  The list stays sorted by J; a
-// full list stops the additions with the list's full message.
-void addsatstars(int nfr, const Pics& p);
+// Adds to list nfr, with code 1, each saturated star of `stars` (I, J;
+// the pipeline's saturated stars, numbered from 1 in the lines) inside the
+// picture of frame nfr that is not listed yet (star_listed: the list as it
+// stands, the stars added before it included, so that two entries for one
+// star add it once); one line per star added, then the total.  The list
+// stays sorted by J; a full list stops the additions with the list's full
+// message.  No stars: nothing done, nothing printed.
+void addsatstars(int nfr, std::span<const std::pair<int, int>> stars, const Pics& p);
 
 }  // namespace xov

@@ -11,7 +11,6 @@
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/transfmetrix.h"
@@ -692,7 +691,7 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
         return true;
     }
     if (ipart > 0) {
-        for (int f : {nfr1, nfr2}) quickfind(f, p);
+        for (int f : {nfr1, nfr2}) quickfind(f, user_find_setup(), p);
     }
     // The second frame's list is list 1: the transform carries positions
     // of the first frame onto the second.
@@ -719,18 +718,17 @@ bool tposdri(int nfr, const Pics& p) {
     return true;
 }
 
-bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p, int minfit) {
+bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const FindSetup& s, const Pics& p, int minfit) {
     outln(" -- reading in reference filter image: " + std::string(refilname));
     int ir = 0;
     rdkfits(2, refilname, 0, p, ir, 0);
     outln("    -- doing quick fine on reference image");
-    int f2 = 2;
-    finobd(f2, "dummy", "dummy", 0.0f, kFindQuickFit, p);
-    const int chip = imagestats.ich_id;
-    imagestats.ich_id = 0;
-    int f1 = nfr;
-    finobd(f1, "dummy", "dummy", 0.0f, kFindQuickFit, p);
-    imagestats.ich_id = chip;
+    find_objects(2, kFindQuickFit, s, p);
+    // The chip's statistics are the reference image's: frame nfr measures
+    // its own sky.
+    FindSetup own = s;
+    own.chip_stats = false;
+    find_objects(nfr, kFindQuickFit, own, p);
     outln(ff(" -- qk find on frame 1, N_obj: ", objcat.nob(nfr)));
     SearchList a = search_list(nfr), b = search_list(2);
     // Only a transform this search found is applied: without one the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "objects/findsetup.h"
 
 namespace xov {
 
@@ -58,7 +59,9 @@ bool tposdri(int nfr, const Pics& p);
 // frame 2's objects onto frame 1's found, and the reference filter's
 // position file posfname read into list 1 and carried onto frame 1 by a
 // transform that rests on at least minfit objects.  True when it was
-// carried; false leaves the list as the file holds it.
-bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const Pics& p, int minfit = 0);
+// carried; false leaves the list as the file holds it.  The searches take
+// the setup s, frame nfr's without the chip statistics s may give (they
+// are the reference image's).
+bool pfshiftfit(int nfr, std::string_view posfname, std::string_view refilname, const FindSetup& s, const Pics& p, int minfit = 0);
 
 }  // namespace xov

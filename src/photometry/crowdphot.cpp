@@ -226,7 +226,10 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
         const HeldPlaces held = s.pixels_without_data ? held_places(nfr) : HeldPlaces{};
-        ccenter(nfr, 0, p);
+        if (s.recentring)
+            recentre(nfr, *s.recentring, p);
+        else
+            ccenter(nfr, 0, p);
         put_back(nfr, held);
     }
     const int nob = objcat.nob(nfr);

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/store.h"
+#include "objects/recenter.h"
 #include "photometry/photcaller.h"
 
 namespace xov {
@@ -59,7 +61,10 @@ struct CrowdSetup {
     std::string comment;         // the run's comment ("c": the list's own)
     int iapmax = 41;             // largest object diameter
     int ipsfextend = 0;          // 1: stars of a typed list or file get the extrapolation aperture
-    bool recentre = true;        // re-centre the list first (ccenter, asking nothing in the pipeline)
+    bool recentre = true;        // re-centre the list first
+    // The re-centring's values when the caller gives them (asking
+    // nothing); else the user's settings (ccenter).
+    std::optional<RecentreSetup> recentring;
     bool checked = false;        // the list has been checked and its length warned about
     int mask_frame = 0;          // a frame whose pixels mark where the picture holds no data, read by the
                                  // reference-star judge with the picture (the pipeline's mask; 0: none)

@@ -215,7 +215,11 @@ std::vector<char> bleed_areas(int nfr, std::span<const std::pair<int, int>> cent
     return map;
 }
 
-bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkcen) {
+bool bleedmap(int nfr, int nfm, const Pics& p, int ipar, int inew, int imkcen) {
+    return bleedmap(nfr, nfm, p, ipar, inew, imkcen, xovarm.adusat, !(xovarm.dsc(1) < -900.0f));
+}
+
+bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkcen, float adusat, bool spikes) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (nfr > kListStore) {
         outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ", kListStore));
@@ -246,7 +250,7 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
         clear_area(p, nfm, ni, nj);
     }
 
-    const int iadu = trunc_int(static_cast<float>(trunc_int(xovarm.adusat)) * 0.9f);
+    const int iadu = trunc_int(static_cast<float>(trunc_int(adusat)) * 0.9f);
     float sky = 0.0f, sig = 0.0f;
     stripsky(nfr, 1, 1, ni, nj, 5, sky, sig, 0, p);
     const int isky = nint(sky);
@@ -298,7 +302,7 @@ bool bleedmap(int nfr, int nfm, const Pics& p, int /*ipar*/, int inew, int imkce
     for (int pass = 1; pass <= npad; ++pass)
         if (padlayer(nfm, p, (npad > 1 && pass == npad) ? 0 : 1) == 0) break;
 
-    if (xovarm.dsc(1) < -900.0f) return true;
+    if (!spikes) return true;
 
     const int b = imkcen == 1 ? 0 : kSpikeStart;
     for (int k = 1; k <= nob; ++k) {

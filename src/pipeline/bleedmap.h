@@ -19,6 +19,11 @@ namespace xov {
 // growth layers are `npadpipe`, otherwise asked.  Always done.
 bool bleedmap(int nfr, int nfm, const Pics& p, int ipar, int inew, int imkcen);
 
+// bleedmap with the saturation level (0.9 of it is the limit of the
+// saturated pixels) and whether the diffraction spikes are masked given,
+// instead of `adusat` and the spike rule `dsc` (dsc(1) below -900: none).
+bool bleedmap(int nfr, int nfm, const Pics& p, int ipar, int inew, int imkcen, float adusat, bool spikes);
+
 // The bleeding areas of the saturated stars at `centres` (I, J) in frame
 // nfr's picture, as bleedmap takes them: the pixels above half-way from
 // the sky to 0.9 of the saturation level `sat`, connected to the highest

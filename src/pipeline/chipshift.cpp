@@ -24,6 +24,8 @@
 #include "pipeline/maskframe.h"
 #include "pipeline/matchplace.h"
 #include "pipeline/usersettings.h"
+#include "pipeline/pipefind.h"
+#include "pipeline/wcsstart.h"
 
 namespace xov {
 
@@ -88,8 +90,7 @@ void prepare_chip(const Pics& p) {
 void find_reference(const Pics& p) {
     outln(" ^^^ qfnd for primary filter");
     imagestats.ich_id = pipeparm.jchip;
-    int nfr = 1;
-    quickfind(nfr, p);
+    quickfind(1, pipe_find_setup(), p);
     outln(" ^^^ arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(filinfo.nfilref);
     pipeline_autoref(1, p, 0);

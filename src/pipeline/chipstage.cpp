@@ -32,14 +32,9 @@ namespace {
 constexpr std::size_t kImageNameLen = 24;
 }  // namespace
 
-StageParms::StageParms()
-    : thresky_(xovarm.thresky), iir_(xovarm.iir), ior_(xovarm.ior), dsc_(xovarm.dsc), iastrom_(xovarm.iastrom) {}
+StageParms::StageParms() : iastrom_(xovarm.iastrom) {}
 
 void StageParms::restore() const {
-    xovarm.thresky = thresky_;
-    xovarm.iir = iir_;
-    xovarm.ior = ior_;
-    xovarm.dsc = dsc_;
     xovarm.iastrom = iastrom_;
 }
 
@@ -136,13 +131,8 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
 }
 
 void stagebleed(const Pics& p) {
-    const Vec1<float, 3> dsc = xovarm.dsc;
-    xovarm.dsc(1) = -999.0f;
-    xovarm.dsc(2) = 0.0f;
-    xovarm.dsc(3) = 0.0f;
-    bleedmap(1, 2, p, 0, 0, 0);
+    bleedmap(1, 2, p, 0, 0, 0, xovarm.adusat, false);
     bpfix(1, 2, 0, p);
-    xovarm.dsc = dsc;
 }
 
 void stagecosray(const Pics& p) {

@@ -14,8 +14,9 @@
 
 namespace xov {
 
-// Saves `thresky`, `iir`, `ior`, `dsc` and `iastrom` when made and puts
-// them back when it goes out of scope, on every way out of a stage.
+// Saves `iastrom`, which a photometry stage sets per filter for its
+// calls, when made and puts it back when it goes out of scope, on every
+// way out of a stage.
 class StageParms {
 public:
     StageParms();
@@ -27,9 +28,6 @@ public:
     int iastrom() const { return iastrom_; }
 
 private:
-    float thresky_;
-    int iir_, ior_;
-    Vec1<float, 3> dsc_;
     int iastrom_;
 };
 
@@ -93,8 +91,7 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
 void maskunread(std::string_view name, int f, std::string_view chip);
 
 // The bleeding columns of the saturated stars of list 1 added to mask
-// frame 2 and frame 1 repaired across it (`dsc` set to -999, 0, 0 for the
-// call and put back).
+// frame 2, without diffraction spikes, and frame 1 repaired across it.
 void stagebleed(const Pics& p);
 
 // The cosmic rays of frame 1 into mask frame 2, padded, and frame 1

@@ -1,4 +1,5 @@
 #include "pipeline/matchplace.h"
+#include "pipeline/pipefind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ int pipe_match(int nfr, int chip, int filter, const Pics& p) {
     transf.deltath = 0.0f;
     transf.nstars = 0;
     transf.nref = 0;
-    simposmat(nfr, xovarm.iir, iret, 1, 1, p);
+    simposmat(nfr, xovarm.iir, iret, 1, 1, pipe_match_setup(), p);
     wcs_fit = judge_wcs(nfr);
     if (iret >= 0 && transf.nstars < kMinMatchStars) {
         outln("  +++ chip " + fmt::ffint(chip) + " filter " + fmt::ffint(filter) + ": match on " + fmt::ffint(transf.nstars) +

@@ -44,8 +44,10 @@
 #include "pipeline/maskframe.h"
 #include "pipeline/matchplace.h"
 #include "pipeline/outnames.h"
+#include "pipeline/pipefind.h"
 #include "pipeline/satpix.h"
 #include "pipeline/trailmarks.h"
+#include "pipeline/wcsstart.h"
 
 namespace xov {
 
@@ -89,8 +91,7 @@ void bright_stars(int ich, const Pics& p) {
 // find and the choice without a file.
 void quick_reference(const Pics& p) {
     outln(ff(" ^^^ qfnd ", "  jlpos ", objcat.jlpos(1), objcat.ilpos(1), objcat.jlpos(2), objcat.ilpos(2)));
-    int nfr = kImage;
-    quickfind(nfr, p);
+    quickfind(kImage, pipe_find_setup(), p);
     outln(" ^^^ arf ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(filinfo.nfilref, 1, kMaxAdulow));
     pipeline_autoref(kImage, p, 0);
@@ -385,18 +386,44 @@ void smooth_image(const Pics& p) {
 // would otherwise take it beyond, and no saturated star would be found),
 // and the inner one then held so that the ring stays as wide as the
 // user's.  An outer diameter already beyond afin's largest stays as it is.
-void raise_sky_ring() {
-    const int ior = xovarm.ior, iir = xovarm.iir;
+void raise_sky_ring(FindSetup& s) {
+    const int ior = s.ior, iir = s.iir;
     const int outer = std::max(ior, std::min(ior + 10, kAfinMaxSkyDiam));
-    xovarm.ior = outer;
-    xovarm.iir = std::max(iir, std::min(iir + 4, outer - (ior - iir)));
+    s.ior = outer;
+    s.iir = std::max(iir, std::min(iir + 4, outer - (ior - iir)));
+}
+
+// The setup of the saturated-star search on chip ich: a fixed threshold of
+// 100 sky noises, the wider sky ring, the peaks kept at the pipeline's
+// saturation level, and the chip's catalogue bright stars added.
+FindSetup saturated_search(int ich) {
+    FindSetup s = pipe_find_setup();
+    s.thresky = -100.0f;
+    raise_sky_ring(s);
+    s.keep_level = pipeparm.adusatpipe;
+    if (ich > 0 && ich <= kMaxChips) {
+        s.add_catalogue = true;
+        s.catalogue_count = imagestats.nbstar_ch(ich);
+        const int nb = std::clamp(imagestats.nbstar_ch(ich), 0, kMaxChipStars);
+        for (int k = 1; k <= nb; ++k) s.catalogue.emplace_back(imagestats.ch_bsx(k, ich), imagestats.ch_bsy(k, ich));
+    }
+    s.name = std::string(trimr(pipeparm.poutname));
+    s.comment = pipeparm.poutcomm;
+    return s;
+}
+
+// The pipeline's saturated stars (`satstars`), as addsatstars takes them.
+std::vector<std::pair<int, int>> kept_satstars() {
+    std::vector<std::pair<int, int>> v;
+    const int n = std::min(satstars.nsatstars, kMaxSatStars);
+    for (int k = 1; k <= n; ++k) v.emplace_back(satstars.ixsats(k), satstars.jysats(k));
+    return v;
 }
 
 }  // namespace
 
 bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view maskstr, int nmask, const PipeLine& iw,
               const PipeLine& mw, const Pics& p, std::string_view cext) {
-    const StageParms saved;
     const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
     std::string name1 = stageimage(filestr, iw, nfil1);
@@ -484,8 +511,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
 
     mkoutname(pname, kImage, chip, "ss");
     mkoutcomm(pname, kImage, chip, "ss");
-    xovarm.thresky = -100.0f;
-    raise_sky_ring();
+    const FindSetup sat = saturated_search(ich);
     outln(" ^^ making qk bright star mask for saturated stars finding --");
     bool very_bright = false;
     for (int k = 1; k <= bstarxy.nbstar; ++k) very_bright = very_bright || bstarxy.bsmag(k) <= kVeryBright;
@@ -494,11 +520,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         qkbsmask(pic.nii(kImage), pic.njj(kImage), kMask, chip, p, 1);
         bpfix(kImage, kMask, 0, p);
     }
-    {
-        int nfr = kImage;
-        finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindSaturated, p);
-    }
-    saved.restore();
+    find_objects(kImage, kFindSaturated, sat, p);
     keep_satstars();
 
     const bool second = nfil2 >= 1 && add_second(nfil1, nfil2, filestr, maskstr, nmask, iw, mw, chip, nch, p);
@@ -508,9 +530,8 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         mask_from(kImage, 0, p);
     }
 
-    xovarm.adusat = 0.9f * saturate;
     if (isblank_text(maskstr)) outln(" ^^^ adding bleeding column map to bp mask ");
-    bleedmap(kImage, kMask, p, 0, 0, 0);
+    bleedmap(kImage, kMask, p, 0, 0, 0, 0.9f * saturate, !(xovarm.dsc(1) < -900.0f));
     bstarmask(kMask, kImage, p, chip, 1, 2, 0);
     if (second) move(kImage, kSecond, p);
     smooth_image(p);
@@ -520,11 +541,17 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     outln("  ^^^^ final object finding ");
     outln(" .. Out put name and comments: " + std::string(trimr(pipeparm.poutname)));
     outln("        " + std::string(trimr(pipeparm.poutcomm)));
-    xovarm.adusat = saturate - 500.0f;
     {
+        // The final search: below the chip's saturation, past the finding
+        // mask, on the chip's (averaged) noise.
         const AverageNoise noise(second, ich);
-        int nfr = kImage;
-        finobd(nfr, trimr(pipeparm.poutname), pipeparm.poutcomm, 0.0f, kFindRingMasked, p);
+        FindSetup fin = pipe_find_setup();
+        fin.adusat = saturate - 500.0f;
+        fin.mask = pipeparm.imaskpipe;
+        fin.mask_given = true;
+        fin.name = std::string(trimr(pipeparm.poutname));
+        fin.comment = pipeparm.poutcomm;
+        find_objects(kImage, kFindRingMasked, fin, p);
     }
 
     outln("  ^^^^ copying original image and cr reject");
@@ -533,12 +560,12 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     leave_out_trails(saturate, p);
     rchkpos(kImage, p);
     mkoutcomm(pname, kImage, chip, "cr");
-    addsatstars(kImage, p);
+    addsatstars(kImage, kept_satstars(), p);
     // The final list goes to the file of the finding's list; where that
     // could not be written (a full disk) its line has been printed and the
     // list is not tried again: the chip is left unmeasured (readstagelist).
     const std::string listname(trimr(pipeparm.poutname));
-    if (!write_failed(listname + ".pos")) ptype(kImage, listname, pipeparm.poutcomm, 0, 0, kPtypeSave, p);
+    if (!write_failed(listname + ".pos")) save_pos_given(kImage, listname, pipeparm.poutcomm, p);
     return true;
 }
 

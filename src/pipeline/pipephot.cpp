@@ -35,6 +35,8 @@
 #include "pipeline/matchplace.h"
 #include "pipeline/pfshiftwcs.h"
 #include "pipeline/trailmarks.h"
+#include "pipeline/pipefind.h"
+#include "pipeline/wcsstart.h"
 
 namespace xov {
 
@@ -64,7 +66,7 @@ bool move_by_match(int st, std::string_view ofname, std::string_view refchip, in
     // The fit reads the reference chip into frame 2: the mask waits in
     // frame 4 meanwhile.
     move(kMask, kKeepMask, p);
-    const bool fitted = pfshiftfit(kImage, ofname, refchip, p, kMinMatchStars);
+    const bool fitted = pfshiftfit(kImage, ofname, refchip, pipe_find_setup(), p, kMinMatchStars);
     move(kKeepMask, kMask, p);
     if (fitted) return true;
     if (matchinfo.wcsok(f, std::clamp(pipeparm.jchip, 1, kMaxMatchChips)) == 1 && wcs_transf(kImage)) {
@@ -86,8 +88,7 @@ bool move_by_match(int st, std::string_view ofname, std::string_view refchip, in
 bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     if (f == filinfo.nfilref) {
         outln(" ^^^ qfnd for primary filter");
-        int nfr = kImage;
-        quickfind(nfr, p);
+        quickfind(kImage, pipe_find_setup(), p);
         outln(" ^^^ arf for position reference ");
         pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(f, 1, kMaxAdulow));
         pipeline_autoref(kImage, p, 0);

@@ -27,6 +27,8 @@
 #include "pipeline/outnames.h"
 #include "pipeline/pipephot.h"
 #include "pipeline/trailmarks.h"
+#include "pipeline/pipefind.h"
+#include "pipeline/wcsstart.h"
 
 namespace xov {
 
@@ -180,10 +182,7 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     mkoutname(pname, 1, chip, "ss");
     const std::string ssname(trimr(pipeparm.poutname));
     outln(" ^^^ qfnd for primary filter");
-    {
-        int nfr = 1;
-        quickfind(nfr, p);
-    }
+    quickfind(1, pipe_find_setup(), p);
     outln(" #### arf for position reference ");
     pipeparm.adulowpipe = pipeparm.adulowfil(std::clamp(r, 1, kMaxAdulow));
     pipeline_autoref(1, p, 0);

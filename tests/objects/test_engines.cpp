@@ -39,6 +39,7 @@
 #include "common/xovarm.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
+#include "objects/finder.h"
 #include "objects/smoothcheck.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -182,6 +183,7 @@ struct Opts {
     std::string answers = "2\n3\n";
     int ilpos = 1, jlpos = 1, iupos = 99999, jupos = 99999;
     std::span<const std::int32_t> mask;
+    const FindSetup* given = nullptr;  // afinob's setup given whole: nothing asked
 };
 
 struct Found {
@@ -202,19 +204,20 @@ Found run(Eng e, Stage& st, const Opts& o, int prior_nob = 0) {
     f.nob = prior_nob;
     EngineOut out{std::span<int>(f.iji.data(), static_cast<std::size_t>(o.maxnob)),
                   std::span<int>(f.ijj.data(), static_cast<std::size_t>(o.maxnob)), f.nob, &f.stoprow};
-    const int ipgdate = xovarm.ipgdate;
     {
         ConsoleCapture cap(o.answers);
+        // The settings as the fixture has set them; afinob's check is
+        // asked first, as the finding commands ask it.
+        FindSetup set = o.given != nullptr ? *o.given : user_find_setup();
         switch (e) {
-            case Eng::finobj: f.ok = finobj(st.p(), 1, st.s(), out, o.th, o.ipar, o.maxnob, o.iadu); break;
-            case Eng::finoba: f.ok = finoba(st.s(), out, o.th, o.maxnob, o.iadu, o.iadulow); break;
+            case Eng::finobj: f.ok = finobj(st.p(), 1, st.s(), out, o.th, o.ipar, o.maxnob, o.iadu, set.rwd); break;
+            case Eng::finoba: f.ok = finoba(st.s(), out, o.th, o.maxnob, o.iadu, o.iadulow, set.rwd); break;
             case Eng::afinob:
             case Eng::afinob_strict:
             case Eng::afinob_sat:
-                if (e == Eng::afinob_strict) xovarm.ipgdate = 0;
-                f.ok = afinob(st.p(), 1, st.s(), o.mask, o.ilpos, o.jlpos, o.iupos, o.jupos, out, o.th, o.ipar == 0 ? 1 : o.ipar,
-                              o.maxnob, e == Eng::afinob_sat ? -o.iadu : o.iadu);
-                xovarm.ipgdate = ipgdate;
+                if (e == Eng::afinob_strict) set.ipgdate = 0;
+                f.ok = (o.given != nullptr || ask_ring_check(set)) && afinob(st.p(), 1, st.s(), o.mask, o.ilpos, o.jlpos, o.iupos, o.jupos, out, o.th,
+                                                     o.ipar == 0 ? 1 : o.ipar, o.maxnob, e == Eng::afinob_sat ? -o.iadu : o.iadu, set);
                 break;
         }
         f.out = cap.output();
@@ -674,7 +677,8 @@ TEST_F(Engines, AfinobSetUpKernelsPatchSizeAndApertureLines) {
         for (std::size_t k = c.head.size(); k < c.head.size() + 3; ++k) EXPECT_EQ(lines[k].rfind(" N_pix  177 ", 0), 0u) << lines[k];
         EXPECT_EQ(lines[c.head.size() + 3], "   Back-up sky :  1000.0  upper sky limit:  30500.0  back-up max sig 1000.0  iaduth 57000");
         EXPECT_EQ(lines.size(), c.head.size() + 4) << f.out;
-        EXPECT_EQ(xovarm.iobjdiam, c.iobjdiam_after);
+        // The aperture is held for the search; the setting stays as set.
+        EXPECT_EQ(xovarm.iobjdiam, c.iobjdiam);
         // The sky ring stays in the aperture record.
         EXPECT_EQ(apert.iap1(1), 11);
         EXPECT_EQ(apert.iap2, 15);
@@ -743,20 +747,15 @@ TEST_F(Engines, AfinobQuestionsTheirDefaultsAndEndOfInput) {
         Stage st(s);
         const Found g = run(Eng::afinob, st, o, 3);
         EXPECT_FALSE(g.ok);
-        EXPECT_EQ(g.nob, 0);
+        EXPECT_EQ(g.nob, 3);  // the engine did not run
         EXPECT_EQ(g.out.find(" N_pix"), std::string::npos);  // no search set up
     }
 }
 
-TEST_F(Engines, AfinobAsksNothingWhileThePipelineRuns) {
+TEST_F(Engines, AfinobTakesItsCheckFromTheSetupAndAsksNothing) {
     Scene s(40, 40, 1000);
     control(s, 30, 12);
     xovarm.iobjsm = 1;
-    // The connectivity diameter is the last one answered.
-    Opts first;
-    first.answers = "4\n3\n";
-    ASSERT_TRUE(run(Eng::afinob, s, first).ok);
-    pipeparm.itqspipe = 1;
     struct Case {
         int nsmthlenp;
         std::vector<std::string> head;
@@ -769,8 +768,11 @@ TEST_F(Engines, AfinobAsksNothingWhileThePipelineRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("nsmthlenp " + std::to_string(c.nsmthlenp));
-        pipeparm.nsmthlenp = c.nsmthlenp;
+        FindSetup set = user_find_setup();
+        set.ircon = 4;
+        set.nsmooth = c.nsmthlenp;
         Opts o;
+        o.given = &set;
         o.answers = "";  // a question would meet the end of input
         const Found f = run(Eng::afinob, s, o);
         EXPECT_TRUE(f.ok);

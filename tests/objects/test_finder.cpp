@@ -1,10 +1,10 @@
 // The finder driver finobd called directly: end of input at each of its
 // questions (and at the engine's) leaves the frame's list, codes and
 // comment as they were and writes nothing; the quick modes of the other
-// callers (7 asks nothing and leaves unset limits alone, 8 names a file
-// it does not write) with their peak levels from the sky; and "satf" while
-// the pipeline runs, with the chip's sky and noise and its catalogue
-// bright stars added with code 1 in J order; seven stars found by every
+// callers (7 asks nothing and leaves unset limits alone, 8 names no file)
+// with their peak levels from the sky; and the pipeline's "satf" with its
+// setup given, the chip's sky and noise and its catalogue bright stars
+// added with code 1 in J order; seven stars found by every
 // mode, and saturated stars by "satf", on skies of -2000, 0 and 1000.
 #include <gtest/gtest.h>
 
@@ -49,16 +49,32 @@ protected:
     const std::unique_ptr<imagestats_t> saved_stats = std::make_unique<imagestats_t>(imagestats);
     xovtest::InTempDir here;  // files the finder writes land here
 
-    // A pipeline run on chip 3 of sky 1000 and noise 30 (its statistics
-    // computed) with nbstar catalogue stars, its saturation 27000.
-    static void pipeline_chip(int nbstar) {
-        pipeparm.itqspipe = 1;
-        pipeparm.adusatpipe = 27000.0f;
-        imagestats.ich_id = 3;
-        imagestats.imstatspar(3) = 1;
-        imagestats.ch_sky(3) = 1000.0f;
-        imagestats.ch_rms(3) = 30.0f;
-        imagestats.nbstar_ch(3) = nbstar;
+    // The setup the pipeline gives a search on a chip of sky `sky` and
+    // noise `noise` (its statistics computed): the settings as set, the
+    // chip's sky, quiet, the check's box 3 and the mask frame 0 given.
+    static FindSetup chip_setup(float sky, float noise) {
+        FindSetup s = user_find_setup();
+        s.quiet = true;
+        s.chip_stats = true;
+        s.chip_sky = sky;
+        s.chip_noise = noise;
+        s.nsmooth = 3;
+        s.mask = 0;
+        s.mask_given = true;
+        return s;
+    }
+    // The pipeline's saturated-star search on a chip of sky 1000 and noise
+    // 30 with the catalogue stars `stars` (count of them named), its
+    // saturation 27000.
+    static FindSetup pipeline_satf(const std::vector<std::pair<float, float>>& stars, int count) {
+        FindSetup s = chip_setup(1000.0f, 30.0f);
+        s.keep_level = 27000.0f;
+        s.add_catalogue = true;
+        s.catalogue = stars;
+        s.catalogue_count = count;
+        s.name = "pipe";
+        s.comment = "pipeline run";
+        return s;
     }
 
     void SetUp() override {
@@ -186,12 +202,14 @@ TEST_F(Finder, QuickModesFillTheListBetweenTheirLevelsAndWriteNothing) {
         std::vector<std::string> shown;  // lines before the search
         bool limits_set;
     };
+    // Mode 8 as the transform search runs it: with the settings given, no
+    // name (it keeps no file, and names none).
     const std::vector<Case> cases = {
         {kFindQuickMatch, "", {{120, 30, 0}}, {}, false},
         {kFindQuickFit,
-         "dummy",
+         "",
          {{60, 20, 0}, {120, 30, 0}, {180, 40, 0}, {90, 50, 0}},
-         {" +++ warning: no field boundary given, full field used +++", "  pos lim 1 1 330 60", "  pos name  dummy.pos"},
+         {" +++ warning: no field boundary given, full field used +++", "  pos lim 1 1 330 60"},
          true},
     };
     for (const Case& c : cases) {
@@ -200,8 +218,12 @@ TEST_F(Finder, QuickModesFillTheListBetweenTheirLevelsAndWriteNothing) {
         objcat.ilpos(1) = objcat.jlpos(1) = objcat.iupos(1) = objcat.jupos(1) = 0;
         ConsoleCapture cap("");
         int nfr = 1;
-        EXPECT_TRUE(finobd(nfr, c.name, c.name, 0.0f, c.mode, p));
+        if (c.mode == kFindQuickFit)
+            EXPECT_TRUE(find_objects(nfr, c.mode, user_find_setup(), p));
+        else
+            EXPECT_TRUE(finobd(nfr, c.name, c.name, 0.0f, c.mode, p));
         const auto lines = cap.lines();
+        EXPECT_EQ(cap.output().find("pos name"), std::string::npos);
         EXPECT_EQ(list(), c.want);
         EXPECT_TRUE(files().empty());
         EXPECT_EQ(objcat.pcomment(1), "old list" + std::string(kPcommentLen - 8, ' '));
@@ -232,16 +254,10 @@ TEST_F(Finder, SatfInThePipelineUsesTheChipsSkyAndAddsItsCatalogueStars) {
     pict.noise(1000.0, 30.0, -5);
     star(60, 40, 100000, 28500);
     star(200, 30, 4000);
-    pipeline_chip(2);
-    pipeparm.nsmthlenp = 3;
-    imagestats.ch_bsx(1, 3) = 40.4f;
-    imagestats.ch_bsy(1, 3) = 10.6f;
-    imagestats.ch_bsx(2, 3) = 500.0f;
-    imagestats.ch_bsy(2, 3) = 20.0f;
+    const FindSetup s = pipeline_satf({{40.4f, 10.6f}, {500.0f, 20.0f}}, 2);
     set_list({{10, 5, 4}}, "old list");
     ConsoleCapture cap("");
-    int nfr = 1;
-    EXPECT_TRUE(finobd(nfr, "pipe", "pipeline run", 0.0f, kFindSaturated, p));
+    EXPECT_TRUE(find_objects(1, kFindSaturated, s, p));
     const auto lines = cap.lines();
     EXPECT_TRUE(xovtest::in_order(lines, {"  Precomputed sky,sig used:  1000.0 30.0", "  ..adopted (average) threshold: 0.0300 X sky",
                                           "  ++  2 USNO/Tycho bright stars added, ", "  .....Position file saved"}));
@@ -280,13 +296,11 @@ TEST_F(Finder, SatfInThePipelineAddsNoCatalogueStarItFound) {
         SCOPED_TRACE(c.what);
         pict.noise(1000.0, 30.0, -5);
         star(60, 40, 100000, 28500);
-        pipeline_chip(1);
-        imagestats.ch_bsx(1, 3) = c.x;
-        imagestats.ch_bsy(1, 3) = c.y;
+        FindSetup s = pipeline_satf({{c.x, c.y}}, 1);
+        s.nsmooth = 0;
         set_list({{10, 5, 4}}, "old list");
         ConsoleCapture cap("");
-        int nfr = 1;
-        EXPECT_TRUE(finobd(nfr, "pipe", "pipeline run", 0.0f, kFindSaturated, p));
+        EXPECT_TRUE(find_objects(1, kFindSaturated, s, p));
         EXPECT_EQ(list(), c.want);
         const auto lines = cap.lines();
         const std::vector<std::string> said = {"  ++  1 USNO/Tycho bright stars added, ",
@@ -345,17 +359,18 @@ TEST_F(Finder, SevenStarsAreFoundOnSkiesOfZeroAndBelowByEveryMode) {
             xovarm.thresky = 5.0f;
             set_list({}, "old list");
             objcat.ilpos(1) = objcat.jlpos(1) = objcat.iupos(1) = objcat.jupos(1) = 0;
-            pipeparm.itqspipe = m.pipeline ? 1 : 0;
-            pipeparm.imaskpipe = 0;
-            pipeparm.nsmthlenp = 3;
-            imagestats.ich_id = m.pipeline ? 1 : 0;
-            imagestats.imstatspar(1) = 1;
-            imagestats.ch_sky(1) = static_cast<float>(level);
-            imagestats.ch_rms(1) = 10.0f;
             std::filesystem::remove(here.dir().file("seven.pos"));
             ConsoleCapture cap(m.input);
             int nfr = 1;
-            EXPECT_TRUE(finobd(nfr, m.mode == kFindQuickFit ? "dummy" : "seven", "seven stars", 0.0f, m.mode, p));
+            // The pipeline's searches and the transform fit's quick mode
+            // take their setup given; the commands ask.
+            FindSetup given = m.pipeline ? chip_setup(static_cast<float>(level), 10.0f) : user_find_setup();
+            given.name = "seven";
+            given.comment = "seven stars";
+            if (m.pipeline || m.mode == kFindQuickFit)
+                EXPECT_TRUE(find_objects(nfr, m.mode, given, p));
+            else
+                EXPECT_TRUE(finobd(nfr, "seven", "seven stars", 0.0f, m.mode, p));
             const auto lines = cap.lines();
             const std::vector<Obj> got = list();
             ASSERT_EQ(got.size(), 7u) << xovtest::joined(lines);
@@ -438,19 +453,21 @@ TEST_F(Finder, SatfFindsSaturatedStarsOnSkiesOfZeroAndBelow) {
         star(110, 30, 5000.0);
         for (const bool pipeline : {false, true}) {
             SCOPED_TRACE(std::string(pipeline ? "pipeline" : "satf") + " on a sky of " + std::to_string(level));
-            xovarm.thresky = pipeline ? -100.0f : 5.0f;
-            pipeparm.itqspipe = pipeline ? 1 : 0;
-            pipeparm.adusatpipe = 28000.0f;
-            pipeparm.nsmthlenp = 3;
-            imagestats.ich_id = pipeline ? 1 : 0;
-            imagestats.imstatspar(1) = 1;
-            imagestats.ch_sky(1) = static_cast<float>(level);
-            imagestats.ch_rms(1) = 10.0f;
-            imagestats.nbstar_ch(1) = 0;
+            xovarm.thresky = 5.0f;
             set_list({}, "old list");
             ConsoleCapture cap(pipeline ? "" : "\n\n");
             int nfr = 1;
-            EXPECT_TRUE(finobd(nfr, "sat", "saturated", 0.0f, kFindSaturated, p));
+            if (pipeline) {
+                FindSetup s = chip_setup(static_cast<float>(level), 10.0f);
+                s.thresky = -100.0f;
+                s.keep_level = 28000.0f;
+                s.add_catalogue = true;
+                s.name = "sat";
+                s.comment = "saturated";
+                EXPECT_TRUE(find_objects(nfr, kFindSaturated, s, p));
+            } else {
+                EXPECT_TRUE(finobd(nfr, "sat", "saturated", 0.0f, kFindSaturated, p, 28000.0f));
+            }
             EXPECT_EQ(list(), (std::vector<Obj>{{160, 20, 0}, {60, 30, 0}, {260, 40, 0}})) << cap.output();
         }
     }

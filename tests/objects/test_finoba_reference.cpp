@@ -131,7 +131,7 @@ TEST(FinobaReference, EveryDetectionAsThePlainReadingOfTheRules) {
         int nob = -1;
         {
             xovtest::ConsoleCapture cap("");
-            finoba(s, EngineOut{ii, jj, nob}, c.th, c.maxnob, c.iadu, c.iadulow);
+            finoba(s, EngineOut{ii, jj, nob}, c.th, c.maxnob, c.iadu, c.iadulow, c.rwd);
         }
         Hits got;
         for (int k = 0; k < nob; ++k) got.emplace_back(ii[static_cast<std::size_t>(k)], jj[static_cast<std::size_t>(k)]);

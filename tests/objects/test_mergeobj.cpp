@@ -73,9 +73,9 @@ protected:
     }
 
     // Merges list 1 on frame 1; the lines printed.
-    std::vector<std::string> merge(int nj = kN) {
+    std::vector<std::string> merge(int nj = kN, bool talk = true) {
         ConsoleCapture cap("");
-        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1));
+        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1), talk);
         return cap.lines();
     }
 };
@@ -179,22 +179,21 @@ TEST_F(MergeObj, EqualRowsComeOutInTheHeapSortsOrder) {
 TEST_F(MergeObj, PrintsTheWindowThePairsTheGroupsAndTheCount) {
     struct Case {
         const char* what;
-        int itqspipe;
+        bool talk;
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"outside the pipeline", 0,
+        {"talking", true,
          {" 50", "    1   30   30    2   31   30    1", "    2   31   30    1   30   30    1", "   1 groupings found --",
           "  ++++ computing ig and jg for group merging ++++ ", " 2  I  30  J  30", " 2  objects in merged file"}},
-        {"in the pipeline", 1,
+        {"quiet (the pipeline)", false,
          {" 50", "   1 groupings found --", "  ++++ computing ig and jg for group merging ++++ ",
           " 2  objects in merged file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pipeparm.itqspipe = c.itqspipe;
         set_list(1, {{30, 30, 0}, {31, 30, 0}, {5, 50, 0}});
-        EXPECT_EQ(merge(), c.lines);
+        EXPECT_EQ(merge(kN, c.talk), c.lines);
     }
 }
 
@@ -226,8 +225,7 @@ TEST_F(MergeObj, AnEntryThatJoinsAnotherGroupCanLeaveItsFirstGroupEmpty) {
     // Entries 3 and 4 open group 2; entry 3 then meets entry 5 of group 1
     // and joins it, and entry 4 follows entry 3.
     set_list(1, {{10, 10, 0}, {11, 10, 0}, {13, 10, 0}, {14, 10, 0}, {12, 10, 0}});
-    pipeparm.itqspipe = 1;
-    const std::vector<std::string> lines = merge();
+    const std::vector<std::string> lines = merge(kN, false);
     EXPECT_NE(xovtest::find_line(lines, "   2 groupings found --"), -1);
     EXPECT_NE(xovtest::find_line(lines, "   group  2  has zero members ***"), -1) << xovtest::joined(lines);
     EXPECT_EQ(get_list(1), (Objs{{12, 10, 0}}));
@@ -244,9 +242,8 @@ TEST_F(MergeObj, GroupTableOverflowEndsTheGroupingAndMergesTheGroupsFound) {
         codes.insert(codes.end(), {q, -q});
     }
     int nob = static_cast<int>(ii.size());
-    pipeparm.itqspipe = 1;
     ConsoleCapture cap("");
-    mergeobj(1, p, 1'000'000, ii, jj, codes, nob);
+    mergeobj(1, p, 1'000'000, ii, jj, codes, nob, false);
     EXPECT_EQ(cap.lines(), (std::vector<std::string>{" 50", "  **** grouping array overflow **", " *** groupings found --",
                                                      "  ++++ computing ig and jg for group merging ++++ ",
                                                      " 80002  objects in merged file"}));

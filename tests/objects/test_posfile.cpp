@@ -576,11 +576,10 @@ TEST_F(PosFile, SaveWarnsWhenNoRegionFileWasRead) {
     EXPECT_EQ(files_here(), std::set<std::string>{"name.pos"});
 }
 
-TEST_F(PosFile, PipelineSaveAsksNothingAndWarnsOfNothing) {
-    pipeparm.itqspipe = 1;
+TEST_F(PosFile, SaveWithNameAndCommentGivenAsksNothingAndWarnsOfNothing) {
     set_list(1, {{3, 4, 0}, {0, 5, 1}});
     ConsoleCapture cap("");
-    save(1, "pipe", "pipeline comment", 0);
+    save_pos_given(1, "pipe", "pipeline comment", pict_.p());
     const std::string c = objcat.pcomment(1);
     EXPECT_TRUE(saved_comment(c, "pipeline comment "));
     const std::vector<std::string> want_out = {"   CURRENT POSITION FILE FOR FRAME 1",

@@ -155,7 +155,7 @@ TEST_F(Recentre, TwoRunsCanRaiseACodeFrom0To8) {
     EXPECT_EQ(get_list(1), (Objs{{62, 40, 8}}));
 }
 
-TEST_F(Recentre, QuestionsAskAgainAndThePipelineAsksNothing) {
+TEST_F(Recentre, QuestionsAskAgainAndGivenValuesAskNothing) {
     pict.star(23.0, 80.0, 5000.0, 1.5);
     set_list(1, {{20, 80, 0}});
     const std::string diam = "  Enter aperture diameter for centroiding,";
@@ -174,14 +174,11 @@ TEST_F(Recentre, QuestionsAskAgainAndThePipelineAsksNothing) {
         EXPECT_EQ(get_list(1), (Objs{{20, 80, 0}}));
     }
 
-    // The pipeline: its diameter and shift, above 3 held to 3 after one
-    // message; no questions, no object lines.
+    // The diameter and shift given (the pipeline's), above 3 held to 3
+    // after one message; no questions, no object lines.
     set_list(1, {{20, 80, 0}});
-    pipeparm.itqspipe = 1;
-    pipeparm.cdiampipe = 5.0f;
-    pipeparm.ishmaxpipe = 5;
     ConsoleCapture cap("");
-    ccenter(1, 0, p);
+    recentre(1, RecentreSetup{5.0f, 5, true, xovarm.adusat}, p);
     EXPECT_EQ(cap.lines(), (std::vector<std::string>{" a list to centre" + std::string(44, ' '), "  cdiam  5.0",
                                                      " .... Estimate #  1  :    21.3434   80.0000", "   --- Total of  1  objects with >2.0pix",
                                                      kMaxShift, "   +++ Interative centroiding done +++"}));

@@ -131,7 +131,10 @@ protected:
 
     std::vector<std::string> smat(const std::string& start, int& iret, int ipipe = 0) {
         ConsoleCapture cap(start + "\n");
-        simposmat(2, xovarm.iir, iret, 1, ipipe, p);
+        MatchSetup ms;
+        ms.chip = pipeparm.jchip;  // "smap" names its log with it
+        ms.adusat = xovarm.adusat;
+        simposmat(2, xovarm.iir, iret, 1, ipipe, ms, p);
         return cap.lines();
     }
 };

@@ -489,16 +489,11 @@ TEST_F(SatStar, StarsWithTheirColumnsBecomeOneObjectAtTheCore) {
 
 class AddSatStars : public SatStar {
 protected:
-    void stars(const std::vector<std::pair<int, int>>& s) {
-        satstars.nsatstars = static_cast<int>(s.size());
-        for (std::size_t k = 0; k < s.size(); ++k) {
-            satstars.ixsats(static_cast<int>(k) + 1) = s[k].first;
-            satstars.jysats(static_cast<int>(k) + 1) = s[k].second;
-        }
-    }
+    std::vector<std::pair<int, int>> given;  // the saturated stars handed to addsatstars
+    void stars(const std::vector<std::pair<int, int>>& s) { given = s; }
     std::vector<std::string> add() {
         ConsoleCapture cap("");
-        addsatstars(1, p);
+        addsatstars(1, given, p);
         return cap.lines();
     }
 };

@@ -19,6 +19,7 @@
 #include "common/transfmetrix.h"
 #include "common/xovarm.h"
 #include "objects/liststore.h"
+#include "objects/finder.h"
 #include "objects/transfit.h"
 #include "support/coarseplain.h"
 #include "support/lists.h"
@@ -418,7 +419,7 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
     here.dir().write("ref.pos", pos);
     {
         ConsoleCapture cap("");
-        pfshiftfit(1, "ref.pos", "reffilt", p);
+        pfshiftfit(1, "ref.pos", "reffilt", user_find_setup(), p);
     }
     EXPECT_EQ(imagestats.ich_id, 4);
     EXPECT_EQ(transfmetrix.ixncompute, 1);
@@ -441,7 +442,7 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
     std::vector<std::string> out;
     {
         ConsoleCapture cap("");
-        pfshiftfit(1, "ref.pos", "other", p);
+        pfshiftfit(1, "ref.pos", "other", user_find_setup(), p);
         out = cap.lines();
     }
     EXPECT_EQ(transfmetrix.ixncompute, 0);

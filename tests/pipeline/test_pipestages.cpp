@@ -179,7 +179,9 @@ TEST_F(PipeStages, SingleFilterFinding) {
     parms_kept();
     EXPECT_EQ(pipeparm.imaskpipe, 3);
     EXPECT_EQ(std::string(trimr(pipeparm.poutname)), "D3^1");
-    EXPECT_EQ(xovarm.adusat, 59500.0f);  // SATURATE - 500
+    // The final search's level (SATURATE - 500) goes in its setup, not
+    // into the saturation setting: that holds the chip's level as read.
+    EXPECT_EQ(xovarm.adusat, 57000.0f);
     // The finder's file moved aside by the list writer, and the saturated stars.
     EXPECT_TRUE(here.dir().exists("D3^1.pos"));
     EXPECT_TRUE(here.dir().exists("D3^1.pos.B"));

@@ -1,0 +1,33 @@
+#include "pipeline/pipefind.h"
+
+#include "common/pipeparm.h"
+#include "common/xovarm.h"
+#include "objects/finder.h"
+
+namespace xov {
+
+FindSetup pipe_find_setup() {
+    FindSetup s = user_find_setup();
+    s.adusat = xovarm.adusat;
+    s.quiet = true;
+    s.nsmooth = pipeparm.nsmthlenp;
+    const int ich = imagestats.ich_id;
+    if (ich > 0 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1) {
+        s.chip_stats = true;
+        s.chip_sky = imagestats.ch_sky(ich);
+        s.chip_noise = imagestats.ch_rms(ich);
+    }
+    return s;
+}
+
+MatchSetup pipe_match_setup() {
+    MatchSetup m;
+    m.start_given = true;
+    m.is = pipeparm.iinitpipe;
+    m.js = pipeparm.jinitpipe;
+    m.chip = pipeparm.jchip;
+    m.adusat = xovarm.adusat;
+    return m;
+}
+
+}  // namespace xov
