@@ -25,6 +25,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "photometry/blanklight.h"
 #include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
@@ -301,8 +302,8 @@ bool measure_object(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::s
                 // saturation level, and is classed so).
                 t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
             } else {
-                xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
-                       &nblank);
+                xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
+                              &nblank);
                 if (sinc) t.rad[x] = 0.0f;
             }
         }

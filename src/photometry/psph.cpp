@@ -1,6 +1,7 @@
 // "psph": the set-up, the measuring pass with its sinc path for bright
 // objects, the check for objects next to much brighter ones, the reference
 // stars and classes, and the .phm file.
+#include "photometry/blanklight.h"
 #include "photometry/psph.h"
 
 #include <algorithm>
@@ -214,9 +215,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // more light in the small apertures than the circles do, and a
         // reference curve from them would make every fainter star look
         // fuzzy (C2 near -0.18, a galaxy's).
-        static const NeighbourMask none;
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0, &nblank);
+        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], r.mask, nap, s.diam, copy, pixn, 0, &nblank);
     };
     r.sinc = &sinc;
 
