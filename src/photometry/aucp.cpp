@@ -31,6 +31,7 @@
 #include "numeric/centreguard.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
+#include "numeric/ringmirror.h"
 #include "objects/liststore.h"
 #include "photometry/blanklight.h"
 #include "photometry/diamrange.h"
@@ -233,10 +234,9 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
 
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
-    if (xovarm.iskysec == 0)
-        rcsky(1, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
-    else
-        ring8sky(sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+    // Beside blank pixels the ring leaves out the pixels opposite them too.
+    mirrored_ring_sky(xovarm.iskysec, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt,
+                      ipr);
 
     std::array<float, kMaxFitApertures> ri{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;

@@ -8,13 +8,6 @@
 
 namespace xov {
 
-namespace {
-
-constexpr int kMinNeighbours = 5;  // valued neighbours of 8 that give a pixel its light
-constexpr int kMinProfile = 4;     // valued pixels a distance's median needs
-
-}  // namespace
-
 bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (extra == nullptr || !extra(i, j)); }
 
 bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work) {

@@ -1,10 +1,12 @@
 // The light of a pixel without data (blank, or a mask's bad pixel) beside
 // an object, from the object's own pixels: one rule for every photometry
-// command and the pipeline.  A pixel whose surroundings mostly hold data
-// takes the mean of its valued neighbours (the light there, a neighbour's
-// core included, as the frame holds it around the pixel); one inside a
-// wider area without data takes the median light of the object's valued
-// pixels at its distance from the object's centre.
+// command.  A pixel whose surroundings mostly hold data takes the mean of
+// its valued neighbours (the light there, a neighbour's core included, as
+// the frame holds it around the pixel), or the median light of the
+// object's valued pixels at its distance from the object's centre where
+// that is less (across a star's wing the mean of the neighbours stands
+// above the profile, and a blank pixel never adds light); one inside a
+// wider area without data takes that median alone.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@
 
 namespace xov {
 
+inline constexpr int kMinNeighbours = 5;  // valued neighbours of 8 that give a pixel its light
+inline constexpr int kMinProfile = 4;     // valued pixels a distance's median needs
+
 // Which pixels of a picture hold data: `valued(i, j)` for (i, j) on it.
 struct KnownPixels {
     const FrameView& f;
@@ -24,7 +29,8 @@ struct KnownPixels {
 
 // The light above `sky` of pixel (i, j) of the picture, which holds no
 // data, for the object centred at (cx, cy); false when neither its
-// neighbours nor the object's pixels at its distance give it.
+// neighbours (kMinNeighbours of the 8 valued) nor the object's pixels at
+// its distance (kMinProfile of them) give it.
 bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work);
 
 // The picture around pixel (ci, cj) up to `half` pixels from it, cut to

@@ -32,7 +32,7 @@
 #include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
-#include "photometry/ringmirror.h"
+#include "numeric/ringmirror.h"
 #include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
@@ -172,27 +172,9 @@ bool ring_sky(CrowdRun& r, int nnap, int ii, int jj, float& sky, float& zsig, in
     const int need = (apert.iap2 + 2) * (apert.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
     const std::span<const std::int32_t> frame = r.p.frame(r.nfr);
-    const auto take = [&](std::span<const std::int32_t> ix, int ci, int cj, int ni, int nj, int nu, int nv, int w) {
-        if (xovarm.iskysec == 0)
-            rcsky(1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
-        else
-            ring8sky(sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
-    };
     // A ring beside blank pixels leaves out the pixels opposite them too
-    // (ringmirror.h), as long as enough of it is left for a sky; else it
-    // is taken as it stands.  Inside the pipeline a chip holds no blank
-    // pixel.
-    const int half = apert.iap2 / 2 + 1;
-    const std::span<const std::int32_t> m = pipe() ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
-    bool done = false;
-    if (!m.empty()) {
-        // Tried without its diagnostic line, which the ring taken prints.
-        const int side = 2 * half + 1;
-        take(m, half + 1, half + 1, side, side, side, side, 0);
-        done = ipr == kSkyGood && !ring_sky_fails(n3, sky, zsig);
-        if (done && iw != 0) take(m, half + 1, half + 1, side, side, side, side, iw);
-    }
-    if (!done) take(frame, ii, jj, r.ni, r.nj, r.p.nu, r.p.nv, iw);
+    // (numeric/ringmirror.h); a square without blank pixels is only read.
+    mirrored_ring_sky(xovarm.iskysec, sky, zsig, nnap, ii, jj, r.ni, r.nj, frame, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }

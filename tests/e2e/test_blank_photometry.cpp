@@ -322,3 +322,97 @@ TEST(BlankPhotometry, TheRealFrameWithBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stars on a sky that rises along I (5 ADU a pixel, as beside a galaxy),
+// each with a blank block on the side of its sky ring where the sky is
+// highest, beyond its apertures.  Left out together with the pixels
+// opposite them through the star, the blank ones take nothing from either
+// side of the slope: the ring skies of "auph", "aucp" and "phot" are those
+// of the frame without blanks, within their noise, and so are the
+// magnitudes.  Taken from what is left, the ring stood on the low side.
+constexpr int kSlopeSide = 150;
+const std::vector<std::pair<int, int>> kSlopeStars = {{40, 40}, {110, 40}, {40, 110}, {110, 110}, {75, 75}};
+
+void write_slope(const TempDir& dir, const std::string& name, bool with_blanks) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    std::vector<double> v(static_cast<std::size_t>(kSlopeSide) * kSlopeSide);
+    const auto at = [&](int i, int j) -> double& { return v[static_cast<std::size_t>((j - 1) * kSlopeSide + i - 1)]; };
+    for (int j = 1; j <= kSlopeSide; ++j)
+        for (int i = 1; i <= kSlopeSide; ++i) at(i, j) = 1000.0 + 5.0 * (i - 75) + noise(gen);
+    for (const auto& [x, y] : kSlopeStars) {
+        const double a = 20000.0 / (2.0 * M_PI * kSigma * kSigma);
+        for (int j = y - 12; j <= y + 12; ++j)
+            for (int i = x - 12; i <= x + 12; ++i) at(i, j) += a * std::exp(-((i - x) * (i - x) + (j - y) * (j - y)) / (2.0 * kSigma * kSigma));
+        if (with_blanks)
+            for (int j = y - 6; j <= y + 6; ++j)
+                for (int i = x + 9; i <= x + 20; ++i) at(i, j) = std::numeric_limits<double>::quiet_NaN();
+    }
+    xovtest::FitsUnit u;
+    u.w = kSlopeSide;
+    u.h = kSlopeSide;
+    u.bitpix = FLOAT_IMG;
+    u.real = [&](int i, int j) { return at(i, j); };
+    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {u}), 0);
+}
+
+// Sky and magnitude of each object line of a .phm file of "phot", read by
+// blanks: number, x, y, counts, magnitude, S/N, ellipticity, angle,
+// radius, sky, sigma.
+std::map<int, Entry> phot_entries(const std::string& text) {
+    std::map<int, Entry> m;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        std::istringstream f(l);
+        int n = 0;
+        double x = 0, y = 0, counts = 0, ell = 0, ang = 0, rad = 0;
+        Entry e;
+        if (!(f >> n >> x >> y >> counts >> e.mag >> e.sn >> ell >> ang >> rad >> e.sky >> e.sig)) continue;
+        m[n] = e;
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(BlankPhotometry, RingSkiesOnASlopeBesideBlanks) {
+    TempDir dir;
+    write_slope(dir, "blank", true);
+    write_slope(dir, "plain", false);
+    if (HasFatalFailure()) return;
+    std::vector<xovtest::PosEntry> list;
+    for (const auto& [x, y] : kSlopeStars) list.push_back({x, y, 0, 1000});
+    dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
+    struct Word {
+        const char* name;
+        std::string script;
+        bool growth;  // a growth-curve .phm file, else the lines of "phot"
+    };
+    const std::vector<Word> words = {
+        {"auph", "auph 1 out c 15\n\nn\nn\n", true},
+        {"aucp", "aucp 1 out c 15\n\nn\nn\n", true},
+        {"phot", "phot 1 out c 10 30\n", false},
+    };
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.name);
+        std::map<int, Entry> got[2];
+        for (int f = 0; f < 2; ++f) {
+            const XovRun r = run_xov(dir, "rdis 1 " + std::string(f == 0 ? "blank" : "plain") + "\nrpof 1 stars\n" + w.script + "stop\n");
+            ASSERT_EQ(r.status, 0) << r.output;
+            ASSERT_TRUE(dir.exists("out.phm")) << r.output;
+            got[f] = w.growth ? phm_entries(dir.read("out.phm")) : phot_entries(dir.read("out.phm"));
+            std::remove(dir.file("out.phm").c_str());
+            ASSERT_EQ(got[f].size(), kSlopeStars.size()) << r.output;
+        }
+        for (const auto& [n, b] : got[1]) {
+            SCOPED_TRACE("star " + std::to_string(n));
+            const Entry& a = got[0][n];
+            EXPECT_NEAR(a.sky, b.sky, 1.0);
+            EXPECT_NEAR(a.mag, b.mag, 0.02);
+            EXPECT_NEAR(b.mag, -2.5 * std::log10(20000.0), 0.05);
+        }
+    }
+}

@@ -21,4 +21,15 @@ namespace xov {
 // (the ring is taken from the frame itself).
 std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half);
 
+// The ring sky outside aperture nnap around (io, jo) of the picture (ni x
+// nj of the frame ix, nu x nv): iskysec 0 the plain ring (rcsky, ring mode
+// 1), otherwise the eight sectors (ring8sky).  Beside blank pixels the
+// ring is taken from the mirrored square of the sky aperture (`apert`
+// iap2), as long as enough of it is left for a sky (ringsky.h); else, and
+// where no pixel is blank, from the frame as it stands.  Arguments and
+// results as those of rcsky; iw prints the diagnostic lines of the ring
+// taken.
+void mirrored_ring_sky(int iskysec, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix, int nu,
+                       int nv, std::span<float> skaray, int msky, int& n3, int iw, int& ipr);
+
 }  // namespace xov
