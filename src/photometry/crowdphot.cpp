@@ -1,7 +1,6 @@
 // Crowded-field photometry of a position list: the set-up, the first
 // measuring pass, the check for objects next to much brighter ones, the
 // classification stage, the bright-galaxy pass and the output files.
-#include "photometry/blanklight.h"
 #include "photometry/crowdphot.h"
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include "numeric/stripsky.h"
 #include "objects/recenter.h"
 #include "photometry/astromfile.h"
+#include "photometry/blanklight.h"
 #include "photometry/classstage.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
