@@ -18,6 +18,7 @@
 #include "numeric/centreguard.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
+#include "numeric/ringmirror.h"
 
 namespace xov {
 
@@ -329,10 +330,8 @@ void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, flo
     prefetch_square(p.frame(nfr), p.nu, ni, nj, io, jo, ap.iap1(std::max(npe, nced)) / 2 + 2);
     int ipr = 0;
     int nsk = 0;
-    if (iskysec == 1)
-        ring8sky(ap, sky_mix(), sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
-    else
-        rcsky(ap, sky_mix(), 1, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+    // Beside blank pixels the ring leaves out the pixels opposite them too.
+    mirrored_ring_sky(ap, sky_mix(), iskysec == 1 ? 1 : 0, false, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     if (ipr != 0) {
         failed();
         // A ring without valued pixels: the aperture's blank pixels are

@@ -31,7 +31,9 @@
 #include "numeric/centreguard.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
+#include "numeric/ringmirror.h"
 #include "objects/liststore.h"
+#include "photometry/blanklight.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
@@ -98,11 +100,17 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     apfit(apert, p, nfr, io, jo, ni, nj, sky, std::clamp(npe, 1, nap), std::clamp(nced, 1, nap), fit, ang, ell, peak, rad, deli, delj, delin,
           deljn, true);
 
-    // 2. Ring sums over the pixels on the picture that are not masked nor
-    // blank (a blank pixel is no data).
+    // 2. Ring sums over the pixels on the picture that are not masked.  A
+    // blank pixel is no data: it holds the light the one rule for such
+    // pixels gives it (blanklight.h), and without one it is left out as a
+    // masked pixel (the mean of its ring stood in for it, and took a
+    // neighbour's light to the far side of the object).
     const std::int32_t* base = p.frame(nfr).data();
     const std::size_t nu = static_cast<std::size_t>(p.nu);
     const bool masked = !mask.empty();
+    const FrameView view{p.frame(nfr), p.nu, p.nv, ni, nj};
+    const float xc = static_cast<float>(io) + delin, yc = static_cast<float>(jo) + deljn;
+    thread_local std::vector<float> work;
     for (const ApertureMap::Cell& c : map.cells()) {
         const long long x = static_cast<long long>(io) + c.dl, y = static_cast<long long>(jo) + c.dm;
         const std::size_t k = static_cast<std::size_t>(c.ring - 1);
@@ -112,8 +120,14 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
         }
         const std::int32_t v = base[static_cast<std::size_t>(y - 1) * nu + static_cast<std::size_t>(x - 1)];
         if (is_blank(v)) {
-            ++off[k];
             if (nblank != nullptr) ++*nblank;
+            float light = 0.0f;
+            if (!pixel_light(KnownPixels{view}, static_cast<int>(x), static_cast<int>(y), xc, yc, sky, light, work)) {
+                ++off[k];
+                continue;
+            }
+            ++in[k];
+            ri[k] += light;
             continue;
         }
         ++in[k];
@@ -220,10 +234,9 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
 
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
-    if (xovarm.iskysec == 0)
-        rcsky(apert, sky_mix(), 1, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
-    else
-        ring8sky(apert, sky_mix(), sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer, nsk, xovarm.iprt, ipr);
+    // Beside blank pixels the ring leaves out the pixels opposite them too.
+    mirrored_ring_sky(apert, sky_mix(), xovarm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
+                      nsk, xovarm.iprt, ipr);
 
     std::array<float, kMaxFitApertures> ri{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;

@@ -32,6 +32,7 @@
 #include "numeric/stripsky.h"
 #include "objects/recenter.h"
 #include "photometry/astromfile.h"
+#include "photometry/blanklight.h"
 #include "photometry/classstage.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
@@ -130,7 +131,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         std::span<float> prof = std::span<float>(t.sp).subspan(x * kProfileValues, kProfileValues);
         std::fill(prof.begin(), prof.end(), 0.0f);
         int nblank = 0;
-        xovhot(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x], t.realj[x], sky, r.mask, napb, b.diam, r.f, pixn, 0, &nblank);
+        xovhot_blanks(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x], t.realj[x], sky, r.mask, napb, b.diam, r.f, pixn, 0, &nblank);
         magnitudes(ri, rmagbr, napb);
         int nstop = 0;
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),

@@ -24,13 +24,14 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "photometry/blanklight.h"
 #include "photometry/blankmark.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
-#include "photometry/ringmirror.h"
+#include "numeric/ringmirror.h"
 #include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
@@ -170,27 +171,11 @@ bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int
     const int need = (tab.iap2 + 2) * (tab.iap2 + 2);
     if (static_cast<int>(r.skaray.size()) < need) r.skaray.resize(static_cast<std::size_t>(need));
     const std::span<const std::int32_t> frame = r.p.frame(r.nfr);
-    const auto take = [&](std::span<const std::int32_t> ix, int ci, int cj, int ni, int nj, int nu, int nv, int w) {
-        if (xovarm.iskysec == 0)
-            rcsky(tab, mix, 1, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
-        else
-            ring8sky(tab, mix, sky, zsig, nnap, ci, cj, ni, nj, ix, nu, nv, r.skaray, need, n3, w, ipr);
-    };
     // A ring beside blank pixels leaves out the pixels opposite them too
-    // (ringmirror.h), as long as enough of it is left for a sky; else it
-    // is taken as it stands.  A chip the caller knows to hold no blank
-    // pixel (the pipeline's) needs no look.
-    const int half = tab.iap2 / 2 + 1;
-    const std::span<const std::int32_t> m = r.blank_free ? std::span<const std::int32_t>{} : mirrored_square(frame, r.p.nu, r.p.nv, r.ni, r.nj, ii, jj, half);
-    bool done = false;
-    if (!m.empty()) {
-        // Tried without its diagnostic line, which the ring taken prints.
-        const int side = 2 * half + 1;
-        take(m, half + 1, half + 1, side, side, side, side, 0);
-        done = ipr == kSkyGood && !ring_sky_fails(n3, sky, zsig);
-        if (done && iw != 0) take(m, half + 1, half + 1, side, side, side, side, iw);
-    }
-    if (!done) take(frame, ii, jj, r.ni, r.nj, r.p.nu, r.p.nv, iw);
+    // (numeric/ringmirror.h); a square without blank pixels is only read.
+    // A chip the caller knows to hold no blank pixel (the pipeline's)
+    // needs no look.
+    mirrored_ring_sky(tab, mix, xovarm.iskysec, r.blank_free, sky, zsig, nnap, ii, jj, r.ni, r.nj, frame, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }
@@ -300,8 +285,8 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                 // saturation level, and is classed so).
                 t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
             } else {
-                xovhot(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
-                       &nblank);
+                xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
+                              &nblank);
                 if (sinc) t.rad[x] = 0.0f;
             }
         }

@@ -7,6 +7,7 @@
 
 #include "common/blankpix.h"
 #include "common/rounding.h"
+#include "photometry/blanklight.h"
 
 namespace xov {
 
@@ -16,20 +17,16 @@ std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int n
         for (int i = 1; i <= nii; ++i)
             if (is_blank(p.ix(i, j, f))) places.emplace_back(i, j);
     // The stand-ins are taken from the pixels as they were, not from those
-    // already standing in.
+    // already standing in, by the one rule for pixels without data
+    // (blanklight.h) about the copy's centre; the sky where it gives none.
+    const FrameView copy{p.frame(f), p.nu, p.nv, nii, njj};
+    const float cx = static_cast<float>(nii / 2 + 1), cy = static_cast<float>(njj / 2 + 1);
+    std::vector<float> work;
     std::vector<std::int32_t> value(places.size());
     for (std::size_t k = 0; k < places.size(); ++k) {
-        const auto [i, j] = places[k];
-        double s = 0.0;
-        int n = 0;
-        for (int q = std::max(j - 1, 1); q <= std::min(j + 1, njj); ++q)
-            for (int u = std::max(i - 1, 1); u <= std::min(i + 1, nii); ++u) {
-                const std::int32_t v = p.ix(u, q, f);
-                if (is_blank(v)) continue;
-                s += static_cast<double>(v);
-                ++n;
-            }
-        value[k] = nint(n > 0 ? static_cast<float>(s / n) : sky);
+        float light = 0.0f;
+        if (!pixel_light(KnownPixels{copy}, places[k].first, places[k].second, cx, cy, sky, light, work)) light = 0.0f;
+        value[k] = nint(sky + light);
     }
     for (std::size_t k = 0; k < places.size(); ++k) p.ix(places[k].first, places[k].second, f) = value[k];
     return places;

@@ -1,8 +1,8 @@
 // Blank pixels of the interim copy of "psph": the sinc shift weighs every
 // pixel along its kernel, and one blank pixel among them made the whole
 // shifted box blank, so that the object had no light left.  Blank pixels
-// are no data: before the shift they hold a stand-in taken from their
-// valued neighbours, and after it the pixels their content went to are
+// are no data: before the shift they hold a stand-in taken from the
+// object's valued pixels (blanklight.h), and after it the pixels their content went to are
 // blank again, so that the photometry leaves them out and takes their
 // light from the object's own profile (and marks the object).
 #pragma once
@@ -15,8 +15,9 @@
 namespace xov {
 
 // The places (i, j) of the blank pixels of the nii x njj picture of frame
-// f, each now holding the mean of its valued neighbours among the eight
-// around it (the sky where it has none).
+// f, each now holding the sky and the light pixel_light (blanklight.h)
+// gives it for the object at the picture's centre (the sky alone where it
+// gives none).
 std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int nii, int njj, float sky);
 
 // Blanks the copy again after its box (ic - half .. ic + half, jc - half

@@ -42,20 +42,23 @@ struct Radius {
 };
 
 // The value of pixel (i, j), the nearest on the picture; a blank one
-// takes the mean of its valued neighbours (blank when it has none).
+// takes the brightest of its valued neighbours (blank when it has none):
+// a neighbour's peak stands at least that high, and a lower stand-in (their
+// mean) made the profile rise from it, so that the neighbour got a disc of
+// one pixel and its light went into the object's apertures.
 float centre_value(const FrameView& f, int i, int j) {
     const std::int32_t v = f.nearest(i, j);
     if (!is_blank(v)) return static_cast<float>(v);
-    double s = 0.0;
-    int n = 0;
+    bool any = false;
+    std::int32_t top = 0;
     for (int q = -1; q <= 1; ++q)
         for (int p = -1; p <= 1; ++p) {
             const std::int32_t w = f.nearest(i + p, j + q);
             if (is_blank(w)) continue;
-            s += static_cast<double>(w);
-            ++n;
+            top = any ? std::max(top, w) : w;
+            any = true;
         }
-    return n > 0 ? static_cast<float>(s / n) : kBlankReal;
+    return any ? static_cast<float>(top) : kBlankReal;
 }
 
 Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky) {

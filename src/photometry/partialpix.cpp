@@ -19,6 +19,7 @@
 #include "common/xovarm.h"
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
+#include "photometry/blanklight.h"
 
 namespace xov {
 
@@ -445,6 +446,19 @@ __attribute__((target_clones("avx2", "default"))) void pcentr1(std::span<const s
     realj = y;
 }
 
+namespace {
+
+// The value a blank pixel (i, j) of the centroid window of the object
+// listed at (ii, jj) stands at: the sky and the light pixel_light gives it.
+std::int32_t blank_in_window(const FrameView& f, int i, int j, int ii, int jj, float sky) {
+    thread_local std::vector<float> work;
+    float light = 0.0f;
+    if (!pixel_light(KnownPixels{f}, i, j, static_cast<float>(ii), static_cast<float>(jj), sky, light, work)) light = 0.0f;
+    return nint(sky + light);
+}
+
+}  // namespace
+
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
              float censtep, int itcen, int iw, float zsig) {
     const int idm = trunc_int(cdiam) + 1;
@@ -459,10 +473,12 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
                 break;
             }
     }
-    // The window: off-picture and blank pixels hold the sky, with no
-    // weight.  It holds the centroid circle around an estimate up to 2
-    // pixels from its middle; a wider circle than 21 pixels allow was cut
-    // to the window's square.
+    // The window: off-picture pixels hold the sky, with no weight, and
+    // blank ones the light their valued neighbours give them (blanklight.h;
+    // held at the sky, a blank pixel on one side of the object pushed its
+    // centre to the other).  It holds the centroid circle around an
+    // estimate up to 2 pixels from its middle; a wider circle than 21
+    // pixels allow was cut to the window's square.
     const int side = centroid_side(cdiam), mid = (side + 1) / 2;
     const std::int32_t skyv = nint(sky);
     thread_local std::vector<std::int32_t> winbuf;
@@ -478,7 +494,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         const std::int32_t* pixels = f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu);
         for (int a = a1; a <= a2; ++a) {
             const std::int32_t v = pixels[ii + a - mid - 1];
-            row[a - 1] = is_blank(v) ? skyv : v;
+            row[a - 1] = is_blank(v) ? blank_in_window(f, ii + a - mid, m, ii, jj, sky) : v;
         }
     }
     // Pixels that are not the object's light take the value of its own

@@ -8,47 +8,17 @@
 #include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/nodata.h"
+#include "photometry/blanklight.h"
 
 namespace xov {
 
 namespace {
 
 constexpr float kNoMagValue = 99.0f;
-constexpr int kMinProfile = 4;     // unmasked pixels a distance's median needs
 
-struct Frame {
-    const Pics& p;
-    int nfr, ni, nj;
-    bool inside(int i, int j) const { return i >= 1 && j >= 1 && i <= ni && j <= nj; }
-    // A pixel whose light is known: on the picture, with a value, neither
-    // masked nor without data.
-    bool known(int i, int j) const {
-        return inside(i, j) && !masked_pixel(i, j) && !remembered_nodata(i, j) && !is_blank(p.ix(i, j, nfr));
-    }
-};
-
-// The median light above the sky of the known pixels at distance d (within
-// half a pixel) of (cx, cy); false with fewer than kMinProfile of them.
-bool profile_at(const Frame& f, float cx, float cy, float sky, float d, float& v, std::vector<float>& work) {
-    work.clear();
-    const int r = static_cast<int>(std::ceil(d + 0.5f));
-    const int ic = static_cast<int>(std::lround(cx)), jc = static_cast<int>(std::lround(cy));
-    for (int j = jc - r - 1; j <= jc + r + 1; ++j)
-        for (int i = ic - r - 1; i <= ic + r + 1; ++i) {
-            const float dd = std::hypot(static_cast<float>(i) - cx, static_cast<float>(j) - cy);
-            if (std::fabs(dd - d) > 0.5f || !f.known(i, j)) continue;
-            work.push_back(static_cast<float>(f.p.ix(i, j, f.nfr)) - sky);
-        }
-    if (static_cast<int>(work.size()) < kMinProfile) return false;
-    const std::size_t h = work.size() / 2;
-    std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h), work.end());
-    v = work[h];
-    if (work.size() % 2 == 0) {
-        const float lo = *std::max_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h));
-        v = 0.5f * (v + lo);
-    }
-    return true;
-}
+// A pixel without data beyond the frame's blank ones: a mask's bad pixel,
+// or one remembered as holding no data.
+bool no_data(int i, int j) { return masked_pixel(i, j) || remembered_nodata(i, j); }
 
 }  // namespace
 
@@ -56,10 +26,11 @@ bool repair_from_profile(int nfr, const Pics& p, float x, float y, float sky, st
                                   std::span<float> mags, float most) {
     if (nfr < 1 || nfr > p.kf || nap < 1 || ids < 1 || ids > nap || static_cast<int>(diam.size()) < nap || static_cast<int>(mags.size()) < nap)
         return false;
-    const Frame f{p, nfr, std::min(pic.nii(nfr), p.nu), std::min(pic.njj(nfr), p.nv)};
-    const float cx = x, cy = y;
-    // The light each aperture gains: its masked pixels' profile light less
-    // the light the frame holds there.
+    const FrameView f{p.frame(nfr), p.nu, p.nv, std::min(pic.nii(nfr), p.nu), std::min(pic.njj(nfr), p.nv)};
+    const KnownPixels known{f, no_data};
+    // The light each aperture gains: its masked pixels' light by the one
+    // rule for pixels without data (blanklight.h) less the light the frame
+    // holds there.
     std::vector<float> work;
     std::array<double, 64> gain{};
     const int n = std::min(nap, static_cast<int>(gain.size()));
@@ -72,7 +43,7 @@ bool repair_from_profile(int nfr, const Pics& p, float x, float y, float sky, st
             const float d = std::hypot(static_cast<float>(i) - x, static_cast<float>(j) - y);
             if (d > rmax) continue;
             float v = 0.0f;
-            if (!profile_at(f, cx, cy, sky, std::hypot(static_cast<float>(i) - cx, static_cast<float>(j) - cy), v, work)) return false;
+            if (!pixel_light(known, i, j, x, y, sky, v, work)) return false;
             const double add = static_cast<double>(v) - (static_cast<double>(p.ix(i, j, nfr)) - sky);
             for (int k = 0; k < n; ++k)
                 if (d <= 0.5f * static_cast<float>(diam[static_cast<std::size_t>(k)])) gain[static_cast<std::size_t>(k)] += add;

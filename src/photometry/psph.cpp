@@ -25,6 +25,7 @@
 #include "numeric/sinckernel.h"
 #include "numeric/skyratio.h"
 #include "objects/recenter.h"
+#include "photometry/blanklight.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
 #include "photometry/interimblanks.h"
@@ -213,10 +214,14 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // centre pixel of the shifted copy: whole-pixel apertures gather
         // more light in the small apertures than the circles do, and a
         // reference curve from them would make every fainter star look
-        // fuzzy (C2 near -0.18, a galaxy's).
-        static const NeighbourMask none;
+        // fuzzy (C2 near -0.18, a galaxy's).  The neighbours are masked as
+        // for every fainter object (the mask stands at offsets from the
+        // pixel nearest the centre, the copy's centre pixel): left to the
+        // isolation aperture alone, a neighbour's light went in or stayed
+        // out by the noise of the growth curve, and a blank pixel on the
+        // neighbour's core let it in.
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        xovhot(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], none, nap, s.diam, copy, pixn, 0, &nblank);
+        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], r.mask, nap, s.diam, copy, pixn, 0, &nblank);
     };
     r.sinc = &sinc;
 

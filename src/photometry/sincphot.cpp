@@ -17,6 +17,7 @@
 #include "imageops/move.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
+#include "numeric/ringmirror.h"
 #include "numeric/sinckernel.h"
 #include "objects/centroid.h"
 #include "photometry/deriv.h"
@@ -160,10 +161,8 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     static std::vector<float> skaray(kSkyBuffer);
     const std::span<const std::int32_t> ix = p.frame(nfr);
     int n3 = 0, ipr = 0;
-    if (iskysec == 0)
-        rcsky(apert, sky_mix(), 1, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
-    else
-        ring8sky(apert, sky_mix(), sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+    // Beside blank pixels the ring leaves out the pixels opposite them too.
+    mirrored_ring_sky(apert, sky_mix(), iskysec, false, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;

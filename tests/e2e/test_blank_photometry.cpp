@@ -31,73 +31,97 @@ using xovtest::run_xov;
 using xovtest::TempDir;
 using xovtest::XovRun;
 
-constexpr int kSide = 400;
 constexpr double kSky = 1000.0, kNoise = 10.0, kSigma = 1.5;
 
 struct Star {
     double x, y, flux;
 };
 
-// Stars on a loose grid with random offsets and fluxes from 3000 to
-// 60,000 ADU; some have neighbours within a few pixels.
-const std::vector<Star>& stars() {
-    static const std::vector<Star> s = [] {
+// A made field: its stars and the pixels that are blank in its frame with
+// blanks.
+struct Field {
+    int side = 0;
+    std::vector<Star> stars;
+    std::vector<unsigned char> blank;  // row by row
+    bool is_blank(int i, int j) const {
+        return i >= 1 && j >= 1 && i <= side && j <= side && blank[static_cast<std::size_t>(j - 1) * side + static_cast<std::size_t>(i - 1)] != 0;
+    }
+    void set_blank(int i, int j) {
+        if (i >= 1 && j >= 1 && i <= side && j <= side) blank[static_cast<std::size_t>(j - 1) * side + static_cast<std::size_t>(i - 1)] = 1;
+    }
+    // Scattered blank pixels, a fraction of the frame, drawn with the seed.
+    void scatter(double fraction, std::uint32_t seed) {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> at(1, side);
+        std::size_t n = 0;
+        while (n < static_cast<std::size_t>(fraction * side * side)) {
+            const int i = at(gen), j = at(gen);
+            if (is_blank(i, j)) continue;
+            set_blank(i, j);
+            ++n;
+        }
+    }
+    void block(int i1, int j1, int ni, int nj) {
+        for (int j = j1; j < j1 + nj; ++j)
+            for (int i = i1; i < i1 + ni; ++i) set_blank(i, j);
+    }
+};
+
+// The small field: 400 x 400 pixels, stars on a loose grid with random
+// offsets and fluxes from 3000 to 60,000 ADU, some with neighbours within
+// a few pixels; 2 % of the pixels scattered blank, column 97 and a
+// 20 x 20 block.
+const Field& small_field() {
+    static const Field f = [] {
+        Field v;
+        v.side = 400;
         std::mt19937 gen(143);
         std::uniform_real_distribution<double> off(-12.0, 12.0), lf(std::log10(3000.0), std::log10(60000.0));
-        std::vector<Star> v;
         for (int gy = 0; gy < 8; ++gy)
-            for (int gx = 0; gx < 8; ++gx) v.push_back({30.0 + 48.0 * gx + off(gen), 30.0 + 48.0 * gy + off(gen), std::pow(10.0, lf(gen))});
+            for (int gx = 0; gx < 8; ++gx) v.stars.push_back({30.0 + 48.0 * gx + off(gen), 30.0 + 48.0 * gy + off(gen), std::pow(10.0, lf(gen))});
+        v.blank.assign(static_cast<std::size_t>(v.side) * v.side, 0);
+        v.scatter(0.02, 99);
+        v.block(97, 1, 1, v.side);
+        v.block(250, 200, 20, 20);
         return v;
     }();
-    return s;
-}
-
-// The blank pixels: 2 % scattered, column 97 and a 20 x 20 block.
-const std::set<std::pair<int, int>>& blanks() {
-    static const std::set<std::pair<int, int>> b = [] {
-        std::set<std::pair<int, int>> s;
-        std::mt19937 gen(99);
-        std::uniform_int_distribution<int> at(1, kSide);
-        while (s.size() < static_cast<std::size_t>(0.02 * kSide * kSide)) s.insert({at(gen), at(gen)});
-        for (int j = 1; j <= kSide; ++j) s.insert({97, j});
-        for (int j = 200; j < 220; ++j)
-            for (int i = 250; i < 270; ++i) s.insert({i, j});
-        return s;
-    }();
-    return b;
+    return f;
 }
 
 // Pixels from a star's centre pixel to the nearest blank pixel (the larger
 // offset of the two axes), up to 9.
-int blank_distance(const Star& s) {
+int blank_distance(const Field& f, const Star& s) {
     const int ci = static_cast<int>(std::lround(s.x)), cj = static_cast<int>(std::lround(s.y));
     int best = 9;
     for (int dj = -8; dj <= 8; ++dj)
         for (int di = -8; di <= 8; ++di)
-            if (blanks().count({ci + di, cj + dj}) != 0) best = std::min(best, std::max(std::abs(di), std::abs(dj)));
+            if (f.is_blank(ci + di, cj + dj)) best = std::min(best, std::max(std::abs(di), std::abs(dj)));
     return best;
 }
 
-void write_field(const TempDir& dir, const std::string& name, bool with_blanks) {
+void write_field(const TempDir& dir, const std::string& name, const Field& f, bool with_blanks) {
+    const int side = f.side;
     std::mt19937 gen(7);
     std::normal_distribution<double> noise(0.0, kNoise);
-    std::vector<double> v(static_cast<std::size_t>(kSide) * kSide);
-    for (int j = 1; j <= kSide; ++j)
-        for (int i = 1; i <= kSide; ++i) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = kSky + noise(gen);
-    for (const Star& s : stars()) {
+    std::vector<double> v(static_cast<std::size_t>(side) * side);
+    for (int j = 1; j <= side; ++j)
+        for (int i = 1; i <= side; ++i) v[static_cast<std::size_t>((j - 1) * side + i - 1)] = kSky + noise(gen);
+    for (const Star& s : f.stars) {
         const double a = s.flux / (2.0 * M_PI * kSigma * kSigma);
-        for (int j = std::max(1, static_cast<int>(s.y) - 15); j <= std::min(kSide, static_cast<int>(s.y) + 16); ++j)
-            for (int i = std::max(1, static_cast<int>(s.x) - 15); i <= std::min(kSide, static_cast<int>(s.x) + 16); ++i)
-                v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] +=
+        for (int j = std::max(1, static_cast<int>(s.y) - 15); j <= std::min(side, static_cast<int>(s.y) + 16); ++j)
+            for (int i = std::max(1, static_cast<int>(s.x) - 15); i <= std::min(side, static_cast<int>(s.x) + 16); ++i)
+                v[static_cast<std::size_t>((j - 1) * side + i - 1)] +=
                     a * std::exp(-((i - s.x) * (i - s.x) + (j - s.y) * (j - s.y)) / (2.0 * kSigma * kSigma));
     }
     if (with_blanks)
-        for (const auto& [i, j] : blanks()) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = std::numeric_limits<double>::quiet_NaN();
+        for (int j = 1; j <= side; ++j)
+            for (int i = 1; i <= side; ++i)
+                if (f.is_blank(i, j)) v[static_cast<std::size_t>((j - 1) * side + i - 1)] = std::numeric_limits<double>::quiet_NaN();
     xovtest::FitsUnit u;
-    u.w = kSide;
-    u.h = kSide;
+    u.w = side;
+    u.h = side;
     u.bitpix = FLOAT_IMG;
-    u.real = [&](int i, int j) { return v[static_cast<std::size_t>((j - 1) * kSide + i - 1)]; };
+    u.real = [&](int i, int j) { return v[static_cast<std::size_t>((j - 1) * side + i - 1)]; };
     ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {u}), 0);
 }
 
@@ -165,41 +189,95 @@ void judge(const Entry& a, const Entry& b, int& compared) {
     EXPECT_FALSE(b.marked) << "a mark on the frame without blanks";
     if (a.mag > 90.0 || b.mag > 90.0) return;
     ++compared;
-    EXPECT_GE(a.mag - b.mag, -0.05) << "brighter beside blanks";
+    // The magnitudes are written with two decimals.
+    EXPECT_GE(a.mag - b.mag, -0.0501) << "brighter beside blanks";
     if (a.mag - b.mag > 0.1) {
         EXPECT_TRUE(a.marked) << "a loss of " << a.mag - b.mag << " mag written as a good magnitude";
     }
 }
 
-TEST(BlankPhotometry, StarsBesideBlanksNeverBrighterAndLossesCorrectedOrMarked) {
+// Measures field f, written with and without its blank pixels, from the
+// list of its stars' places with every command, and judges each star of
+// S/N min_sn and more (on the frame without blanks); those with no blank
+// pixel within 4 pixels must nearly all have a magnitude.
+// Where `apart` is above 0, only stars with no other star within that many
+// pixels are judged.
+void check_field(const Field& f, double min_sn, int min_compared, double apart = 0.0) {
     TempDir dir;
-    write_field(dir, "blank", true);
-    write_field(dir, "plain", false);
+    write_field(dir, "blank", f, true);
+    write_field(dir, "plain", f, false);
+    if (::testing::Test::HasFatalFailure()) return;
     std::vector<xovtest::PosEntry> list;
-    for (const Star& s : stars()) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
+    for (const Star& s : f.stars) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
     dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         std::map<int, Entry> got[2];
-        measure_both(dir, c, stars().size(), got);
-        if (HasFatalFailure()) return;
+        measure_both(dir, c, f.stars.size(), got);
+        if (::testing::Test::HasFatalFailure()) return;
         int clear = 0, clear_measured = 0, compared = 0;
-        for (std::size_t k = 0; k < stars().size(); ++k) {
+        for (std::size_t k = 0; k < f.stars.size(); ++k) {
             const int n = static_cast<int>(k) + 1;
-            const Star& s = stars()[k];
-            const int d = blank_distance(s);
+            const Star& s = f.stars[k];
+            const int d = blank_distance(f, s);
             SCOPED_TRACE("star " + std::to_string(n) + " at " + std::to_string(s.x) + "," + std::to_string(s.y) + ", " + std::to_string(d) +
                          " pixels from a blank one");
-            if (d > 4) {
+            if (d > 4 && got[1][n].sn >= min_sn) {
                 ++clear;
                 clear_measured += got[0][n].mag < 90.0 ? 1 : 0;
             }
-            judge(got[0][n], got[1][n], compared);
+            // Fainter stars differ by their noise alone.
+            const bool alone = std::none_of(f.stars.begin(), f.stars.end(),
+                                            [&](const Star& o) { return &o != &s && std::hypot(o.x - s.x, o.y - s.y) <= apart; });
+            if (got[1][n].sn >= min_sn && alone) judge(got[0][n], got[1][n], compared);
         }
         EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " stars clear of blanks have a magnitude";
-        EXPECT_GE(compared, 50);
+        EXPECT_GE(compared, min_compared);
     }
 }
+
+TEST(BlankPhotometry, StarsBesideBlanksNeverBrighterAndLossesCorrectedOrMarked) { check_field(small_field(), 0.0, 50); }
+
+// A frame as users have them: 1000 x 1000 pixels, 600 stars from the sky's
+// noise to 250,000 ADU, every fourth with a companion 6 to 9 pixels off,
+// blank blocks, a blank column and 2 % of the pixels scattered blank.  A
+// blank pixel stood in for by the mean of its ring took a neighbour's
+// light into the far side of a star's apertures, and one held at the sky
+// in the centroid window pushed the centre away from it.
+const Field& wide_field() {
+    static const Field f = [] {
+        Field v;
+        v.side = 1000;
+        std::mt19937 gen(1143);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const double lo = 2000.0, hi = 250000.0;
+        constexpr int kCell = 40;
+        int n = 0;
+        for (int cj = 0; cj + kCell <= v.side; cj += kCell)
+            for (int ci = 0; ci + kCell <= v.side; ci += kCell, ++n) {
+                const double x = ci + 12.0 + u(gen) * (kCell - 24.0), y = cj + 12.0 + u(gen) * (kCell - 24.0);
+                const double flux = lo * std::pow(hi / lo, u(gen));
+                v.stars.push_back({x, y, flux});
+                if (n % 4 != 0) continue;
+                const double d = 6.0 + 3.0 * u(gen), a = 2.0 * M_PI * u(gen);
+                v.stars.push_back({x + d * std::cos(a), y + d * std::sin(a), flux * (0.1 + 0.9 * u(gen))});
+            }
+        v.blank.assign(static_cast<std::size_t>(v.side) * v.side, 0);
+        v.scatter(0.02, 4143);
+        v.block(503, 1, 1, v.side);
+        v.block(120, 610, 40, 40);
+        v.block(700, 200, 60, 25);
+        v.block(820, 760, 18, 70);
+        return v;
+    }();
+    return f;
+}
+
+// The stars of a pair are judged with the others for their magnitudes
+// clear of blanks; their brightness beside blanks is not: whether a
+// companion 6 to 9 pixels off falls inside the isolation aperture turns
+// on the noise of the growth curve, with blanks or without.
+TEST(BlankPhotometry, AWideFrameWithCrowdedPairs) { check_field(wide_field(), 20.0, 300, 10.0); }
 
 // The same on the real frame with a blank block and a blank column, over
 // the objects "find" lists on it without them (those above S/N 20):
@@ -244,3 +322,97 @@ TEST(BlankPhotometry, TheRealFrameWithBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stars on a sky that rises along I (5 ADU a pixel, as beside a galaxy),
+// each with a blank block on the side of its sky ring where the sky is
+// highest, beyond its apertures.  Left out together with the pixels
+// opposite them through the star, the blank ones take nothing from either
+// side of the slope: the ring skies of "auph", "aucp" and "phot" are those
+// of the frame without blanks, within their noise, and so are the
+// magnitudes.  Taken from what is left, the ring stood on the low side.
+constexpr int kSlopeSide = 150;
+const std::vector<std::pair<int, int>> kSlopeStars = {{40, 40}, {110, 40}, {40, 110}, {110, 110}, {75, 75}};
+
+void write_slope(const TempDir& dir, const std::string& name, bool with_blanks) {
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 5.0);
+    std::vector<double> v(static_cast<std::size_t>(kSlopeSide) * kSlopeSide);
+    const auto at = [&](int i, int j) -> double& { return v[static_cast<std::size_t>((j - 1) * kSlopeSide + i - 1)]; };
+    for (int j = 1; j <= kSlopeSide; ++j)
+        for (int i = 1; i <= kSlopeSide; ++i) at(i, j) = 1000.0 + 5.0 * (i - 75) + noise(gen);
+    for (const auto& [x, y] : kSlopeStars) {
+        const double a = 20000.0 / (2.0 * M_PI * kSigma * kSigma);
+        for (int j = y - 12; j <= y + 12; ++j)
+            for (int i = x - 12; i <= x + 12; ++i) at(i, j) += a * std::exp(-((i - x) * (i - x) + (j - y) * (j - y)) / (2.0 * kSigma * kSigma));
+        if (with_blanks)
+            for (int j = y - 6; j <= y + 6; ++j)
+                for (int i = x + 9; i <= x + 20; ++i) at(i, j) = std::numeric_limits<double>::quiet_NaN();
+    }
+    xovtest::FitsUnit u;
+    u.w = kSlopeSide;
+    u.h = kSlopeSide;
+    u.bitpix = FLOAT_IMG;
+    u.real = [&](int i, int j) { return at(i, j); };
+    ASSERT_EQ(xovtest::write_fits(dir.file(name + ".fits"), {u}), 0);
+}
+
+// Sky and magnitude of each object line of a .phm file of "phot", read by
+// blanks: number, x, y, counts, magnitude, S/N, ellipticity, angle,
+// radius, sky, sigma.
+std::map<int, Entry> phot_entries(const std::string& text) {
+    std::map<int, Entry> m;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        std::istringstream f(l);
+        int n = 0;
+        double x = 0, y = 0, counts = 0, ell = 0, ang = 0, rad = 0;
+        Entry e;
+        if (!(f >> n >> x >> y >> counts >> e.mag >> e.sn >> ell >> ang >> rad >> e.sky >> e.sig)) continue;
+        m[n] = e;
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(BlankPhotometry, RingSkiesOnASlopeBesideBlanks) {
+    TempDir dir;
+    write_slope(dir, "blank", true);
+    write_slope(dir, "plain", false);
+    if (HasFatalFailure()) return;
+    std::vector<xovtest::PosEntry> list;
+    for (const auto& [x, y] : kSlopeStars) list.push_back({x, y, 0, 1000});
+    dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
+    struct Word {
+        const char* name;
+        std::string script;
+        bool growth;  // a growth-curve .phm file, else the lines of "phot"
+    };
+    const std::vector<Word> words = {
+        {"auph", "auph 1 out c 15\n\nn\nn\n", true},
+        {"aucp", "aucp 1 out c 15\n\nn\nn\n", true},
+        {"phot", "phot 1 out c 10 30\n", false},
+    };
+    for (const Word& w : words) {
+        SCOPED_TRACE(w.name);
+        std::map<int, Entry> got[2];
+        for (int f = 0; f < 2; ++f) {
+            const XovRun r = run_xov(dir, "rdis 1 " + std::string(f == 0 ? "blank" : "plain") + "\nrpof 1 stars\n" + w.script + "stop\n");
+            ASSERT_EQ(r.status, 0) << r.output;
+            ASSERT_TRUE(dir.exists("out.phm")) << r.output;
+            got[f] = w.growth ? phm_entries(dir.read("out.phm")) : phot_entries(dir.read("out.phm"));
+            std::remove(dir.file("out.phm").c_str());
+            ASSERT_EQ(got[f].size(), kSlopeStars.size()) << r.output;
+        }
+        for (const auto& [n, b] : got[1]) {
+            SCOPED_TRACE("star " + std::to_string(n));
+            const Entry& a = got[0][n];
+            EXPECT_NEAR(a.sky, b.sky, 1.0);
+            EXPECT_NEAR(a.mag, b.mag, 0.02);
+            EXPECT_NEAR(b.mag, -2.5 * std::log10(20000.0), 0.05);
+        }
+    }
+}

@@ -22,6 +22,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/skyratio.h"
+#include "photometry/blanklight.h"
 #include "photometry/partialpix.h"
 #include "support/centroidplain.h"
 
@@ -306,7 +307,16 @@ inline void plain_photcen(int ii, int jj, float& reali, float& realj, float sky,
     // weight.
     const std::int32_t skyv = nint(sky);
     std::array<std::int32_t, kCentroidWindow * kCentroidWindow> win{};
-    const auto pixel = [&](int l, int m) { return f.inside(l, m) && !is_blank(f.at(l, m)) ? f.at(l, m) : skyv; };
+    // A blank pixel holds the sky and the light of its valued neighbours
+    // or of the object's profile at its distance.
+    const auto pixel = [&](int l, int m) {
+        if (!f.inside(l, m)) return skyv;
+        if (!is_blank(f.at(l, m))) return f.at(l, m);
+        std::vector<float> work;
+        float light = 0.0f;
+        if (!pixel_light(KnownPixels{f}, l, m, static_cast<float>(ii), static_cast<float>(jj), sky, light, work)) light = 0.0f;
+        return nint(sky + light);
+    };
     if (!neighbour) {
         for (int b = 1; b <= kCentroidWindow; ++b)
             for (int a = 1; a <= kCentroidWindow; ++a)

@@ -1,9 +1,12 @@
-#include "photometry/ringmirror.h"
+#include "numeric/ringmirror.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "common/apert.h"
 #include "common/blankpix.h"
+#include "numeric/regionsky.h"
+#include "numeric/ringsky.h"
 
 namespace xov {
 
@@ -54,6 +57,28 @@ std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, 
     }
     for (const std::size_t k : opposite) copy[k] = kBlankPixel;
     return copy;
+}
+
+void mirrored_ring_sky(const apert_t& ap, SkyMix mix, int iskysec, bool blank_free, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix, int nu,
+                       int nv, std::span<float> skaray, int msky, int& n3, int iw, int& ipr) {
+    const auto take = [&](std::span<const std::int32_t> f, int ci, int cj, int fi, int fj, int fu, int fv, int w) {
+        if (iskysec == 0)
+            rcsky(ap, mix, 1, sky, zsig, nnap, ci, cj, fi, fj, f, fu, fv, skaray, msky, n3, w, ipr);
+        else
+            ring8sky(ap, mix, sky, zsig, nnap, ci, cj, fi, fj, f, fu, fv, skaray, msky, n3, w, ipr);
+    };
+    const int half = ap.iap2 / 2 + 1;
+    const std::span<const std::int32_t> m = blank_free ? std::span<const std::int32_t>{} : mirrored_square(ix, nu, nv, ni, nj, io, jo, half);
+    if (!m.empty()) {
+        // Tried without its diagnostic line, which the ring taken prints.
+        const int side = 2 * half + 1;
+        take(m, half + 1, half + 1, side, side, side, side, 0);
+        if (ipr == kSkyGood && !ring_sky_fails(n3, sky, zsig)) {
+            if (iw != 0) take(m, half + 1, half + 1, side, side, side, side, iw);
+            return;
+        }
+    }
+    take(ix, io, jo, ni, nj, nu, nv, iw);
 }
 
 }  // namespace xov

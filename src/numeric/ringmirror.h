@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "common/apert.h"
+#include "numeric/regionsky.h"
+
 namespace xov {
 
 // The square of half-width `half` around (ii, jj) of the picture (ni x nj
@@ -20,5 +23,17 @@ namespace xov {
 // 1.  An empty span when the square holds no blank pixel on the picture
 // (the ring is taken from the frame itself).
 std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half);
+
+// The ring sky outside aperture nnap around (io, jo) of the picture (ni x
+// nj of the frame ix, nu x nv) with the aperture tables ap and the sky
+// weights mix: iskysec 0 the plain ring (rcsky, ring mode 1), otherwise
+// the eight sectors (ring8sky).  Beside blank pixels the ring is taken
+// from the mirrored square of the sky aperture (ap.iap2), as long as
+// enough of it is left for a sky (ringsky.h); else, where no pixel is
+// blank, and on a picture the caller knows to hold none (blank_free), from
+// the frame as it stands.  Arguments and results as those of rcsky; iw
+// prints the diagnostic lines of the ring taken.
+void mirrored_ring_sky(const apert_t& ap, SkyMix mix, int iskysec, bool blank_free, float& sky, float& zsig, int nnap, int io, int jo, int ni, int nj, std::span<const std::int32_t> ix, int nu,
+                       int nv, std::span<float> skaray, int msky, int& n3, int iw, int& ipr);
 
 }  // namespace xov

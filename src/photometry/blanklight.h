@@ -1,0 +1,63 @@
+// The light of a pixel without data (blank, or a mask's bad pixel) beside
+// an object, from the object's own pixels: one rule for every photometry
+// command.  A pixel whose surroundings mostly hold data takes the mean of
+// its valued neighbours (the light there, a neighbour's core included, as
+// the frame holds it around the pixel), or the median light of the
+// object's valued pixels at its distance from the object's centre where
+// that is less (across a star's wing the mean of the neighbours stands
+// above the profile, and a blank pixel never adds light); one inside a
+// wider area without data takes that median alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "photometry/partialpix.h"
+
+namespace xov {
+
+inline constexpr int kMinNeighbours = 5;  // valued neighbours of 8 that give a pixel its light
+inline constexpr int kMinProfile = 4;     // valued pixels a distance's median needs
+
+// Which pixels of a picture hold data: `valued(i, j)` for (i, j) on it.
+struct KnownPixels {
+    const FrameView& f;
+    bool (*extra)(int i, int j) = nullptr;  // more pixels without data (a mask), or none
+    bool valued(int i, int j) const;
+};
+
+// The light above `sky` of pixel (i, j) of the picture, which holds no
+// data, for the object centred at (cx, cy); false when neither its
+// neighbours (kMinNeighbours of the 8 valued) nor the object's pixels at
+// its distance (kMinProfile of them) give it.
+bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work);
+
+// The picture around pixel (ci, cj) up to `half` pixels from it, cut to
+// the picture, with every blank pixel given the light of pixel_light (the
+// sky where it has none): measured on `view`, the object stands at
+// (reali - di, realj - dj).  `filled` counts the blank pixels within
+// `radius` of (reali, realj); when it is 0 the window is not made and the
+// picture is measured as it stands.
+struct FilledWindow {
+    FrameView view;
+    int di = 0, dj = 0;
+    int filled = 0;
+};
+FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, float reali, float realj, float sky, float radius);
+
+}  // namespace xov
+
+namespace xov {
+
+// xovhot over an object whose apertures reach blank pixels: measured on
+// the window of fill_blank_window, so that each blank pixel holds the
+// light pixel_light gives it instead of the mean of its ring (a ring
+// mean took a neighbour's light into the far side of the object's rings,
+// and a blank pixel on a neighbour's core hid the neighbour from the
+// growth curve, whose isolation aperture then took it in).  nblank
+// receives the number of blank pixels the largest aperture reaches.
+void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank);
+
+}  // namespace xov
