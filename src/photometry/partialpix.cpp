@@ -169,22 +169,48 @@ void divpix(int nar, const std::array<float, 9>& ix0, std::array<float, 100>& ar
         for (int a = 1; a <= nar; ++a) array[static_cast<std::size_t>((b - 1) * 10 + (a - 1))] /= sum;
 }
 
-__attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
+namespace {
+
+// The interpolation limit of a series whose largest diameter is dmax: the
+// apertures of diameter up to it count their edge pixels by the centre
+// pixel's interpolated flux.
+int interpolation_limit(int dmax) { return nint(static_cast<float>(dmax + 1) / 3.0f); }
+
+// The part of xovhot after its checks: the first nap apertures of a series
+// whose interpolation limit is nr3.  Each aperture's sums take the same
+// pixels in the same order however many larger apertures follow it, so
+// the first apertures of a series come out as in the whole series.
+void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap, int nr3,
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank);
+
+}  // namespace
+
+void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
             std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
     if (nblank != nullptr) *nblank = 0;
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
     if (nap <= 0) return;
-    const int ci = nint(reali), cj = nint(realj);
-    const int nr3 = nint(static_cast<float>(irarr[static_cast<std::size_t>(nap - 1)] + 1) / 3.0f);
+    hot_apertures(ri, sp, reali, realj, sky, mask, nap, interpolation_limit(irarr[static_cast<std::size_t>(nap - 1)]), irarr, f, pixn, iw, nblank);
+}
 
-    if (xovarm.iprt == 1) {
-        for (int dl = -11; dl <= 11; ++dl) {
-            std::string line = " ";
-            for (int dm = 11; dm >= -11; --dm) line += fmt::I(mask.at(dl, dm), 2);
-            outln(line);
-        }
+namespace {
+
+// The neighbour mask around the centre, one line per column offset, as
+// the diagnostic print shows it.
+void print_mask(const NeighbourMask& mask) {
+    for (int dl = -11; dl <= 11; ++dl) {
+        std::string line = " ";
+        for (int dm = 11; dm >= -11; --dm) line += fmt::I(mask.at(dl, dm), 2);
+        outln(line);
     }
+}
+
+__attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky,
+                                                                      const NeighbourMask& mask, int nap, int nr3, std::span<const int> irarr,
+                                                                      const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+    const int ci = nint(reali), cj = nint(realj);
+    if (xovarm.iprt == 1) print_mask(mask);
 
     // Per aperture: radius, limits and the half-size of its square.
     std::array<float, kMaxPhotApertures> lo{}, hi{}, r2{};
@@ -355,6 +381,8 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     }
 }
 
+}  // namespace
+
 namespace {
 
 // The mean offset of n sub-points (1..25) whose offsets (in fifths of a
@@ -370,6 +398,29 @@ float subpoint_mean(int n, int t) {
         return q;
     }();
     return quotient[static_cast<std::size_t>(n * (2 * kMost + 1) + t + kMost)];
+}
+
+// The distance from the middle of a centroid window of the pixel at
+// offsets (dl, dm), up to kRingReach on either axis, and the ring of the
+// object's profile (half a pixel wide, the first from 0.75) it lies in.
+constexpr int kRingReach = kMaxPhotApertures / 2;
+struct RingPlace {
+    float rho = 0.0f;
+    int ring = 0;
+};
+const RingPlace& ring_place(int dl, int dm) {
+    constexpr int kSide = 2 * kRingReach + 1;
+    static const std::array<RingPlace, kSide * kSide> places = [] {
+        std::array<RingPlace, kSide * kSide> t{};
+        for (int m = -kRingReach; m <= kRingReach; ++m)
+            for (int l = -kRingReach; l <= kRingReach; ++l) {
+                RingPlace& p = t[static_cast<std::size_t>((m + kRingReach) * kSide + (l + kRingReach))];
+                p.rho = std::sqrt(static_cast<float>(l * l + m * m));
+                p.ring = trunc_int(2.0f * (p.rho - 0.75f)) + 1;
+            }
+        return t;
+    }();
+    return places[static_cast<std::size_t>((dm + kRingReach) * kSide + (dl + kRingReach))];
 }
 
 }  // namespace
@@ -493,64 +544,87 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int naper = std::min(idm + 4, kMaxPhotApertures);
     const float cut = 5.0f * zsig;
     const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
-    // The profile's ring of a window pixel at distance rho from the middle.
-    const auto ring_of = [](float rho) { return trunc_int(2.0f * (rho - 0.75f)) + 1; };
-    // Sharp: far above the mean of its neighbours in the window src, as a
-    // hit of one or two pixels is and the smooth light of a galaxy under
-    // the object is not.
-    const auto sharp = [&](const std::int32_t* src, int a, int b, float v) {
-        double sum = 0.0;
+    // Sharp: far above the mean of its neighbours in the window, as a hit
+    // of one or two pixels is and the smooth light of a galaxy under the
+    // object is not.  The neighbours' sum is exact in whole numbers, as it
+    // is in doubles.
+    const auto sharp = [&](int a, int b, float v) {
+        long long sum = 0;
         int n = 0;
-        for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
-            for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
-                if (u != a || q != b) {
-                    sum += src[static_cast<std::size_t>((q - 1) * side + (u - 1))];
-                    ++n;
-                }
-        return n > 0 && v - static_cast<float>(sum / n) > cut;
+        if (a > 1 && a < side && b > 1 && b < side) {
+            const std::int32_t* r0 = &win[static_cast<std::size_t>((b - 2) * side + (a - 2))];
+            const std::int32_t* r1 = r0 + side;
+            const std::int32_t* r2 = r1 + side;
+            sum = static_cast<long long>(r0[0]) + r0[1] + r0[2] + r1[0] + r1[2] + r2[0] + r2[1] + r2[2];
+            n = 8;
+        } else {
+            for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
+                for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
+                    if (u != a || q != b) {
+                        sum += win[static_cast<std::size_t>((q - 1) * side + (u - 1))];
+                        ++n;
+                    }
+        }
+        return n > 0 && v - static_cast<float>(static_cast<double>(sum) / n) > cut;
     };
-    // Without a listed neighbour in the circle, a pixel is replaced only
-    // when it is sharp, within reach and in a ring of the profile: where
-    // no pixel is, the profile (a pass of its own over the object's
-    // apertures) is not taken, and the window stands as read.
-    bool replace = neighbour;
-    if (!replace && outliers) {
-        const int b1 = std::max(mid - reach, 1), b2 = std::min(mid + reach, side);
-        for (int b = b1; b <= b2 && !replace; ++b)
-            for (int a = b1; a <= b2; ++a) {
-                const int dl = a - mid, dm = b - mid;
-                const int n = ring_of(std::sqrt(static_cast<float>(dl * dl + dm * dm)));
-                if (n < 1 || n > naper - 1) continue;
-                if (sharp(win, a, b, static_cast<float>(win[static_cast<std::size_t>((b - 1) * side + (a - 1))]))) {
-                    replace = true;
-                    break;
-                }
-            }
+    // The pixels that may take the profile's value: a listed neighbour's in
+    // a ring of the profile, and, given the noise, a sharp pixel within
+    // reach in a ring from the first.  A pixel whose offset on either axis
+    // is naper / 2 + 1 or more lies beyond the last ring.  Judged on the
+    // window as read, before any pixel is replaced.
+    struct Candidate {
+        int a, b, n;
+        float rho;
+        bool listed;
+    };
+    thread_local std::vector<Candidate> cands;
+    cands.clear();
+    int outermost = 0;
+    const int span = std::min(naper / 2, kRingReach);
+    const int first = std::max(mid - span, 1), last = std::min(mid + span, side);
+    const int mh = mask.half();
+    for (int b = first; b <= last; ++b) {
+        const int dm = b - mid;
+        const std::int32_t* mrow = neighbour ? mask.row(dm) : nullptr;
+        const bool row_near = outliers && std::abs(dm) <= reach;
+        if (mrow == nullptr && !row_near) continue;
+        const std::int32_t* wrow = &win[static_cast<std::size_t>((b - 1) * side)];
+        for (int a = first; a <= last; ++a) {
+            const int dl = a - mid;
+            const bool listed = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] == 1;
+            const bool near = row_near && std::abs(dl) <= reach;
+            if (!listed && !near) continue;
+            const RingPlace& place = ring_place(dl, dm);
+            const int n = place.ring;
+            if (n > naper - 1) continue;
+            if (!listed && (n < 1 || !sharp(a, b, static_cast<float>(wrow[a - 1])))) continue;
+            cands.push_back({a, b, n, place.rho, listed});
+            outermost = std::max(outermost, n);
+        }
     }
-    if (replace) {
-        // The object's own profile, in rings of half a pixel from 1 pixel.
+    // With no listed neighbour in the circle and no sharp pixel, the
+    // profile is not taken and the window stands as read.
+    if (neighbour || !cands.empty()) {
+        // The object's own profile, in rings of half a pixel from 1 pixel,
+        // as far as the outermost pixel to replace needs it: its ring and
+        // the next.
         std::array<int, kMaxPhotApertures> diam{};
         for (int k = 0; k < naper; ++k) diam[static_cast<std::size_t>(k)] = k + 2;
         std::array<float, kMaxPhotApertures> ri{}, pixn{};
         std::array<float, kMaxPhotApertures + 1> sp{};
-        xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
-        for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
-        thread_local std::vector<std::int32_t> before;
-        if (outliers) before = winbuf;
-        for (int b = 1; b <= side; ++b)
-            for (int a = 1; a <= side; ++a) {
-                const int dl = a - mid, dm = b - mid;
-                const bool listed = neighbour && mask.at(dl, dm) == 1;
-                if (!listed && (!outliers || std::abs(dl) > reach || std::abs(dm) > reach)) continue;
-                const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
-                const int n = ring_of(rho);
-                if (n > naper - 1) continue;
-                const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
-                const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho);
-                std::int32_t& v = win[static_cast<std::size_t>((b - 1) * side + (a - 1))];
-                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(before.data(), a, b, static_cast<float>(v))))
-                    v = nint(prof);
-            }
+        const int used = std::clamp(outermost + 1, 1, naper);
+        hot_apertures(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, used, interpolation_limit(diam[static_cast<std::size_t>(naper - 1)]),
+                      diam, f, pixn, 0, nullptr);
+        for (int k = 1; k <= used; ++k) sp[static_cast<std::size_t>(k)] += sky;
+        // A listed neighbour's pixel takes the profile's value; a sharp
+        // one where the profile has fallen within the cut of the sky and
+        // the pixel stands more than the cut above it.
+        for (const Candidate& c : cands) {
+            const float spn = sp[static_cast<std::size_t>(c.n)], spn1 = sp[static_cast<std::size_t>(c.n + 1)];
+            const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(c.n - 1) / 2.0f + 0.75f - c.rho);
+            std::int32_t& v = win[static_cast<std::size_t>((c.b - 1) * side + (c.a - 1))];
+            if (c.listed || (prof - sky < cut && static_cast<float>(v) - prof > cut)) v = nint(prof);
+        }
     }
     float x = 0.0f, y = 0.0f;
     int iconv = 0;
