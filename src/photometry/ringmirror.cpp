@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/blankpix.h"
+#include "common/prefetch.h"
 
 namespace xov {
 
@@ -20,6 +21,10 @@ std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, 
     const long long j1 = std::max<long long>(static_cast<long long>(jj) - half, 1);
     const long long j2 = std::min<long long>(static_cast<long long>(jj) + half, nj);
     if (i1 > i2 || j1 > j2) return {};
+    // The square's rows lie far apart in the frame: their memory is asked
+    // for all at once, so that the reads wait on it together, not row by
+    // row (the ring is read from them next).
+    prefetch_square(ix, nu, ni, nj, ii, jj, half);
     const std::size_t len = static_cast<std::size_t>(i2 - i1 + 1);
     bool seen = false;
     for (long long j = j1; j <= j2 && !seen; ++j) {
