@@ -509,36 +509,105 @@ __attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<f
             }
         }
     } else {
-        int row_m = std::numeric_limits<int>::min();
-        const std::int32_t* pixels = nullptr;
-        const std::int32_t* mrow = nullptr;
-        walk_square(g, reali, realj, ci, cj, [&](int l, int m, int k, float d2, const SubAxis& ex, const SubAxis& ey) __attribute__((always_inline)) {
-            if (m != row_m) {
-                row_m = m;
-                pixels = row_of(m);
-                mrow = mask.row(m - cj);
+        // The first aperture whose square reaches each distance in pixels.
+        const int hmax = g.hmax;
+        const float hi_all = g.hi_all;
+        const std::array<float, kMaxPhotApertures>&lo = g.lo, &hi = g.hi, &r2 = g.r2;
+        HotScratch& w = hot_scratch;
+        w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
+        for (int t = 0, k = 0; t <= hmax; ++t) {
+            while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
+            w.first_k[static_cast<std::size_t>(t)] = k;
+        }
+        // The sub-point offsets of the square's columns.
+        w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
+        for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+        // As walk_square scans, written out for speed: no pixel at or
+        // beyond the greatest outer limit is booked, and where the outer
+        // limits grow the search for a pixel's first aperture starts past
+        // those it lies beyond.
+        const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
+        const bool growing = g.growing;
+        w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
+        for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
+            while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
+            w.first_out[t] = static_cast<int>(k);
+        }
+        for (int m = cj - hmax; m <= cj + hmax; ++m) {
+            const float dy = static_cast<float>(m) - realj;
+            const float dy2 = dy * dy;
+            if (dy2 >= hi_all) continue;
+            int l1 = ci - hmax, l2 = ci + hmax;
+            if (bounded) {
+                const double span = std::sqrt(static_cast<double>(hi_all) - static_cast<double>(dy2));
+                l1 = std::max(l1, static_cast<int>(std::floor(static_cast<double>(reali) - span)) - 1);
+                l2 = std::min(l2, static_cast<int>(std::ceil(static_cast<double>(reali) + span)) + 1);
             }
-            const Value x = value(l, pixels, mrow);
-            const bool finite = std::isfinite(x.lv);
-            book_pixel(
-                g, k, d2, ex, ey, [&](std::size_t u) __attribute__((always_inline)) { book_whole(u, x); },
-                [&](std::size_t u, bool all_in, bool none_in) __attribute__((always_inline)) {
-                    if (none_in && finite) return;
+            const SubAxis ey = sub_axis(dy);
+            const bool row_on = m >= 1 && m <= on_j;
+            const std::int32_t* pixels = row_on ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
+            const std::int32_t* mrow = mask.row(m - cj);
+            const int reach_m = std::abs(m - cj);
+            for (int l = l1; l <= l2; ++l) {
+                const SubAxis& ex = w.cols[static_cast<std::size_t>(l - ci + hmax)];
+                const float dx = static_cast<float>(l) - reali;
+                const float d2 = dx * dx + dy2;
+                const int reach = std::max(std::abs(l - ci), reach_m);
+                int k = w.first_k[static_cast<std::size_t>(reach)];
+                if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
+                while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
+                if (k == nap) continue;
+                // A blank pixel is no data: left out as a masked one.
+                const bool on = row_on && l >= 1 && l <= on_i;
+                const std::int32_t raw = on ? pixels[l - 1] : 0;
+                const bool blank = on && is_blank(raw);
+                if (blank && nblank != nullptr) ++*nblank;
+                const int dl = l - ci;
+                const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
+                const bool usable = !masked && on && !blank;
+                const float v = usable ? static_cast<float>(raw) : 0.0f;
+                const float lv = usable ? lifted(v, sky) : 0.0f;
+                // As book_pixel books: an edge pixel whole inside an
+                // aperture counts all its sub-points (an interpolated one
+                // takes all the shares, summed once); one wholly outside,
+                // of a finite value, adds nothing.
+                const float all_in = ex.hi + ey.hi, none_in = std::isfinite(lv) ? ex.lo + ey.lo : -1.0f;
+                for (; k < nap; ++k) {
+                    const std::size_t u = static_cast<std::size_t>(k);
+                    if (d2 <= lo[u]) {
+                        ApTotals& t = whole[u];
+                        if (usable) {
+                            t.usable += 1.0;
+                            t.net += static_cast<double>(v - sky);
+                        } else {
+                            t.excluded += 1.0;
+                        }
+                        break;
+                    }
+                    if (none_in > r2[u]) continue;
+                    const bool interp = irarr[u] <= nr3;
                     int n = 0;
                     float fw = 0.0f;
-                    const bool interp = g.interpolated(u);
-                    if (all_in) {
+                    if (!interp) {
+                        n = all_in <= r2[u] ? kSubGrid * kSubGrid : subpoint_count(ex.e2, ey.e2, r2[u]);
+                    } else if (all_in <= r2[u]) {
                         n = kSubGrid * kSubGrid;
                         fw = all_share;
-                    } else if (!interp) {
-                        n = subpoint_count(ex.e2, ey.e2, g.r2[u]);
                     } else {
-                        fw = subpoint_share(ex.e2, ey.e2, g.r2[u], share, n);
+                        fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
                     }
                     const float aw = kSubArea[static_cast<std::size_t>(n)];
-                    book_edge(u, x, aw, interp ? fw : aw);
-                });
-        });
+                    if (!interp) fw = aw;
+                    ApTotals& e = edge[u];
+                    if (usable) {
+                        e.usable += aw;
+                        e.net += static_cast<double>(lv * fw - aw * kRatioSky);
+                    } else {
+                        e.excluded += aw;
+                    }
+                }
+            }
+        }
     }
 
     // The rings, and the growth curve.
