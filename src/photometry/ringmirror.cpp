@@ -8,7 +8,7 @@
 
 namespace xov {
 
-std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half) {
+__attribute__((target_clones("avx2", "default"))) std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half) {
     if (half < 1) return {};
     ni = std::min(ni, nu);
     nj = std::min(nj, nv);
