@@ -512,7 +512,9 @@ __attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<f
         // The first aperture whose square reaches each distance in pixels.
         const int hmax = g.hmax;
         const float hi_all = g.hi_all;
-        const std::array<float, kMaxPhotApertures>&lo = g.lo, &hi = g.hi, &r2 = g.r2;
+        const auto& lo = g.lo;
+        const auto& hi = g.hi;
+        const auto& r2 = g.r2;
         HotScratch& w = hot_scratch;
         w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
         for (int t = 0, k = 0; t <= hmax; ++t) {
