@@ -20,6 +20,10 @@ inline void prefetch_square(std::span<const std::int32_t> frame, int nu, int ni,
     nj = std::min<long long>(nj, static_cast<long long>(frame.size() / static_cast<std::size_t>(nu)));
     const int l1 = std::max(l - h, 1), l2 = std::min(l + h, ni), m1 = std::max(m - h, 1), m2 = std::min(m + h, nj);
     if (l1 > l2 || m1 > m2) return;
+    // A routine that only prefetches counts as one without effects to the
+    // compiler, which then drops its calls as dead: the empty volatile
+    // statement keeps them.
+    __asm__ volatile("");
     constexpr int kLine = 16;  // pixels of one cache line
     for (int y = m1; y <= m2; ++y) {
         const std::int32_t* row = frame.data() + static_cast<std::size_t>(y - 1) * static_cast<std::size_t>(nu);

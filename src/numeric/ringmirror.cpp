@@ -5,26 +5,36 @@
 
 #include "common/apert.h"
 #include "common/blankpix.h"
+#include "common/prefetch.h"
 #include "numeric/regionsky.h"
 #include "numeric/ringsky.h"
 
 namespace xov {
 
-std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half) {
+__attribute__((target_clones("avx2", "default"))) std::span<const std::int32_t> mirrored_square(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj, int ii, int jj, int half) {
     if (half < 1) return {};
     ni = std::min(ni, nu);
     nj = std::min(nj, nv);
     const int side = 2 * half + 1;
     // Most squares hold no blank pixel: they are only read, row by row,
-    // before anything is copied.
+    // before anything is copied.  Each row is counted without branches,
+    // several pixels at a time.
     const long long i1 = std::max<long long>(static_cast<long long>(ii) - half, 1);
     const long long i2 = std::min<long long>(static_cast<long long>(ii) + half, ni);
     const long long j1 = std::max<long long>(static_cast<long long>(jj) - half, 1);
     const long long j2 = std::min<long long>(static_cast<long long>(jj) + half, nj);
+    if (i1 > i2 || j1 > j2) return {};
+    // The square's rows lie far apart in the frame: their memory is asked
+    // for all at once, so that the reads wait on it together, not row by
+    // row (the ring is read from them next).
+    prefetch_square(ix, nu, ni, nj, ii, jj, half);
+    const std::size_t len = static_cast<std::size_t>(i2 - i1 + 1);
     bool seen = false;
     for (long long j = j1; j <= j2 && !seen; ++j) {
-        const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu);
-        for (long long i = i1; i <= i2; ++i) seen |= is_blank(row[i - 1]);
+        const std::int32_t* row = ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i1 - 1);
+        int count = 0;
+        for (std::size_t k = 0; k < len; ++k) count += static_cast<int>(row[k] == kBlankPixel);
+        seen = count != 0;
     }
     if (!seen) return {};
     thread_local std::vector<std::int32_t> copy;

@@ -242,6 +242,10 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
     // for at once, before its ring is read: they arrive together, not
     // row by row as each step reaches them.
     prefetch_square(r.f.ix, r.f.nu, r.ni, r.nj, ii, jj, std::max(s.irmax / 2, kCentroidWindow / 2) + 2);
+    // The next object's sky square too: its rows arrive while this object
+    // is measured.
+    if (i < r.nob && r.ijoi[x + 1] >= 1 && r.ijoi[x + 1] <= r.ni && r.ijoj[x + 1] >= 1 && r.ijoj[x + 1] <= r.nj)
+        prefetch_square(r.f.ix, r.f.nu, r.ni, r.nj, r.ijoi[x + 1], r.ijoj[x + 1], apert.iap2 / 2 + 1);
     run_neighbours(r, idx, i, s.irmax);
     t.nnei[x] = static_cast<int>(r.nng.size());
     if (sinc) {

@@ -109,13 +109,15 @@ const std::array<float, kSubGrid * kSubGrid + 1> kSubArea = [] {
 
 // The squared offsets of the sub-columns (or sub-rows) of the pixels at
 // offset d from the centre on one axis, the eighth lane padded with a
-// value no circle reaches, and the greatest of the seven.  The sum of two
-// rounded values rounds monotonically in each of them, so the sub-point
-// test ex2 + ey2 <= r2 holds at all 49 points when it holds for the two
-// greatest: such an edge pixel's shares need no sum.
+// value no circle reaches, and the greatest and least of the seven.  The
+// sum of two rounded values rounds monotonically in each of them, so the
+// sub-point test ex2 + ey2 <= r2 holds at all 49 points when it holds for
+// the two greatest (such an edge pixel's count is 49 and its shares need
+// no sum), and at none when it fails for the two least (the pixel adds
+// nothing to the aperture).
 struct SubAxis {
     std::array<float, 8> e2;
-    float hi;
+    float hi, lo;
 };
 inline SubAxis sub_axis(float d) {
     const SubLanes e = d + kOffLanes;
@@ -124,7 +126,11 @@ inline SubAxis sub_axis(float d) {
     const SubLanes padded = kPadLane != 0 ? SubLanes{} + std::numeric_limits<float>::max() : sq;
     std::memcpy(a.e2.data(), &padded, sizeof padded);
     a.hi = sq[0];
-    for (int p = 1; p < kSubGrid; ++p) a.hi = std::max(a.hi, sq[p]);
+    a.lo = sq[0];
+    for (int p = 1; p < kSubGrid; ++p) {
+        a.hi = std::max(a.hi, sq[p]);
+        a.lo = std::min(a.lo, sq[p]);
+    }
     return a;
 }
 
@@ -170,63 +176,90 @@ void divpix(int nar, const std::array<float, 9>& ix0, std::array<float, 100>& ar
         for (int a = 1; a <= nar; ++a) array[static_cast<std::size_t>((b - 1) * 10 + (a - 1))] /= sum;
 }
 
-__attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
+namespace {
+
+// The interpolation limit of a series whose largest diameter is dmax: the
+// apertures of diameter up to it count their edge pixels by the centre
+// pixel's interpolated flux.
+int interpolation_limit(int dmax) { return nint(static_cast<float>(dmax + 1) / 3.0f); }
+
+// The part of xovhot after its checks: the first nap apertures of a series
+// whose interpolation limit is nr3.  Each aperture's sums take the same
+// pixels in the same order however many larger apertures follow it, so
+// the first apertures of a series come out as in the whole series.
+void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap, int nr3,
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank);
+
+}  // namespace
+
+void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
             std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
     if (nblank != nullptr) *nblank = 0;
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
     if (nap <= 0) return;
-    const int ci = nint(reali), cj = nint(realj);
-    const int nr3 = nint(static_cast<float>(irarr[static_cast<std::size_t>(nap - 1)] + 1) / 3.0f);
+    hot_apertures(ri, sp, reali, realj, sky, mask, nap, interpolation_limit(irarr[static_cast<std::size_t>(nap - 1)]), irarr, f, pixn, iw, nblank);
+}
 
-    if (xovarm.iprt == 1) {
-        for (int dl = -11; dl <= 11; ++dl) {
-            std::string line = " ";
-            for (int dm = 11; dm >= -11; --dm) line += fmt::I(mask.at(dl, dm), 2);
-            outln(line);
-        }
+namespace {
+
+// The neighbour mask around the centre, one line per column offset, as
+// the diagnostic print shows it.
+void print_mask(const NeighbourMask& mask) {
+    for (int dl = -11; dl <= 11; ++dl) {
+        std::string line = " ";
+        for (int dm = 11; dm >= -11; --dm) line += fmt::I(mask.at(dl, dm), 2);
+        outln(line);
     }
+}
 
-    // Per aperture: radius, limits and the half-size of its square.
+// The geometry of one object's apertures: per aperture its radius
+// squared, the squared limits within which a pixel lies whole inside (lo)
+// or on its edge (below hi), and the half-size of its square; the tables
+// of the scan over the largest square.
+struct HotGeometry {
+    int nap = 0, nr3 = 0;
+    std::span<const int> irarr;
     std::array<float, kMaxPhotApertures> lo{}, hi{}, r2{};
     std::array<int, kMaxPhotApertures> half{};
-    bool interpolate = false;
-    for (int k = 0; k < nap; ++k) {
-        const std::size_t u = static_cast<std::size_t>(k);
-        const float r = static_cast<float>(irarr[u]) / 2.0f;
-        lo[u] = (r - kHalfDiag) * (r - kHalfDiag);
-        hi[u] = (r + kHalfDiag) * (r + kHalfDiag);
-        r2[u] = r * r;
-        half[u] = (irarr[u] + 1) / 2;
-        interpolate = interpolate || irarr[u] <= nr3;
+    bool interpolate = false;  // some aperture counts by the interpolated flux
+    int hmax = 0;              // half-size of the largest square
+    float hi_all = 0.0f;       // the greatest outer limit
+    bool growing = false;      // the outer limits grow with the apertures
+    HotGeometry(int n, int limit, std::span<const int> diam) : nap(n), nr3(limit), irarr(diam) {
+        for (int k = 0; k < nap; ++k) {
+            const std::size_t u = static_cast<std::size_t>(k);
+            const float r = static_cast<float>(irarr[u]) / 2.0f;
+            lo[u] = (r - kHalfDiag) * (r - kHalfDiag);
+            hi[u] = (r + kHalfDiag) * (r + kHalfDiag);
+            r2[u] = r * r;
+            half[u] = (irarr[u] + 1) / 2;
+            interpolate = interpolate || irarr[u] <= nr3;
+        }
+        hmax = std::max(half[static_cast<std::size_t>(nap - 1)], 0);
+        hi_all = *std::max_element(hi.begin(), hi.begin() + nap);
+        growing = std::is_sorted(hi.begin(), hi.begin() + nap) && hi_all < 1.0e6f;
     }
-    // The flux shares of the centre pixel's sub-points, for the apertures
-    // small enough to interpolate.
-    std::array<float, 100> share{};
-    // The shares, and the sky an edge pixel's flux weight takes away, are
-    // those of the frame read with its sky at kRatioSky: the same pixels
-    // on any sky give the same sums, and a sky near kRatioSky what it
-    // always gave.  Taken from the values as they stand, a sky of 0 or
-    // below gave shares of a sum near 0 or of mixed signs, and a bright
-    // sky even shares (at -2000 a star 0.2 mag off).
-    if (interpolate) divpix(kSubGrid, block(f, ci, cj, sky), share);
-    // The shares of all 49 sub-points summed in the plain order: the share
-    // of an edge pixel whole inside its circle.
-    float all_share = 0.0f;
-    for (int q = 0; q < kSubGrid; ++q)
-        for (int p = 0; p < kSubGrid; ++p) all_share += share[static_cast<std::size_t>(q * 10 + p)];
+    bool interpolated(std::size_t u) const { return irarr[u] <= nr3; }
+};
 
-    // One pass over the largest square: a pixel whole in aperture k is
-    // whole in every larger one, so its whole contribution is booked at
-    // the first aperture that takes it whole and summed upwards; an edge
-    // pixel is booked at each aperture whose edge it lies on.
-    std::array<ApTotals, kMaxPhotApertures> whole{}, edge{};
-    const int hmax = std::max(half[static_cast<std::size_t>(nap - 1)], 0);
+// Calls visit(l, m, k, d2, ex, ey) for each pixel of the largest square
+// around (reali, realj) (the pixel nearest it at (ci, cj)) that some
+// aperture takes, row by row, with k its first such aperture, d2 its
+// squared distance and ex, ey the squared offsets of its sub-points.  One
+// pass over the largest square: a pixel whole in aperture k is whole in
+// every larger one, so its whole contribution is booked at the first
+// aperture that takes it whole and summed upwards; an edge pixel is booked
+// at each aperture whose edge it lies on (book_pixel).
+template <class Visit>
+__attribute__((always_inline)) inline void walk_square(const HotGeometry& g, float reali, float realj, int ci, int cj, Visit&& visit) {
+    const int nap = g.nap, hmax = g.hmax;
+    const float hi_all = g.hi_all;
     // The first aperture whose square reaches each distance in pixels.
     HotScratch& w = hot_scratch;
     w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
     for (int t = 0, k = 0; t <= hmax; ++t) {
-        while (k < nap && half[static_cast<std::size_t>(k)] < t) ++k;
+        while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
         w.first_k[static_cast<std::size_t>(t)] = k;
     }
     // The sub-point offsets of the square's columns.
@@ -236,22 +269,17 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     // whose own offset reaches it is passed over, and the others are
     // scanned only where it can lie beyond the pixel, with a pixel to
     // spare for the rounding.
-    const float hi_all = *std::max_element(hi.begin(), hi.begin() + nap);
     const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
     // Where the outer limits grow with the apertures, the number of
     // apertures whose outer limit lies at or within each whole squared
     // distance: a pixel at a squared distance d2 lies at or beyond the
     // outer limits of the first first_out[floor(d2)] of them, and the
     // search for its first aperture starts past those.
-    const bool growing = std::is_sorted(hi.begin(), hi.begin() + nap) && hi_all < 1.0e6f;
-    w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
+    w.first_out.assign(g.growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
     for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
-        while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
+        while (k < static_cast<std::size_t>(nap) && g.hi[k] <= static_cast<float>(t)) ++k;
         w.first_out[t] = static_cast<int>(k);
     }
-    // The picture's own columns and rows.
-    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
-    const int mh = mask.half();
     for (int m = cj - hmax; m <= cj + hmax; ++m) {
         const float dy = static_cast<float>(m) - realj;
         const float dy2 = dy * dy;
@@ -263,9 +291,6 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             l2 = std::min(l2, static_cast<int>(std::ceil(static_cast<double>(reali) + span)) + 1);
         }
         const SubAxis ey = sub_axis(dy);
-        const bool row_on = m >= 1 && m <= on_j;
-        const std::int32_t* pixels = row_on ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
-        const std::int32_t* mrow = mask.row(m - cj);
         const int reach_m = std::abs(m - cj);
         for (int l = l1; l <= l2; ++l) {
             const SubAxis& ex = w.cols[static_cast<std::size_t>(l - ci + hmax)];
@@ -275,53 +300,314 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
             // The first aperture whose square holds the pixel and whose
             // outer limit lies beyond it.
             int k = w.first_k[static_cast<std::size_t>(reach)];
-            if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
-            while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
+            if (g.growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
+            while (k < nap && d2 >= g.hi[static_cast<std::size_t>(k)]) ++k;
             if (k == nap) continue;
-            // A blank pixel is no data: left out as a masked one.
-            const bool on = row_on && l >= 1 && l <= on_i;
-            const std::int32_t raw = on ? pixels[l - 1] : 0;
-            const bool blank = on && is_blank(raw);
-            if (blank && nblank != nullptr) ++*nblank;
-            const int dl = l - ci;
-            const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
-            const bool usable = !masked && on && !blank;
-            const float v = usable ? static_cast<float>(raw) : 0.0f;
-            const float lv = usable ? lifted(v, sky) : 0.0f;
-            // An edge pixel whole inside an interpolated aperture takes
-            // all the shares, summed once.
-            const float all_in = ex.hi + ey.hi;
-            for (; k < nap; ++k) {
-                const std::size_t u = static_cast<std::size_t>(k);
-                if (d2 <= lo[u]) {
-                    ApTotals& t = whole[u];
-                    if (usable) {
-                        t.usable += 1.0;
-                        t.net += static_cast<double>(v - sky);
-                    } else {
-                        t.excluded += 1.0;
-                    }
-                    break;
-                }
-                const bool interp = irarr[u] <= nr3;
+            visit(l, m, k, d2, ex, ey);
+        }
+    }
+}
+
+// The bookings of a pixel from its first aperture k: whole(u) where it
+// lies whole inside aperture u (the last), else edge(u, all_in, none_in)
+// for each aperture on whose edge it lies, all_in when all its sub-points
+// lie inside, none_in when none does.
+template <class Whole, class Edge>
+__attribute__((always_inline)) inline void book_pixel(const HotGeometry& g, int k, float d2, const SubAxis& ex, const SubAxis& ey, Whole&& whole, Edge&& edge) {
+    const float all_in = ex.hi + ey.hi, none_in = ex.lo + ey.lo;
+    for (; k < g.nap; ++k) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        if (d2 <= g.lo[u]) {
+            whole(u);
+            return;
+        }
+        edge(u, all_in <= g.r2[u], none_in > g.r2[u]);
+    }
+}
+
+// The bookings of every pixel of the apertures around an integer centre,
+// which are the same for every object: kept once per series (ShapePlan),
+// an object's sums are only its pixels' values booked as planned.
+struct PlannedEdge {
+    std::uint8_t u = 0;       // the aperture
+    std::uint8_t whole = 0;   // 1: whole inside it
+    std::uint8_t all = 0;     // 1: all its sub-points inside, an interpolated aperture (all the shares)
+    std::uint8_t none = 0;    // 1: none of its sub-points inside
+    std::uint8_t interp = 0;  // 1: an interpolated aperture
+    std::uint8_t nidx = 0;    // sub-points inside, by their shares (interp, not all)
+    float aw = 0.0f;          // the area inside in pixels
+    std::uint32_t idx = 0;    // first of its share places
+};
+struct PlannedPixel {
+    int dl = 0, dm = 0;
+    std::uint32_t first = 0, count = 0;  // its bookings
+};
+struct ShapePlan {
+    int nap = 0, nr3 = 0;
+    std::array<int, kMaxPhotApertures> diam{};
+    std::vector<PlannedPixel> pixels;
+    std::vector<PlannedEdge> books;
+    std::vector<std::uint8_t> places;  // share places q * 10 + p, in the order they are summed
+};
+
+const ShapePlan& shape_plan(const HotGeometry& g) {
+    thread_local std::vector<ShapePlan> plans;
+    for (const ShapePlan& p : plans)
+        if (p.nap == g.nap && p.nr3 == g.nr3 && std::equal(g.irarr.begin(), g.irarr.begin() + g.nap, p.diam.begin())) return p;
+    constexpr std::size_t kPlansKept = 16;
+    if (plans.size() >= kPlansKept) plans.erase(plans.begin());
+    ShapePlan& p = plans.emplace_back();
+    p.nap = g.nap;
+    p.nr3 = g.nr3;
+    std::copy(g.irarr.begin(), g.irarr.begin() + g.nap, p.diam.begin());
+    walk_square(g, 0.0f, 0.0f, 0, 0, [&](int l, int m, int k, float d2, const SubAxis& ex, const SubAxis& ey) {
+        PlannedPixel px;
+        px.dl = l;
+        px.dm = m;
+        px.first = static_cast<std::uint32_t>(p.books.size());
+        book_pixel(
+            g, k, d2, ex, ey,
+            [&](std::size_t u) {
+                PlannedEdge b;
+                b.u = static_cast<std::uint8_t>(u);
+                b.whole = 1;
+                p.books.push_back(b);
+            },
+            [&](std::size_t u, bool all_in, bool none_in) {
+                PlannedEdge b;
+                b.u = static_cast<std::uint8_t>(u);
+                b.none = none_in ? 1 : 0;
+                b.interp = g.interpolated(u) ? 1 : 0;
                 int n = 0;
-                float fw = 0.0f;
-                if (!interp) {
-                    n = subpoint_count(ex.e2, ey.e2, r2[u]);
-                } else if (all_in <= r2[u]) {
+                if (all_in) {
                     n = kSubGrid * kSubGrid;
-                    fw = all_share;
+                    b.all = b.interp;
+                } else if (!b.interp) {
+                    n = subpoint_count(ex.e2, ey.e2, g.r2[u]);
                 } else {
-                    fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
+                    // The sub-points inside, in the order subpoint_share
+                    // adds their shares.
+                    SubLanes ex2;
+                    std::memcpy(&ex2, ex.e2.data(), sizeof ex2);
+                    b.idx = static_cast<std::uint32_t>(p.places.size());
+                    for (int q = 0; q < kSubGrid; ++q) {
+                        const unsigned in = inside_bits(ex2 + ey.e2[static_cast<std::size_t>(q)], g.r2[u]);
+                        n += std::popcount(in);
+                        for (unsigned bits = in & 0x7fu; bits != 0; bits &= bits - 1)
+                            p.places.push_back(static_cast<std::uint8_t>(q * 10 + std::countr_zero(bits)));
+                    }
+                    b.nidx = static_cast<std::uint8_t>(p.places.size() - b.idx);
                 }
-                const float aw = kSubArea[static_cast<std::size_t>(n)];
-                if (!interp) fw = aw;
-                ApTotals& e = edge[u];
-                if (usable) {
-                    e.usable += aw;
-                    e.net += static_cast<double>(lv * fw - aw * kRatioSky);
-                } else {
-                    e.excluded += aw;
+                b.aw = kSubArea[static_cast<std::size_t>(n)];
+                p.books.push_back(b);
+            });
+        px.count = static_cast<std::uint32_t>(p.books.size()) - px.first;
+        p.pixels.push_back(px);
+    });
+    return p;
+}
+
+__attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky,
+                                                                      const NeighbourMask& mask, int nap, int nr3, std::span<const int> irarr,
+                                                                      const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+    const int ci = nint(reali), cj = nint(realj);
+    if (xovarm.iprt == 1) print_mask(mask);
+
+    const HotGeometry g(nap, nr3, irarr);
+    // The flux shares of the centre pixel's sub-points, for the apertures
+    // small enough to interpolate.
+    std::array<float, 100> share{};
+    // The shares, and the sky an edge pixel's flux weight takes away, are
+    // those of the frame read with its sky at kRatioSky: the same pixels
+    // on any sky give the same sums, and a sky near kRatioSky what it
+    // always gave.  Taken from the values as they stand, a sky of 0 or
+    // below gave shares of a sum near 0 or of mixed signs, and a bright
+    // sky even shares (at -2000 a star 0.2 mag off).
+    if (g.interpolate) divpix(kSubGrid, block(f, ci, cj, sky), share);
+    // The shares of all 49 sub-points summed in the plain order: the share
+    // of an edge pixel whole inside its circle.
+    float all_share = 0.0f;
+    for (int q = 0; q < kSubGrid; ++q)
+        for (int p = 0; p < kSubGrid; ++p) all_share += share[static_cast<std::size_t>(q * 10 + p)];
+
+    std::array<ApTotals, kMaxPhotApertures> whole{}, edge{};
+    // The picture's own columns and rows.
+    const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
+    const int mh = mask.half();
+    // A pixel's value, and whether it counts: a blank pixel is no data,
+    // left out as a masked one.
+    struct Value {
+        bool usable;
+        float v, lv;
+    };
+    const auto value = [&](int l, const std::int32_t* pixels, const std::int32_t* mrow) __attribute__((always_inline)) {
+        const bool on = pixels != nullptr && l >= 1 && l <= on_i;
+        const std::int32_t raw = on ? pixels[l - 1] : 0;
+        const bool blank = on && is_blank(raw);
+        if (blank && nblank != nullptr) ++*nblank;
+        const int dl = l - ci;
+        const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
+        const bool usable = !masked && on && !blank;
+        const float v = usable ? static_cast<float>(raw) : 0.0f;
+        return Value{usable, v, usable ? lifted(v, sky) : 0.0f};
+    };
+    const auto book_whole = [&](std::size_t u, const Value& x) __attribute__((always_inline)) {
+        ApTotals& t = whole[u];
+        if (x.usable) {
+            t.usable += 1.0;
+            t.net += static_cast<double>(x.v - sky);
+        } else {
+            t.excluded += 1.0;
+        }
+    };
+    // An edge pixel of area aw and flux weight fw.  One wholly outside, of
+    // a finite value, adds nothing: its area and weight are 0, and sums
+    // that are never -0 stay as they are.
+    const auto book_edge = [&](std::size_t u, const Value& x, float aw, float fw) __attribute__((always_inline)) {
+        ApTotals& e = edge[u];
+        if (x.usable) {
+            e.usable += aw;
+            e.net += static_cast<double>(x.lv * fw - aw * kRatioSky);
+        } else {
+            e.excluded += aw;
+        }
+    };
+    const auto row_of = [&](int m) __attribute__((always_inline)) {
+        return m >= 1 && m <= on_j ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
+    };
+    // Around an integer centre every object's pixels are booked alike.
+    constexpr int kPlanned = 1 << 22;
+    if (reali == static_cast<float>(ci) && realj == static_cast<float>(cj) && std::abs(ci) < kPlanned && std::abs(cj) < kPlanned) {
+        const ShapePlan& plan = shape_plan(g);
+        int row_dm = std::numeric_limits<int>::min();
+        const std::int32_t* pixels = nullptr;
+        const std::int32_t* mrow = nullptr;
+        for (const PlannedPixel& px : plan.pixels) {
+            if (px.dm != row_dm) {
+                row_dm = px.dm;
+                pixels = row_of(cj + px.dm);
+                mrow = mask.row(px.dm);
+            }
+            const Value x = value(ci + px.dl, pixels, mrow);
+            const bool finite = std::isfinite(x.lv);
+            for (std::uint32_t q = px.first; q < px.first + px.count; ++q) {
+                const PlannedEdge& b = plan.books[q];
+                if (b.whole != 0) {
+                    book_whole(b.u, x);
+                    continue;
+                }
+                if (b.none != 0 && finite) continue;
+                float fw = b.aw;
+                if (b.interp != 0) {
+                    if (b.all != 0) {
+                        fw = all_share;
+                    } else {
+                        fw = 0.0f;
+                        for (std::uint32_t c = b.idx; c < b.idx + b.nidx; ++c) fw += share[plan.places[c]];
+                    }
+                }
+                book_edge(b.u, x, b.aw, fw);
+            }
+        }
+    } else {
+        // The first aperture whose square reaches each distance in pixels.
+        const int hmax = g.hmax;
+        const float hi_all = g.hi_all;
+        const auto& lo = g.lo;
+        const auto& hi = g.hi;
+        const auto& r2 = g.r2;
+        HotScratch& w = hot_scratch;
+        w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
+        for (int t = 0, k = 0; t <= hmax; ++t) {
+            while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
+            w.first_k[static_cast<std::size_t>(t)] = k;
+        }
+        // The sub-point offsets of the square's columns.
+        w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
+        for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+        // As walk_square scans, written out for speed: no pixel at or
+        // beyond the greatest outer limit is booked, and where the outer
+        // limits grow the search for a pixel's first aperture starts past
+        // those it lies beyond.
+        const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
+        const bool growing = g.growing;
+        w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
+        for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
+            while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
+            w.first_out[t] = static_cast<int>(k);
+        }
+        for (int m = cj - hmax; m <= cj + hmax; ++m) {
+            const float dy = static_cast<float>(m) - realj;
+            const float dy2 = dy * dy;
+            if (dy2 >= hi_all) continue;
+            int l1 = ci - hmax, l2 = ci + hmax;
+            if (bounded) {
+                const double span = std::sqrt(static_cast<double>(hi_all) - static_cast<double>(dy2));
+                l1 = std::max(l1, static_cast<int>(std::floor(static_cast<double>(reali) - span)) - 1);
+                l2 = std::min(l2, static_cast<int>(std::ceil(static_cast<double>(reali) + span)) + 1);
+            }
+            const SubAxis ey = sub_axis(dy);
+            const bool row_on = m >= 1 && m <= on_j;
+            const std::int32_t* pixels = row_on ? f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu) : nullptr;
+            const std::int32_t* mrow = mask.row(m - cj);
+            const int reach_m = std::abs(m - cj);
+            for (int l = l1; l <= l2; ++l) {
+                const SubAxis& ex = w.cols[static_cast<std::size_t>(l - ci + hmax)];
+                const float dx = static_cast<float>(l) - reali;
+                const float d2 = dx * dx + dy2;
+                const int reach = std::max(std::abs(l - ci), reach_m);
+                int k = w.first_k[static_cast<std::size_t>(reach)];
+                if (growing && d2 < hi_all) k = std::max(k, w.first_out[static_cast<std::size_t>(d2)]);
+                while (k < nap && d2 >= hi[static_cast<std::size_t>(k)]) ++k;
+                if (k == nap) continue;
+                // A blank pixel is no data: left out as a masked one.
+                const bool on = row_on && l >= 1 && l <= on_i;
+                const std::int32_t raw = on ? pixels[l - 1] : 0;
+                const bool blank = on && is_blank(raw);
+                if (blank && nblank != nullptr) ++*nblank;
+                const int dl = l - ci;
+                const bool masked = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
+                const bool usable = !masked && on && !blank;
+                const float v = usable ? static_cast<float>(raw) : 0.0f;
+                const float lv = usable ? lifted(v, sky) : 0.0f;
+                // As book_pixel books: an edge pixel whole inside an
+                // aperture counts all its sub-points (an interpolated one
+                // takes all the shares, summed once); one wholly outside,
+                // of a finite value, adds nothing.
+                const float all_in = ex.hi + ey.hi, none_in = std::isfinite(lv) ? ex.lo + ey.lo : -1.0f;
+                for (; k < nap; ++k) {
+                    const std::size_t u = static_cast<std::size_t>(k);
+                    if (d2 <= lo[u]) {
+                        ApTotals& t = whole[u];
+                        if (usable) {
+                            t.usable += 1.0;
+                            t.net += static_cast<double>(v - sky);
+                        } else {
+                            t.excluded += 1.0;
+                        }
+                        break;
+                    }
+                    if (none_in > r2[u]) continue;
+                    const bool interp = irarr[u] <= nr3;
+                    int n = 0;
+                    float fw = 0.0f;
+                    if (!interp) {
+                        n = all_in <= r2[u] ? kSubGrid * kSubGrid : subpoint_count(ex.e2, ey.e2, r2[u]);
+                    } else if (all_in <= r2[u]) {
+                        n = kSubGrid * kSubGrid;
+                        fw = all_share;
+                    } else {
+                        fw = subpoint_share(ex.e2, ey.e2, r2[u], share, n);
+                    }
+                    const float aw = kSubArea[static_cast<std::size_t>(n)];
+                    if (!interp) fw = aw;
+                    ApTotals& e = edge[u];
+                    if (usable) {
+                        e.usable += aw;
+                        e.net += static_cast<double>(lv * fw - aw * kRatioSky);
+                    } else {
+                        e.excluded += aw;
+                    }
                 }
             }
         }
@@ -356,6 +642,8 @@ __attribute__((target_clones("avx2", "default"))) void xovhot(std::span<float> r
     }
 }
 
+}  // namespace
+
 namespace {
 
 // The mean offset of n sub-points (1..25) whose offsets (in fifths of a
@@ -371,6 +659,29 @@ float subpoint_mean(int n, int t) {
         return q;
     }();
     return quotient[static_cast<std::size_t>(n * (2 * kMost + 1) + t + kMost)];
+}
+
+// The distance from the middle of a centroid window of the pixel at
+// offsets (dl, dm), up to kRingReach on either axis, and the ring of the
+// object's profile (half a pixel wide, the first from 0.75) it lies in.
+constexpr int kRingReach = kMaxPhotApertures / 2;
+struct RingPlace {
+    float rho = 0.0f;
+    int ring = 0;
+};
+const RingPlace& ring_place(int dl, int dm) {
+    constexpr int kSide = 2 * kRingReach + 1;
+    static const std::array<RingPlace, kSide * kSide> places = [] {
+        std::array<RingPlace, kSide * kSide> t{};
+        for (int m = -kRingReach; m <= kRingReach; ++m)
+            for (int l = -kRingReach; l <= kRingReach; ++l) {
+                RingPlace& p = t[static_cast<std::size_t>((m + kRingReach) * kSide + (l + kRingReach))];
+                p.rho = std::sqrt(static_cast<float>(l * l + m * m));
+                p.ring = trunc_int(2.0f * (p.rho - 0.75f)) + 1;
+            }
+        return t;
+    }();
+    return places[static_cast<std::size_t>((dm + kRingReach) * kSide + (dl + kRingReach))];
 }
 
 }  // namespace
@@ -509,64 +820,87 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int naper = std::min(idm + 4, kMaxPhotApertures);
     const float cut = 5.0f * zsig;
     const int reach = trunc_int((cdiam + 1.5f) / 2.0f) + 2;
-    // The profile's ring of a window pixel at distance rho from the middle.
-    const auto ring_of = [](float rho) { return trunc_int(2.0f * (rho - 0.75f)) + 1; };
-    // Sharp: far above the mean of its neighbours in the window src, as a
-    // hit of one or two pixels is and the smooth light of a galaxy under
-    // the object is not.
-    const auto sharp = [&](const std::int32_t* src, int a, int b, float v) {
-        double sum = 0.0;
+    // Sharp: far above the mean of its neighbours in the window, as a hit
+    // of one or two pixels is and the smooth light of a galaxy under the
+    // object is not.  The neighbours' sum is exact in whole numbers, as it
+    // is in doubles.
+    const auto sharp = [&](int a, int b, float v) {
+        long long sum = 0;
         int n = 0;
-        for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
-            for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
-                if (u != a || q != b) {
-                    sum += src[static_cast<std::size_t>((q - 1) * side + (u - 1))];
-                    ++n;
-                }
-        return n > 0 && v - static_cast<float>(sum / n) > cut;
+        if (a > 1 && a < side && b > 1 && b < side) {
+            const std::int32_t* r0 = &win[static_cast<std::size_t>((b - 2) * side + (a - 2))];
+            const std::int32_t* r1 = r0 + side;
+            const std::int32_t* r2 = r1 + side;
+            sum = static_cast<long long>(r0[0]) + r0[1] + r0[2] + r1[0] + r1[2] + r2[0] + r2[1] + r2[2];
+            n = 8;
+        } else {
+            for (int q = std::max(b - 1, 1); q <= std::min(b + 1, side); ++q)
+                for (int u = std::max(a - 1, 1); u <= std::min(a + 1, side); ++u)
+                    if (u != a || q != b) {
+                        sum += win[static_cast<std::size_t>((q - 1) * side + (u - 1))];
+                        ++n;
+                    }
+        }
+        return n > 0 && v - static_cast<float>(static_cast<double>(sum) / n) > cut;
     };
-    // Without a listed neighbour in the circle, a pixel is replaced only
-    // when it is sharp, within reach and in a ring of the profile: where
-    // no pixel is, the profile (a pass of its own over the object's
-    // apertures) is not taken, and the window stands as read.
-    bool replace = neighbour;
-    if (!replace && outliers) {
-        const int b1 = std::max(mid - reach, 1), b2 = std::min(mid + reach, side);
-        for (int b = b1; b <= b2 && !replace; ++b)
-            for (int a = b1; a <= b2; ++a) {
-                const int dl = a - mid, dm = b - mid;
-                const int n = ring_of(std::sqrt(static_cast<float>(dl * dl + dm * dm)));
-                if (n < 1 || n > naper - 1) continue;
-                if (sharp(win, a, b, static_cast<float>(win[static_cast<std::size_t>((b - 1) * side + (a - 1))]))) {
-                    replace = true;
-                    break;
-                }
-            }
+    // The pixels that may take the profile's value: a listed neighbour's in
+    // a ring of the profile, and, given the noise, a sharp pixel within
+    // reach in a ring from the first.  A pixel whose offset on either axis
+    // is naper / 2 + 1 or more lies beyond the last ring.  Judged on the
+    // window as read, before any pixel is replaced.
+    struct Candidate {
+        int a, b, n;
+        float rho;
+        bool listed;
+    };
+    thread_local std::vector<Candidate> cands;
+    cands.clear();
+    int outermost = 0;
+    const int span = std::min(naper / 2, kRingReach);
+    const int first = std::max(mid - span, 1), last = std::min(mid + span, side);
+    const int mh = mask.half();
+    for (int b = first; b <= last; ++b) {
+        const int dm = b - mid;
+        const std::int32_t* mrow = neighbour ? mask.row(dm) : nullptr;
+        const bool row_near = outliers && std::abs(dm) <= reach;
+        if (mrow == nullptr && !row_near) continue;
+        const std::int32_t* wrow = &win[static_cast<std::size_t>((b - 1) * side)];
+        for (int a = first; a <= last; ++a) {
+            const int dl = a - mid;
+            const bool listed = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] == 1;
+            const bool near = row_near && std::abs(dl) <= reach;
+            if (!listed && !near) continue;
+            const RingPlace& place = ring_place(dl, dm);
+            const int n = place.ring;
+            if (n > naper - 1) continue;
+            if (!listed && (n < 1 || !sharp(a, b, static_cast<float>(wrow[a - 1])))) continue;
+            cands.push_back({a, b, n, place.rho, listed});
+            outermost = std::max(outermost, n);
+        }
     }
-    if (replace) {
-        // The object's own profile, in rings of half a pixel from 1 pixel.
+    // With no listed neighbour in the circle and no sharp pixel, the
+    // profile is not taken and the window stands as read.
+    if (neighbour || !cands.empty()) {
+        // The object's own profile, in rings of half a pixel from 1 pixel,
+        // as far as the outermost pixel to replace needs it: its ring and
+        // the next.
         std::array<int, kMaxPhotApertures> diam{};
         for (int k = 0; k < naper; ++k) diam[static_cast<std::size_t>(k)] = k + 2;
         std::array<float, kMaxPhotApertures> ri{}, pixn{};
         std::array<float, kMaxPhotApertures + 1> sp{};
-        xovhot(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, naper, diam, f, pixn, 0);
-        for (int k = 1; k <= naper; ++k) sp[static_cast<std::size_t>(k)] += sky;
-        thread_local std::vector<std::int32_t> before;
-        if (outliers) before = winbuf;
-        for (int b = 1; b <= side; ++b)
-            for (int a = 1; a <= side; ++a) {
-                const int dl = a - mid, dm = b - mid;
-                const bool listed = neighbour && mask.at(dl, dm) == 1;
-                if (!listed && (!outliers || std::abs(dl) > reach || std::abs(dm) > reach)) continue;
-                const float rho = std::sqrt(static_cast<float>(dl * dl + dm * dm));
-                const int n = ring_of(rho);
-                if (n > naper - 1) continue;
-                const float spn = sp[static_cast<std::size_t>(n)], spn1 = sp[static_cast<std::size_t>(n + 1)];
-                const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(n - 1) / 2.0f + 0.75f - rho);
-                std::int32_t& v = win[static_cast<std::size_t>((b - 1) * side + (a - 1))];
-                if (listed || (n >= 1 && prof - sky < cut && static_cast<float>(v) - prof > cut && sharp(before.data(), a, b, static_cast<float>(v))))
-                    v = nint(prof);
-            }
+        const int used = std::clamp(outermost + 1, 1, naper);
+        hot_apertures(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, used, interpolation_limit(diam[static_cast<std::size_t>(naper - 1)]),
+                      diam, f, pixn, 0, nullptr);
+        for (int k = 1; k <= used; ++k) sp[static_cast<std::size_t>(k)] += sky;
+        // A listed neighbour's pixel takes the profile's value; a sharp
+        // one where the profile has fallen within the cut of the sky and
+        // the pixel stands more than the cut above it.
+        for (const Candidate& c : cands) {
+            const float spn = sp[static_cast<std::size_t>(c.n)], spn1 = sp[static_cast<std::size_t>(c.n + 1)];
+            const float prof = spn + 2.0f * (spn - spn1) * (static_cast<float>(c.n - 1) / 2.0f + 0.75f - c.rho);
+            std::int32_t& v = win[static_cast<std::size_t>((c.b - 1) * side + (c.a - 1))];
+            if (c.listed || (prof - sky < cut && static_cast<float>(v) - prof > cut)) v = nint(prof);
+        }
     }
     float x = 0.0f, y = 0.0f;
     int iconv = 0;

@@ -75,7 +75,13 @@ RefJudge::RefJudge(const PhotTable& t, const RefRules& r) : t_(t), r_(r) {
     std::stable_sort(sample.begin(), sample.end(), [&](int a, int b) { return t.peak(a) > t.peak(b); });
     if (sample.size() > static_cast<std::size_t>(kShapeSample)) sample.resize(kShapeSample);
     std::vector<int> kept;
-    for (const int n : sample) {
+    constexpr std::size_t kAhead = 2;  // objects whose pixels are asked for ahead
+    for (std::size_t q = 0; q < sample.size(); ++q) {
+        const int n = sample[q];
+        if (q + kAhead < sample.size()) {
+            const int a = sample[q + kAhead];
+            prefetch_shape(r_.f, t.x(a), t.y(a), peak_width(t, a));
+        }
         if (!(peak_width(t, n) > 0.0f)) continue;
         if (!r_.f.ix.empty()) {
             const PixelShape& s = shape(n);

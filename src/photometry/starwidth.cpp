@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/blankpix.h"
+#include "common/prefetch.h"
 #include "common/rounding.h"
 #include "photometry/growthcurve.h"
 
@@ -56,19 +57,39 @@ std::vector<char> star_widths(const PhotTable& t, std::span<const int> cands, fl
     return ok;
 }
 
+namespace {
+
+// The radius of the circle pixel_shape takes for an object of the given
+// width.
+float shape_radius(float width) { return std::clamp(1.5f * width, 2.0f, 15.0f); }
+
+}  // namespace
+
+void prefetch_shape(const FrameView& f, float x, float y, float width) {
+    if (f.ix.empty() || !std::isfinite(x) || !std::isfinite(y) || !f.inside(nint(x), nint(y))) return;
+    prefetch_square(f.ix, f.nu, f.ni, f.nj, nint(x), nint(y), static_cast<int>(std::ceil(shape_radius(width))));
+}
+
 PixelShape pixel_shape(const FrameView& f, float x, float y, float sky, float width) {
     PixelShape s;
     if (f.ix.empty() || !std::isfinite(x) || !std::isfinite(y)) return s;
-    const float r = std::clamp(1.5f * width, 2.0f, 15.0f);
+    const float r = shape_radius(width);
     const int h = static_cast<int>(std::ceil(r));
     const int i0 = nint(x), j0 = nint(y);
+    // The square's pixels on the picture, row by row.
+    const int i1 = static_cast<int>(std::max<long long>(static_cast<long long>(i0) - h, 1));
+    const int i2 = static_cast<int>(std::min<long long>(static_cast<long long>(i0) + h, std::min(f.ni, f.nu)));
+    const int j1 = static_cast<int>(std::max<long long>(static_cast<long long>(j0) - h, 1));
+    const int j2 = static_cast<int>(std::min<long long>(static_cast<long long>(j0) + h, std::min(f.nj, f.nv)));
+    const double rr = static_cast<double>(r) * r;
     double sum = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (int j = j0 - h; j <= j0 + h; ++j) {
+    for (int j = j1; j <= j2; ++j) {
         const double dy = j - static_cast<double>(y);
-        for (int i = i0 - h; i <= i0 + h; ++i) {
+        const std::int32_t* row = f.ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(f.nu);
+        for (int i = i1; i <= i2; ++i) {
             const double dx = i - static_cast<double>(x);
-            if (dx * dx + dy * dy > static_cast<double>(r) * r || !f.inside(i, j)) continue;
-            const std::int32_t v = f.at(i, j);
+            if (dx * dx + dy * dy > rr) continue;
+            const std::int32_t v = row[i - 1];
             if (is_blank(v)) continue;
             const double net = static_cast<double>(v) - sky;
             sum += net;

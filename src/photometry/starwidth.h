@@ -66,6 +66,11 @@ struct PixelShape {
     float off = 0.0f;
 };
 PixelShape pixel_shape(const FrameView& f, float x, float y, float sky, float width);
+// Asks the cache for the pixels pixel_shape reads for an object at (x, y)
+// of the given width: a hint, which changes nothing.  Objects taken in an
+// order of their own lie anywhere on the picture; asked for a few objects
+// ahead, their pixels arrive while the shapes before them are formed.
+void prefetch_shape(const FrameView& f, float x, float y, float width);
 
 // A shape narrower than the narrowest star a frame can hold (FWHM 1.5 px:
 // size2 about 1): a hit of one to three pixels.

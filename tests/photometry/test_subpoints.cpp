@@ -2,7 +2,8 @@
 // (centroid_subpoints) run side by side without branches; they give what
 // the plain point-by-point loops give, bit for bit: the same growth curves,
 // rings and areas on crowded and smooth pictures, with masks, for series
-// whose small apertures take the interpolated weights, and the same counts
+// whose small apertures take the interpolated weights, around centres on
+// the pixel grid as between pixels, and the same counts
 // and offset sums for pixels at every offset, circles through the points
 // included.
 #include <gtest/gtest.h>
@@ -80,6 +81,38 @@ TEST(SubPoints, GrowthCurvesEqualThePlainLoopsBitForBit) {
             }
     }
     EXPECT_GT(masked, 0);
+}
+
+// Around an integer centre (the centroid's profile, psph's shifted copy)
+// the pixels are booked by a plan kept per series: the same sums, bit for
+// bit, for every series, near the picture's edges, with neighbours masked,
+// whether the series' plan is new or made for an earlier object.
+TEST(SubPoints, GrowthCurvesAroundIntegerCentresEqualThePlainLoopsBitForBit) {
+    xovtest::SavedRecords saved;
+    xovarm.iprt = 0;
+    const int ni = xovtest::CrowdFrame::kNi, nj = 160;
+    xovtest::Picture pict(ni, nj, 1);
+    xovtest::draw_crowd_frame(pict.p(), 1, nj);
+    const Pics p = pict.p();
+    const FrameView view{p.frame(1), ni, nj, ni, nj};
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> cx(1, ni), cy(1, nj);
+    const std::vector<std::vector<int>> series = {{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {2, 3, 4, 5}, {3, 5, 7, 9, 11, 13, 15, 17, 19, 21}, {2, 3, 4, 6, 8, 10, 12}, {1, 45}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& diam : series)
+            for (int t = 0; t < 40; ++t) {
+                const int x = t % 9 == 0 ? 2 : cx(gen), y = t % 7 == 0 ? nj : cy(gen);
+                NeighbourMask mask;
+                mask.reset(40);
+                if (t % 3 == 0)
+                    for (int dm = -6; dm <= 6; ++dm) mask.add_run(-9, -3, dm);
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                const Phot a = measure([](auto&&... v) { xovhot(std::forward<decltype(v)>(v)...); }, view, fx, fy, 1000.0f, diam, mask);
+                const Phot b = measure(xovtest::branching_xovhot, view, fx, fy, 1000.0f, diam, mask);
+                EXPECT_TRUE(same_bits(a.ri, b.ri)) << x << " " << y << " " << diam.size();
+                EXPECT_TRUE(same_bits(a.sp, b.sp)) << x << " " << y << " " << diam.size();
+                EXPECT_TRUE(same_bits(a.pixn, b.pixn)) << x << " " << y << " " << diam.size();
+            }
 }
 
 TEST(SubPoints, CentroidCountsEqualThePlainLoops) {
