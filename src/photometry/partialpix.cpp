@@ -243,6 +243,22 @@ struct HotGeometry {
     bool interpolated(std::size_t u) const { return irarr[u] <= nr3; }
 };
 
+// The scratch of one object's square: the first aperture whose square
+// reaches each distance in pixels (first_k), and the sub-point offsets of
+// the square's columns (cols).
+inline HotScratch& square_scratch(const HotGeometry& g, float reali, int ci) {
+    const int nap = g.nap, hmax = g.hmax;
+    HotScratch& w = hot_scratch;
+    w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
+    for (int t = 0, k = 0; t <= hmax; ++t) {
+        while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
+        w.first_k[static_cast<std::size_t>(t)] = k;
+    }
+    w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
+    for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+    return w;
+}
+
 // Calls visit(l, m, k, d2, ex, ey) for each pixel of the largest square
 // around (reali, realj) (the pixel nearest it at (ci, cj)) that some
 // aperture takes, row by row, with k its first such aperture, d2 its
@@ -255,16 +271,7 @@ template <class Visit>
 __attribute__((always_inline)) inline void walk_square(const HotGeometry& g, float reali, float realj, int ci, int cj, Visit&& visit) {
     const int nap = g.nap, hmax = g.hmax;
     const float hi_all = g.hi_all;
-    // The first aperture whose square reaches each distance in pixels.
-    HotScratch& w = hot_scratch;
-    w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
-    for (int t = 0, k = 0; t <= hmax; ++t) {
-        while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
-        w.first_k[static_cast<std::size_t>(t)] = k;
-    }
-    // The sub-point offsets of the square's columns.
-    w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
-    for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+    HotScratch& w = square_scratch(g, reali, ci);
     // No pixel at or beyond the greatest outer limit is booked: a row
     // whose own offset reaches it is passed over, and the others are
     // scanned only where it can lie beyond the pixel, with a pixel to
@@ -510,21 +517,12 @@ __attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<f
             }
         }
     } else {
-        // The first aperture whose square reaches each distance in pixels.
         const int hmax = g.hmax;
         const float hi_all = g.hi_all;
         const auto& lo = g.lo;
         const auto& hi = g.hi;
         const auto& r2 = g.r2;
-        HotScratch& w = hot_scratch;
-        w.first_k.assign(static_cast<std::size_t>(hmax) + 1, nap);
-        for (int t = 0, k = 0; t <= hmax; ++t) {
-            while (k < nap && g.half[static_cast<std::size_t>(k)] < t) ++k;
-            w.first_k[static_cast<std::size_t>(t)] = k;
-        }
-        // The sub-point offsets of the square's columns.
-        w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
-        for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+        HotScratch& w = square_scratch(g, reali, ci);
         // As walk_square scans, written out for speed: no pixel at or
         // beyond the greatest outer limit is booked, and where the outer
         // limits grow the search for a pixel's first aperture starts past
