@@ -10,7 +10,7 @@ namespace xov {
 
 bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (extra == nullptr || !extra(i, j)); }
 
-bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work) {
+bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work, bool upper) {
     double s = 0.0;
     int n = 0;
     for (int q = j - 1; q <= j + 1; ++q)
@@ -40,7 +40,7 @@ bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float s
     std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h), work.end());
     light = work[h];
     if (work.size() % 2 == 0) light = 0.5f * (light + *std::max_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h)));
-    if (local) light = std::min(light, near);
+    if (local) light = upper ? std::max(light, near) : std::min(light, near);
     return true;
 }
 

@@ -30,8 +30,11 @@ struct KnownPixels {
 // The light above `sky` of pixel (i, j) of the picture, which holds no
 // data, for the object centred at (cx, cy); false when neither its
 // neighbours (kMinNeighbours of the 8 valued) nor the object's pixels at
-// its distance (kMinProfile of them) give it.
-bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work);
+// its distance (kMinProfile of them) give it.  With `upper` the pixel
+// takes the larger of the two where both exist: the light it may at most
+// have held, a neighbour's wing included, for decisions (the isolation
+// aperture) that must not take in a neighbour's light hidden by a blank.
+bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work, bool upper = false);
 
 // The picture around pixel (ci, cj) up to `half` pixels from it, cut to
 // the picture, with every blank pixel given the light of pixel_light (the
