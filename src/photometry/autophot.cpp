@@ -173,7 +173,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     t.pk[x] = pk;
 
     int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
-    if (judged) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig));
+    if (judged) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, xovarm.der1x, xovarm.derx));
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 

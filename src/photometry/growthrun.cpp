@@ -161,18 +161,6 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
     return nstop;
 }
 
-int growth_stop(std::span<const float> ri, std::span<const float> pixn, int nap, float zsig) {
-    nap = std::clamp(nap, 0, static_cast<int>(std::min(ri.size(), pixn.size())));
-    std::vector<float> m(static_cast<std::size_t>(nap));
-    for (int k = 1; k <= nap; ++k) {
-        const float r = ri[static_cast<std::size_t>(k - 1)];
-        m[static_cast<std::size_t>(k - 1)] = r > 0.0f ? -2.5f * std::log10(r) : kNoMag;
-    }
-    int nstop = 0;
-    idsdet(nap, m, ri.first(static_cast<std::size_t>(nap)), pixn.first(static_cast<std::size_t>(nap)), zsig, xovarm.der1x, xovarm.derx, nstop, false);
-    return nstop;
-}
-
 void growth_end_note(bool& noted) {
     if (noted) return;
     noted = true;

@@ -62,10 +62,6 @@ struct GrowthClasses {
 // growing (idsdet with the object's sky sigma zsig), which is returned.
 int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig);
 
-// The last aperture before the growth curve of the sums ri stops growing,
-// as growth_curve_rows finds it, without printing.
-int growth_stop(std::span<const float> ri, std::span<const float> pixn, int nap, float zsig);
-
 // The measured object's lines: centroid, counts and magnitude in aperture
 // ids, the S/N, the net peak (after the label pklabel, e.g. "  Npk:") and
 // the magnitudes of all nap apertures, ten on the first line.  The first
