@@ -80,12 +80,13 @@ int ApertureMap::count(int dl, int dm) const {
 
 void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad, float& deli,
             float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
-            const Pics& p, int iw, std::span<int> npixin, std::span<int> npixout, int* nblank) {
+            const Pics& p, int iw, std::span<int> npixin, std::span<int> npixout, int* nblank, std::span<float> upper) {
     if (nblank != nullptr) *nblank = 0;
     const int nap = map.nap();
     if (nap < 1) return;
     detail::need("cfphot ri", nap, ri.size());
     std::array<int, kMaxFitApertures> in{}, off{};
+    std::array<float, kMaxFitApertures> up{};
     std::fill(ri.begin(), ri.begin() + nap, 0.0f);
     if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) {
         outln(" *** cfphot: frame " + fmt::ffint(nfr) + " outside the store ***");
@@ -128,16 +129,20 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
             }
             ++in[k];
             ri[k] += light;
+            if (!upper.empty() && pixel_light(KnownPixels{view}, static_cast<int>(x), static_cast<int>(y), xc, yc, sky, light, work, true))
+                up[k] += light;
             continue;
         }
         ++in[k];
         ri[k] += static_cast<float>(v) - sky;
+        up[k] += static_cast<float>(v) - sky;
     }
 
     // 3. Each ring scaled up to its full area.
     for (int k = 1; k <= nap; ++k) {
         const std::size_t e = static_cast<std::size_t>(k - 1);
         if (in[e] > 0) ri[e] = ri[e] * static_cast<float>(in[e] + off[e]) / static_cast<float>(in[e]);
+        if (in[e] > 0) up[e] = up[e] * static_cast<float>(in[e] + off[e]) / static_cast<float>(in[e]);
         if (iw == 1)
             outln(" ring#" + fmt::Iscreen(k, 3) + fmt::Fscreen(ri[e], 15, 2) + "    pix in:" + fmt::Iscreen(in[e], 5) + "    pix out:" + fmt::Iscreen(off[e], 5));
         if (e < npixin.size()) npixin[e] = in[e];
@@ -146,6 +151,8 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
 
     // 4. The growth curve: the rings added up.
     for (int k = 2; k <= nap; ++k) ri[static_cast<std::size_t>(k - 1)] += ri[static_cast<std::size_t>(k - 2)];
+    for (int k = 2; k <= nap; ++k) up[static_cast<std::size_t>(k - 1)] += up[static_cast<std::size_t>(k - 2)];
+    std::copy_n(up.begin(), std::min(upper.size(), static_cast<std::size_t>(nap)), upper.begin());
 }
 
 // ------------------------------------------------------------ acpdri
@@ -238,7 +245,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     mirrored_ring_sky(apert, sky_mix(), xovarm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
                       nsk, xovarm.iprt, ipr);
 
-    std::array<float, kMaxFitApertures> ri{};
+    std::array<float, kMaxFitApertures> ri{}, upper{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     int nblank = 0;
     const bool good = ipr == kSkyGood;
@@ -250,7 +257,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     } else {
         makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep);
         cfphot(r.nfr, io, jo, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, r.ni, r.nj, sky, s.map, r.mask, p,
-               xovarm.iprt, {}, {}, &nblank);
+               xovarm.iprt, {}, {}, &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
     }
     // The first-moment centre stands only on the object's net light, near
     // its place (numeric/centreguard.h): the net counts of the centroid
@@ -279,7 +286,11 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const float pk = good && r.frame.inside(pi, pj) && !is_blank(r.frame.at(pi, pj)) ? static_cast<float>(r.frame.at(pi, pj)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    const int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    // Beside blank pixels the aperture also stops where the curve with the
+    // blanks at their largest light stops: a neighbour's wing under them
+    // shows there.
+    if (good && nblank > 0) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, xovarm.der1x, xovarm.derx));
     const int ids = std::max(1, std::min(maxids, nstop));
     t.ids[x] = ids;
 

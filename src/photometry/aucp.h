@@ -62,10 +62,12 @@ private:
 // ri must hold nap values; npixin and npixout, when given, receive the
 // pixels used and left out of each ring.  Blank pixels are left out as
 // masked ones (and take no part in the fit); nblank, when given, receives
-// the number of them in the apertures.
+// the number of them in the apertures.  upper, when given (nap places),
+// receives the growth curve with each blank pixel at its largest light
+// (blanklight.h), for the isolation aperture's decision.
 void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad, float& deli,
             float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
-            const Pics& p, int iw, std::span<int> npixin = {}, std::span<int> npixout = {}, int* nblank = nullptr);
+            const Pics& p, int iw, std::span<int> npixin = {}, std::span<int> npixout = {}, int* nblank = nullptr, std::span<float> upper = {});
 
 // "aucp": nfra holds the integer readings of command words 2 to 6: the
 // frame (0: asked), and the largest object diameter Dmax in entry 4, or 3

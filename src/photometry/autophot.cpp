@@ -138,11 +138,21 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     auphot(apert, nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
            xovarm.iskysec != 0 ? 1 : 0, &nblank);
     // Blank pixels stood at the sky in the sums: their light is taken from
-    // the object's own profile (and the object is marked).
+    // the object's own profile (and the object is marked).  The isolation
+    // aperture is also judged with each blank pixel at the most light it
+    // may have held (upper): a neighbour's wing under blank pixels shows
+    // there, and an aperture that the lowered sums alone let grow over it
+    // would take the rest of the neighbour's light in.
+    std::array<float, kMaxFitApertures> upper{};
+    bool judged = false;
     if (nblank > 0 && zsig > 0.0f) {
         const int top = nap > 1 && apert.iap2 - apert.iap1(nap) <= 8 ? nap - 1 : nap;
-        add_blank_light(FrameView{p.frame(nfr), p.nu, p.nv, ni, nj}, io, jo, static_cast<float>(io) + delin, static_cast<float>(jo) + deljn, sky,
-                        top, ri);
+        const FrameView view{p.frame(nfr), p.nu, p.nv, ni, nj};
+        const float xc = static_cast<float>(io) + delin, yc = static_cast<float>(jo) + deljn;
+        upper = ri;
+        add_blank_light(view, io, jo, xc, yc, sky, top, ri);
+        add_blank_light(view, io, jo, xc, yc, sky, top, upper, true);
+        judged = true;
     }
     const std::size_t x = Tables::at(n);
     t.reali[x] = static_cast<float>(io) + delin;
@@ -162,7 +172,8 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const float pk = inside && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    const int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    if (judged) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, xovarm.der1x, xovarm.derx));
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
 

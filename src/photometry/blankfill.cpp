@@ -26,7 +26,7 @@ void aperture_pixels(const FrameView& f, int k, int io, int jo, Fn&& fn) {
 
 }  // namespace
 
-int add_blank_light(const FrameView& f, int io, int jo, float xc, float yc, float sky, int nap, std::span<float> ri) {
+int add_blank_light(const FrameView& f, int io, int jo, float xc, float yc, float sky, int nap, std::span<float> ri, bool upper) {
     nap = std::clamp(nap, 0, std::min(static_cast<int>(ri.size()), kMaxApertures));
     if (nap < 1) return 0;
     // The light of each blank pixel of the largest aperture, by the one
@@ -41,7 +41,7 @@ int add_blank_light(const FrameView& f, int io, int jo, float xc, float yc, floa
             if (!is_blank(f.at(i, j))) return;
             if (k == nap) ++nblank;
             float light = 0.0f;
-            if (pixel_light(known, i, j, xc, yc, sky, light, work)) add[static_cast<std::size_t>(k - 1)] += light;
+            if (pixel_light(known, i, j, xc, yc, sky, light, work, upper)) add[static_cast<std::size_t>(k - 1)] += light;
         });
     for (int k = 1; k <= nap; ++k) ri[static_cast<std::size_t>(k - 1)] += static_cast<float>(add[static_cast<std::size_t>(k - 1)]);
     return nblank;

@@ -10,7 +10,7 @@ namespace xov {
 
 bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (extra == nullptr || !extra(i, j)); }
 
-bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work) {
+bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work, bool upper) {
     double s = 0.0;
     int n = 0;
     for (int q = j - 1; q <= j + 1; ++q)
@@ -40,11 +40,11 @@ bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float s
     std::nth_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h), work.end());
     light = work[h];
     if (work.size() % 2 == 0) light = 0.5f * (light + *std::max_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h)));
-    if (local) light = std::min(light, near);
+    if (local) light = upper ? std::max(light, near) : std::min(light, near);
     return true;
 }
 
-FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, float reali, float realj, float sky, float radius) {
+FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, float reali, float realj, float sky, float radius, bool upper) {
     FilledWindow w;
     w.view = f;
     const int ni = std::min(f.ni, f.nu), nj = std::min(f.nj, f.nv);
@@ -70,7 +70,7 @@ FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, flo
             std::int32_t v = row[i - 1];
             if (is_blank(v)) {
                 float light = 0.0f;
-                v = nint(sky + (pixel_light(known, i, j, reali, realj, sky, light, work) ? light : 0.0f));
+                v = nint(sky + (pixel_light(known, i, j, reali, realj, sky, light, work, upper) ? light : 0.0f));
                 const float dx = static_cast<float>(i) - reali, dy = static_cast<float>(j) - realj;
                 if (dx * dx + dy * dy <= r2) ++w.filled;
             }
@@ -89,19 +89,30 @@ FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, flo
 namespace xov {
 
 void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper) {
     const int n = std::clamp(nap, 0, static_cast<int>(irarr.size()));
     FilledWindow w;
     if (n > 0 && std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f) {
         const int d = irarr[static_cast<std::size_t>(n - 1)];
         w = fill_blank_window(f, nint(reali), nint(realj), (d + 1) / 2 + 2, reali, realj, sky, 0.5f * static_cast<float>(d) + 0.7072f);
     }
+    const std::size_t nu = std::min(upper.size(), static_cast<std::size_t>(n));
     if (w.filled == 0) {
         xovhot(ri, sp, reali, realj, sky, mask, nap, irarr, f, pixn, iw, nblank);
+        std::copy_n(ri.begin(), std::min(nu, ri.size()), upper.begin());
         return;
     }
     xovhot(ri, sp, reali - static_cast<float>(w.di), realj - static_cast<float>(w.dj), sky, mask, nap, irarr, w.view, pixn, iw, nullptr);
     if (nblank != nullptr) *nblank = w.filled;
+    if (nu == 0) return;
+    // The same apertures with every blank pixel at its largest light (the
+    // window is made anew: the first one's buffer is reused).
+    const int d = irarr[static_cast<std::size_t>(n - 1)];
+    const FilledWindow u = fill_blank_window(f, nint(reali), nint(realj), (d + 1) / 2 + 2, reali, realj, sky, 0.5f * static_cast<float>(d) + 0.7072f, true);
+    std::vector<float> usp(sp.size()), upix(pixn.size());
+    std::vector<float> uri(std::max(ri.size(), nu));
+    xovhot(uri, usp, reali - static_cast<float>(u.di), realj - static_cast<float>(u.dj), sky, mask, nap, irarr, u.view, upix, 0, nullptr);
+    std::copy_n(uri.begin(), nu, upper.begin());
 }
 
 }  // namespace xov

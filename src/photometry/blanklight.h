@@ -30,21 +30,25 @@ struct KnownPixels {
 // The light above `sky` of pixel (i, j) of the picture, which holds no
 // data, for the object centred at (cx, cy); false when neither its
 // neighbours (kMinNeighbours of the 8 valued) nor the object's pixels at
-// its distance (kMinProfile of them) give it.
-bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work);
+// its distance (kMinProfile of them) give it.  With `upper` the pixel
+// takes the larger of the two where both exist: the light it may at most
+// have held, a neighbour's wing included, for decisions (the isolation
+// aperture) that must not take in a neighbour's light hidden by a blank.
+bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work, bool upper = false);
 
 // The picture around pixel (ci, cj) up to `half` pixels from it, cut to
 // the picture, with every blank pixel given the light of pixel_light (the
 // sky where it has none): measured on `view`, the object stands at
 // (reali - di, realj - dj).  `filled` counts the blank pixels within
 // `radius` of (reali, realj); when it is 0 the window is not made and the
-// picture is measured as it stands.
+// picture is measured as it stands.  `upper`: each blank pixel at its
+// largest light (pixel_light's upper variant).
 struct FilledWindow {
     FrameView view;
     int di = 0, dj = 0;
     int filled = 0;
 };
-FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, float reali, float realj, float sky, float radius);
+FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, float reali, float realj, float sky, float radius, bool upper = false);
 
 }  // namespace xov
 
@@ -57,7 +61,10 @@ namespace xov {
 // and a blank pixel on a neighbour's core hid the neighbour from the
 // growth curve, whose isolation aperture then took it in).  nblank
 // receives the number of blank pixels the largest aperture reaches.
+// `upper`, when given (nap places), receives the sums with each blank
+// pixel at its largest light, for the isolation aperture's decision (the
+// sums as measured where no blank pixel is reached).
 void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank);
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper = {});
 
 }  // namespace xov

@@ -255,7 +255,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
     }
 
-    std::array<float, kSeries> ri{}, pixn{};
+    std::array<float, kSeries> ri{}, pixn{}, upper{};
     int nblank = 0;  // blank pixels in the apertures
     int maxids = nap;
     float sky = 0.0f, zsig = 0.0f;
@@ -273,6 +273,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin);
     }
     bool sent_back = false;
+    bool judged = false;  // `upper` holds this measurement's sums
     for (;;) {
         if (good)
             photcen(ii, jj, t.reali[x], t.realj[x], t.sky[x], r.mask, static_cast<float>(xovarm.napcen), r.f, xovarm.censtep, xovarm.itercen,
@@ -282,6 +283,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
             if (sinc && t.pk[x] >= r.sinc->pkcrit) {
                 std::fill(ri.begin(), ri.end(), 0.0f);
                 r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank);
+                judged = false;
                 t.rad[x] = 1.0f;
                 // The copy's ring gave the object its sky: the peak is the
                 // centre pixel above that sky, so that peak and sky add up
@@ -290,7 +292,8 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                 t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
             } else {
                 xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
-                              &nblank);
+                              &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+                judged = true;
                 if (sinc) t.rad[x] = 0.0f;
             }
         }
@@ -301,6 +304,9 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         int nstop = 0;
         idsdet(nap, mags.first(static_cast<std::size_t>(nap)), std::span<const float>(ri).first(static_cast<std::size_t>(nap)),
                std::span<const float>(pixn).first(static_cast<std::size_t>(nap)), t.zsig[x], xovarm.der1x, xovarm.derx, nstop, !r.quiet());
+        // Beside blank pixels the aperture also stops where the sums with
+        // the blanks at their largest light stop (blanklight.h).
+        if (nblank > 0 && judged) nstop = std::min(nstop, growth_stop(upper, pixn, nap, t.zsig[x], xovarm.der1x, xovarm.derx));
         t.ids[x] = std::max(std::min(maxids, nstop), 1);
         if (!good || sent_back || t.ids[x] <= 8) break;
         int iskypar = 0;
@@ -456,7 +462,8 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
         int npt = 0;
         mkline(bi, bj, ii, jj, npt, kLineValues, std::span<float>(line).subspan(1), r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv);
         // Blank samples are no data: the valley is judged from the valued
-        // ones (a blank taken as a number stood below every sky).
+        // pixels (a blank taken as a number stood below every sky).
+        if (npt >= 1) valued_line_samples(r.f, bi, bj, ii, jj, std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)));
         const std::int32_t bv = r.f.nearest(bi, bj);
         if (npt < 1 || !fill_blank_samples(std::span<float>(line).subspan(1, static_cast<std::size_t>(npt)), is_blank(bv) ? kBlankReal : static_cast<float>(bv)))
             continue;

@@ -137,6 +137,18 @@ void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std
     }
 }
 
+int growth_stop(std::span<const float> ri, std::span<const float> pixn, int nap, float zsig, float der1x, float der2x) {
+    nap = std::clamp(nap, 0, static_cast<int>(std::min(ri.size(), pixn.size())));
+    std::vector<float> m(static_cast<std::size_t>(nap));
+    for (int k = 1; k <= nap; ++k) {
+        const float r = at(ri, k);
+        at(std::span<float>(m), k) = r > 0.0f ? -2.5f * std::log10(r) : kNoMag;
+    }
+    int nstop = 0;
+    idsdet(nap, m, ri.first(static_cast<std::size_t>(nap)), pixn.first(static_cast<std::size_t>(nap)), zsig, der1x, der2x, nstop, false);
+    return nstop;
+}
+
 int first_wide_aperture(int iapmin, int step) {
     const long long st = std::max(step, 1);
     int k = 1;

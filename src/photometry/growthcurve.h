@@ -37,6 +37,10 @@ void deriv1(std::span<const float> y, std::span<float> der1, std::span<float> de
 void idsdet(int nap, std::span<const float> rmag, std::span<const float> ri, std::span<const float> pixn,
             float zsig, float der1x, float der2x, int& nstop, bool lines);
 
+// idsdet of the growth curve of the sums ri(1..nap) (magnitudes formed
+// from them, 99 where a sum is not positive), without lines: its nstop.
+int growth_stop(std::span<const float> ri, std::span<const float> pixn, int nap, float zsig, float der1x, float der2x);
+
 // The first aperture of a series (first diameter iapmin, diameter step
 // step) that is wider than two pixels.  An aperture of one or two pixels
 // holds the peak pixel and little more: its light is the peak itself, and

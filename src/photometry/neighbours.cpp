@@ -68,6 +68,7 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
     int npt = 0;
     mkline(ni, nj, ii, jj, npt, kProfile, x, f.ni, f.nj, f.ix, f.nu, f.nv);
     if (npt < 1) return r;
+    valued_line_samples(f, ni, nj, ii, jj, std::span<float>(x).first(static_cast<std::size_t>(npt)));
     // Blank samples are no data: the profile between the two is judged
     // from the valued ones (taken as numbers, a blank at the neighbour
     // stood far below the sky and gave it a disc of one pixel, so that its
@@ -157,6 +158,40 @@ float ratio(float nb, float ob) {
 }
 
 }  // namespace
+
+// Blank samples of the line mkline took from (i1, j1) towards (i2, j2):
+// each takes the bilinear value of its valued pixels alone, their weights
+// renormalised; a sample with none stays blank.  Drawn straight across the
+// samples around them, several blank ones in the valley between two stars
+// (where a blank column crosses the line) stood above it, and the valley,
+// with the disc it gives, moved.
+void valued_line_samples(const FrameView& f, int i1, int j1, int i2, int j2, std::span<float> x) {
+    const float dx = static_cast<float>(i2 - i1), dy = static_cast<float>(j2 - j1);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0.0f) return;
+    const float di = dx / length, dj = dy / length;
+    float px = static_cast<float>(i1), py = static_cast<float>(j1);
+    for (float& v : x) {
+        px += di;
+        py += dj;
+        if (v != kBlankReal) continue;
+        const int i0 = nint(px), j0 = nint(py);
+        const float fx = px - static_cast<float>(i0), fy = py - static_cast<float>(j0);
+        const int i9 = fx >= 0.0f ? i0 + 1 : i0 - 1, j9 = fy >= 0.0f ? j0 + 1 : j0 - 1;
+        const float u = std::fabs(fx), w = std::fabs(fy);
+        const std::array<std::pair<std::int32_t, float>, 4> q = {{{f.nearest(i0, j0), (1.0f - u) * (1.0f - w)},
+                                                                  {f.nearest(i9, j9), u * w},
+                                                                  {f.nearest(i0, j9), (1.0f - u) * w},
+                                                                  {f.nearest(i9, j0), u * (1.0f - w)}}};
+        double s = 0.0, sw = 0.0;
+        for (const auto& [val, wt] : q) {
+            if (wt <= 0.0f || is_blank(val)) continue;
+            s += static_cast<double>(wt) * val;
+            sw += wt;
+        }
+        if (sw > 0.0) v = static_cast<float>(s / sw);
+    }
+}
 
 JIndex::JIndex(std::span<const int> ijoj, int nob) {
     const std::size_t n = static_cast<std::size_t>(std::clamp<int>(nob, 0, static_cast<int>(ijoj.size())));

@@ -31,6 +31,11 @@ struct JIndex {
 void nneigh(std::vector<int>& nng, int ii, int jj, std::span<const int> ijoi, std::span<const int> ijoj, const JIndex& idx, int i, int irmax,
             int irmaxsq);
 
+// The blank samples x of the line mkline took from (i1, j1) towards
+// (i2, j2) on f: each takes the bilinear value of its valued pixels, their
+// weights renormalised; a sample with none stays blank (kBlankReal).
+void valued_line_samples(const FrameView& f, int i1, int j1, int i2, int j2, std::span<float> x);
+
 // The line y = a1 x + b1 through (x1, y1) and (x2, y2), and the
 // perpendicular y = a2 x + b2 through the point at distance dl from the
 // first towards the second.  Identical points print an error and leave b2

@@ -184,13 +184,22 @@ void measure_both(const TempDir& dir, const Case& c, std::size_t nob, std::map<i
 }
 
 // The judgement of one star: never brighter beside blanks, a loss above
-// 0.1 mag marked; none marked on the frame without blanks.
-void judge(const Entry& a, const Entry& b, int& compared) {
+// 0.1 mag marked; none marked on the frame without blanks.  Where the
+// star's true magnitude is known (a made field), a magnitude brighter than
+// without blanks but not brighter than the truth took in no light the star
+// does not have: the growth curve of a faint star (S/N 20 to 40) wanders by
+// its noise beyond the error aperture, and a blank beside it that moves the
+// isolation aperture a step in, extrapolated from there along the
+// reference curve, gives the truth while the frame without blanks gave
+// 0.1 mag less.
+void judge(const Entry& a, const Entry& b, int& compared, double truth = 99.0) {
     EXPECT_FALSE(b.marked) << "a mark on the frame without blanks";
     if (a.mag > 90.0 || b.mag > 90.0) return;
     ++compared;
     // The magnitudes are written with two decimals.
-    EXPECT_GE(a.mag - b.mag, -0.0501) << "brighter beside blanks";
+    if (a.mag - b.mag < -0.0501) {
+        EXPECT_GE(a.mag - truth, -0.0501) << "brighter beside blanks (" << b.mag << " without them) and than the truth " << truth;
+    }
     if (a.mag - b.mag > 0.1) {
         EXPECT_TRUE(a.marked) << "a loss of " << a.mag - b.mag << " mag written as a good magnitude";
     }
@@ -199,10 +208,9 @@ void judge(const Entry& a, const Entry& b, int& compared) {
 // Measures field f, written with and without its blank pixels, from the
 // list of its stars' places with every command, and judges each star of
 // S/N min_sn and more (on the frame without blanks); those with no blank
-// pixel within 4 pixels must nearly all have a magnitude.
-// Where `apart` is above 0, only stars with no other star within that many
-// pixels are judged.
-void check_field(const Field& f, double min_sn, int min_compared, double apart = 0.0) {
+// pixel within 4 pixels must nearly all have a magnitude.  Stars with a
+// companion a few pixels off are judged with the others.
+void check_field(const Field& f, double min_sn, int min_compared) {
     TempDir dir;
     write_field(dir, "blank", f, true);
     write_field(dir, "plain", f, false);
@@ -227,9 +235,7 @@ void check_field(const Field& f, double min_sn, int min_compared, double apart =
                 clear_measured += got[0][n].mag < 90.0 ? 1 : 0;
             }
             // Fainter stars differ by their noise alone.
-            const bool alone = std::none_of(f.stars.begin(), f.stars.end(),
-                                            [&](const Star& o) { return &o != &s && std::hypot(o.x - s.x, o.y - s.y) <= apart; });
-            if (got[1][n].sn >= min_sn && alone) judge(got[0][n], got[1][n], compared);
+            if (got[1][n].sn >= min_sn) judge(got[0][n], got[1][n], compared, -2.5 * std::log10(s.flux));
         }
         EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " stars clear of blanks have a magnitude";
         EXPECT_GE(compared, min_compared);
@@ -273,11 +279,12 @@ const Field& wide_field() {
     return f;
 }
 
-// The stars of a pair are judged with the others for their magnitudes
-// clear of blanks; their brightness beside blanks is not: whether a
-// companion 6 to 9 pixels off falls inside the isolation aperture turns
-// on the noise of the growth curve, with blanks or without.
-TEST(BlankPhotometry, AWideFrameWithCrowdedPairs) { check_field(wide_field(), 20.0, 300, 10.0); }
+// The stars of a pair are judged with the others: a blank pixel on a
+// companion's wing, 6 to 9 pixels off, lowered the growth curve where the
+// companion's light came in, and the isolation aperture grew over it
+// (0.13 mag bright); a blank column across the valley between the two
+// moved the disc that masks the companion.
+TEST(BlankPhotometry, AWideFrameWithCrowdedPairs) { check_field(wide_field(), 20.0, 300); }
 
 // The same on the real frame with a blank block and a blank column, over
 // the objects "find" lists on it without them (those above S/N 20):

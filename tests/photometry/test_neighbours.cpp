@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/objcat.h"
 #include "common/xovarm.h"
@@ -209,6 +210,30 @@ TEST_F(Neighbours, AStarBesideABrighterOneMeasuredThroughItsMask) {
     std::vector<float> masked;
     run(mask, masked);
     for (int k = 0; k < maxids; ++k) EXPECT_NEAR(masked[static_cast<std::size_t>(k)] / alone[static_cast<std::size_t>(k)], 1.0, 0.01) << diam[static_cast<std::size_t>(k)];
+}
+
+// A blank column across the valley between a star and a brighter one
+// beside it: the line between them has several blank samples there, each
+// taken from its valued pixels, and the disc masking the neighbour (its
+// radius and so its cut line) stays what it is on the frame without the
+// column.  Drawn straight across from the samples around them, the blank
+// ones stood above the valley and moved it a pixel towards the neighbour.
+TEST_F(Neighbours, ABlankColumnAcrossTheValleyLeavesTheDiscAsItWas) {
+    pict.noise(1000.0, 10.0, -143);
+    pict.star(100.46, 100.48, 5000.0, 1.5);
+    pict.star(106.52, 104.68, 15000.0, 1.5);
+    const std::vector<int> li = {100, 107}, lj = {100, 105}, nng = {2};
+    std::vector<int> plain, blank;
+    makemask2(nng, li, lj, 100, 100, 1000.0f, f, plain);
+    for (int j = 1; j <= kN; ++j) pict.at(103, j) = kBlankPixel;
+    makemask2(nng, li, lj, 100, 100, 1000.0f, f, blank);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_GT(plain[0], 1);
+    EXPECT_EQ(blank, plain);
+    // The samples themselves: within the noise of the frame's.
+    std::vector<float> line(9, kBlankReal);
+    valued_line_samples(f, 107, 105, 100, 100, line);
+    for (const float v : line) EXPECT_NE(v, kBlankReal);
 }
 
 TEST_F(Neighbours, MskfWritesTheNeighboursAndTheirRadii) {
