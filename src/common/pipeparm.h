@@ -42,6 +42,9 @@ struct pipeparm_t {
     float adulowpipe = 0;  // lower net-count limit of reference stars (fraction of adusat)
     Vec1<float, 5> adulowfil;  // adulowpipe for filters 1 to 5
     float adusatpipe = 0;  // a negative value overrides the header saturation level
+    // The saturation level of the chip being processed (getadusat): the
+    // pipeline's own, given to its engines; the user's adusat is left as set.
+    float chipsat = 0;
     int imaskout = 0;      // chip mask file: 1 FITS, 2 multi-extension, 0 text, -1 none
     int igetstar = 0;      // bright-star catalogue: 1 Tycho-2, 2 USNO-B1.0
 };

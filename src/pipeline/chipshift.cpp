@@ -224,7 +224,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
                 }
                 smspars(i, name);
                 keep_reference_wcs(1);
-                getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+                getadusat(pipeparm.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
                 find_reference(p);
                 refstars = true;
                 seeking = false;

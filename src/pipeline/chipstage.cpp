@@ -32,12 +32,6 @@ namespace {
 constexpr std::size_t kImageNameLen = 24;
 }  // namespace
 
-StageParms::StageParms() : iastrom_(xovarm.iastrom) {}
-
-void StageParms::restore() const {
-    xovarm.iastrom = iastrom_;
-}
-
 KeepRefFilter::KeepRefFilter() : nfilref_(filinfo.nfilref) {}
 KeepRefFilter::~KeepRefFilter() { filinfo.nfilref = nfilref_; }
 
@@ -131,7 +125,7 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
 }
 
 void stagebleed(const Pics& p) {
-    bleedmap(1, 2, p, 0, 0, 0, xovarm.adusat, false);
+    bleedmap(1, 2, p, 0, 0, 0, pipeparm.chipsat, false);
     bpfix(1, 2, 0, p);
 }
 

@@ -8,7 +8,7 @@ namespace xov {
 
 FindSetup pipe_find_setup() {
     FindSetup s = user_find_setup();
-    s.adusat = xovarm.adusat;
+    s.adusat = pipeparm.chipsat;
     s.quiet = true;
     s.nsmooth = pipeparm.nsmthlenp;
     const int ich = imagestats.ich_id;
@@ -26,7 +26,7 @@ MatchSetup pipe_match_setup() {
     m.is = pipeparm.iinitpipe;
     m.js = pipeparm.jinitpipe;
     m.chip = pipeparm.jchip;
-    m.adusat = xovarm.adusat;
+    m.adusat = pipeparm.chipsat;
     return m;
 }
 

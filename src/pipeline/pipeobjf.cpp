@@ -460,8 +460,8 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     pipeparm.irplim = -2;
     pipeparm.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
     satstars.nsatstars = 0;
-    getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
-    outln(ff("  ^^^^ rple lim/repl, adusat ", pipeparm.irplim, pipeparm.irprep, xovarm.adusat));
+    getadusat(pipeparm.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+    outln(ff("  ^^^^ rple lim/repl, adusat ", pipeparm.irplim, pipeparm.irprep, pipeparm.chipsat));
     rplepipe(kImage, p);
 
     int top = trunc_int(static_cast<double>(saturate));

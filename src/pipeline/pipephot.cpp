@@ -164,7 +164,6 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     none.have.fill(false);
     PhmSlots& made = files != nullptr ? *files : none;
     made = none;
-    const StageParms saved;
     const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
     int ich = 0;
@@ -234,7 +233,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             sayref(chip, f);
             matchinfo.chipref(nch) = f;
         }
-        getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+        getadusat(pipeparm.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
         stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);
         pipeparm.irplim = -10;
         pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
@@ -322,10 +321,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         mkoutname(pname, kImage, chip, "ph");
         mkoutcomm(pname, kImage, chip, "ph");
         outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
-        xovarm.iastrom = f == nref ? saved.iastrom() : -1;
         // The photometry as the pipeline runs it, telling whether the
-        // photometry file was written (a list without objects writes none).
-        made.have[static_cast<std::size_t>(f)] = pipeline_crowdphot(p, pipeparm.imaskpipe);
+        // photometry file was written (a list without objects writes none);
+        // the astrometry file is written for the reference filter alone.
+        made.have[static_cast<std::size_t>(f)] = pipeline_crowdphot(p, pipeparm.imaskpipe, f == nref ? xovarm.iastrom : -1);
         smspars(f, pipeparm.poutname);
     }
     return true;

@@ -52,7 +52,7 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
     if (!readstagechip(1, chipname, p, &nblank)) return false;
     int flag = 0;
     if (chzeros(1, p, flag) == kChipEmpty || !chkrawsky(1, chipname, p)) return false;
-    getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+    getadusat(pipeparm.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
     stagemask(f, maskstr, nmask, mw, p, maskmsg, mademsg, chip, nblank > 0);
     pipeparm.irplim = -10;
     pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
@@ -156,7 +156,6 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
                  const Pics& p, const PipeLine& iw, const PipeLine& mw, std::string_view cext) {
     // iastrom and the other parameters the repair changes come back on
     // every way out.
-    const StageParms saved;
     pipeparm.imaskpipe = 2;
     const std::string chip(trimr(cext));
     outln(ff(" #### repeating photometry for chip ", chip, " filter ", nfil));
@@ -248,9 +247,8 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     mkoutname(fname, 1, chip, "ph");
     mkoutcomm(fname, 1, chip, "ph");
     outln("   ###  running xovhot " + std::string(trimr(pipeparm.poutname)));
-    xovarm.iastrom = nfil == r ? saved.iastrom() : -1;
-    pipeline_crowdphot(p, 0);
-    xovarm.iastrom = saved.iastrom();
+    // The astrometry file is written for the reference filter alone.
+    pipeline_crowdphot(p, 0, nfil == r ? xovarm.iastrom : -1);
     rewrite_control(filestr, iw, chip, ich, p);
 }
 

@@ -14,6 +14,8 @@ PipelineRun::PipelineRun()
       jccdgap_(matchinfo.jccdgap),
       gappercent_(matchinfo.gappercent) {
     pipeparm.itqspipe = 1;
+    // Until a chip gives its own, the level is the user's.
+    pipeparm.chipsat = xovarm.adusat;
 }
 
 PipelineRun::~PipelineRun() {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <memory>
@@ -132,8 +135,11 @@ protected:
         matchinfo.pmdeltath(f, 1) = th;
         matchinfo.imatch(f, 1) = st;
     }
-    // Distinct values of the parameters the stages change for a while.
-    static void mark_parms() {
+    // Distinct values of the settings the stages once changed for a while
+    // (the finder's threshold and rings, the spike rule, the astrometry
+    // switch, the saturation level), and the whole record as the user
+    // leaves it before a stage.
+    void mark_parms() {
         xovarm.thresky = 5.0f;
         xovarm.iir = 11;
         xovarm.ior = 15;
@@ -141,15 +147,19 @@ protected:
         xovarm.dsc(2) = 2.5f;
         xovarm.dsc(3) = 3.5f;
         xovarm.iastrom = 0;
+        xovarm.adusat = 50000.0f;
+        user_ = xovarm;
     }
-    static void parms_kept() {
-        EXPECT_EQ(xovarm.thresky, 5.0f);
-        EXPECT_EQ(xovarm.iir, 11);
-        EXPECT_EQ(xovarm.ior, 15);
-        EXPECT_EQ(xovarm.dsc(1), 1.5f);
-        EXPECT_EQ(xovarm.dsc(2), 2.5f);
-        EXPECT_EQ(xovarm.dsc(3), 3.5f);
-        EXPECT_EQ(xovarm.iastrom, 0);
+    // Every setting of "set" as the user left it: the stage passed its own
+    // values to the engines it called.
+    void parms_kept() const {
+        static_assert(sizeof(xovarm_t) % sizeof(std::int32_t) == 0);
+        constexpr std::size_t n = sizeof(xovarm_t) / sizeof(std::int32_t);
+        std::array<std::int32_t, n> was{}, now{};
+        std::memcpy(was.data(), &user_, sizeof(xovarm_t));
+        std::memcpy(now.data(), &xovarm, sizeof(xovarm_t));
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(now[k], was[k]) << "xovarm word " << k;
+        EXPECT_EQ(xovarm.adusat, 50000.0f);
     }
 
     PipeLine words;
@@ -157,6 +167,7 @@ protected:
 
 private:
     std::unique_ptr<xovtest::SavedPipeRecords> saved_;
+    xovarm_t user_{};
 };
 
 
@@ -179,9 +190,9 @@ TEST_F(PipeStages, SingleFilterFinding) {
     parms_kept();
     EXPECT_EQ(pipeparm.imaskpipe, 3);
     EXPECT_EQ(std::string(trimr(pipeparm.poutname)), "D3^1");
-    // The final search's level (SATURATE - 500) goes in its setup, not
-    // into the saturation setting: that holds the chip's level as read.
-    EXPECT_EQ(xovarm.adusat, 57000.0f);
+    // The final search's level (SATURATE - 500) goes in its setup; the
+    // pipeline holds the chip's level as read, the user's setting is theirs.
+    EXPECT_EQ(pipeparm.chipsat, 57000.0f);
     // The finder's file moved aside by the list writer, and the saturated stars.
     EXPECT_TRUE(here.dir().exists("D3^1.pos"));
     EXPECT_TRUE(here.dir().exists("D3^1.pos.B"));
