@@ -110,7 +110,8 @@ TEST_F(PipeFind, TheCommandAndThePipelineGiveTheSameList) {
 }
 
 TEST_F(PipeFind, ThePipelinesSetupsCarryItsRecords) {
-    xovarm.adusat = 57000.0f;  // the chip's level as a stage holds it
+    xovarm.adusat = 29000.0f;       // the user's level
+    pipeparm.chipsat = 57000.0f;  // the chip's level as a stage holds it
     imagestats.ich_id = 4;
     imagestats.imstatspar(4) = 1;
     imagestats.ch_sky(4) = 812.5f;
