@@ -42,13 +42,24 @@ struct pipeparm_t {
     float adulowpipe = 0;  // lower net-count limit of reference stars (fraction of adusat)
     Vec1<float, 5> adulowfil;  // adulowpipe for filters 1 to 5
     float adusatpipe = 0;  // a negative value overrides the header saturation level
-    // The saturation level of the chip being processed (getadusat): the
-    // pipeline's own, given to its engines; the user's adusat is left as set.
-    float chipsat = 0;
     int imaskout = 0;      // chip mask file: 1 FITS, 2 multi-extension, 0 text, -1 none
     int igetstar = 0;      // bright-star catalogue: 1 Tycho-2, 2 USNO-B1.0
 };
 extern pipeparm_t pipeparm;
+
+// The values a pipeline command works with on the chip being processed,
+// given to the engines it calls: the user's settings ("set" and "pset")
+// are never changed for them.  A command starts from the user's values
+// (usersettings.h).
+struct piperun_t {
+    float chipsat = 0;  // the chip's saturation level (getadusat), for the user's adusat
+    int irplim = 0;     // lower limit of the pipeline's "rple"
+    int irprep = 0;     // its replacement value
+    int iinitpipe = 0;  // initial I shift of the next automatic match
+    int jinitpipe = 0;  // initial J shift of the next automatic match
+    int imaskpipe = 0;  // mask frame of the finder
+};
+extern piperun_t piperun;
 
 // Per-filter tables of the current run, ten filter slots: the header values
 // of each filter's chip as the stages copied them, for the control file.

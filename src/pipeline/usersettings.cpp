@@ -14,8 +14,13 @@ PipelineRun::PipelineRun()
       jccdgap_(matchinfo.jccdgap),
       gappercent_(matchinfo.gappercent) {
     pipeparm.itqspipe = 1;
-    // Until a chip gives its own, the level is the user's.
-    pipeparm.chipsat = xovarm.adusat;
+    // The run's values start from the user's.
+    piperun.chipsat = xovarm.adusat;
+    piperun.irplim = pipeparm.irplim;
+    piperun.irprep = pipeparm.irprep;
+    piperun.iinitpipe = pipeparm.iinitpipe;
+    piperun.jinitpipe = pipeparm.jinitpipe;
+    piperun.imaskpipe = pipeparm.imaskpipe;
 }
 
 PipelineRun::~PipelineRun() {

@@ -149,6 +149,11 @@ protected:
         xovarm.iastrom = 0;
         xovarm.adusat = 50000.0f;
         user_ = xovarm;
+        pipeparm.irplim = 7;
+        pipeparm.irprep = 8;
+        pipeparm.iinitpipe = 9;
+        pipeparm.jinitpipe = -9;
+        pipeparm.imaskpipe = 5;
     }
     // Every setting of "set" as the user left it: the stage passed its own
     // values to the engines it called.
@@ -160,6 +165,12 @@ protected:
         std::memcpy(now.data(), &xovarm, sizeof(xovarm_t));
         for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(now[k], was[k]) << "xovarm word " << k;
         EXPECT_EQ(xovarm.adusat, 50000.0f);
+        // And the "pset" values the stages work with for a chip.
+        EXPECT_EQ(pipeparm.irplim, 7);
+        EXPECT_EQ(pipeparm.irprep, 8);
+        EXPECT_EQ(pipeparm.iinitpipe, 9);
+        EXPECT_EQ(pipeparm.jinitpipe, -9);
+        EXPECT_EQ(pipeparm.imaskpipe, 5);
     }
 
     PipeLine words;
@@ -188,11 +199,11 @@ TEST_F(PipeStages, SingleFilterFinding) {
                                  "        D3 chip 1", "  ^^^^ copying original image and cr reject"}));
     EXPECT_FALSE(has(lines, "very bright stars"));
     parms_kept();
-    EXPECT_EQ(pipeparm.imaskpipe, 3);
+    EXPECT_EQ(piperun.imaskpipe, 3);
     EXPECT_EQ(std::string(trimr(pipeparm.poutname)), "D3^1");
     // The final search's level (SATURATE - 500) goes in its setup; the
     // pipeline holds the chip's level as read, the user's setting is theirs.
-    EXPECT_EQ(pipeparm.chipsat, 57000.0f);
+    EXPECT_EQ(piperun.chipsat, 57000.0f);
     // The finder's file moved aside by the list writer, and the saturated stars.
     EXPECT_TRUE(here.dir().exists("D3^1.pos"));
     EXPECT_TRUE(here.dir().exists("D3^1.pos.B"));
@@ -378,7 +389,7 @@ TEST_F(PipeStages, PhotometryOfTwoFilters) {
     EXPECT_FLOAT_EQ(fwcspar.fcrpix1(2), 206.0f);
     EXPECT_FLOAT_EQ(fwcspar.fcrpix2(2), 196.0f);
     EXPECT_EQ(std::string(trimr(pipeparm.arefname)), "D3^1r");
-    EXPECT_EQ(pipeparm.imaskpipe, 2);
+    EXPECT_EQ(piperun.imaskpipe, 2);
     EXPECT_EQ(imagestats.ich_id, 0);
     // List 1 holds r's objects on r's grid.
     EXPECT_EQ(grid_found(6, -4), 16);
