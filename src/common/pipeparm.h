@@ -47,6 +47,20 @@ struct pipeparm_t {
 };
 extern pipeparm_t pipeparm;
 
+// The values a pipeline command works with on the chip being processed,
+// given to the engines it calls: the user's settings ("set" and "pset")
+// are never changed for them.  A command starts from the user's values
+// (usersettings.h).
+struct piperun_t {
+    float chipsat = 0;  // the chip's saturation level (getadusat), for the user's adusat
+    int irplim = 0;     // lower limit of the pipeline's "rple"
+    int irprep = 0;     // its replacement value
+    int iinitpipe = 0;  // initial I shift of the next automatic match
+    int jinitpipe = 0;  // initial J shift of the next automatic match
+    int imaskpipe = 0;  // mask frame of the finder
+};
+extern piperun_t piperun;
+
 // Per-filter tables of the current run, ten filter slots: the header values
 // of each filter's chip as the stages copied them, for the control file.
 inline constexpr int kMaxFilters = 10;

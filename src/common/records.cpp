@@ -47,6 +47,7 @@ wcspar_t wcspar;
 photzp_t photzp;
 dir_t dir;
 pipeparm_t pipeparm;
+piperun_t piperun;
 filinfo_t filinfo;
 hdrfoder_t hdrfoder;
 imagestats_t imagestats;

@@ -62,7 +62,6 @@ bool ask_level(std::string_view prompt, std::string_view bare, std::string_view 
 bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mode, const Pics& p) {
     if (mode < kSearchReplaceBelow || mode > kSearchCountAbove) return true;
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    xovarm.iprt = 0;
     const bool replace = mode == kSearchReplaceBelow || mode == kSearchReplaceAbove;
     const bool below = mode == kSearchReplaceBelow || mode == kSearchCountBelow;
     const bool pipeline = pipeparm.itqspipe == 1;
@@ -85,7 +84,7 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     const int sat = replace && !pipeline ? saturation_level(nfr) : 0;
     int limit = n2;
     if (pipeline) {
-        limit = pipeparm.irplim;
+        limit = piperun.irplim;
     } else if (isblank_text(t2) || second) {
         limit = isblank_text(t2) ? n2 : 0;
         if (mode == kSearchReplaceBelow) {
@@ -106,7 +105,7 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     int rep = 0;
     if (replace) {
         if (pipeline) {
-            rep = pipeparm.irprep;
+            rep = piperun.irprep;
         } else if (!ask_level("  Enter replacement value (dlft:", "  Enter replacement value: ",
                               "  *** a replacement value is needed, nothing done ***", sat, rep)) {
             return true;

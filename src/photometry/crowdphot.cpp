@@ -70,9 +70,12 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     CrowdTables& t = r.t;
     outln(ff("  .... Re-doing bright galaxies"));
     const int iapmin = apert.iapmin;
+    // The factor of this pass: lowered here when the diameter does not
+    // fit, the user's setting stays as typed.
+    float bgfac = xovarm.bgfac;
     // The wider series' largest diameter: the first pass's times bgfac, odd.
     const auto widened = [&] {
-        int d = trunc_int(static_cast<float>(r.iapmax) * xovarm.bgfac);
+        int d = trunc_int(static_cast<float>(r.iapmax) * bgfac);
         if (d >= iapmin && d % 2 == 0) d -= 1;
         return d;
     };
@@ -81,18 +84,18 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     // again with; "set" refuses such factors, a parameter file may still
     // hold one.
     const auto too_small = [&](int d) {
-        if (std::isfinite(xovarm.bgfac) && d >= iapmin) return false;
-        outln(ff("  **** BGFAC", xovarm.bgfac, "gives a diameter below the smallest aperture, bright galaxies not re-done ****"));
+        if (std::isfinite(bgfac) && d >= iapmin) return false;
+        outln(ff("  **** BGFAC", bgfac, "gives a diameter below the smallest aperture, bright galaxies not re-done ****"));
         return true;
     };
     // A diameter that leaves the aperture table no room for a ring lowers
     // the factor; a ring too wide for the table is narrowed instead.
     const long long room = diam_range(5, apert.maxap).hi;
-    int iapmaxb = std::isfinite(xovarm.bgfac) ? widened() : 0;
+    int iapmaxb = std::isfinite(bgfac) ? widened() : 0;
     if (too_small(iapmaxb)) return;
     while (iapmaxb > room) {
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
-        xovarm.bgfac = (xovarm.bgfac - 1.0f) * 0.8f + 1.0f;
+        bgfac = (bgfac - 1.0f) * 0.8f + 1.0f;
         const int d = widened();
         if (too_small(d)) return;
         // A factor near 1 shrinks the diameter no more (a first pass's
@@ -270,7 +273,6 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         return false;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
-    xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);
     mark_nodata(r);
@@ -300,7 +302,8 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
     if (!write_phm(r, phmfile, comment, c, first)) return false;
-    if (wcspar.iwcs == 1 && xovarm.iastrom >= 0) astromout(nfr, r.nob, t.reali, t.realj, phmfile, xovarm.iastrom);
+    const int astrom = s.astrom ? *s.astrom : xovarm.iastrom;
+    if (wcspar.iwcs == 1 && astrom >= 0) astromout(nfr, r.nob, t.reali, t.realj, phmfile, astrom);
     if (ipart == kAppg) {
         // The gap-pixel file counts over the first-pass series.
         for (int k = 1; k <= nap; ++k) apert.iap1(k) = first.diam[at(k)];

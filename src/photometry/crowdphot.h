@@ -77,6 +77,9 @@ struct CrowdSetup {
     // the chip's nearest pixel; the chip holds no blank pixel (the stages
     // filled them), so its rings need no mirror.
     bool pixels_without_data = false;
+    // The astrometry file's switch as `iastrom` (below 0: no file), when
+    // the caller gives one; else the user's `iastrom`.
+    std::optional<int> astrom;
 };
 
 // Measures list s.nfr and writes its files, asking nothing before the

@@ -80,8 +80,8 @@ void prepare_chip(const Pics& p) {
     createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
     pic.nfl(6, 2) = 1;
     outln(" ^^^^ created mask from image");
-    pipeparm.irplim = kLowPixel;
-    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
+    piperun.irplim = kLowPixel;
+    piperun.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
 }
 
@@ -176,7 +176,7 @@ std::string shfnewline(int jj, int i) {
 void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifilbeg, const PipeLine& words,
               const Pics& p) {
     if (!chipsinrecord(jc1, jc2) || !filters_ok(words)) return;
-    pipeparm.imaskpipe = 2;
+    piperun.imaskpipe = 2;
     pipeparm.itqspipe = 1;
     filinfo.nfilref = 1;
     const int nref = filinfo.nfilref, nfilt = filinfo.nfilt;
@@ -224,7 +224,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
                 }
                 smspars(i, name);
                 keep_reference_wcs(1);
-                getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+                getadusat(piperun.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
                 find_reference(p);
                 refstars = true;
                 seeking = false;
@@ -236,8 +236,8 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
                 wcsshift(1, chipposref(jj), is, js, 2);
                 outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
             }
-            pipeparm.iinitpipe = is;
-            pipeparm.jinitpipe = js;
+            piperun.iinitpipe = is;
+            piperun.jinitpipe = js;
             matchinfo.xchshift(i, jj) = static_cast<float>(is);
             matchinfo.ychshift(i, jj) = static_cast<float>(js);
             match_chip(i, jj, p);
@@ -306,9 +306,9 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
             }
             chkwcshead(1, words.word(filestr, i), cext);
             const bool first = jj <= nsplit;
-            pipeparm.iinitpipe = nint(static_cast<double>(first ? av.avxshif1(i) : av.avxshif2(i)));
-            pipeparm.jinitpipe = nint(static_cast<double>(first ? av.avyshif1(i) : av.avyshif2(i)));
-            outln("  ### shifts estimated from average: " + I(pipeparm.iinitpipe, 5) + I(pipeparm.jinitpipe, 5));
+            piperun.iinitpipe = nint(static_cast<double>(first ? av.avxshif1(i) : av.avxshif2(i)));
+            piperun.jinitpipe = nint(static_cast<double>(first ? av.avyshif1(i) : av.avyshif2(i)));
+            outln("  ### shifts estimated from average: " + I(piperun.iinitpipe, 5) + I(piperun.jinitpipe, 5));
             // The rotation of the new match goes with its shifts.
             match_chip(i, jj, p);
             if (matchinfo.imatch(i, jj) < 0)

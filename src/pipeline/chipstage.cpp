@@ -32,12 +32,6 @@ namespace {
 constexpr std::size_t kImageNameLen = 24;
 }  // namespace
 
-StageParms::StageParms() : iastrom_(xovarm.iastrom) {}
-
-void StageParms::restore() const {
-    xovarm.iastrom = iastrom_;
-}
-
 KeepRefFilter::KeepRefFilter() : nfilref_(filinfo.nfilref) {}
 KeepRefFilter::~KeepRefFilter() { filinfo.nfilref = nfilref_; }
 
@@ -83,7 +77,7 @@ std::string stagepointing(std::string_view image) { return std::string(image.sub
 void rplepipe(int nfr, const Pics& p) {
     if (nfr < 1 || nfr > p.kf || nfr > kMaxFrames) return;
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
-    const std::int32_t limit = pipeparm.irplim, rep = pipeparm.irprep;
+    const std::int32_t limit = piperun.irplim, rep = piperun.irprep;
     long long count = 0;
     for (int j = 1; j <= nj; ++j) {
         std::int32_t* row = p.row(j, nfr).data();
@@ -131,7 +125,7 @@ void stagemask(int f, std::string_view maskstr, int nmask, const PipeLine& mw, c
 }
 
 void stagebleed(const Pics& p) {
-    bleedmap(1, 2, p, 0, 0, 0, xovarm.adusat, false);
+    bleedmap(1, 2, p, 0, 0, 0, piperun.chipsat, false);
     bpfix(1, 2, 0, p);
 }
 

@@ -1,6 +1,6 @@
 // Pieces shared by the pipeline's per-chip stages (object finding and
-// photometry): the parameters a stage changes for a while and must give
-// back however it ends, the chip names of the image line, the pixel
+// photometry): the reference filter a stage changes for a while and must
+// give back however it ends, the chip names of the image line, the pixel
 // replacement of "rple" with the pipeline's limit and value, and reading a
 // chip or a position list so that a failed read leaves nothing stale.
 #pragma once
@@ -13,23 +13,6 @@
 #include "pipeline/pipefiles.h"
 
 namespace xov {
-
-// Saves `iastrom`, which a photometry stage sets per filter for its
-// calls, when made and puts it back when it goes out of scope, on every
-// way out of a stage.
-class StageParms {
-public:
-    StageParms();
-    ~StageParms() { restore(); }
-    // Puts the saved values back now.
-    void restore() const;
-    StageParms(const StageParms&) = delete;
-    StageParms& operator=(const StageParms&) = delete;
-    int iastrom() const { return iastrom_; }
-
-private:
-    int iastrom_;
-};
 
 // Puts the reference filter `nfilref` back when it goes out of scope: a
 // stage in which another filter stands in as its chip's position

@@ -91,7 +91,7 @@ void chip_mask(const Pics& p, bool say) {
     createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
     pic.nfl(6, 2) = 1;
     if (say) outln(" ^^^^ created bad column mask from image");
-    satumap(1, 2, xovarm.adusat - 500.0f, p, 1);
+    satumap(1, 2, piperun.chipsat - 500.0f, p, 1);
 }
 
 // Measures chip jj of filen: frame 1 the chip, frame 2 its mask.
@@ -116,7 +116,7 @@ void measure_chip(int jj, const std::string& filen, const Pics& p) {
         return;
     }
     smspars(1, chipname);
-    getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+    getadusat(piperun.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
     chip_mask(p, true);
     outln(" ^^^ find bright stars for chip");
     usnodri(1, p.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
@@ -175,7 +175,7 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
               " only ***");
         return;
     }
-    pipeparm.imaskpipe = 2;
+    piperun.imaskpipe = 2;
     pipeparm.itqspipe = 1;
     filinfo.nfilref = 1;
     const std::string filen(trimr(filen_in.substr(0, std::min<std::size_t>(filen_in.size(), kNameLen))));

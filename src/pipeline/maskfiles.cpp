@@ -186,8 +186,8 @@ void extra_layers(std::string_view pointing, std::string_view cext, const Pics& 
     objcat.nob(1) = 0;
     int js1 = 0;
     rpof(1, trimr(pipeparm.poutname), js1, kRpofPos, p);
-    bleedmap(1, 2, p, 0, 0, 1);
-    satumap(1, 2, xovarm.adusat, p, 1);
+    bleedmap(1, 2, p, 0, 0, 1, piperun.chipsat, !(xovarm.dsc(1) < -900.0f));
+    satumap(1, 2, piperun.chipsat, p, 1);
 }
 
 void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, int ipar, const Pics& p) {
@@ -247,7 +247,7 @@ void mask_pointing(const std::string& pointing, char filt, int nch1, int nch2, i
             continue;
         }
         outln("   >>>>> making mask for chip " + cext + " <<<<");
-        getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+        getadusat(piperun.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
         createmask(p.frame(1).data(), p.frame(2).data(), p.nu, p.nv, pic.nii(1), pic.njj(1), pic.nii(2), pic.njj(2), 0);
         pic.nfl(6, 2) = 1;
         outln(" ^^^^ created mask from primary image ");

@@ -21,7 +21,7 @@ PhotCaller pipeline_caller() {
     c.ask = false;
     c.lines = false;
     c.aperture_limit = pipeparm.iapmaxpipe;
-    c.saturation = xovarm.adusat;
+    c.saturation = piperun.chipsat;
     const int ich = imagestats.ich_id;
     if (ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1 && imagestats.ch_sky(ich) > kNoSky)
         c.chip_sky = ChipSky{imagestats.ch_sky(ich), imagestats.ch_rms(ich)};
@@ -45,7 +45,7 @@ bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame) {
     s.iapmax = pipeparm.iapmaxpipe;
     s.ipsfextend = 0;
     s.recentre = true;
-    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, xovarm.adusat};
+    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, piperun.chipsat};
     s.mask_frame = mask_frame;
     s.caller = pipeline_caller();
     s.reference_file = pipeparm.arefname;
@@ -54,9 +54,10 @@ bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame) {
     return readfn2(name, name, s.fnout, "phm", 'o', kNameField) == kFnDone;
 }
 
-bool pipeline_crowdphot(const Pics& p, int mask_frame) {
+bool pipeline_crowdphot(const Pics& p, int mask_frame, int astrom) {
     CrowdSetup s;
     if (!pipeline_crowdsetup(s, mask_frame)) return false;
+    s.astrom = astrom;
     return crowdphot(s, kXovh, p);
 }
 

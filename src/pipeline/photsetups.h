@@ -2,7 +2,7 @@
 // built from the pipeline's records, so that the engines read none of
 // those records themselves.  Nothing is asked and no per-object line is
 // printed; the largest diameter is `iapmaxpipe`, the saturation level the
-// chip's as the stages set it in `adusat`, the back-up sky the chip's
+// chip's as the stages set it in `chipsat`, the back-up sky the chip's
 // statistics when they hold one.
 #pragma once
 
@@ -31,7 +31,8 @@ bool pipeline_autoref(int nfr, const Pics& p, int mode);
 // name cannot be taken.
 bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame);
 
-// Runs it: true when the photometry file was written.
-bool pipeline_crowdphot(const Pics& p, int mask_frame);
+// Runs it with the astrometry switch astrom (as `iastrom`: below 0 no
+// astrometry file): true when the photometry file was written.
+bool pipeline_crowdphot(const Pics& p, int mask_frame, int astrom);
 
 }  // namespace xov

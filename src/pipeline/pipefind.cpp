@@ -8,7 +8,7 @@ namespace xov {
 
 FindSetup pipe_find_setup() {
     FindSetup s = user_find_setup();
-    s.adusat = xovarm.adusat;
+    s.adusat = piperun.chipsat;
     s.quiet = true;
     s.nsmooth = pipeparm.nsmthlenp;
     const int ich = imagestats.ich_id;
@@ -23,10 +23,10 @@ FindSetup pipe_find_setup() {
 MatchSetup pipe_match_setup() {
     MatchSetup m;
     m.start_given = true;
-    m.is = pipeparm.iinitpipe;
-    m.js = pipeparm.jinitpipe;
+    m.is = piperun.iinitpipe;
+    m.js = piperun.jinitpipe;
     m.chip = pipeparm.jchip;
-    m.adusat = xovarm.adusat;
+    m.adusat = piperun.chipsat;
     return m;
 }
 

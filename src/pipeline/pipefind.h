@@ -9,7 +9,7 @@
 namespace xov {
 
 // The finder's setup for the current chip (`imagestats.ich_id`): the
-// user's settings, the saturation level `adusat` as the stage has set it
+// user's settings, the chip's saturation level `chipsat` as the stage set it
 // for the chip, the chip's sky and noise when its statistics are known,
 // quiet.
 FindSetup pipe_find_setup();

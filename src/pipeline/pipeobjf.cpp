@@ -126,8 +126,8 @@ void second_shift(int nfil2, int nch, const Pics& p) {
         wcsshift(kSecond, filinfo.nfilref, is, js, 2);
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
     }
-    pipeparm.iinitpipe = is;
-    pipeparm.jinitpipe = js;
+    piperun.iinitpipe = is;
+    piperun.jinitpipe = js;
     outln("  ^^^^ computing shifts between filters 1 & 2");
     pipe_match(kSecond, imagestats.ich_id, nfil2, p);
 }
@@ -258,8 +258,8 @@ bool add_second(int nfil1, int nfil2, std::string_view filestr, std::string_view
         outln("  +++ chip " + chip2 + " of filter " + fmt::ffint(nfil2) + " left out of the finding");
         return false;
     }
-    pipeparm.irplim = -10;
-    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kSecond), pipeparm.adusatpipe)));
+    piperun.irplim = -10;
+    piperun.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kSecond), pipeparm.adusatpipe)));
     smspars(2, chip2);
     rplepipe(kSecond, p);
 
@@ -457,11 +457,11 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     // One saturation value for every step, also for a chip without
     // SATURATE.
     const float saturate = satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe);
-    pipeparm.irplim = -2;
-    pipeparm.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
+    piperun.irplim = -2;
+    piperun.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
     satstars.nsatstars = 0;
-    getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
-    outln(ff("  ^^^^ rple lim/repl, adusat ", pipeparm.irplim, pipeparm.irprep, xovarm.adusat));
+    getadusat(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+    outln(ff("  ^^^^ rple lim/repl, adusat ", piperun.irplim, piperun.irprep, piperun.chipsat));
     rplepipe(kImage, p);
 
     int top = trunc_int(static_cast<double>(saturate));
@@ -500,7 +500,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         bpfix(kImage, kMask, 0, p);
         outln(" ^^^^ bad pixel mask created from primary image ");
     }
-    pipeparm.imaskpipe = kMask;
+    piperun.imaskpipe = kMask;
     last_second_alone = SecondAlone{};
     if (nfil2 >= 1) mark_nodata(p);
 
@@ -547,7 +547,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
         const AverageNoise noise(second, ich);
         FindSetup fin = pipe_find_setup();
         fin.adusat = saturate - 500.0f;
-        fin.mask = pipeparm.imaskpipe;
+        fin.mask = piperun.imaskpipe;
         fin.mask_given = true;
         fin.name = std::string(trimr(pipeparm.poutname));
         fin.comment = pipeparm.poutcomm;

@@ -102,8 +102,8 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
         wcsshift(kImage, filinfo.nfilref, is, js, 2);
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
     }
-    pipeparm.iinitpipe = is;
-    pipeparm.jinitpipe = js;
+    piperun.iinitpipe = is;
+    piperun.jinitpipe = js;
     matchinfo.xchshift(f, nch) = static_cast<float>(is);
     matchinfo.ychshift(f, nch) = static_cast<float>(js);
     const int iret = pipe_match(kImage, ich, f, p);
@@ -164,7 +164,6 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     none.have.fill(false);
     PhmSlots& made = files != nullptr ? *files : none;
     made = none;
-    const StageParms saved;
     const KeepRefFilter keepref;
     const std::string chip(trimr(cext));
     int ich = 0;
@@ -175,7 +174,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
     // The shift and statistics records hold 40 chips.
     if (!chipsinrecord(ich, ich)) return false;
     imagestats.ich_id = ich;
-    pipeparm.imaskpipe = kMask;
+    piperun.imaskpipe = kMask;
     const int nch = std::clamp(pipeparm.jchip, 1, kMaxMatchChips);
     // The chip's position reference: the reference filter, or the filter
     // the shift step found standing in for its chip, which holds nothing.
@@ -234,10 +233,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             sayref(chip, f);
             matchinfo.chipref(nch) = f;
         }
-        getadusat(xovarm.adusat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+        getadusat(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
         stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);
-        pipeparm.irplim = -10;
-        pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
+        piperun.irplim = -10;
+        piperun.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
         rplepipe(kImage, p);
 
         mkoutname(pname, kImage, chip, "ss");
@@ -322,10 +321,10 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
         mkoutname(pname, kImage, chip, "ph");
         mkoutcomm(pname, kImage, chip, "ph");
         outln("   ^^^^ running xovhot " + std::string(trimr(pipeparm.poutname)));
-        xovarm.iastrom = f == nref ? saved.iastrom() : -1;
         // The photometry as the pipeline runs it, telling whether the
-        // photometry file was written (a list without objects writes none).
-        made.have[static_cast<std::size_t>(f)] = pipeline_crowdphot(p, pipeparm.imaskpipe);
+        // photometry file was written (a list without objects writes none);
+        // the astrometry file is written for the reference filter alone.
+        made.have[static_cast<std::size_t>(f)] = pipeline_crowdphot(p, piperun.imaskpipe, f == nref ? xovarm.iastrom : -1);
         smspars(f, pipeparm.poutname);
     }
     return true;

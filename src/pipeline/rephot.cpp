@@ -52,10 +52,10 @@ bool ready_chip(int f, std::string_view filestr, std::string_view maskstr, int n
     if (!readstagechip(1, chipname, p, &nblank)) return false;
     int flag = 0;
     if (chzeros(1, p, flag) == kChipEmpty || !chkrawsky(1, chipname, p)) return false;
-    getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+    getadusat(piperun.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
     stagemask(f, maskstr, nmask, mw, p, maskmsg, mademsg, chip, nblank > 0);
-    pipeparm.irplim = -10;
-    pipeparm.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
+    piperun.irplim = -10;
+    piperun.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(1), pipeparm.adusatpipe)));
     rplepipe(1, p);
     return true;
 }
@@ -156,8 +156,7 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
                  const Pics& p, const PipeLine& iw, const PipeLine& mw, std::string_view cext) {
     // iastrom and the other parameters the repair changes come back on
     // every way out.
-    const StageParms saved;
-    pipeparm.imaskpipe = 2;
+    piperun.imaskpipe = 2;
     const std::string chip(trimr(cext));
     outln(ff(" #### repeating photometry for chip ", chip, " filter ", nfil));
     int ich = 0;
@@ -196,16 +195,16 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     chkwcshead(1, stageimage(filestr, iw, nfil), chip);
     outln(ff(" ### pos matching for filter", nfil));
     if (av.nav(nfil) > 0) {
-        pipeparm.iinitpipe = nint(static_cast<double>(av.avx(nfil)));
-        pipeparm.jinitpipe = nint(static_cast<double>(av.avy(nfil)));
-        outln("  ### shifts estimated from average: " + I(pipeparm.iinitpipe, 5) + I(pipeparm.jinitpipe, 5));
+        piperun.iinitpipe = nint(static_cast<double>(av.avx(nfil)));
+        piperun.jinitpipe = nint(static_cast<double>(av.avy(nfil)));
+        outln("  ### shifts estimated from average: " + I(piperun.iinitpipe, 5) + I(piperun.jinitpipe, 5));
     } else {
         // No chip of the filter was matched: the start is the world
         // coordinates', as for the first match.
         int is = 0, js = 0;
         wcsshift(1, filinfo.nfilref, is, js, 2);
-        pipeparm.iinitpipe = is;
-        pipeparm.jinitpipe = js;
+        piperun.iinitpipe = is;
+        piperun.jinitpipe = js;
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
     }
     int iret = pipe_match(1, ich, nfil, p);
@@ -248,9 +247,8 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
     mkoutname(fname, 1, chip, "ph");
     mkoutcomm(fname, 1, chip, "ph");
     outln("   ###  running xovhot " + std::string(trimr(pipeparm.poutname)));
-    xovarm.iastrom = nfil == r ? saved.iastrom() : -1;
-    pipeline_crowdphot(p, 0);
-    xovarm.iastrom = saved.iastrom();
+    // The astrometry file is written for the reference filter alone.
+    pipeline_crowdphot(p, 0, nfil == r ? xovarm.iastrom : -1);
     rewrite_control(filestr, iw, chip, ich, p);
 }
 

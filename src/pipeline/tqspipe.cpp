@@ -176,11 +176,11 @@ void find_chip(int n1, int n2, std::string_view filestr, std::string_view maskst
     if (!pipeobjf(n1, n2, filestr, maskstr, nmask, iw, mw, p, chip)) return;
     if (pipeparm.imaskout <= 0) return;
     outln(" == calling mask file writing routine ==");
-    getadusat(xovarm.adusat, fitspar.saturate(1), pipeparm.adusatpipe);
+    getadusat(piperun.chipsat, fitspar.saturate(1), pipeparm.adusatpipe);
     // The mask lies on the chip of the filter the objects were found on:
     // the one standing in for the reference when the reference's chip
     // holds nothing.
-    wrtmask(1, 3, iw.word(filestr, chipposref(pipeparm.jchip)), chip, xovarm.adusat, p);
+    wrtmask(1, 3, iw.word(filestr, chipposref(pipeparm.jchip)), chip, piperun.chipsat, p);
 }
 
 // The photometry of one chip from filter ifilbeg on and its control file,

@@ -10,7 +10,7 @@
 #include "common/nodata.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
+#include "common/pipeparm.h"
 #include "numeric/satlevel.h"
 #include "numeric/stripsky.h"
 #include "objects/satstar.h"
@@ -61,7 +61,7 @@ int keep_trails(float sat, const Pics& p, std::span<const std::pair<int, int>> k
     // The level of the finder's saturated stars (adusat against the
     // frame's sky), and the sky and noise that tell a star's plateau from
     // a hit.
-    const float satlev = level_above_sky(kImage, xovarm.adusat);
+    const float satlev = level_above_sky(kImage, piperun.chipsat);
     if (!(satlev > 0.0f)) return 0;
     float sky = 0.0f, sig = 0.0f;
     stripsky(kImage, 1, 1, ni, nj, 5, sky, sig, 0, p);

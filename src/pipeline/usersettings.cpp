@@ -14,6 +14,13 @@ PipelineRun::PipelineRun()
       jccdgap_(matchinfo.jccdgap),
       gappercent_(matchinfo.gappercent) {
     pipeparm.itqspipe = 1;
+    // The run's values start from the user's.
+    piperun.chipsat = xovarm.adusat;
+    piperun.irplim = pipeparm.irplim;
+    piperun.irprep = pipeparm.irprep;
+    piperun.iinitpipe = pipeparm.iinitpipe;
+    piperun.jinitpipe = pipeparm.jinitpipe;
+    piperun.imaskpipe = pipeparm.imaskpipe;
 }
 
 PipelineRun::~PipelineRun() {

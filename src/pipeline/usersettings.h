@@ -1,9 +1,10 @@
 // The user's settings over one pipeline command.  The stages give the
 // engines they call the pipeline's own values (the chip's saturation, a
-// fixed finding threshold, a wider sky ring, the replacement limits);
-// whatever of "set" and "pset" they change for that is the user's again
-// when the command ends, however it ends: normal end, refusal, end of
-// input or failure.
+// fixed finding threshold, a wider sky ring, the replacement limits, the
+// initial shifts, the mask frame) in their setups and in `piperun`, and
+// change no setting of "set" or "pset" for that; the guard also gives
+// every setting back when the command ends, however it ends: normal end,
+// refusal, end of input or failure.
 #pragma once
 
 #include "common/pipeparm.h"
@@ -11,9 +12,9 @@
 
 namespace xov {
 
-// Turns the pipeline switch on while it lives and, when it goes, the
-// switch off and every setting of "set" (`xovarm`) and "pset" back to
-// what it was when made.  What the pipeline leaves for the next command
+// Turns the pipeline switch on while it lives and starts the run's values
+// (`piperun`) from the user's; when it goes, the switch off and every
+// setting of "set" (`xovarm`) and "pset" back to what it was when made.  What the pipeline leaves for the next command
 // (the last output name and comment, chip, reference-star file and
 // low-limit fraction) stays as the run left it.
 class PipelineRun {

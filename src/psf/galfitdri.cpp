@@ -283,7 +283,7 @@ bool galfitdri(int nfr, const Pics& p) {
                                fitspar.ncombine(nfr), maskname, " mask stamp image   ");
         }
         std::string psfname;
-        written = written && crpsf(io, jo, cuts, dismaxsq, nref, xovarm.nvpsf, gname, psfname);
+        written = written && crpsf(io, jo, cuts, dismaxsq, nref, std::clamp(xovarm.nvpsf, 1, 4), gname, psfname);
         // A stamp this run did not write may be one an earlier run left
         // under its name: no control file names it, no fit is made on it.
         if (!written) {

@@ -282,3 +282,33 @@ TEST(CrowdPhotE2E, BrightGalaxyFactorBelowOne) {
         }
     }
 }
+
+// A command changes no setting the user did not type: the bright-galaxy
+// pass of "xovh" lowers the factor it runs with when the wider series does
+// not fit, the reference-star check of "arf" measures with its print
+// switch off, "psph" holds nvpsf to 4; "set save" afterwards writes every
+// one of them as set.
+TEST(CrowdPhotE2E, CommandsLeaveTheSettingsAsSet) {
+    struct Case {
+        std::string what, command, shows;  // shows: a line that tells the step ran
+    };
+    const Case cases[] = {
+        {"xovh", "xovh 1 out c 40\nn\n\n\nn\nn\n\n\n", "BGFAC decreased"},
+        {"arf", "arf 1\n\n\n\n\n\n", "The following objs are set for deletion"},
+        {"psph", "psph 1\nps\n\n\n\n\n\n", "ps.phm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_bright_galaxy(dir);
+        const XovRun r = run_xov(dir, "set bgfac 40\nset iprt 1\nset nvpsf 3\nset thresky 3\nrdis 1 gal\nfind 1 fld c\n0\n" + c.command +
+                                          "set save\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const std::string& l) { return l.find(c.shows) != std::string::npos; }))
+            << r.output;
+        const std::string parm = dir.read("xovarm.dat");
+        EXPECT_NE(parm.find(" 40.0    /  BGFAC"), std::string::npos) << parm;
+        EXPECT_NE(parm.find(" 1    /  IPRT"), std::string::npos) << parm;
+        EXPECT_NE(parm.find(" 3   /  nvpsf "), std::string::npos) << parm;
+    }
+}

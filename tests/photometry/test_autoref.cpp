@@ -494,7 +494,7 @@ TEST_F(AutoRef, OptionDialogue) {
             EXPECT_EQ(cd.n, want);
         }
     }
-    // The parameters the test leaves.
+    // The settings as they were: the check changes none.
     EXPECT_EQ(xovarm.iprt, 0);
     EXPECT_LE(xovarm.nvpsf, 4);
 }
@@ -510,8 +510,10 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
         EXPECT_EQ(psfc2(1, i, j, n, nob, 15, 1, sf.pict.p()), kRefDone);
         EXPECT_TRUE(in_order(cap.lines(), {"  **** no psf chosen ***"}));
     }
-    EXPECT_EQ(xovarm.nvpsf, 4);
-    EXPECT_EQ(xovarm.iprt, 0);
+    // The user's settings stay as set: the check measures quietly with
+    // its own values.
+    EXPECT_EQ(xovarm.nvpsf, 9);
+    EXPECT_EQ(xovarm.iprt, 1);
     // An invalid position leaves the list as it is.
     i = {50, 0};
     j = {40, 60};

@@ -110,7 +110,7 @@ struct CrowdRun : xovtest::PhotRunFixture {
                                  const std::string& comment = "a comment") {
         xovtest::ConsoleCapture cap(answers);
         if (in_pipeline)
-            pipeline_crowdphot(st.p(), 0);  // as the pipeline's repair pass runs it
+            pipeline_crowdphot(st.p(), 0, xovarm.iastrom);  // as the pipeline's repair pass runs it
         else
             xovdri(nfra, name, comment, ipart, st.p());
         return cap.lines();

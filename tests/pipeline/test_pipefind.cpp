@@ -110,7 +110,8 @@ TEST_F(PipeFind, TheCommandAndThePipelineGiveTheSameList) {
 }
 
 TEST_F(PipeFind, ThePipelinesSetupsCarryItsRecords) {
-    xovarm.adusat = 57000.0f;  // the chip's level as a stage holds it
+    xovarm.adusat = 29000.0f;       // the user's level
+    piperun.chipsat = 57000.0f;  // the chip's level as a stage holds it
     imagestats.ich_id = 4;
     imagestats.imstatspar(4) = 1;
     imagestats.ch_sky(4) = 812.5f;
@@ -128,8 +129,8 @@ TEST_F(PipeFind, ThePipelinesSetupsCarryItsRecords) {
     imagestats.imstatspar(4) = 0;
     EXPECT_FALSE(pipe_find_setup().chip_stats);
 
-    pipeparm.iinitpipe = 12;
-    pipeparm.jinitpipe = -7;
+    piperun.iinitpipe = 12;
+    piperun.jinitpipe = -7;
     pipeparm.jchip = 4;
     const MatchSetup m = pipe_match_setup();
     EXPECT_TRUE(m.start_given);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <memory>
@@ -132,8 +135,11 @@ protected:
         matchinfo.pmdeltath(f, 1) = th;
         matchinfo.imatch(f, 1) = st;
     }
-    // Distinct values of the parameters the stages change for a while.
-    static void mark_parms() {
+    // Distinct values of the settings the stages once changed for a while
+    // (the finder's threshold and rings, the spike rule, the astrometry
+    // switch, the saturation level), and the whole record as the user
+    // leaves it before a stage.
+    void mark_parms() {
         xovarm.thresky = 5.0f;
         xovarm.iir = 11;
         xovarm.ior = 15;
@@ -141,15 +147,30 @@ protected:
         xovarm.dsc(2) = 2.5f;
         xovarm.dsc(3) = 3.5f;
         xovarm.iastrom = 0;
+        xovarm.adusat = 50000.0f;
+        user_ = xovarm;
+        pipeparm.irplim = 7;
+        pipeparm.irprep = 8;
+        pipeparm.iinitpipe = 9;
+        pipeparm.jinitpipe = -9;
+        pipeparm.imaskpipe = 5;
     }
-    static void parms_kept() {
-        EXPECT_EQ(xovarm.thresky, 5.0f);
-        EXPECT_EQ(xovarm.iir, 11);
-        EXPECT_EQ(xovarm.ior, 15);
-        EXPECT_EQ(xovarm.dsc(1), 1.5f);
-        EXPECT_EQ(xovarm.dsc(2), 2.5f);
-        EXPECT_EQ(xovarm.dsc(3), 3.5f);
-        EXPECT_EQ(xovarm.iastrom, 0);
+    // Every setting of "set" as the user left it: the stage passed its own
+    // values to the engines it called.
+    void parms_kept() const {
+        static_assert(sizeof(xovarm_t) % sizeof(std::int32_t) == 0);
+        constexpr std::size_t n = sizeof(xovarm_t) / sizeof(std::int32_t);
+        std::array<std::int32_t, n> was{}, now{};
+        std::memcpy(was.data(), &user_, sizeof(xovarm_t));
+        std::memcpy(now.data(), &xovarm, sizeof(xovarm_t));
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(now[k], was[k]) << "xovarm word " << k;
+        EXPECT_EQ(xovarm.adusat, 50000.0f);
+        // And the "pset" values the stages work with for a chip.
+        EXPECT_EQ(pipeparm.irplim, 7);
+        EXPECT_EQ(pipeparm.irprep, 8);
+        EXPECT_EQ(pipeparm.iinitpipe, 9);
+        EXPECT_EQ(pipeparm.jinitpipe, -9);
+        EXPECT_EQ(pipeparm.imaskpipe, 5);
     }
 
     PipeLine words;
@@ -157,6 +178,7 @@ protected:
 
 private:
     std::unique_ptr<xovtest::SavedPipeRecords> saved_;
+    xovarm_t user_{};
 };
 
 
@@ -177,11 +199,11 @@ TEST_F(PipeStages, SingleFilterFinding) {
                                  "        D3 chip 1", "  ^^^^ copying original image and cr reject"}));
     EXPECT_FALSE(has(lines, "very bright stars"));
     parms_kept();
-    EXPECT_EQ(pipeparm.imaskpipe, 3);
+    EXPECT_EQ(piperun.imaskpipe, 3);
     EXPECT_EQ(std::string(trimr(pipeparm.poutname)), "D3^1");
-    // The final search's level (SATURATE - 500) goes in its setup, not
-    // into the saturation setting: that holds the chip's level as read.
-    EXPECT_EQ(xovarm.adusat, 57000.0f);
+    // The final search's level (SATURATE - 500) goes in its setup; the
+    // pipeline holds the chip's level as read, the user's setting is theirs.
+    EXPECT_EQ(piperun.chipsat, 57000.0f);
     // The finder's file moved aside by the list writer, and the saturated stars.
     EXPECT_TRUE(here.dir().exists("D3^1.pos"));
     EXPECT_TRUE(here.dir().exists("D3^1.pos.B"));
@@ -367,7 +389,7 @@ TEST_F(PipeStages, PhotometryOfTwoFilters) {
     EXPECT_FLOAT_EQ(fwcspar.fcrpix1(2), 206.0f);
     EXPECT_FLOAT_EQ(fwcspar.fcrpix2(2), 196.0f);
     EXPECT_EQ(std::string(trimr(pipeparm.arefname)), "D3^1r");
-    EXPECT_EQ(pipeparm.imaskpipe, 2);
+    EXPECT_EQ(piperun.imaskpipe, 2);
     EXPECT_EQ(imagestats.ich_id, 0);
     // List 1 holds r's objects on r's grid.
     EXPECT_EQ(grid_found(6, -4), 16);

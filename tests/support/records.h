@@ -51,6 +51,7 @@ public:
         xov::transf = transf_;
         xov::plotdev = plot_;
         xov::bstarxy = bs_;
+        xov::piperun = run_;
     }
     SavedPipeRecords(const SavedPipeRecords&) = delete;
     SavedPipeRecords& operator=(const SavedPipeRecords&) = delete;
@@ -64,6 +65,7 @@ private:
     const xov::transf_t transf_ = xov::transf;
     const xov::plotdev_t plot_ = xov::plotdev;
     const xov::bstarxy_t bs_ = xov::bstarxy;
+    const xov::piperun_t run_ = xov::piperun;
 };
 
 }  // namespace xovtest
