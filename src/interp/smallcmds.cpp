@@ -65,6 +65,9 @@ bool searchpix(int nfr, int n2, std::string_view t2, std::string_view t3, int mo
     const bool replace = mode == kSearchReplaceBelow || mode == kSearchReplaceAbove;
     const bool below = mode == kSearchReplaceBelow || mode == kSearchCountBelow;
     const bool pipeline = pipeparm.itqspipe == 1;
+    // The commands leave the print switch at 0; the pipeline changes no
+    // setting of the user's.
+    if (!pipeline) xovarm.iprt = 0;
 
     // The box: a box word (in any case) in the second argument, else in
     // the third; any other word in the third argument's place (one that

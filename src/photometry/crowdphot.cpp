@@ -70,8 +70,9 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     CrowdTables& t = r.t;
     outln(ff("  .... Re-doing bright galaxies"));
     const int iapmin = apert.iapmin;
-    // The factor of this pass: lowered here when the diameter does not
-    // fit, the user's setting stays as typed.
+    // The factor of this pass, lowered here when the diameter does not fit;
+    // the commands keep the lowered factor for good, a caller that keeps
+    // the settings (the pipeline) only for this pass.
     float bgfac = xovarm.bgfac;
     // The wider series' largest diameter: the first pass's times bgfac, odd.
     const auto widened = [&] {
@@ -96,6 +97,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     while (iapmaxb > room) {
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
         bgfac = (bgfac - 1.0f) * 0.8f + 1.0f;
+        if (!r.caller.keeps_settings) xovarm.bgfac = bgfac;
         const int d = widened();
         if (too_small(d)) return;
         // A factor near 1 shrinks the diameter no more (a first pass's
@@ -273,6 +275,8 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         return false;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
+    // The commands lower nvpsf to at most 4 for good.
+    if (!s.caller.keeps_settings) xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
 
     t.resize(nob);
     mark_nodata(r);

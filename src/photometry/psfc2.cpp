@@ -244,6 +244,11 @@ bool c2_fuzzy(float c2, float thr) { return c2 < thr || c2 > kFuzzyMax; }
 
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
           const Pics& p, const PhotCaller& caller) {
+    // The commands lower nvpsf and clear the print switch for good.
+    if (!caller.keeps_settings) {
+        xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
+        xovarm.iprt = 0;
+    }
     if (nob > kMaxPsfMeasured) {
         outln(ff("  *** # of psfs >", kMaxPsfMeasured, ", rest not used ***"));
         nob = kMaxPsfMeasured;

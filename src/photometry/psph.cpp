@@ -187,6 +187,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     backup_sky(r, r.bsky, r.bsig);
     outln(ff("  Back-up sky value: ", r.bsky, r.bsig));
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
+    xovarm.nvpsf = std::min(xovarm.nvpsf, 4);  // for good, as the photometry commands do
 
     SincPath sinc;
     // The room up to the frame's saturation level: its SATURATE card where

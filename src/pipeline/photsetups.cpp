@@ -19,6 +19,7 @@ constexpr int kNameField = 24;  // the output name's characters
 PhotCaller pipeline_caller() {
     PhotCaller c;
     c.ask = false;
+    c.keeps_settings = true;
     c.lines = false;
     c.aperture_limit = pipeparm.iapmaxpipe;
     c.saturation = piperun.chipsat;

@@ -494,7 +494,7 @@ TEST_F(AutoRef, OptionDialogue) {
             EXPECT_EQ(cd.n, want);
         }
     }
-    // The settings as they were: the check changes none.
+    // The parameters the test leaves.
     EXPECT_EQ(xovarm.iprt, 0);
     EXPECT_LE(xovarm.nvpsf, 4);
 }
@@ -510,10 +510,10 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
         EXPECT_EQ(psfc2(1, i, j, n, nob, 15, 1, sf.pict.p()), kRefDone);
         EXPECT_TRUE(in_order(cap.lines(), {"  **** no psf chosen ***"}));
     }
-    // The user's settings stay as set: the check measures quietly with
-    // its own values.
-    EXPECT_EQ(xovarm.nvpsf, 9);
-    EXPECT_EQ(xovarm.iprt, 1);
+    // The command's check lowers nvpsf and clears the print switch for
+    // good.
+    EXPECT_EQ(xovarm.nvpsf, 4);
+    EXPECT_EQ(xovarm.iprt, 0);
     // An invalid position leaves the list as it is.
     i = {50, 0};
     j = {40, 60};
