@@ -38,7 +38,7 @@ struct PhotCaller {
     // stay as the user set them; the run works with values of its own (the
     // survey pipeline, which changes no setting of the user's).
     bool keeps_settings = false;
-    // The number printed after "itqspipe" in the diagnostic lines.
+    // The pipeline switch as the diagnostic lines print it (1: nothing asked).
     int code() const { return ask ? 0 : 1; }
 };
 
