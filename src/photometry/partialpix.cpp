@@ -244,8 +244,10 @@ struct HotGeometry {
 };
 
 // The scratch of one object's square: the first aperture whose square
-// reaches each distance in pixels (first_k), and the sub-point offsets of
-// the square's columns (cols).
+// reaches each distance in pixels (first_k), the sub-point offsets of the
+// square's columns (cols) and, where the outer limits grow with the
+// apertures, the number of apertures whose outer limit lies at or within
+// each whole squared distance (first_out).
 inline HotScratch& square_scratch(const HotGeometry& g, float reali, int ci) {
     const int nap = g.nap, hmax = g.hmax;
     HotScratch& w = hot_scratch;
@@ -256,6 +258,11 @@ inline HotScratch& square_scratch(const HotGeometry& g, float reali, int ci) {
     }
     w.cols.resize(static_cast<std::size_t>(2 * hmax + 1));
     for (int l = ci - hmax; l <= ci + hmax; ++l) w.cols[static_cast<std::size_t>(l - ci + hmax)] = sub_axis(static_cast<float>(l) - reali);
+    w.first_out.assign(g.growing ? static_cast<std::size_t>(g.hi_all) + 1 : 0, 0);
+    for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
+        while (k < static_cast<std::size_t>(nap) && g.hi[k] <= static_cast<float>(t)) ++k;
+        w.first_out[t] = static_cast<int>(k);
+    }
     return w;
 }
 
@@ -282,11 +289,6 @@ __attribute__((always_inline)) inline void walk_square(const HotGeometry& g, flo
     // distance: a pixel at a squared distance d2 lies at or beyond the
     // outer limits of the first first_out[floor(d2)] of them, and the
     // search for its first aperture starts past those.
-    w.first_out.assign(g.growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
-    for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
-        while (k < static_cast<std::size_t>(nap) && g.hi[k] <= static_cast<float>(t)) ++k;
-        w.first_out[t] = static_cast<int>(k);
-    }
     for (int m = cj - hmax; m <= cj + hmax; ++m) {
         const float dy = static_cast<float>(m) - realj;
         const float dy2 = dy * dy;
@@ -529,11 +531,6 @@ __attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<f
         // those it lies beyond.
         const bool bounded = std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f;
         const bool growing = g.growing;
-        w.first_out.assign(growing ? static_cast<std::size_t>(hi_all) + 1 : 0, 0);
-        for (std::size_t t = 0, k = 0; t < w.first_out.size(); ++t) {
-            while (k < static_cast<std::size_t>(nap) && hi[k] <= static_cast<float>(t)) ++k;
-            w.first_out[t] = static_cast<int>(k);
-        }
         for (int m = cj - hmax; m <= cj + hmax; ++m) {
             const float dy = static_cast<float>(m) - realj;
             const float dy2 = dy * dy;
