@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/blankpix.h"
@@ -16,6 +17,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "numeric/centreguard.h"
+#include "numeric/gausscentre.h"
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "numeric/ringmirror.h"
@@ -149,6 +151,7 @@ namespace {
 // Sums of one aperture around (io, jo) of the sky-subtracted pixels.
 struct Moments {
     float s0 = 0.0f, smi = 0.0f, smj = 0.0f, smii = 0.0f, smjj = 0.0f, smij = 0.0f;
+    float c0 = 0.0f;  // the light the moments are taken over (blank pixels filled)
 };
 
 // The rows and columns of aperture m centred on (io, jo) inside the picture
@@ -168,10 +171,19 @@ void aperture_rows(const apert_t& ap, int m, int io, int jo, int ni, int nj, Row
     }
 }
 
-// A blank pixel is no data: it adds nothing to the sums (it stands at the
-// sky) and is counted in blanks.
+// A blank pixel is no data: it adds nothing to the net light s0 (it
+// stands at the sky) and is counted in blanks.  For the moments (centre
+// and surface) it takes the light of the point opposite it through the
+// object's centre (the light of a round object is the same there),
+// interpolated between the four pixels around that point: held at the sky
+// on one side of a star, a blank pushed the centre to the other side by a
+// tenth of a pixel.  The centre is found anew from the sums so filled, a
+// few times; a blank whose opposite point lies mostly among blank pixels
+// stays at the sky.
 Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, int& blanks) {
     Moments s;
+    thread_local std::vector<std::pair<int, int>> holes;
+    holes.clear();
     aperture_rows(ap, m, io, jo, ni, nj, [&](int j, int ilo, int ihi) {
         const std::int32_t* px = &p.ix(ilo, j, nfr);
         const int n = ihi - ilo + 1;
@@ -181,6 +193,7 @@ Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo
         for (int k = 0; k < n; ++k, dx += 1.0f) {
             if (is_blank(px[k])) {
                 ++blanks;
+                holes.emplace_back(ilo + k, j);
                 continue;
             }
             const float v = static_cast<float>(px[k]) - sky;
@@ -191,8 +204,52 @@ Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo
             smjj += dy * dy * v;
             smij += dx * dy * v;
         }
-        s = {s0, smi, smj, smii, smjj, smij};
+        s = {s0, smi, smj, smii, smjj, smij, s0};
     });
+    s.c0 = s.s0;
+    if (holes.empty() || s.s0 <= 0.0f) return s;
+    // The light above the sky at point (x, y), interpolated between the
+    // valued ones of the four pixels around it (those holding at least
+    // half of its weight).
+    const auto between = [&](float x, float y, float& v) {
+        const int i0 = static_cast<int>(std::floor(x)), j0 = static_cast<int>(std::floor(y));
+        if (i0 < 1 || j0 < 1 || i0 + 1 > ni || j0 + 1 > nj) return false;
+        const float fx = x - static_cast<float>(i0), fy = y - static_cast<float>(j0);
+        float sum = 0.0f, weight = 0.0f;
+        for (int q = 0; q <= 1; ++q)
+            for (int r = 0; r <= 1; ++r) {
+                const std::int32_t u = p.ix(i0 + r, j0 + q, nfr);
+                if (is_blank(u)) continue;
+                const float w = (r == 0 ? 1.0f - fx : fx) * (q == 0 ? 1.0f - fy : fy);
+                sum += w * static_cast<float>(u);
+                weight += w;
+            }
+        if (weight < 0.5f) return false;
+        v = sum / weight - sky;
+        return true;
+    };
+    const Moments valued = s;
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        // Kept within the aperture: a centre outside it is no object's.
+        const float half = 0.5f * static_cast<float>(ap.iap1(m));
+        const float cx = static_cast<float>(io) + std::clamp(s.smi / s.c0, -half, half);
+        const float cy = static_cast<float>(jo) + std::clamp(s.smj / s.c0, -half, half);
+        Moments f = valued;
+        for (const auto& [i, j] : holes) {
+            float v = 0.0f;
+            if (!between(2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), v)) continue;
+            const float dx = static_cast<float>(i - io), dy = static_cast<float>(j - jo);
+            f.c0 += v;
+            f.smi += dx * v;
+            f.smj += dy * v;
+            f.smii += dx * dx * v;
+            f.smjj += dy * dy * v;
+            f.smij += dx * dy * v;
+        }
+        if (!(f.c0 > 0.0f)) break;
+        s = f;
+    }
     return s;
 }
 
@@ -212,6 +269,47 @@ float net_counts(const apert_t& ap, const Pics& p, int nfr, int m, int io, int j
     return s0;
 }
 
+// Beside a wider area without data (blank pixels with fewer than 5 of
+// their 8 neighbours valued, within three pixels of aperture m) the
+// moments stand the object symmetric about the centre they start from,
+// and the light given to the area from the object's profile about that
+// centre follows it: the centre offsets (delin, deljn) are taken instead
+// from the fit of a round profile to the valued pixels there, where it
+// succeeds.
+void fitted_centre(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo, int ni, int nj, float sky, float& delin, float& deljn) {
+    const auto valued = [&](int i, int j) { return i >= 1 && j >= 1 && i <= ni && j <= nj && !is_blank(p.ix(i, j, nfr)); };
+    const float radius = 0.5f * static_cast<float>(ap.iap1(m)) + 3.0f;
+    const int half = static_cast<int>(radius) + 1, side = 2 * half + 1;
+    const float r2 = radius * radius;
+    bool wide = false;
+    for (int j = jo - half; j <= jo + half && !wide; ++j)
+        for (int i = io - half; i <= io + half && !wide; ++i) {
+            if (i < 1 || j < 1 || i > ni || j > nj || !is_blank(p.ix(i, j, nfr))) continue;
+            if (static_cast<float>((i - io) * (i - io) + (j - jo) * (j - jo)) > r2) continue;
+            int n = 0;
+            for (int q = j - 1; q <= j + 1; ++q)
+                for (int u = i - 1; u <= i + 1; ++u) n += (u != i || q != j) && valued(u, q) ? 1 : 0;
+            wide = n < 5;
+        }
+    if (!wide) return;
+    thread_local std::vector<std::int32_t> win;
+    thread_local std::vector<char> hidden;
+    win.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    hidden.assign(win.size(), 1);
+    for (int b = 1; b <= side; ++b)
+        for (int a = 1; a <= side; ++a) {
+            const int i = io + a - half - 1, j = jo + b - half - 1;
+            if (!valued(i, j)) continue;
+            const std::size_t k = static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(side) + static_cast<std::size_t>(a - 1);
+            win[k] = p.ix(i, j, nfr);
+            hidden[k] = 0;
+        }
+    float x = static_cast<float>(half + 1) + delin, y = static_cast<float>(half + 1) + deljn;
+    if (!gauss_centre(win, hidden, side, sky, radius, 1.5f, x, y)) return;
+    delin = x - static_cast<float>(half + 1);
+    deljn = y - static_cast<float>(half + 1);
+}
+
 }  // namespace
 
 void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
@@ -229,9 +327,9 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
         const Moments s = moments(ap, p, nfr, m, io, jo, ni, nj, sky, here);
         blanks = std::max(blanks, here);
         ri[static_cast<std::size_t>(m - 1)] = s.s0;
-        if (s.s0 != 0.0f) {
-            delin = s.smi / s.s0;
-            deljn = s.smj / s.s0;
+        if (s.c0 != 0.0f) {
+            delin = s.smi / s.c0;
+            deljn = s.smj / s.c0;
         } else {
             delin = deljn = 0.0f;
         }
@@ -246,10 +344,10 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
         float a = 0.0f, c = 0.0f;
         if (x4 != 0.0f) {
             const float x1 = ap.x1(m), x2 = ap.x2(m), x3 = ap.x3(m);
-            a = (x1 * s.s0 + x2 * s.smii - x3 * s.smjj) / x4;
-            c = (x1 * s.s0 + x2 * s.smjj - x3 * s.smii) / x4;
+            a = (x1 * s.c0 + x2 * s.smii - x3 * s.smjj) / x4;
+            c = (x1 * s.c0 + x2 * s.smjj - x3 * s.smii) / x4;
         }
-        const float f = na != 0.0f ? (s.s0 - (a + c) * qq) / na : 0.0f;
+        const float f = na != 0.0f ? (s.c0 - (a + c) * qq) / na : 0.0f;
         const float del = 4.0f * a * c - b * b;
 
         rad = 0.0f;
@@ -271,6 +369,7 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
         deli = (e * b - 2.0f * d * c) / del;
         delj = (d * b - 2.0f * e * a) / del;
     }
+    if (blanks > 0) fitted_centre(ap, p, nfr, nced, io, jo, ni, nj, sky, delin, deljn);
     if (nblank != nullptr) *nblank = blanks;
 }
 

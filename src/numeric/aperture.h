@@ -63,8 +63,12 @@ bool apset(apert_t& ap, float d, int s, int iw);
 // delj, ang, ell and rad those of the last aperture, peak that of npe.
 // warn: a degenerate fit prints " ***** WARNING NO PARABOLIC FIT TO
 // OBJECT ****".  Blank pixels add nothing to the sums (they stand at the
-// sky); nblank, when given, receives the number of them in the larger
-// aperture.
+// sky); for the centre and surface each takes the light of the point
+// opposite it through the object's centre, so that a blank on one side
+// does not push the centre to the other, and beside a wider area without
+// data the centre offsets delin, deljn come from the fit of a round
+// profile to the valued pixels (numeric/gausscentre.h).  nblank, when
+// given, receives the number of them in the larger aperture.
 void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, int nj, float sky, int npe, int nced, std::span<float> ri, float& ang,
            float& ell, float& peak, float& rad, float& deli, float& delj, float& delin, float& deljn, bool warn,
            int* nblank = nullptr);

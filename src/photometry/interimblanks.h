@@ -16,9 +16,14 @@ namespace xov {
 
 // The places (i, j) of the blank pixels of the nii x njj picture of frame
 // f, each now holding the sky and the light pixel_light (blanklight.h)
-// gives it for the object at the picture's centre (the sky alone where it
-// gives none).
-std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int nii, int njj, float sky);
+// gives it for the object centred at (cx, cy) of the picture (the sky
+// alone where it gives none).
+std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int nii, int njj, float sky, float cx, float cy);
+
+// Whether some of the blank places (from fill_interim_blanks) of the
+// nii x njj picture lie within `radius` of (cx, cy) in a wider area
+// without data: fewer than kMinNeighbours of their 8 neighbours hold data.
+bool wide_blanks_near(const std::vector<std::pair<int, int>>& blanks, int nii, int njj, float cx, float cy, float radius);
 
 // Blanks the copy again after its box (ic - half .. ic + half, jc - half
 // .. jc + half) was shifted by (xsh, ysh): every pixel of the box that a

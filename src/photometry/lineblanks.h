@@ -43,4 +43,24 @@ inline bool fill_blank_samples(std::span<float> line, float start = kBlankReal) 
     return true;
 }
 
+// Gives the blank samples of line that follow its first valued one a
+// value just below `sky`: samples with no valued pixel around them lie in
+// a wide area without data, where the line's light is unknown.  Judging a
+// neighbour's disc, a valley hidden there is taken where the area begins
+// (a profile judged along the line ends where it falls below the sky):
+// drawn straight across the area, the line fell from the neighbour to the
+// object's wing beyond it, and the disc reached over the object's core.
+// The leading ones stay for fill_blank_samples (the neighbour's own
+// centre).
+inline void hidden_samples_below_sky(std::span<float> line, float sky) {
+    bool valued = false;
+    for (float& v : line) {
+        if (v != kBlankReal) {
+            valued = true;
+        } else if (valued) {
+            v = sky - 1.0f;
+        }
+    }
+}
+
 }  // namespace xov

@@ -72,8 +72,10 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
     // Blank samples are no data: the profile between the two is judged
     // from the valued ones (taken as numbers, a blank at the neighbour
     // stood far below the sky and gave it a disc of one pixel, so that its
-    // light went into the object's apertures).  With no valued sample at
-    // all the disc is the smallest.
+    // light went into the object's apertures); inside a wide area without
+    // data the valley is taken where the area begins.  With no valued
+    // sample at all the disc is the smallest.
+    hidden_samples_below_sky(std::span<float>(x).first(static_cast<std::size_t>(npt)), sky);
     if (!fill_blank_samples(std::span<float>(x).first(static_cast<std::size_t>(npt)), centre_value(f, ni, nj))) {
         r.valid = true;
         r.npt = npt;

@@ -20,6 +20,7 @@
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
 #include "photometry/blanklight.h"
+#include "numeric/gausscentre.h"
 
 namespace xov {
 
@@ -793,6 +794,12 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
     // The window's columns on the picture.
     const int a1 = std::clamp(1 - ii + mid, 1, side + 1), a2 = std::clamp(on_i - ii + mid, 0, side);
+    // The blank pixels that lie in a wider area without data (fewer than
+    // kMinNeighbours of their 8 neighbours valued), marked in `hidden`.
+    thread_local std::vector<char> hidden;
+    hidden.assign(winbuf.size(), 0);
+    bool any_hidden = false;
+    const KnownPixels known{f};
     for (int b = 1; b <= side; ++b) {
         std::int32_t* row = &win[static_cast<std::size_t>((b - 1) * side)];
         const int m = jj + b - mid;
@@ -800,7 +807,18 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         const std::int32_t* pixels = f.ix.data() + static_cast<std::size_t>(m - 1) * static_cast<std::size_t>(f.nu);
         for (int a = a1; a <= a2; ++a) {
             const std::int32_t v = pixels[ii + a - mid - 1];
-            row[a - 1] = is_blank(v) ? blank_in_window(f, ii + a - mid, m, ii, jj, sky) : v;
+            if (!is_blank(v)) {
+                row[a - 1] = v;
+                continue;
+            }
+            row[a - 1] = blank_in_window(f, ii + a - mid, m, ii, jj, sky);
+            int valued = 0;
+            for (int q = m - 1; q <= m + 1; ++q)
+                for (int u = ii + a - mid - 1; u <= ii + a - mid + 1; ++u) valued += (u != ii + a - mid || q != m) && known.valued(u, q) ? 1 : 0;
+            if (valued < kMinNeighbours) {
+                hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] = 1;
+                any_hidden = true;
+            }
         }
     }
     // Pixels that are not the object's light take the value of its own
@@ -900,6 +918,28 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     float x = 0.0f, y = 0.0f;
     int iconv = 0;
     pcentr1(std::span<const std::int32_t>(winbuf), side, cdiam, sky, itcen, censtep, x, y, iconv, iw);
+    // Beside a wider area without data the pixels given to it stand the
+    // object symmetric about the centre it was listed at, and the centroid
+    // stays there: its centre is taken from its valued pixels by the fit
+    // of a round profile (the centroid's where the fit fails).
+    if (any_hidden) {
+        const float radius = std::max(0.5f * cdiam + 1.0f, 3.0f);
+        bool near_hidden = false;
+        for (int b = 1; b <= side && !near_hidden; ++b)
+            for (int a = 1; a <= side; ++a) {
+                const float dx = static_cast<float>(a) - x, dy = static_cast<float>(b) - y;
+                if (hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] != 0 && dx * dx + dy * dy <= radius * radius) {
+                    near_hidden = true;
+                    break;
+                }
+            }
+        float gx = static_cast<float>(mid), gy = static_cast<float>(mid);
+        if (near_hidden && gauss_centre(winbuf, hidden, side, sky, radius, 1.5f, gx, gy)) {
+            x = gx;
+            y = gy;
+            iconv = 1;
+        }
+    }
     reali = static_cast<float>(ii) + x - static_cast<float>(mid);
     realj = static_cast<float>(jj) + y - static_cast<float>(mid);
     const float di = std::fabs(reali - static_cast<float>(ii)), dj = std::fabs(realj - static_cast<float>(jj));

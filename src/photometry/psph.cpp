@@ -199,10 +199,23 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         const std::size_t x = at(i);
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
         // Blank pixels stand in from their neighbours for the shift and are
-        // blank again after it (interimblanks.h).
-        const std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x]);
+        // blank again after it (interimblanks.h); the object stands at its
+        // centroid, moved with the copy.
+        const float cx = static_cast<float>(w.ipsff) + t.reali[x] - static_cast<float>(nint(t.reali[x]));
+        const float cy = static_cast<float>(w.jpsff) + t.realj[x] - static_cast<float>(nint(t.realj[x]));
+        const std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
         float txsh = 0.0f, tysh = 0.0f;
-        psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+        if (wide_blanks_near(holes, w.nii, w.njj, cx, cy, std::max(0.5f * cdiam + 1.0f, 3.0f))) {
+            // Beside a wider area without data the stand-ins are the
+            // object's profile about its centroid (the fit to its valued
+            // pixels), and centring on them finds their own errors: the
+            // copy is shifted by the centroid's offset.
+            txsh = static_cast<float>(w.ipsff) - cx;
+            tysh = static_cast<float>(w.jpsff) - cy;
+            psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p);
+        } else {
+            psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+        }
         reblank_interim(p, kInterimFrame, w.nii, w.njj, holes, w.ipsff, w.jpsff, kSincBoxHalf, txsh, tysh);
         outln(fmt::Iscreen(i, 5) + "..net sinc shift:" + fmt::Fscreen(txsh, 8, 5) + fmt::Fscreen(tysh, 8, 5));
         if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {

@@ -198,7 +198,7 @@ void judge(const Entry& a, const Entry& b, int& compared, double truth = 99.0) {
     ++compared;
     // The magnitudes are written with two decimals.
     if (a.mag - b.mag < -0.0501) {
-        EXPECT_GE(a.mag - truth, -0.0501) << "brighter beside blanks (" << b.mag << " without them) and than the truth " << truth;
+        EXPECT_GE(a.mag - truth, -0.0501) << "brighter beside blanks: " << a.mag << " (" << b.mag << " without them) and than the truth " << truth;
     }
     if (a.mag - b.mag > 0.1) {
         EXPECT_TRUE(a.marked) << "a loss of " << a.mag - b.mag << " mag written as a good magnitude";
@@ -209,8 +209,10 @@ void judge(const Entry& a, const Entry& b, int& compared, double truth = 99.0) {
 // list of its stars' places with every command, and judges each star of
 // S/N min_sn and more (on the frame without blanks); those with no blank
 // pixel within 4 pixels must nearly all have a magnitude.  Stars with a
-// companion a few pixels off are judged with the others.
-void check_field(const Field& f, double min_sn, int min_compared) {
+// companion a few pixels off are judged with the others.  Without
+// `against_truth` a star is judged brighter beside blanks by the frame
+// without them alone.
+void check_field(const Field& f, double min_sn, int min_compared, bool against_truth = true) {
     TempDir dir;
     write_field(dir, "blank", f, true);
     write_field(dir, "plain", f, false);
@@ -235,7 +237,7 @@ void check_field(const Field& f, double min_sn, int min_compared) {
                 clear_measured += got[0][n].mag < 90.0 ? 1 : 0;
             }
             // Fainter stars differ by their noise alone.
-            if (got[1][n].sn >= min_sn) judge(got[0][n], got[1][n], compared, -2.5 * std::log10(s.flux));
+            if (got[1][n].sn >= min_sn) judge(got[0][n], got[1][n], compared, against_truth ? -2.5 * std::log10(s.flux) : 99.0);
         }
         EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " stars clear of blanks have a magnitude";
         EXPECT_GE(compared, min_compared);
@@ -285,6 +287,42 @@ const Field& wide_field() {
 // (0.13 mag bright); a blank column across the valley between the two
 // moved the disc that masks the companion.
 TEST(BlankPhotometry, AWideFrameWithCrowdedPairs) { check_field(wide_field(), 20.0, 300); }
+
+// Bright single stars half a pixel to three pixels from the edges of blank
+// blocks (wide bad areas), on every side of them.  Only the star's own
+// profile gives the light under a block, and its centre is in doubt there:
+// the profile taken around a centre moved toward the block gave the
+// block's pixels up to twice their light (0.1 to 0.19 mag bright), and a
+// neighbour's disc drawn across the block reached over the star's core.
+// Judged against the frame without blanks alone.
+const Field& edge_field() {
+    static const Field f = [] {
+        Field v;
+        v.side = 400;
+        std::mt19937 gen(2143);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        v.blank.assign(static_cast<std::size_t>(v.side) * v.side, 0);
+        for (int by = 0; by < 4; ++by)
+            for (int bx = 0; bx < 4; ++bx) {
+                // A block of 24 x 24 pixels in a cell of 100, with a star
+                // off each of its four sides.
+                const int i1 = 38 + 100 * bx, j1 = 38 + 100 * by;
+                v.block(i1, j1, 24, 24);
+                const double lo = i1 - 0.5, hi = i1 + 23.5, blo = j1 - 0.5, bhi = j1 + 23.5;
+                const auto off = [&] { return 0.5 + 2.5 * u(gen); };
+                const auto along = [&](double a, double b) { return a + 4.0 + (b - a - 8.0) * u(gen); };
+                const auto flux = [&] { return 8000.0 * std::pow(60000.0 / 8000.0, u(gen)); };
+                v.stars.push_back({lo - off(), along(blo, bhi), flux()});
+                v.stars.push_back({hi + off(), along(blo, bhi), flux()});
+                v.stars.push_back({along(lo, hi), blo - off(), flux()});
+                v.stars.push_back({along(lo, hi), bhi + off(), flux()});
+            }
+        return v;
+    }();
+    return f;
+}
+
+TEST(BlankPhotometry, BrightStarsAtTheEdgesOfBlankBlocks) { check_field(edge_field(), 0.0, 60, false); }
 
 // The same on the real frame with a blank block and a blank column, over
 // the objects "find" lists on it without them (those above S/N 20):

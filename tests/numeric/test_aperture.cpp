@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
@@ -283,6 +285,47 @@ TEST_F(AuphotTest, FluxOfASyntheticStar) {
         EXPECT_NEAR(r.delj, y0 - 50, 0.3);
         EXPECT_GT(r.peak, 0.0f);
         EXPECT_GT(r.rad, 0.0f);
+    }
+}
+
+// Blank pixels beside the peak of a star: the first-moment centre stays
+// where the star is (a blank held at the sky on one side pushed it about
+// a tenth of a pixel to the other), and the net counts keep every valued
+// pixel's light.
+TEST_F(AuphotTest, BlankPixelsBesideThePeakLeaveTheCentre) {
+    xovtest::ConsoleCapture cap("");
+    ASSERT_TRUE(apset(apert, 9.0f, 40, 0));
+    const double flux = 60000, sg = 1.5, x0 = 50.3, y0 = 49.8, bg = 1000;
+    const auto star = [&](int i, int j) {
+        const double r2 = (i - x0) * (i - x0) + (j - y0) * (j - y0);
+        return bg + flux / (2 * M_PI * sg * sg) * std::exp(-r2 / (2 * sg * sg));
+    };
+    Picture plain(100, 100);
+    for (int j = 1; j <= plain.nv; ++j)
+        for (int i = 1; i <= plain.nu; ++i) plain.at(i, j) = static_cast<std::int32_t>(std::lround(star(i, j)));
+    const Phot p = measure(plain, 50, 50, 1, 1);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> blanks;
+    };
+    const std::vector<Case> cases = {
+        {"right of the peak", {{51, 50}}},
+        {"below and left", {{49, 49}, {48, 50}}},
+        {"a pair opposite each other", {{51, 50}, {49, 50}}},
+        {"three in a row", {{52, 49}, {52, 50}, {52, 51}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture pc = plain;
+        double lost = 0;
+        for (const auto& [i, j] : c.blanks) {
+            lost += plain.at(i, j) - p.sky;
+            pc.at(i, j) = kBlankPixel;
+        }
+        const Phot r = measure(pc, 50, 50, 1, 1);
+        EXPECT_NEAR(r.delin, p.delin, 0.02);
+        EXPECT_NEAR(r.deljn, p.deljn, 0.02);
+        EXPECT_NEAR(r.ri[0], p.ri[0] - lost, 1.0);
     }
 }
 

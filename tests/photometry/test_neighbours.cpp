@@ -236,6 +236,34 @@ TEST_F(Neighbours, ABlankColumnAcrossTheValleyLeavesTheDiscAsItWas) {
     for (const float v : line) EXPECT_NE(v, kBlankReal);
 }
 
+// A wide blank block between the object and a brighter neighbour: the
+// line between them crosses it with no valued pixel around its samples.
+// Drawn straight across the block, the line fell from the neighbour's
+// wing to the object's wing beyond it and the valley stood at the
+// object's side, so that the disc masking the neighbour covered the
+// object's core (0.13 mag bright once the rings were scaled up over the
+// masked pixels); the valley is taken where the block begins.
+TEST_F(Neighbours, AWideBlankBlockBetweenThemKeepsTheDiscOffTheObject) {
+    pict.noise(1000.0, 10.0, -147);
+    // The object 2.7 pixels below a 24 x 24 block, the neighbour beside the
+    // block's right side.
+    pict.star(53.64, 134.79, 660.0, 1.5);
+    pict.star(62.9, 147.1, 3700.0, 1.5);
+    const std::vector<int> li = {54, 63}, lj = {135, 147}, nng = {2};
+    std::vector<int> plain, blank;
+    makemask2(nng, li, lj, 54, 135, 1000.0f, f, plain);
+    for (int j = 138; j <= 161; ++j)
+        for (int i = 38; i <= 61; ++i) pict.at(i, j) = kBlankPixel;
+    makemask2(nng, li, lj, 54, 135, 1000.0f, f, blank);
+    ASSERT_EQ(blank.size(), 1u);
+    const double apart = std::hypot(63.0 - 54.0, 147.0 - 135.0);
+    EXPECT_GE(blank[0], 1);
+    // The object's core (3 pixels around its centre) stays clear, and the
+    // disc is not wider than on the frame without the block.
+    EXPECT_LT(blank[0], apart - 3.0) << "the disc of radius " << blank[0] << " reaches the object " << apart << " pixels away";
+    EXPECT_LE(blank[0], plain[0]);
+}
+
 TEST_F(Neighbours, MskfWritesTheNeighboursAndTheirRadii) {
     xovtest::InTempDir here;
     pict.star(100, 100, 3000, 1.5);
