@@ -282,8 +282,8 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         if (good) {
             if (sinc && t.pk[x] >= r.sinc->pkcrit) {
                 std::fill(ri.begin(), ri.end(), 0.0f);
-                r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank);
-                judged = false;
+                r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+                judged = true;
                 t.rad[x] = 1.0f;
                 // The copy's ring gave the object its sky: the peak is the
                 // centre pixel above that sky, so that peak and sky add up

@@ -56,8 +56,10 @@ void build_series(CrowdSeries& s, int nap, int step, int extra, int iap2, int ip
 // and its aperture areas pixn; measure may replace the object's sky.
 struct SincPath {
     float pkcrit = 0.0f;
-    // nblank receives the number of blank pixels in the apertures.
-    std::function<void(int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank)> measure;
+    // nblank receives the number of blank pixels in the apertures, and
+    // upper (nap places) the sums with each blank pixel at its largest
+    // light (xovhot_blanks), for the isolation aperture's decision.
+    std::function<void(int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank, std::span<float> upper)> measure;
 };
 
 // The per-run state of a pass over the list.

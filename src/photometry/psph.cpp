@@ -194,7 +194,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     // it has one, else adusat, as everywhere in the photometry (a 12-bit
     // frame with its card measures as with adusat 4095).
     sinc.pkcrit = sinc_peak_limit(xovarm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
-    sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank) {
+    sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank, std::span<float> upper) {
         nblank = 0;
         const std::size_t x = at(i);
         copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
@@ -234,7 +234,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // out by the noise of the growth curve, and a blank pixel on the
         // neighbour's core let it in.
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], r.mask, nap, s.diam, copy, pixn, 0, &nblank);
+        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], r.mask, nap, s.diam, copy, pixn, 0, &nblank, upper);
     };
     r.sinc = &sinc;
 
