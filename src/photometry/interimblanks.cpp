@@ -17,15 +17,31 @@ std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int n
         for (int i = 1; i <= nii; ++i)
             if (is_blank(p.ix(i, j, f))) places.emplace_back(i, j);
     // The stand-ins are taken from the pixels as they were, not from those
-    // already standing in, by the one rule for pixels without data
-    // (blanklight.h) about the object's centre; the sky where it gives
-    // none.
+    // already standing in.
     const FrameView copy{p.frame(f), p.nu, p.nv, nii, njj};
     std::vector<float> work;
     std::vector<std::int32_t> value(places.size());
+    const auto valued = [&](int i, int j) { return i >= 1 && j >= 1 && i <= nii && j <= njj && !is_blank(p.ix(i, j, f)); };
     for (std::size_t k = 0; k < places.size(); ++k) {
+        const auto [i, j] = places[k];
+        // The point opposite through the centre, between valued pixels.
+        const float x = 2.0f * cx - static_cast<float>(i), y = 2.0f * cy - static_cast<float>(j);
+        const int i0 = static_cast<int>(std::floor(x)), j0 = static_cast<int>(std::floor(y));
+        const float fx = x - static_cast<float>(i0), fy = y - static_cast<float>(j0);
+        float sum = 0.0f, weight = 0.0f;
+        for (int q = 0; q <= 1; ++q)
+            for (int r = 0; r <= 1; ++r) {
+                if (!valued(i0 + r, j0 + q)) continue;
+                const float wgt = (r == 0 ? 1.0f - fx : fx) * (q == 0 ? 1.0f - fy : fy);
+                sum += wgt * static_cast<float>(p.ix(i0 + r, j0 + q, f));
+                weight += wgt;
+            }
         float light = 0.0f;
-        if (!pixel_light(KnownPixels{copy}, places[k].first, places[k].second, cx, cy, sky, light, work)) light = 0.0f;
+        if (weight >= 0.5f && pixel_light(KnownPixels{copy}, i, j, cx, cy, sky, light, work, true)) {
+            value[k] = nint(sky + std::min(sum / weight - sky, light));
+            continue;
+        }
+        if (!pixel_light(KnownPixels{copy}, i, j, cx, cy, sky, light, work)) light = 0.0f;
         value[k] = nint(sky + light);
     }
     for (std::size_t k = 0; k < places.size(); ++k) p.ix(places[k].first, places[k].second, f) = value[k];
@@ -55,15 +71,9 @@ void reblank_interim(const Pics& p, int f, int nii, int njj, const std::vector<s
     const auto in_box = [&](int i, int j) { return std::abs(i - ic) <= half && std::abs(j - jc) <= half; };
     for (const auto& [i, j] : blanks) {
         if (!in_box(i, j)) p.ix(i, j, f) = kBlankPixel;
-        // The pixels its content overlaps after the shift.
-        const float x = static_cast<float>(i) + xsh, y = static_cast<float>(j) + ysh;
-        const int i1 = static_cast<int>(std::floor(x)), j1 = static_cast<int>(std::floor(y));
-        for (int b = j1; b <= j1 + 1; ++b)
-            for (int a = i1; a <= i1 + 1; ++a) {
-                if (std::fabs(static_cast<float>(a) - x) >= 1.0f || std::fabs(static_cast<float>(b) - y) >= 1.0f) continue;
-                if (a < 1 || b < 1 || a > nii || b > njj || !in_box(a, b)) continue;
-                p.ix(a, b, f) = kBlankPixel;
-            }
+        // The pixel most of its content went to with the shift.
+        const int a = nint(static_cast<float>(i) + xsh), b = nint(static_cast<float>(j) + ysh);
+        if (a >= 1 && b >= 1 && a <= nii && b <= njj && in_box(a, b)) p.ix(a, b, f) = kBlankPixel;
     }
 }
 

@@ -324,6 +324,48 @@ const Field& edge_field() {
 
 TEST(BlankPhotometry, BrightStarsAtTheEdgesOfBlankBlocks) { check_field(edge_field(), 0.0, 60, false); }
 
+// Bright single stars with one or two blank pixels beside their peak (on
+// one side, on opposite sides, on a diagonal): each command gives back
+// their light within 0.05 mag of the frame without the blanks.  psph's
+// shifted copy blanked all four pixels a blank pixel's content reached,
+// so that a star with blanks on both sides of its peak had a core of
+// blank pixels and lost a third of its light (0.34 mag, marked).
+TEST(BlankPhotometry, BlanksBesideThePeakAreCorrected) {
+    Field f;
+    f.side = 240;
+    f.blank.assign(static_cast<std::size_t>(f.side) * f.side, 0);
+    std::mt19937 gen(3143);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const std::vector<std::vector<std::pair<int, int>>> patterns = {
+        {{1, 0}}, {{-1, 0}, {1, 0}}, {{0, 1}, {0, -1}}, {{1, 1}}, {{-1, 1}, {1, -1}}, {{0, -1}}, {{1, 0}, {0, 1}}, {{-1, -1}}};
+    for (int k = 0; k < 16; ++k) {
+        const double x = 30.0 + 60.0 * (k % 4) + u(gen), y = 30.0 + 60.0 * (k / 4) + u(gen);
+        f.stars.push_back({x, y, 15000.0 * std::pow(6.0, u(gen))});
+        const int ci = static_cast<int>(std::lround(x)), cj = static_cast<int>(std::lround(y));
+        for (const auto& [di, dj] : patterns[static_cast<std::size_t>(k) % patterns.size()]) f.set_blank(ci + di, cj + dj);
+    }
+    TempDir dir;
+    write_field(dir, "blank", f, true);
+    write_field(dir, "plain", f, false);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<xovtest::PosEntry> list;
+    for (const Star& s : f.stars) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
+    dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::map<int, Entry> got[2];
+        measure_both(dir, c, f.stars.size(), got);
+        if (::testing::Test::HasFatalFailure()) return;
+        for (std::size_t k = 0; k < f.stars.size(); ++k) {
+            const int n = static_cast<int>(k) + 1;
+            SCOPED_TRACE("star " + std::to_string(n));
+            ASSERT_LT(got[0][n].mag, 90.0);
+            EXPECT_NEAR(got[0][n].mag, got[1][n].mag, 0.0501);
+            EXPECT_TRUE(got[0][n].marked);
+        }
+    }
+}
+
 // The same on the real frame with a blank block and a blank column, over
 // the objects "find" lists on it without them (those above S/N 20):
 // galaxies, crowding and bright stars beside the blanks.
