@@ -21,6 +21,7 @@
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "numeric/ringmirror.h"
+#include "numeric/valuedpoint.h"
 
 namespace xov {
 
@@ -208,26 +209,6 @@ Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo
     });
     s.c0 = s.s0;
     if (holes.empty() || s.s0 <= 0.0f) return s;
-    // The light above the sky at point (x, y), interpolated between the
-    // valued ones of the four pixels around it (those holding at least
-    // half of its weight).
-    const auto between = [&](float x, float y, float& v) {
-        const int i0 = static_cast<int>(std::floor(x)), j0 = static_cast<int>(std::floor(y));
-        if (i0 < 1 || j0 < 1 || i0 + 1 > ni || j0 + 1 > nj) return false;
-        const float fx = x - static_cast<float>(i0), fy = y - static_cast<float>(j0);
-        float sum = 0.0f, weight = 0.0f;
-        for (int q = 0; q <= 1; ++q)
-            for (int r = 0; r <= 1; ++r) {
-                const std::int32_t u = p.ix(i0 + r, j0 + q, nfr);
-                if (is_blank(u)) continue;
-                const float w = (r == 0 ? 1.0f - fx : fx) * (q == 0 ? 1.0f - fy : fy);
-                sum += w * static_cast<float>(u);
-                weight += w;
-            }
-        if (weight < 0.5f) return false;
-        v = sum / weight - sky;
-        return true;
-    };
     const Moments valued = s;
     constexpr int kRounds = 4;
     for (int round = 0; round < kRounds; ++round) {
@@ -238,7 +219,8 @@ Moments moments(const apert_t& ap, const Pics& p, int nfr, int m, int io, int jo
         Moments f = valued;
         for (const auto& [i, j] : holes) {
             float v = 0.0f;
-            if (!between(2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), v)) continue;
+            if (!valued_point(p, nfr, ni, nj, 2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), v)) continue;
+            v -= sky;
             const float dx = static_cast<float>(i - io), dy = static_cast<float>(j - jo);
             f.c0 += v;
             f.smi += dx * v;

@@ -7,6 +7,7 @@
 
 #include "common/blankpix.h"
 #include "common/rounding.h"
+#include "numeric/valuedpoint.h"
 #include "photometry/blanklight.h"
 
 namespace xov {
@@ -21,24 +22,14 @@ std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int n
     const FrameView copy{p.frame(f), p.nu, p.nv, nii, njj};
     std::vector<float> work;
     std::vector<std::int32_t> value(places.size());
-    const auto valued = [&](int i, int j) { return i >= 1 && j >= 1 && i <= nii && j <= njj && !is_blank(p.ix(i, j, f)); };
     for (std::size_t k = 0; k < places.size(); ++k) {
         const auto [i, j] = places[k];
         // The point opposite through the centre, between valued pixels.
-        const float x = 2.0f * cx - static_cast<float>(i), y = 2.0f * cy - static_cast<float>(j);
-        const int i0 = static_cast<int>(std::floor(x)), j0 = static_cast<int>(std::floor(y));
-        const float fx = x - static_cast<float>(i0), fy = y - static_cast<float>(j0);
-        float sum = 0.0f, weight = 0.0f;
-        for (int q = 0; q <= 1; ++q)
-            for (int r = 0; r <= 1; ++r) {
-                if (!valued(i0 + r, j0 + q)) continue;
-                const float wgt = (r == 0 ? 1.0f - fx : fx) * (q == 0 ? 1.0f - fy : fy);
-                sum += wgt * static_cast<float>(p.ix(i0 + r, j0 + q, f));
-                weight += wgt;
-            }
+        float opposite = 0.0f;
+        const bool mirrored = valued_point(p, f, nii, njj, 2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), opposite);
         float light = 0.0f;
-        if (weight >= 0.5f && pixel_light(KnownPixels{copy}, i, j, cx, cy, sky, light, work, true)) {
-            value[k] = nint(sky + std::min(sum / weight - sky, light));
+        if (mirrored && pixel_light(KnownPixels{copy}, i, j, cx, cy, sky, light, work, true)) {
+            value[k] = nint(sky + std::min(opposite - sky, light));
             continue;
         }
         if (!pixel_light(KnownPixels{copy}, i, j, cx, cy, sky, light, work)) light = 0.0f;

@@ -205,14 +205,11 @@ void judge(const Entry& a, const Entry& b, int& compared, double truth = 99.0) {
     }
 }
 
-// Measures field f, written with and without its blank pixels, from the
-// list of its stars' places with every command, and judges each star of
-// S/N min_sn and more (on the frame without blanks); those with no blank
-// pixel within 4 pixels must nearly all have a magnitude.  Stars with a
-// companion a few pixels off are judged with the others.  Without
-// `against_truth` a star is judged brighter beside blanks by the frame
-// without them alone.
-void check_field(const Field& f, double min_sn, int min_compared, bool against_truth = true) {
+// Writes field f with and without its blank pixels and the list of its
+// stars' places, measures both frames with every command and hands each
+// command's entries (with blanks, without) to judge.
+template <typename Judge>
+void measure_field(const Field& f, Judge&& judge) {
     TempDir dir;
     write_field(dir, "blank", f, true);
     write_field(dir, "plain", f, false);
@@ -225,6 +222,19 @@ void check_field(const Field& f, double min_sn, int min_compared, bool against_t
         std::map<int, Entry> got[2];
         measure_both(dir, c, f.stars.size(), got);
         if (::testing::Test::HasFatalFailure()) return;
+        judge(got);
+    }
+}
+
+// Measures field f, written with and without its blank pixels, from the
+// list of its stars' places with every command, and judges each star of
+// S/N min_sn and more (on the frame without blanks); those with no blank
+// pixel within 4 pixels must nearly all have a magnitude.  Stars with a
+// companion a few pixels off are judged with the others.  Without
+// `against_truth` a star is judged brighter beside blanks by the frame
+// without them alone.
+void check_field(const Field& f, double min_sn, int min_compared, bool against_truth = true) {
+    measure_field(f, [&](std::map<int, Entry> (&got)[2]) {
         int clear = 0, clear_measured = 0, compared = 0;
         for (std::size_t k = 0; k < f.stars.size(); ++k) {
             const int n = static_cast<int>(k) + 1;
@@ -241,7 +251,7 @@ void check_field(const Field& f, double min_sn, int min_compared, bool against_t
         }
         EXPECT_GE(clear_measured, 0.9 * clear) << clear_measured << " of " << clear << " stars clear of blanks have a magnitude";
         EXPECT_GE(compared, min_compared);
-    }
+    });
 }
 
 TEST(BlankPhotometry, StarsBesideBlanksNeverBrighterAndLossesCorrectedOrMarked) { check_field(small_field(), 0.0, 50); }
@@ -344,18 +354,7 @@ TEST(BlankPhotometry, BlanksBesideThePeakAreCorrected) {
         const int ci = static_cast<int>(std::lround(x)), cj = static_cast<int>(std::lround(y));
         for (const auto& [di, dj] : patterns[static_cast<std::size_t>(k) % patterns.size()]) f.set_blank(ci + di, cj + dj);
     }
-    TempDir dir;
-    write_field(dir, "blank", f, true);
-    write_field(dir, "plain", f, false);
-    if (::testing::Test::HasFatalFailure()) return;
-    std::vector<xovtest::PosEntry> list;
-    for (const Star& s : f.stars) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
-    dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        std::map<int, Entry> got[2];
-        measure_both(dir, c, f.stars.size(), got);
-        if (::testing::Test::HasFatalFailure()) return;
+    measure_field(f, [&](std::map<int, Entry> (&got)[2]) {
         for (std::size_t k = 0; k < f.stars.size(); ++k) {
             const int n = static_cast<int>(k) + 1;
             SCOPED_TRACE("star " + std::to_string(n));
@@ -363,7 +362,7 @@ TEST(BlankPhotometry, BlanksBesideThePeakAreCorrected) {
             EXPECT_NEAR(got[0][n].mag, got[1][n].mag, 0.0501);
             EXPECT_TRUE(got[0][n].marked);
         }
-    }
+    });
 }
 
 // The same on the real frame with a blank block and a blank column, over
