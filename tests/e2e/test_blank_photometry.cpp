@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/blankframe.h"
@@ -41,6 +42,8 @@ struct Star {
 // blanks.
 struct Field {
     int side = 0;
+    double sigma = kSigma;  // of the stars' Gaussian profile
+    int diameter = 15;      // the largest aperture the commands are given
     std::vector<Star> stars;
     std::vector<unsigned char> blank;  // row by row
     bool is_blank(int i, int j) const {
@@ -106,12 +109,13 @@ void write_field(const TempDir& dir, const std::string& name, const Field& f, bo
     std::vector<double> v(static_cast<std::size_t>(side) * side);
     for (int j = 1; j <= side; ++j)
         for (int i = 1; i <= side; ++i) v[static_cast<std::size_t>((j - 1) * side + i - 1)] = kSky + noise(gen);
+    const int reach = static_cast<int>(std::ceil(8.0 * f.sigma)) + 3;
     for (const Star& s : f.stars) {
-        const double a = s.flux / (2.0 * M_PI * kSigma * kSigma);
-        for (int j = std::max(1, static_cast<int>(s.y) - 15); j <= std::min(side, static_cast<int>(s.y) + 16); ++j)
-            for (int i = std::max(1, static_cast<int>(s.x) - 15); i <= std::min(side, static_cast<int>(s.x) + 16); ++i)
+        const double a = s.flux / (2.0 * M_PI * f.sigma * f.sigma);
+        for (int j = std::max(1, static_cast<int>(s.y) - reach); j <= std::min(side, static_cast<int>(s.y) + reach + 1); ++j)
+            for (int i = std::max(1, static_cast<int>(s.x) - reach); i <= std::min(side, static_cast<int>(s.x) + reach + 1); ++i)
                 v[static_cast<std::size_t>((j - 1) * side + i - 1)] +=
-                    a * std::exp(-((i - s.x) * (i - s.x) + (j - s.y) * (j - s.y)) / (2.0 * kSigma * kSigma));
+                    a * std::exp(-((i - s.x) * (i - s.x) + (j - s.y) * (j - s.y)) / (2.0 * f.sigma * f.sigma));
     }
     if (with_blanks)
         for (int j = 1; j <= side; ++j)
@@ -159,14 +163,15 @@ struct Case {
     std::string script;  // on frame 1 with its list, writing out.phm
 };
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> c = {
-        {"xovh", "xovh 1 out c 15\nn\n\nn\nn\n"},
-        {"psph", "psph 1 out c 15\nn\n\nn\nn\n"},
-        {"auph", "auph 1 out c 15\n\nn\nn\n"},
-        {"aucp", "aucp 1 out c 15\n\nn\nn\n"},
+// The four commands, with the largest aperture of diameter d.
+std::vector<Case> cases(int d = 15) {
+    const std::string c = " 1 out c " + std::to_string(d) + "\n";
+    return {
+        {"xovh", "xovh" + c + "n\n\nn\nn\n"},
+        {"psph", "psph" + c + "n\n\nn\nn\n"},
+        {"auph", "auph" + c + "\nn\nn\n"},
+        {"aucp", "aucp" + c + "\nn\nn\n"},
     };
-    return c;
 }
 
 // Runs the command of case c on frame "blank" and on frame "plain" of dir
@@ -217,7 +222,7 @@ void measure_field(const Field& f, Judge&& judge) {
     std::vector<xovtest::PosEntry> list;
     for (const Star& s : f.stars) list.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0, 1000});
     dir.write("stars.pos", xovtest::pos_text("stars" + std::string(55, ' '), list));
-    for (const Case& c : cases()) {
+    for (const Case& c : cases(f.diameter)) {
         SCOPED_TRACE(c.name);
         std::map<int, Entry> got[2];
         measure_both(dir, c, f.stars.size(), got);
@@ -335,34 +340,43 @@ const Field& edge_field() {
 TEST(BlankPhotometry, BrightStarsAtTheEdgesOfBlankBlocks) { check_field(edge_field(), 0.0, 60, false); }
 
 // Bright single stars with one or two blank pixels beside their peak (on
-// one side, on opposite sides, on a diagonal): each command gives back
-// their light within 0.05 mag of the frame without the blanks.  psph's
-// shifted copy blanked all four pixels a blank pixel's content reached,
-// so that a star with blanks on both sides of its peak had a core of
-// blank pixels and lost a third of its light (0.34 mag, marked).
+// one side, on opposite sides, on a diagonal), between stars without
+// blanks, with PSFs of 3.5 and 9.4 pixels FWHM: each command gives back
+// their light within 0.05 mag of the frame without the blanks, and marks
+// them.  psph's shifted copy blanked all four pixels a blank pixel's
+// content reached, so that a star with blanks on both sides of its peak
+// had a core of blank pixels and lost a third of its light (0.34 mag).
 TEST(BlankPhotometry, BlanksBesideThePeakAreCorrected) {
-    Field f;
-    f.side = 240;
-    f.blank.assign(static_cast<std::size_t>(f.side) * f.side, 0);
-    std::mt19937 gen(3143);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
     const std::vector<std::vector<std::pair<int, int>>> patterns = {
         {{1, 0}}, {{-1, 0}, {1, 0}}, {{0, 1}, {0, -1}}, {{1, 1}}, {{-1, 1}, {1, -1}}, {{0, -1}}, {{1, 0}, {0, 1}}, {{-1, -1}}};
-    for (int k = 0; k < 16; ++k) {
-        const double x = 30.0 + 60.0 * (k % 4) + u(gen), y = 30.0 + 60.0 * (k / 4) + u(gen);
-        f.stars.push_back({x, y, 15000.0 * std::pow(6.0, u(gen))});
-        const int ci = static_cast<int>(std::lround(x)), cj = static_cast<int>(std::lround(y));
-        for (const auto& [di, dj] : patterns[static_cast<std::size_t>(k) % patterns.size()]) f.set_blank(ci + di, cj + dj);
-    }
-    measure_field(f, [&](std::map<int, Entry> (&got)[2]) {
-        for (std::size_t k = 0; k < f.stars.size(); ++k) {
-            const int n = static_cast<int>(k) + 1;
-            SCOPED_TRACE("star " + std::to_string(n));
-            ASSERT_LT(got[0][n].mag, 90.0);
-            EXPECT_NEAR(got[0][n].mag, got[1][n].mag, 0.0501);
-            EXPECT_TRUE(got[0][n].marked);
+    for (const auto& [sigma, diameter, cell] : std::vector<std::tuple<double, int, int>>{{1.5, 15, 60}, {4.0, 35, 90}}) {
+        SCOPED_TRACE("sigma " + std::to_string(sigma));
+        Field f;
+        f.sigma = sigma;
+        f.diameter = diameter;
+        f.side = 6 * cell;
+        f.blank.assign(static_cast<std::size_t>(f.side) * f.side, 0);
+        std::mt19937 gen(3143);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        std::set<int> with_blanks;
+        for (int k = 0; k < 36; ++k) {
+            const double x = 0.5 * cell + cell * (k % 6) + u(gen), y = 0.5 * cell + cell * (k / 6) + u(gen);
+            f.stars.push_back({x, y, 15000.0 * std::pow(6.0, u(gen))});
+            if (k % 2 == 1) continue;
+            with_blanks.insert(k + 1);
+            const int ci = static_cast<int>(std::lround(x)), cj = static_cast<int>(std::lround(y));
+            for (const auto& [di, dj] : patterns[static_cast<std::size_t>(k / 2) % patterns.size()]) f.set_blank(ci + di, cj + dj);
         }
-    });
+        measure_field(f, [&](std::map<int, Entry> (&got)[2]) {
+            for (std::size_t k = 0; k < f.stars.size(); ++k) {
+                const int n = static_cast<int>(k) + 1;
+                SCOPED_TRACE("star " + std::to_string(n));
+                ASSERT_LT(got[0][n].mag, 90.0);
+                EXPECT_NEAR(got[0][n].mag, got[1][n].mag, 0.0501);
+                EXPECT_EQ(got[0][n].marked, with_blanks.count(n) == 1);
+            }
+        });
+    }
 }
 
 // The same on the real frame with a blank block and a blank column, over
