@@ -251,8 +251,9 @@ float net_counts(const apert_t& ap, const Pics& p, int nfr, int m, int io, int j
     return s0;
 }
 
-// Beside a wider area without data (blank pixels with fewer than 5 of
-// their 8 neighbours valued, within three pixels of aperture m) the
+// Beside a wider area without data (blank pixels with fewer than
+// kMinNeighbours of their 8 neighbours valued, within three pixels of
+// aperture m) the
 // moments stand the object symmetric about the centre they start from,
 // and the light given to the area from the object's profile about that
 // centre follows it: the centre offsets (delin, deljn) are taken instead
@@ -268,10 +269,7 @@ void fitted_centre(const apert_t& ap, const Pics& p, int nfr, int m, int io, int
         for (int i = io - half; i <= io + half && !wide; ++i) {
             if (i < 1 || j < 1 || i > ni || j > nj || !is_blank(p.ix(i, j, nfr))) continue;
             if (static_cast<float>((i - io) * (i - io) + (j - jo) * (j - jo)) > r2) continue;
-            int n = 0;
-            for (int q = j - 1; q <= j + 1; ++q)
-                for (int u = i - 1; u <= i + 1; ++u) n += (u != i || q != j) && valued(u, q) ? 1 : 0;
-            wide = n < 5;
+            wide = in_blank_area(valued, i, j);
         }
     if (!wide) return;
     thread_local std::vector<std::int32_t> win;

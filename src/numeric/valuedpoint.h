@@ -1,5 +1,5 @@
-// The value of a picture at a point between pixels, from its valued
-// pixels alone: blank pixels are no data, not values.
+// Valued pixels around a point or a pixel of a picture: blank pixels are
+// no data, not values.
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,28 @@
 #include "common/store.h"
 
 namespace xov {
+
+// Valued neighbours of 8 that give a blank pixel its light; a blank pixel
+// with fewer lies in a wider area without data (a block, a wide bad
+// column), where only an object's own profile can give it.
+inline constexpr int kMinNeighbours = 5;
+
+// The number of the 8 neighbours of pixel (i, j) for which valued(i, j)
+// holds.
+template <typename Valued>
+int valued_neighbours(const Valued& valued, int i, int j) {
+    int n = 0;
+    for (int q = j - 1; q <= j + 1; ++q)
+        for (int u = i - 1; u <= i + 1; ++u) n += (u != i || q != j) && valued(u, q) ? 1 : 0;
+    return n;
+}
+
+// Whether pixel (i, j), which holds no data, lies in a wider area without
+// data (fewer than kMinNeighbours of its neighbours valued).
+template <typename Valued>
+bool in_blank_area(const Valued& valued, int i, int j) {
+    return valued_neighbours(valued, i, j) < kMinNeighbours;
+}
 
 // The bilinear value at (x, y) of frame nfr of p, within its ni x nj
 // picture, from the valued ones of the four pixels around the point with

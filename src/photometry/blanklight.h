@@ -13,11 +13,11 @@
 #include <span>
 #include <vector>
 
+#include "numeric/valuedpoint.h"
 #include "photometry/partialpix.h"
 
 namespace xov {
 
-inline constexpr int kMinNeighbours = 5;  // valued neighbours of 8 that give a pixel its light
 inline constexpr int kMinProfile = 4;     // valued pixels a distance's median needs
 
 // Which pixels of a picture hold data: `valued(i, j)` for (i, j) on it.

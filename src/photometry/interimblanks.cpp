@@ -39,21 +39,15 @@ std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int n
     return places;
 }
 
-bool wide_blanks_near(const std::vector<std::pair<int, int>>& blanks, int nii, int njj, float cx, float cy, float radius) {
-    if (nii < 1 || njj < 1) return false;
-    std::vector<char> blank(static_cast<std::size_t>(nii) * static_cast<std::size_t>(njj), 0);
-    const auto at = [&](int i, int j) { return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nii) + static_cast<std::size_t>(i - 1); };
-    for (const auto& [i, j] : blanks)
-        if (i >= 1 && j >= 1 && i <= nii && j <= njj) blank[at(i, j)] = 1;
-    for (const auto& [i, j] : blanks) {
-        const float dx = static_cast<float>(i) - cx, dy = static_cast<float>(j) - cy;
-        if (dx * dx + dy * dy > radius * radius) continue;
-        int valued = 0;
-        for (int q = j - 1; q <= j + 1; ++q)
-            for (int u = i - 1; u <= i + 1; ++u)
-                valued += (u != i || q != j) && u >= 1 && q >= 1 && u <= nii && q <= njj && blank[at(u, q)] == 0 ? 1 : 0;
-        if (valued < kMinNeighbours) return true;
-    }
+bool wide_blanks_near(const Pics& p, int f, int nii, int njj, float cx, float cy, float radius) {
+    const auto valued = [&](int i, int j) { return i >= 1 && j >= 1 && i <= nii && j <= njj && !is_blank(p.ix(i, j, f)); };
+    const int i1 = std::max(static_cast<int>(std::floor(cx - radius)), 1), i2 = std::min(static_cast<int>(std::ceil(cx + radius)), nii);
+    const int j1 = std::max(static_cast<int>(std::floor(cy - radius)), 1), j2 = std::min(static_cast<int>(std::ceil(cy + radius)), njj);
+    for (int j = j1; j <= j2; ++j)
+        for (int i = i1; i <= i2; ++i) {
+            const float dx = static_cast<float>(i) - cx, dy = static_cast<float>(j) - cy;
+            if (dx * dx + dy * dy <= radius * radius && !valued(i, j) && in_blank_area(valued, i, j)) return true;
+        }
     return false;
 }
 

@@ -25,10 +25,11 @@ namespace xov {
 // pixel.
 std::vector<std::pair<int, int>> fill_interim_blanks(const Pics& p, int f, int nii, int njj, float sky, float cx, float cy);
 
-// Whether some of the blank places (from fill_interim_blanks) of the
-// nii x njj picture lie within `radius` of (cx, cy) in a wider area
-// without data: fewer than kMinNeighbours of their 8 neighbours hold data.
-bool wide_blanks_near(const std::vector<std::pair<int, int>>& blanks, int nii, int njj, float cx, float cy, float radius);
+// Whether some blank pixel of the nii x njj picture of frame f within
+// `radius` of (cx, cy) lies in a wider area without data (fewer than
+// kMinNeighbours of its 8 neighbours valued); asked before the stand-ins
+// are put in.
+bool wide_blanks_near(const Pics& p, int f, int nii, int njj, float cx, float cy, float radius);
 
 // Blanks the copy again after its box (ic - half .. ic + half, jc - half
 // .. jc + half) was shifted by (xsh, ysh): the pixel of the box nearest to

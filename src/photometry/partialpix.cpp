@@ -17,10 +17,10 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "numeric/gausscentre.h"
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
 #include "photometry/blanklight.h"
-#include "numeric/gausscentre.h"
 
 namespace xov {
 
@@ -794,8 +794,8 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
     // The window's columns on the picture.
     const int a1 = std::clamp(1 - ii + mid, 1, side + 1), a2 = std::clamp(on_i - ii + mid, 0, side);
-    // The blank pixels that lie in a wider area without data (fewer than
-    // kMinNeighbours of their 8 neighbours valued), marked in `hidden`.
+    // The blank pixels, marked in `hidden` (2 for those in a wider area
+    // without data).
     thread_local std::vector<char> hidden;
     hidden.assign(winbuf.size(), 0);
     bool any_hidden = false;
@@ -812,13 +812,9 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
                 continue;
             }
             row[a - 1] = blank_in_window(f, ii + a - mid, m, ii, jj, sky);
-            int valued = 0;
-            for (int q = m - 1; q <= m + 1; ++q)
-                for (int u = ii + a - mid - 1; u <= ii + a - mid + 1; ++u) valued += (u != ii + a - mid || q != m) && known.valued(u, q) ? 1 : 0;
-            if (valued < kMinNeighbours) {
-                hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] = 1;
-                any_hidden = true;
-            }
+            const bool wide = in_blank_area([&](int u, int q) { return known.valued(u, q); }, ii + a - mid, m);
+            hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] = wide ? 2 : 1;
+            any_hidden |= wide;
         }
     }
     // Pixels that are not the object's light take the value of its own
@@ -928,7 +924,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         for (int b = 1; b <= side && !near_hidden; ++b)
             for (int a = 1; a <= side; ++a) {
                 const float dx = static_cast<float>(a) - x, dy = static_cast<float>(b) - y;
-                if (hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] != 0 && dx * dx + dy * dy <= radius * radius) {
+                if (hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] == 2 && dx * dx + dy * dy <= radius * radius) {
                     near_hidden = true;
                     break;
                 }

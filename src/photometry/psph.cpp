@@ -203,9 +203,10 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // centroid, moved with the copy.
         const float cx = static_cast<float>(w.ipsff) + t.reali[x] - static_cast<float>(nint(t.reali[x]));
         const float cy = static_cast<float>(w.jpsff) + t.realj[x] - static_cast<float>(nint(t.realj[x]));
+        const bool beside_area = wide_blanks_near(p, kInterimFrame, w.nii, w.njj, cx, cy, std::max(0.5f * cdiam + 1.0f, 3.0f));
         const std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
         float txsh = 0.0f, tysh = 0.0f;
-        if (wide_blanks_near(holes, w.nii, w.njj, cx, cy, std::max(0.5f * cdiam + 1.0f, 3.0f))) {
+        if (beside_area) {
             // Beside a wider area without data the stand-ins are the
             // object's profile about its centroid (the fit to its valued
             // pixels), and centring on them finds their own errors: the
