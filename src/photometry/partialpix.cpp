@@ -794,10 +794,10 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     const int on_i = std::min(f.ni, f.nu), on_j = std::min(f.nj, f.nv);
     // The window's columns on the picture.
     const int a1 = std::clamp(1 - ii + mid, 1, side + 1), a2 = std::clamp(on_i - ii + mid, 0, side);
-    // The blank pixels, marked in `hidden` (2 for those in a wider area
-    // without data).
+    // The pixels that are no data, marked in `hidden`: off the picture or
+    // blank (2 for those in a wider area without data).
     thread_local std::vector<char> hidden;
-    hidden.assign(winbuf.size(), 0);
+    hidden.assign(winbuf.size(), 1);
     bool any_hidden = false;
     const KnownPixels known{f};
     for (int b = 1; b <= side; ++b) {
@@ -809,6 +809,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
             const std::int32_t v = pixels[ii + a - mid - 1];
             if (!is_blank(v)) {
                 row[a - 1] = v;
+                hidden[static_cast<std::size_t>((b - 1) * side + (a - 1))] = 0;
                 continue;
             }
             row[a - 1] = blank_in_window(f, ii + a - mid, m, ii, jj, sky);
