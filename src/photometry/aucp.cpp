@@ -305,7 +305,7 @@ void end_note(bool& ended) { growth_end_note(ended); }
 
 // The reference stars, FWHM, zero point and classes (label R).
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended, const Pics& p) {
-    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, true, &p};
+    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
     growth_reference(t, s.nap, ni, nj, o, c, ended);
     growth_classify(t, c, s.nap);
 }

@@ -192,7 +192,7 @@ using Classes = GrowthClasses;
 
 // The reference stars, FWHM, zero point, crowding correction and classes.
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& noted, const Pics& p) {
-    const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr, false, &p};
+    const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr, &p};
     growth_reference(t, s.nap, ni, nj, o, c, noted);
     if (xovarm.idcor == 1) idscor(t.nob, s.nap, t.ids, t.reali, t.realj, t.spl);
     growth_classify(t, c, s.nap);

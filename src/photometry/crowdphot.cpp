@@ -131,12 +131,16 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         t.sky[x] = sky;
         t.zsig[x] = zsig;
         int mx = maxids;
-        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, b.irmax, r.f, mx, iapmin);
+        const CleanView& cv = clean_view(r, b.irmax, ii, jj, sky, zsig);
+        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, b.irmax, r.f, mx, iapmin, 0, cv.parted);
+        parted_discs(r, cv, b.irmax, ii, jj, sky);
+        for (const auto& [dl, dm] : cv.dominated) r.mask.add(dl, dm);
         std::array<float, kSeries> ri{}, pixn{}, rmagbr{};
         std::span<float> prof = std::span<float>(t.sp).subspan(x * kProfileValues, kProfileValues);
         std::fill(prof.begin(), prof.end(), 0.0f);
         int nblank = 0;
-        xovhot_blanks(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x], t.realj[x], sky, r.mask, napb, b.diam, r.f, pixn, 0, &nblank);
+        xovhot_blanks(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x] - static_cast<float>(cv.di), t.realj[x] - static_cast<float>(cv.dj), sky,
+                      r.mask, napb, b.diam, cv.view, pixn, 0, &nblank);
         magnitudes(ri, rmagbr, napb);
         int nstop = 0;
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),

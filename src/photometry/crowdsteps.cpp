@@ -32,6 +32,7 @@
 #include "photometry/localsky.h"
 #include "photometry/photsat.h"
 #include "numeric/ringmirror.h"
+#include "numeric/ringslope.h"
 #include "photometry/twins.h"
 #include "picfile/wcsconv.h"
 
@@ -40,6 +41,8 @@ namespace xov {
 namespace {
 
 constexpr int kLineValues = 250;  // values of the bright-neighbour line
+constexpr int kMirrorPasses = 6;  // centroids on the mirrored picture at most
+constexpr float kFarthest = 1.5f;  // a centre off its listed pixel on either axis at most
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
@@ -102,6 +105,69 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
 float centre_peak(const FrameView& f, float x, float y, float sky) {
     const std::int32_t v = f.nearest(nint(x), nint(y));
     return is_blank(v) ? 0.0f : static_cast<float>(v) - sky;
+}
+
+// The masks of a measurement about the pixel nearest the centre, (sx, sy)
+// from the listed pixel: the neighbours' masks as makemask made them
+// around the listed pixel, addressed from that pixel as the apertures read
+// them (so that each stays imrobj clear of the object), and the pixels
+// `extra` (offsets from the listed pixel) at their own places; `fill` the
+// part of them over neighbours whose light was taken away.
+void placed_masks(const CrowdRun& r, std::span<const std::pair<int, int>> extra, int sx, int sy, NeighbourMask& mask, NeighbourMask& fill) {
+    mask = r.mask;
+    fill = r.fill;
+    if (fill.half() < mask.half()) fill.reset(mask.half());
+    for (const auto& [dl, dm] : extra) {
+        mask.add(dl - sx, dm - sy);
+        fill.add(dl - sx, dm - sy);
+    }
+}
+
+// The centre of the object listed at (ii, jj) of g (view co-ordinates;
+// listed at (li, lj) of the picture): photcen with the mask, then, where
+// pixels of neighbours whose light was taken away lie in the centroid
+// circle, or pixels their light still touches (CleanView::touched), the
+// centroid of the picture with those pixels given the light opposite
+// them through the centre found (mirror_masked), until it stands still.
+// photcen gives a masked pixel the object's profile about the listed
+// pixel, which held a star half a pixel off that pixel nearer it: a star
+// beside a bright neighbour was measured 0.2 px toward the neighbour and
+// brighter than its pixels.
+void object_centre(const CrowdRun& r, int ii, int jj, float& x, float& y, float sky, const CleanView& cv, const FrameView& g, int iw, float zsig,
+                   float gx, float gy) {
+    const float cdiam = static_cast<float>(xovarm.napcen);
+    thread_local NeighbourMask mask, fill;
+    placed_masks(r, cv.dominated, 0, 0, mask, fill);
+    photcen(ii, jj, x, y, sky, mask, cdiam, g, xovarm.censtep, xovarm.itercen, iw, zsig);
+    if (fill.empty() && cv.touched.empty()) return;
+    // A centroid that failed (it stands at the listed pixel) is not taken
+    // further.
+    if (x == static_cast<float>(ii) && y == static_cast<float>(jj)) return;
+    const int reach = trunc_int(0.5f * cdiam) + 2;
+    static const NeighbourMask none = [] {
+        NeighbourMask m;
+        m.reset(0);
+        return m;
+    }();
+    for (int pass = 0; pass < kMirrorPasses; ++pass) {
+        placed_masks(r, cv.touched, nint(x) - ii, nint(y) - jj, mask, fill);
+        const MirrorView& mv = mirror_masked(g, mask, fill, x, y, reach, gx, gy);
+        if (mv.filled == 0) return;
+        const int si = nint(x) - mv.di, sj = nint(y) - mv.dj;
+        float nx = 0.0f, ny = 0.0f;
+        photcen(si, sj, nx, ny, sky, none, cdiam, mv.view, xovarm.censtep, xovarm.itercen, 0, zsig);
+        // A centroid that failed stands at its start pixel: the centre
+        // found stays.
+        if (nx == static_cast<float>(si) && ny == static_cast<float>(sj)) return;
+        nx += static_cast<float>(mv.di);
+        ny += static_cast<float>(mv.dj);
+        // No farther from the listed pixel than photcen takes a centre.
+        if (std::fabs(nx - static_cast<float>(ii)) > kFarthest || std::fabs(ny - static_cast<float>(jj)) > kFarthest) return;
+        const bool still = std::fabs(nx - x) <= xovarm.censtep && std::fabs(ny - y) <= xovarm.censtep;
+        x = nx;
+        y = ny;
+        if (still) return;
+    }
 }
 
 }  // namespace
@@ -178,6 +244,25 @@ bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int
     mirrored_ring_sky(tab, mix, xovarm.iskysec, r.blank_free, sky, zsig, nnap, ii, jj, r.ni, r.nj, frame, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
+}
+
+const CleanView& frame_as_is(CrowdRun& r) {
+    r.clean = CleanView{};
+    r.clean.view = r.f;
+    return r.clean;
+}
+
+void parted_discs(CrowdRun& r, const CleanView& cv, int irmax, int ii, int jj, float sky) {
+    int none = kSeries;
+    makemask(r.fill, cv.parted, r.ijoi, r.ijoj, ii, jj, sky, irmax, r.f, none, apert.iapmin, 0, cv.parted);
+}
+
+const CleanView& clean_view(CrowdRun& r, int irmax, int ii, int jj, float sky, float zsig) {
+    // The square holds every pixel the centroid window, the apertures and
+    // the stand-ins of their blank pixels read.
+    const int half = std::max({(irmax + 1) / 2 + 5, centroid_side(static_cast<float>(xovarm.napcen)) / 2 + 2, r.clean_half});
+    r.clean = take_neighbour_light(r.f, r.nng, r.ijoi, r.ijoj, ii, jj, sky, zsig, half);
+    return r.clean;
 }
 
 int inner_slot(int nap) { return std::max(2 * nap / 3, 1); }
@@ -270,16 +355,40 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         t.reali[x] = static_cast<float>(ii);
         t.realj[x] = static_cast<float>(jj);
     } else {
-        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin);
+        // The neighbours whose light is taken away get no cut line.
+        const CleanView& cv = clean_view(r, s.irmax, ii, jj, sky, zsig);
+        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin, 0, cv.parted);
+        parted_discs(r, cv, s.irmax, ii, jj, sky);
     }
     bool sent_back = false;
     bool judged = false;  // `upper` holds this measurement's sums
+    // The slope of the light under a masked object: its masked pixels take
+    // the light opposite them, on the slope's level at their own place.
+    float gx = 0.0f, gy = 0.0f;
+    if (good && (!r.fill.empty() || !r.clean.dominated.empty())) {
+        float spread = 0.0f;
+        ring_slope(r.p.frame(r.nfr), r.p.nu, r.p.nv, r.ni, r.nj, static_cast<float>(ii), static_cast<float>(jj), 0.5f * static_cast<float>(s.tab.iap1(s.nnap)),
+                   0.5f * static_cast<float>(s.tab.iap2), gx, gy, &spread);
+    }
     for (;;) {
-        if (good)
-            photcen(ii, jj, t.reali[x], t.realj[x], t.sky[x], r.mask, static_cast<float>(xovarm.napcen), r.f, xovarm.censtep, xovarm.itercen,
-                    r.quiet() ? 0 : xovarm.iprt, t.zsig[x]);
-        t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
+        // The object is measured without its neighbours' light.
+        const CleanView& cv = !good ? frame_as_is(r) : sent_back ? clean_view(r, s.irmax, ii, jj, t.sky[x], t.zsig[x]) : r.clean;
+        const FrameView& g = cv.view;
+        const float di = static_cast<float>(cv.di), dj = static_cast<float>(cv.dj);
         if (good) {
+            float cx = 0.0f, cy = 0.0f;
+            object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : xovarm.iprt, t.zsig[x], gx, gy);
+            t.reali[x] = cx + di;
+            t.realj[x] = cy + dj;
+        }
+        t.pk[x] = centre_peak(g, t.reali[x] - di, t.realj[x] - dj, t.sky[x]);
+        if (good) {
+            // Pixels masked for neighbours whose light was taken away take
+            // the object's light from opposite them (mirror_masked, with the
+            // slope of the light under the object).
+            placed_masks(r, cv.dominated, nint(t.reali[x]) - ii, nint(t.realj[x]) - jj, r.measured, r.measured_fill);
+            r.gx = gx;
+            r.gy = gy;
             if (sinc && t.pk[x] >= r.sinc->pkcrit) {
                 std::fill(ri.begin(), ri.end(), 0.0f);
                 r.sinc->measure(i, ri, prof.first(static_cast<std::size_t>(nap) + 1), pixn, nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
@@ -289,10 +398,12 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                 // centre pixel above that sky, so that peak and sky add up
                 // to the pixel (a clipped star's top stands at the
                 // saturation level, and is classed so).
-                t.pk[x] = centre_peak(r.f, t.reali[x], t.realj[x], t.sky[x]);
+                t.pk[x] = centre_peak(g, t.reali[x] - di, t.realj[x] - dj, t.sky[x]);
             } else {
-                xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x], t.realj[x], t.sky[x], r.mask, nap, s.diam, r.f, pixn, 0,
-                              &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+                const MirrorView& mv = mirror_masked(g, r.measured, r.measured_fill, t.reali[x] - di, t.realj[x] - dj, (s.irmax + 1) / 2 + 1, gx, gy);
+                xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x] - di - static_cast<float>(mv.di),
+                              t.realj[x] - dj - static_cast<float>(mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0, &nblank,
+                              std::span<float>(upper).first(static_cast<std::size_t>(nap)));
                 judged = true;
                 if (sinc) t.rad[x] = 0.0f;
             }

@@ -22,6 +22,7 @@
 #include "numeric/regionsky.h"
 #include "photometry/classstage.h"
 #include "photometry/crowdphot.h"
+#include "photometry/neighbourlight.h"
 #include "photometry/neighbours.h"
 #include "photometry/partialpix.h"
 #include "photometry/phmfile.h"
@@ -75,7 +76,13 @@ struct CrowdRun {
     int mask_frame = 0;              // the mask frame of the reference-star judge (0: none)
     std::vector<float> skaray;  // the whole ring of the largest sky aperture
     NeighbourMask mask;
+    NeighbourMask fill;  // the part of the mask over neighbours whose light was taken away
+    NeighbourMask measured;  // the mask the object in hand is measured with, about its centre pixel
+    NeighbourMask measured_fill;  // the part of it whose pixels take the light opposite them
+    float gx = 0.0f, gy = 0.0f;   // the slope of the light under it
     std::vector<int> nng;
+    CleanView clean;                 // the picture the object in hand is measured on
+    int clean_half = 0;              // its square reaches at least this far (the sinc path's copy)
     const SincPath* sinc = nullptr;  // "psph": its bright-object path and its line layouts
     PhotCaller caller;               // how the caller runs it (asked, lines, given levels)
     std::string reference_file;      // the reference-star file given (when nothing is asked)
@@ -91,6 +98,19 @@ struct CrowdRun {
 // the ring gives no sky.  npix, when given, receives the number of pixels
 // behind the sky.
 bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int jj, float& sky, float& zsig, int iw, int* npix = nullptr);
+
+// The picture object (ii, jj) is measured on with the series' largest
+// diameter irmax: its square with the light of its neighbours r.nng taken
+// away (neighbourlight.h), on its sky of noise zsig; the frame itself
+// without them.
+const CleanView& clean_view(CrowdRun& r, int irmax, int ii, int jj, float sky, float zsig);
+
+// The frame itself as the picture the object in hand is measured on.
+const CleanView& frame_as_is(CrowdRun& r);
+
+// r.fill receives the discs (makemask, with the series' largest diameter
+// irmax) of the neighbours of object (ii, jj) whose light cv took away.
+void parted_discs(CrowdRun& r, const CleanView& cv, int irmax, int ii, int jj, float sky);
 
 // The first slot of the smaller rings of the sky fall-backs (its table is
 // built with the series).

@@ -73,7 +73,7 @@ void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int n
 // the automatic choice keeps below the saturation level (for a level of
 // 29,000; a lower level keeps the same share of itself), the diameter step
 // of the FWHM estimate, the frame measured (its saturation level,
-// photsat.h), whether the command masks each object's neighbours, and the
+// photsat.h), and the
 // store that holds the frame (its pixels judged; none: not judged).
 struct GrowthRefChoice {
     int ipart = 0;
@@ -81,7 +81,6 @@ struct GrowthRefChoice {
     float margin = 0.0f;
     int step = 2;
     int nfr = 0;
-    bool masked = false;
     const Pics* pics = nullptr;
 };
 

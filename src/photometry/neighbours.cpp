@@ -255,7 +255,7 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 }
 
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld) {
+              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld, std::span<const int> parted) {
     const int step = ideld > 0 ? ideld : xovarm.ideld;
     // The square the masks cover, in mask co-ordinates 1..size with the
     // object at (c, c); the store also holds what the photometry reads
@@ -290,6 +290,7 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
         const float rel = ratio(nb, ob);
         const bool bright = (irmax > rd.npt - rd.iminr && rel > xovarm.rmaxids) || (rd.npt <= 4 && nb > 0.8f * ob);
         int maxrad = 0;
+        const bool cut = std::find(parted.begin(), parted.end(), k) == parted.end();
         if (bright) {
             float a1 = 0.0f, b1 = 0.0f, a2 = 0.0f, b2 = 0.0f;
             dlines(static_cast<float>(jc), static_cast<float>(ic), static_cast<float>(c), static_cast<float>(c), static_cast<float>(rd.iminr), a1, b1,
@@ -297,10 +298,10 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
             if (std::fabs(a2) > kBand) {
                 // A band of whole rows beyond the neighbour.
                 const int r1 = jc < c ? 1 : std::max(jc - rd.t, 1), r2 = jc < c ? std::min(jc + rd.t, size) : size;
-                for (int row = r1; row <= r2; ++row) mark_row(row, 1, size);
+                for (int row = r1; row <= r2 && cut; ++row) mark_row(row, 1, size);
             } else {
                 const bool low = a2 * static_cast<float>(jc) + b2 > static_cast<float>(ic);
-                for (int row = 1; row <= size; ++row) {
+                for (int row = 1; row <= size && cut; ++row) {
                     const int col = nint(a2 * static_cast<float>(row) + b2);
                     if (low)
                         mark_row(row, 1, std::min(col, size));

@@ -47,9 +47,15 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 // half-planes within the square of side 2 irmax + 1 around the object;
 // maxids may be lowered (never below 5) by a bright neighbour.  iapmin:
 // the first aperture diameter; ideld: the diameter step of the series
-// (0: the parameter ideld).
+// (0: the parameter ideld).  A neighbour in `parted` (list numbers) has
+// had its light taken away from the pixels the object is measured on
+// (neighbourlight.h): it keeps its disc, over the core whose light is not
+// taken away exactly, but no cut line, which masked the object's own
+// light as far as the line reached (half of every ring beside a bright
+// neighbour, and the ring scaled up from the other half, bright side or
+// faint).
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld = 0);
+              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld = 0, std::span<const int> parted = {});
 
 // The mask radius of every neighbour (0 for one at the object's own
 // pixel).

@@ -75,13 +75,15 @@ void backup_sky(CrowdRun& r, float& bsky, float& bsig) {
     bsig = 0.3333f * (g[0] + g[1] + g[2]);
 }
 
-// The copy of the neighbourhood of (iob, job) of the run's picture into
+// The copy of the neighbourhood of (iob, job) of the picture the object
+// is measured on (its square with the neighbours' light taken away) into
 // the interim picture, (iob, job) on its centre; pixels beyond the picture
 // take the object's sky.
 void copy_interim(const CrowdRun& r, const Interim& w, int iob, int job, float sky) {
+    const FrameView& g = r.clean.view;
     const std::int32_t fill = nint(sky);
-    const int di = iob - w.nii / 2 - 1, dj = job - w.njj / 2 - 1;
-    const int ni = std::min(r.ni, r.p.nu), nj = std::min(r.nj, r.p.nv);
+    const int di = iob - w.nii / 2 - 1 - r.clean.di, dj = job - w.njj / 2 - 1 - r.clean.dj;
+    const int ni = std::min(g.ni, g.nu), nj = std::min(g.nj, g.nv);
     const int ma = std::clamp(1 - di, 1, w.nii + 1), mb = std::clamp(ni - di, 0, w.nii);
     for (int n = 1; n <= w.njj; ++n) {
         std::int32_t* out = &r.p.ix(1, n, kInterimFrame);
@@ -90,7 +92,7 @@ void copy_interim(const CrowdRun& r, const Interim& w, int iob, int job, float s
             std::fill_n(out, w.nii, fill);
             continue;
         }
-        const std::int32_t* in = &r.p.ix(1, j, r.nfr);
+        const std::int32_t* in = g.ix.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(g.nu);
         std::fill(out, out + (ma - 1), fill);
         std::copy(in + (di + ma - 1), in + (di + mb), out + (ma - 1));
         std::fill(out + mb, out + w.nii, fill);
@@ -174,6 +176,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     CrowdRun r(p, t);
     r.bind(nfr, nob);
     r.iapmax = iapmax;
+    // The interim copy is cut from the square the object is measured on.
+    r.clean_half = w.nii / 2 + 2;
 
     outln(ff("  --- Photometry starts ... "));
     CrowdSeries s;
@@ -235,7 +239,10 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // out by the noise of the growth curve, and a blank pixel on the
         // neighbour's core let it in.
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), t.sky[x], r.mask, nap, s.diam, copy, pixn, 0, &nblank, upper);
+        const MirrorView& mv = mirror_masked(copy, r.measured, r.measured_fill, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), (s.irmax + 1) / 2 + 1,
+                                             r.gx, r.gy);
+        xovhot_blanks(ri, prof, static_cast<float>(w.ipsff - mv.di), static_cast<float>(w.jpsff - mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0,
+                      &nblank, upper);
     };
     r.sinc = &sinc;
 

@@ -30,6 +30,14 @@ float median_of(std::vector<float> v) {
     return *mid;
 }
 
+// The value a quarter of the way up v.
+float lower_quartile(std::vector<float> v) {
+    if (v.empty()) return 0.0f;
+    const auto q = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 4);
+    std::nth_element(v.begin(), q, v.end());
+    return *q;
+}
+
 }  // namespace
 
 const char* ref_fault_text(RefFault f) {
@@ -100,8 +108,12 @@ RefJudge::RefJudge(const PhotTable& t, const RefRules& r) : t_(t), r_(r) {
         noise.push_back(t.noise(n));
         iso.push_back(static_cast<float>(t.iso(n)));
     }
-    ellip_ = median_of(el);
-    size2_ = median_of(size2);
+    // A star is the roundest and most compact of what is not a point:
+    // blends of two stars and galaxies are longer and wider, and where
+    // pairs are many among the brightest objects their middle is a
+    // blend's.
+    ellip_ = lower_quartile(el);
+    size2_ = lower_quartile(size2);
     noise_ = median_of(noise);
     iso_ = static_cast<int>(median_of(iso));
 }
@@ -129,7 +141,7 @@ bool RefJudge::star_shaped(int n) const {
     if (n < 1 || n > t_.nob || !star_width(peak_width(t_, n), width_)) return false;
     if (r_.f.ix.empty()) return true;
     const PixelShape& s = shape(n);
-    return star_pixels(s, ellip_) && (size2_ <= 0.0f || s.size2 <= kSize2Wide * size2_);
+    return star_pixels(s, ellip_) && (size2_ <= 0.0f || s.size2 <= kSize2Wide * size2_) && s.ellip <= ellip_ + kEllipWide;
 }
 
 float RefJudge::diameter(int k) const { return static_cast<float>(r_.iapmin + (std::max(k, 1) - 1) * r_.ideld); }
@@ -182,15 +194,18 @@ bool RefJudge::crowded(int n) const {
     const float r = std::min(radius(), 0.5f * diameter(t_.iso(n)));
     double light = 0.0;
     neighbours(n, r + kNeighbourReach, [&](int k, float d) {
-        // A neighbour the photometry masks apart from the star puts none of
-        // its light into the star's apertures.
-        if (r_.masked && d >= core()) return;
         // The share of the neighbour's light across the aperture's edge, as
         // a Gaussian of its own width would put it.
         const float sigma = std::max(peak_width(t_, k), 1.0f) / 2.5f;
         const float beyond = d - r;
         if (beyond > 6.0f * sigma) return;
-        const float share = 0.5f * std::erfc(beyond / (sigma * std::sqrt(2.0f)));
+        float share = 0.5f * std::erfc(beyond / (sigma * std::sqrt(2.0f)));
+        // A neighbour the photometry masks apart from the star, beyond its
+        // core, leaves a part of its light in the star's apertures: its
+        // mask and the light taken away (neighbourlight.h) keep most of it
+        // out, not all, and a reference star's curve is every object's
+        // measure.
+        if (d >= core()) share *= kMaskedShare;
         light += static_cast<double>(flux(t_.mag(t_.iso(k), k))) * share;
     });
     return light > static_cast<double>(kCrowdShare) * own;

@@ -8,7 +8,8 @@
 //   (photsat.h).
 // - Star-shaped: as wide as the frame's stars (starwidth.h), and on the
 //   pixels neither a point (a cosmic-ray hit) nor a line (a column segment,
-//   a hit of two or three pixels, two stars together), nor spread wider
+//   a hit of two or three pixels, two stars together), nor longer than
+//   the stars by more than kEllipWide, nor spread wider
 //   than kSize2Wide times the stars' second moments (a galaxy, a knot).
 //   The frame's typical width is taken over every measured object of the
 //   list that is neither saturated nor a point or line, so that a handful
@@ -16,9 +17,9 @@
 // - Isolated: no object of the list puts more than kCrowdShare of the
 //   object's light into the apertures of its curve, as far as the curve is
 //   used (its isolation aperture, at most the extrapolation aperture),
-//   judged by their places and brightness; where the photometry masks the
-//   list's neighbours, none may stand so close that its mask would cut the
-//   star's core.  No pixel of those apertures stands out of its ring of
+//   judged by their places and brightness; of a neighbour beyond the
+//   star's core, whose light the photometry masks and takes away,
+//   kMaskedShare counts.  No pixel of those apertures stands out of its ring of
 //   pixels by more than kOutlier times their noise (an unlisted hit, a hot
 //   column; the listed neighbours' pixels are judged by their brightness
 //   instead).  Its light centred where it was measured (within kCentreOff:
@@ -59,23 +60,28 @@ inline constexpr int kRefFaults = 6;
 const char* ref_fault_text(RefFault f);
 
 inline constexpr float kCrowdShare = 0.02f;  // neighbours' light in the extrapolation aperture at most
+inline constexpr float kMaskedShare = 0.01f;  // of a masked neighbour's light, what is left in the apertures
 inline constexpr float kOutlier = 10.0f;     // a pixel's excess over its ring, in the ring's noise
 inline constexpr float kRingNoise = 2.0f;    // the sky ring's noise against the stars' at most
 inline constexpr float kMinRefSn = 50.0f;    // S/N of an object taken at least
 inline constexpr float kSampleSn = 20.0f;    // S/N of an object that gives the stars' figures at least
-inline constexpr float kSize2Wide = 1.6f;    // a star's moments against the stars' typical ones at most
+// A star's moments against the stars' typical ones at most, and its
+// ellipticity above theirs at most: wider or longer is a galaxy, a knot,
+// or two stars closer than their FWHM listed as one (whose light a
+// reference curve would spread over every object: their extrapolated
+// magnitudes too bright, their classes shifted).
+inline constexpr float kSize2Wide = 1.25f;
+inline constexpr float kEllipWide = 0.12f;
 inline constexpr float kCentreOff = 0.35f;   // the light's centre from the measured one at most, pixels
 
 // What the judge is told: the saturation level, the extrapolation aperture
-// (its number in the series D(k) = iapmin + (k - 1) ideld), whether the
-// photometry masks each object's listed neighbours, and the frame's pixels
+// (its number in the series D(k) = iapmin + (k - 1) ideld), and the frame's pixels
 // (empty: the tests on pixels are left out) with the pipeline's mask frame
 // (empty: none).
 struct RefRules {
     float sat = 0.0f;
     int iexap = 1;
     int iapmin = 3, ideld = 2;
-    bool masked = false;
     FrameView f{};
     std::span<const std::int32_t> mask{};
 };

@@ -211,7 +211,10 @@ protected:
                 if (m == 2 && l == 2) {
                     star = t.add(s, 2.0e4, cx + 3, cy - 2, 3, 60.0f);
                     gal = t.add(disc(2.5), 5.0e4, cx - 3, cy + 2, 12, 100.0f);
-                    sat = t.add(s, 6.0e5, cx + 8, cy + 8, 12, 900.0f, 40000.0);
+                    // Clear of the reference stars: a star 5.5 times brighter
+                    // than a reference star 10 px from it leaves a part of
+                    // its light in that star's curve, masked or not.
+                    sat = t.add(s, 6.0e5, cx + 35, cy - 35, 12, 900.0f, 40000.0);
                 }
             }
         outside = t.add(gauss(1.5), 1.0e4, 301, 150, 7, 30.0f);
