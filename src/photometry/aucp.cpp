@@ -32,11 +32,13 @@
 #include "numeric/numlib.h"
 #include "numeric/regionsky.h"
 #include "numeric/ringmirror.h"
+#include "numeric/ringslope.h"
 #include "objects/liststore.h"
 #include "photometry/blanklight.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
+#include "photometry/neighbourlight.h"
 #include "photometry/neighbours.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
@@ -167,6 +169,7 @@ constexpr int kSkyBuffer = 50'000;
 constexpr int kCommentLen = 60;
 constexpr int kThinRing = 8;        // a sky ring this thin starts an aperture further in
 constexpr float kNoProfile = 99.0f;
+constexpr int kCleanMargin = 5;     // the square measured reaches this far beyond the largest aperture
 
 // What the dialogue offers from one use to the next.
 struct Defaults {
@@ -223,6 +226,9 @@ struct Run {
     FrameView frame;
     std::vector<int> nng;
     NeighbourMask mask;
+    NeighbourMask fill{};  // the part of the mask over neighbours whose light was taken away
+    FrameView view{};      // the picture the object in hand is measured on (its neighbours' light taken away)
+    int di = 0, dj = 0;  // a place (i, j) of the picture is (i - di, j - dj) on view
     std::vector<float> skybuf = std::vector<float>(kSkyBuffer);
     std::span<const char> gone{};  // entries kept without a measurement: no one's neighbours
 };
@@ -250,14 +256,63 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     int nblank = 0;
     const bool good = ipr == kSkyGood;
     const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
+    r.view = r.frame;
+    r.di = r.dj = 0;
+    t.blend[x] = 0;
     if (!good) {
         outln(ff(" ****  photometry not done *****"));
         sky = 0.0f;
         zsig = 0.0f;
     } else {
-        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep);
-        cfphot(r.nfr, io, jo, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, r.ni, r.nj, sky, s.map, r.mask, p,
-               xovarm.iprt, {}, {}, &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+        // The neighbours' light is taken away from the pixels the object is
+        // measured on (neighbourlight.h): those whose light is gone get no
+        // cut line, and the pixels masked over them take the object's light
+        // from opposite its centre.
+        const CleanView& cv = take_neighbour_light(r.frame, r.nng, r.ci, r.cj, io, jo, sky, zsig, dmax / 2 + kCleanMargin);
+        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep, cv.parted);
+        int none = nap;
+        makemask(r.fill, cv.parted, r.ci, r.cj, io, jo, sky, dmax, r.frame, none, apert.iapmin, kStep, cv.parted);
+        if (r.fill.half() < r.mask.half()) r.fill.reset(r.mask.half());
+        for (const auto& [dl, dm] : cv.dominated) {
+            r.mask.add(dl, dm);
+            r.fill.add(dl, dm);
+        }
+        r.view = cv.view;
+        r.di = cv.di;
+        r.dj = cv.dj;
+        t.blend[x] = cv.blend ? 1 : 0;
+        const Pics q = cv.pixels != nullptr ? Pics{cv.pixels, cv.view.nu, cv.view.nv, 1} : p;
+        const int qf = cv.pixels != nullptr ? 1 : r.nfr;
+        const auto measure_on = [&](const Pics& on, int f, int oi, int oj, int ni, int nj, const NeighbourMask& mask) {
+            cfphot(f, oi, oj, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, ni, nj, sky, s.map, mask, on, xovarm.iprt, {}, {},
+                   &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+        };
+        const int qi = io - cv.di, qj = jo - cv.dj;
+        measure_on(q, qf, qi, qj, cv.view.ni, cv.view.nj, r.mask);
+        if (!r.fill.empty()) {
+            float gx = 0.0f, gy = 0.0f;
+            ring_slope(r.frame.ix, p.nu, p.nv, r.ni, r.nj, static_cast<float>(io), static_cast<float>(jo), 0.5f * static_cast<float>(s.diam[static_cast<std::size_t>(s.t - 1)]),
+                       0.5f * static_cast<float>(apert.iap2), gx, gy);
+            // The centre the light is taken through: the crowded-field
+            // photometry's centroid (photcen) with the mask, sharper than
+            // the first moment of the small centroid aperture, which leans
+            // toward the pixel's centre; beside the masked pixels the
+            // centre of a round profile fitted to the others.
+            float cx = 0.0f, cy = 0.0f;
+            bool failed = false;
+            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(xovarm.napcen), cv.view, xovarm.censtep, xovarm.itercen, 0, zsig, &failed);
+            if (!failed) {
+                float fx = cx, fy = cy;
+                if (fitted_centre(cv.view, r.mask, qi, qj, sky, static_cast<float>(xovarm.napcen), fx, fy) && std::fabs(fx - static_cast<float>(qi)) <= 1.5f &&
+                    std::fabs(fy - static_cast<float>(qj)) <= 1.5f) {
+                    cx = fx;
+                    cy = fy;
+                }
+            }
+            const MirrorView& mv = mirror_masked(cv.view, r.mask, r.fill, qi, qj, cx, cy, dmax / 2 + 1, gx, gy);
+            if (mv.filled > 0)
+                measure_on(Pics{mv.pixels, mv.view.nu, mv.view.nv, 1}, 1, qi - mv.di, qj - mv.dj, mv.view.ni, mv.view.nj, mv.mask);
+        }
     }
     // The first-moment centre stands only on the object's net light, near
     // its place (numeric/centreguard.h): the net counts of the centroid
@@ -282,8 +337,8 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     t.skyerr[x] = den > 0.0f ? rr(ise) / den : 0.0f;
     // The net peak at the pixel nearest the centre; none off the picture
     // (nothing is read there) or without a sky.
-    const int pi = nint(t.reali[x]), pj = nint(t.realj[x]);
-    const float pk = good && r.frame.inside(pi, pj) && !is_blank(r.frame.at(pi, pj)) ? static_cast<float>(r.frame.at(pi, pj)) - sky : 0.0f;
+    const int pi = nint(t.reali[x]) - r.di, pj = nint(t.realj[x]) - r.dj;
+    const float pk = good && r.view.inside(pi, pj) && !is_blank(r.view.at(pi, pj)) ? static_cast<float>(r.view.at(pi, pj)) - sky : 0.0f;
     t.pk[x] = pk;
 
     int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
@@ -295,7 +350,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     t.ids[x] = ids;
 
     t.blank[x] = nblank > 0 ? 1 : 0;
-    growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:", nblank);
+    growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:");
 }
 
 // The classification of the list: reference curve, zero point, limits.

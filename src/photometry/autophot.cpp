@@ -178,7 +178,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     t.ids[x] = ids;
 
     t.blank[x] = nblank > 0 ? 1 : 0;
-    growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:", nblank);
+    growth_object_lines(t, n, r(ids), ids, nap, pk, "  Npk:");
 }
 
 // The FWHM of object n from its profile row.

@@ -146,7 +146,9 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),
                std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, xovarm.der1x, xovarm.derx, nstop, !r.quiet());
         const int idst = std::max(std::min(maxids, nstop), 1);
-        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !r.quiet(), nblank);
+        LineMarks marks = t.marks(x);
+        marks.blank = nblank > 0;
+        centroid_lines(false, t.reali[x], t.realj[x], ri[at(idst)], rmagbr[at(idst)], t.skyerr[x], t.pk[x], rmagbr, napb, !r.quiet(), marks);
         if (rmagbr[at(idst)] < t.exmag[x]) {
             t.exmag[x] = rmagbr[at(idst)];
             t.idbr[x] = idst;
@@ -198,6 +200,8 @@ void CrowdTables::resize(int n) {
     mh = 0;
     unmeasured.assign(m, 0);
     blank.assign(m, 0);
+    blend.assign(m, 0);
+    nocentre.assign(m, 0);
 }
 
 void CrowdTables::clear_measurement(std::size_t x) {
@@ -209,6 +213,8 @@ void CrowdTables::clear_measurement(std::size_t x) {
     ids[x] = 0;
     idbr[x] = 0;
     nnei[x] = 0;
+    blend[x] = 0;
+    nocentre[x] = 0;
 }
 
 const CrowdTables& crowdtables() { return tables(); }

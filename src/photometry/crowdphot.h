@@ -16,6 +16,7 @@
 
 #include "common/store.h"
 #include "objects/recenter.h"
+#include "photometry/linemarks.h"
 #include "photometry/photcaller.h"
 
 namespace xov {
@@ -42,6 +43,11 @@ struct CrowdTables {
     // 1: its apertures held pixels without a value, whose light the
     // photometry took from its own profile (the mark of its .phm line).
     std::vector<char> blank;
+    // 1: a listed neighbour too close to part from it (its .phm line's
+    // blend mark); its centring failed and it kept its place (the centre
+    // mark).
+    std::vector<char> blend, nocentre;
+    LineMarks marks(std::size_t x) const { return {blank[x] != 0, blend[x] != 0, nocentre[x] != 0}; }
     void resize(int n);
     // Entry x (from 0) kept under its number without a measurement: no
     // magnitude, no profile, peak, S/N, isolation aperture or neighbours.

@@ -25,7 +25,7 @@
 #include "numeric/segments.h"
 #include "objects/liststore.h"
 #include "photometry/blanklight.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/lineblanks.h"
@@ -41,8 +41,8 @@ namespace xov {
 namespace {
 
 constexpr int kLineValues = 250;  // values of the bright-neighbour line
-constexpr int kMirrorPasses = 6;  // centroids on the mirrored picture at most
 constexpr float kFarthest = 1.5f;  // a centre off its listed pixel on either axis at most
+constexpr float kCentreSn = 5.0f;  // a failed centring is marked on objects of this S/N and more
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
@@ -123,51 +123,35 @@ void placed_masks(const CrowdRun& r, std::span<const std::pair<int, int>> extra,
     }
 }
 
-// The centre of the object listed at (ii, jj) of g (view co-ordinates;
-// listed at (li, lj) of the picture): photcen with the mask, then, where
-// pixels of neighbours whose light was taken away lie in the centroid
-// circle, or pixels their light still touches (CleanView::touched), the
-// centroid of the picture with those pixels given the light opposite
-// them through the centre found (mirror_masked), until it stands still.
-// photcen gives a masked pixel the object's profile about the listed
-// pixel, which held a star half a pixel off that pixel nearer it: a star
-// beside a bright neighbour was measured 0.2 px toward the neighbour and
-// brighter than its pixels.
+// The centre of the object listed at (ii, jj) of g (view co-ordinates):
+// photcen with the mask; then, where pixels of neighbours whose light was
+// taken away lie in the centroid circle, or pixels their light still
+// touches (CleanView::touched), the centre of a round profile fitted to
+// the object's other pixels (numeric/gausscentre.h).  photcen gives a
+// masked pixel the object's profile about the listed pixel, and a centroid
+// of the pixels with the light opposite them stays where it starts: a star
+// beside a bright neighbour was measured 0.2 px toward its listed pixel,
+// and its apertures, filled from opposite a centre that far off, lost a
+// tenth of its light.  failed: photcen's centre fell back to the listed
+// pixel.
 void object_centre(const CrowdRun& r, int ii, int jj, float& x, float& y, float sky, const CleanView& cv, const FrameView& g, int iw, float zsig,
-                   float gx, float gy) {
+                   bool& failed) {
     const float cdiam = static_cast<float>(xovarm.napcen);
     thread_local NeighbourMask mask, fill;
     placed_masks(r, cv.dominated, 0, 0, mask, fill);
-    photcen(ii, jj, x, y, sky, mask, cdiam, g, xovarm.censtep, xovarm.itercen, iw, zsig);
+    photcen(ii, jj, x, y, sky, mask, cdiam, g, xovarm.censtep, xovarm.itercen, iw, zsig, &failed);
     if (fill.empty() && cv.touched.empty()) return;
     // A centroid that failed (it stands at the listed pixel) is not taken
     // further.
-    if (x == static_cast<float>(ii) && y == static_cast<float>(jj)) return;
-    const int reach = trunc_int(0.5f * cdiam) + 2;
-    static const NeighbourMask none = [] {
-        NeighbourMask m;
-        m.reset(0);
-        return m;
-    }();
-    for (int pass = 0; pass < kMirrorPasses; ++pass) {
-        placed_masks(r, cv.touched, nint(x) - ii, nint(y) - jj, mask, fill);
-        const MirrorView& mv = mirror_masked(g, mask, fill, x, y, reach, gx, gy);
-        if (mv.filled == 0) return;
-        const int si = nint(x) - mv.di, sj = nint(y) - mv.dj;
-        float nx = 0.0f, ny = 0.0f;
-        photcen(si, sj, nx, ny, sky, none, cdiam, mv.view, xovarm.censtep, xovarm.itercen, 0, zsig);
-        // A centroid that failed stands at its start pixel: the centre
-        // found stays.
-        if (nx == static_cast<float>(si) && ny == static_cast<float>(sj)) return;
-        nx += static_cast<float>(mv.di);
-        ny += static_cast<float>(mv.dj);
-        // No farther from the listed pixel than photcen takes a centre.
-        if (std::fabs(nx - static_cast<float>(ii)) > kFarthest || std::fabs(ny - static_cast<float>(jj)) > kFarthest) return;
-        const bool still = std::fabs(nx - x) <= xovarm.censtep && std::fabs(ny - y) <= xovarm.censtep;
-        x = nx;
-        y = ny;
-        if (still) return;
-    }
+    if (failed || (x == static_cast<float>(ii) && y == static_cast<float>(jj))) return;
+    const int ci = nint(x), cj = nint(y);
+    placed_masks(r, cv.touched, ci - ii, cj - jj, mask, fill);
+    float nx = x, ny = y;
+    if (!fitted_centre(g, mask, ci, cj, sky, cdiam, nx, ny)) return;
+    // No farther from the listed pixel than photcen takes a centre.
+    if (std::fabs(nx - static_cast<float>(ii)) > kFarthest || std::fabs(ny - static_cast<float>(jj)) > kFarthest) return;
+    x = nx;
+    y = ny;
 }
 
 }  // namespace
@@ -177,10 +161,10 @@ void magnitudes(std::span<const float> ri, std::span<float> mag, int nap) {
 }
 
 void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
-                    int nblank) {
-    outln(blank_marked(std::string(sinc ? "   centroid:" : " centroid:") + fmt::Fscreen(x, 7, 2) + fmt::Fscreen(y, 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) +
+                    const LineMarks& marks) {
+    outln(with_marks(std::string(sinc ? "   centroid:" : " centroid:") + fmt::Fscreen(x, 7, 2) + fmt::Fscreen(y, 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) +
                            "  mag:" + fmt::Fscreen(mag, 8, 3) + "  S/N:" + fmt::Fscreen(sn, 7, 1) + "  Npk:" + (sinc ? fmt::Fscreen(pk, 8, 2) : fmt::Fscreen(pk, 7, 1)),
-                       nblank));
+                       marks));
     if (!mlines) return;
     std::string l = "   m(rad):";
     for (int k = 1; k <= nap; ++k) {
@@ -377,7 +361,9 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         const float di = static_cast<float>(cv.di), dj = static_cast<float>(cv.dj);
         if (good) {
             float cx = 0.0f, cy = 0.0f;
-            object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : xovarm.iprt, t.zsig[x], gx, gy);
+            bool failed = false;
+            object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : xovarm.iprt, t.zsig[x], failed);
+            t.nocentre[x] = failed ? 1 : 0;
             t.reali[x] = cx + di;
             t.realj[x] = cy + dj;
         }
@@ -400,7 +386,8 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                 // saturation level, and is classed so).
                 t.pk[x] = centre_peak(g, t.reali[x] - di, t.realj[x] - dj, t.sky[x]);
             } else {
-                const MirrorView& mv = mirror_masked(g, r.measured, r.measured_fill, t.reali[x] - di, t.realj[x] - dj, (s.irmax + 1) / 2 + 1, gx, gy);
+                const MirrorView& mv = mirror_masked(g, r.measured, r.measured_fill, nint(t.reali[x] - di), nint(t.realj[x] - dj), t.reali[x] - di,
+                                                     t.realj[x] - dj, (s.irmax + 1) / 2 + 1, gx, gy);
                 xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x] - di - static_cast<float>(mv.di),
                               t.realj[x] - dj - static_cast<float>(mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0, &nblank,
                               std::span<float>(upper).first(static_cast<std::size_t>(nap)));
@@ -427,7 +414,11 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         halo_sky(r, s, ii, jj, t.sky[x], t.zsig[x]);
     }
     t.blank[x] = nblank > 0 ? 1 : 0;
-    if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, nblank);
+    t.blend[x] = good && r.clean.blend ? 1 : 0;
+    // A centroid that ran off an object without light to speak of (a peak
+    // of the noise) says nothing of it.
+    if (t.nocentre[x] != 0 && !(t.skyerr[x] >= kCentreSn)) t.nocentre[x] = 0;
+    if (!r.quiet()) centroid_lines(sinc, t.reali[x], t.realj[x], ri[at(t.ids[x])], mags[at(t.ids[x])], t.skyerr[x], t.pk[x], mags, nap, true, t.marks(x));
     return sent_back;
 }
 
@@ -732,6 +723,8 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
         o.jj = r.ijoj[x];
         o.idob = objcat.idob(n, nfr);
         o.blank = t.blank[x] != 0;
+        o.blend = t.blend[x] != 0;
+        o.nocentre = t.nocentre[x] != 0;
         o.mags.assign(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries),
                       t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries + static_cast<std::size_t>(s.nap)));
         if (r.sinc != nullptr) {

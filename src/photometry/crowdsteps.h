@@ -124,10 +124,10 @@ std::array<float, kSeries> dlograd_of(int nap, int ideld);
 void magnitudes(std::span<const float> ri, std::span<float> mag, int nap);
 
 // The centroid line of an object and, with mlines, its "m(rad):" lines.
-// sinc: the layout of "psph".  The centroid line ends in the blank-pixel
-// mark when nblank is above 0.
+// sinc: the layout of "psph".  The centroid line ends in the object's
+// marks (linemarks.h).
 void centroid_lines(bool sinc, float x, float y, float cts, float mag, float sn, float pk, std::span<const float> mags, int nap, bool mlines,
-                    int nblank = 0);
+                    const LineMarks& marks = {});
 
 // The first measuring pass over object i with the series' tables.  iw: the
 // print switch of its ring sky.  An object the slope check sends back for

@@ -18,7 +18,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/photsat.h"
@@ -45,7 +45,7 @@ GrowthTables::GrowthTables(int n)
       sp(sz(n) * kProfileSlots, 0.0f),
       pk(sz(n)), reali(sz(n)), realj(sz(n)), sky(sz(n)), zsig(sz(n)), skyerr(sz(n)),
       exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
-      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0), blank(sz(n), 0) {}
+      ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0), blank(sz(n), 0), blend(sz(n), 0) {}
 
 TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     const std::size_t n = GrowthTables::sz(t.nob);
@@ -128,11 +128,11 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
     return true;
 }
 
-void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel, int nblank) {
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel) {
     const auto x = static_cast<std::size_t>(n - 1);
-    outln(blank_marked("   centroid:" + fmt::Fscreen(t.reali[x], 7, 2) + fmt::Fscreen(t.realj[x], 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) + "  mag:" +
+    outln(with_marks("   centroid:" + fmt::Fscreen(t.reali[x], 7, 2) + fmt::Fscreen(t.realj[x], 7, 2) + "  cts:" + fmt::Fscreen(cts, 8, 0) + "  mag:" +
                            fmt::Fscreen(t.mag(ids, n), 8, 3) + "  S/N:" + fmt::Fscreen(t.skyerr[x], 7, 1) + std::string(pklabel) + fmt::Fscreen(pk, 8, 2),
-                       nblank));
+                       t.marks(x)));
     std::string line = "   m(rad):";
     for (int k = 1; k <= std::min(nap, 10); ++k) line += fmt::F(t.mag(k, n), 7, 2);
     outln(line);
@@ -350,6 +350,7 @@ PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int
     o.jj = objcat.ijoj(n, nfr);
     o.idob = objcat.idob(n, nfr);
     o.blank = t.blank[x] != 0;
+    o.blend = t.blend[x] != 0;
     o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + nap);
     return o;
 }

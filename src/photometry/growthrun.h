@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
@@ -35,6 +36,8 @@ struct GrowthTables {
     std::vector<int> ids, iclp, icls, ii, ij;
     std::vector<char> unmeasured;  // kept under its number without a measurement (growth_twins)
     std::vector<char> blank;       // 1: its apertures held blank pixels, their light taken from its profile
+    std::vector<char> blend;       // 1: a listed neighbour too close to part from it
+    LineMarks marks(std::size_t x) const { return {blank[x] != 0, blend[x] != 0, false}; }
 
     std::span<float> mags(int n) { return std::span<float>(rmag).subspan(at(n) * kTableApertures, kTableApertures); }
     float mag(int k, int n) const { return rmag[at(n) * kTableApertures + static_cast<std::size_t>(k - 1)]; }
@@ -66,7 +69,7 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
 // ids, the S/N, the net peak (after the label pklabel, e.g. "  Npk:") and
 // the magnitudes of all nap apertures, ten on the first line.  The first
 // line ends in the blank-pixel mark when nblank is above 0.
-void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel, int nblank = 0);
+void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int nap, float pk, std::string_view pklabel);
 
 // How a command chooses its reference stars: refstar's start (0 asks, 1
 // chooses automatically), the largest extrapolation aperture, the margin

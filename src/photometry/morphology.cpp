@@ -24,7 +24,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
 #include "picfile/wcsconv.h"
 

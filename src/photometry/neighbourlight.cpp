@@ -8,6 +8,7 @@
 
 #include "common/blankpix.h"
 #include "common/rounding.h"
+#include "numeric/gausscentre.h"
 
 namespace xov {
 
@@ -23,6 +24,12 @@ constexpr float kClear = 2.0f;
 // centre within half a pixel of its pixel moves a distance by at most
 // half a diagonal.
 constexpr float kShellDone = 0.5f + 0.7072f;
+
+// The fitted centre: over a circle of at least kFitLeast px, moving at
+// most kFitReach px.
+constexpr float kFitLeast = 3.0f;
+constexpr float kFitReach = 1.5f;
+constexpr float kFitMove = 0.5f;
 
 // The point opposite a masked pixel gives it its light where valued,
 // unmasked pixels hold at least this share of the point's weights.
@@ -101,6 +108,11 @@ float peak_offset(float lo, float mid, float hi) {
     }
     return std::isfinite(d) ? std::clamp(d, -0.5f, 0.5f) : 0.0f;
 }
+
+// The whole number nearest a value the copies hold, halves up: the same
+// pixels on any sky are given the same light above it (halves away from
+// zero round a pixel below 0 the other way).
+std::int32_t level_round(double v) { return nint(std::floor(v + 0.5)); }
 
 }  // namespace
 
@@ -234,14 +246,17 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
     // within three half widths; light that rises again on its far side, or
     // stays higher there, is no star's (a knot on a galaxy's arm, the
     // galaxy's own slope, another object), and is left to the masks.
+    // Once its light has fallen into the noise about the level, the shells
+    // beyond are the sky's.
     if (!halved) return p;
     float low = top;
     for (int k = 1; k <= reach; ++k) {
         const std::size_t e = static_cast<std::size_t>(k);
         if (shell[e].empty()) continue;
-        const float spread = kRiseNoise * kMedianNoise * noise / std::sqrt(static_cast<float>(shell[e].size()));
-        if (med[e] > low + std::max(spread, kRiseShare * (top - level))) return p;
+        const float sd = kMedianNoise * noise / std::sqrt(static_cast<float>(shell[e].size()));
+        if (med[e] > low + std::max(kRiseNoise * sd, kRiseShare * (top - level))) return p;
         low = std::min(low, med[e]);
+        if (!(low - level > kClear * sd)) break;
     }
     const int k3 = std::min(nint(kCompactWidths * p.half), reach);
     if (!shell[static_cast<std::size_t>(k3)].empty() && med[static_cast<std::size_t>(k3)] - level > kCompactShare * (top - level)) return p;
@@ -270,6 +285,41 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
         p.light.clear();
     }
     return p;
+}
+
+bool fitted_centre(const FrameView& g, const NeighbourMask& mask, int oi, int oj, float sky, float cdiam, float& x, float& y) {
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e7f || std::fabs(y) > 1.0e7f) return false;
+    const float radius = std::max(0.5f * cdiam + 1.0f, kFitLeast);
+    const int ci = nint(x), cj = nint(y), half = static_cast<int>(radius) + 2, side = 2 * half + 1;
+    // Left out: the masked pixels and those off the picture or blank.
+    thread_local std::vector<std::int32_t> win;
+    thread_local std::vector<char> hidden;
+    win.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    hidden.assign(win.size(), 1);
+    bool any = false;
+    for (int b = -half; b <= half; ++b)
+        for (int a = -half; a <= half; ++a) {
+            const int i = ci + a, j = cj + b;
+            if (!g.inside(i, j) || is_blank(g.at(i, j))) continue;
+            const std::size_t k = static_cast<std::size_t>(b + half) * static_cast<std::size_t>(side) + static_cast<std::size_t>(a + half);
+            win[k] = g.at(i, j);
+            if (mask.at(i - oi, j - oj) != 0) {
+                const float dx = static_cast<float>(i) - x, dy = static_cast<float>(j) - y;
+                any = any || dx * dx + dy * dy <= radius * radius;
+                continue;
+            }
+            hidden[k] = 0;
+        }
+    if (!any) return false;
+    const float ox = static_cast<float>(ci - half - 1), oy = static_cast<float>(cj - half - 1);
+    float fx = x - ox, fy = y - oy;
+    if (!gauss_centre(win, hidden, side, sky, radius, kFitReach, fx, fy)) return false;
+    // A star's centre moves by a fraction of a pixel; a fit that went
+    // farther followed other light (a galaxy's slope under a knot).
+    if (std::hypot(fx + ox - x, fy + oy - y) > kFitMove) return false;
+    x = fx + ox;
+    y = fy + oy;
+    return true;
 }
 
 CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii,
@@ -348,7 +398,6 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
                 if (d >= reach) continue;
                 light[static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - i1)] += p.at(d);
             }
-        ++c.taken;
     }
     thread_local std::vector<std::int32_t> copy;
     copy.resize(light.size());
@@ -358,10 +407,9 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
         for (int i = i1; i <= i2; ++i) {
             const std::int32_t v = row[i - 1];
             const float l = light[base + static_cast<std::size_t>(i - i1)];
-            copy[base + static_cast<std::size_t>(i - i1)] = is_blank(v) || l == 0.0f ? v : nint(static_cast<double>(v) - l);
+            copy[base + static_cast<std::size_t>(i - i1)] = is_blank(v) || l == 0.0f ? v : level_round(static_cast<double>(v) - l);
         }
     }
-    c.centre = light[static_cast<std::size_t>(jj - j1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(ii - i1)];
     // Where a neighbour's light stands above the object's own (the light
     // at the point opposite through the object's centre, the neighbours'
     // taken away there too), what is left after taking it away is mostly
@@ -386,6 +434,7 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
             if (l > kTouchShare * std::max(own, 0.0f)) c.touched.emplace_back(i - ii, j - jj);
         }
     c.view = FrameView{copy, w, h, w, h};
+    c.pixels = copy.data();
     c.di = i1 - 1;
     c.dj = j1 - 1;
     return c;
@@ -395,18 +444,19 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
 
 namespace xov {
 
-const MirrorView& mirror_masked(const FrameView& g, const NeighbourMask& mask, const NeighbourMask& fill, float xc, float yc, int reach, float gx,
-                                float gy) {
+const MirrorView& mirror_masked(const FrameView& g, const NeighbourMask& mask, const NeighbourMask& fill, int oi, int oj, float xc, float yc, int reach,
+                                float gx, float gy) {
     thread_local MirrorView m;
     thread_local std::vector<std::int32_t> copy;
     m.filled = 0;
     m.mask = mask;
     m.view = g;
+    m.pixels = nullptr;
     m.di = m.dj = 0;
     if (mask.empty() || fill.empty() || !std::isfinite(xc) || !std::isfinite(yc) || std::fabs(xc) > 1.0e7f || std::fabs(yc) > 1.0e7f) return m;
-    const int ci = nint(xc), cj = nint(yc);
+    const int ci = oi, cj = oj;
     const int ni = std::min(g.ni, g.nu), nj = std::min(g.nj, g.nv);
-    const int half = reach + 2;
+    const int half = reach + 4 + std::max(std::abs(nint(xc) - oi), std::abs(nint(yc) - oj));
     const int i1 = std::max(ci - half, 1), i2 = std::min(ci + half, ni);
     const int j1 = std::max(cj - half, 1), j2 = std::min(cj + half, nj);
     if (i1 > i2 || j1 > j2) return m;
@@ -446,12 +496,13 @@ const MirrorView& mirror_masked(const FrameView& g, const NeighbourMask& mask, c
                 }
             if (lost || sw < kMirrorWeight) continue;
             copy[static_cast<std::size_t>(j - j1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i - i1)] =
-                nint(s / sw + 2.0 * (static_cast<double>(gx) * dx + static_cast<double>(gy) * dy));
+                level_round(s / sw + 2.0 * (static_cast<double>(gx) * dx + static_cast<double>(gy) * dy));
             m.mask.add(i - ci, j - cj, -mask.at(i - ci, j - cj));
             ++m.filled;
         }
     if (m.filled == 0) return m;
     m.view = FrameView{copy, w, h, w, h};
+    m.pixels = copy.data();
     m.di = i1 - 1;
     m.dj = j1 - 1;
     return m;

@@ -54,12 +54,21 @@ bool light_centre(const FrameView& f, int i, int j, float sky, float& cx, float&
 NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, int oj, float sky, float zsig,
                                    std::span<const std::pair<int, int>> others);
 
+// The centre (x, y) of an object on g moved to the centre of a round
+// (Gaussian) profile fitted to its pixels within the centroid circle of
+// diameter cdiam (at least 3 px in radius) that `mask` (addressed from
+// pixel (oi, oj)) leaves, above `sky` (numeric/gausscentre.h); false (x, y
+// as they were) where no masked pixel lies there or the fit fails or moves
+// the centre more than half a pixel.  Beside a masked neighbour the first moment
+// has nothing to weigh on the masked side, and a centroid of the pixels
+// given the light opposite them stays where it starts.
+bool fitted_centre(const FrameView& g, const NeighbourMask& mask, int oi, int oj, float sky, float cdiam, float& x, float& y);
+
 // The picture an object at (ii, jj) is measured on.
 struct CleanView {
     FrameView view;      // the frame itself, or the copy with the light taken away
     int di = 0, dj = 0;  // a place (i, j) of the picture is (i - di, j - dj) on view
-    int taken = 0;       // neighbours whose light was taken away
-    float centre = 0.0f;  // their light at the object's pixel
+    std::int32_t* pixels = nullptr;  // the copy's pixels (none: the frame itself)
     bool blend = false;  // a neighbour too close to part from the object
     std::vector<int> parted;  // the neighbours (list numbers) whose light was taken away
     // The pixels (offsets from the object's listed pixel) where their light
@@ -88,7 +97,7 @@ namespace xov {
 // only for neighbours whose light was taken away (fill: the same count as
 // mask there; the masks of other neighbours, such as a galaxy's knots,
 // stand as they are) given their light where the point opposite them
-// through the centre holds data: the value there, between the valued, unmasked pixels
+// through the centre holds data (the masks addressed from pixel (oi, oj)): the value there, between the valued, unmasked pixels
 // around it.  A star's light is the same on both sides of its centre, so
 // a masked pixel takes the object's own light, where scaling its ring up
 // gave it the ring's mean (in the first aperture the mean of the centre's
@@ -101,10 +110,11 @@ namespace xov {
 struct MirrorView {
     FrameView view;      // a copy of the square around the centre
     int di = 0, dj = 0;  // a place (i, j) of g is (i - di, j - dj) on view
+    std::int32_t* pixels = nullptr;  // the copy's pixels (none: g itself)
     NeighbourMask mask;  // the mask without the pixels given their light
     int filled = 0;
 };
-const MirrorView& mirror_masked(const FrameView& g, const NeighbourMask& mask, const NeighbourMask& fill, float xc, float yc, int reach, float gx = 0.0f,
-                                float gy = 0.0f);
+const MirrorView& mirror_masked(const FrameView& g, const NeighbourMask& mask, const NeighbourMask& fill, int oi, int oj, float xc, float yc, int reach,
+                                float gx = 0.0f, float gy = 0.0f);
 
 }  // namespace xov

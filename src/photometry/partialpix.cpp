@@ -767,7 +767,8 @@ std::int32_t blank_in_window(const FrameView& f, int i, int j, int ii, int jj, f
 }  // namespace
 
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw, float zsig) {
+             float censtep, int itcen, int iw, float zsig, bool* failed) {
+    if (failed != nullptr) *failed = false;
     const int idm = trunc_int(cdiam) + 1;
     const float rr = static_cast<float>(idm * idm) / 4.0f;
     bool neighbour = false;
@@ -945,6 +946,10 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
     if (on && ((di <= 0.5f && dj <= 0.5f) || (iconv == 1 && di <= 1.5f && dj <= 1.5f))) return;
     reali = static_cast<float>(ii);
     realj = static_cast<float>(jj);
+    // A centroid that went farther than a centre is taken, or off the
+    // picture, failed; one that merely did not settle within half a pixel
+    // (no light to speak of) did not.
+    if (failed != nullptr) *failed = !on || di > 1.5f || dj > 1.5f;
 }
 
 }  // namespace xov

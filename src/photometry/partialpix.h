@@ -76,8 +76,9 @@ int centroid_side(float cdiam);
 // of the sky and that stand more than 5 zsig above it and above the mean
 // of their neighbours (cosmic-ray hits) are replaced from the profile too.
 // A centre
-// that moves too far, or off the picture, falls back to (ii, jj).
+// that moves too far, or off the picture, falls back to (ii, jj); failed,
+// when given, says whether it went farther than 1.5 px or off the picture.
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw, float zsig = 0.0f);
+             float censtep, int itcen, int iw, float zsig = 0.0f, bool* failed = nullptr);
 
 }  // namespace xov

@@ -9,7 +9,7 @@
 #include "common/outfiles.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 
 namespace xov {
 
@@ -172,12 +172,11 @@ void object_tail(Line& s, const PhmObject& o, bool neighbours) {
     wide_I(s, o.icls, 2);
 }
 
-// The object line's end: the mark of an object whose blank or masked
-// pixels took their light from its profile, one blank after the last
-// field, so that the columns before it read as ever and a reader by words
-// finds it as a word of its own.
+// The object line's end: its marks (linemarks.h), one blank after the
+// last field, so that the columns before it read as ever and a reader by
+// words finds each as a word of its own.
 void end_object_line(Line& s, Sink& out, const PhmObject& o) {
-    if (o.blank) s += kBlankApertureMark;
+    s += with_marks(std::string(), o.marks());
     s.emit(out);
 }
 
@@ -433,7 +432,7 @@ std::string phot_line(const PhmObject& o) {
     s.put_F_wide(num(o.radius), 10, 3);
     s.put_F_wide(num(o.sky), 10, 3);
     s.put_F_wide(num(o.sig), 10, 3);
-    if (o.blank) s += kBlankApertureMark;
+    s += with_marks(std::string(), o.marks());
     return std::string(s.view());
 }
 

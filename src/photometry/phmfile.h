@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/textout.h"
+#include "photometry/linemarks.h"
 
 namespace xov {
 
@@ -69,10 +70,14 @@ struct PhmObject {
     float sinc = 0.0f;               // sinc-shift flag (psph)
     float rz = 0.0f, sz = 0.0f, rsq = 0.0f;  // leading reals of the auph third line
     float counts = 0.0f;             // net counts (phot)
-    // Its apertures held pixels without a value (blank or masked), whose
-    // light was taken from its own profile: the object line ends in the
-    // mark of blankmark.h, after the layout's last column.
+    // The marks its object line ends in, after the layout's last column
+    // (linemarks.h): its apertures held pixels without a value (blank or
+    // masked), whose light was taken from its own profile; a listed
+    // neighbour too close to part from it; its centring failed.
     bool blank = false;
+    bool blend = false;
+    bool nocentre = false;
+    LineMarks marks() const { return {blank, blend, nocentre}; }
 };
 
 // The file name: name up to its last non-blank, ".phm", and "." with the

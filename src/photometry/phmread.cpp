@@ -11,7 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 
 namespace xov {
 
@@ -84,14 +84,23 @@ bool grown_object(std::string_view a, const PhmReadRule& rule, float& x, float& 
     return ok;
 }
 
-// Takes the blank-pixel mark off the end of an object line (the writers
-// put it after the layout's last column); true when it was there.
-bool take_blank_mark(std::string& l) {
-    const std::string_view t = trimr(l);
-    const std::string_view mark = trimr(kBlankApertureMark.substr(1));  // the mark's word
-    if (t.size() <= mark.size() || t.substr(t.size() - mark.size()) != mark || t[t.size() - mark.size() - 1] != ' ') return false;
-    l.resize(t.size() - mark.size());
-    return true;
+// Takes the marks (linemarks.h) off the end of an object line, where the
+// writers put them after the layout's last column; whether the blank-pixel
+// mark was among them.
+bool take_marks(std::string& l) {
+    bool blank = false;
+    for (bool more = true; more;) {
+        more = false;
+        for (const std::string_view m : kLineMarks) {
+            const std::string_view t = trimr(l);
+            const std::string_view mark = trimr(m.substr(1));  // the mark's word
+            if (t.size() <= mark.size() || t.substr(t.size() - mark.size()) != mark || t[t.size() - mark.size() - 1] != ' ') continue;
+            l.resize(t.size() - mark.size());
+            blank = blank || m == kBlankApertureMark;
+            more = true;
+        }
+    }
+    return blank;
 }
 
 }  // namespace
@@ -128,7 +137,7 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
         int icl = 0, ids = 0;
         float rad = 0.0f;
         bool ok = false;
-        const bool marked = take_blank_mark(a);
+        const bool marked = take_marks(a);
         if (trimr(a).size() > kObjectEnd || !object_in_columns(a)) {
             ok = grown_object(a, rule, x, y, rmag, err, sky, zsig, c2, icl);
         } else {

@@ -22,7 +22,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "photometry/blankfill.h"
-#include "photometry/blankmark.h"
+#include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
 #include "photometry/twins.h"

@@ -41,6 +41,7 @@ constexpr int kNumberWidth = 4;  // the object number's columns in the .phm file
 constexpr int kGivenName = 18;  // characters of a name given on the command line
 constexpr int kNameLen = 11;    // characters of a name before its extension
 constexpr int kSkyBuffer = 50'000;
+constexpr float kSincRunaway = 1.0f;  // the sinc centring's shift off the centroid's at most, pixels
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
@@ -208,18 +209,33 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         const float cx = static_cast<float>(w.ipsff) + t.reali[x] - static_cast<float>(nint(t.reali[x]));
         const float cy = static_cast<float>(w.jpsff) + t.realj[x] - static_cast<float>(nint(t.realj[x]));
         const bool beside_area = wide_blanks_near(p, kInterimFrame, w.nii, w.njj, cx, cy, std::max(0.5f * cdiam + 1.0f, 3.0f));
-        const std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
+        std::vector<std::pair<int, int>> holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
+        // The shift that puts the centroid's centre on the copy's middle.
+        const float ox = static_cast<float>(w.ipsff) - cx, oy = static_cast<float>(w.jpsff) - cy;
         float txsh = 0.0f, tysh = 0.0f;
         if (beside_area) {
             // Beside a wider area without data the stand-ins are the
             // object's profile about its centroid (the fit to its valued
             // pixels), and centring on them finds their own errors: the
             // copy is shifted by the centroid's offset.
-            txsh = static_cast<float>(w.ipsff) - cx;
-            tysh = static_cast<float>(w.jpsff) - cy;
+            txsh = ox;
+            tysh = oy;
             psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p);
         } else {
             psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+            // A centring that carried the copy farther than a pixel from the
+            // centroid's centre went off the object (onto a brighter
+            // neighbour's light, 5 px away): it has failed.  The copy is
+            // shifted by the centroid's offset instead, and the object is
+            // marked.
+            if (std::hypot(txsh - ox, tysh - oy) > kSincRunaway) {
+                copy_interim(r, w, nint(t.reali[x]), nint(t.realj[x]), t.sky[x]);
+                holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
+                txsh = ox;
+                tysh = oy;
+                psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p);
+                t.nocentre[x] = 1;
+            }
         }
         reblank_interim(p, kInterimFrame, w.nii, w.njj, holes, w.ipsff, w.jpsff, kSincBoxHalf, txsh, tysh);
         outln(fmt::Iscreen(i, 5) + "..net sinc shift:" + fmt::Fscreen(txsh, 8, 5) + fmt::Fscreen(tysh, 8, 5));
@@ -239,8 +255,8 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         // out by the noise of the growth curve, and a blank pixel on the
         // neighbour's core let it in.
         const FrameView copy{p.frame(kInterimFrame), p.nu, p.nv, w.nii, w.njj};
-        const MirrorView& mv = mirror_masked(copy, r.measured, r.measured_fill, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff), (s.irmax + 1) / 2 + 1,
-                                             r.gx, r.gy);
+        const MirrorView& mv = mirror_masked(copy, r.measured, r.measured_fill, w.ipsff, w.jpsff, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff),
+                                             (s.irmax + 1) / 2 + 1, r.gx, r.gy);
         xovhot_blanks(ri, prof, static_cast<float>(w.ipsff - mv.di), static_cast<float>(w.jpsff - mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0,
                       &nblank, upper);
     };

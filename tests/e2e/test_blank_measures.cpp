@@ -24,6 +24,7 @@
 #include "support/blankframe.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
+#include "support/phmrows.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -226,10 +227,9 @@ std::map<int, std::vector<double>> phot_file_mags(const std::string& text) {
     static const std::regex phot(R"(^ [ 0-9]{3} )");
     static const std::regex growth(R"(^    [ 0-9]{4}   [ 0-9]{4}   [ 0-9]{2}   )");
     int n = 0;
-    const std::string mark = " +blank";
     while (std::getline(in, l)) {
-        // A line may end in the blank-pixel mark, after its last column.
-        if (l.size() > mark.size() && l.compare(l.size() - mark.size(), mark.size(), mark) == 0) l.resize(l.size() - mark.size());
+        // A line may end in marks, after its last column.
+        l = xovtest::without_marks(l);
         if (l.size() >= 37 && std::regex_search(l, phot) && l.size() <= 95) {
             m[std::stoi(l.substr(1, 3))] = {std::stod(l.substr(30, 7))};
         } else if (std::regex_search(l, growth)) {
@@ -254,12 +254,11 @@ std::map<int, std::vector<double>> phot_file_mags(const std::string& text) {
 void marked_objects(const std::vector<std::string>& lines, std::set<int>& marked, std::set<int>& plain) {
     static const std::regex header(R"((?:Object #|Obj#) *([0-9]+))");
     static const std::regex phot(R"( ( {0,2}[0-9]{1,3}) [ 0-9.-]{6} [ 0-9.-]{6} [-0]\.[0-9]{4}E[-+][0-9]{2} )");
-    const std::string mark = " +blank";
     int current = 0;
     for (const std::string& l : lines) {
         std::smatch m;
         if (std::regex_search(l, m, header)) current = std::stoi(m[1]);
-        const bool ends = l.size() >= mark.size() && l.compare(l.size() - mark.size(), mark.size(), mark) == 0;
+        const bool ends = xovtest::has_mark(l, "+blank");
         int n = 0;
         if (std::regex_search(l, m, phot))
             n = std::stoi(m[1]);

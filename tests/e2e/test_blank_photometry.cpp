@@ -24,6 +24,7 @@
 #include "support/blankframe.h"
 #include "support/fieldfiles.h"
 #include "support/fitsfixture.h"
+#include "support/phmrows.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -152,7 +153,7 @@ std::map<int, Entry> phm_entries(const std::string& text) {
         e.sn = std::stod(l.substr(40, 7));
         e.sky = std::stod(l.substr(76, 10));
         e.sig = std::stod(l.substr(86, 8));
-        e.marked = l.size() > 111 && l.substr(111) == " +blank";
+        e.marked = l.size() > 111 && xovtest::has_mark(l, "+blank");
         m[std::stoi(l.substr(0, 5))] = e;
     }
     return m;

@@ -25,6 +25,7 @@
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
+#include "support/phmrows.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -104,9 +105,8 @@ std::vector<Star> catalogue(const TempDir& dir, const std::string& name) {
         std::istringstream in(lines[k]);
         std::vector<std::string> w;
         for (std::string x; in >> x;) w.push_back(x);
-        // An object whose apertures held pixels without data carries the
-        // blank mark after its last field.
-        if (!pos && !w.empty() && w.back() == "+blank") w.pop_back();
+        // An object line may carry marks after its last field.
+        if (!pos) xovtest::drop_marks(w);
         if (pos && w.size() >= 2) v.push_back({std::stod(w[0]), std::stod(w[1])});
         if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos && std::stod(w[3]) < 99.0)
             v.push_back({std::stod(w[1]), std::stod(w[2])});
@@ -680,9 +680,8 @@ std::vector<Entry> every_entry(const TempDir& dir, const std::string& name) {
         std::istringstream in(lines[k]);
         std::vector<std::string> w;
         for (std::string x; in >> x;) w.push_back(x);
-        // An object whose apertures held pixels without data carries the
-        // blank mark after its last field.
-        if (!pos && !w.empty() && w.back() == "+blank") w.pop_back();
+        // An object line may carry marks after its last field.
+        if (!pos) xovtest::drop_marks(w);
         if (pos && w.size() >= 2) v.push_back({static_cast<int>(v.size()) + 1, std::stod(w[0]), std::stod(w[1]), 99.0});
         if (!pos && w.size() == 17 && w[1].find('.') != std::string::npos)
             v.push_back({std::stoi(w[0]), std::stod(w[1]), std::stod(w[2]), std::stod(w[3])});

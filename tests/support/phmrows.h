@@ -19,6 +19,33 @@
 
 namespace xovtest {
 
+// The words of an object line without the marks after its last field
+// ("+blank", "+blend", "+nocentre").
+inline void drop_marks(std::vector<std::string>& w) {
+    while (!w.empty() && w.back().size() > 1 && w.back()[0] == '+') w.pop_back();
+}
+
+// An object line without those marks.
+inline std::string without_marks(std::string l) {
+    for (;;) {
+        const std::size_t e = l.find_last_not_of(' ');
+        if (e == std::string::npos) return l;
+        const std::size_t b = l.find_last_of(' ', e);
+        if (b == std::string::npos || l[b + 1] != '+' || e == b + 1) return l.substr(0, e + 1);
+        l.resize(b);
+    }
+}
+
+// Whether an object line carries mark `word` ("+blank", ...).
+inline bool has_mark(const std::string& l, const std::string& word) {
+    std::istringstream in(l);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    for (auto it = w.rbegin(); it != w.rend() && it->size() > 1 && (*it)[0] == '+'; ++it)
+        if (*it == word) return true;
+    return false;
+}
+
 struct PhmRow {
     double mag = 0, sn = 0, peak = 0, sky = 0, sig = 0;
     int cls = -1;
@@ -41,8 +68,8 @@ inline std::map<int, PhmRow> phm_rows(const std::string& text) {
         std::istringstream words(l);
         std::vector<std::string> w;
         for (std::string x; words >> x;) w.push_back(x);
-        // The blank-pixel mark follows the last field.
-        if (!w.empty() && w.back() == "+blank") w.pop_back();
+        // The marks follow the last field.
+        drop_marks(w);
         if (w.size() < 7) continue;
         const auto back = [&](std::size_t k) { return std::atof(w[w.size() - k].c_str()); };
         m[n] = {phm_field(l, 27, 33), phm_field(l, 34, 40), phm_field(l, 48, 55), back(6), back(5), static_cast<int>(back(1))};
