@@ -20,6 +20,7 @@
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
+#include "objects/samestar.h"
 
 namespace xov {
 
@@ -35,6 +36,7 @@ constexpr float kHalf = 0.5f;
 constexpr float kOwnCentre = 0.51f;
 constexpr float kFade = 0.075f;
 constexpr float kNoChange = 99.0f;   // a start with no net counts: no centre moved
+constexpr float kPullReach = 2.0f;   // a brighter object this many centroid diameters away pulls the centroid
 
 // The first-pass results, kept from one run to the next; only the entries
 // of the current list's objects are written.
@@ -304,6 +306,40 @@ void listed_once(int nfr, const std::vector<char>& moved) {
     outln(ff("  +++", static_cast<int>(gone.size()), "objects re-centred onto the pixel of another: each listed once +++"));
 }
 
+// The entries of a list by their J, for the neighbours within reach of an
+// object.
+struct ByJ {
+    std::vector<std::pair<int, int>> jk;  // (J, entry from 0), ascending
+    ByJ(std::span<const int> cj, std::size_t n) {
+        jk.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) jk.emplace_back(cj[k], static_cast<int>(k));
+        std::sort(jk.begin(), jk.end());
+    }
+};
+
+// Whether moving entry k from (i0, j0) to (ni, nj) carries it toward a
+// brighter listed object within `reach` of its place (the listed places
+// and first-pass magnitudes m): next to a brighter star the centroid leans
+// into that star's wing, and a faint star 1.5 FWHM from one four times
+// brighter was moved a pixel onto it (and measured as its twin).  The
+// photometry takes its centre on the pixels with the neighbour's light
+// taken away.
+bool toward_brighter(const ByJ& by, std::span<const int> ci, std::span<const int> cj, std::span<const float> m, std::size_t k, int i0, int j0, int ni,
+                     int nj, float reach) {
+    const int r = static_cast<int>(std::ceil(reach));
+    auto it = std::lower_bound(by.jk.begin(), by.jk.end(), std::make_pair(j0 - r, -1));
+    for (; it != by.jk.end() && it->first <= j0 + r; ++it) {
+        const std::size_t q = static_cast<std::size_t>(it->second);
+        // A second entry on the same star is no other object.
+        if (q == k || !(m[q] < m[k]) || same_star(ci[q], cj[q], i0, j0)) continue;
+        const float bx = static_cast<float>(ci[q]), by_ = static_cast<float>(cj[q]);
+        const float before = std::hypot(bx - static_cast<float>(i0), by_ - static_cast<float>(j0));
+        const float after = std::hypot(bx - static_cast<float>(ni), by_ - static_cast<float>(nj));
+        if (before <= reach && after < before) return true;
+    }
+    return false;
+}
+
 // One re-centring of list nfr: the centroid diameter and the largest
 // shift from s, or asked (ask); s.quiet leaves the object lines out.
 bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
@@ -382,6 +418,10 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
         o.ni = ii[static_cast<std::size_t>(o.js)];
         o.nj = ij[static_cast<std::size_t>(o.js)];
     });
+    // The places and magnitudes before any move.
+    const std::vector<int> oi(ci.begin(), ci.begin() + static_cast<std::ptrdiff_t>(n)), oj(cj.begin(), cj.begin() + static_cast<std::ptrdiff_t>(n));
+    const ByJ by(oj, n);
+    const float reach = kPullReach * cdiam;
     for (std::size_t k = 0; k < n; ++k) {
         const Outcome& o = res[k];
         if (!o.ran) continue;
@@ -390,6 +430,10 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
         if (js == 0) continue;
         const int num = static_cast<int>(k) + 1;
         const int ni = o.ni, nj = o.nj;
+        if ((ni != i0 || nj != j0) && toward_brighter(by, oi, oj, std::span<const float>(first_m).first(n), k, i0, j0, ni, nj, reach)) {
+            it.say("   --- toward a brighter object: NO CHANGE MADE ---");
+            continue;
+        }
         it.say("/New Co-ord accptd/ Obj#" + fmt::Iscreen(num, 4) + " Old" + fmt::Iscreen(i0, 5) + fmt::Iscreen(j0, 5) + " " + fmt::Iscreen(it.value(i0, j0), 6) + " " +
                " New: j=" + fmt::I(js, 2) + " " + fmt::I(ni, 5) + fmt::I(nj, 5));
         // A start that is the listed pixel itself moves nothing.

@@ -24,6 +24,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
+#include "objects/samestar.h"
 #include "photometry/blanklight.h"
 #include "photometry/linemarks.h"
 #include "photometry/diamrange.h"
@@ -105,6 +106,19 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
 float centre_peak(const FrameView& f, float x, float y, float sky) {
     const std::int32_t v = f.nearest(nint(x), nint(y));
     return is_blank(v) ? 0.0f : static_cast<float>(v) - sky;
+}
+
+// Whether the centre (x, y) of the object listed at (ii, jj) lies nearer
+// the place of one of its neighbours r.nng than its own (a second entry on
+// the same star is no other object).
+bool onto_other(const CrowdRun& r, int ii, int jj, float x, float y) {
+    const float own = std::hypot(x - static_cast<float>(ii), y - static_cast<float>(jj));
+    for (const int k : r.nng) {
+        const std::size_t e = static_cast<std::size_t>(k - 1);
+        if (same_star(r.ijoi[e], r.ijoj[e], ii, jj)) continue;
+        if (std::hypot(x - static_cast<float>(r.ijoi[e]), y - static_cast<float>(r.ijoj[e])) < own) return true;
+    }
+    return false;
 }
 
 // The masks of a measurement about the pixel nearest the centre, (sx, sy)
@@ -363,6 +377,14 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
             float cx = 0.0f, cy = 0.0f;
             bool failed = false;
             object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : xovarm.iprt, t.zsig[x], failed);
+            // A centre nearer another listed object than the object's own
+            // pixel went onto that object's light: the centring failed, and
+            // the entry keeps its place.
+            if (!failed && onto_other(r, ii, jj, cx + di, cy + dj)) {
+                cx = static_cast<float>(ii - cv.di);
+                cy = static_cast<float>(jj - cv.dj);
+                failed = true;
+            }
             t.nocentre[x] = failed ? 1 : 0;
             t.reali[x] = cx + di;
             t.realj[x] = cy + dj;

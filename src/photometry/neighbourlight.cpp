@@ -9,6 +9,7 @@
 #include "common/blankpix.h"
 #include "common/rounding.h"
 #include "numeric/gausscentre.h"
+#include "objects/samestar.h"
 
 namespace xov {
 
@@ -56,13 +57,16 @@ constexpr float kRiseShare = 0.02f;
 // object's own is left out of the object's centre.
 constexpr float kTouchShare = 0.1f;
 
+// A neighbour's light is taken away only where its half width is at most
+// kWiderShare times the object's own (the stars of a frame share one
+// width), or, where the object's own is not seen, at most kWidestHalf px
+// (a FWHM of 10 px).
+constexpr float kWiderShare = 2.0f;
+constexpr float kWidestHalf = 5.0f;
+
 // A neighbour closer to the object than this many times the distance at
 // which its light falls to half (its FWHM) is not parted from it.
 constexpr float kBlendWidths = 2.0f;
-
-// Listed places this close (pixels on either axis, squared distance up to
-// its square) are one star.
-constexpr int kSameStar = 2;
 
 struct Offset {
     int dx, dy;
@@ -116,7 +120,7 @@ std::int32_t level_round(double v) { return nint(std::floor(v + 0.5)); }
 
 }  // namespace
 
-bool light_centre(const FrameView& f, int i, int j, float sky, float& cx, float& cy) {
+bool peak_centre(const FrameView& f, int i, int j, float sky, float& cx, float& cy, float& peak) {
     // The brightest valued pixel of the 3 x 3 around (i, j).
     int bi = 0, bj = 0;
     double top = 0.0;
@@ -141,6 +145,7 @@ bool light_centre(const FrameView& f, int i, int j, float sky, float& cx, float&
         return static_cast<float>(static_cast<double>(f.at(a, b)) - sky);
     };
     const float mid = static_cast<float>(top - sky);
+    peak = mid;
     cx = static_cast<float>(bi) + peak_offset(net(bi - 1, bj), mid, net(bi + 1, bj));
     cy = static_cast<float>(bj) + peak_offset(net(bi, bj - 1), mid, net(bi, bj + 1));
     return true;
@@ -157,21 +162,14 @@ float NeighbourProfile::at(float d) const {
     return past >= 1.0f ? 0.0f : light.back() * (1.0f - past);
 }
 
-NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, int oj, float sky, float zsig,
-                                   std::span<const std::pair<int, int>> others) {
+namespace {
+
+// The profile of the object listed at (in, jn), centred at (cx, cy) on its
+// brightest pixel of light `peak`, from its pixels on the side (ux, uy)
+// points to (every side where both are 0); as neighbour_profile.
+NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, float cy, float peak, float ux, float uy, float sky, float zsig,
+                               std::span<const std::pair<int, int>> others) {
     NeighbourProfile p;
-    if (!f.inside(in, jn) || (in == oi && jn == oj)) return p;
-    // Its centre: on its brightest pixel next to its listed one, moved by
-    // the peak of a round profile through that pixel and the two beside it
-    // on each axis (a first moment over its pixels is pulled toward the
-    // object's light beside it, and the profile taken about a centre half a
-    // pixel off left its light in the object's apertures).
-    float cx = 0.0f, cy = 0.0f;
-    if (!light_centre(f, in, jn, sky, cx, cy)) return p;
-    // Its far side: away from the object.
-    const float ux = cx - static_cast<float>(oi), uy = cy - static_cast<float>(oj);
-    const float dist = std::hypot(ux, uy);
-    if (!(dist > 0.0f)) return p;
     p.cx = cx;
     p.cy = cy;
     const float noise = std::isfinite(zsig) && zsig > 0.0f ? zsig : 0.0f;
@@ -187,7 +185,9 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
     // its light beyond its centre and two shells more, whose pixels give
     // the level the light stands on.
     int last = kLightReach;
-    float top = 0.0f;
+    // Its centre's light: its brightest pixel (a centre between pixels
+    // leaves the first shell a pixel out).
+    float top = peak;
     bool halved = false;
     const auto finish = [&](int k) {
         std::vector<float>& v = shell[static_cast<std::size_t>(k)];
@@ -262,8 +262,13 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
     if (!shell[static_cast<std::size_t>(k3)].empty() && med[static_cast<std::size_t>(k3)] - level > kCompactShare * (top - level)) return p;
     for (int k = 0; k <= reach; ++k) {
         const int n = static_cast<int>(shell[static_cast<std::size_t>(k)].size());
-        // A centre between pixels has none within half a pixel.
-        if (n == 0 && k == 0) continue;
+        // A centre between pixels has none within half a pixel: there its
+        // brightest pixel's light stands.
+        if (n == 0 && k == 0) {
+            p.r.push_back(0.0f);
+            p.light.push_back(top - level);
+            continue;
+        }
         float m = med[static_cast<std::size_t>(k)] - level;
         if (k >= 1) {
             if (n < 2 || !(m > kClear * kMedianNoise * noise / std::sqrt(static_cast<float>(n))) || !(m > 0.0f)) break;
@@ -285,6 +290,31 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
         p.light.clear();
     }
     return p;
+}
+
+}  // namespace
+
+NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, int oj, float sky, float zsig,
+                                   std::span<const std::pair<int, int>> others) {
+    if (!f.inside(in, jn) || (in == oi && jn == oj)) return {};
+    // Its centre: on its brightest pixel next to its listed one, moved by
+    // the peak of a round profile through that pixel and the two beside it
+    // on each axis (a first moment over its pixels is pulled toward the
+    // object's light beside it, and the profile taken about a centre half a
+    // pixel off left its light in the object's apertures).
+    float cx = 0.0f, cy = 0.0f, peak = 0.0f;
+    if (!peak_centre(f, in, jn, sky, cx, cy, peak)) return {};
+    // Its far side: away from the object.
+    const float ux = cx - static_cast<float>(oi), uy = cy - static_cast<float>(oj);
+    if (!(std::hypot(ux, uy) > 0.0f)) return {};
+    return profile_about(f, in, jn, cx, cy, peak, ux, uy, sky, zsig, others);
+}
+
+NeighbourProfile own_profile(const FrameView& f, int i, int j, float sky, float zsig, std::span<const std::pair<int, int>> others) {
+    if (!f.inside(i, j)) return {};
+    float cx = 0.0f, cy = 0.0f, peak = 0.0f;
+    if (!peak_centre(f, i, j, sky, cx, cy, peak)) return {};
+    return profile_about(f, i, j, cx, cy, peak, 0.0f, 0.0f, sky, zsig, others);
 }
 
 bool fitted_centre(const FrameView& g, const NeighbourMask& mask, int oi, int oj, float sky, float cdiam, float& x, float& y) {
@@ -331,7 +361,8 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
     thread_local std::vector<NeighbourProfile> profiles;
     // The object's own centre, for the distance of each neighbour.
     float ox = static_cast<float>(ii), oy = static_cast<float>(jj);
-    if (!light_centre(f, ii, jj, sky, ox, oy)) {
+    float opeak = 0.0f;
+    if (!peak_centre(f, ii, jj, sky, ox, oy, opeak)) {
         ox = static_cast<float>(ii);
         oy = static_cast<float>(jj);
     }
@@ -351,13 +382,22 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
         return is_blank(v) ? static_cast<double>(INT_MIN) : static_cast<double>(v);
     };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return value(a) > value(b); });
-    const auto same = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
-        const int dx = a.first - b.first, dy = a.second - b.second;
-        return dx * dx + dy * dy <= kSameStar * kSameStar;
-    };
+    const auto same = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return same_star(a.first, a.second, b.first, b.second); };
     thread_local std::vector<std::pair<int, int>> others, done, taken;
     done.clear();
     taken.clear();
+    // The widest light taken away: kWiderShare times the object's own half
+    // width (where its own profile shows one), else kWidestHalf.
+    float wide = -1.0f;
+    const auto widest = [&] {
+        if (wide >= 0.0f) return wide;
+        others.clear();
+        for (std::size_t e = 1; e < places.size(); ++e)
+            if (!same(places[e], places[0])) others.push_back(places[e]);
+        const NeighbourProfile own = own_profile(f, ii, jj, sky, zsig, others);
+        wide = own.empty() || !(own.half > 0.0f) ? kWidestHalf : kWiderShare * own.half;
+        return wide;
+    };
     for (const std::size_t q : order) {
         if (same(places[q], places[0]) || std::any_of(done.begin(), done.end(), [&](const std::pair<int, int>& d) { return same(d, places[q]); }))
             continue;
@@ -367,6 +407,12 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
             if (e != q && !same(places[e], places[q])) others.push_back(places[e]);
         NeighbourProfile p = neighbour_profile(f, places[q].first, places[q].second, ii, jj, sky, zsig, others);
         if (p.empty()) continue;
+        // Light far wider than the object's own is no star's of this
+        // frame but a galaxy's, which stands in the object's sky ring as
+        // well: taken away from its apertures alone, a knot on a galaxy's
+        // arm lost its light to the arm beside it.  It is left to the
+        // masks.
+        if (p.half > widest()) continue;
         // A neighbour within the width of its own light of the object's
         // centre cannot be parted from it: its far side holds the object's
         // light too (two detections of one knot, a blend).  Its light is

@@ -41,9 +41,9 @@ struct NeighbourProfile {
 
 // The centre of the light of the object listed at (i, j) above `sky`:
 // its brightest pixel next to (i, j) and the peak of a round profile
-// through it and its neighbours on each axis.  False where no pixel there
-// stands above the sky.
-bool light_centre(const FrameView& f, int i, int j, float sky, float& cx, float& cy);
+// through it and its neighbours on each axis; top receives that pixel's
+// light above the sky.  False where no pixel there stands above the sky.
+bool peak_centre(const FrameView& f, int i, int j, float sky, float& cx, float& cy, float& top);
 
 // The profile of the listed object at (in, jn) as its far side from
 // (oi, oj) shows it on f, against the sky `sky` of noise zsig per pixel;
@@ -53,6 +53,10 @@ bool light_centre(const FrameView& f, int i, int j, float sky, float& cx, float&
 // (a peak of the sky's noise, a place off the picture).
 NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, int oj, float sky, float zsig,
                                    std::span<const std::pair<int, int>> others);
+
+// The profile of the listed object at (i, j) itself, from its pixels on
+// every side (those nearer one of `others` left out), as neighbour_profile.
+NeighbourProfile own_profile(const FrameView& f, int i, int j, float sky, float zsig, std::span<const std::pair<int, int>> others);
 
 // The centre (x, y) of an object on g moved to the centre of a round
 // (Gaussian) profile fitted to its pixels within the centroid circle of
