@@ -285,7 +285,7 @@ void fitted_centre(const apert_t& ap, const Pics& p, int nfr, int m, int io, int
             hidden[k] = 0;
         }
     float x = static_cast<float>(half + 1) + delin, y = static_cast<float>(half + 1) + deljn;
-    if (!gauss_centre(win, hidden, side, sky, radius, 1.5f, x, y)) return;
+    if (!gauss_centre(win, hidden, side, sky, radius, kBlankFitReach, x, y)) return;
     delin = x - static_cast<float>(half + 1);
     deljn = y - static_cast<float>(half + 1);
 }

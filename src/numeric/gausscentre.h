@@ -19,6 +19,12 @@ namespace xov {
 // converge, its amplitude is not above the sky, its width is not between
 // 0.4 and 15 pixels or its centre lies more than `reach` pixels from the
 // start.
+// How far the fit may move the centre of an object beside an area without
+// data from where its centring started: a star's centre lies within
+// 0.71 px of its brightest pixel; a fit that goes farther (over a close
+// pair, 1.5 px to the middle of the two) follows other light.
+inline constexpr float kBlankFitReach = 1.0f;
+
 bool gauss_centre(std::span<const std::int32_t> win, std::span<const char> hidden, int side, float sky, float radius, float reach, float& x,
                   float& y);
 

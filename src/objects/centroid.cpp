@@ -16,6 +16,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/centreguard.h"
+#include "numeric/valuedpoint.h"
 
 namespace xov {
 
@@ -36,8 +37,12 @@ struct Circle {
 
 // One refinement step from (x, y): the first moment of the pixels inside
 // the circle, an edge pixel counted with the sub-points (of 5 x 5) that lie
-// inside, at their mean position; blank pixels have no weight.  The
-// estimate stays when the weights sum to nothing.
+// inside, at their mean position.  A blank pixel is no data: it takes the
+// light of the point opposite it through the estimate (a round object's
+// light is the same there), and none where that point holds no data;
+// without weight, a blank block beside a star pushed its centre a pixel
+// away from the block.  The estimate stays when the weights sum to
+// nothing.
 void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv, float& x, float& y) {
     const int ci = nint(x), cj = nint(y);
     float s = 0.0f, sx = 0.0f, sy = 0.0f;
@@ -47,9 +52,13 @@ void refine(const Pics& p, int nfr, int ni, int nj, const Circle& c, float skyv,
         for (int l = std::max(ci - c.h, 1); l <= std::min(ci + c.h, ni); ++l) {
             const float dx = x - static_cast<float>(l);
             const float d2 = dx * dx + dy * dy;
-            // A blank pixel is no data: it has no weight.
-            if (d2 >= c.outer || is_blank(row[l - 1])) continue;
-            const float w = static_cast<float>(row[l - 1]) - skyv;
+            if (d2 >= c.outer) continue;
+            float v = 0.0f;
+            if (!is_blank(row[l - 1]))
+                v = static_cast<float>(row[l - 1]);
+            else if (!valued_point(p, nfr, ni, nj, 2.0f * x - static_cast<float>(l), 2.0f * y - static_cast<float>(m), v))
+                continue;
+            const float w = v - skyv;
             if (d2 <= c.inner) {
                 s += w;
                 sx += w * static_cast<float>(l);

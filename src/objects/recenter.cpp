@@ -20,7 +20,6 @@
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
-#include "objects/samestar.h"
 
 namespace xov {
 
@@ -36,7 +35,9 @@ constexpr float kHalf = 0.5f;
 constexpr float kOwnCentre = 0.51f;
 constexpr float kFade = 0.075f;
 constexpr float kNoChange = 99.0f;   // a start with no net counts: no centre moved
-constexpr float kPullReach = 2.0f;   // a brighter object this many centroid diameters away pulls the centroid
+constexpr float kPullReach = 2.0f;   // an object this many centroid diameters away pulls the centroid
+constexpr float kPullMags = 1.5f;    // ... unless it is this many magnitudes fainter (4 times)
+constexpr float kOneLight = 1.0f;    // first-pass centroids this close found one light
 
 // The first-pass results, kept from one run to the next; only the entries
 // of the current list's objects are written.
@@ -317,21 +318,29 @@ struct ByJ {
     }
 };
 
-// Whether moving entry k from (i0, j0) to (ni, nj) carries it toward a
-// brighter listed object within `reach` of its place (the listed places
-// and first-pass magnitudes m): next to a brighter star the centroid leans
-// into that star's wing, and a faint star 1.5 FWHM from one four times
-// brighter was moved a pixel onto it (and measured as its twin).  The
-// photometry takes its centre on the pixels with the neighbour's light
-// taken away.
-bool toward_brighter(const ByJ& by, std::span<const int> ci, std::span<const int> cj, std::span<const float> m, std::size_t k, int i0, int j0, int ni,
-                     int nj, float reach) {
+// The first-pass centroids of entries k and q: where they lie within
+// kOneLight pixels of each other, both entries found the same light (one
+// star listed twice, or a pair too close to part).
+struct FirstPass {
+    std::span<const float> x, y, m;
+    bool one_light(std::size_t k, std::size_t q) const { return std::hypot(x[k] - x[q], y[k] - y[q]) <= kOneLight; }
+};
+
+// Whether moving entry k from (i0, j0) to (ni, nj) carries it toward
+// another listed object within `reach` of its place that is not far
+// fainter and whose light is not the entry's own (the listed places, the
+// first pass): the centroid leans into a neighbour's wing, and a faint
+// star 1.5 FWHM from one four times brighter was moved a pixel onto it
+// (and measured as its twin); a star of a pair of equals 4 px apart, with
+// blank pixels beside it, was moved between the two.  The photometry
+// takes its centre on the pixels with the neighbour's light taken away.
+bool toward_neighbour(const ByJ& by, std::span<const int> ci, std::span<const int> cj, const FirstPass& fp, std::size_t k, int i0, int j0, int ni,
+                      int nj, float reach) {
     const int r = static_cast<int>(std::ceil(reach));
     auto it = std::lower_bound(by.jk.begin(), by.jk.end(), std::make_pair(j0 - r, -1));
     for (; it != by.jk.end() && it->first <= j0 + r; ++it) {
         const std::size_t q = static_cast<std::size_t>(it->second);
-        // A second entry on the same star is no other object.
-        if (q == k || !(m[q] < m[k]) || same_star(ci[q], cj[q], i0, j0)) continue;
+        if (q == k || !(fp.m[q] < fp.m[k] + kPullMags) || fp.one_light(k, q)) continue;
         const float bx = static_cast<float>(ci[q]), by_ = static_cast<float>(cj[q]);
         const float before = std::hypot(bx - static_cast<float>(i0), by_ - static_cast<float>(j0));
         const float after = std::hypot(bx - static_cast<float>(ni), by_ - static_cast<float>(nj));
@@ -421,6 +430,7 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
     // The places and magnitudes before any move.
     const std::vector<int> oi(ci.begin(), ci.begin() + static_cast<std::ptrdiff_t>(n)), oj(cj.begin(), cj.begin() + static_cast<std::ptrdiff_t>(n));
     const ByJ by(oj, n);
+    const FirstPass fp{std::span<const float>(first_i).first(n), std::span<const float>(first_j).first(n), std::span<const float>(first_m).first(n)};
     const float reach = kPullReach * cdiam;
     for (std::size_t k = 0; k < n; ++k) {
         const Outcome& o = res[k];
@@ -430,8 +440,8 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
         if (js == 0) continue;
         const int num = static_cast<int>(k) + 1;
         const int ni = o.ni, nj = o.nj;
-        if ((ni != i0 || nj != j0) && toward_brighter(by, oi, oj, std::span<const float>(first_m).first(n), k, i0, j0, ni, nj, reach)) {
-            it.say("   --- toward a brighter object: NO CHANGE MADE ---");
+        if ((ni != i0 || nj != j0) && toward_neighbour(by, oi, oj, fp, k, i0, j0, ni, nj, reach)) {
+            it.say("   --- toward a neighbour: NO CHANGE MADE ---");
             continue;
         }
         it.say("/New Co-ord accptd/ Obj#" + fmt::Iscreen(num, 4) + " Old" + fmt::Iscreen(i0, 5) + fmt::Iscreen(j0, 5) + " " + fmt::Iscreen(it.value(i0, j0), 6) + " " +

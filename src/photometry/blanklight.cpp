@@ -10,6 +10,29 @@ namespace xov {
 
 bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (extra == nullptr || !extra(i, j)); }
 
+namespace {
+
+// The bilinear value at (x, y) from the valued ones of the four pixels
+// around the point, their weights renormalised; false when those hold
+// less than half of the weight.
+bool opposite_light(const KnownPixels& k, float x, float y, float& v) {
+    const int i0 = static_cast<int>(std::floor(x)), j0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(i0), fy = y - static_cast<float>(j0);
+    float sum = 0.0f, weight = 0.0f;
+    for (int q = 0; q <= 1; ++q)
+        for (int r = 0; r <= 1; ++r) {
+            if (!k.valued(i0 + r, j0 + q)) continue;
+            const float w = (r == 0 ? 1.0f - fx : fx) * (q == 0 ? 1.0f - fy : fy);
+            sum += w * static_cast<float>(k.f.at(i0 + r, j0 + q));
+            weight += w;
+        }
+    if (weight < 0.5f) return false;
+    v = sum / weight;
+    return true;
+}
+
+}  // namespace
+
 bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float sky, float& light, std::vector<float>& work, bool upper) {
     double s = 0.0;
     int n = 0;
@@ -41,6 +64,13 @@ bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float s
     light = work[h];
     if (work.size() % 2 == 0) light = 0.5f * (light + *std::max_element(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(h)));
     if (local) light = upper ? std::max(light, near) : std::min(light, near);
+    // Nor more than the point opposite it through the centre holds: the
+    // median of a distance is a round object's light there, and beside a
+    // close pair or an elongated object the pixels off its long axis hold
+    // far less (a blank block there gave a pair in a 10 px aperture a
+    // tenth of a magnitude more than its pixels hold).
+    float opposite = 0.0f;
+    if (!upper && opposite_light(k, 2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), opposite)) light = std::min(light, opposite - sky);
     return true;
 }
 

@@ -6,7 +6,10 @@
 // object's valued pixels at its distance from the object's centre where
 // that is less (across a star's wing the mean of the neighbours stands
 // above the profile, and a blank pixel never adds light); one inside a
-// wider area without data takes that median alone.
+// wider area without data takes that median alone.  Neither may stand
+// above the light of the point opposite the pixel through the centre (a
+// close pair's or an elongated object's light is the same there, and far
+// below the median of a distance off its long axis).
 #pragma once
 
 #include <cstdint>

@@ -64,6 +64,13 @@ constexpr float kTouchShare = 0.1f;
 constexpr float kWiderShare = 2.0f;
 constexpr float kWidestHalf = 5.0f;
 
+// A neighbour whose centre lies on pixels without data takes the object's
+// own profile, scaled by the median ratio of its valued pixels to that
+// profile where the profile stands above kBorrowShare of its centre's
+// light; at least kBorrowLeast such pixels.
+constexpr float kBorrowShare = 0.1f;
+constexpr std::size_t kBorrowLeast = 4;
+
 // A neighbour closer to the object than this many times the distance at
 // which its light falls to half (its FWHM) is not parted from it.
 constexpr float kBlendWidths = 2.0f;
@@ -292,6 +299,53 @@ NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, flo
     return p;
 }
 
+// Whether the 3 x 3 pixels around (i, j) hold a pixel without data.
+bool blank_core(const FrameView& f, int i, int j) {
+    for (int q = j - 1; q <= j + 1; ++q)
+        for (int u = i - 1; u <= i + 1; ++u)
+            if (!f.inside(u, q) || is_blank(f.at(u, q))) return true;
+    return false;
+}
+
+// The light of the listed neighbour at (in, jn) whose centre lies on
+// pixels without data, where its own profile cannot be read: the object's
+// own profile `own` (the stars of a frame share one), scaled to the
+// neighbour's valued pixels (those nearer none of `others`), centred on
+// its listed pixel.  Empty where too few of its pixels are valued.  A
+// blank block over a star 4 px from another left the star's wings outside
+// the block in the other's apertures.
+NeighbourProfile borrowed_profile(const FrameView& f, int in, int jn, float sky, const NeighbourProfile& own, std::span<const std::pair<int, int>> others) {
+    NeighbourProfile p;
+    if (own.empty() || !f.inside(in, jn) || !(own.light.front() > 0.0f)) return p;
+    const float top = own.light.front(), reach = own.r.back();
+    thread_local std::vector<float> ratio;
+    ratio.clear();
+    for (const Offset& o : offsets()) {
+        if (o.d > reach) break;
+        const int i = in + o.dx, j = jn + o.dy;
+        if (!f.inside(i, j) || is_blank(f.at(i, j))) continue;
+        const float m = own.at(o.d);
+        if (!(m > kBorrowShare * top)) continue;
+        const float d2 = o.d * o.d;
+        const bool theirs = std::any_of(others.begin(), others.end(), [&](const std::pair<int, int>& e) {
+            const float ex = static_cast<float>(i - e.first), ey = static_cast<float>(j - e.second);
+            return ex * ex + ey * ey < d2;
+        });
+        if (theirs) continue;
+        ratio.push_back((static_cast<float>(f.at(i, j)) - sky) / m);
+    }
+    if (ratio.size() < kBorrowLeast) return p;
+    const float a = median(ratio);
+    if (!(a > 0.0f)) return p;
+    p.cx = static_cast<float>(in);
+    p.cy = static_cast<float>(jn);
+    p.half = own.half;
+    p.r = own.r;
+    p.light = own.light;
+    for (float& v : p.light) v *= a;
+    return p;
+}
+
 }  // namespace
 
 NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, int oj, float sky, float zsig,
@@ -386,26 +440,46 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
     thread_local std::vector<std::pair<int, int>> others, done, taken;
     done.clear();
     taken.clear();
+    // The object's own profile, read once when a neighbour needs it.
+    thread_local NeighbourProfile own;
+    thread_local std::vector<std::pair<int, int>> mine;
+    bool own_read = false;
+    const auto own_light = [&]() -> const NeighbourProfile& {
+        if (!own_read) {
+            own_read = true;
+            mine.clear();
+            for (std::size_t e = 1; e < places.size(); ++e)
+                if (!same(places[e], places[0])) mine.push_back(places[e]);
+            own = own_profile(f, ii, jj, sky, zsig, mine);
+        }
+        return own;
+    };
     // The widest light taken away: kWiderShare times the object's own half
     // width (where its own profile shows one), else kWidestHalf.
-    float wide = -1.0f;
     const auto widest = [&] {
-        if (wide >= 0.0f) return wide;
-        others.clear();
-        for (std::size_t e = 1; e < places.size(); ++e)
-            if (!same(places[e], places[0])) others.push_back(places[e]);
-        const NeighbourProfile own = own_profile(f, ii, jj, sky, zsig, others);
-        wide = own.empty() || !(own.half > 0.0f) ? kWidestHalf : kWiderShare * own.half;
-        return wide;
+        const NeighbourProfile& o = own_light();
+        return o.empty() || !(o.half > 0.0f) ? kWidestHalf : kWiderShare * o.half;
     };
     for (const std::size_t q : order) {
-        if (same(places[q], places[0]) || std::any_of(done.begin(), done.end(), [&](const std::pair<int, int>& d) { return same(d, places[q]); }))
+        // Another entry a pixel or two from the object's own, measured as
+        // an object of its own (an entry on the same star is taken for its
+        // twin, and the object measured again without it): the two cannot
+        // be parted, and the object is a blend.
+        if (same(places[q], places[0])) {
+            c.blend = true;
             continue;
+        }
+        if (std::any_of(done.begin(), done.end(), [&](const std::pair<int, int>& d) { return same(d, places[q]); })) continue;
         done.push_back(places[q]);
         others.clear();
         for (std::size_t e = 0; e < places.size(); ++e)
             if (e != q && !same(places[e], places[q])) others.push_back(places[e]);
         NeighbourProfile p = neighbour_profile(f, places[q].first, places[q].second, ii, jj, sky, zsig, others);
+        bool borrowed = false;
+        if (p.empty() && blank_core(f, places[q].first, places[q].second)) {
+            p = borrowed_profile(f, places[q].first, places[q].second, sky, own_light(), others);
+            borrowed = true;
+        }
         if (p.empty()) continue;
         // Light far wider than the object's own is no star's of this
         // frame but a galaxy's, which stands in the object's sky ring as
@@ -417,7 +491,7 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
         // centre cannot be parted from it: its far side holds the object's
         // light too (two detections of one knot, a blend).  Its light is
         // left as it is, and the object is said to be a blend.
-        if (std::hypot(p.cx - ox, p.cy - oy) <= kBlendWidths * p.half) {
+        if (!borrowed && std::hypot(p.cx - ox, p.cy - oy) <= kBlendWidths * p.half) {
             c.blend = true;
             continue;
         }

@@ -776,7 +776,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         const std::int32_t* mrow = mask.row(dm);
         if (mrow == nullptr) continue;
         for (int dl = std::max(-idm, -mask.half()); dl <= std::min(idm, mask.half()); ++dl)
-            if (mrow[dl + mask.half()] == 1 && static_cast<float>(dl * dl + dm * dm) <= rr) {
+            if (mrow[dl + mask.half()] != 0 && static_cast<float>(dl * dl + dm * dm) <= rr) {
                 neighbour = true;
                 break;
             }
@@ -820,7 +820,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         }
     }
     // Pixels that are not the object's light take the value of its own
-    // profile at their distance: a listed neighbour's (mask value 1) inside
+    // profile at their distance: a listed neighbour's (any mask value) inside
     // the centroid circle, and, given the sky's noise, any sharp pixel
     // standing far above the profile where the profile has reached the
     // sky.  A
@@ -878,7 +878,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         const std::int32_t* wrow = &win[static_cast<std::size_t>((b - 1) * side)];
         for (int a = first; a <= last; ++a) {
             const int dl = a - mid;
-            const bool listed = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] == 1;
+            const bool listed = mrow != nullptr && dl >= -mh && dl <= mh && mrow[dl + mh] != 0;
             const bool near = row_near && std::abs(dl) <= reach;
             if (!listed && !near) continue;
             const RingPlace& place = ring_place(dl, dm);
@@ -932,7 +932,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
                 }
             }
         float gx = static_cast<float>(mid), gy = static_cast<float>(mid);
-        if (near_hidden && gauss_centre(winbuf, hidden, side, sky, radius, 1.5f, gx, gy)) {
+        if (near_hidden && gauss_centre(winbuf, hidden, side, sky, radius, kBlankFitReach, gx, gy)) {
             x = gx;
             y = gy;
             iconv = 1;

@@ -70,8 +70,11 @@ void pcentr1(const std::array<std::int32_t, kCentroidWindow * kCentroidWindow>& 
 int centroid_side(float cdiam);
 
 // The centre of the object listed at (ii, jj): the centroid of the window
-// around it, with neighbour pixels (mask value 1) inside the centroid
-// circle replaced from the object's radial profile first.  With the sky's
+// around it, with neighbour pixels (any mask value but 0: where the masks
+// of two neighbours, or a neighbour's disc and its cut line, overlap, the
+// value is 2 or more, and those pixels hold the neighbour's light as much
+// as the others) inside the centroid circle replaced from the object's
+// radial profile first.  With the sky's
 // noise zsig above 0, pixels where that profile has fallen within 5 zsig
 // of the sky and that stand more than 5 zsig above it and above the mean
 // of their neighbours (cosmic-ray hits) are replaced from the profile too.
