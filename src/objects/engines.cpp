@@ -137,6 +137,22 @@ void for_flags(const std::vector<unsigned char>& flag, int w, Fn&& fn) {
     }
 }
 
+// Whether one of a candidate's side patches stands on another object's
+// light (a star 4 to 8 px along the row): it rises far above the box
+// around the candidate (kNeighbourRise times as far as the other patch
+// lies below it, and kNeighbourNoises noises), where the two patches of a
+// smooth slope lie about as far above the box as below it.  The other
+// patch is then the background: averaged in, the neighbour's light hid a
+// star a quarter as bright 6 px beside a brighter one along the row, while
+// one as far above or below it was found.
+constexpr float kNeighbourRise = 3.0f;
+constexpr float kNeighbourNoises = 5.0f;
+bool patch_on_neighbour(const SearchPicture& s, float gl, float gr, float sout) {
+    const float noise = s.noise > 0.0f ? s.noise : s.picture_noise;
+    const float lo = std::min(gl, gr), hi = std::max(gl, gr);
+    return noise > 0.0f && hi - sout > kNeighbourNoises * noise && hi - sout > kNeighbourRise * std::max(sout - lo, 0.0f);
+}
+
 // A level far below the frame's sky: more than kSkyNoises noises under it
 // (never while the noise is not known).
 bool far_below_sky(const SearchPicture& s, float level) { return s.noise > 0.0f && level < s.sky - kSkyNoises * s.noise; }
@@ -565,9 +581,16 @@ void row_hits(const Pics& p, int nfr, const SearchPicture& s, int j, bool gaps, 
         } else if (rflat) {
             g = gl;
         }
+        // Beside a neighbour the other patch is the background, and the
+        // candidate's core stands out of the box around it as well (a peak
+        // of the noise on the neighbour's wing does not).
+        const bool beside = patch_on_neighbour(s, gl, gr, sout);
+        const float core = b;
+        if (beside) g = std::min(gl, gr);
         g = beside_low_level(s, g, gl, gr);
         b = core_with_background(b, wcore, g);
         if (!stands_out(s, th, b, g, sout)) continue;
+        if (beside && !th.reaches(core, sout, th.cut())) continue;
         int ic = i, jc = j;
         if (std::abs(ipar) > 2) to_full(p, nfr, ic, jc);
         if (sharp_peak(p, nfr, ic, jc, g, th.noise_at(g), rwd, 1)) continue;

@@ -12,6 +12,8 @@ bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blan
 
 namespace {
 
+constexpr float kCore = 1.0f;  // pixels from the centre
+
 // The bilinear value at (x, y) from the valued ones of the four pixels
 // around the point, their weights renormalised; false when those hold
 // less than half of the weight.
@@ -44,10 +46,21 @@ bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float s
         }
     const bool local = n >= kMinNeighbours;
     const float near = local ? static_cast<float>(s / n) - sky : 0.0f;
+    const float d = std::hypot(static_cast<float>(i) - cx, static_cast<float>(j) - cy);
+    // Within kCore of the centre the light falls steeply across a pixel:
+    // the mean of the neighbours and the median of a distance a pixel wide
+    // both stand below the pixel's own (a blank pixel 0.7 px from a star's
+    // centre took three quarters of its light), and the point opposite it
+    // through the centre gives it.
+    float opposite = 0.0f;
+    const bool across = !upper && opposite_light(k, 2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), opposite);
+    if (across && d < kCore) {
+        light = opposite - sky;
+        return true;
+    }
     // The object's profile: the median of its valued pixels within half a
     // pixel of the same distance.
     work.clear();
-    const float d = std::hypot(static_cast<float>(i) - cx, static_cast<float>(j) - cy);
     const int r = static_cast<int>(std::ceil(d + 0.5f));
     const int ic = static_cast<int>(std::lround(cx)), jc = static_cast<int>(std::lround(cy));
     for (int q = jc - r - 1; q <= jc + r + 1; ++q)
@@ -69,8 +82,7 @@ bool pixel_light(const KnownPixels& k, int i, int j, float cx, float cy, float s
     // close pair or an elongated object the pixels off its long axis hold
     // far less (a blank block there gave a pair in a 10 px aperture a
     // tenth of a magnitude more than its pixels hold).
-    float opposite = 0.0f;
-    if (!upper && opposite_light(k, 2.0f * cx - static_cast<float>(i), 2.0f * cy - static_cast<float>(j), opposite)) light = std::min(light, opposite - sky);
+    if (across) light = std::min(light, opposite - sky);
     return true;
 }
 

@@ -9,7 +9,9 @@
 // wider area without data takes that median alone.  Neither may stand
 // above the light of the point opposite the pixel through the centre (a
 // close pair's or an elongated object's light is the same there, and far
-// below the median of a distance off its long axis).
+// below the median of a distance off its long axis); within a pixel of
+// the centre, where both fall below the pixel's own light, that point's
+// light is taken.
 #pragma once
 
 #include <cstdint>

@@ -508,6 +508,19 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     // cut light of its own star away: it is measured again without it.
     for (int i = 1; i <= n; ++i)
         if (kept[at(i)] != 0 && t.unmeasured[at(i)] == 0) measure_object(r, s, idx, dlograd, i, iw);
+    // An entry kept for a twin listed on another pixel holds light the
+    // list gave two objects, one star found twice or a pair of stars a
+    // FWHM apart whose light has one peak (measured as one, it holds
+    // both): it is a blend.
+    const float reach = 0.5f * static_cast<float>(xovarm.napcen) + 1.0f;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
+        if (kept[x] == 0 || t.unmeasured[x] != 0) continue;
+        for (std::size_t y = 0; y < static_cast<std::size_t>(n); ++y) {
+            if (twin[y] == 0) continue;
+            const int di = r.ijoi[x] - r.ijoi[y], dj = r.ijoj[x] - r.ijoj[y];
+            if ((di != 0 || dj != 0) && std::hypot(static_cast<float>(di), static_cast<float>(dj)) <= reach) t.blend[x] = 1;
+        }
+    }
     return count;
 }
 

@@ -59,7 +59,15 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
         cx[x] = static_cast<float>(t.ii[x]);
         cy[x] = static_cast<float>(t.ij[x]);
     }
-    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, t.zsig, f);
+    // The light between two entries dips by the noise of its pixels, the
+    // sky's and the star's own: a faint star over a quiet sky strays
+    // several sky sigmas from pixel to pixel, and one star listed twice
+    // was taken for two (each then measured with the other masked, both
+    // far too faint).  The star's noise is at most the square root of its
+    // peak (one count per ADU or more).
+    std::vector<float> noise(n);
+    for (std::size_t x = 0; x < n; ++x) noise[x] = std::max(t.zsig[x], std::sqrt(std::max(t.pk[x], 0.0f)));
+    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, noise, f);
     for (std::size_t x = 0; x < n; ++x) {
         if (m.twin[x] == 0) continue;
         t.unmeasured[x] = 1;

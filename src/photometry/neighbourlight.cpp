@@ -64,6 +64,12 @@ constexpr float kTouchShare = 0.1f;
 constexpr float kWiderShare = 2.0f;
 constexpr float kWidestHalf = 5.0f;
 
+// The object's own profile leaves out the pixels less than kOwnMargin px
+// farther from a listed neighbour than from the object: a neighbour's wing
+// reaches past the line halfway between them (a star four times brighter
+// 7 px away raised the object's light 3 px out by a quarter).
+constexpr float kOwnMargin = 1.5f;
+
 // A neighbour whose centre lies on pixels without data takes the object's
 // own profile, scaled by the median ratio of its valued pixels to that
 // profile where the profile stands above kBorrowShare of its centre's
@@ -72,8 +78,9 @@ constexpr float kBorrowShare = 0.1f;
 constexpr std::size_t kBorrowLeast = 4;
 
 // A neighbour closer to the object than this many times the distance at
-// which its light falls to half (its FWHM) is not parted from it.
-constexpr float kBlendWidths = 2.0f;
+// which its light falls to half (1.15 FWHM) is not parted from it: the
+// light of two stars a FWHM apart has one peak.
+constexpr float kBlendWidths = 2.3f;
 
 struct Offset {
     int dx, dy;
@@ -161,8 +168,15 @@ bool peak_centre(const FrameView& f, int i, int j, float sky, float& cx, float& 
 float NeighbourProfile::at(float d) const {
     if (light.empty()) return 0.0f;
     if (d <= r.front()) return light.front();
+    // Between two shells the light falls as a star's wing does, by the same
+    // factor over each step of distance (a straight line between them
+    // stands above a star's light).
     for (std::size_t s = 1; s < light.size(); ++s)
-        if (d <= r[s]) return light[s - 1] + (light[s] - light[s - 1]) * (d - r[s - 1]) / std::max(r[s] - r[s - 1], 1e-3f);
+        if (d <= r[s]) {
+            const float u = (d - r[s - 1]) / std::max(r[s] - r[s - 1], 1e-3f);
+            if (light[s - 1] > 0.0f && light[s] > 0.0f) return light[s - 1] * std::pow(light[s] / light[s - 1], u);
+            return light[s - 1] + (light[s] - light[s - 1]) * u;
+        }
     // Beyond the last shell with light the profile falls to none within a
     // pixel.
     const float past = d - r.back();
@@ -173,20 +187,25 @@ namespace {
 
 // The profile of the object listed at (in, jn), centred at (cx, cy) on its
 // brightest pixel of light `peak`, from its pixels on the side (ux, uy)
-// points to (every side where both are 0); as neighbour_profile.
+// points to (every side where both are 0); as neighbour_profile, a pixel
+// less than `margin` px farther from one of `others` than from (cx, cy)
+// being theirs.
 NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, float cy, float peak, float ux, float uy, float sky, float zsig,
-                               std::span<const std::pair<int, int>> others) {
+                               std::span<const std::pair<int, int>> others, float margin = 0.0f) {
     NeighbourProfile p;
     p.cx = cx;
     p.cy = cy;
     const float noise = std::isfinite(zsig) && zsig > 0.0f ? zsig : 0.0f;
     constexpr std::size_t kShells = kLightReach + 1;
-    thread_local std::array<std::vector<float>, kShells> shell;
-    thread_local std::array<double, kShells> rsum;
+    // Each shell's light and the distances of its pixels: the light falls
+    // outward, so the median light is the light at the median distance (the
+    // mean distance of a shell a pixel wide lies off it, by up to a sixth
+    // of the light on a star's steep flank).
+    thread_local std::array<std::vector<float>, kShells> shell, dist;
     std::array<float, kShells> med{}, rad{};
     for (std::size_t k = 0; k < kShells; ++k) {
         shell[k].clear();
-        rsum[k] = 0.0;
+        dist[k].clear();
     }
     // The shells are gathered out to `last`: kReachWidths half widths of
     // its light beyond its centre and two shells more, whose pixels give
@@ -201,7 +220,7 @@ NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, flo
         if (v.empty()) return;
         std::vector<float> w(v);
         med[static_cast<std::size_t>(k)] = median(w);
-        rad[static_cast<std::size_t>(k)] = static_cast<float>(rsum[static_cast<std::size_t>(k)] / static_cast<double>(v.size()));
+        rad[static_cast<std::size_t>(k)] = median(dist[static_cast<std::size_t>(k)]);
         if (k <= 1) top = std::max(top, med[static_cast<std::size_t>(k)]);
         if (!halved && k >= 1 && top > 0.0f && med[static_cast<std::size_t>(k)] <= 0.5f * top) {
             halved = true;
@@ -227,7 +246,8 @@ NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, flo
         bool theirs = false;
         for (const auto& [a, b] : others) {
             const float ex = static_cast<float>(i - a), ey = static_cast<float>(j - b);
-            if (ex * ex + ey * ey < d2) {
+            const float near = std::sqrt(d2) + margin;
+            if (ex * ex + ey * ey < near * near) {
                 theirs = true;
                 break;
             }
@@ -239,7 +259,7 @@ NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, flo
         const int k = nint(d);
         if (k < next || k > last) continue;
         shell[static_cast<std::size_t>(k)].push_back(static_cast<float>(v) - sky);
-        rsum[static_cast<std::size_t>(k)] += d;
+        dist[static_cast<std::size_t>(k)].push_back(d);
     }
     while (next <= last) finish(next++);
     // The level its light stands on: the median of the outermost shells
@@ -309,40 +329,70 @@ bool blank_core(const FrameView& f, int i, int j) {
 
 // The light of the listed neighbour at (in, jn) whose centre lies on
 // pixels without data, where its own profile cannot be read: the object's
-// own profile `own` (the stars of a frame share one), scaled to the
-// neighbour's valued pixels (those nearer none of `others`), centred on
-// its listed pixel.  Empty where too few of its pixels are valued.  A
+// own profile `own` (the stars of a frame share one), placed and scaled to
+// fit the neighbour's valued pixels (those nearer none of `others`).  Empty where too few of its pixels are valued.  A
 // blank block over a star 4 px from another left the star's wings outside
 // the block in the other's apertures.
 NeighbourProfile borrowed_profile(const FrameView& f, int in, int jn, float sky, const NeighbourProfile& own, std::span<const std::pair<int, int>> others) {
     NeighbourProfile p;
     if (own.empty() || !f.inside(in, jn) || !(own.light.front() > 0.0f)) return p;
     const float top = own.light.front(), reach = own.r.back();
-    thread_local std::vector<float> ratio;
-    ratio.clear();
+    // The neighbour's valued pixels near its place (those nearer none of
+    // `others`).
+    struct Pixel {
+        int i, j;
+        float v;
+    };
+    thread_local std::vector<Pixel> px;
+    px.clear();
     for (const Offset& o : offsets()) {
-        if (o.d > reach) break;
+        if (o.d > reach + 1.0f) break;
         const int i = in + o.dx, j = jn + o.dy;
         if (!f.inside(i, j) || is_blank(f.at(i, j))) continue;
-        const float m = own.at(o.d);
-        if (!(m > kBorrowShare * top)) continue;
         const float d2 = o.d * o.d;
         const bool theirs = std::any_of(others.begin(), others.end(), [&](const std::pair<int, int>& e) {
             const float ex = static_cast<float>(i - e.first), ey = static_cast<float>(j - e.second);
             return ex * ex + ey * ey < d2;
         });
-        if (theirs) continue;
-        ratio.push_back((static_cast<float>(f.at(i, j)) - sky) / m);
+        if (!theirs) px.push_back({i, j, static_cast<float>(f.at(i, j)) - sky});
     }
-    if (ratio.size() < kBorrowLeast) return p;
-    const float a = median(ratio);
-    if (!(a > 0.0f)) return p;
-    p.cx = static_cast<float>(in);
-    p.cy = static_cast<float>(jn);
+    // Its centre and scale: the place within half a pixel of its listed
+    // pixel (in tenths) where the scaled profile leaves the least light
+    // over (a borrowed profile half a pixel off left a fifth of the
+    // neighbour's light in the object's apertures, or took as much of the
+    // object's).
+    thread_local std::vector<float> ratio;
+    float best = -1.0f, bx = 0.0f, by = 0.0f, ba = 0.0f;
+    for (int q = -5; q <= 5; ++q)
+        for (int u = -5; u <= 5; ++u) {
+            const float x = static_cast<float>(in) + 0.1f * static_cast<float>(u), y = static_cast<float>(jn) + 0.1f * static_cast<float>(q);
+            ratio.clear();
+            for (const Pixel& e : px) {
+                const float m = own.at(std::hypot(static_cast<float>(e.i) - x, static_cast<float>(e.j) - y));
+                if (m > kBorrowShare * top) ratio.push_back(e.v / m);
+            }
+            if (ratio.size() < kBorrowLeast) continue;
+            const float a = median(ratio);
+            if (!(a > 0.0f)) continue;
+            float left = 0.0f;
+            for (const Pixel& e : px) {
+                const float m = own.at(std::hypot(static_cast<float>(e.i) - x, static_cast<float>(e.j) - y));
+                if (m > kBorrowShare * top) left += std::fabs(e.v - a * m);
+            }
+            if (best < 0.0f || left < best) {
+                best = left;
+                bx = x;
+                by = y;
+                ba = a;
+            }
+        }
+    if (best < 0.0f) return p;
+    p.cx = bx;
+    p.cy = by;
     p.half = own.half;
     p.r = own.r;
     p.light = own.light;
-    for (float& v : p.light) v *= a;
+    for (float& v : p.light) v *= ba;
     return p;
 }
 
@@ -368,7 +418,7 @@ NeighbourProfile own_profile(const FrameView& f, int i, int j, float sky, float 
     if (!f.inside(i, j)) return {};
     float cx = 0.0f, cy = 0.0f, peak = 0.0f;
     if (!peak_centre(f, i, j, sky, cx, cy, peak)) return {};
-    return profile_about(f, i, j, cx, cy, peak, 0.0f, 0.0f, sky, zsig, others);
+    return profile_about(f, i, j, cx, cy, peak, 0.0f, 0.0f, sky, zsig, others, kOwnMargin);
 }
 
 bool fitted_centre(const FrameView& g, const NeighbourMask& mask, int oi, int oj, float sky, float cdiam, float& x, float& y) {
@@ -475,12 +525,22 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
         for (std::size_t e = 0; e < places.size(); ++e)
             if (e != q && !same(places[e], places[q])) others.push_back(places[e]);
         NeighbourProfile p = neighbour_profile(f, places[q].first, places[q].second, ii, jj, sky, zsig, others);
-        bool borrowed = false;
-        if (p.empty() && blank_core(f, places[q].first, places[q].second)) {
-            p = borrowed_profile(f, places[q].first, places[q].second, sky, own_light(), others);
-            borrowed = true;
+        // A neighbour with pixels without data in its core: its brightest
+        // pixels may be among them, and the profile read from the others
+        // stands too low and about a centre off its own.  The object's own
+        // profile, fitted to its valued pixels, gives its light.
+        if (blank_core(f, places[q].first, places[q].second)) {
+            NeighbourProfile b = borrowed_profile(f, places[q].first, places[q].second, sky, own_light(), others);
+            if (!b.empty()) p = std::move(b);
         }
-        if (p.empty()) continue;
+        if (p.empty()) {
+            // Its light not read (its centre on pixels without data, say):
+            // a blend where its place lies as close as one whose light is.
+            const NeighbourProfile& o = own_light();
+            if (!o.empty() && std::hypot(static_cast<float>(places[q].first) - ox, static_cast<float>(places[q].second) - oy) <= kBlendWidths * o.half)
+                c.blend = true;
+            continue;
+        }
         // Light far wider than the object's own is no star's of this
         // frame but a galaxy's, which stands in the object's sky ring as
         // well: taken away from its apertures alone, a knot on a galaxy's
@@ -491,7 +551,11 @@ CleanView take_neighbour_light(const FrameView& f, std::span<const int> nng, std
         // centre cannot be parted from it: its far side holds the object's
         // light too (two detections of one knot, a blend).  Its light is
         // left as it is, and the object is said to be a blend.
-        if (!borrowed && std::hypot(p.cx - ox, p.cy - oy) <= kBlendWidths * p.half) {
+        // (The wider of its half width and the object's own: the two stars
+        // of a pair share one width, and a far side read over a few noisy
+        // pixels may make one of them look narrow.)
+        const float width = std::max(p.half, own_light().empty() ? 0.0f : own_light().half);
+        if (std::hypot(p.cx - ox, p.cy - oy) <= kBlendWidths * width) {
             c.blend = true;
             continue;
         }

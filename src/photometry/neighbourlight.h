@@ -55,7 +55,9 @@ NeighbourProfile neighbour_profile(const FrameView& f, int in, int jn, int oi, i
                                    std::span<const std::pair<int, int>> others);
 
 // The profile of the listed object at (i, j) itself, from its pixels on
-// every side (those nearer one of `others` left out), as neighbour_profile.
+// every side (those less than 1.5 px farther from one of `others` than
+// from it left out: a neighbour's wing reaches past the line halfway
+// between them), as neighbour_profile.
 NeighbourProfile own_profile(const FrameView& f, int i, int j, float sky, float zsig, std::span<const std::pair<int, int>> others);
 
 // The centre (x, y) of an object on g moved to the centre of a round

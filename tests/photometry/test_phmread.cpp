@@ -10,6 +10,8 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
+#include "objects/phmhead.h"
+#include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
 #include "photometry/phmread.h"
 #include "support/testsupport.h"
@@ -291,6 +293,98 @@ TEST(Readrad2, BlankMarkAfterTheObjectLineReadsBack) {
         EXPECT_EQ(r.got.blank, (std::vector<char>{1, 1, 0}));
         EXPECT_EQ(q.got.blank, (std::vector<char>{0, 0, 0}));
     }
+}
+
+// Every mark an object line may end in (blank pixels in its apertures, a
+// blend, a failed centring), alone and together, on lines in their columns
+// and on a line grown by a value too wide for its field: the marked file
+// reads back with the same numbers as the file without marks, by the
+// reader of the morphology commands and by that of the galaxy fits (its
+// growth magnitudes and C2 too), and only the blank-pixel mark is kept.
+TEST(Readrad2, EveryMarkAfterTheObjectLineReadsBackWithTheSameNumbers) {
+    struct Marks {
+        const char* what;
+        LineMarks m;
+    };
+    const std::vector<Marks> marks = {{"+blank", {true, false, false}},
+                                      {"+blend", {false, true, false}},
+                                      {"+nocentre", {false, false, true}},
+                                      {"+blend +nocentre", {false, true, true}},
+                                      {"+blank +blend +nocentre", {true, true, true}}};
+    // Each reader's numbers of a file's objects.
+    const auto read_both = [](const std::string& text, PhmLoaded& morph, PhmLoaded& fits) {
+        ConsoleCapture cap("");
+        std::istringstream a(text);
+        readrad2(a, morph, 100, 0);
+        std::istringstream b(text);
+        PhmHead h;
+        ASSERT_TRUE(read_phm_head(b, h, ""));
+        PhmReadRule rule;
+        rule.c2 = true;
+        read_phm_objects(b, h, fits, 100, true, rule);
+    };
+    const auto expect_same = [](const PhmLoaded& got, const PhmLoaded& want) {
+        EXPECT_EQ(got.nob, want.nob);
+        EXPECT_EQ(got.ii, want.ii);
+        EXPECT_EQ(got.jj, want.jj);
+        EXPECT_EQ(got.ri, want.ri);
+        EXPECT_EQ(got.rj, want.rj);
+        EXPECT_EQ(got.ids, want.ids);
+        EXPECT_EQ(got.icl, want.icl);
+        EXPECT_EQ(got.rad, want.rad);
+        EXPECT_EQ(got.rmag, want.rmag);
+        EXPECT_EQ(got.err, want.err);
+        EXPECT_EQ(got.sky, want.sky);
+        EXPECT_EQ(got.zsig, want.zsig);
+        EXPECT_EQ(got.c2, want.c2);
+    };
+    for (const Layout l : {Layout::xovh, Layout::psph, Layout::auph, Layout::aucp})
+        for (const bool grown : {false, true})
+            for (const Marks& mk : marks) {
+                SCOPED_TRACE(std::string(layout_name(l)) + (grown ? ", a grown line" : "") + ", marks " + mk.what);
+                IdeldSetting ideld(l == Layout::aucp ? 2 : 7);
+                const PhmHeader h = header(10);
+                std::vector<PhmObject> objs = objects(10);
+                // A C2 too wide for its 6 columns grows the first line.
+                if (grown) objs[0].c2 = 123456.0f;
+                const std::string plain = file_text(l, h, objs);
+                for (const std::size_t k : {std::size_t{0}, std::size_t{2}}) {
+                    objs[k].blank = mk.m.blank;
+                    objs[k].blend = mk.m.blend;
+                    objs[k].nocentre = mk.m.nocentre;
+                }
+                const std::string text = file_text(l, h, objs);
+                // The marks follow the line as it was, after one blank each.
+                const std::vector<std::string> a = split_lines(plain), b = split_lines(text);
+                ASSERT_EQ(a.size(), b.size());
+                int marked = 0;
+                for (std::size_t k = 0; k < a.size(); ++k)
+                    if (a[k] != b[k]) {
+                        // The first object's line is grown past the layout's
+                        // last column, the third's ends there.
+                        if (marked++ == 0 && grown)
+                            EXPECT_GT(trimr(a[k]).size(), 111u) << a[k];
+                        else
+                            EXPECT_EQ(trimr(a[k]).size(), 111u) << a[k];
+                        EXPECT_EQ(b[k], a[k] + " " + mk.what);
+                    }
+                EXPECT_EQ(marked, 2);
+                PhmLoaded morph, fits, morph0, fits0;
+                read_both(text, morph, fits);
+                read_both(plain, morph0, fits0);
+                ASSERT_EQ(morph.nob, 3);
+                ASSERT_EQ(fits.nob, 3);
+                // The file without marks reads as written.
+                expect_loaded(morph0, wanted(l == Layout::xovh, 2));
+                expect_loaded(fits0, wanted(l == Layout::xovh, 2));
+                EXPECT_FLOAT_EQ(fits0.c2[0], objs[0].c2);
+                expect_same(morph, morph0);
+                expect_same(fits, fits0);
+                const std::vector<char> blank = mk.m.blank ? std::vector<char>{1, 0, 1} : std::vector<char>{0, 0, 0};
+                EXPECT_EQ(morph.blank, blank);
+                EXPECT_EQ(fits.blank, blank);
+                EXPECT_EQ(morph0.blank, (std::vector<char>{0, 0, 0}));
+            }
 }
 
 TEST(Readrad2, AucpTakesTheStepFromTheParameter) {
