@@ -11,7 +11,8 @@ namespace xov {
 namespace {
 
 constexpr int kLeastPixels = 20;   // fewer pixels give no slope
-constexpr int kMostPixels = 4000;  // a wider ring is thinned to about this many
+constexpr int kMostPixels = 1200;  // a wider ring is thinned to about this many (a slope to
+                                   // a tenth of the noise over the ring)
 constexpr int kPasses = 4;
 
 struct Sample {
@@ -73,7 +74,7 @@ void ring_slope(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj
     if (i1 > i2 || j1 > j2) return;
     // Every step-th row and column of a wide ring.
     const double area = 3.14159265 * (static_cast<double>(r2) * r2 - static_cast<double>(r1) * r1);
-    const int step = std::max(1, static_cast<int>(std::sqrt(area / kMostPixels)));
+    const int step = std::max(1, static_cast<int>(std::ceil(std::sqrt(area / kMostPixels))));
     const float a2 = r1 * r1, b2 = r2 * r2;
     thread_local std::vector<Sample> s;
     s.clear();

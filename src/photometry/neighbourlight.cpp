@@ -218,8 +218,9 @@ NeighbourProfile profile_about(const FrameView& f, int in, int jn, float cx, flo
     const auto finish = [&](int k) {
         std::vector<float>& v = shell[static_cast<std::size_t>(k)];
         if (v.empty()) return;
-        std::vector<float> w(v);
-        med[static_cast<std::size_t>(k)] = median(w);
+        // (The median reorders the shell's values, which are used as a
+        // whole from here on.)
+        med[static_cast<std::size_t>(k)] = median(v);
         rad[static_cast<std::size_t>(k)] = median(dist[static_cast<std::size_t>(k)]);
         if (k <= 1) top = std::max(top, med[static_cast<std::size_t>(k)]);
         if (!halved && k >= 1 && top > 0.0f && med[static_cast<std::size_t>(k)] <= 0.5f * top) {
