@@ -11,7 +11,7 @@ namespace xov {
 namespace {
 
 constexpr int kLeastPixels = 20;   // fewer pixels give no slope
-constexpr int kMostPixels = 1200;  // a wider ring is thinned to about this many (a slope to
+constexpr int kMostPixels = 2000;  // a wider ring is thinned to about this many (a slope to
                                    // a tenth of the noise over the ring)
 constexpr int kPasses = 4;
 
