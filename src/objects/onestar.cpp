@@ -72,6 +72,7 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
     TwinMarks m;
     m.twin.assign(sn, 0);
     m.kept.assign(sn, 0);
+    m.of.assign(sn, -1);
     reach = std::max(reach, kSame);
     // The centres as given; the pairs are judged on these alone.
     const std::vector<float> x0(cx.begin(), cx.begin() + n), y0(cy.begin(), cy.begin() + n);
@@ -117,6 +118,7 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
             }
             m.twin[drop] = 1;
             m.kept[keep] = 1;
+            m.of[drop] = static_cast<int>(keep);
         }
     }
     // An entry taken for another is no object of its own.
@@ -125,6 +127,22 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
         m.count += m.twin[x] != 0 ? 1 : 0;
     }
     return m;
+}
+
+std::vector<char> twin_blends(const TwinMarks& m, std::span<const int> li, std::span<const int> lj) {
+    const std::size_t n = std::min({m.twin.size(), m.of.size(), li.size(), lj.size()});
+    std::vector<char> blend(n, 0);
+    for (std::size_t y = 0; y < n; ++y) {
+        if (m.twin[y] == 0) continue;
+        // A twin taken for an entry that was itself taken for another
+        // belongs to the one at the chain's end.
+        std::size_t k = y;
+        for (std::size_t hop = 0; hop < n && m.of[k] >= 0 && static_cast<std::size_t>(m.of[k]) < n && m.twin[k] != 0; ++hop)
+            k = static_cast<std::size_t>(m.of[k]);
+        if (k == y || m.twin[k] != 0) continue;
+        if (li[k] != li[y] || lj[k] != lj[y]) blend[k] = 1;
+    }
+    return blend;
 }
 
 int drop_twin_detections(int nfr, float sig, const Pics& p) {

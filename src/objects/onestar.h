@@ -18,8 +18,14 @@ namespace xov {
 // kept[x] the entry each was taken for.
 struct TwinMarks {
     std::vector<char> twin, kept;
+    std::vector<int> of;  // for a twin, the index of the entry it was taken for (-1 for others)
     int count = 0;
 };
+
+// The kept entries that hold the light of a twin listed on another pixel:
+// one star found twice, or a pair of stars about a FWHM apart whose light
+// has one peak.  Measured as one, such an entry holds both: a blend.
+std::vector<char> twin_blends(const TwinMarks& m, std::span<const int> li, std::span<const int> lj);
 
 // The picture the light between two entries is read from: nu words a row,
 // the picture in its first ni columns and nj rows.

@@ -20,6 +20,7 @@
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
+#include "objects/samestar.h"
 
 namespace xov {
 
@@ -340,7 +341,10 @@ bool toward_neighbour(const ByJ& by, std::span<const int> ci, std::span<const in
     auto it = std::lower_bound(by.jk.begin(), by.jk.end(), std::make_pair(j0 - r, -1));
     for (; it != by.jk.end() && it->first <= j0 + r; ++it) {
         const std::size_t q = static_cast<std::size_t>(it->second);
-        if (q == k || !(fp.m[q] < fp.m[k] + kPullMags) || fp.one_light(k, q)) continue;
+        // Another entry a pixel or two away (two peaks of one star's
+        // light, as a broad star gives) or one whose light is the entry's
+        // own is no other object.
+        if (q == k || !(fp.m[q] < fp.m[k] + kPullMags) || fp.one_light(k, q) || same_star(ci[q], cj[q], i0, j0)) continue;
         const float bx = static_cast<float>(ci[q]), by_ = static_cast<float>(cj[q]);
         const float before = std::hypot(bx - static_cast<float>(i0), by_ - static_cast<float>(j0));
         const float after = std::hypot(bx - static_cast<float>(ni), by_ - static_cast<float>(nj));

@@ -462,6 +462,11 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
             }
             if (tw.kept[x] != 0) measure(t, n, r, s, p);
         }
+        // Measured as one, an entry kept for a twin on another pixel holds
+        // the light the list gave two objects.
+        const std::vector<char> blends = twin_blends(tw, t.ii, t.ij);
+        for (std::size_t x = 0; x < blends.size(); ++x)
+            if (blends[x] != 0 && t.unmeasured[x] == 0) t.blend[x] = 1;
     }
 
     Classes c;

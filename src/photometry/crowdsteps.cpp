@@ -109,13 +109,17 @@ float centre_peak(const FrameView& f, float x, float y, float sky) {
 }
 
 // Whether the centre (x, y) of the object listed at (ii, jj) lies nearer
-// the place of one of its neighbours r.nng than its own (a second entry on
-// the same star is no other object).
+// the place of one of its neighbours r.nng than its own.
 bool onto_other(const CrowdRun& r, int ii, int jj, float x, float y) {
     const float own = std::hypot(x - static_cast<float>(ii), y - static_cast<float>(jj));
+    // Entries within the centroid circle's radius of each other may be
+    // one star found twice (a broad star's flat top): the judgement of
+    // twins after the measuring pass tells.
+    const float reach = 0.5f * static_cast<float>(xovarm.napcen);
     for (const int k : r.nng) {
         const std::size_t e = static_cast<std::size_t>(k - 1);
-        if (same_star(r.ijoi[e], r.ijoj[e], ii, jj)) continue;
+        const float apart = std::hypot(static_cast<float>(r.ijoi[e] - ii), static_cast<float>(r.ijoj[e] - jj));
+        if (apart <= reach) continue;
         if (std::hypot(x - static_cast<float>(r.ijoi[e]), y - static_cast<float>(r.ijoj[e])) < own) return true;
     }
     return false;
@@ -484,8 +488,14 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     // noise or is cut by the picture's edge).
     std::vector<float> cx(t.reali.begin(), t.reali.begin() + static_cast<std::ptrdiff_t>(sn)),
         cy(t.realj.begin(), t.realj.begin() + static_cast<std::ptrdiff_t>(sn));
-    const TwinMarks m = find_twins(n, cx, cy, r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn),
-                                   std::span<const float>(t.zsig).first(sn), r.f);
+    // The light between two entries dips by the noise of its pixels, the
+    // sky's and the star's own (at most the square root of its peak, one
+    // count per ADU or more): over a quiet sky a broad star's flat top,
+    // found twice, was taken for two stars, each measured with the other
+    // masked and a third of a magnitude too faint.
+    std::vector<float> noise(sn);
+    for (std::size_t x = 0; x < sn; ++x) noise[x] = std::max(t.zsig[x], std::sqrt(std::max(t.pk[x], 0.0f)));
+    const TwinMarks m = find_twins(n, cx, cy, r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), noise, r.f);
     const std::vector<char>& twin = m.twin;
     const std::vector<char>& kept = m.kept;
     int count = 0;
@@ -508,19 +518,11 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     // cut light of its own star away: it is measured again without it.
     for (int i = 1; i <= n; ++i)
         if (kept[at(i)] != 0 && t.unmeasured[at(i)] == 0) measure_object(r, s, idx, dlograd, i, iw);
-    // An entry kept for a twin listed on another pixel holds light the
-    // list gave two objects, one star found twice or a pair of stars a
-    // FWHM apart whose light has one peak (measured as one, it holds
-    // both): it is a blend.
-    const float reach = 0.5f * static_cast<float>(xovarm.napcen) + 1.0f;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(n); ++x) {
-        if (kept[x] == 0 || t.unmeasured[x] != 0) continue;
-        for (std::size_t y = 0; y < static_cast<std::size_t>(n); ++y) {
-            if (twin[y] == 0) continue;
-            const int di = r.ijoi[x] - r.ijoi[y], dj = r.ijoj[x] - r.ijoj[y];
-            if ((di != 0 || dj != 0) && std::hypot(static_cast<float>(di), static_cast<float>(dj)) <= reach) t.blend[x] = 1;
-        }
-    }
+    // An entry kept for a twin listed on another pixel holds light the list
+    // gave two objects: it is a blend.
+    const std::vector<char> blends = twin_blends(m, r.ijoi.first(sn), r.ijoj.first(sn));
+    for (std::size_t x = 0; x < blends.size(); ++x)
+        if (blends[x] != 0 && t.unmeasured[x] == 0) t.blend[x] = 1;
     return count;
 }
 

@@ -80,6 +80,11 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
         t.skyerr[x] = 0.0f;
         t.ids[x] = 0;
     }
+    // The entry kept holds the light the list gave two objects when its
+    // twin was listed on another pixel.
+    const std::vector<char> blends = twin_blends(m, t.ii, t.ij);
+    for (std::size_t x = 0; x < blends.size(); ++x)
+        if (blends[x] != 0) t.blend[x] = 1;
     say_twins(m.count);
     return m;
 }

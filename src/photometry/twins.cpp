@@ -24,8 +24,11 @@ namespace {
 // does not fit; off-picture and blank pixels hold the sky), wherever it
 // converges.  Unlike the photometry's own centring it is not held near its
 // start: an entry two pixels off a faint star must reach the star.  One
-// that does not converge, or runs beyond the middle part of a 21-pixel
-// window, gives no centre (NaN).
+// that runs beyond the middle part of a 21-pixel window gives no centre
+// (NaN); one still moving after its iterations gives where it has got to
+// (on a star broader than the circle it creeps over the flat top, and two
+// entries on one such star end within a tenth of a pixel of each other
+// while neither settles).
 void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float& fy) {
     const float cdiam = static_cast<float>(xovarm.napcen);
     const int side = centroid_side(cdiam), mid = (side + 1) / 2;
@@ -42,7 +45,7 @@ void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float&
     pcentr1(std::span<const std::int32_t>(win), side, cdiam, sky, xovarm.itercen, xovarm.censtep, x, y, iconv, 0);
     const float dx = x - static_cast<float>(mid), dy = y - static_cast<float>(mid);
     const float limit = 0.25f * static_cast<float>(kCentroidWindow);
-    if (iconv != 1 || !std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit) {
         fx = fy = std::numeric_limits<float>::quiet_NaN();
         return;
     }

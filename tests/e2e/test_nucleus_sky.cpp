@@ -145,6 +145,14 @@ TEST(NucleusSky, EveryObjectOnM51KeepsItsRingSky) {
             // rises at its isolation aperture takes a wider ring's median
             // (and the bright-galaxy pass's knots are measured in it), so
             // a few knots keep other skies.
+            // An entry measured at the centre of another (a twin of "find":
+            // one knot listed twice, the two within the centroid circle's
+            // radius, 2.5 px) is kept without magnitudes; the other is
+            // measured.
+            if (o.ids == 0) {
+                EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const Object& q) { return q.n != o.n && q.ids > 0 && std::hypot(q.x - o.x, q.y - o.y) <= 2.5; }));
+                continue;
+            }
             const bool pair = std::any_of(v.begin(), v.end(), [&](const Object& q) { return q.n != o.n && std::hypot(q.x - o.x, q.y - o.y) <= 2.0; });
             if (med > 3.0 * bsky && !o.bright_pass) {
                 ++knots;
@@ -156,12 +164,6 @@ TEST(NucleusSky, EveryObjectOnM51KeepsItsRingSky) {
                     ++compared;
                     near_ring_median += std::fabs(dm) <= 0.1;
                 }
-            }
-            // An entry measured at the centre of another (a twin of "find")
-            // is kept without magnitudes; the other is measured.
-            if (o.ids == 0) {
-                EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const Object& q) { return q.n != o.n && q.ids > 0 && std::hypot(q.x - o.x, q.y - o.y) <= 2.0; }));
-                continue;
             }
             // An object with light above its ring's median in its isolation
             // aperture has a magnitude there, unless another entry lies

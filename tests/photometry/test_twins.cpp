@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,14 @@ TEST_P(FindTwins, MarksTheSecondEntryOfOneStar) {
     int kept = 0;
     for (const char k : m.kept) kept += k;
     EXPECT_EQ(kept, count > 0 ? 1 : 0);
+    // The entry kept is a blend when its twin was listed on another pixel
+    // (the light the list gave two objects), not when on its own.
+    const std::vector<char> blend = xov::twin_blends(m, c.li, c.lj);
+    for (std::size_t k = 0; k < n; ++k) {
+        bool other = false;
+        for (std::size_t y = 0; y < n; ++y) other = other || (c.twin[y] != 0 && (c.li[y] != c.li[k] || c.lj[y] != c.lj[k]));
+        EXPECT_EQ(blend[k] != 0, m.kept[k] != 0 && other) << "entry " << k + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,5 +115,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a duplicate left out of the judgement", {{50.3, 50.2, 5000.0, 1.5}}, {50, 50}, {50, 50}, {0, 1}, {0, 0}},
         Case{"two stars five pixels apart", {{40.2, 60.1, 5000.0, 1.5}, {45.1, 60.3, 5000.0, 1.5}}, {40, 45}, {60, 60}, {0, 0}, {0, 0}}),
     [](const ::testing::TestParamInfo<Case>& i) { return xovtest::case_name(i.param.name); });
+
+// A broad star (FWHM 6 px) found twice, on pixels two apart, in its own
+// photon noise: the centroid circle (5 px) creeps over its flat top and
+// often runs out of iterations before it settles, yet from either pixel
+// it ends on the star.  Every draw of the noise gives one object, kept
+// for the entry nearer the star and marked a blend; the entry farther off
+// takes the star's centre.
+TEST_F(FindTwins, BroadStarFoundTwiceInItsNoise) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("draw " + std::to_string(seed));
+        std::vector<std::int32_t> pix = picture({{50.3, 50.6, 30000.0, 2.55}});
+        std::mt19937 g(seed);
+        std::normal_distribution<double> nd(0.0, 1.0);
+        for (std::int32_t& v : pix) v += static_cast<std::int32_t>(std::lround(nd(g) * std::sqrt(static_cast<double>(v))));
+        const FrameView f{pix, kSide, kSide, kSide, kSide};
+        const std::vector<int> li{49, 51}, lj{50, 51};
+        std::vector<float> cx{49.0f, 51.0f}, cy{50.0f, 51.0f}, sky(2, 100.0f);
+        // The light's noise at the star's peak, about 27 ADU.
+        const std::vector<float> noise(2, 27.0f);
+        const std::vector<char> skip(2, 0);
+        const xov::TwinMarks m = xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f);
+        EXPECT_EQ(m.twin, (std::vector<char>{1, 0}));
+        EXPECT_EQ(m.kept, (std::vector<char>{0, 1}));
+        EXPECT_NEAR(cx[0], 50.3f, 0.2f);
+        EXPECT_NEAR(cy[0], 50.6f, 0.2f);
+        EXPECT_EQ(xov::twin_blends(m, li, lj), (std::vector<char>{0, 1}));
+    }
+}
 
 }  // namespace
