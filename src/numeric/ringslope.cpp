@@ -89,13 +89,17 @@ void ring_slope(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj
         }
     }
     if (static_cast<int>(s.size()) < kLeastPixels) return;
-    std::vector<char> keep(s.size(), 1);
-    std::vector<float> res(s.size());
+    thread_local std::vector<char> keep, next;
+    thread_local std::vector<float> res, dev;
+    keep.assign(s.size(), 1);
+    res.resize(s.size());
     double a = 0.0, px = 0.0, py = 0.0;
-    for (int pass = 0; pass < kPasses; ++pass) {
+    // Each pass fits the plane to the pixels kept and keeps those near it;
+    // once the pixels kept stay the same, so does every later fit.
+    for (int pass = 0;; ++pass) {
         if (!fit_plane(s, keep, a, px, py)) return;
-        std::vector<float> dev;
-        dev.reserve(s.size());
+        if (pass == kPasses) break;
+        dev.clear();
         for (std::size_t k = 0; k < s.size(); ++k) {
             res[k] = static_cast<float>(s[k].v - (a + px * s[k].dx + py * s[k].dy));
             if (keep[k] != 0) dev.push_back(std::fabs(res[k]));
@@ -104,9 +108,11 @@ void ring_slope(std::span<const std::int32_t> ix, int nu, int nv, int ni, int nj
         std::nth_element(dev.begin(), dev.begin() + static_cast<std::ptrdiff_t>(mid), dev.end());
         const float sd = 1.4826f * dev[mid];
         if (spread != nullptr) *spread = sd;
-        for (std::size_t k = 0; k < s.size(); ++k) keep[k] = std::fabs(res[k]) <= kSlopeClip * sd ? 1 : 0;
+        next.resize(s.size());
+        for (std::size_t k = 0; k < s.size(); ++k) next[k] = std::fabs(res[k]) <= kSlopeClip * sd ? 1 : 0;
+        if (next == keep) break;
+        keep.swap(next);
     }
-    if (!fit_plane(s, keep, a, px, py)) return;
     gx = static_cast<float>(px);
     gy = static_cast<float>(py);
 }
