@@ -51,6 +51,19 @@ void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float&
     }
     fx = static_cast<float>(l) + dx;
     fy = static_cast<float>(m) + dy;
+    // A blank pixel within the circle the centre came from held the sky in
+    // place of its light: that centre leans away from it and tells nothing
+    // of where the light of two entries meets (beside blanks two stars a
+    // FWHM apart came out one, twice as bright).
+    const float reach = 0.5f * cdiam + 0.71f;
+    const int h = static_cast<int>(std::ceil(reach));
+    const int ci = nint(fx), cj = nint(fy);
+    for (int j = cj - h; j <= cj + h; ++j)
+        for (int i = ci - h; i <= ci + h; ++i)
+            if (f.inside(i, j) && is_blank(f.at(i, j)) && std::hypot(static_cast<float>(i) - fx, static_cast<float>(j) - fy) <= reach) {
+                fx = fy = std::numeric_limits<float>::quiet_NaN();
+                return;
+            }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/blankpix.h"
 #include "common/xovarm.h"
 #include "photometry/twins.h"
 #include "support/testsupport.h"
@@ -141,6 +143,36 @@ TEST_F(FindTwins, BroadStarFoundTwiceInItsNoise) {
         EXPECT_NEAR(cx[0], 50.3f, 0.2f);
         EXPECT_NEAR(cy[0], 50.6f, 0.2f);
         EXPECT_EQ(xov::twin_blends(m, li, lj), (std::vector<char>{0, 1}));
+    }
+}
+
+// Two stars a FWHM apart, 28000 and 20000 ADU, their measured centres
+// pulled 1.9 px together: with the noise of their peaks the light between
+// them has one peak and the pair is one object (marked a blend).  A block
+// of 2 x 2 blank pixels within the circle either light's centre comes from
+// holds the sky in place of light and leans that centre away from it: the
+// centres tell nothing there, and the two entries stay two (beside blanks
+// a pair came out one, twice as bright, where it stayed two without them).
+TEST_F(FindTwins, BlanksInTheCentringCircleGiveNoEvidence) {
+    const std::vector<std::int32_t> base = picture({{50.3, 50.2, 28000.0, 1.5}, {52.8, 52.6, 20000.0, 1.5}});
+    const std::vector<int> li{50, 53}, lj{50, 53};
+    const auto judge = [&](const std::vector<std::int32_t>& pix) {
+        const FrameView f{pix, kSide, kSide, kSide, kSide};
+        std::vector<float> cx{50.8f, 52.3f}, cy{50.7f, 52.1f}, sky(2, 100.0f);
+        const std::vector<float> noise(2, 45.0f);
+        const std::vector<char> skip(2, 0);
+        return xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f);
+    };
+    EXPECT_EQ(judge(base).count, 1) << "without blanks";
+    // Blocks off the line between the stars, each one beside one of them.
+    for (const auto& [bi, bj] : std::vector<std::pair<int, int>>{{48, 51}, {51, 48}, {53, 50}, {50, 53}, {54, 51}}) {
+        SCOPED_TRACE("block at " + std::to_string(bi) + ", " + std::to_string(bj));
+        std::vector<std::int32_t> pix = base;
+        for (int j = bj; j <= bj + 1; ++j)
+            for (int i = bi; i <= bi + 1; ++i) pix[static_cast<std::size_t>((j - 1) * kSide + (i - 1))] = xov::kBlankPixel;
+        const xov::TwinMarks m = judge(pix);
+        EXPECT_EQ(m.count, 0);
+        EXPECT_EQ(m.kept, (std::vector<char>{0, 0}));
     }
 }
 
