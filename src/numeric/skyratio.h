@@ -9,6 +9,7 @@
 // that the same pixels shifted by a constant give the same answer.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace xov {
@@ -21,5 +22,12 @@ inline constexpr float kRatioSky = 1000.0f;
 // kRatioSky whose noise is its square root it is the sky itself.  A ratio
 // f of the sky becomes f * ratio_level(sig) ADU above (or below) it.
 inline float ratio_level(float sig) { return std::sqrt(kRatioSky) * std::fabs(sig); }
+
+// A sky measured without noise (a simulation, a test frame) still has the
+// noise of its whole-ADU pixels, 1/sqrt(12) ADU: a test in units of the
+// sky's noise reads sig as at least that, so that a pixel at the sky
+// itself never stands above it.
+inline constexpr float kWholeAduNoise = 0.2887f;
+inline float least_noise(float sig) { return std::max(std::fabs(sig), kWholeAduNoise); }
 
 }  // namespace xov

@@ -44,6 +44,7 @@
 #include "photometry/photprompts.h"
 #include "photometry/phottable.h"
 #include "photometry/refstars.h"
+#include "photometry/snratio.h"
 
 namespace xov {
 
@@ -333,8 +334,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const auto rr = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
     const auto a = [&](int k) { return s.pixn[static_cast<std::size_t>(k - 1)]; };
     const int ise = std::clamp(xovarm.ise, 1, nap);
-    const float den = std::sqrt(a(ise)) * zsig;
-    t.skyerr[x] = den > 0.0f ? rr(ise) / den : 0.0f;
+    t.skyerr[x] = signal_to_noise(rr(ise), a(ise), zsig);
     // The net peak at the pixel nearest the centre; none off the picture
     // (nothing is read there) or without a sky.
     const int pi = nint(t.reali[x]) - r.di, pj = nint(t.realj[x]) - r.dj;

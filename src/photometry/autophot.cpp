@@ -36,6 +36,7 @@
 #include "photometry/photprompts.h"
 #include "photometry/phottable.h"
 #include "photometry/refstars.h"
+#include "photometry/snratio.h"
 
 namespace xov {
 
@@ -165,8 +166,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     t.ij[x] = jo;
     const auto r = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
     const auto a = [&](int k) { return s.pixn[static_cast<std::size_t>(k - 1)]; };
-    const float den = std::sqrt(a(ise)) * zsig;
-    t.skyerr[x] = den > 0.0f ? r(ise) / den : 0.0f;
+    t.skyerr[x] = signal_to_noise(r(ise), a(ise), zsig);
     const bool inside = io >= 1 && io <= std::min(ni, p.nu) && jo >= 1 && jo <= std::min(nj, p.nv);
     // A blank centre pixel has no peak.
     const float pk = inside && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;

@@ -438,6 +438,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
     rules.iexap = std::min(run.iexap1, run.nap - 1);
     rules.iapmin = apert.iapmin;
     rules.ideld = xovarm.ideld;
+    rules.ise = std::clamp(xovarm.ise, 1, run.nap);
     if (run.pics != nullptr) judge_frame(rules, *run.pics, run.nfr, run.ni, run.nj, run.mask_frame);
     s.judge = std::make_unique<RefJudge>(s.view, rules);
     s.npsfsec = xovarm.npsfsec;

@@ -203,6 +203,7 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     rules.iexap = std::min(iexap, nap - 1);
     rules.iapmin = apert.iapmin;
     rules.ideld = o.step;
+    rules.ise = std::clamp(xovarm.ise, 1, nap);
     if (o.pics != nullptr) judge_frame(rules, *o.pics, o.nfr, ni, nj, 0);
     const RefJudge judge(view, rules);
     if (refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1) == 1) {

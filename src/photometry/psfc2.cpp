@@ -395,6 +395,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         rules.iexap = std::min(xovarm.iexap, s.nap);
         rules.iapmin = apert.iapmin;
         rules.ideld = std::max(xovarm.ideld, 1);
+        rules.ise = std::clamp(xovarm.ise, 1, s.nap);
         rules.f = f;
         const RefJudge judge(view, rules);
         std::vector<char> unlike(static_cast<std::size_t>(n) + 1, 0);

@@ -14,6 +14,7 @@
 #include "common/textin.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
+#include "numeric/skyratio.h"
 #include "numeric/stripsky.h"
 #include "objects/liststore.h"
 #include "photometry/autoref.h"
@@ -75,7 +76,10 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
     if (!lower_fraction(sky, ihigh, s, frac)) return kRefEof;
     outln(ff("  adulow: ", frac));
     const int ilow = nint(static_cast<double>((s.caller.saturation ? *s.caller.saturation : xovarm.adusat) * frac + sky));
-    const int inei = nint(static_cast<double>(sky + 5.0f * sig));
+    // A neighbour stands above the sky's noise (at least that of whole-ADU
+    // pixels: on a sky without noise every listed pixel at the sky itself
+    // was a neighbour).
+    const int inei = nint(static_cast<double>(sky + 5.0f * least_noise(sig)));
     outln(" ... high ADU lim:" + fmt::Iscreen(ihigh, 6) + ",  low ADU lim:" + fmt::Iscreen(ilow, 6) + "  close neighbour ADU lim:" + fmt::Iscreen(inei, 6));
 
     if (itok == 'm') ipsf = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "common/blankpix.h"
@@ -10,6 +11,7 @@
 #include "common/rounding.h"
 #include "common/store.h"
 #include "photometry/growthcurve.h"
+#include "photometry/snratio.h"
 
 namespace xov {
 
@@ -132,9 +134,18 @@ bool RefJudge::measured(int n, float sn) const {
     if (n <= static_cast<int>(t_.unmeasured.size()) && t_.unmeasured[static_cast<std::size_t>(n - 1)] != 0) return false;
     const int k = t_.iso(n);
     if (k < 1 || k > kTableApertures || !(t_.mag(k, n) < kNoMag)) return false;
-    if (!(t_.peak(n) > 0.0f) || !(t_.noise(n) > 0.0f) || !(t_.sn(n) >= sn)) return false;
+    // A sky without noise (a simulation, a test frame) is a sky: its noise
+    // of 0 is measured, not missing.
+    if (!(t_.peak(n) > 0.0f) || !(t_.noise(n) >= 0.0f) || !(this->sn(n) >= sn)) return false;
     if (!std::isfinite(t_.x(n)) || !std::isfinite(t_.y(n)) || !std::isfinite(t_.skyv(n))) return false;
     return r_.f.ix.empty() || r_.f.inside(nint(t_.x(n)), nint(t_.y(n)));
+}
+
+float RefJudge::sn(int n) const {
+    const int k = t_.iso(n);
+    if (r_.ise <= k || k < 1 || k > kTableApertures) return t_.sn(n);
+    const float d = diameter(k);
+    return signal_to_noise(flux(t_.mag(k, n)), 0.25f * std::numbers::pi_v<float> * d * d, t_.noise(n));
 }
 
 bool RefJudge::star_shaped(int n) const {
@@ -262,7 +273,10 @@ RefFault RefJudge::pixels(int n) const {
         const float m = median_of(ring);
         std::vector<float> dev(ring.size());
         for (std::size_t q = 0; q < ring.size(); ++q) dev[q] = std::fabs(ring[q] - m);
-        const float spread = std::max(1.4826f * median_of(dev), t_.noise(n));
+        // Never narrower than the photon noise of the ring's level (at one
+        // count per ADU): on a sky without noise the pixels of a ring of a
+        // star's own light differ by its profile across the ring alone.
+        const float spread = std::max({1.4826f * median_of(dev), t_.noise(n), std::sqrt(std::max(m, 1.0f))});
         if (top - m > kOutlier * spread) return RefFault::crowded;
     }
     return RefFault::none;

@@ -82,6 +82,7 @@ struct RefRules {
     float sat = 0.0f;
     int iexap = 1;
     int iapmin = 3, ideld = 2;
+    int ise = 1;  // the error aperture, whose S/N the table holds
     FrameView f{};
     std::span<const std::int32_t> mask{};
 };
@@ -100,12 +101,22 @@ public:
     // Measured: on the picture, with a magnitude in its isolation
     // aperture, a peak, a sky noise and an S/N of at least sn.
     bool measured(int n, float sn = kMinRefSn) const;
+    // The S/N of the object's light: the table's, of the error aperture,
+    // unless that aperture lies beyond the end of the object's curve (a
+    // large ise): then that of the isolation aperture, as far as the light
+    // is measured.  An error aperture far wider than the stars holds mostly
+    // sky noise (no star reached S/N 20 there) or the light of several
+    // objects (a patch of sky between stars looked bright).
+    float sn(int n) const;
     RefFault fault(int n) const;
     bool sound(int n) const { return fault(n) == RefFault::none; }
     // Star-shaped alone (width and pixels), whatever else (its S/N
     // included).
     bool star_shaped(int n) const;
     float typical_width() const { return width_; }
+    // The isolation aperture the stars' curves reach on this frame with
+    // these settings (their median; 0 without stars).
+    int typical_iso() const { return iso_; }
 
     // The measured objects of the sector, the brightest net peak first
     // (ties in list order).

@@ -65,7 +65,7 @@ struct Chooser {
 
     // A candidate's net peak stands above its sky as pf times a sky of
     // kRatioSky does, in units of its sky's noise.
-    bool passes(int n) const { return t.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n)); }
+    bool passes(int n) const { return judge.sn(n) >= e && t.peak(n) > pf * ratio_level(t.noise(n)); }
     void scan() {
         cand.clear();
         for (int n = 1; n <= t.nob && static_cast<int>(cand.size()) < kMaxCand; ++n)
@@ -116,7 +116,16 @@ struct Chooser {
     // What the automatic choice takes: a sound star (refjudge.h) below the
     // caller's margin whose curve reaches beyond half the extrapolation
     // aperture.
-    bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && judge.sound(n) && t.iso(n) > iexap / 2; }
+    bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && judge.sound(n) && t.iso(n) > reach() / 2; }
+    // The aperture a reference curve must reach: the extrapolation
+    // aperture, or where the stars' own curves end when they end before
+    // it (a sky without noise ends them where their light does; a largest
+    // diameter far beyond the stars, where the sky's noise does), so that
+    // the settings never leave a frame of stars without a reference.
+    int reach() const {
+        const int s = judge.typical_iso();
+        return s > 0 ? std::min(iexap, s) : iexap;
+    }
     // The best sound object of the sector, 0 when none.
     int best() const { return judge.best(pool, iexap); }
     // The objects brighter than n that were passed over, with their reasons.
@@ -225,7 +234,12 @@ bool give_up(const Chooser& ch, std::vector<int>& taken) {
         outln("   Setting Nref to 0 for this sector");
         return false;
     }
-    outln("   +++ adopting the brightest object ++++");
+    // The line says what was taken: the brightest object where that is the
+    // star, else the star the judge took and why the brighter ones were not.
+    if (!ch.pool.empty() && ch.pool.front() == n)
+        outln("   +++ adopting the brightest object ++++");
+    else
+        outln("   +++ adopting object " + std::to_string(n) + ", the brightest isolated, unsaturated star ++++");
     ch.say_passed_before(n);
     taken = {n};
     return true;
@@ -251,7 +265,7 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
         }
         // At least one star must reach the extrapolation aperture.
         bool retry = false;
-        while (std::none_of(taken.begin(), taken.end(), [&](int n) { return ch.t.iso(n) >= ch.iexap; })) {
+        while (std::none_of(taken.begin(), taken.end(), [&](int n) { return ch.t.iso(n) >= ch.reach(); })) {
             while (next < order.size() && (ch.is_fuzzy(order[next]) || !ch.usable(order[next]))) ++next;
             if (next < order.size()) {
                 const int n = order[next++];
@@ -301,6 +315,7 @@ int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autoli
     r.iexap = std::min(iexap, nap - 1);
     r.iapmin = apert.iapmin;
     r.ideld = xovarm.ideld;
+    r.ise = std::clamp(xovarm.ise, 1, nap);
     const RefJudge judge(t, r);
     return refstar(res, judge, nap, ipart, autolim, nrefmin, iexap, b, npsfsec);
 }
@@ -410,7 +425,7 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
                         if (ch.is_candidate(n)) continue;
                         outln(ff("  +++WARNING: Reference star list contains", " star not in recommended list"));
                         outln(ch.line(n, t.peak(n), 0));
-                        if (t.peak(n) <= 1.5f * ratio_level(t.noise(n)) || t.iso(n) <= iexap / 2) {
+                        if (t.peak(n) <= 1.5f * ratio_level(t.noise(n)) || t.iso(n) <= ch.reach() / 2) {
                             outln("  ** STAR TOO FAINT OR CROWDED, TRY AGAIN:");
                             faint = true;
                         }
@@ -456,10 +471,10 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
             continue;
         }
         outln(" -- rechecking IDS after rejection --");
-        if (std::none_of(stars.begin(), stars.end(), [&](int n) { return t.iso(n) >= iexap; })) {
+        if (std::none_of(stars.begin(), stars.end(), [&](int n) { return t.iso(n) >= ch.reach(); })) {
             // Another star reaching the extrapolation aperture, if there is one.
             for (const int n : ch.automatic_order()) {
-                if (ch.is_fuzzy(n) || !ch.usable(n) || std::find(stars.begin(), stars.end(), n) != stars.end() || t.iso(n) < iexap) continue;
+                if (ch.is_fuzzy(n) || !ch.usable(n) || std::find(stars.begin(), stars.end(), n) != stars.end() || t.iso(n) < ch.reach()) continue;
                 if (static_cast<int>(stars.size()) < kMaxRef) {
                     outln(" ..no IDS=IEXAP, GETTING THE NEXT CANDIDATE ");
                     stars.push_back(n);
@@ -579,6 +594,7 @@ int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, in
     r.iexap = std::min(iexap, nap - 1);
     r.iapmin = apert.iapmin;
     r.ideld = xovarm.ideld;
+    r.ise = std::clamp(xovarm.ise, 1, nap);
     const RefJudge judge(t, r);
     return inrefst(set, judge, nap, npsfsec, irefmax, nsec, ipsfextend, iexap, picture, from, input_ended);
 }

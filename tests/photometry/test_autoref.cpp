@@ -124,8 +124,11 @@ TEST_F(AutoRef, CandidateSearchCompanionsAndLimits) {
     };
     // 1.4 ior = 7 px, 1.8 ior = 9 px, 2.5 ior = 12.5 px (12 along I, 3 along J).
     const Case cases[] = {
-        {"1.4 ior, companion at the neighbour limit", 5000, 7, 0, 1000, false},
-        {"1.4 ior, companion below the neighbour limit", 5000, 7, 0, 999, true},
+        // The flat sky of 1000 has no noise: a neighbour stands above the
+        // noise of its whole-ADU pixels (sky + 5 x 0.29, 1001); a pixel at
+        // the sky itself is none.
+        {"1.4 ior, companion at the neighbour limit", 5000, 7, 0, 1001, false},
+        {"1.4 ior, companion at the sky itself", 5000, 7, 0, 1000, true},
         {"1.8 ior, companion below the low limit", 5000, 9, 0, 2999, true},
         {"1.8 ior, companion at the low limit", 5000, 9, 0, 3000, true},
         {"1.8 ior, companion above the low limit", 5000, 9, 0, 3001, false},
@@ -164,7 +167,7 @@ TEST_F(AutoRef, CandidateSearchEdgeAndLimitsLine) {
         EXPECT_EQ(listed(got, 20), c.kept) << "I = " << c.i;
         EXPECT_TRUE(in_order(out, {"  Enter lower (net) ADU lim as fraction of ADUSAT ",
                                    "      [0.100] (range=  19000   3000):    adulow:  0.1",
-                                   " ... high ADU lim: 19000,  low ADU lim:  3000  close neighbour ADU lim:  1000"}));
+                                   " ... high ADU lim: 19000,  low ADU lim:  3000  close neighbour ADU lim:  1001"}));
     }
 }
 
