@@ -40,6 +40,14 @@ float lower_quartile(std::vector<float> v) {
     return *q;
 }
 
+// The value three quarters of the way up v.
+float upper_quartile(std::vector<float> v) {
+    if (v.empty()) return 0.0f;
+    const auto q = v.begin() + static_cast<std::ptrdiff_t>((3 * (v.size() - 1)) / 4);
+    std::nth_element(v.begin(), q, v.end());
+    return *q;
+}
+
 }  // namespace
 
 const char* ref_fault_text(RefFault f) {
@@ -118,6 +126,7 @@ RefJudge::RefJudge(const PhotTable& t, const RefRules& r) : t_(t), r_(r) {
     size2_ = lower_quartile(size2);
     noise_ = median_of(noise);
     iso_ = static_cast<int>(median_of(iso));
+    reach_ = static_cast<int>(upper_quartile(iso));
 }
 
 const PixelShape& RefJudge::shape(int n) const {

@@ -114,9 +114,11 @@ public:
     // included).
     bool star_shaped(int n) const;
     float typical_width() const { return width_; }
-    // The isolation aperture the stars' curves reach on this frame with
-    // these settings (their median; 0 without stars).
-    int typical_iso() const { return iso_; }
+    // How far the stars' curves reach on this frame with these settings:
+    // the isolation aperture a quarter of them reach or pass (one curve
+    // run on by the noise, or a galaxy's, does not set it; 0 without
+    // stars).
+    int stars_reach() const { return reach_; }
 
     // The measured objects of the sector, the brightest net peak first
     // (ties in list order).
@@ -143,6 +145,7 @@ private:
     float ellip_ = 0.0f;          // and ellipticity
     float size2_ = 0.0f;          // and second moments
     int iso_ = 0;                 // and isolation aperture
+    int reach_ = 0;               // and how far a quarter of them reach
     float noise_ = 0.0f;          // and sky ring noise
     std::vector<int> byj_;        // measured objects by their J centre
     mutable std::vector<signed char> faults_;  // per object: -1 not judged yet

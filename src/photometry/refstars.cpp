@@ -118,12 +118,13 @@ struct Chooser {
     // aperture.
     bool usable(int n) const { return t.peak(n) + t.skyv(n) < autolim && judge.sound(n) && t.iso(n) > reach() / 2; }
     // The aperture a reference curve must reach: the extrapolation
-    // aperture, or where the stars' own curves end when they end before
-    // it (a sky without noise ends them where their light does; a largest
-    // diameter far beyond the stars, where the sky's noise does), so that
-    // the settings never leave a frame of stars without a reference.
+    // aperture, or as far as the stars' own curves reach when most end
+    // before it (a sky without noise ends them where their light does; a
+    // largest diameter far beyond the stars, where the sky's noise does),
+    // so that the settings never leave a frame of stars without a
+    // reference.
     int reach() const {
-        const int s = judge.typical_iso();
+        const int s = judge.stars_reach();
         return s > 0 ? std::min(iexap, s) : iexap;
     }
     // The best sound object of the sector, 0 when none.
@@ -645,9 +646,15 @@ int inrefst(RefSet& set, const RefJudge& judge, int nap, int npsfsec, int irefma
         return 0;
     }
     const bool pipe = !from.ask;
+    // A typed star's curve reaches the last aperture, or as far as the
+    // stars' curves reach on this frame when most end before it (on a sky
+    // without noise they end where their light does, with a largest
+    // diameter far beyond the stars where the sky's noise does).
+    const int stars_reach = judge.stars_reach();
+    const int least = stars_reach > 0 ? std::min(nap, stars_reach) : nap;
     for (const int n : nums) {
         if (set.nref() >= irefmax) break;
-        if (t.iso(n) < nap) {
+        if (t.iso(n) < least) {
             outln(" ++ obj" + fmt::Iscreen(n, 6) + " with ids = " + fmt::Iscreen(t.iso(n), 2) + " too small. Not used");
             continue;
         }
@@ -658,8 +665,8 @@ int inrefst(RefSet& set, const RefJudge& judge, int nap, int npsfsec, int irefma
             outln(" ++ obj" + fmt::Iscreen(n, 6) + " saturated (pk:" + fmt::Fscreen(t.peak(n), 7, 0) + ").  Not used");
             continue;
         }
-        if (t.sn(n) < kMinSn) {
-            outln(" ++ obj" + fmt::Iscreen(n, 6) + " S/N = " + fmt::Fscreen(t.sn(n), 5, 1) + " too low.  Not used");
+        if (judge.sn(n) < kMinSn) {
+            outln(" ++ obj" + fmt::Iscreen(n, 6) + " S/N = " + fmt::Fscreen(judge.sn(n), 5, 1) + " too low.  Not used");
             continue;
         }
         // The pipeline's file holds what its own selection kept, judged

@@ -90,12 +90,12 @@ RefScene bright_hits() {
     return s;
 }
 
-// A sky of 33,000 on a 16-bit frame without a SATURATE card: 27 stars
-// with peaks of 1,500 to 15,000 and three stars of 1 to 3 million counts
-// clipped at 65535.
-RefScene clipped_bright_sky() {
+// A sky of `sky` (33,000, 30,000) on a 16-bit frame without a SATURATE
+// card: 27 stars with peaks of 1,500 to 15,000 and three stars of 1 to 3
+// million counts clipped at 65535.
+RefScene clipped_bright_sky(double sky) {
     RefScene s;
-    s.sky = 33000.0;
+    s.sky = sky;
     s.well = 1e9;
     int n = 0, c = 0;
     for (int k = 0; k < 30; ++k) {
@@ -143,6 +143,64 @@ RefScene crowded() {
     return s;
 }
 
+// A sky of 1000: 28 stars with peaks of 300 to 3,000 (S/N 20 to 200 in
+// the error aperture of 7 pixels, far less in one of 35 to 61 pixels) and
+// a galaxy.
+RefScene faint_stars() {
+    RefScene s;
+    s.well = 1e9;
+    int n = 0;
+    for (int k = 0; k < 30; ++k) {
+        const auto [x, y] = grid_place(k);
+        if (k == 11)
+            s.galaxies.push_back({x, y, 1e5, 2.5});
+        else if (k != 23)
+            s.stars.push_back({x, y, flux_of_peak(300.0 * std::pow(10.0, ((n++ * 7) % 28) / 27.0))});
+    }
+    return s;
+}
+
+// The frame of five_saturated without any noise (a simulation with its
+// noise switched off: no halo either, so that every ring is flat), or with
+// `read` ADU of read noise alone.
+RefScene without_noise(double read) {
+    RefScene s = five_saturated(1000.0);
+    s.counts_noise = false;
+    s.readnoise = read;
+    s.halo = 0.0;  // a flat sky in every ring
+    return s;
+}
+
+// 64 identical stars on a grid 42 pixels apart, without noise.
+RefScene identical_grid() {
+    RefScene s;
+    s.well = 1e9;
+    s.counts_noise = false;
+    s.readnoise = 0.0;
+    s.halo = 0.0;
+    for (int k = 0; k < 64; ++k) s.stars.push_back({33.3 + 42.0 * (k % 8), 33.2 + 42.0 * (k / 8), flux_of_peak(4000.0)});
+    return s;
+}
+
+// A 400 x 400 frame of 16 isolated stars and 24 pairs 3 to 12 pixels
+// apart (FWHM 3.5), the companions 0.25 to 4 times the primary.
+RefScene pairs_field() {
+    RefScene s;
+    s.ni = s.nj = 400;
+    s.well = 1e9;
+    const double seps[] = {3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 10.0, 12.0};
+    const double ratios[] = {0.25, 1.0, 4.0};
+    for (int k = 0; k < 40; ++k) {
+        const double x = 30 + 57 * (k % 7) + 0.31 * std::sin(1.3 * k), y = 30 + 57 * (k / 7) + 0.27 * std::cos(1.9 * k);
+        const double f = flux_of_peak(800.0 * std::pow(6.0, ((k * 7) % 40) / 39.0));
+        s.stars.push_back({x, y, f});
+        if (k >= 24) continue;
+        const double sep = seps[k % 8], angle = 0.7 * k;
+        s.stars.push_back({x + sep * std::cos(angle), y + sep * std::sin(angle), f * ratios[k / 8]});
+    }
+    return s;
+}
+
 enum class List { truth, beside_columns, finder };
 
 struct Case {
@@ -155,6 +213,9 @@ struct Case {
     List list;
     bool psph = false;                      // "psph" too
     std::vector<std::string> lines = {};    // lines the run prints
+    bool mags = false;                      // the isolated stars' magnitudes within 0.1 of the truth too
+    bool chosen = false;                    // every automatic choice finds its stars without giving up
+    std::string answer = "";                // the answer to each reference question ("": Enter)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -189,9 +250,10 @@ std::string script(const Case& c) {
     const std::string list = c.list == List::finder ? "rpof 1 g\n" : "rpof 1 f\n";
     const std::string acen = recentre ? "acen 1\n\n\nn\n" : "";
     std::string s = c.settings + "rdis 1 f\n" + (c.list == List::finder ? "find 1 g c\n0\n" : "");
-    s += list + "xovh 1 xh c " + d + "\n" + (recentre ? "y\n\n\n" : "n\n") + "\n\nn\nn\n";
-    s += list + acen + "auph 1 au c " + d + "\n\nn\nn\n";
-    s += list + acen + "aucp 1 ac c " + d + "\n\nn\nn\n";
+    const std::string ref = c.answer + "\n";
+    s += list + "xovh 1 xh c " + d + "\n" + (recentre ? "y\n\n\n" : "n\n") + "\n" + ref + "n\nn\n";
+    s += list + acen + "auph 1 au c " + d + "\n" + ref + "n\nn\n";
+    s += list + acen + "aucp 1 ac c " + d + "\n" + ref + "n\nn\n";
     if (c.psph) s += list + "psph 1 ps c " + d + "\n" + (recentre ? "y\n\n\n" : "n\n");
     return s + "stop\n";
 }
@@ -207,6 +269,9 @@ TEST_P(ReferenceChoice, EnterTakesAnIsolatedUnsaturatedStar) {
     const XovRun out = xovtest::run_xov(dir, script(c));
     EXPECT_EQ(out.status, 0) << out.output;
     for (const std::string& l : c.lines) EXPECT_GE(xovtest::find_out(out.lines, l), 0) << l << "\n" << out.output;
+    if (c.chosen) {
+        EXPECT_EQ(xovtest::occurrences(out.lines, "GAVE UP IN FINDING REFERENCE"), 0) << out.output;
+    }
 
     const std::vector<char> clean = xovtest::clean_stars(s, pix);
     const double level = std::min(s.well, s.top);
@@ -244,6 +309,20 @@ TEST_P(ReferenceChoice, EnterTakesAnIsolatedUnsaturatedStar) {
         }
         EXPECT_GE(n, 12);
         EXPECT_GE(100 * stars, 85 * n) << stars << " of " << n << " isolated unsaturated stars in class 3";
+        if (!c.mags) continue;
+        // Their extrapolated magnitudes: within 0.1 of the truth for at
+        // least 90 % (the halo's light beyond the largest aperture, a
+        // hundredth or two, counts against them).
+        int near = 0;
+        for (std::size_t k = 0; k < s.stars.size(); ++k) {
+            if (clean[k] == 0) continue;
+            for (int m = 0; m < o.nob; ++m)
+                if (std::hypot(s.stars[k].x - o.ri[static_cast<std::size_t>(m)], s.stars[k].y - o.rj[static_cast<std::size_t>(m)]) <= 2.0) {
+                    near += std::fabs(o.rmag[static_cast<std::size_t>(m)] + 2.5 * std::log10(s.stars[k].flux)) <= 0.1;
+                    break;
+                }
+        }
+        EXPECT_GE(100 * near, 90 * n) << near << " of " << n << " isolated unsaturated stars within 0.1 mag";
     }
 }
 
@@ -253,12 +332,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FiveSaturatedStars", [] { return five_saturated(3000.0); }, USHORT_IMG, "SATURATE = 60000", "", 21, List::truth, true,
              {"  +++ 5 passed over: saturated"}},
         Case{"HitsOutshineTheStars", bright_hits, LONG_IMG, "SATURATE = 400000", "", 21, List::truth},
-        Case{"Sky33000ClippedStars", clipped_bright_sky, USHORT_IMG, "", "set adusat 55000\n", 21, List::truth},
+        Case{"Sky33000ClippedStars", [] { return clipped_bright_sky(33000.0); }, USHORT_IMG, "", "set adusat 55000\n", 21, List::truth},
+        Case{"Sky30000ClippedStarsAdusat60000", [] { return clipped_bright_sky(30000.0); }, USHORT_IMG, "", "set adusat 60000\n", 21, List::truth},
         Case{"HotColumnSegmentsAndHits", hot_columns, USHORT_IMG, "SATURATE = 65535", "", 21, List::beside_columns, true},
         Case{"ErrorApertureAt30", [] { return five_saturated(1000.0); }, USHORT_IMG, "SATURATE = 60000", "set ise 30\n", 21, List::truth},
         Case{"CrowdedField", crowded, USHORT_IMG, "SATURATE = 65535", "", 41, List::finder},
         Case{"CrowdedFieldRmaxids0", crowded, USHORT_IMG, "SATURATE = 65535", "set rmaxids 0\n", 41, List::finder},
-        Case{"CrowdedFieldItercen1", crowded, USHORT_IMG, "SATURATE = 65535", "set itercen 1\n", 41, List::finder}),
+        Case{"CrowdedFieldItercen1", crowded, USHORT_IMG, "SATURATE = 65535", "set itercen 1\n", 41, List::finder},
+        Case{"NoNoiseFiveSaturatedStars", [] { return without_noise(0.0); }, USHORT_IMG, "SATURATE = 60000", "", 21, List::truth, true,
+             {"  +++ 5 passed over: saturated"}},
+        Case{"NoNoiseIdenticalGrid", identical_grid, LONG_IMG, "", "", 21, List::truth, true},
+        // Every curve ends at its light's end, aperture 8 of 20.
+        Case{"NoNoiseIdenticalGridDmax41", identical_grid, LONG_IMG, "", "", 41, List::truth, true, {}, true, true},
+        Case{"NoNoiseIdenticalGridDmax41Auto", identical_grid, LONG_IMG, "", "", 41, List::truth, false, {}, true, true, "auto"},
+        Case{"FaintStarsIse30Dmax61Auto", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 30\n", 61, List::truth, false, {}, true, true, "auto"},
+        Case{"PairsField", pairs_field, LONG_IMG, "", "", 21, List::truth, true},
+        Case{"PairsFieldFound", pairs_field, LONG_IMG, "", "", 21, List::finder, true},
+        Case{"FaintStarsDer1xHalf", faint_stars, USHORT_IMG, "SATURATE = 65535", "set der1x 0.5\n", 21, List::truth},
+        Case{"FaintStarsDer1x10", faint_stars, USHORT_IMG, "SATURATE = 65535", "set der1x 10\n", 21, List::truth},
+        Case{"FaintStarsRmaxids0Itercen1", faint_stars, USHORT_IMG, "SATURATE = 65535", "set rmaxids 0\nset itercen 1\n", 41, List::truth},
+        Case{"FaintStarsIse1Dmax21", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 1\n", 21, List::truth, false, {}, true},
+        Case{"FaintStarsIse17Dmax21", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 17\n", 21, List::truth, false, {}, true},
+        Case{"FaintStarsIse24Dmax41", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 24\n", 41, List::truth, false, {}, true},
+        Case{"FaintStarsIse30Dmax41", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 30\n", 41, List::truth, false, {}, true},
+        Case{"FaintStarsIse17Dmax61", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 17\n", 61, List::truth, false, {}, true},
+        Case{"FaintStarsIse30Dmax61", faint_stars, USHORT_IMG, "SATURATE = 65535", "set ise 30\n", 61, List::truth, true, {}, true}),
     xovtest::PrintedCaseName());
 
 // "aref" on the frame with hot column segments, its list re-centred onto
@@ -286,6 +384,74 @@ TEST(ReferenceChoiceAref, KeepsNoColumnSegmentNorHit) {
             stars += star;
         }
         EXPECT_GE(stars, least) << out.output;
+    }
+}
+
+// The frame of five saturated stars without any noise and with 1 ADU of
+// read noise: "aref" keeps the same stars, every candidate but the galaxy;
+// "xovh", "aupho", "aucp" and "psph" take the same reference stars and give
+// every true star the same class.  (A sky without noise once left every
+// candidate "not star-shaped": "aref" deleted them all and Enter took no
+// reference.)
+TEST(ReferenceChoiceNoNoise, AsWithOneAduOfNoise) {
+    struct Run {
+        std::vector<int> kept;                     // "aref"'s stars
+        std::vector<std::vector<int>> refs;        // per command
+        std::vector<std::vector<int>> classes;     // per command, per true star (-1: not found)
+    };
+    const std::vector<std::string> files = {"xh", "au", "ac", "ps"};
+    const RefScene plain = without_noise(0.0);
+    const auto measure = [&](double read) {
+        const RefScene s = without_noise(read);
+        const xovtest::Image pix = xovtest::draw_scene(s);
+        const Case c{"aref", [&] { return s; }, USHORT_IMG, "SATURATE = 60000", "", 21, List::truth, true};
+        TempDir dir;
+        write_case(dir, c, s, pix);
+        std::string text = script(c);
+        text.replace(text.find("auph 1"), 4, "aupho");
+        text.insert(text.find("rdis 1 f\n") + 9, "rpof 1 f\naref 1\n\n21\nrf\n");
+        const XovRun out = xovtest::run_xov(dir, text);
+        Run r;
+        EXPECT_TRUE(dir.exists("rf.ref")) << out.output;
+        if (!dir.exists("rf.ref")) return r;
+        const std::vector<std::string> lines = xovtest::split_lines(dir.read("rf.ref"));
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            std::istringstream in(lines[k]);
+            int n = 0, i = 0, j = 0;
+            if (!(in >> n >> i >> j)) continue;
+            r.kept.push_back(n);
+            EXPECT_TRUE(std::any_of(s.stars.begin(), s.stars.end(), [&](const FrameStar& st) { return std::hypot(st.x - i, st.y - j) <= 2.0; }))
+                << "kept: " << lines[k];
+        }
+        EXPECT_GE(xovtest::find_out(out.lines, " -- The following objs are set for deletion --"), 0) << out.output;
+        for (const std::string& f : files) {
+            EXPECT_TRUE(dir.exists(f + ".phm")) << f << out.output;
+            if (!dir.exists(f + ".phm")) return r;
+            r.refs.push_back(xovtest::phm_refs(dir.read(f + ".phm")));
+            const xov::PhmLoaded o = xovtest::load_phm(dir, f + ".phm");
+            std::vector<int> cls;
+            for (const FrameStar& st : plain.stars) {
+                int c3 = -1;
+                for (int m = 0; m < o.nob; ++m)
+                    if (std::hypot(st.x - o.ri[static_cast<std::size_t>(m)], st.y - o.rj[static_cast<std::size_t>(m)]) <= 2.0) c3 = o.icl[static_cast<std::size_t>(m)];
+                cls.push_back(c3);
+            }
+            r.classes.push_back(cls);
+        }
+        return r;
+    };
+    const Run none = measure(0.0), one = measure(1.0);
+    // The candidates above the offered lower limit: the six brightest
+    // unsaturated stars and the galaxy, which alone goes.
+    EXPECT_EQ(none.kept, one.kept);
+    EXPECT_GE(none.kept.size(), 5u);
+    ASSERT_EQ(none.refs.size(), files.size());
+    ASSERT_EQ(one.refs.size(), files.size());
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(files[f]);
+        EXPECT_FALSE(none.refs[f].empty());
+        EXPECT_EQ(none.refs[f], one.refs[f]);
+        EXPECT_EQ(none.classes[f], one.classes[f]);
     }
 }
 

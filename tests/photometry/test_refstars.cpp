@@ -186,6 +186,12 @@ TEST_F(RefStars, NoSaturatedStarIsTakenByDefault) {
         {"blank: within the margin", {20000, 12000}, {12000, 12000}, {12, 12}, 35000, 0, {1}, {"   ___ default ref star #  1  used"}},
         {"automatic: adopting within the margin", {20000, 12000}, {12000, 12000}, {12, 3}, 35000, 1, {1},
          {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting the brightest object ++++"}},
+        // The brightest object saturated (35500), the other within the
+        // margin (31000): the star adopted is not the brightest object, and
+        // the line says which it is and why the brighter one was passed over.
+        {"automatic: adopting a star that is not the brightest object", {29500, 20000}, {6000, 11000}, {12, 12}, 35000, 1, {2},
+         {"  **** GAVE UP IN FINDING REFERENCE****", "   +++ adopting object 2, the brightest isolated, unsaturated star ++++",
+          "  +++ 1 passed over: saturated"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,6 +353,16 @@ TEST_F(RefSetTest, FromNumbersAndFiles) {
     EXPECT_EQ(set.iref, (std::vector<int>{2, 7}));
     EXPECT_TRUE(in_order(out, {" ++ obj     3 with ids = 10 too small. Not used", " ++ obj     5 saturated (pk: 40000.).  Not used",
                                " ++ obj     6 with ids =  3 too small. Not used"}));
+    // Every curve ending before the last aperture (on a sky without noise
+    // they end where the stars' light does, 8 here): a typed star whose
+    // curve reaches as far as the stars' own is taken; one cut far shorter
+    // (object 6, ids 3) still is not.
+    for (int& ids : t.ids)
+        if (ids > 8) ids = 8;
+    out = read("2 3 6\n", set, outcome);
+    EXPECT_EQ(set.iref, (std::vector<int>{2, 3}));
+    EXPECT_GE(find_end(out, " ++ obj     6 with ids =  3 too small. Not used"), 0);
+    t = field();
     // Saturated on a bright sky: the net peak below 30000, the peak with
     // its sky above it.
     t.pk[0] = 20000.0f;

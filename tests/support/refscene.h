@@ -46,6 +46,7 @@ struct RefScene {
     double sigma = 1.5;        // the stars' Gaussian core
     double halo = 0.03, halo_sigma = 6.0;
     double readnoise = 5.0;
+    bool counts_noise = true;  // false: no photon noise (a simulation with its noise off; readnoise 0 too for none at all)
     double well = 65535.0;     // full well: charge above it bleeds along the column
     double top = 65535.0;      // the converter's largest value
     std::uint32_t seed = 1;
@@ -89,10 +90,13 @@ inline Image draw_scene(const RefScene& s) {
                 at(c.i, j) = 0.0;
         }
     std::mt19937_64 gen(s.seed);
-    std::normal_distribution<double> rn(0.0, s.readnoise);
+    std::normal_distribution<double> rn(0.0, std::max(s.readnoise, 1e-12));
     for (double& v : im) {
-        std::poisson_distribution<long long> ph(std::max(v, 0.0));
-        v = static_cast<double>(ph(gen)) + rn(gen);
+        if (s.counts_noise) {
+            std::poisson_distribution<long long> ph(std::max(v, 0.0));
+            v = static_cast<double>(ph(gen));
+        }
+        if (s.readnoise > 0.0) v += rn(gen);
     }
     bleed_columns(im, ni, nj, s.well);
     for (const SceneHit& h : s.hits)
