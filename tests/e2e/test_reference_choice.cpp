@@ -3,15 +3,19 @@
 // with their truth (support/refscene.h): a list holding five saturated
 // stars whose charge bleeds along their columns, among stars too faint to
 // pass the candidates' first limits; a field without saturation whose
-// cosmic-ray hits outshine every star; a sky of 33,000 with adusat 55,000
-// and three stars clipped by the 16-bit range; hot column segments that the
-// list's centring pulls entries onto, with hits and bleeding stars; the
-// error aperture at 30 (every S/N from the largest aperture); a crowded
-// field, also with rmaxids 0 and itercen 1.  Each time the reference is a
-// true, unsaturated star (within 2 pixels of one), the FWHM of the file's
-// header is the stars' within 20 %, and at least 85 % of the isolated
-// unsaturated stars of S/N 50 and more are classed as stars.  On the real
-// frame the reference stays the star it always was.
+// cosmic-ray hits outshine every star; skies of 33,000 and 30,000 (adusat
+// 55,000 and 60,000) with three stars clipped by the 16-bit range; hot
+// column segments that the list's centring pulls entries onto, with hits
+// and bleeding stars; the error aperture anywhere from 1 to 30 and the
+// largest diameter from 21 to 61 on a field of faint stars; der1x at both
+// ends of its range; a crowded field, also with rmaxids 0 and itercen 1;
+// frames without any noise (a simulation's); isolated stars among pairs 3
+// to 12 pixels apart.  Each time the reference is a true, unsaturated star
+// (within 2 pixels of one), the FWHM of the file's header is the stars'
+// within 20 %, and at least 85 % of the isolated unsaturated stars of S/N
+// 50 and more are classed as stars (on the faint field their magnitudes
+// within 0.1 too).  On the real frame the reference stays the star it
+// always was.
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -216,6 +220,7 @@ struct Case {
     bool mags = false;                      // the isolated stars' magnitudes within 0.1 of the truth too
     bool chosen = false;                    // every automatic choice finds its stars without giving up
     std::string answer = "";                // the answer to each reference question ("": Enter)
+    int share = 85;                         // per cent of the isolated unsaturated stars classed stars at least
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -308,7 +313,7 @@ TEST_P(ReferenceChoice, EnterTakesAnIsolatedUnsaturatedStar) {
                 }
         }
         EXPECT_GE(n, 12);
-        EXPECT_GE(100 * stars, 85 * n) << stars << " of " << n << " isolated unsaturated stars in class 3";
+        EXPECT_GE(100 * stars, c.share * n) << stars << " of " << n << " isolated unsaturated stars in class 3";
         if (!c.mags) continue;
         // Their extrapolated magnitudes: within 0.1 of the truth for at
         // least 90 % (the halo's light beyond the largest aperture, a
@@ -331,9 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"FiveSaturatedStars", [] { return five_saturated(3000.0); }, USHORT_IMG, "SATURATE = 60000", "", 21, List::truth, true,
              {"  +++ 5 passed over: saturated"}},
+        Case{"FiveSaturatedStarsDmax41", [] { return five_saturated(3000.0); }, USHORT_IMG, "SATURATE = 60000", "", 41, List::truth, true},
+        Case{"FiveSaturatedStarsSky1000Dmax61", [] { return five_saturated(1000.0); }, USHORT_IMG, "SATURATE = 60000", "", 61, List::truth, true},
         Case{"HitsOutshineTheStars", bright_hits, LONG_IMG, "SATURATE = 400000", "", 21, List::truth},
         Case{"Sky33000ClippedStars", [] { return clipped_bright_sky(33000.0); }, USHORT_IMG, "", "set adusat 55000\n", 21, List::truth},
-        Case{"Sky30000ClippedStarsAdusat60000", [] { return clipped_bright_sky(30000.0); }, USHORT_IMG, "", "set adusat 60000\n", 21, List::truth},
+        Case{"Sky30000ClippedStarsAdusat60000", [] { return clipped_bright_sky(30000.0); }, USHORT_IMG, "", "set adusat 60000\n", 21, List::truth, false, {},
+             false, false, "", 93},
         Case{"HotColumnSegmentsAndHits", hot_columns, USHORT_IMG, "SATURATE = 65535", "", 21, List::beside_columns, true},
         Case{"ErrorApertureAt30", [] { return five_saturated(1000.0); }, USHORT_IMG, "SATURATE = 60000", "set ise 30\n", 21, List::truth},
         Case{"CrowdedField", crowded, USHORT_IMG, "SATURATE = 65535", "", 41, List::finder},
