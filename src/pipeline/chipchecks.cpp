@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/console.h"
@@ -11,6 +12,7 @@
 #include "common/header.h"
 #include "common/nodata.h"
 #include "common/pipeparm.h"
+#include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "pipeline/outnames.h"
@@ -91,6 +93,17 @@ void getadusat(float& level, float saturate, float adusatpipe) {
     } else {
         level = saturate - 4000.0f;
     }
+}
+
+void say_saturation(float level, float saturate, float adusatpipe) {
+    std::string from;
+    if (adusatpipe < 0.0f)
+        from = "adusatpipe";
+    else if (saturate <= kNoSaturate)
+        from = "no SATURATE card: the default; pset adusatpipe -level gives the chip's own";
+    else
+        from = "SATURATE " + std::to_string(nint(static_cast<double>(saturate))) + " less its margin";
+    outln("  ^^^^ saturation level " + std::to_string(nint(static_cast<double>(level))) + " (" + from + ")");
 }
 
 float satvalue(float saturate, float adusatpipe) {

@@ -20,6 +20,10 @@ int chzeros(int nfr, const Pics& p, int& flag);
 // The saturation level for masks and finding from the frame's SATURATE
 // value and the pipeline's adusatpipe (a negative value overrides).
 void getadusat(float& level, float saturate, float adusatpipe);
+// The log line that names a chip's saturation level (getadusat's) and
+// where it came from: adusatpipe, the SATURATE card, or the default for a
+// chip without one.
+void say_saturation(float level, float saturate, float adusatpipe);
 
 // The saturation value every step of the pipeline takes for a chip whose
 // header gives `saturate`: that value, or, for a chip without SATURATE (0

@@ -16,13 +16,22 @@ constexpr int kNameField = 24;  // the output name's characters
 
 }  // namespace
 
+float chip_saturation() {
+    // The chip's level (getadusat) names the value at which saturation
+    // sets in, as SATURATE and adusat do for the commands: a pixel at it
+    // is saturated (a 12-bit camera's clipped 4095 with adusatpipe -4095),
+    // so the engines take the level half a unit below it, as the commands
+    // do.
+    return piperun.chipsat - 0.5f;
+}
+
 PhotCaller pipeline_caller() {
     PhotCaller c;
     c.ask = false;
     c.keeps_settings = true;
     c.lines = false;
     c.aperture_limit = pipeparm.iapmaxpipe;
-    c.saturation = piperun.chipsat;
+    c.saturation = chip_saturation();
     const int ich = imagestats.ich_id;
     if (ich >= 1 && ich <= kMaxChips && imagestats.imstatspar(ich) == 1 && imagestats.ch_sky(ich) > kNoSky)
         c.chip_sky = ChipSky{imagestats.ch_sky(ich), imagestats.ch_rms(ich)};
@@ -46,7 +55,7 @@ bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame) {
     s.iapmax = pipeparm.iapmaxpipe;
     s.ipsfextend = 0;
     s.recentre = true;
-    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, piperun.chipsat};
+    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, chip_saturation()};
     s.mask_frame = mask_frame;
     s.caller = pipeline_caller();
     s.reference_file = pipeparm.arefname;

@@ -12,6 +12,10 @@
 
 namespace xov {
 
+// The saturation level the engines take for the chip: its level as the
+// stages set it in `chipsat`, read as the value where saturation sets in.
+float chip_saturation();
+
 // The values every engine takes from the pipeline.
 PhotCaller pipeline_caller();
 

@@ -461,6 +461,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     piperun.irprep = nint(static_cast<double>(saturate)) + kSatMargin;
     satstars.nsatstars = 0;
     getadusat(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+    say_saturation(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
     outln(ff("  ^^^^ rple lim/repl, adusat ", piperun.irplim, piperun.irprep, piperun.chipsat));
     rplepipe(kImage, p);
 

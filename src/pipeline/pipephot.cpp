@@ -234,6 +234,7 @@ bool pipephot(std::string_view filestr, std::string_view maskstr, int nmask, con
             matchinfo.chipref(nch) = f;
         }
         getadusat(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
+        say_saturation(piperun.chipsat, fitspar.saturate(kImage), pipeparm.adusatpipe);
         stagemask(f, maskstr, nmask, mw, p, "  ^^^^ reading mask: ", " ^^^^ created mask from image", chip, nblank > 0);
         piperun.irplim = -10;
         piperun.irprep = nint(static_cast<double>(satvalue(fitspar.saturate(kImage), pipeparm.adusatpipe)));
