@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ const std::vector<xovtest::BadArea> kBad = {
     {1, 270, 270, 1, kSide, 0.3, 0.0},     // cold column
     {2, 180, 180, 1, kSide, 0.2, 0.0},     // cold column
     {2, 300, 300, 1, kSide, 1.0, 4000.0},  // hot column
+};
+
+// The same columns colder (a tenth of their light: 100 on a sky of 1000).
+const std::vector<xovtest::BadArea> kColder = {
+    {1, 120, 120, 1, kSide, 1.0, 3000.0},
+    {1, 270, 270, 1, kSide, 0.1, 0.0},
+    {2, 180, 180, 1, kSide, 0.1, 0.0},
+    {2, 300, 300, 1, kSide, 1.0, 4000.0},
 };
 
 bool bad_column(int chip, int i) {
@@ -70,16 +79,17 @@ const std::vector<double> kOffsets = {0.0, 0.3, 0.7, 1.0, 1.4, 1.9, 2.5, 3.2, 4.
 
 // Two chips in g and r: along each bad column ten stars at the offsets
 // above in g's pixels and ten in r's (the same detector column lies kDx
-// further right on the sky in r), 2e4 to 2e5 counts; and 45 stars at
-// random places at least 14 pixels from every column and from each other.
-xovtest::Mosaic pointing() {
+// further right on the sky in r), lo to hi counts (2e4 to 2e5); and 45
+// stars at random places at least 14 pixels from every column and from
+// each other.
+xovtest::Mosaic pointing(const std::vector<xovtest::BadArea>& bad = kBad, double lo = 2e4, double hi = 2e5) {
     xovtest::Mosaic m = xovtest::two_filters("MC", kChips, kSide, kSide, kDx, kDy);
     m.sky = 1000.0;
     m.gain = 1.0;
-    m.bad_areas = kBad;
+    m.bad_areas = bad;
     std::mt19937 g(9091u);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    const auto flux = [&] { return std::exp(std::log(2e4) + u(g) * (std::log(2e5) - std::log(2e4))); };
+    const auto flux = [&] { return std::exp(std::log(lo) + u(g) * (std::log(hi) - std::log(lo))); };
     for (int c = 1; c <= kChips; ++c) {
         const xovtest::ChipWcs w = m.wcs(1, c);
         std::vector<std::pair<double, double>> placed;
@@ -114,9 +124,20 @@ using Measured = xovtest::PhmPlace;
 
 std::vector<Measured> phm_objects(const TempDir& dir, const std::string& name) { return xovtest::phm_places(dir.read(name)); }
 
-TEST(PipelineMaskedColumns, StarsBesideMaskedColumnsRightOrUnmeasured) {
+struct Field {
+    const char* what;
+    std::vector<xovtest::BadArea> bad;
+    double lo, hi;
+};
+
+void PrintTo(const Field& f, std::ostream* os) { *os << f.what; }
+
+class PipelineMaskedColumns : public ::testing::TestWithParam<Field> {};
+
+TEST_P(PipelineMaskedColumns, StarsBesideMaskedColumnsRightOrUnmeasured) {
     TempDir dir;
-    const xovtest::Mosaic m = pointing();
+    const Field& fld = GetParam();
+    const xovtest::Mosaic m = pointing(fld.bad, fld.lo, fld.hi);
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
     ASSERT_EQ(write_masks(dir.file("MK.fits")), 0);
     PipeRun pr(dir);
@@ -171,5 +192,11 @@ TEST(PipelineMaskedColumns, StarsBesideMaskedColumnsRightOrUnmeasured) {
     EXPECT_GE(beside, 60);
     std::cout << measured << " of " << beside << " stars within 5 pixels of a masked column carry a magnitude\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, PipelineMaskedColumns,
+                         ::testing::Values(Field{"StarsOf2e4To2e5", kBad, 2e4, 2e5},
+                                           // Bright stars (to 13.8 mag) on columns a tenth as bright as the sky.
+                                           Field{"BrightStarsColderColumns", kColder, 1e5, 3e5}),
+                         xovtest::PrintedCaseName());
 
 }  // namespace
