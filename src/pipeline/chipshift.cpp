@@ -233,7 +233,7 @@ void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifil
             outln(ff(" ^^^ pos matching for filter", i));
             int is = 0, js = 0;
             if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
-                wcsshift(1, chipposref(jj), is, js, 2);
+                wcsshift_stars(1, chipposref(jj), is, js);
                 outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
             }
             piperun.iinitpipe = is;

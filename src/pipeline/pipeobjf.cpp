@@ -123,7 +123,7 @@ void second_shift(int nfil2, int nch, const Pics& p) {
     }
     int is = 0, js = 0;
     if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
-        wcsshift(kSecond, filinfo.nfilref, is, js, 2);
+        wcsshift_stars(kSecond, filinfo.nfilref, is, js);
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
     }
     piperun.iinitpipe = is;

@@ -99,7 +99,7 @@ bool match_filter(int f, int nch, int ich, refobj_t& posref, const Pics& p) {
     outln(ff(" ^^^ pos matching for filter", f));
     int is = 0, js = 0;
     if (pipeparm.iwcssh == 1 && wcspar.iwcs == 1) {
-        wcsshift(kImage, filinfo.nfilref, is, js, 2);
+        wcsshift_stars(kImage, filinfo.nfilref, is, js);
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));
     }
     piperun.iinitpipe = is;

@@ -202,7 +202,7 @@ void fixphotpipe(const AvShifts& av, int nfil, std::string_view filestr, std::st
         // No chip of the filter was matched: the start is the world
         // coordinates', as for the first match.
         int is = 0, js = 0;
-        wcsshift(1, filinfo.nfilref, is, js, 2);
+        wcsshift_stars(1, filinfo.nfilref, is, js);
         piperun.iinitpipe = is;
         piperun.jinitpipe = js;
         outln("  ^^^ estimated shifts from wcs: " + I(is, 5) + I(js, 5));

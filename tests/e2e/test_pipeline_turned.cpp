@@ -23,9 +23,10 @@ using xovtest::XovRun;
 constexpr int kChips = 4;
 constexpr int kNi = 300, kNj = 4096;
 
-xovtest::Mosaic pointing() {
+xovtest::Mosaic pointing(const std::vector<double>& chip_gains = {}) {
     xovtest::Mosaic m = xovtest::two_filters("TU", kChips, kNi, kNj, 10.6, -7.4, 0.6);
     m.sky = 1000.0;
+    m.chip_gains = chip_gains;
     std::mt19937 g(6060u);
     for (int c = 1; c <= kChips; ++c) {
         std::vector<std::pair<double, double>> placed;
@@ -34,9 +35,11 @@ xovtest::Mosaic pointing() {
     return m;
 }
 
-TEST(PipelineTurned, TurnedFilterMatchedOnEveryChip) {
+class PipelineTurned : public ::testing::TestWithParam<std::vector<double>> {};
+
+TEST_P(PipelineTurned, TurnedFilterMatchedOnEveryChip) {
     TempDir dir;
-    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing()), 0);
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(GetParam())), 0);
     PipeRun pr(dir);
     const XovRun run = pr.run("pipf 0\nTU_g\nauto\n1 0\npipa 0\nTU_g\nTU_r\n1 2\n1 2\nauto\nstop\n");
     // The area check's chip lines: " chip  m  shifts ; dx dy status".
@@ -55,5 +58,10 @@ TEST(PipelineTurned, TurnedFilterMatchedOnEveryChip) {
     EXPECT_FALSE(dir.exists("TU.RESAMPLE")) << dir.read("TU.RESAMPLE");
     EXPECT_EQ(run.output.find("redoing matching"), std::string::npos) << run.output;
 }
+
+// The mosaic's gain on every chip, and the second chip read out at 2.8
+// e-/ADU where the others read 1.6.
+INSTANTIATE_TEST_SUITE_P(Gains, PipelineTurned, ::testing::Values(std::vector<double>{}, std::vector<double>{0.0, 2.8}),
+                         [](const ::testing::TestParamInfo<std::vector<double>>& i) { return i.param.empty() ? std::string("OneGain") : std::string("SecondChipGain2p8"); });
 
 }  // namespace

@@ -177,8 +177,12 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
         w.pixel(s.ra, s.dec, x, y);
         add_star(v, ni, m.nj, x, y, s.flux * share, m.sigma);
     }
+    const double fg = m.filters.at(static_cast<std::size_t>(f - 1)).gain, base = fg > 0.0 ? fg : m.gain;
+    const double cg = static_cast<std::size_t>(c) <= m.chip_gains.size() ? m.chip_gains[static_cast<std::size_t>(c - 1)] : 0.0;
+    if (cg > 0.0)
+        for (double& p : v) p *= base / cg;
     if (m.noise) {
-        const double fg = m.filters.at(static_cast<std::size_t>(f - 1)).gain, gain = fg > 0.0 ? fg : m.gain;
+        const double gain = cg > 0.0 ? cg : base;
         std::mt19937 g(m.seed * 7919u + static_cast<std::uint32_t>(f) * 101u + static_cast<std::uint32_t>(c));
         for (double& p : v) p += normal(g) * std::sqrt(std::max(p, 0.0) * gain + m.readnoise * m.readnoise) / gain;
     }
@@ -270,6 +274,9 @@ int write_mosaic(const std::string& dir, const Mosaic& m) {
             u.h = m.nj;
             u.bitpix = m.real_pixels ? FLOAT_IMG : USHORT_IMG;
             u.cards = exposure_cards(m, mf);
+            if (static_cast<std::size_t>(c) <= m.chip_gains.size() && m.chip_gains[static_cast<std::size_t>(c - 1)] > 0.0)
+                for (std::string& card : u.cards)
+                    if (card.rfind("GAIN ", 0) == 0) card = "GAIN = " + num(m.chip_gains[static_cast<std::size_t>(c - 1)]);
             u.cards.push_back("EXTNAME = " + text("ccd" + std::to_string(c)));
             if (m.saturate_card) u.cards.push_back("SATURATE = " + num(m.saturate));
             if (m.inherit) {

@@ -132,6 +132,11 @@ struct Mosaic {
     bool real_pixels = false;
     std::vector<BlankBand> blanks;
     std::vector<BadArea> bad_areas;
+    // A chip's own gain (chip c at [c - 1]; 0 or beyond the list: the
+    // filter's), in its GAIN card and its noise; its pixels hold the
+    // charge of the others' divided by gain / (the others' gain), sky and
+    // stars alike, as a chip read out at another gain does.
+    std::vector<double> chip_gains;
 
     // World coordinates of chip c (1-based) of filter f (1-based).
     ChipWcs wcs(int f, int c) const;
