@@ -12,6 +12,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fieldfiles.h"
@@ -121,9 +122,11 @@ Place in_filter(const xovtest::Mosaic& m, int f, int c, double x, double y) {
     return p;
 }
 
-TEST(PipelineOtherTrails, NoPhantomStarsOnTheOtherFiltersTrails) {
+class PipelineOtherTrails : public ::testing::TestWithParam<std::pair<std::uint32_t, std::uint32_t>> {};
+
+TEST_P(PipelineOtherTrails, NoPhantomStarsOnTheOtherFiltersTrails) {
     TempDir dir;
-    const std::vector<Scene> sc = {scene(11), scene(12)};
+    const std::vector<Scene> sc = {scene(GetParam().first), scene(GetParam().second)};
     const xovtest::Mosaic m = pointing(sc);
     ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), m), 0);
     PipeRun pr(dir);
@@ -131,8 +134,8 @@ TEST(PipelineOtherTrails, NoPhantomStarsOnTheOtherFiltersTrails) {
     int phantoms = 0;
     std::string said;
     for (int f = 1; f <= 2; ++f) {
-        int cores = 0, found = 0, twice = 0;
-        std::string lost;
+        int cores = 0, found = 0, twice = 0, pairs = 0;
+        std::string lost, parted;
         for (int c = 1; c <= kChips; ++c) {
             const std::string name = "OT^" + std::to_string(c) + (f == 1 ? "g" : "r") + ".phm";
             ASSERT_TRUE(dir.exists(name)) << run.output;
@@ -143,6 +146,14 @@ TEST(PipelineOtherTrails, NoPhantomStarsOnTheOtherFiltersTrails) {
             for (const Star& t : s.ordinary) stars.push_back(in_filter(m, f, c, t.x, t.y));
             stars.insert(stars.end(), core.begin(), core.end());
             const auto near = [](const Listed& e, const Place& p) { return std::hypot(e.x - p.x, e.y - p.y) <= 3.0; };
+            // The two close pairs on one column (the first four cores): each
+            // star its own entry.
+            for (std::size_t q = 0; q < 4 && q < core.size(); ++q) {
+                const Place& p = core[q];
+                const bool listed = std::any_of(got.begin(), got.end(), [&](const Listed& e) { return std::hypot(e.x - p.x, e.y - p.y) <= 2.5; });
+                pairs += listed;
+                if (!listed) parted += "\n  " + name + ": the pair's star at " + std::to_string(p.x) + " " + std::to_string(p.y) + " not listed";
+            }
             for (const Place& p : core) {
                 const long n = std::count_if(got.begin(), got.end(), [&](const Listed& e) { return near(e, p); });
                 ++cores;
@@ -160,8 +171,15 @@ TEST(PipelineOtherTrails, NoPhantomStarsOnTheOtherFiltersTrails) {
         SCOPED_TRACE(f == 1 ? "g" : "r");
         EXPECT_GE(100 * found, 92 * cores) << found << " of " << cores << " cores listed" << lost;
         EXPECT_EQ(twice, 0) << lost;
+        EXPECT_EQ(pairs, 4 * kChips) << parted;
     }
     EXPECT_LE(phantoms, 2) << "entries brighter than " << kTrailMag << " with no star within 3 pixels:" << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PipelineOtherTrails,
+                         ::testing::Values(std::pair<std::uint32_t, std::uint32_t>{11, 12}, std::pair<std::uint32_t, std::uint32_t>{47, 48}),
+                         [](const ::testing::TestParamInfo<std::pair<std::uint32_t, std::uint32_t>>& i) {
+                             return "Seeds" + std::to_string(i.param.first) + "And" + std::to_string(i.param.second);
+                         });
 
 }  // namespace
