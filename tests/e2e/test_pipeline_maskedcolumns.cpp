@@ -181,7 +181,9 @@ TEST_P(PipelineMaskedColumns, StarsBesideMaskedColumnsRightOrUnmeasured) {
                 ++beside;
                 const Measured* o = entry(s);
                 // Three pixels and more from the column a star is found.
-                if (from_column(c, s.x) >= 3.0) EXPECT_NE(o, nullptr) << "no entry for the star at " << s.x << " " << s.y;
+                if (from_column(c, s.x) >= 3.0) {
+                    EXPECT_NE(o, nullptr) << "no entry for the star at " << s.x << " " << s.y;
+                }
                 if (o == nullptr || !(o->exmag < 90.0)) continue;
                 ++measured;
                 EXPECT_NEAR(o->exmag - s.mag, zero, 0.1) << "star at " << s.x << " " << s.y << ", " << from_column(c, s.x)
