@@ -58,7 +58,11 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         const float xc = t.reali[x], yc = t.realj[x];
         const int ids = std::min(t.ids[x], s.nap);
         const float radius = 0.5f * static_cast<float>(s.diam[static_cast<std::size_t>(std::max(ids, 1) - 1)]);
-        if (!remembered_nodata(nintf(xc), nintf(yc))) {
+        // Centred on a pixel without data or on a mask file's bad pixel:
+        // the star's core is not known, and a repair from its own profile
+        // would rest on the wings alone (a star on a cold masked column came
+        // out 0.6 to 1 mag faint).
+        if (!remembered_nodata(nintf(xc), nintf(yc)) && !masked_pixel(nintf(xc), nintf(yc))) {
             if (masked_in_disc(xc, yc, radius) == 0) continue;
             const std::span<float> mags = std::span<float>(t.rmag).subspan(x * kSeries, static_cast<std::size_t>(s.nap));
             if (repair_from_profile(r.nfr, r.p, xc, yc, t.sky[x], std::span<const int>(s.diam).first(static_cast<std::size_t>(s.nap)), s.nap, ids,
