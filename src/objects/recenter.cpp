@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 #include "common/textfmt.h"
 #include "common/workers.h"
 #include "common/xovarm.h"
+#include "numeric/columnpiece.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
@@ -357,30 +359,16 @@ bool toward_neighbour(const ByJ& by, std::span<const int> ci, std::span<const in
 }
 
 // Whether the light at pixel (i, j) of frame nfr is a piece of a column
-// (a hot column segment, a bleeding trail) rather than a star: above the
-// background of the pixels 3 and 4 columns to either side, its pixels
-// above and below hold most of its light (0.6 or more) while those to its
-// left and right hold little (under 0.3).  A star's light falls off alike
-// along its row and its column, at any width.  Off the picture, or with a
-// blank pixel among them, nothing is judged.
-bool column_piece(int nfr, int i, int j, const Pics& p) {
-    std::vector<float> bg;
-    for (int dj = -1; dj <= 1; ++dj)
-        for (const int di : {-4, -3, 3, 4}) {
-            if (!on_picture(nfr, i + di, j + dj)) return false;
-            const std::int32_t v = picture_value(nfr, i + di, j + dj, p);
-            if (is_blank(v)) return false;
-            bg.push_back(static_cast<float>(v));
-        }
-    for (const auto& [di, dj] : {std::pair{0, 0}, std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
-        if (!on_picture(nfr, i + di, j + dj) || is_blank(picture_value(nfr, i + di, j + dj, p))) return false;
-    std::nth_element(bg.begin(), bg.begin() + static_cast<std::ptrdiff_t>(bg.size() / 2), bg.end());
-    const float b = bg[bg.size() / 2];
-    const auto net = [&](int di, int dj) { return static_cast<float>(picture_value(nfr, i + di, j + dj, p)) - b; };
-    const float top = net(0, 0);
-    if (!(top > 0.0f)) return false;
-    const float along = std::min(net(0, -1), net(0, 1)), across = std::max(net(-1, 0), net(1, 0));
-    return along >= 0.6f * top && across < 0.3f * top;
+// (numeric/columnpiece.h).
+bool on_column(int nfr, int i, int j, const Pics& p) {
+    return column_piece(
+        [&](int a, int b) -> std::optional<float> {
+            if (!on_picture(nfr, a, b)) return std::nullopt;
+            const int v = picture_value(nfr, a, b, p);
+            if (is_blank(v)) return std::nullopt;
+            return static_cast<float>(v);
+        },
+        i, j);
 }
 
 // One re-centring of list nfr: the centroid diameter and the largest
@@ -481,7 +469,7 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
         // A centring that lands on a piece of a column (a hot column no
         // mask marks in this frame, a trail) from light that is none has
         // left the object it was found on: the entry keeps its place.
-        if ((ni != i0 || nj != j0) && column_piece(nfr, ni, nj, p) && !column_piece(nfr, i0, j0, p)) {
+        if ((ni != i0 || nj != j0) && on_column(nfr, ni, nj, p) && !on_column(nfr, i0, j0, p)) {
             it.say("   --- onto a column: NO CHANGE MADE ---");
             continue;
         }

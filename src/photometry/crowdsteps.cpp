@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "common/apert.h"
 #include "common/blankpix.h"
@@ -21,6 +22,7 @@
 #include "common/workers.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/columnpiece.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
@@ -106,6 +108,19 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
 float centre_peak(const FrameView& f, float x, float y, float sky) {
     const std::int32_t v = f.nearest(nint(x), nint(y));
     return is_blank(v) ? 0.0f : static_cast<float>(v) - sky;
+}
+
+// Whether the centre (x, y) of the object listed at pixel (ii, jj) of g
+// lies a pixel or more away on a piece of a column (numeric/columnpiece.h)
+// while the listed pixel is none.
+bool onto_column(const FrameView& g, int ii, int jj, float x, float y) {
+    const int ci = nint(x), cj = nint(y);
+    if (std::max(std::abs(ci - ii), std::abs(cj - jj)) < 1) return false;
+    const auto at = [&](int a, int b) -> std::optional<float> {
+        if (!g.inside(a, b) || is_blank(g.at(a, b))) return std::nullopt;
+        return static_cast<float>(g.at(a, b));
+    };
+    return column_piece(at, ci, cj) && !column_piece(at, ii, jj);
 }
 
 // Whether the centre (x, y) of the object listed at (ii, jj) lies nearer
@@ -385,6 +400,14 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
             // pixel went onto that object's light: the centring failed, and
             // the entry keeps its place.
             if (!failed && onto_other(r, ii, jj, cx + di, cy + dj)) {
+                cx = static_cast<float>(ii - cv.di);
+                cy = static_cast<float>(jj - cv.dj);
+                failed = true;
+            }
+            // So did one that went a pixel or more onto a piece of a column
+            // (a warm column no mask marks, a trail) from light that is
+            // none: a faint star beside it read the column's light.
+            if (!failed && onto_column(g, ii - cv.di, jj - cv.dj, cx, cy)) {
                 cx = static_cast<float>(ii - cv.di);
                 cy = static_cast<float>(jj - cv.dj);
                 failed = true;
