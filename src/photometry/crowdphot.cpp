@@ -295,6 +295,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     measure_all(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
     mark_merged(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
     if (s.pixels_without_data) unmeasure_masked(r, first);
+    unmeasure_columns(r);
 
     bright_neighbours(r, idx, first.irmax, 5);
 

@@ -1,14 +1,19 @@
 #include "photometry/maskedentries.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/nodata.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
+#include "numeric/columnpiece.h"
 #include "objects/liststore.h"
 #include "photometry/classstage.h"
+#include "photometry/photsat.h"
 #include "photometry/profilerepair.h"
 
 namespace xov {
@@ -79,6 +84,32 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         outln("  +++ " + fmt::ffint(repaired) + " objects with masked pixels in their aperture measured over pixels repaired from their own profile +++");
     if (count > 0)
         outln("  +++ " + fmt::ffint(count) + " objects centred on pixels without data or with masked pixels in their aperture: photometry not done +++");
+    return count;
+}
+
+int unmeasure_columns(CrowdRun& r) {
+    CrowdTables& t = r.t;
+    const int n = std::min(r.nob, t.nob);
+    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr);
+    const FrameView& f = r.f;
+    const auto at = [&](int a, int b) -> std::optional<float> {
+        if (!f.inside(a, b) || is_blank(f.at(a, b))) return std::nullopt;
+        return static_cast<float>(f.at(a, b));
+    };
+    int count = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t x = static_cast<std::size_t>(i - 1);
+        if (t.unmeasured[x] != 0 || t.ids[x] < 1) continue;
+        const float xc = t.reali[x], yc = t.realj[x];
+        if (!std::isfinite(xc) || !std::isfinite(yc)) continue;
+        const int ci = nintf(xc), cj = nintf(yc);
+        if (!f.inside(ci, cj) || !(static_cast<float>(f.at(ci, cj)) < sat)) continue;
+        if (!column_piece(at, ci, cj)) continue;
+        ++count;
+        t.unmeasured[x] = 1;
+        t.clear_measurement(x);
+    }
+    if (count > 0) outln("  +++ " + fmt::ffint(count) + " objects centred on a column's light: photometry not done +++");
     return count;
 }
 

@@ -37,4 +37,12 @@ void put_back(int nfr, const HeldPlaces& h);
 // measured).
 int unmeasure_masked(CrowdRun& r, const CrowdSeries& s);
 
+// After the measuring pass, in every command: an entry whose centre
+// stands on a piece of a column (a warm or hot column no mask marks, a
+// trail: numeric/columnpiece.h) below the saturation level reads the
+// column's light, not a star's (a star even on such a column is outshone
+// by it where its light has that shape).  It is kept without a
+// measurement; a line gives the count.  Returns it.
+int unmeasure_columns(CrowdRun& r);
+
 }  // namespace xov

@@ -188,7 +188,7 @@ std::vector<double> chip_values(const Mosaic& m, int f, int c) {
     }
     for (double& p : v) p += m.offset;
     for (const BadArea& b : m.bad_areas) {
-        if (b.chip != c) continue;
+        if (b.chip != c || (b.filter != 0 && b.filter != f)) continue;
         for (int j = std::max(b.j1, 1); j <= std::min(b.j2, m.nj); ++j)
             for (int i = std::max(b.i1, 1); i <= std::min(b.i2, ni); ++i) {
                 double& p = v[static_cast<std::size_t>(j - 1) * ni + (i - 1)];

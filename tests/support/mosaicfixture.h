@@ -85,6 +85,7 @@ struct BadArea {
     int chip = 1;
     int i1 = 1, i2 = 1, j1 = 1, j2 = 1;
     double scale = 1.0, add = 0.0;
+    int filter = 0;  // the filter whose chip has it (a column that warmed up in one exposure); 0: every filter
 };
 
 struct Mosaic {
