@@ -42,6 +42,7 @@
 #include "photometry/neighbours.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
+#include "photometry/photsat.h"
 #include "photometry/phottable.h"
 #include "photometry/refstars.h"
 #include "photometry/snratio.h"
@@ -468,6 +469,8 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
         for (std::size_t x = 0; x < blends.size(); ++x)
             if (blends[x] != 0 && t.unmeasured[x] == 0) t.blend[x] = 1;
     }
+
+    growth_columns(t, r.frame, phot_saturation(nfr));
 
     Classes c;
     bool ended = false;

@@ -34,6 +34,7 @@
 #include "photometry/partialpix.h"
 #include "photometry/phmfile.h"
 #include "photometry/photprompts.h"
+#include "photometry/photsat.h"
 #include "photometry/phottable.h"
 #include "photometry/refstars.h"
 #include "photometry/snratio.h"
@@ -264,7 +265,9 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     // An object listed twice is measured once; the other entry keeps its
     // number without a measurement.  Nothing is masked here, so the entry
     // kept stands as measured.
-    growth_twins(t, FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)});
+    const FrameView view{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
+    growth_twins(t, view);
+    growth_columns(t, view, phot_saturation(nfr));
     // The surface brightness of every ring; rings beyond the series have none.
     for (int n = 1; n <= nob; ++n) {
         std::span<const float> prof = t.prof(n);

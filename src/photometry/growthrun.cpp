@@ -3,24 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "common/apert.h"
+#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/settingranges.h"
 #include "common/devices.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/platform.h"
+#include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/plothooks.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
+#include "numeric/columnpiece.h"
 #include "numeric/numlib.h"
 #include "photometry/linemarks.h"
 #include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
+#include "photometry/maskedentries.h"
 #include "photometry/photsat.h"
 #include "photometry/refjudge.h"
 #include "photometry/refstars.h"
@@ -47,6 +52,32 @@ GrowthTables::GrowthTables(int n)
       exmag(sz(n), kNoMag), delmag(sz(n), kNoMag), sumdel(sz(n), kNoMag),
       ids(sz(n), 1), iclp(sz(n)), icls(sz(n)), ii(sz(n)), ij(sz(n)), unmeasured(sz(n), 0), blank(sz(n), 0), blend(sz(n), 0) {}
 
+void unmeasure(GrowthTables& t, std::size_t x) {
+    t.unmeasured[x] = 1;
+    std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kTableApertures), kTableApertures, kNoMag);
+    std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * GrowthTables::kProfileSlots), GrowthTables::kProfileSlots, 0.0f);
+    t.pk[x] = 0.0f;
+    t.skyerr[x] = 0.0f;
+    t.ids[x] = 0;
+}
+
+int growth_columns(GrowthTables& t, const FrameView& f, float sat) {
+    const auto at = [&](int a, int b) -> std::optional<float> {
+        if (!f.inside(a, b) || is_blank(f.at(a, b))) return std::nullopt;
+        return static_cast<float>(f.at(a, b));
+    };
+    int count = 0;
+    for (std::size_t x = 0; x < GrowthTables::sz(t.nob); ++x) {
+        if (t.unmeasured[x] != 0 || !std::isfinite(t.reali[x]) || !std::isfinite(t.realj[x])) continue;
+        const int ci = nintf(t.reali[x]), cj = nintf(t.realj[x]);
+        if (!f.inside(ci, cj) || !(static_cast<float>(f.at(ci, cj)) < sat) || !column_piece(at, ci, cj)) continue;
+        unmeasure(t, x);
+        ++count;
+    }
+    say_column_entries(count);
+    return count;
+}
+
 TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     const std::size_t n = GrowthTables::sz(t.nob);
     std::vector<char> skip(n, 0);
@@ -69,16 +100,10 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     for (std::size_t x = 0; x < n; ++x) noise[x] = std::max(t.zsig[x], std::sqrt(std::max(t.pk[x], 0.0f)));
     TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, noise, f);
     for (std::size_t x = 0; x < n; ++x) {
-        if (m.twin[x] == 0) continue;
-        t.unmeasured[x] = 1;
         // It stays at its own centroid, the place it was measured at: the
         // centre of the light it shares with the other entry may lie
         // pixels away from it.
-        std::fill_n(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kTableApertures), kTableApertures, kNoMag);
-        std::fill_n(t.sp.begin() + static_cast<std::ptrdiff_t>(x * GrowthTables::kProfileSlots), GrowthTables::kProfileSlots, 0.0f);
-        t.pk[x] = 0.0f;
-        t.skyerr[x] = 0.0f;
-        t.ids[x] = 0;
+        if (m.twin[x] != 0) unmeasure(t, x);
     }
     // The entry kept holds the light the list gave two objects when its
     // twin was listed on another pixel.

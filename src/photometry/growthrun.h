@@ -108,6 +108,15 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
 // marks (kept: the entries they were taken for).
 TwinMarks growth_twins(GrowthTables& t, const FrameView& f);
 
+// Entry x kept under its number without a measurement: no magnitudes,
+// profile, peak, S/N or isolation aperture; its centre and sky stay.
+void unmeasure(GrowthTables& t, std::size_t x);
+
+// The entries whose centre stands on a column's light below the
+// saturation level sat (unmeasure_columns of maskedentries.h, for the
+// growth-curve commands): kept without a measurement.  Returns the count.
+int growth_columns(GrowthTables& t, const FrameView& f, float sat);
+
 // After the measurement an end of input ends the questions, never the run:
 // the note is printed once.
 void growth_end_note(bool& noted);

@@ -87,6 +87,10 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
     return count;
 }
 
+void say_column_entries(int count) {
+    if (count > 0) outln("  +++ " + fmt::ffint(count) + " objects centred on a column's light: photometry not done +++");
+}
+
 int unmeasure_columns(CrowdRun& r) {
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
@@ -109,7 +113,7 @@ int unmeasure_columns(CrowdRun& r) {
         t.unmeasured[x] = 1;
         t.clear_measurement(x);
     }
-    if (count > 0) outln("  +++ " + fmt::ffint(count) + " objects centred on a column's light: photometry not done +++");
+    say_column_entries(count);
     return count;
 }
 

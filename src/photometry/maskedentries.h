@@ -45,4 +45,7 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s);
 // measurement; a line gives the count.  Returns it.
 int unmeasure_columns(CrowdRun& r);
 
+// The line that gives that count (none for 0).
+void say_column_entries(int count);
+
 }  // namespace xov
