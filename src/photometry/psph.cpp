@@ -1,6 +1,7 @@
 // "psph": the set-up, the measuring pass with its sinc path for bright
 // objects, the check for objects next to much brighter ones, the reference
 // stars and classes, and the .phm file.
+#include "photometry/maskedentries.h"
 #include "photometry/psph.h"
 
 #include <algorithm>
@@ -269,6 +270,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
     for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
     mark_merged(r, s, idx, dl, iw);
+    unmeasure_columns(r);
 
     bright_neighbours(r, idx, s.irmax, 4);
 

@@ -86,8 +86,8 @@ namespace {
 
 // An entry listed on a warm column (as a list found on another filter, or
 // on both together, puts one there) reads the column's light: "xovh",
-// "auph" and "aucp" write it without a magnitude, and measure the stars
-// listed beside the column and away from it.
+// "auph", "aucp" and "psph" write it without a magnitude, and measure the
+// stars listed beside the column and away from it.
 TEST(RecentreColumns, AnEntryOnAColumnCarriesNoMagnitude) {
     RefScene s;
     s.ni = s.nj = 160;
@@ -107,9 +107,9 @@ TEST(RecentreColumns, AnEntryOnAColumnCarriesNoMagnitude) {
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.j < b.j; });
     dir.write("f.pos", xovtest::pos_text(std::string(60, ' '), entries));
     const XovRun r = xovtest::run_xov(dir, "rdis 1 f\nrpof 1 f\nxovh 1 xh c 21\nn\n\n\nn\nn\nrpof 1 f\nauph 1 au c 21\n\nn\nn\n"
-                                           "rpof 1 f\naucp 1 ac c 21\n\nn\nn\nstop\n");
+                                           "rpof 1 f\naucp 1 ac c 21\n\nn\nn\nrdis 1 f\nrpof 1 f\npsph 1 ps c 21\nn\n\n\nn\nn\nstop\n");
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* f : {"xh", "au", "ac"}) {
+    for (const char* f : {"xh", "au", "ac", "ps"}) {
         SCOPED_TRACE(f);
         ASSERT_TRUE(dir.exists(std::string(f) + ".phm")) << r.output;
         const std::vector<xovtest::Listed> got = xovtest::phm_listed(dir, std::string(f) + ".phm");
@@ -125,7 +125,7 @@ TEST(RecentreColumns, AnEntryOnAColumnCarriesNoMagnitude) {
         EXPECT_EQ(on_column, 3);
         EXPECT_EQ(stars, 7) << r.output;
     }
-    EXPECT_GE(xovtest::occurrences(r.lines, "  +++ 3 objects centred on a column's light: photometry not done +++"), 3) << r.output;
+    EXPECT_GE(xovtest::occurrences(r.lines, "  +++ 3 objects centred on a column's light: photometry not done +++"), 4) << r.output;
 }
 
 }  // namespace
