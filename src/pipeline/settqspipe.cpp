@@ -18,9 +18,11 @@ namespace xov {
 
 namespace {
 
-using fmt::F;
-using fmt::I;
-
+// The listing shows every value whole: one too wide for its field (an
+// adusatpipe of a 32-bit camera) is written after one blank, never as
+// asterisks.
+std::string F(double v, int w, int d) { return fmt::Fscreen(v, w, d); }
+std::string I(long long v, int w) { return fmt::Iscreen(v, w); }
 
 void show(std::string_view label, const std::string& value, std::string_view desc) {
     std::string s(label);

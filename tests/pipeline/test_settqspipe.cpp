@@ -112,7 +112,7 @@ TEST(Settqspipe, ValueOnTheCommandLine) {
         {"irplim", "-2", -2, -2.0f, {" irplim:   -2 - lower limit for replacement for rple"}, ""},
         {"irprep", "64000", 64000, 64000.0f, {" irprep: 64000 - replacement value for rple; set to 0 for auto (adusat)"}, ""},
         // A value wider than its columns shows as asterisks.
-        {"irprep", "1234567", 1234567, 1234567.0f, {" irprep:****** - replacement value for rple; set to 0 for auto (adusat)"}, ""},
+        {"irprep", "1234567", 1234567, 1234567.0f, {" irprep: 1234567 - replacement value for rple; set to 0 for auto (adusat)"}, ""},
         {"iinitpipe", "-15", -15, -15.0f, {" iinitpipe:-15 - initial i shift for auto matching"}, ""},
         {"jinitpipe", "7", 7, 7.0f, {" jinitpipe:  7 - initial j shift for auto matching"}, ""},
         {"iwcssh", "0", 0, 0.0f, {" iwcssh: 0 - switch for auto wcs rough shift (1=on)"}, ""},
@@ -149,6 +149,10 @@ TEST(Settqspipe, ValueOnTheCommandLine) {
          ""},
         {"adusatpipe", "-60000", -60000, -60000.0f,
          {" adusatpipe:-60000. - overide header saturation value if set to negative"}, ""},
+        // A 32-bit camera's level, and any value too wide for its field:
+        // shown whole, never as asterisks.
+        {"adusatpipe", "-1000000000", -1000000000, -1000000000.0f,
+         {" adusatpipe: -1000000000. - overide header saturation value if set to negative"}, ""},
         {"iccdgap", "100", 100, 100.0f, {" iccdgap:100 - ccd gap in pixels, in x/I direction"}, ""},
         {"jccdgap", "0", 0, 0.0f, {" jccdgap:  0 - ccd gap in pixels, in y/J direction"}, ""},
         {"gappercent", "2.5", 2, 2.5f, {" gappercent:  2.50 - limit of acceptable % of area  lost between filters"}, ""},
@@ -346,10 +350,10 @@ TEST(Settqspipe, ValuesOutsideTheRangeAreRefused) {
         std::string listed;  // the line of the full list afterwards, blank when unchanged
     } cases[] = {
         {"ncrexcpipe", "-2147483648", "", {" *** ncrexcpipe takes a whole number from -14 to 14: ncrexcpipe stays 0 ***"}, ""},
-        {"ncrexcpipe", "-14", "", {" ncrexcpipe:** - mask frame number for exclusion in crm"}, " ncrexcpipe:** - mask frame number for exclusion in crm"},
+        {"ncrexcpipe", "-14", "", {" ncrexcpipe: -14 - mask frame number for exclusion in crm"}, " ncrexcpipe: -14 - mask frame number for exclusion in crm"},
         {"isbpipe", "2147483647", "", {" *** isbpipe takes a whole number from 0 to 1600: isbpipe stays 15 ***"}, ""},
         {"jsbpipe", "1600", "",
-         {" jsbpipe:** - box y size for median filtering for crm", " ** filter too large (max 1600 tot pix) **", " *** filter box stays 15 x 15 ***"},
+         {" jsbpipe: 1600 - box y size for median filtering for crm", " ** filter too large (max 1600 tot pix) **", " *** filter box stays 15 x 15 ***"},
          ""},
         {"jsbpipe", "0", "", {" jsbpipe: 0 - box y size for median filtering for crm"}, " jsbpipe: 0 - box y size for median filtering for crm"},
         {"cdiampipe", "0", "", {" *** cdiampipe takes a number above 0.0 and of at most 455.0: cdiampipe stays 5.0 ***"}, ""},
