@@ -12,12 +12,15 @@ namespace xov {
 
 inline constexpr int kHistSlots = 41;  // 40 stored lines and the working line
 inline constexpr int kLineLen = 80;    // a command line is read at 80 characters
-inline constexpr int kArgTextLen = 60;
+// An argument's text is the word as typed, as long as the line holds it:
+// cut at 60 characters, a picture name of 61 or more was looked for under
+// a name that is none ("image ... does not exist").
+inline constexpr int kArgTextLen = kLineLen;
 
 // The command word and its five arguments, each read as text, integer and real.
 struct Command {
     std::string mnd = "    ";           // first four characters of the first word
-    std::array<std::string, 7> scom{};  // [1] the first word, [2..6] arguments 1..5 (60 characters at most)
+    std::array<std::string, 7> scom{};  // [1] the first word, [2..6] arguments 1..5 (kArgTextLen characters at most)
     std::array<int, 6> nfr{};           // [1..5] arguments read as integers (0 when not)
     std::array<float, 6> rn{};          // [1..5] arguments read as reals (0 when not)
     int ninput = 5;

@@ -644,7 +644,10 @@ bool rdkfits(int nfr, std::string_view name_in, int /*irep*/, const Pics& p, int
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     stthead(nfr);
 
-    std::string name = padto(name_in, kNameLen);
+    // A name typed on the command line is taken whole (a file name of 61
+    // characters or more was looked for cut at 60); one asked for is read
+    // at 60.
+    std::string name(name_in);
     if (isblank_text(name)) {
         out("  Enter NAME of file, ^n for extension (max 60 char): ");
         if (readstr(kNameLen, name) == kReadEof) return true;

@@ -90,9 +90,11 @@ TEST(ParseCommand, WordAndArguments) {
     parse_command("stopnow", c);
     EXPECT_EQ(c.mnd, "stop");  // the word is its first four characters
 
+    // An argument is taken whole, as long as the line (80 characters)
+    // holds it: a picture name of 70 characters stays one.
     const std::string longword(70, 'a');
     parse_command("head " + longword, c);
-    EXPECT_EQ(c.T(1), std::string(60, 'a'));
+    EXPECT_EQ(c.T(1), longword);
 
     parse_command("  tty 1 \"two words\" 3", c);
     EXPECT_EQ(c.mnd, "tty ");
