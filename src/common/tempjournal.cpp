@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/waitlock.h"
+
 namespace xov {
 
 namespace {
@@ -128,7 +130,7 @@ public:
             fd_ = ::open(file.c_str(), flags | O_CLOEXEC, 0666 & ~mask);
             if (fd_ < 0) return;
             struct stat held {}, named {};
-            if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+            if (lock_waiting(fd_, "the record " + fs::absolute(file).lexically_normal().string()) && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino)
                 return;
             ::close(fd_);

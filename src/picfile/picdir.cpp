@@ -34,6 +34,7 @@
 #include "common/textout.h"
 #include "common/textread.h"
 #include "common/inputs.h"
+#include "common/waitlock.h"
 
 namespace xov {
 
@@ -277,7 +278,9 @@ public:
         const std::filesystem::path p(path);
         const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+        std::string named = std::filesystem::absolute(folder).lexically_normal().string();
+        while (named.size() > 1 && named.back() == '/') named.pop_back();
+        if (fd_ >= 0 && !lock_waiting(fd_, "the folder " + named)) {
             ::close(fd_);
             fd_ = -1;
         }
