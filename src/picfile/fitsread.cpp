@@ -122,7 +122,20 @@ T key_or(fitsfile* f, const char* key, T dflt) {
     return v;
 }
 
-void naxis_failed() { outln("READIMAGE failed to read the NAXISn keywords."); }
+// The reader's line, then one naming the file and why (the library's
+// word for a file it could not open, or what the unit holds).
+void naxis_failed(const std::string& path, const std::string& cause) {
+    outln("READIMAGE failed to read the NAXISn keywords.");
+    outln("  +++ " + path + ": " + cause + " +++");
+}
+
+// The library's text for status st.
+std::string library_cause(int st) {
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(st, text);
+    std::string t(text);
+    return t.empty() ? "the FITS library's status " + std::to_string(st) : t + " (FITS library status " + std::to_string(st) + ")";
+}
 
 // The scale (BSCALE) or offset (BZERO) of the current unit into v: dflt
 // when the card is missing.  A card that is there but holds no finite
@@ -390,8 +403,9 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     FitsFile f;
     int st = 0;
     if (!f.open(path, st)) {
+        const std::string cause = library_cause(st);
         clear_status(st);
-        naxis_failed();
+        naxis_failed(path, "cannot be read: " + cause);
         return false;
     }
     // A tile-compressed file keeps its picture in the first extension: a
@@ -402,8 +416,9 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
         fits_get_num_hdus(f.get(), &nhdu, &st);
         if (st == 0 && naxis == 0 && nhdu > 1) fits_movabs_hdu(f.get(), 2, nullptr, &st);
         if (st != 0) {
+            const std::string cause = library_cause(st);
             clear_status(st);
-            naxis_failed();
+            naxis_failed(path, "its picture extension cannot be read: " + cause);
             return false;
         }
     }
@@ -451,7 +466,8 @@ bool read_file(const std::string& path, bool fz_plain, bool header_only, const P
     if (naxis < 2) naxes[0] = naxes[1] = 0;
     outln(" Image size: " + fmt::ffint(naxes[0]) + " " + fmt::ffint(naxes[1]));
     if (naxis < 2 || naxes[0] < 1 || naxes[1] < 1) {
-        naxis_failed();
+        naxis_failed(path, naxis < 2 ? "the unit holds no picture (NAXIS = " + std::to_string(naxis) + ")"
+                                     : "the picture has no pixels (NAXIS1 = " + std::to_string(naxes[0]) + ", NAXIS2 = " + std::to_string(naxes[1]) + ")");
         return false;
     }
     if (header_only) return true;
