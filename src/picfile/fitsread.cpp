@@ -309,10 +309,27 @@ void read_whole(fitsfile* f, std::int32_t* pix, int n1, int n2, std::size_t stri
             st = 0;
             fits_clear_errmsg();
         }
+        // The values the library held at the top: read again as 64-bit
+        // numbers, those above the 32-bit range (a file value of
+        // 2147483647 is one of its own, not held).
+        std::vector<char> above;
+        if (overflow) {
+            std::vector<LONGLONG> wide(per);
+            LONGLONG nul = 0;
+            int ws = 0, wn = 0;
+            fits_read_img(f, TLONGLONG, first, static_cast<LONGLONG>(per), &nul, wide.data(), &wn, &ws);
+            if (ws == 0) {
+                above.resize(per);
+                for (std::size_t k = 0; k < per; ++k) above[k] = wide[k] > std::numeric_limits<std::int32_t>::max() ? 1 : 0;
+            } else {
+                fits_clear_errmsg();
+            }
+        }
         for (std::size_t k = 0; k < per; ++k) {
             const bool blank = nulls_possible && flag[k] != 0;
             const bool low = out[k] == kBlankPixel && !blank;
-            held += static_cast<long long>(low || (overflow && out[k] == std::numeric_limits<std::int32_t>::max()));
+            const bool top = overflow && out[k] == std::numeric_limits<std::int32_t>::max() && (above.empty() || above[k] != 0);
+            held += static_cast<long long>(low || top);
             out[k] = blank ? kBlankPixel : (low ? kLowestInt : out[k]);
         }
     }

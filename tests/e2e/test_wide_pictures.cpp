@@ -25,7 +25,8 @@ constexpr int kSide = 200;
 long long ordinary(int i, int j) { return 1000 + i + 7 * j; }
 
 // A picture of kSide x kSide of the given kind whose pixel (30, 10) holds
-// `big`; the others ordinary(i, j).
+// `big` and (31, 10), on the same row, the largest 32-bit value (a value of
+// its own, not one held at the limit); the others ordinary(i, j).
 void write_wide(const std::string& path, int bitpix, const std::vector<std::string>& cards, long long big) {
     fitsfile* f = nullptr;
     int st = 0;
@@ -42,7 +43,7 @@ void write_wide(const std::string& path, int bitpix, const std::vector<std::stri
     fits_set_hdustruc(f, &st);
     std::vector<long long> v(static_cast<std::size_t>(kSide) * kSide);
     for (int j = 1; j <= kSide; ++j)
-        for (int i = 1; i <= kSide; ++i) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = i == 30 && j == 10 ? big : ordinary(i, j);
+        for (int i = 1; i <= kSide; ++i) v[static_cast<std::size_t>((j - 1) * kSide + i - 1)] = i == 30 && j == 10 ? big : i == 31 && j == 10 ? 2147483647LL : ordinary(i, j);
     fits_write_img(f, TLONGLONG, 1, static_cast<LONGLONG>(v.size()), v.data(), &st);
     fits_close_file(f, &st);
     ASSERT_EQ(st, 0);
@@ -80,7 +81,7 @@ TEST(WidePictures, ReadWholeIntoEveryFrameWithTheValueHeldAtItsLimit) {
             int wrong = 0;
             for (int j = 1; j <= kSide; ++j)
                 for (int i = 1; i <= kSide; ++i) {
-                    const long long want = i == 30 && j == 10 ? 2147483647LL : ordinary(i, j);
+                    const long long want = (i == 30 || i == 31) && j == 10 ? 2147483647LL : ordinary(i, j);
                     wrong += f.pix[static_cast<std::size_t>((j - 1) * kSide + i - 1)] != want;
                 }
             EXPECT_EQ(wrong, 0);
