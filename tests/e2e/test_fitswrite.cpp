@@ -189,6 +189,7 @@ TEST(WriteE2E, UnlistedExistingFileIsNeitherReplacedNorListed) {
 // folder: the line names the cause, here a folder the program may not
 // write.
 TEST(WriteE2E, AFileThatCannotBeMadeNamesTheCause) {
+    XOV_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     TempDir dir;
     write_fits(dir.file("a.fits"), {Unit{3, 2, SHORT_IMG, {}, 100}});
     xovtest::run_xov(dir, "stop\n");

@@ -153,6 +153,7 @@ std::string manual() {
 // In a folder it may not write, "phel" says so and never that the manual
 // was written.
 TEST(PhelCommand, AFolderThatCannotBeWrittenGetsNoWrittenLine) {
+    XOV_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     TempDir dir;
     run_xov(dir, "stop\n");
     auto r = xovtest::run_xov_in_read_only_folder(dir, "phel\nstop\n");

@@ -51,6 +51,7 @@ TEST(ParmStart, GeometryFromTheFile) {
 }
 
 TEST(ParmStart, ReadOnlyDirectoryLosesNothing) {
+    XOV_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     TempDir dir;
     run_xov(dir, "stop\n");
     // A short file (an older version) with a geometry of its own.

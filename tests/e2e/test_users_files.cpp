@@ -51,6 +51,7 @@ TEST(UsersFiles, CopiesNamedLikeTemporariesSurviveEveryWriter) {
 // find, xovh and savh in a folder the program may read but not write:
 // each refusal names its file and the cause.
 TEST(UsersFiles, RefusalsToWriteNameTheFileAndTheCause) {
+    XOV_SKIP_UNLESS_UNPRIVILEGED_RUNS();
     TempDir dir;
     xovtest::Picture pict = xovtest::noisy_field(160, 120, 7, {{40.3, 30.6, 60000.0}, {100.7, 70.2, 30000.0}, {120.4, 95.5, 15000.0}});
     xovtest::write_field(dir, "stars", pict, "three stars", std::vector<xovtest::Obj>{{40, 31, 0}, {101, 70, 0}, {120, 96, 0}});

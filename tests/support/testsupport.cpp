@@ -218,6 +218,20 @@ XovRun run_xov(const TempDir& dir, const std::string& script, const std::vector<
     return run_xov_as(dir, script, env, false);
 }
 
+std::string unprivileged_skip_reason() {
+    static const std::string why = [] {
+        if (geteuid() != 0) return std::string();
+        std::string quoted = "'";
+        for (const char c : std::string(XOV_BINARY)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        const int st = std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " + quoted + " 2>/dev/null").c_str());
+        if (st == 0) return std::string();
+        return std::string("the tests run as root from a checkout the user nobody cannot reach (") + XOV_BINARY +
+               "): the program cannot be run unprivileged to test file permissions; skipped";
+    }();
+    return why;
+}
+
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script) {
     return run_xov_as(dir, script, {}, geteuid() == 0);
 }

@@ -94,6 +94,20 @@ std::vector<XovRun> run_xov_many(const std::vector<XovJob>& jobs, int parallel, 
 // that file permissions hold for the program (root passes them all).
 XovRun run_xov_unprivileged(const TempDir& dir, const std::string& script);
 
+// Why the program cannot be run as an unprivileged user here ("" when it
+// can, or when the tests do not run as root): run as root from a checkout
+// in a folder other users cannot enter (root's home, mode 700), the user
+// nobody cannot reach the program.
+std::string unprivileged_skip_reason();
+
+// At the start of a test that runs the program unprivileged: skips it,
+// saying why, where that cannot be done.
+#define XOV_SKIP_UNLESS_UNPRIVILEGED_RUNS()                                   \
+    do {                                                                    \
+        const std::string xov_skip_why = xovtest::unprivileged_skip_reason(); \
+        if (!xov_skip_why.empty()) GTEST_SKIP() << xov_skip_why;            \
+    } while (0)
+
 // As run_xov_unprivileged, with `dir` made a folder the program may read
 // but not write for the run (read and enter only, for everyone); its
 // permissions are put back afterwards.
