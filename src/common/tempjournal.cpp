@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/console.h"
 #include "common/waitlock.h"
 
 namespace xov {
@@ -118,6 +119,45 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
+// Says once per record that the file of the record's name is none of
+// xov's (a link, a file that is not plain, or one holding lines of another
+// kind): it is left as it is, and no temporary is recorded there.
+void not_ours(const fs::path& file) {
+    static std::vector<std::string> said;
+    const std::string n = fs::absolute(file).lexically_normal().string();
+    if (std::find(said.begin(), said.end(), n) != said.end()) return;
+    said.push_back(n);
+    outln("  +++ " + n + " is not xov's record of its temporary files: left as it is, no temporary recorded there +++");
+}
+
+// Whether the open record fd is a plain file whose every line is one of
+// xov's (an empty one is).
+bool ours(int fd, const fs::path& file) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        not_ours(file);
+        return false;
+    }
+    std::string text;
+    char buf[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        Entry e;
+        if (!parse(line, e)) {
+            not_ours(file);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Holds the record's lock for as long as it lives.  The record is removed
 // when it holds nothing more, so the file locked must still be the one of
 // that name once the lock is held; else it is opened again.
@@ -127,7 +167,10 @@ public:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         for (int tries = 0; tries < 100; ++tries) {
-            fd_ = ::open(file.c_str(), flags | O_CLOEXEC, 0666 & ~mask);
+            // A link is never followed: the record is a plain file of the
+            // folder's own.
+            fd_ = ::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
+            if (fd_ < 0 && errno == ELOOP) not_ours(file);
             if (fd_ < 0) return;
             struct stat held {}, named {};
             if (lock_waiting(fd_, "the record " + fs::absolute(file).lexically_normal().string()) && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
@@ -162,8 +205,9 @@ void record(const std::string& path, const struct stat& st) {
     e.dev = static_cast<unsigned long long>(st.st_dev);
     e.ino = static_cast<unsigned long long>(st.st_ino);
     e.name = fs::path(path).filename().string();
-    const Locked rec(folder_of(path) / kTempRecord, O_WRONLY | O_CREAT | O_APPEND);
-    if (rec.fd() >= 0) write_all(rec.fd(), line_of(e));
+    const fs::path file = folder_of(path) / kTempRecord;
+    const Locked rec(file, O_RDWR | O_CREAT | O_APPEND);
+    if (rec.fd() >= 0 && ours(rec.fd(), file)) write_all(rec.fd(), line_of(e));
 }
 
 }  // namespace
@@ -181,7 +225,7 @@ void record_temp(const std::string& path) {
 void clear_recorded_leftovers(const std::string& path) {
     const fs::path folder = folder_of(path);
     const Locked rec(folder / kTempRecord, O_RDWR);
-    if (rec.fd() < 0) return;
+    if (rec.fd() < 0 || !ours(rec.fd(), folder / kTempRecord)) return;
     std::string text;
     char buf[4096];
     for (;;) {
