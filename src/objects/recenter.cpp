@@ -21,7 +21,7 @@
 #include "common/textfmt.h"
 #include "common/workers.h"
 #include "common/xovarm.h"
-#include "numeric/columnpiece.h"
+#include "numeric/columnlight.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
@@ -358,10 +358,10 @@ bool toward_neighbour(const ByJ& by, std::span<const int> ci, std::span<const in
     return false;
 }
 
-// Whether the light at pixel (i, j) of frame nfr is a piece of a column
-// (numeric/columnpiece.h).
+// Whether the light at pixel (i, j) of frame nfr is a column's light
+// (numeric/columnlight.h).
 bool on_column(int nfr, int i, int j, const Pics& p) {
-    return column_piece(
+    return column_light(
         [&](int a, int b) -> std::optional<float> {
             if (!on_picture(nfr, a, b)) return std::nullopt;
             const int v = picture_value(nfr, a, b, p);
@@ -466,7 +466,7 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
             it.say("   --- toward a neighbour: NO CHANGE MADE ---");
             continue;
         }
-        // A centring that lands on a piece of a column (a hot column no
+        // A centring that lands on a column's light (a hot column no
         // mask marks in this frame, a trail) from light that is none has
         // left the object it was found on: the entry keeps its place.
         if ((ni != i0 || nj != j0) && on_column(nfr, ni, nj, p) && !on_column(nfr, i0, j0, p)) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <optional>
 
 #include "common/apert.h"
 #include "common/blankpix.h"
@@ -22,7 +21,6 @@
 #include "common/workers.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
-#include "numeric/columnpiece.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "objects/liststore.h"
@@ -33,6 +31,7 @@
 #include "photometry/growthcurve.h"
 #include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
+#include "photometry/maskedentries.h"
 #include "photometry/photsat.h"
 #include "numeric/ringmirror.h"
 #include "numeric/ringslope.h"
@@ -111,16 +110,12 @@ float centre_peak(const FrameView& f, float x, float y, float sky) {
 }
 
 // Whether the centre (x, y) of the object listed at pixel (ii, jj) of g
-// lies a pixel or more away on a piece of a column (numeric/columnpiece.h)
+// lies a pixel or more away on a column's light (on_column_light)
 // while the listed pixel is none.
 bool onto_column(const FrameView& g, int ii, int jj, float x, float y) {
     const int ci = nint(x), cj = nint(y);
     if (std::max(std::abs(ci - ii), std::abs(cj - jj)) < 1) return false;
-    const auto at = [&](int a, int b) -> std::optional<float> {
-        if (!g.inside(a, b) || is_blank(g.at(a, b))) return std::nullopt;
-        return static_cast<float>(g.at(a, b));
-    };
-    return column_piece(at, ci, cj) && !column_piece(at, ii, jj);
+    return on_column_light(g, ci, cj) && !on_column_light(g, ii, jj);
 }
 
 // Whether the centre (x, y) of the object listed at (ii, jj) lies nearer
@@ -404,7 +399,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                 cy = static_cast<float>(jj - cv.dj);
                 failed = true;
             }
-            // So did one that went a pixel or more onto a piece of a column
+            // So did one that went a pixel or more onto a column's light
             // (a warm column no mask marks, a trail) from light that is
             // none: a faint star beside it read the column's light.
             if (!failed && onto_column(g, ii - cv.di, jj - cv.dj, cx, cy)) {

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 #include "common/apert.h"
-#include "common/blankpix.h"
 #include "common/console.h"
 #include "common/settingranges.h"
 #include "common/devices.h"
@@ -20,7 +18,6 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
-#include "numeric/columnpiece.h"
 #include "numeric/numlib.h"
 #include "photometry/linemarks.h"
 #include "photometry/diamrange.h"
@@ -62,15 +59,11 @@ void unmeasure(GrowthTables& t, std::size_t x) {
 }
 
 int growth_columns(GrowthTables& t, const FrameView& f, float sat) {
-    const auto at = [&](int a, int b) -> std::optional<float> {
-        if (!f.inside(a, b) || is_blank(f.at(a, b))) return std::nullopt;
-        return static_cast<float>(f.at(a, b));
-    };
     int count = 0;
     for (std::size_t x = 0; x < GrowthTables::sz(t.nob); ++x) {
         if (t.unmeasured[x] != 0 || !std::isfinite(t.reali[x]) || !std::isfinite(t.realj[x])) continue;
         const int ci = nintf(t.reali[x]), cj = nintf(t.realj[x]);
-        if (!f.inside(ci, cj) || !(static_cast<float>(f.at(ci, cj)) < sat) || !column_piece(at, ci, cj)) continue;
+        if (!f.inside(ci, cj) || !(static_cast<float>(f.at(ci, cj)) < sat) || !on_column_light(f, ci, cj)) continue;
         unmeasure(t, x);
         ++count;
     }

@@ -10,7 +10,7 @@
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "numeric/columnpiece.h"
+#include "numeric/columnlight.h"
 #include "objects/liststore.h"
 #include "photometry/classstage.h"
 #include "photometry/photsat.h"
@@ -87,6 +87,15 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
     return count;
 }
 
+bool on_column_light(const FrameView& f, int i, int j) {
+    return column_light(
+        [&](int a, int b) -> std::optional<float> {
+            if (!f.inside(a, b) || is_blank(f.at(a, b))) return std::nullopt;
+            return static_cast<float>(f.at(a, b));
+        },
+        i, j);
+}
+
 void say_column_entries(int count) {
     if (count > 0) outln("  +++ " + fmt::ffint(count) + " objects centred on a column's light: photometry not done +++");
 }
@@ -96,10 +105,6 @@ int unmeasure_columns(CrowdRun& r) {
     const int n = std::min(r.nob, t.nob);
     const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr);
     const FrameView& f = r.f;
-    const auto at = [&](int a, int b) -> std::optional<float> {
-        if (!f.inside(a, b) || is_blank(f.at(a, b))) return std::nullopt;
-        return static_cast<float>(f.at(a, b));
-    };
     int count = 0;
     for (int i = 1; i <= n; ++i) {
         const std::size_t x = static_cast<std::size_t>(i - 1);
@@ -108,7 +113,7 @@ int unmeasure_columns(CrowdRun& r) {
         if (!std::isfinite(xc) || !std::isfinite(yc)) continue;
         const int ci = nintf(xc), cj = nintf(yc);
         if (!f.inside(ci, cj) || !(static_cast<float>(f.at(ci, cj)) < sat)) continue;
-        if (!column_piece(at, ci, cj)) continue;
+        if (!on_column_light(f, ci, cj)) continue;
         ++count;
         t.unmeasured[x] = 1;
         t.clear_measurement(x);

@@ -38,12 +38,16 @@ void put_back(int nfr, const HeldPlaces& h);
 int unmeasure_masked(CrowdRun& r, const CrowdSeries& s);
 
 // After the measuring pass, in every command: an entry whose centre
-// stands on a piece of a column (a warm or hot column no mask marks, a
-// trail: numeric/columnpiece.h) below the saturation level reads the
+// stands on a column's light (a warm or hot column no mask marks, a
+// trail: numeric/columnlight.h) below the saturation level reads the
 // column's light, not a star's (a star even on such a column is outshone
 // by it where its light has that shape).  It is kept without a
 // measurement; a line gives the count.  Returns it.
 int unmeasure_columns(CrowdRun& r);
+
+// Whether pixel (i, j) of f holds a column's light (numeric/columnlight.h;
+// pixels off f and blank pixels are missing).
+bool on_column_light(const FrameView& f, int i, int j);
 
 // The line that gives that count (none for 0).
 void say_column_entries(int count);

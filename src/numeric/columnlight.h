@@ -1,4 +1,4 @@
-// Whether the light at a pixel is a piece of a column (a hot or warm
+// Whether the light at a pixel is a column's light (a hot or warm
 // column segment, a bleeding trail) rather than a star.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace xov {
 // star's light falls off alike along its row and its column, at any
 // width.  Where a pixel it needs is missing, nothing is judged (false).
 template <class At>
-bool column_piece(const At& at, int i, int j) {
+bool column_light(const At& at, int i, int j) {
     std::array<float, 12> bg{};
     std::size_t n = 0;
     for (int dj = -1; dj <= 1; ++dj)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "numeric/columnpiece.h"
+#include "numeric/columnlight.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct Case {
     bool column;
 };
 
-TEST(ColumnPiece, TellsAColumnFromAStar) {
+TEST(ColumnLight, TellsAColumnFromAStar) {
     std::vector<Case> cases;
     {
         Picture p;
@@ -55,7 +55,7 @@ TEST(ColumnPiece, TellsAColumnFromAStar) {
     }
     {
         // A faint star 2.5 pixels from a warm column: the column's pixel
-        // beside it is a column piece, the star's own pixel none.
+        // beside it is a column's light, the star's own pixel none.
         Picture p;
         p.column(20, 1, 40, 1500.0f);
         p.star(22.5, 20.0, 3000.0, 3.5);
@@ -72,7 +72,7 @@ TEST(ColumnPiece, TellsAColumnFromAStar) {
     cases.push_back({"beside the picture's edge", Picture{}, 2, 20, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(xov::column_piece(c.pic, c.i, c.j), c.column);
+        EXPECT_EQ(xov::column_light(c.pic, c.i, c.j), c.column);
     }
 }
 
