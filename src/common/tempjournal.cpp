@@ -90,13 +90,7 @@ bool parse(const std::string& line, Entry& e) {
     if (!(in >> e.pid >> e.start >> e.dev >> e.ino)) return false;
     if (in.get() != ' ') return false;
     std::getline(in, e.name);
-    return !e.name.empty() && e.name.find('/') == std::string::npos;
-}
-
-// The file an entry names, when it is still the file recorded.
-bool still_the_file(const fs::path& folder, const Entry& e, struct stat& st) {
-    return ::lstat((folder / e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == e.dev &&
-           static_cast<unsigned long long>(st.st_ino) == e.ino;
+    return !e.name.empty() && e.name.find('/') == std::string::npos && e.name != "." && e.name != "..";
 }
 
 // name.BBBBBB.XXXXXX: a sixth backup set aside; its name, else empty.
@@ -119,9 +113,14 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
+// The record's first line: a file of the record's name that does not begin
+// with it is not xov's.
+const std::string kFirstLine = "xov's record of its temporary files here: run, start, device, inode, name\n";
+
 // Says once per record that the file of the record's name is none of
-// xov's (a link, a file that is not plain, or one holding lines of another
-// kind): it is left as it is, and no temporary is recorded there.
+// xov's (a link, a file that is not plain, or one that does not begin with
+// the record's first line): it is left as it is, and no temporary is
+// recorded there.
 void not_ours(const fs::path& file) {
     static std::vector<std::string> said;
     const std::string n = fs::absolute(file).lexically_normal().string();
@@ -130,32 +129,54 @@ void not_ours(const fs::path& file) {
     outln("  +++ " + n + " is not xov's record of its temporary files: left as it is, no temporary recorded there +++");
 }
 
-// Whether the open record fd is a plain file whose every line is one of
-// xov's (an empty one is).
-bool ours(int fd, const fs::path& file) {
+enum class Kind { none, empty, ours };
+
+// What the open record fd is: xov's record (a plain file beginning with
+// the first line), an empty plain file (a record whose making was cut
+// short where the folder's file system cannot make a file whole before it
+// is named), or none of xov's.
+Kind kind_of(int fd, const fs::path& file) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         not_ours(file);
-        return false;
+        return Kind::none;
     }
-    std::string text;
-    char buf[4096];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (st.st_size == 0) return Kind::empty;
+    std::string head(kFirstLine.size(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        at += n;
+        got += static_cast<std::size_t>(n);
     }
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        Entry e;
-        if (!parse(line, e)) {
-            not_ours(file);
-            return false;
-        }
+    if (got == head.size() && head == kFirstLine) return Kind::ours;
+    not_ours(file);
+    return Kind::none;
+}
+
+// Makes the record, its first line in it before it has its name: the
+// line is written into an unnamed file of the folder, which is then
+// linked under the record's name (EEXIST where another run made it
+// first).  Where the file system has no unnamed files, the record is made
+// empty and the first line written under the lock (kind_of: empty).
+int make_record(const fs::path& file, mode_t mode) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int err = 0;
+        if (!write_all(fd, kFirstLine))
+            err = errno != 0 ? errno : EIO;
+        else if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            err = errno;
+        ::close(fd);
+        if (err == 0 || err == EEXIST) return err;
     }
-    return true;
+    const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (made < 0) return errno;
+    ::close(made);
+    return 0;
 }
 
 // Holds the record's lock for as long as it lives.  The record is removed
@@ -163,54 +184,93 @@ bool ours(int fd, const fs::path& file) {
 // that name once the lock is held; else it is opened again.
 class Locked {
 public:
-    Locked(const fs::path& file, int flags) : file_(file) {
+    Locked(const fs::path& file, bool make) : file_(file) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         for (int tries = 0; tries < 100; ++tries) {
             // A link is never followed: the record is a plain file of the
             // folder's own.
-            fd_ = ::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
+            fd_ = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
             if (fd_ < 0 && errno == ELOOP) not_ours(file);
+            if (fd_ < 0 && errno == ENOENT && make) {
+                const int err = make_record(file, 0666 & ~mask);
+                if (err == 0 || err == EEXIST) continue;
+                if (err == ELOOP) not_ours(file);
+            }
             if (fd_ < 0) return;
             struct stat held {}, named {};
-            if (lock_waiting(fd_, "the record " + fs::absolute(file).lexically_normal().string()) && ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
-                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-                return;
+            if (lock_waiting(fd_, "the record " + fs::absolute(file).lexically_normal().string()) && ::fstat(fd_, &held) == 0 &&
+                ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                kind_ = kind_of(fd_, file);
+                if (kind_ != Kind::none) return;
+                break;
+            }
             ::close(fd_);
             fd_ = -1;
         }
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
     // Removes the record, while its lock is held.
     void remove() const { ::unlink(file_.c_str()); }
+    // Adds a line, the first line before it where the record is empty.
+    void add(const std::string& line) {
+        if (fd_ < 0) return;
+        if (kind_ == Kind::empty && !write_all(fd_, kFirstLine)) return;
+        kind_ = Kind::ours;
+        write_all(fd_, line);
+    }
     ~Locked() {
         if (fd_ >= 0) ::close(fd_);
     }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+    // The open record, -1 where there is none of xov's.
     int fd() const { return fd_; }
 
 private:
     fs::path file_;
     int fd_ = -1;
+    Kind kind_ = Kind::none;
+};
+
+Entry this_run(const std::string& path) {
+    Entry e;
+    e.pid = static_cast<long>(::getpid());
+    e.start = own_start();
+    e.name = fs::path(path).filename().string();
+    return e;
+}
+
+void record(const std::string& path, const Entry& e) {
+    Locked rec(folder_of(path) / kTempRecord, true);
+    rec.add(line_of(e));
+}
+
+void record(const std::string& path, const struct stat& st) {
+    Entry e = this_run(path);
+    e.dev = static_cast<unsigned long long>(st.st_dev);
+    e.ino = static_cast<unsigned long long>(st.st_ino);
+    record(path, e);
+}
+
+// Whether the runs of entries are still going, each run asked once.
+class Runs {
+public:
+    bool going(const Entry& e) {
+        const auto key = std::make_pair(e.pid, e.start);
+        const auto it = known_.find(key);
+        if (it != known_.end()) return it->second;
+        return known_[key] = still_running(e);
+    }
+
+private:
+    std::map<std::pair<long, unsigned long long>, bool> known_;
 };
 
 }  // namespace
 
-namespace {
-
-void record(const std::string& path, const struct stat& st) {
-    Entry e;
-    e.pid = static_cast<long>(::getpid());
-    e.start = own_start();
-    e.dev = static_cast<unsigned long long>(st.st_dev);
-    e.ino = static_cast<unsigned long long>(st.st_ino);
-    e.name = fs::path(path).filename().string();
-    const fs::path file = folder_of(path) / kTempRecord;
-    const Locked rec(file, O_RDWR | O_CREAT | O_APPEND);
-    if (rec.fd() >= 0 && ours(rec.fd(), file)) write_all(rec.fd(), line_of(e));
-}
-
-}  // namespace
+void record_temp_to_come(const std::string& path) { record(path, this_run(path)); }
 
 void record_temp(const std::string& path, int fd) {
     struct stat st {};
@@ -222,46 +282,58 @@ void record_temp(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) record(path, st);
 }
 
+void record_temp_as(const std::string& path, const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) record(path, st);
+}
+
 void clear_recorded_leftovers(const std::string& path) {
     const fs::path folder = folder_of(path);
-    const Locked rec(folder / kTempRecord, O_RDWR);
-    if (rec.fd() < 0 || !ours(rec.fd(), folder / kTempRecord)) return;
+    const Locked rec(folder / kTempRecord, false);
+    if (rec.fd() < 0) return;
     std::string text;
     char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(rec.fd(), buf, sizeof buf);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(rec.fd(), buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(buf, static_cast<std::size_t>(n));
+        at += n;
     }
-    std::vector<Entry> kept;
-    std::map<std::string, std::vector<std::string>> sixths;  // by the sixth backup's name
+    // The record only grows while runs write beside one another (a line
+    // is never taken out of it, so that a kill cannot cut it); it is
+    // removed once no run still going has a file in it.
+    bool keep = false;
+    Runs runs;
+    std::vector<std::string> ended;  // files of ended runs, to be cleared
     std::istringstream in(text);
-    bool changed = false;
     for (std::string line; std::getline(in, line);) {
         Entry e;
-        if (!parse(line, e)) {
-            changed = true;
-            continue;
-        }
+        // The first line, and a line cut short by a kill, name nothing.
+        if (!parse(line, e)) continue;
         struct stat st {};
-        const bool there = still_the_file(folder, e, st);
-        if (still_running(e)) {
-            // A file of this run or of another run still going: kept,
-            // while it is there.
-            if (there)
-                kept.push_back(e);
-            else
-                changed = true;
+        const bool there = ::lstat((folder / e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        const bool to_come = e.ino == 0;  // recorded before the file was made
+        if (runs.going(e)) {
+            // A file of this run or of another run still going, kept while
+            // it is there; another run's file to come is waited for.
+            if (there || (to_come && !is_own(e))) keep = true;
             continue;
         }
-        changed = true;
         if (!there) continue;
-        const std::string sixth = sixth_of(e.name);
+        // A file to come was made empty: a run killed before it recorded
+        // the file itself left it so.  A recorded file is cleared while it
+        // is still the file recorded.
+        const bool same = to_come ? st.st_size == 0 : static_cast<unsigned long long>(st.st_dev) == e.dev && static_cast<unsigned long long>(st.st_ino) == e.ino;
+        if (same && std::find(ended.begin(), ended.end(), e.name) == ended.end()) ended.push_back(e.name);
+    }
+    std::map<std::string, std::vector<std::string>> sixths;  // by the sixth backup's name
+    for (const std::string& n : ended) {
+        const std::string sixth = sixth_of(n);
         if (!sixth.empty())
-            sixths[sixth].push_back(e.name);
+            sixths[sixth].push_back(n);
         else
-            ::unlink((folder / e.name).c_str());
+            ::unlink((folder / n).c_str());
     }
     // The sixth backup waits under a name of its own between the two
     // renames that make room for a new backup: where the run was killed
@@ -282,14 +354,7 @@ void clear_recorded_leftovers(const std::string& path) {
             ::unlink((folder / n).c_str());
         }
     }
-    if (kept.empty()) {
-        rec.remove();
-        return;
-    }
-    if (!changed) return;
-    std::string rest;
-    for (const Entry& e : kept) rest += line_of(e);
-    if (::ftruncate(rec.fd(), 0) == 0 && ::lseek(rec.fd(), 0, SEEK_SET) == 0) write_all(rec.fd(), rest);
+    if (!keep) rec.remove();
 }
 
 }  // namespace xov

@@ -8,13 +8,20 @@
 // inode.  A leftover is a recorded file whose run has ended and that is
 // still the file recorded (same name, same inode); only such files are
 // ever removed.  Two runs in one folder share the record under a lock, and
-// neither touches the other's files while it runs.
+// neither touches the other's files while it runs.  The record begins
+// with a line of its own: a file of its name that does not (a user's
+// file, a link) is left alone.
 #pragma once
 
 #include <string>
 
 namespace xov {
 
+// Records that this run is about to make the temporary `path` (a name
+// not taken): where the run is killed before the file itself is recorded,
+// the file it made is still empty, and it is cleared as a leftover only
+// while it is.
+void record_temp_to_come(const std::string& path);
 // Records the temporary `path`, just made with the open descriptor fd.
 // Nothing is printed; a record that cannot be written only means that a
 // kill of this run would leave the file behind.
@@ -22,6 +29,10 @@ void record_temp(const std::string& path, int fd);
 // The same for a temporary whose file was replaced under its name (another
 // file renamed to it, or the file made anew by a library).
 void record_temp(const std::string& path);
+// Records the file now named `file` as the temporary `path` it is about to
+// be renamed to (a file set aside), so that a kill after the rename leaves
+// it recorded.
+void record_temp_as(const std::string& path, const std::string& file);
 
 // What ended runs left in the folder of `path` (the working folder for a
 // bare name): their temporaries are removed, and a sixth backup they had

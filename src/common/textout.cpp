@@ -90,6 +90,17 @@ int temp_beside(const std::string& path, std::string& tmpl) {
     int fd = -1;
     for (int tries = 0;; ++tries) {
         tmpl = path + "." + temp_chars();
+        struct stat st {};
+        if (::lstat(tmpl.c_str(), &st) == 0) {
+            if (tries >= 100) {
+                errno = EEXIST;
+                return -1;
+            }
+            continue;
+        }
+        // Recorded before it is made, so that a kill in between leaves no
+        // file that no later run knows for a temporary.
+        record_temp_to_come(tmpl);
         fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) break;
         if (errno != EEXIST || tries >= 100) return -1;
@@ -134,11 +145,11 @@ int injected_write_errno() {
 std::string set_aside(const std::string& name) {
     const std::string tmpl = make_temp_name(name);
     if (tmpl.empty()) return {};
+    record_temp_as(tmpl, name);
     if (std::rename(name.c_str(), tmpl.c_str()) != 0) {
         ::unlink(tmpl.c_str());
         return {};
     }
-    record_temp(tmpl);
     return tmpl;
 }
 

@@ -192,7 +192,7 @@ TEST(KilledNewPicture, NothingIsLeftBesideItAfterTheNextRun) {
         TempDir dir;
         write_pictures(dir, {{"a", 40, 30, 1000, 12.3, 9.6}});
         const std::string log = dir.file("steps.log");
-        const XovRun r = run_xov(dir, "rdis 3 a\nwdis 3 newf\nnew picture\nstop\n", xovtest::kill_at_step({"newf.fits", "xovdir.dat"}, step, log));
+        const XovRun r = run_xov(dir, "rdis 3 a\nwdis 3 newf\nnew picture\nstop\n", xovtest::kill_at_step({"newf.fits", "xovdir.dat", ".xovtemps"}, step, log));
         if (!killed(r)) break;
         ++kills;
         const std::string steps = dir.read("steps.log");
@@ -231,7 +231,7 @@ TEST(KilledTextSteps, SixBackupsAfterTheRerun) {
         dir.write("q4.phm", "last good result\n");
         for (std::size_t k = 0; k < backups.size(); ++k) dir.write(backups[k], "older result " + std::to_string(k + 1) + "\n");
         const std::string log = dir.file("steps.log");
-        const XovRun r = run_xov(dir, script, xovtest::kill_at_step({"q4.phm"}, step, log));
+        const XovRun r = run_xov(dir, script, xovtest::kill_at_step({"q4.phm", ".xovtemps"}, step, log));
         if (!killed(r)) break;
         ++kills;
         const std::string steps = dir.read("steps.log");
@@ -249,6 +249,7 @@ TEST(KilledTextSteps, SixBackupsAfterTheRerun) {
         EXPECT_TRUE(sixth == "last good result\n" || sixth.find("SKY APERT") != std::string::npos) << sixth << steps;
         EXPECT_EQ(leftovers(dir, "q4.phm"), std::vector<std::string>{}) << steps;
         EXPECT_EQ(leftovers(dir, "q4.phm.BBBBBB"), std::vector<std::string>{}) << steps;
+        EXPECT_FALSE(dir.exists(".xovtemps")) << steps;
     }
     EXPECT_GE(kills, 4);
 }
