@@ -100,12 +100,6 @@ private:
     bool physical_ = false;
 };
 
-// The coordinate-system line that a region file written for frame nfr
-// carries after its comment lines: "image" where the frame's physical
-// coordinates are not its pixels (ds9 reads a file that names none as
-// physical), else nothing.
-std::string region_system_line(int nfr);
-
 // The line of every region reader for a file whose positions are not the
 // picture's pixels (r the line that showed it).
 void foreign_region_message(std::string_view name, const RegionLine& r);

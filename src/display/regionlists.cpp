@@ -140,7 +140,6 @@ bool saocoo(int nfr, int ipart) {
     f << "# type  x y (circle=afin, box=hand edited)" << '\n';
     // ds9 reads a file that names no system as physical coordinates: a
     // frame whose physical coordinates are not its pixels says "image".
-    if (const std::string sys = region_system_line(nfr); !sys.empty()) f << sys << '\n';
     const int W = pic.nii(nfr), H = pic.njj(nfr);
     write_grid(f, W, H, xovarm.iorient);
     float dx = 0.0f, dy = 0.0f;

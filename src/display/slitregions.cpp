@@ -102,7 +102,6 @@ void saoslit(int f, const VornSlits& slits, float specl, float specsh) {
     outln(ff(" number of slits", slits.size()));
     objcat.ireadsaoreg = 0;
     // ds9 reads a file that names no system as physical coordinates.
-    if (const std::string sys = region_system_line(f); !sys.empty()) file << sys << '\n';
     for (int k = 0; k < slits.size(); ++k) {
         const std::size_t n = static_cast<std::size_t>(k);
         const float x = slits.x[n] - dx, y = slits.y[n] - dy;

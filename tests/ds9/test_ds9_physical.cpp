@@ -1,8 +1,8 @@
 // The real ds9 and a frame cut out of a larger picture (LTV1 = -20, LTV2 =
 // -10): "sao 1" shows the frame's own file and writes its region file;
-// ds9, loading that file, puts every box on its star (the file says its
-// positions are image pixels, where ds9 would read a file naming no
-// system as physical ones); the regions saved back with ds9's default
+// ds9, loading that file in the SAOimage format it is written in, puts
+// every box on its star (that format's positions are the picture's
+// pixels); the regions saved back in ds9's own format with its default
 // system (physical) give "spos" the list it had.  The wrapper named ds9
 // gives the viewer a name of its own for XPA, so that no other viewer on
 // the machine answers in its place.
@@ -71,7 +71,9 @@ TEST(Ds9Physical, RegionsOfACutOutRoundTrip) {
     dir.write("roundtrip.sh", "#!/bin/sh\ni=0\nwhile [ $i -lt 180 ]; do\n"
                               "  if [ \"$(xpaaccess " + name + ")\" = yes ] && xpaget " + name + " file | grep -q xovtemp1.fits; then break; fi\n"
                               "  sleep 0.5; i=$((i+1))\ndone\n"
-                              "xpaset -p " + name + " regions load \"$PWD/saoimage1.reg\"\n"
+                              "xpaset -p " + name + " regions format saoimage\n"
+                              "xpaset -p " + name + " regions load \"$PWD/saoimage1.reg\" 2> load.err\n"
+                              "xpaset -p " + name + " regions format ds9\n"
                               "xpaget " + name + " regions -format ds9 -system image > inimage.reg\n"
                               "xpaget " + name + " regions -format ds9 -system physical > saved.reg\n"
                               "cp saved.reg saoimage1.reg\n");
@@ -92,6 +94,7 @@ TEST(Ds9Physical, RegionsOfACutOutRoundTrip) {
     EXPECT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(dir.exists("ds9.pid")) << "the viewer was not started\n" << r.output;
     ASSERT_TRUE(dir.exists("saved.reg")) << r.output;
+    EXPECT_EQ(dir.read("load.err"), "") << "ds9 refused the file";
     // ds9 shows the boxes on the stars, and saves them 20 and 10 pixels on.
     std::vector<Star> want = kStars, moved;
     for (const Star& s : kStars) moved.push_back({s.i + 20, s.j + 10});

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,13 +291,15 @@ TEST(PhysicalRegions, EveryReaderTakesPhysicalPositions) {
     }
 }
 
-// The files written for the cut-out say that their positions are image
-// pixels ("image" after the comment lines), so that ds9 places them where
-// the program put them; a frame without LTV gets the file it always got.
-// The picture shown in place of the frame once the frame has changed
-// carries the frame's LTV, so that ds9's physical coordinates are those
-// the readers take back.
-TEST(PhysicalRegions, FilesWrittenForTheViewerNameTheirSystem) {
+// The files written for the viewer are in the SAOimage dialect, which
+// names no coordinate system: its positions are the picture's pixels, and
+// ds9 reads them so in that format.  A cut-out gets the same file as a
+// frame without LTV (a system line in it makes ds9 refuse the file).  The
+// picture shown in place of the frame once the frame has changed carries
+// the frame's LTV, so that ds9's physical coordinates are those the
+// readers take back.
+TEST(PhysicalRegions, FilesWrittenForTheViewerAreInTheSaoDialect) {
+    std::vector<std::string> shown_cut;
     for (const bool cut : {true, false}) {
         SCOPED_TRACE(cut ? "cut-out" : "no LTV");
         TempDir dir;
@@ -312,8 +315,14 @@ TEST(PhysicalRegions, FilesWrittenForTheViewerNameTheirSystem) {
         const std::vector<std::string> reg = split_lines(dir.read("shown.reg"));
         ASSERT_GE(reg.size(), 5u) << r.output;
         EXPECT_EQ(reg[2], "# type  x y (circle=afin, box=hand edited)");
-        EXPECT_EQ(cut ? reg[3] : reg[3].substr(0, 5), cut ? "image" : " BOX(");
-        EXPECT_EQ(std::count(reg.begin(), reg.end(), std::string("image")), cut ? 1 : 0);
+        // Every line a comment or an entry of the SAOimage grammar.
+        static const std::regex sao(R"(^(#.*|[ -](BOX|TEXT|CIRCLE|ELLIPSE|POINT|ARROW)\(.*\))$)");
+        for (const std::string& l : reg) EXPECT_TRUE(std::regex_match(l, sao)) << "[" << l << "]";
+        if (cut) {
+            shown_cut = reg;
+        } else {
+            EXPECT_EQ(reg, shown_cut);
+        }
         const xovtest::FitsRead f = xovtest::read_fits(dir.file("shown.fits"));
         ASSERT_EQ(f.status, 0) << r.output;
         EXPECT_TRUE(xovtest::verified(dir.file("shown.fits")));
