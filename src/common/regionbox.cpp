@@ -267,6 +267,8 @@ RegionLine RegionReader::line(std::string_view raw) {
     return r;
 }
 
+std::string ds9_system_line(int nfr) { return frame_pixel_map(nfr).identity() ? std::string() : std::string("image"); }
+
 void foreign_region_message(std::string_view name, const RegionLine& r) {
     if (r.turned)
         outln("  *** " + std::string(trimr(name)) +

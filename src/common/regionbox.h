@@ -100,6 +100,14 @@ private:
     bool physical_ = false;
 };
 
+// The coordinate-system line that a region file in ds9's own format
+// written for frame nfr carries after its comment lines: "image" where the
+// frame's physical coordinates are not its pixels (ds9 reads a file of its
+// format that names none as physical), else nothing.  Files in the
+// SAOimage dialect carry none: that format's positions are the picture's
+// pixels, and ds9 refuses a system line in it.
+std::string ds9_system_line(int nfr);
+
 // The line of every region reader for a file whose positions are not the
 // picture's pixels (r the line that showed it).
 void foreign_region_message(std::string_view name, const RegionLine& r);

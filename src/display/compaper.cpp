@@ -122,7 +122,6 @@ bool compaper(int nfr, int /*ipar*/) {
     outln(" Aperture file name: " + fmt::A(name, 20));
     outln(" .. Second file: with crosses, fix.hdr: yellow ..");
     for (int k = 0; k < 3; ++k) f << "# aperture file for comparison " << '\n';
-    // ds9 reads a file that names no system as physical coordinates.
     const int d = xovarm.iorient == 0 ? 8 : -8;
     for (const int k : dif) {
         const auto v = static_cast<std::size_t>(k - 1);

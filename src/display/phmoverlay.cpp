@@ -290,7 +290,8 @@ bool readaper(int nfr, std::string_view comstr, int ipart) {
     outln("                POINT (s/y or e/r) : class 0.  ");
     outln("");
     for (int k = 0; k < 3; ++k) f << "# aperture file for " << fmt::A(phm, 20) << '\n';
-    // ds9 reads a file that names no system as physical coordinates.
+    if (pf == Platform::ds9)
+        if (const std::string sys = ds9_system_line(nfr); !sys.empty()) f << sys << '\n';
     for (int k = 1; k <= o.nob; ++k) {
         const auto v = static_cast<std::size_t>(k - 1);
         const float x = static_cast<float>(o.ii[v]) - delx, y = static_cast<float>(o.jj[v]) - dely;

@@ -138,8 +138,8 @@ bool saocoo(int nfr, int ipart) {
     f << "# sao region file for: " << '\n';
     f << "# ..." << fmt::A(objcat.pcomment(nfr), kPcommentLen) << '\n';
     f << "# type  x y (circle=afin, box=hand edited)" << '\n';
-    // ds9 reads a file that names no system as physical coordinates: a
-    // frame whose physical coordinates are not its pixels says "image".
+    // The SAOimage dialect names no coordinate system: its positions are
+    // the picture's pixels, a cut-out's too.
     const int W = pic.nii(nfr), H = pic.njj(nfr);
     write_grid(f, W, H, xovarm.iorient);
     float dx = 0.0f, dy = 0.0f;

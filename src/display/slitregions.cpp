@@ -101,7 +101,6 @@ void saoslit(int f, const VornSlits& slits, float specl, float specsh) {
     fixsaocor(dx, dy, xovarm.iorient, pic.nii(f), pic.njj(f));
     outln(ff(" number of slits", slits.size()));
     objcat.ireadsaoreg = 0;
-    // ds9 reads a file that names no system as physical coordinates.
     for (int k = 0; k < slits.size(); ++k) {
         const std::size_t n = static_cast<std::size_t>(k);
         const float x = slits.x[n] - dx, y = slits.y[n] - dy;

@@ -208,6 +208,8 @@ TEST(RegionReader, PhysicalEntriesInThePicturesPixels) {
     RegionReader plain(2);
     plain.line("physical");
     EXPECT_EQ(values(plain.line("-box(100,60,11,11,0)")), (std::vector<double>{100, 60, 11, 11, 0}));
+    EXPECT_EQ(ds9_system_line(1), "image");
+    EXPECT_EQ(ds9_system_line(2), "");
     // A turned picture: physical entries are foreign, image ones read.
     store_cards(3, {"LTM1_1  = 0.", "LTM1_2  = 1.", "LTM2_1  = 1.", "LTM2_2  = 0."});
     RegionReader turned(3);

@@ -107,6 +107,32 @@ TEST(PhmOverlayCommands, OverlaysComparisonAndRegionFixes) {
     EXPECT_EQ(lines_of(dir, "ds.ap").size(), 11u) << r.output;
     EXPECT_TRUE(in_order(r.lines, {"  ++ this command does not work for ds, use sao"})) << r.output;
 }
+// The overlay of a cut-out (LTV1 = -20, LTV2 = -10): in ds9's own format
+// the file says its positions are image pixels after its comment lines
+// (ds9 reads a file of that format naming none as physical); in the
+// SAOimage dialect it names none (ds9 refuses a system line there and
+// reads that format's positions as image pixels); a picture without LTV
+// gets neither.
+TEST(PhmOverlayCommands, TheOverlayOfACutOutNamesItsSystemInDs9sFormatOnly) {
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut-out" : "no LTV");
+        TempDir dir;
+        write_run(dir, "run.phm", 3);
+        const std::vector<std::string> cards = cut ? std::vector<std::string>{"LTV1 = -20.", "LTV2 = -10."} : std::vector<std::string>{};
+        ASSERT_EQ(xovtest::write_fits(dir.file("cut.fits"), {{200, 150, SHORT_IMG, cards, [](int i, int j) { return 1000 + i + j; }}}), 0);
+        const auto r = run_xov(dir, "rdis 1 cut\nset display ds9\nrdap 1 run\n%cp saoimage1.reg ds9.reg\nset display sao\nrdap 1 run\n"
+                                    "%cp saoimage1.reg sao.reg\nstop\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        const auto ds9 = lines_of(dir, "ds9.reg"), sao = lines_of(dir, "sao.reg");
+        ASSERT_GE(ds9.size(), 5u) << r.output;
+        ASSERT_GE(sao.size(), 5u) << r.output;
+        EXPECT_EQ(ds9[3] == "image", cut) << ds9[3];
+        EXPECT_EQ(std::count(ds9.begin(), ds9.end(), std::string("image")), cut ? 1 : 0);
+        EXPECT_EQ(std::count(sao.begin(), sao.end(), std::string("image")), 0);
+        EXPECT_EQ(sao[3].substr(0, 1), "-") << sao[3];
+    }
+}
+
 
 TEST(PhmOverlayCommands, C2PlotOfAMissingFileSaysSo) {
     // A missing file named on the command line: a line naming it, and the
