@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ struct Console {
     bool blank = false;        // that answer was blank
     int unread = 0;            // answers in a row to it that did not read
     int command_reads = 0;     // CommandRead objects alive
+    // The third showing of a question in a row has been read: the lines
+    // written after it wait in `pending`, so that a fourth showing that is
+    // not read leaves no line of its question behind.
+    bool holding = false;
 };
 
 Console& con() {
@@ -110,6 +115,8 @@ constexpr std::size_t kQuestionTail = 4096;
 // Lines before a prompt that still make it the question asked before (the
 // message of an answer refused): more are a page of output between.
 constexpr int kMessageLines = 3;
+// Lines held after the third showing of a question (Console::holding).
+constexpr long kHeldLines = 8;
 
 void written(std::string_view text) {
     std::string& s = con().since;
@@ -137,6 +144,48 @@ std::string question_of(std::string text, bool& unread) {
     return text.substr(b, e - b + 1);
 }
 
+// A prompt as questions are compared: runs of blanks made one (a field
+// padded to its width), the answer last given marked where the prompt
+// offers it back.
+std::string prompt_form(std::string prompt, const std::string& answer) {
+    prompt.erase(0, std::min(prompt.find_first_not_of(' '), prompt.size()));
+    // Only where it stands as a word of its own ("r" is not offered back
+    // by "Enter").
+    const auto word_char = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_' || ch == '.'; };
+    if (!answer.empty())
+        for (std::size_t at = prompt.find(answer); at != std::string::npos; at = prompt.find(answer, at + 1)) {
+            const std::size_t end = at + answer.size();
+            if ((at > 0 && word_char(prompt[at - 1]) && word_char(answer.front())) ||
+                (end < prompt.size() && word_char(prompt[end]) && word_char(answer.back())))
+                continue;
+            prompt.replace(at, answer.size(), "\x01");
+        }
+    std::string one;
+    for (const char ch : prompt)
+        if (ch != ' ' || one.empty() || one.back() != ' ') one.push_back(ch);
+    return one;
+}
+
+// Whether prompt `now` is prompt `was` shown again: the same text, or the
+// same but for one place where `now` offers the answer last given and
+// `was` offered one word or nothing (the default before the answer).
+bool same_prompt(const std::string& was, const std::string& now) {
+    if (was.empty() || now.empty()) return false;
+    if (was == now) return true;
+    if (now.find('\x01') == std::string::npos) return false;
+    std::size_t p = 0;
+    while (p < was.size() && p < now.size() && was[p] == now[p]) ++p;
+    std::size_t q = 0;
+    while (q < was.size() - p && q < now.size() - p && was[was.size() - 1 - q] == now[now.size() - 1 - q]) ++q;
+    const auto bare = [](std::string t) {
+        t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    const std::string before = bare(was.substr(p, was.size() - p - q)), after = bare(now.substr(p, now.size() - p - q));
+    return after == "\x01" && before.find(' ') == std::string::npos && before.find('\x01') == std::string::npos;
+}
+
 // False when the question about to be read is not to be asked again: its
 // line is printed.  Command lines are never held back.
 bool may_ask() {
@@ -147,6 +196,7 @@ bool may_ask() {
         c.blank = false;
         c.unread = 0;
         c.ended = false;
+        c.holding = false;
         return true;
     }
     // The command was ended for want of a usable answer: its later
@@ -154,6 +204,7 @@ bool may_ask() {
     // command.
     if (c.ended) {
         c.pending.clear();
+        c.holding = false;
         return false;
     }
     bool unread = false;
@@ -161,20 +212,16 @@ bool may_ask() {
     // The prompt is the question's last line: the lines before it may be
     // the message of the answer refused.
     const std::size_t nl = q.rfind('\n');
-    std::string prompt = nl == std::string::npos ? q : q.substr(nl + 1);
-    prompt.erase(0, std::min(prompt.find_first_not_of(' '), prompt.size()));
     // A question that offers the answer last given shows it in its prompt:
     // the prompt is compared with that answer left out.
-    if (!c.answer.empty())
-        for (std::size_t at = prompt.find(c.answer); at != std::string::npos; at = prompt.find(c.answer, at + 1))
-            prompt.replace(at, c.answer.size(), "\x01");
+    std::string prompt = prompt_form(nl == std::string::npos ? q : q.substr(nl + 1), c.answer);
     // Asked again after an answer that did not read or was refused: a
     // fourth time in a row, it is not read.  Right after a blank answer to
     // the very same question, neither.
     // An answer given again to the same prompt, with no more than a
     // message between, was not taken either: a question that refuses
     // silently would otherwise read the script's lines for ever.
-    const bool same = !prompt.empty() && prompt == c.prompt;
+    const bool same = same_prompt(c.prompt, prompt);
     int lead = 0;
     for (std::size_t at = q.find('\n'); at != std::string::npos; at = q.find('\n', at + 1)) ++lead;
     const bool repeated = same && !c.blank && !c.answer.empty() && c.answer == c.given && lead <= kMessageLines;
@@ -189,13 +236,18 @@ bool may_ask() {
         c.blank = false;
         c.unread = 0;
         c.since.clear();
-        // The prompt just written is not shown again: the line that ends
-        // the command stands in its place.
-        c.pending.clear();
+        // The question just written is not shown again: the line that ends
+        // the command stands in its place.  What was held since the last
+        // answer keeps its first line, which ends that answer's line (the
+        // message of its refusal).
+        const std::size_t first = c.holding ? c.pending.find('\n') : std::string::npos;
+        c.pending.erase(first == std::string::npos ? 0 : first + 1);
+        c.holding = false;
         no_usable_answer();
         return false;
     }
     if (!again) c.unread = 0;
+    c.holding = again && c.unread == 2;
     c.question = std::move(q);
     c.prompt = std::move(prompt);
     return true;
@@ -250,6 +302,12 @@ void out(std::string_view text) {
     // waits for its end or for the read that answers it.
     Console& c = con();
     c.pending.append(text);
+    // Held lines go out once they are more than a question's few.
+    if (c.holding && std::count(c.pending.begin(), c.pending.end(), '\n') <= kHeldLines) {
+        written(text);
+        return;
+    }
+    c.holding = false;
     const std::size_t nl = c.pending.rfind('\n');
     if (nl != std::string::npos) {
         std::fwrite(c.pending.data(), 1, nl + 1, c.outf);
@@ -305,7 +363,9 @@ ReadStatus read_raw(std::string& line, int width) {
     raw.resize(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
     con().blank = blank_text(raw);
     const std::size_t b = raw.find_first_not_of(' ');
-    con().answer = b == std::string::npos ? std::string() : raw.substr(b, raw.find_last_not_of(' ') - b + 1);
+    // A command line is no answer: a question of the command that shows
+    // its word ("box", "rand") does not offer it back.
+    con().answer = b == std::string::npos || con().command_reads > 0 ? std::string() : raw.substr(b, raw.find_last_not_of(' ') - b + 1);
     line = std::move(raw);
     return ReadStatus::ok;
 }

@@ -188,7 +188,11 @@ bool printz(const std::array<int, 5>& nfra, std::string_view scom, int ipar, con
         }
         // A movement that does not read is asked again: three in a row end
         // the command.
-        if (again) answer_refused();
+        // A move done is an answer taken, however often it is given.
+        if (again)
+            answer_refused();
+        else
+            answer_taken();
         if (!again && printable(kept)) table(nfr, kept, ipar, p);
     }
 }

@@ -434,32 +434,6 @@ void modal_line(float sky, float sig) {
     outln("   Modal Sky=" + fmt::F(sky, 11, 4) + "    Sigma/pix = " + fmt::F(sig, 10, 4));
 }
 
-// Asks with `prompt` until two integers read; false at end of input.
-bool ask2i(const std::string& prompt, int& v1, int& v2) {
-    for (;;) {
-        out(prompt);
-        int a = v1, b = v2;
-        const int st = read2i(a, b);
-        if (st == kReadEof) return false;
-        if (st == kReadError) continue;
-        v1 = a;
-        v2 = b;
-        return true;
-    }
-}
-
-bool ask1i(const std::string& prompt, int& v) {
-    for (;;) {
-        out(prompt);
-        int a = v;
-        const int st = read1i(a);
-        if (st == kReadEof) return false;
-        if (st == kReadError) continue;
-        v = a;
-        return true;
-    }
-}
-
 // A ring that holds sky pixels: 0 <= inner < outer, within the tables.
 bool usable_ring(int d1, int d2) { return d1 >= 0 && d1 < d2 && d2 <= kMaxApDiam; }
 

@@ -260,7 +260,8 @@ bool centroid_diameter(float& cdiam) {
             cdiam = d;
             return true;
         }
-        outln(kInputError);
+        // An answer that did not read has had its message.
+        if (st == kReadDone) outln(kInputError);
     }
 }
 
@@ -280,7 +281,8 @@ bool shift_limit(int& ishmax) {
         int v = 1;
         const int st = read1i(v);
         if (st == kReadEof) return false;
-        if (st != kReadDone || v < 0) {
+        if (st != kReadDone) continue;
+        if (v < 0) {
             outln(kInputError);
             continue;
         }

@@ -394,7 +394,6 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
                       : std::string("  Enter frame number for temporary contour map (no empty frame): "));
         const int st = read1i(nfm);
         if (st == kReadEof) return true;
-        if (st != kReadDone) outln(kInputError);
         if (st == kReadDone && offer == 0 && nfm == 0) {
             outln("  *** a frame for the contour map is needed, nothing done ***");
             return true;
@@ -411,10 +410,7 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
             out("  Enter thresky [" + fmt::F(t, 6, 3) + "]: ");
             const int st = read1r(t);
             if (st == kReadEof) return true;
-            if (st != kReadDone) {
-                outln(kInputError);
-                continue;
-            }
+            if (st != kReadDone) continue;
             if (answer_in_range("thresky", range, t, false)) break;
             t = 1.0f;
         }

@@ -363,7 +363,7 @@ void end_note(bool& ended) { growth_end_note(ended); }
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended, const Pics& p) {
     const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
     growth_reference(t, s.nap, ni, nj, o, c, ended);
-    growth_classify(t, c, s.nap);
+    if (!c.ended) growth_classify(t, c, s.nap);
 }
 
 // The prompt and an answer of `width` characters read straight from the
@@ -475,7 +475,9 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     Classes c;
     bool ended = false;
     reference(t, s, nfr, ni, nj, c, ended, p);
-    if (!ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended, p);
+    if (!ended && !c.ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended, p);
+    // A question without a usable answer has ended the command.
+    if (c.ended) return true;
     if (!ended) mag_plot_question(t, s.nap, ended);
     if (fnout == "n") return true;
     OutFile f;

@@ -195,6 +195,7 @@ using Classes = GrowthClasses;
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& noted, const Pics& p) {
     const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr, &p};
     growth_reference(t, s.nap, ni, nj, o, c, noted);
+    if (c.ended) return;
     if (xovarm.idcor == 1) idscor(t.nob, s.nap, t.ids, t.reali, t.realj, t.spl);
     growth_classify(t, c, s.nap);
 }
@@ -281,7 +282,9 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     Classes c;
     bool noted = false;
     reference(t, s, nfr, ni, nj, c, noted, p);
+    if (c.ended) return;
     dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted, p);
+    if (c.ended) return;
     mag_plot_question();
     if (fnout == "n") return;
     OutFile f;

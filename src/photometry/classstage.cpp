@@ -112,8 +112,9 @@ struct Stage {
     }
 
     // Reference stars per sector, each with a copy of the mode code; the
-    // last sector's copy becomes the mode code.
-    void choose_sectors(int& ipart) {
+    // last sector's copy becomes the mode code.  False when a sector's
+    // question had no usable answer: the command ends.
+    bool choose_sectors(int& ipart) {
         grid = SectorCurves{};
         see.fill(0.0f);
         const float dx = static_cast<float>(run.ni) / static_cast<float>(npsfsec);
@@ -135,7 +136,9 @@ struct Stage {
                     // without a question; the mode code stays as it was.
                     int automatic = 1;
                     refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
-                } else if (refstar(sec, *judge, run.nap, copy, sat, xovarm.irefmin, iexapf, b, npsfsec) != 0) {
+                } else if (const int st = refstar(sec, *judge, run.nap, copy, sat, xovarm.irefmin, iexapf, b, npsfsec); st == kRefNoAnswer) {
+                    return false;
+                } else if (st != 0) {
                     // The input has ended: this sector's stars are chosen
                     // automatically, and the mode code stays as it was.
                     outln(kEofSector);
@@ -169,6 +172,7 @@ struct Stage {
                 }
             }
         fwhm = hm > 0 ? see[SectorCurves::at(hm, hl)] : 0.0f;
+        return true;
     }
 
     // The star set from typed numbers or a file; false to abandon.
@@ -459,7 +463,10 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
 
     for (;;) {
         if (s.sectors()) {
-            s.choose_sectors(ipart);
+            if (!s.choose_sectors(ipart)) {
+                res.end = true;
+                return res;
+            }
         } else if (!s.choose_set()) {
             res.end = true;
             return res;

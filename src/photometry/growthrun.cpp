@@ -224,7 +224,12 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     rules.ise = std::clamp(xovarm.ise, 1, nap);
     if (o.pics != nullptr) judge_frame(rules, *o.pics, o.nfr, ni, nj, 0);
     const RefJudge judge(view, rules);
-    if (refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1) == 1) {
+    const int st = refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1);
+    if (st == kRefNoAnswer) {
+        c.ended = true;
+        return;
+    }
+    if (st == 1) {
         // The measured list is not lost to an end of input.
         outln("  +++ end of input: reference stars chosen automatically +++");
         noted = true;
@@ -326,8 +331,9 @@ void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_vie
             if (b == 's') {
                 redo();
                 // The stars were chosen automatically at an end of input:
-                // nothing more is asked.
-                if (noted) return;
+                // nothing more is asked; a question without a usable
+                // answer has ended the command.
+                if (noted || c.ended) return;
                 break;
             }
         }

@@ -56,6 +56,7 @@ struct GrowthClasses {
     std::array<float, 3> clsct{};
     float sat = 0.0f;
     int wide = 1;  // the first aperture wider than two pixels (first_wide_aperture)
+    bool ended = false;  // a question had no usable answer: the command ends, writing nothing
 };
 
 // The growth curve of object n from its aperture sums ri and the areas of
@@ -126,7 +127,8 @@ void growth_fwhm_lines(int x, float fwhm);
 
 // The reference stars, FWHM, zero point and the class limits of the
 // parameters into c; an end of input at refstar's questions chooses the
-// stars automatically and sets noted.  The objects are not classified.
+// stars automatically and sets noted; three answers in a row that name no
+// star set c.ended.  The objects are not classified.
 void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, GrowthClasses& c, bool& noted);
 
 // Extrapolated magnitudes and classes of every object, with their lines.

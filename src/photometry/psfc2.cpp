@@ -112,10 +112,7 @@ bool largest_diameter(int iapmaxt, const PhotCaller& c, int& dmax) {
             int v = dmax_last;
             const int st = read1i(v);
             if (st == kReadEof) return false;
-            if (st == kReadError) {
-                outln(kInputError);
-                continue;
-            }
+            if (st == kReadError) continue;
             dmax = v;
         }
         const bool asked = ask;

@@ -48,10 +48,7 @@ bool lower_fraction(float sky, int ihigh, const RefSearch& s, float& frac) {
         float v = adulow_last;
         const int st = read1r(v);
         if (st == kReadEof) return false;
-        if (st == kReadError) {
-            outln(kInputError);
-            continue;
-        }
+        if (st == kReadError) continue;
         adulow_last = v;
         frac = v;
         return true;

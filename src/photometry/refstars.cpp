@@ -348,7 +348,7 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
         } else {
             if (refused >= 3) {
                 no_usable_answer();
-                return 1;
+                return kRefNoAnswer;
             }
             rbell(1);
             outln("  Enter REFERENCE STAR #s for classification, Max 10");

@@ -12,6 +12,9 @@
 
 namespace xov {
 
+// What refstar gives when its question had no usable answer.
+inline constexpr int kRefNoAnswer = 2;
+
 // Up to 10 reference stars of one sector into out (curve, peak, aperture,
 // stars): ipart 1 chooses automatically and asks nothing, any other value
 // asks ("fix" sets ipart to 1).  Every star taken without being named (by
@@ -26,7 +29,9 @@ namespace xov {
 // were passed over comes with one line per reason.  nrefmin the least an
 // automatic choice should find; iexap is first lowered to at most nap - 1
 // (the judge is told the same).  npsfsec: the sectors per axis.  Returns 1
-// at an end of input at a question, else 0.
+// at an end of input at a question, kRefNoAnswer when the question had no
+// usable answer three times in a row (the command ends: its caller writes
+// nothing), else 0.
 int refstar(RefCurve& out, const RefJudge& judge, int nap, int& ipart, float autolim, int nrefmin, int& iexap, const SectorBounds& b,
             int npsfsec);
 

@@ -130,10 +130,12 @@ bool ask_finding(int nfilt, int& n1, int& n2) {
         if (st != kReadDone) continue;
         if (a < 1 || a > nfilt || b < 0 || b > nfilt) {
             outln(" *** filter numbers must be 1 to" + I(nfilt, 2) + " and 0 to" + I(nfilt, 2) + " ***");
+            answer_refused();
             continue;
         }
         if (a != ref && b != ref) {
             outln(" *** the position reference, filter" + I(ref, 2) + ", must be one of the finding filters ***");
+            answer_refused();
             continue;
         }
         if (b == ref && a != ref) {

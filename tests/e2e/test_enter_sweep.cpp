@@ -92,6 +92,7 @@ const std::string kRestore = "rdis 1 star\nrdis 2 star2\nrdis 3 flat\nrpof 1 s1\
 // The prompt of the first command after the set-up.
 const std::string kStart = "xov  6>> ";
 const std::string kMark = "SWEEP-MARK-";
+const std::string kWordMark = "SWEEP-WORD-";
 
 const char* const kNames[3] = {"star", "star2", "flat"};
 
@@ -430,15 +431,23 @@ TEST(EnterSweep, MfoWords) {
     sweep(c);
 }
 
-// Answers that do not read: every command word with its frame, then twelve
-// lines of words that are no answer to any question (each another, "zq1"
-// to "zq12", so that no question is ended by seeing one answer again),
-// then the script's next command.  Every question asks again at most three times
-// in a row and then ends its command with one line, so the next command
-// runs.  (The words of the levels whose prompts take commands - posf,
-// mfo, dsut, cc and help - are left out: there "zq" is a command.)
-TEST(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
-    constexpr int kJunk = 12;
+// Answers that do not read: every command word, with its frame and
+// without, then three or twelve lines of words that are no answer to any
+// question (each another, "zq1" to "zq12", so that no question is ended by
+// seeing one answer again), then the script's next command.  Every
+// question asks again at most three times in a row and then ends its
+// command with one line, so the next command runs.  (The words of the levels whose prompts take
+// commands - posf, mfo, dsut, cc and help - are left out: there "zq" is a
+// command.)
+struct JunkCase {
+    int junk;          // lines that do not read
+    const char* args;  // typed after the word
+};
+
+class JunkAnswerSweep : public ::testing::TestWithParam<JunkCase> {};
+
+TEST_P(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
+    const JunkCase jc = GetParam();
     constexpr std::size_t kWordsPerRun = 24;
     const std::set<std::string> levels = {"posf", "mfo", "dsut", "cc", "help", "hlp"};
     std::vector<std::string> words;
@@ -449,9 +458,11 @@ TEST(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
     for (std::size_t b = 0; b < words.size(); b += kWordsPerRun) {
         std::string script = kSetup;
         for (std::size_t k = b; k < std::min(b + kWordsPerRun, words.size()); ++k) {
-            script += words[k] + " 1\n";
-            for (int n = 1; n <= kJunk; ++n) script += "zq" + std::to_string(n) + "\n";
-            script += "q\n%echo " + kMark + std::to_string(k) + "\nq\n" + kRestore;
+            script += "%echo " + kWordMark + std::to_string(k) + "\n" + words[k] + jc.args + "\n";
+            for (int n = 1; n <= jc.junk; ++n) script += "zq" + std::to_string(n) + "\n";
+            // With twelve, "q" leaves a sub-level the word may have
+            // entered; with three, the next line is the next command.
+            script += std::string(jc.junk > 3 ? "q\n" : "") + "%echo " + kMark + std::to_string(k) + "\nq\n" + kRestore;
         }
         dirs.push_back(std::make_unique<TempDir>());
         write_pictures(*dirs.back());
@@ -462,24 +473,36 @@ TEST(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
     std::vector<std::string> faults;
     for (std::size_t j = 0; j < runs.size(); ++j) {
         const XovRun& r = runs[j];
-        std::size_t from = r.output.find(kStart);
-        if (from == std::string::npos) from = 0;
         for (std::size_t k = j * kWordsPerRun; k < std::min((j + 1) * kWordsPerRun, words.size()); ++k) {
-            const std::size_t mark = r.output.find(kMark + std::to_string(k) + "\n", from);
-            if (mark == std::string::npos) {
-                faults.push_back(words[k] + " 1: the script's next command did not run");
+            // The word's part of the output: from its own line to the next word's.
+            const std::size_t from = r.output.find(kWordMark + std::to_string(k) + "\n");
+            if (from == std::string::npos) {
+                faults.push_back(words[k] + jc.args + ": the word did not run");
                 continue;
             }
+            const std::size_t to = r.output.find(kWordMark + std::to_string(k + 1) + "\n", from);
+            const std::string part = r.output.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            // With three lines, a word whose first questions take a word
+            // as their answer (a name, a title, a y/n) leaves fewer than
+            // three to the question that follows them, which then rightly
+            // reads the next line: there only the count is checked.
+            if (jc.junk > 3 && part.find(kMark + std::to_string(k) + "\n") == std::string::npos)
+                faults.push_back(words[k] + jc.args + ": the script's next command did not run");
             std::string q;
-            const int n = longest_run(r.output.substr(from, mark - from), q);
-            if (n > 3) faults.push_back(words[k] + " 1: \"" + q + "\" shown " + std::to_string(n) + " times in a row");
-            from = mark;
+            const int n = longest_run(part, q);
+            if (n > 3) faults.push_back(words[k] + jc.args + ": \"" + q + "\" shown " + std::to_string(n) + " times in a row");
         }
     }
     std::string text;
     for (const std::string& f : faults) text += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, JunkAnswerSweep,
+                         ::testing::Values(JunkCase{3, " 1"}, JunkCase{3, ""}, JunkCase{12, " 1"}, JunkCase{12, ""}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.junk) + (std::string_view(info.param.args).empty() ? "Bare" : "WithFrame");
+                         });
 
 // Two exposures whose stars lie 3 and -2 pixels apart: Enter at every
 // question of "clcr" takes the shift the stars share, so the hits of both
