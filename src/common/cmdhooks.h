@@ -1,5 +1,6 @@
-// Services of the command level that the display's cursor menus call: the
-// help pages, the saved cursor readings and the statistics boxes.  Each is
+// Services of the command level that the display's cursor menus and the
+// questions call: the help pages, the saved cursor readings, the
+// statistics boxes and the command words.  Each is
 // a function pointer that the command level sets at start-up; until then
 // the calls print nothing, save nothing and define nothing.
 #pragma once
@@ -19,6 +20,12 @@ extern SavecurHook savecur_hook;
 // makebox(n, a, b, c, d, str, ipars): selects or defines a statistics box.
 using MakeboxHook = bool (*)(int n, int a, int b, int c, int d, std::string_view str, int ipars);
 extern MakeboxHook makebox_hook;
+
+// command_word(word): whether word is a command word of the command level.
+// A question asked again after a refused answer that reads a line
+// beginning with one takes the line for the script's next command.
+using CommandWordHook = bool (*)(std::string_view word);
+extern CommandWordHook command_word_hook;
 
 // Call the hooks when set.
 inline void help_topic(std::string_view device, std::string_view topic) {

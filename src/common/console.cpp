@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include "common/cmdhooks.h"
 #include "common/devices.h"
 #include "common/textout.h"
 
@@ -61,6 +62,8 @@ struct Console {
     // written after it wait in `pending`, so that a fourth showing that is
     // not read leaves no line of its question behind.
     bool holding = false;
+    bool again = false;        // the question being read follows a refused answer to it
+    std::string deferred;      // a command line read at such a question, for the command level
 };
 
 Console& con() {
@@ -247,6 +250,7 @@ bool may_ask() {
         return false;
     }
     if (!again) c.unread = 0;
+    c.again = again;
     c.holding = again && c.unread == 2;
     c.question = std::move(q);
     c.prompt = std::move(prompt);
@@ -268,6 +272,8 @@ bool blank_refused() {
     no_usable_answer();
     return true;
 }
+
+bool command_ended() { return con().ended; }
 
 void no_usable_answer() {
     outln(kNoUsableAnswer);
@@ -332,7 +338,35 @@ void flush_output() {
     std::fflush(c.outf);
 }
 
+// Whether an answer line, read at a question asked again after a refused
+// answer, is the script's next command: a shell line ("%"), or a line whose
+// first word is a command word of three letters or more (no answer to a
+// question that refused one already).
+bool command_line(std::string_view raw) {
+    const std::size_t b = raw.find_first_not_of(' ');
+    if (b == std::string_view::npos) return false;
+    if (raw[b] == '%') return true;
+    const std::size_t e = raw.find(' ', b);
+    const std::string_view word = raw.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+    return word.size() >= 3 && command_word_hook != nullptr && command_word_hook(word);
+}
+
 ReadStatus read_raw(std::string& line, int width) {
+    Console& c0 = con();
+    // A command line read at a question that had refused an answer is
+    // read now, as the command it is.
+    if (c0.command_reads > 0 && !c0.deferred.empty()) {
+        may_ask();
+        flush_output();
+        c0.since.clear();
+        std::string raw = std::move(c0.deferred);
+        c0.deferred.clear();
+        raw.resize(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+        c0.blank = blank_text(raw);
+        c0.answer.clear();
+        line = std::move(raw);
+        return ReadStatus::ok;
+    }
     if (!may_ask()) {
         flush_output();
         line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
@@ -360,6 +394,21 @@ ReadStatus read_raw(std::string& line, int width) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     for (char& c : raw)
         if (c == '\t') c = ' ';
+    if (con().command_reads == 0 && con().again && command_line(raw)) {
+        // Not an answer: the question ends its command, and the line waits
+        // for the command level.
+        con().deferred = raw;
+        con().again = false;
+        con().holding = false;
+        con().question.clear();
+        con().prompt.clear();
+        con().unread = 0;
+        con().pending.clear();
+        outln("");
+        no_usable_answer();
+        line.assign(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+        return ReadStatus::eof;
+    }
     raw.resize(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
     con().blank = blank_text(raw);
     const std::size_t b = raw.find_first_not_of(' ');
@@ -493,6 +542,9 @@ void console_reset_for_test(std::FILE* in, std::FILE* outf) {
     c.unread = 0;
     c.refused = false;
     c.ended = false;
+    c.holding = false;
+    c.again = false;
+    c.deferred.clear();
 }
 
 }  // namespace xov

@@ -79,6 +79,10 @@ void answer_taken();
 // the script's next line is the next command.
 void no_usable_answer();
 
+// Whether the command was ended so (no_usable_answer): a command that
+// keeps its results at an end of input writes nothing then.
+bool command_ended();
+
 // The answer just read was refused (it read, but names nothing the
 // question can take): the question, asked again, counts as asked again
 // after an answer that did not read.  Printing kInputError does the same.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include "common/apert.h"
@@ -17,6 +18,8 @@
 #include "common/textfmt.h"
 #include "display/c2plot.h"
 #include "display/simmap.h"
+#include "interp/cmdtable.h"
+#include "interp/displaylevel.h"
 #include "interp/geometry.h"
 #include "interp/help.h"
 #include "interp/mainprog.h"
@@ -32,6 +35,21 @@ namespace {
 
 constexpr int kDefaultNu = 2150;
 constexpr int kDefaultNv = 4650;
+
+// A word of the command table or of the display level.
+bool command_word(std::string_view word) {
+    const auto is = [&](std::string_view w) {
+        while (!w.empty() && w.back() == ' ') w.remove_suffix(1);
+        return w == word;
+    };
+    // The exit words are the loop's own.
+    if (word == "stop" || word == "quit") return true;
+    for (const CmdRow& row : cmdtable())
+        if (row.kind == RowKind::words && std::any_of(row.words.begin(), row.words.end(), is)) return true;
+    for (const DisplayRow& row : display_table())
+        if (is(row.word)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -60,6 +78,7 @@ void startup(MainState& m) {
     help_hook = &help;
     savecur_hook = &savecur;
     makebox_hook = &makebox;
+    command_word_hook = &command_word;
     bstarxy.nbstar = 0;
     box.nbox = 0;
     apert.maxap = kMaxApDiam;

@@ -479,7 +479,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     // A question without a usable answer has ended the command.
     if (c.ended) return true;
     if (!ended) mag_plot_question(t, s.nap, ended);
-    if (fnout == "n") return true;
+    if (fnout == "n" || command_ended()) return true;
     OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return true;
     write_file(f, t, s, c, nfr, ni, nj, comment);

@@ -286,7 +286,7 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), noted, p);
     if (c.ended) return;
     mag_plot_question();
-    if (fnout == "n") return;
+    if (fnout == "n" || command_ended()) return;
     OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return;
     write_file(f, t, s, c, nfr, ni, nj, comment);

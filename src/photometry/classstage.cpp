@@ -31,6 +31,12 @@ constexpr const char* kEofSector = "  +++ end of input: reference stars of this 
 constexpr const char* kEofSet = "  +++ end of input: no reference stars, photometry goes on";
 constexpr const char* kEofDialogue = "  +++ end of input: classification kept";
 
+// The line of an end of input that keeps what was measured; none where a
+// question without a usable answer ended the command (it writes nothing).
+void eof_line(const char* text) {
+    if (!command_ended()) outln(text);
+}
+
 struct Stage {
     Stage(const ClassTables& t_, const ClassRun& run_, const ClassOptions& opt_)
         : t(t_), run(run_), opt(opt_),
@@ -184,7 +190,7 @@ struct Stage {
         const SectorBounds picture{0, run.ni, 0, run.nj};
         const SetSource from{asks(), std::string(run.reference_file)};
         if (inrefst(set, *judge, run.nap, npsfsec, opt.irefmax, run.nsct, run.ipsfextend, run.iexap1, picture, from, &ended) != 0) {
-            if (!ended) return false;
+            if (!ended || command_ended()) return false;
             outln(kEofSet);
             set = RefSet{};
         }
@@ -397,7 +403,7 @@ struct Stage {
             }
             std::string a;
             if (askstr("  Do you want PLOT of classifier vs mag? y=dflt/n/p: ", 1, a) != kReadDone) {
-                outln(kEofDialogue);
+                eof_line(kEofDialogue);
                 return After::end;
             }
             if (a[0] == 'p') {
@@ -407,7 +413,7 @@ struct Stage {
             if (a[0] != 'n') plot(plotdev.splot);
             for (;;) {
                 if (askstr("  Do you want to change ref. star (s) or class criteria (c)? (n(o)/s/c): ", 1, a) != kReadDone) {
-                    outln(kEofDialogue);
+                    eof_line(kEofDialogue);
                     return After::end;
                 }
                 if (a[0] == 'n' || a[0] == ' ') return After::end;
@@ -418,7 +424,7 @@ struct Stage {
                 answer_refused();
             }
             if (!ask_limits()) {
-                outln(kEofDialogue);
+                eof_line(kEofDialogue);
                 return After::end;
             }
             reclassify();
@@ -478,6 +484,10 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
             s.criterion();
         }
         if (s.dialogue(ipart) == Stage::After::end) break;
+    }
+    if (command_ended()) {
+        res.end = true;
+        return res;
     }
 
     res.clsct = s.clsct;

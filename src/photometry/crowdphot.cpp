@@ -308,7 +308,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         bright_galaxies(r, idx, nap);
     }
 
-    if (s.fnout == "n") return false;
+    if (s.fnout == "n" || command_ended()) return false;
     // On a pipeline chip, an object listed outside it (a filter shifted
     // against the one the list was found on) keeps its number, unmeasured,
     // at the nearest pixel of the chip: the files written hold no place

@@ -195,6 +195,8 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
 void growth_end_note(bool& noted) {
     if (noted) return;
     noted = true;
+    // A question without a usable answer has ended the command: nothing is kept.
+    if (command_ended()) return;
     outln("  +++ end of input: no more questions, the results are kept +++");
 }
 

@@ -355,7 +355,7 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
             outln("  <cr>-brightest obj only, more-list more, auto - auto selection");
             out("    fix-fixed choices....: ");
             std::string ans(60, ' ');
-            if (readstr(60, ans) == kReadEof) return 1;
+            if (readstr(60, ans) == kReadEof) return command_ended() ? kRefNoAnswer : 1;
             prior = refused;
             refused = 0;
             const std::string a(trimr(ans.substr(std::min(ans.find_first_not_of(' '), ans.size()))));
@@ -393,7 +393,7 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
                     outln("  Enter objects, no warning will be given");
                     out("  : ");
                     std::string list(60, ' ');
-                    if (readstr(60, list) == kReadEof) return 1;
+                    if (readstr(60, list) == kReadEof) return command_ended() ? kRefNoAnswer : 1;
                     // An answer that names no object is asked for again:
                     // three in a row end the command.
                     if (!number_list(std::string(trimr(list)), kMaxRef, nums) || nums.empty()) {
@@ -451,7 +451,7 @@ int refstar(RefCurve& res, const RefJudge& judge, int nap, int& ipart, float aut
             outln();
             out(" Do you want to re-enter reference star list? y/n: ");
             std::string yn = " ";
-            if (readstr(1, yn) == kReadEof) return 1;
+            if (readstr(1, yn) == kReadEof) return command_ended() ? kRefNoAnswer : 1;
             if (yn[0] != 'y') return 0;
             ch.list();
             continue;

@@ -97,4 +97,23 @@ TEST(RefusedAnswers, NoReferenceStarNamedEndsXovh) {
     EXPECT_NE(r.output.find(kMark + "\n"), std::string::npos) << r.output;
 }
 
+// A command line read where a question asks again after a refused answer
+// is the script's next command, not an answer: "n" at the reference-star
+// question, then "rpof": the question ends "xovh" (no file), and the list
+// is read.  A line at the first showing is an answer as ever.
+TEST(RefusedAnswers, ACommandLineAfterARefusalRunsAsTheCommand) {
+    TempDir dir;
+    copy_pix(dir);
+    const XovRun r = xovtest::run_xov(dir, "rdis 1 pix\nfind 1\np1\n\n\nxovh 1 q4 c 21\nn\n\nn\nrpof 1 p1\n%echo " + kMark + "\nstop\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(count_of(r.output, "Enter REFERENCE STAR #s for classification"), 2) << r.output;
+    EXPECT_EQ(count_of(r.output, "*** no usable answer: the command ends here ***"), 1) << r.output;
+    EXPECT_FALSE(dir.exists("q4.phm"));
+    const std::size_t ended = r.output.find("no usable answer");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_NE(r.output.find("xov  4>>", ended), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(kMark + "\n", ended), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Invalid command", ended), std::string::npos) << r.output;
+}
+
 }  // namespace
