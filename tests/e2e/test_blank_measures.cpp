@@ -285,7 +285,7 @@ TEST(BlankMeasures, PhotometryLeavesBlanksOutAndMarksAperturesThatReachThem) {
     const std::vector<PhotCase> cases = {
         {"phot", "phot 1 out c 10 30\n"},
         {"auph", "auph 1 out c 23\n\nn\nn\n"},
-        {"xovh", "xovh 1 out c 15\nn\n\nn\nn\n"},
+        {"xovh", "xovh 1 out c 15\nn\n\nauto\nn\nn\n"},
         {"aucp", "aucp 1 out c 21\n\nn\nn\n"},
     };
     std::set<int> edge;

@@ -168,7 +168,7 @@ struct Case {
 std::vector<Case> cases(int d = 15) {
     const std::string c = " 1 out c " + std::to_string(d) + "\n";
     return {
-        {"xovh", "xovh" + c + "n\n\nn\nn\n"},
+        {"xovh", "xovh" + c + "n\n\nauto\nn\nn\n"},
         {"psph", "psph" + c + "n\n\nn\nn\n"},
         {"auph", "auph" + c + "\nn\nn\n"},
         {"aucp", "aucp" + c + "\nn\nn\n"},

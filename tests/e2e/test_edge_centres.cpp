@@ -53,7 +53,7 @@ struct Word {
     const char* script;
 };
 const Word kWords[] = {
-    {"xovh", "xovh 1 out c 15\nn\n\nn\nn\n"},
+    {"xovh", "xovh 1 out c 15\nn\n\nauto\nn\nn\n"},
     {"psph", "psph 1 out c 15\nn\n\nn\nn\n"},
     {"auph", "auph 1 out c 15\n\nn\nn\n"},
     {"aucp", "aucp 1 out c 15\n\nn\nn\n"},

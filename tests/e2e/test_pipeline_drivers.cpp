@@ -241,6 +241,25 @@ TEST(PipelineDrivers, PromptsAndRefusals) {
     }
 }
 
+// Filter numbers refused three times in a row (out of range, without the
+// position reference): the question, its first line too, is shown three
+// times, the command ends with one line, and the script's next command
+// runs.
+TEST(PipelineDrivers, FilterNumbersRefusedThreeTimesEndTheCommand) {
+    TempDir dir;
+    ASSERT_EQ(xovtest::write_mosaic(dir.path().string(), pointing(3, 2)), 0);
+    PipeRun pr(dir);
+    for (const std::string& answers : {std::string("9 9\n8 8\n7 7\n"), std::string("2 0\n2 0\n2 0\n"), std::string("zq1\nzq2\nzq3\n")}) {
+        SCOPED_TRACE(answers);
+        remove_products(dir);
+        const XovRun r = pr.run("pipe 1 0\nD3_g D3_r\nauto\n" + answers + "pset list\nstop\n");
+        EXPECT_EQ(count(r, " Enter 2 image (filter) numbers from list for object finding"), 3) << r.output;
+        EXPECT_EQ(count(r, "*** no usable answer: the command ends here ***"), 1) << r.output;
+        EXPECT_FALSE(has(r, "Processing chip")) << r.output;
+        EXPECT_GE(find_out(r.lines, kSwitchOff), 0) << r.output;
+    }
+}
+
 // Without NEXTEND: 36 chips assumed for "pipe" (chips 4 to 36 end at
 // their read messages and leave nothing), one chip for "pipa".
 TEST(PipelineDrivers, MissingExtensionCount) {

@@ -126,7 +126,7 @@ const std::vector<Word>& words() {
         {"phot", "phot 1 ph c 10 30\n", "ph.phm", false},
         {"auph", "auph 1 au c 21\n\nn\nn\n", "au.phm", true},
         {"aucp", "aucp 1 ac c 21\n\nn\nn\n", "ac.phm", true},
-        {"xovh", "xovh 1 xo c 21\nn\n\nn\nn\n", "xo.phm", true},
+        {"xovh", "xovh 1 xo c 21\nn\n\nauto\nn\nn\n", "xo.phm", true},
     };
     return w;
 }
