@@ -436,7 +436,9 @@ TEST(EnterSweep, MfoWords) {
 // question (each another, "zq1" to "zq12", so that no question is ended by
 // seeing one answer again), then the script's next command.  Every
 // question asks again at most three times in a row and then ends its
-// command with one line, so the next command runs.  (The words of the levels whose prompts take
+// command with one line, and a command line read where a question asks
+// again is the command: so the next command runs, with three such lines
+// too.  (The words of the levels whose prompts take
 // commands - posf, mfo, dsut, cc and help - are left out: there "zq" is a
 // command.)
 struct JunkCase {
@@ -450,6 +452,7 @@ TEST_P(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
     const JunkCase jc = GetParam();
     constexpr std::size_t kWordsPerRun = 24;
     const std::set<std::string> levels = {"posf", "mfo", "dsut", "cc", "help", "hlp"};
+    const std::set<std::string> four_texts = {"pipa"};
     std::vector<std::string> words;
     for (const std::string& w : command_words())
         if (levels.count(w) == 0) words.push_back(w);
@@ -482,11 +485,11 @@ TEST_P(JunkAnswerSweep, EveryCommandWordLetsTheNextCommandRun) {
             }
             const std::size_t to = r.output.find(kWordMark + std::to_string(k + 1) + "\n", from);
             const std::string part = r.output.substr(from, to == std::string::npos ? std::string::npos : to - from);
-            // With three lines, a word whose first questions take a word
-            // as their answer (a name, a title, a y/n) leaves fewer than
-            // three to the question that follows them, which then rightly
-            // reads the next line: there only the count is checked.
-            if (jc.junk > 3 && part.find(kMark + std::to_string(k) + "\n") == std::string::npos)
+            // A line read where a question asks again after a refusal that
+            // is a command is taken as the command; only a word whose first
+            // four questions take any words as their answers (file names,
+            // a filter order) reads the next line, rightly, as an answer.
+            if (part.find(kMark + std::to_string(k) + "\n") == std::string::npos && (jc.junk > 3 || four_texts.count(words[k]) == 0))
                 faults.push_back(words[k] + jc.args + ": the script's next command did not run");
             std::string q;
             const int n = longest_run(part, q);
