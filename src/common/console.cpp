@@ -189,6 +189,15 @@ bool same_prompt(const std::string& was, const std::string& now) {
     return after == "\x01" && before.find(' ') == std::string::npos && before.find('\x01') == std::string::npos;
 }
 
+// Whether question text `now` is `was` shown again: the same lines, or
+// the same with one line (a message) before them.
+bool shown_again(const std::string& was, const std::string& now) {
+    if (was.empty() || now == was) return !was.empty();
+    if (now.size() <= was.size() + 1 || now.compare(now.size() - was.size(), was.size(), was) != 0) return false;
+    const std::string_view before(now.data(), now.size() - was.size());
+    return before.back() == '\n' && before.find('\n') == before.size() - 1;
+}
+
 // False when the question about to be read is not to be asked again: its
 // line is printed.  Command lines are never held back.
 bool may_ask() {
@@ -227,13 +236,18 @@ bool may_ask() {
     const bool same = same_prompt(c.prompt, prompt);
     int lead = 0;
     for (std::size_t at = q.find('\n'); at != std::string::npos; at = q.find('\n', at + 1)) ++lead;
-    const bool repeated = same && !c.blank && !c.answer.empty() && c.answer == c.given && lead <= kMessageLines;
+    // The question's own lines must be the same: output that changed (a
+    // table stepped, the next object's line) means the answer was taken.
+    const bool repeated = same && !c.blank && !c.answer.empty() && c.answer == c.given && lead <= kMessageLines && shown_again(c.question, q);
     const bool refused = unread || c.refused || repeated;
     c.refused = false;
     // The answer to this prompt's previous showing, while it is shown in a row.
     c.given = same ? c.answer : std::string();
     const bool again = refused && same;
-    if ((!q.empty() && q == c.question && c.blank) || (again && ++c.unread >= 3)) {
+    // An answer found given again at the third showing was refused at the
+    // second too.
+    if (again) c.unread += repeated && !unread && c.unread == 0 ? 2 : 1;
+    if ((!q.empty() && q == c.question && c.blank) || (again && c.unread >= 3)) {
         c.question.clear();
         c.prompt.clear();
         c.blank = false;

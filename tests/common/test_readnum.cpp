@@ -391,4 +391,58 @@ TEST(AskLoop, ThreeAnswersThatDoNotReadEndTheQuestion) {
     }
 }
 
+// The same answer given again: to a question that refuses it silently it
+// counts as refused (three in a row end the question); where it was taken
+// (the output between changed, as a table stepped by a move) it is a new
+// answer, however often it comes.  A prompt that offers the answer last
+// given back is the same question as the one that offered the default.
+TEST(AskLoop, AnAnswerTakenIsNeverCountedAsRefused) {
+    {
+        SCOPED_TRACE("a silent refusal");
+        xovtest::ConsoleCapture cap("x\nx\nx\nx\nafter\n");
+        int shown = 0;
+        for (;;) {
+            out("  Enter a letter (a-c): ");
+            std::string a;
+            if (readstr(1, a) != kReadDone) break;
+            ++shown;
+        }
+        EXPECT_EQ(shown, 3);
+        EXPECT_NE(cap.output().find(kNoUsableAnswer), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a move taken eight times");
+        std::string input;
+        for (int k = 0; k < 8; ++k) input += "d1\n";
+        xovtest::ConsoleCapture cap(input + "\n");
+        int moves = 0;
+        for (int row = 100;; ++row) {
+            outln(" # " + std::to_string(row) + ":  83");
+            out("  ln,rn,un,dn (n=INT) to MOVE window, <cr>=out: ");
+            std::string a;
+            if (readstr(2, a) != kReadDone || a == "  ") break;
+            ++moves;
+        }
+        EXPECT_EQ(moves, 8);
+        EXPECT_EQ(cap.output().find(kNoUsableAnswer), std::string::npos) << cap.output();
+    }
+    {
+        SCOPED_TRACE("the last answer offered back");
+        xovtest::ConsoleCapture cap("zq1\nzq22\nzq3\nnext\n");
+        std::string last;
+        int shown = 0;
+        for (;;) {
+            out("  Enter file name (deft: " + last + std::string(20 - last.size(), ' ') + "): ");
+            std::string a(20, ' ');
+            if (readstr(20, a) != kReadDone) break;
+            ++shown;
+            last = std::string(a.substr(0, a.find(' ')));
+            outln(" **** ERR in opening file ****");
+            answer_refused();
+        }
+        EXPECT_EQ(shown, 3);
+        EXPECT_NE(cap.output().find(kNoUsableAnswer), std::string::npos);
+    }
+}
+
 }  // namespace
