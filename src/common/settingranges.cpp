@@ -84,10 +84,11 @@ constexpr Row kParms[] = {
     // column; large steps suit large PSFs.
     {"ideld", {1, 9}},
     // Sky = skcmed median - skcmean mean: the two are kept one apart, so
-    // that a flat sky gives itself (setparmcmd.cpp); from the median (1, 0)
-    // to the mode 3 median - 2 mean (3, 2).
-    {"skcmed", {1, 3}},
-    {"skcmean", {0, 2}},
+    // that a flat sky gives itself (setparmcmd.cpp); from the plain mean
+    // (0, -1) through the median (1, 0) to the mode 3 median - 2 mean
+    // (3, 2).
+    {"skcmed", {0, 3}},
+    {"skcmean", {-1, 2}},
     // The saturation level of cameras of every depth (4095 of a 12-bit
     // converter, 16383, 65535, a bias-subtracted level), up to a level
     // among the 32-bit pixels whose bound a real holds exactly (2147483647

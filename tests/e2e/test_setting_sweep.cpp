@@ -502,8 +502,10 @@ TEST(SettingSweep, RangeEndsBeyondTheBandsRunSoundly) {
 // frame; one that can measures it as the defaults do.  Before, iapis 448
 // left a largest diameter of 4 (every star 1 mag faint), iexap 1 made
 // every star a galaxy, skcmed 0 gave skies of -1000 and skcmean 0 (or
-// skcmed 3) skies of 2000, and rrefmax 0 put every star of a sector grid
-// in class 0.  A thresky of -1 is a fixed threshold of one sky sigma.
+// skcmed 3) skies of 2000 (the pair now moves together, one apart: skcmed
+// 0 takes skcmean -1, the plain mean), and rrefmax 0 put every star of a
+// sector grid in class 0.  A thresky of -1 is a fixed threshold of one sky
+// sigma.
 struct FaultCase {
     const char* what;
     std::vector<std::string> lines;
@@ -517,7 +519,9 @@ TEST(NamedSettingFaults, RefusedOrMeasuredAsWithTheDefaults) {
         {"iapis 448", {"set iapis 448"}, kPhotometry, nullptr},
         {"iexap 1", {"set iexap 1"}, kPhotometry, " *** iexap takes a whole number from 3 to 30: iexap stays 30 ***"},
         {"thresky -1", {"set thresky -1"}, kAll, nullptr},
-        {"skcmed 0", {"set skcmed 0"}, kAll, " *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.0 ***"},
+        {"skcmed 0", {"set skcmed 0"}, kAll, nullptr,
+         {" SKCMED =   0.00 -- median multiplier for sky determination", " SKCMEAN =  -1.00 -- mean multiplier for sky determination"}},
+        {"skcmed -0.5", {"set skcmed -0.5"}, kAll, " *** skcmed takes a number from 0.0 to 3.0: skcmed stays 2.0 ***"},
         {"skcmean 0", {"set skcmean 0"}, kAll, nullptr,
          {" SKCMEAN =   0.00 -- mean multiplier for sky determination", " SKCMED =   1.00 -- median multiplier for sky determination"}},
         {"skcmed 3", {"set skcmed 3"}, kAll, nullptr,

@@ -195,8 +195,8 @@ TEST_F(SetParm, ValuesOutsideTheRangeAreRefused) {
         {"thresky", "0.5", nullptr},
         {"thresky", "0", nullptr},
         {"thresky", "nan", " *** thresky takes a number: thresky stays 1.0 ***"},
-        {"skcmed", "0", " *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.0 ***"},
-        {"skcmean", "2.5", " *** skcmean takes a number from 0.0 to 2.0: skcmean stays 1.0 ***"},
+        {"skcmed", "-0.5", " *** skcmed takes a number from 0.0 to 3.0: skcmed stays 2.0 ***"},
+        {"skcmean", "2.5", " *** skcmean takes a number from -1.0 to 2.0: skcmean stays 1.0 ***"},
         {"nsi", "-1", " *** nsi takes a whole number from 0 to 50000000: nsi stays 4100 ***"},
     };
     for (const Case& c : cases) {
@@ -253,9 +253,14 @@ TEST_F(SetParm, SkyPairKeptOneApart) {
                                                   " Enter new value:  SKCMED =   2.50 -- median multiplier for sky determination",
                                                   " SKCMEAN =   1.50 -- mean multiplier for sky determination"}));
     EXPECT_FLOAT_EQ(xovarm.skcmean, 1.5f);
-    EXPECT_EQ(set("skcmed", "0", ""), Lines{" *** skcmed takes a number from 1.0 to 3.0: skcmed stays 2.5 ***"});
+    EXPECT_EQ(set("skcmed", "-0.5", ""), Lines{" *** skcmed takes a number from 0.0 to 3.0: skcmed stays 2.5 ***"});
     EXPECT_FLOAT_EQ(xovarm.skcmed, 2.5f);
     EXPECT_FLOAT_EQ(xovarm.skcmean, 1.5f);
+    // The plain mean: median weight 0, mean weight -1.
+    EXPECT_EQ(set("skcmean", "-1", ""), (Lines{" SKCMEAN =  -1.00 -- mean multiplier for sky determination",
+                                               " SKCMED =   0.00 -- median multiplier for sky determination"}));
+    EXPECT_FLOAT_EQ(xovarm.skcmed, 0.0f);
+    EXPECT_EQ(set("skcmean", "-1.5", ""), Lines{" *** skcmean takes a number from -1.0 to 2.0: skcmean stays -1.0 ***"});
 }
 
 TEST_F(SetParm, ListingPausesFourTimes) {
