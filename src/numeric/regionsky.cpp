@@ -353,7 +353,10 @@ void ring8sky(const apert_t& ap, SkyMix mix, float& sky, float& zsig, int nnap, 
         sumcnt += kcnt[from];
     }
     zsig = calsig(iret, rsig, rcnt);
-    sky = iret >= 5 ? xovarm.skcmed * skymed - xovarm.skcmean * skyave : skymed;
+    // The sectors' skies are summed with the weights handed in, as each
+    // sector's own sky was: a halo's ring asks for the plain median, and
+    // gets it from the sectors too.
+    sky = iret >= 5 ? mix.skcmed * skymed - mix.skcmean * skyave : skymed;
 
     outln("   Sector ave,med,mode " + ff(skyave, skymed, skymod).substr(1));
     outln("    " + fmt::I(iret, 1) + " sectors used (aver." + fmt::I(iret > 0 ? sumcnt / iret : 0, 4) + " pix/sect)" +

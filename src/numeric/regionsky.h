@@ -74,7 +74,8 @@ void rcsky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int 
            int& ipr, bool screen = false);
 
 // The ring between aperture nnap and the sky aperture of the tables ap,
-// judged in eight sectors (each sector's sky weighted by mix); skaray is split into four shares of msky div 4 places, one per
+// judged in eight sectors (each sector's sky, and the sum of the sectors'
+// mean and median, weighted by mix); skaray is split into four shares of msky div 4 places, one per
 // quadrant (a quadrant with more pixels gives its share spread evenly over
 // them).  Out: sky, zsig, nskk (pixels gathered), ipr.  Always prints its
 // two summary lines; iw = 1 adds the pixel total and a line per sector.

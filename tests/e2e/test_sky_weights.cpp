@@ -2,7 +2,9 @@
 // the real program: every pair one apart from the plain mean (0, -1) to
 // the mode (3, 2) is taken by "set" in either order and from xovarm.dat,
 // and the plain mean's pair gives the mean of the ring as the sky ("sky",
-// "phot", "xovh").
+// "phot", "xovh").  The halo sky of "xovh" (the wider ring of an object
+// whose growth curve still climbs) is the plain median of its ring, with
+// the ring judged whole or in sectors (iskysec 0 or 1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +187,100 @@ TEST(SkyWeights, PlainMeanPairGivesTheRingsMean) {
             EXPECT_LT(sky, sky_mean - 0.5) << r.output;
             EXPECT_LT(xo, xo_mean - 0.5) << r.output;
         }
+    }
+}
+
+// A 200 x 200 frame on a sky of 1000 with a noise of 10: three stars
+// (objects 1, 2 and 4 of its list) and, as object 3, a bright disc of
+// radius 11 with wings falling off over 3 pixels, whose growth curve still
+// climbs at the last apertures: its sky is taken again from a wider ring
+// that holds much of the wings' light.
+struct HaloFrame {
+    Frame f{200, 200};
+    HaloFrame() {
+        std::mt19937 gen(11);
+        std::normal_distribution<double> n(0.0, 10.0);
+        for (int j = 1; j <= f.nj; ++j)
+            for (int i = 1; i <= f.ni; ++i) {
+                const double r = std::hypot(i - 100.3, j - 99.8);
+                f.at(i, j) = static_cast<int>(std::lround(1000 + n(gen) + (r < 11 ? 300 : 300 * std::exp(-(r - 11) / 3))));
+            }
+        add_star(f, 40.2, 40.7, 20000.0, 1.5);
+        add_star(f, 160.6, 50.3, 20000.0, 1.5);
+        add_star(f, 50.4, 160.1, 20000.0, 1.5);
+    }
+    void write(const TempDir& dir) const {
+        f.write(dir, "halo");
+        dir.write("halo.pos", xovtest::pos_text("halo" + std::string(56, ' '), {{40, 41, 0, f.at(40, 41)}, {160, 50, 0, f.at(160, 50)},
+                                                                               {100, 100, 0, f.at(100, 100)}, {50, 160, 0, f.at(50, 160)}}));
+    }
+};
+
+// One sector sky of the output: the sectors' mean and median and the sky
+// taken, and whether it is the halo's (after the slope's line).
+struct SectorSky {
+    double ave = 0, med = 0, sky = 0;
+    bool halo = false;
+};
+
+std::vector<SectorSky> sector_skies(const XovRun& r) {
+    std::vector<SectorSky> v;
+    bool halo = false;
+    for (std::size_t k = 0; k + 1 < r.lines.size(); ++k) {
+        const std::string& l = r.lines[k];
+        if (l.find("recompute sky") != std::string::npos) halo = true;
+        const std::size_t at = l.find("Sector ave,med,mode");
+        const std::size_t sky = r.lines[k + 1].find("sky=");
+        if (at == std::string::npos || sky == std::string::npos) continue;
+        SectorSky s;
+        std::istringstream in(l.substr(at + 19));
+        in >> s.ave >> s.med;
+        s.sky = std::stod(r.lines[k + 1].substr(sky + 4));
+        s.halo = halo;
+        halo = false;
+        v.push_back(s);
+    }
+    return v;
+}
+
+// The halo's sky is the plain median of its ring: with the ring in sectors
+// the sectors' median (not 2 median - mean of the sectors, the settings'
+// formula), with the whole ring its median.  The other objects keep the
+// formula.
+TEST(SkyWeights, HaloSkyIsThePlainMedianOfItsRing) {
+    const HaloFrame hf;
+    for (const int iskysec : {1, 0}) {
+        SCOPED_TRACE("iskysec " + std::to_string(iskysec));
+        TempDir dir;
+        hf.write(dir);
+        const XovRun r = run_xov(dir, "set iskysec " + std::to_string(iskysec) + "\nrdis 1 halo\nrpof 1 halo\nxovh 1 xo c 21\nn\n\n\nn\nn\n\n\nstop\n");
+        ASSERT_EQ(xovtest::occurrences(r.lines, "  log slope > 1.9:"), 1) << r.output;
+        double median = 0, mean = 0;
+        if (iskysec == 1) {
+            const std::vector<SectorSky> v = sector_skies(r);
+            ASSERT_EQ(v.size(), 5u) << r.output;
+            for (const SectorSky& s : v) {
+                if (s.halo) {
+                    median = s.med;
+                    mean = s.ave;
+                    EXPECT_NEAR(s.sky, s.med, 0.002) << r.output;
+                } else {
+                    EXPECT_NEAR(s.sky, 2 * s.med - s.ave, 0.002) << r.output;
+                }
+            }
+        } else {
+            // The halo ring's line follows the slope's.
+            std::size_t at = 0;
+            while (at + 1 < r.lines.size() && r.lines[at].find("recompute sky") == std::string::npos) ++at;
+            const std::vector<double> ring = ring_line(r.lines[at + 1]);
+            ASSERT_EQ(ring.size(), 4u) << r.output;
+            mean = ring[0];
+            median = ring[1];
+        }
+        // The wings make the ring's mean lie well above its median, so that
+        // the formula's sky would stand far below it.
+        EXPECT_GT(mean - median, 20.0) << r.output;
+        EXPECT_NEAR(phm_sky(dir, "xo.phm", 3), median, 0.002) << r.output;
     }
 }
 

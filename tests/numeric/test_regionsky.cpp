@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -55,10 +56,10 @@ SkyOut run_rcsky(Picture& pc, int irc, int io, int jo, int msky = 50000, int iw 
     return s;
 }
 
-SkyOut run_ring8(Picture& pc, int io, int jo, int iw = 0, int msky = 50000) {
+SkyOut run_ring8(Picture& pc, int io, int jo, int iw = 0, int msky = 50000, SkyMix mix = sky_mix()) {
     SkyOut s;
     std::vector<float> buf(static_cast<std::size_t>(msky));
-    ring8sky(apert, sky_mix(), s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
+    ring8sky(apert, mix, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
     return s;
 }
 
@@ -89,6 +90,46 @@ TEST_F(RegionSky, SkyFormula) {
     EXPECT_EQ(skyformula(sky_mix(), 100, 102, 0.5f, 101), 96.0f);
     // sigma 0: the plain mean of the sample, whatever the factors
     EXPECT_EQ(skyformula(sky_mix(), 100, 102, 1.0e9f, 101), 101.0f);
+}
+
+// The weights handed to the sectored ring make its sky at every step, the
+// sum of the sectors' mean and median too, whatever the settings hold: the
+// plain median of a halo's ring is the sectors' median, the plain mean's
+// weights their mean.
+TEST_F(RegionSky, SectoredRingSumsWithTheWeightsHandedIn) {
+    ring(20, 50);
+    Picture pc(120, 120);
+    pc.noise(1000.0, 10.0, -31);
+    pc.star(60, 60, 300.0, 6.0);  // a halo reaching into the ring: its sectors' mean lies above their median
+    struct Case {
+        const char* what;
+        float setmed, setmean;  // the settings
+        SkyMix mix;             // the weights handed in
+        float med, ave;         // the weights on the sectors' median and mean
+    };
+    const Case cases[] = {
+        {"plain median, default settings", 2, 1, kPlainMedian, 1, 0},
+        {"plain median, mode settings", 3, 2, kPlainMedian, 1, 0},
+        {"plain mean", 2, 1, {0, -1}, 0, -1},
+        {"the formula, other settings", 3, 2, {2, 1}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovarm.skcmed = c.setmed;
+        xovarm.skcmean = c.setmean;
+        xovtest::ConsoleCapture cap("");
+        const SkyOut s = run_ring8(pc, 60, 60, 0, 50000, c.mix);
+        ASSERT_EQ(s.ipr, kSkyGood);
+        float ave = 0, med = 0;
+        int used = 0;
+        for (const std::string& l : cap.lines()) {
+            if (l.rfind("   Sector ave,med,mode ", 0) == 0) std::sscanf(l.c_str() + 23, "%f %f", &ave, &med);
+            if (l.find(" sectors used (aver.") != std::string::npos) used = std::stoi(l.substr(0, 5));
+        }
+        ASSERT_GE(used, 5) << xovtest::joined(cap.lines());
+        EXPECT_GT(ave - med, 0.1f) << xovtest::joined(cap.lines());
+        EXPECT_NEAR(s.sky, c.med * med - c.ave * ave, 0.002f) << xovtest::joined(cap.lines());
+    }
 }
 
 // The sectored ring judges its sectors by their skies' spread about their
