@@ -193,6 +193,27 @@ int last_ic = 0, last_jc = 0, last_ei = 0, last_ej = 0, last_si = 0, last_sj = 0
 // An answer's value before a blank answer keeps it: none was given.
 constexpr int kNoAnswer = INT_MIN;
 
+// The section of odd extents (the next odd number for an even one)
+// centred on (ic, jc), cut to the picture pr: a section reaching beyond
+// the picture is filtered where it lies on it, with one line saying so,
+// never moved or resized silently.  Reckoned in 64 bits, so that an
+// extent near the integer limit is cut, not wrapped.
+MedSection section_in_picture(int ic, int jc, int ei, int ej, const Region& pr) {
+    const long long hi = ei / 2, hj = ej / 2;
+    const long long i1 = ic - hi, i2 = ic + hi, j1 = jc - hj, j2 = jc + hj;
+    MedSection s;
+    s.ib = static_cast<int>(std::max<long long>(i1, pr.i1));
+    s.jb = static_cast<int>(std::max<long long>(j1, pr.j1));
+    const int ie = static_cast<int>(std::min<long long>(i2, pr.i2));
+    const int je = static_cast<int>(std::min<long long>(j2, pr.j2));
+    s.ei = ie - s.ib + 1;
+    s.ej = je - s.jb + 1;
+    if (s.ib != i1 || s.jb != j1 || ie != i2 || je != j2)
+        outln("  +++ section reaches beyond the picture, cut to I:" + fmt::I(s.ib, 5) + fmt::I(ie, 5) + "  J:" + fmt::I(s.jb, 5) +
+              fmt::I(je, 5) + " +++");
+    return s;
+}
+
 // Frame, section and result frame.
 bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answers& a) {
     a.f = args[0];
@@ -238,11 +259,7 @@ bool ask_section(std::span<const int, 5> args, int result, const Pics& p, Answer
         last_ei = ei;
         last_ej = ej;
     }
-    // Odd extents, but never more than the frame holds.
-    a.s.ei = std::min(ei / 2 * 2 + 1, p.nu);
-    a.s.ej = std::min(ej / 2 * 2 + 1, p.nv);
-    a.s.ib = ic - a.s.ei / 2;
-    a.s.jb = jc - a.s.ej / 2;
+    a.s = section_in_picture(ic, jc, ei, ej, pr);
     a.r = result;
     if (a.r < 1 || a.r > p.kf) {
         // No result frame is offered: any frame may hold a picture that

@@ -35,7 +35,8 @@ bool median_section(const Pics& p, int f, const MedSection& s, int si, int sj, M
 
 // "medf" (square window), "mdfi" and "mfbf" (rectangular): args are the
 // command's five integers (frame, section centre I and J, extents I and J;
-// values outside the picture are asked), result the result frame and size
+// values outside the picture are asked; a section reaching beyond the
+// picture is cut to it, with a line), result the result frame and size
 // the square window size (0: asked).  Neither the result frame nor the
 // square window is offered: a blank answer ends the command with a line.
 // Always done.

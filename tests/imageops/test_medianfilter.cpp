@@ -379,20 +379,22 @@ TEST_F(MedianFilter, ColumnHistogramsRankUpToTheirLimitOfDistinctValues) {
 
 TEST_F(MedianFilter, CommandsMatchAPerPixelMedian) {
     // Arguments inside the picture ask no section questions; even extents
-    // given there become odd.  The result frame is passed, and so is the
+    // given there become odd.  A section reaching beyond the picture is cut
+    // to it, with a line.  The result frame is passed, and so is the
     // square size of "medf".
     struct Case {
         Cmd cmd;
         std::array<int, 5> args;
         int si, sj;
-        int ib, jb, ei, ej;  // the section the arguments give
+        int ib, jb, ei, ej;  // the section the arguments give, on the picture
+        bool cut = false;    // the section typed reaches beyond the picture
     };
     const std::vector<Case> cases = {
         {Cmd::mdfi, {1, 10, 6, 19, 11}, 5, 3, 1, 1, 19, 11},  {Cmd::mfbf, {1, 10, 6, 19, 11}, 5, 3, 1, 1, 19, 11},
-        {Cmd::mdfi, {1, 2, 12, 6, 4}, 1, 7, -1, 10, 7, 5},  // beyond the upper left corner
-        {Cmd::mfbf, {1, 2, 12, 6, 4}, 1, 7, -1, 10, 7, 5},    {Cmd::mdfi, {1, 19, 2, 9, 3}, 7, 3, 15, 1, 9, 3},
-        {Cmd::mfbf, {1, 19, 2, 9, 3}, 7, 3, 15, 1, 9, 3},     {Cmd::medf, {1, 10, 6, 19, 11}, 3, 3, 1, 1, 19, 11},
-        {Cmd::medf, {1, 20, 12, 5, 5}, 11, 11, 18, 10, 5, 5},  // the largest square on this picture
+        {Cmd::mdfi, {1, 2, 12, 6, 4}, 1, 7, 1, 10, 5, 3, true},  // beyond the upper left corner
+        {Cmd::mfbf, {1, 2, 12, 6, 4}, 1, 7, 1, 10, 5, 3, true},  {Cmd::mdfi, {1, 19, 2, 9, 3}, 7, 3, 15, 1, 6, 3, true},
+        {Cmd::mfbf, {1, 19, 2, 9, 3}, 7, 3, 15, 1, 6, 3, true},  {Cmd::medf, {1, 10, 6, 19, 11}, 3, 3, 1, 1, 19, 11},
+        {Cmd::medf, {1, 20, 12, 5, 5}, 11, 11, 18, 10, 3, 3, true},  // the largest square on this picture
     };
     for (const bool wide : {false, true}) {
         // Values far beyond the old histogram's range: their true medians.
@@ -408,9 +410,10 @@ TEST_F(MedianFilter, CommandsMatchAPerPixelMedian) {
             const std::string out =
                 c.cmd == Cmd::medf ? run(c.cmd, c.args, 2, "", c.si)
                                    : run(c.cmd, c.args, 2, std::to_string(c.si) + " " + std::to_string(c.sj) + "\n");
-            if (c.cmd == Cmd::medf) {
+            if (c.cmd == Cmd::medf && !c.cut) {
                 EXPECT_EQ(out, "");
             }
+            EXPECT_EQ(out.find("  +++ section reaches beyond the picture, cut to I:") != std::string::npos, c.cut) << out;
             EXPECT_EQ(pic.nii(2), c.ei);
             EXPECT_EQ(pic.njj(2), c.ej);
             EXPECT_EQ(pic.nfl(6, 2), 1);
@@ -545,30 +548,32 @@ TEST_F(MedianFilter, SectionArgumentsOutsideThePictureAreAsked) {
     }
 }
 
-TEST_F(MedianFilter, ExtentsBecomeOddWithinTheFrame) {
-    // Even extents become the next odd number (100 gives 101), but never
-    // more than the frame holds (301 x 61 words here); the section may
-    // then reach beyond the picture, where the edge rule applies.
+TEST_F(MedianFilter, ExtentsBecomeOddAndAreCutToThePicture) {
+    // Even extents become the next odd number (100 gives 101); a section
+    // that then reaches beyond the picture (20 x 12 here) is cut to it,
+    // with a line, and the result is the cut section's.
     struct Case {
         std::array<int, 5> args;
         std::string input;
-        int ei, ej;
+        int ib, jb, ei, ej;
         std::string coords;
+        bool cut;
     };
     const std::vector<Case> cases = {
-        {{1, 10, 6, 4, 2}, "", 5, 3, "I:    8   12  J:    5    7"},
-        {{1, 10, 6, 0, 0}, "100 4\n", 101, 5, "I:  -40   60  J:    4    8"},
-        {{1, 10, 6, 0, 0}, "1 1\n", 1, 1, "I:   10   10  J:    6    6"},
-        {{1, 10, 6, 0, 0}, "999 998\n", 301, 61, "I: -140  160  J:  -24   36"},
+        {{1, 10, 6, 4, 2}, "", 8, 5, 5, 3, "I:    8   12  J:    5    7", false},
+        {{1, 10, 6, 0, 0}, "100 4\n", 1, 4, 20, 5, "I:    1   20  J:    4    8", true},
+        {{1, 10, 6, 0, 0}, "1 1\n", 10, 6, 1, 1, "I:   10   10  J:    6    6", false},
+        {{1, 10, 6, 0, 0}, "999 998\n", 1, 1, 20, 12, "I:    1   20  J:    1   12", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         SetUp();
         const std::string out = run(Cmd::mdfi, c.args, 2, c.input + "3 3\n");
         EXPECT_NE(out.find("  Image section co-ords: " + c.coords + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("  +++ section reaches beyond the picture, cut to " + c.coords + " +++\n") != std::string::npos, c.cut) << out;
         EXPECT_EQ(pic.nii(2), c.ei);
         EXPECT_EQ(pic.njj(2), c.ej);
-        EXPECT_EQ(get(2, c.ei, c.ej), reference(in, 10 - c.ei / 2, 6 - c.ej / 2, c.ei, c.ej, 3, 3));
+        EXPECT_EQ(get(2, c.ei, c.ej), reference(in, c.ib, c.jb, c.ei, c.ej, 3, 3));
     }
 }
 
