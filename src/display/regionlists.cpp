@@ -79,28 +79,6 @@ std::string numbertext(int k, int i, int j, int code, int iorient) {
            " ,\"" + t + "\")";
 }
 
-// A copy of a list, put back when a rebuilt list must be given up.
-struct SavedList {
-    std::vector<int> i, j, code;
-    explicit SavedList(int nfr) {
-        const int n = objcat.nob(nfr);
-        for (int k = 1; k <= n; ++k) {
-            i.push_back(objcat.ijoi(k, nfr));
-            j.push_back(objcat.ijoj(k, nfr));
-            code.push_back(objcat.idob(k, nfr));
-        }
-    }
-    void restore(int nfr) const {
-        objcat.nob(nfr) = static_cast<int>(i.size());
-        for (std::size_t k = 0; k < i.size(); ++k) {
-            const int n = static_cast<int>(k) + 1;
-            objcat.ijoi(n, nfr) = i[k];
-            objcat.ijoj(n, nfr) = j[k];
-            objcat.idob(n, nfr) = code[k];
-        }
-    }
-};
-
 // Appends (i, j) with its code when the list has room (the full-list
 // message once, then every later object is refused).
 bool append(int nfr, int i, int j, int code, bool& room) {

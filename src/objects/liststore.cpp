@@ -135,4 +135,23 @@ int picture_value(int nfr, int i, int j, const Pics& p) {
     return on_picture(nfr, i, j) && i <= p.nu && j <= p.nv ? p.ix(i, j, nfr) : 0;
 }
 
+SavedList::SavedList(int nfr) {
+    const int n = objcat.nob(nfr);
+    for (int k = 1; k <= n; ++k) {
+        i.push_back(objcat.ijoi(k, nfr));
+        j.push_back(objcat.ijoj(k, nfr));
+        code.push_back(objcat.idob(k, nfr));
+    }
+}
+
+void SavedList::restore(int nfr) const {
+    objcat.nob(nfr) = size();
+    for (std::size_t k = 0; k < i.size(); ++k) {
+        const int n = static_cast<int>(k) + 1;
+        objcat.ijoi(n, nfr) = i[k];
+        objcat.ijoj(n, nfr) = j[k];
+        objcat.idob(n, nfr) = code[k];
+    }
+}
+
 }  // namespace xov

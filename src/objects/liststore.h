@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "common/store.h"
 
@@ -64,5 +65,14 @@ int picture_value(int nfr, int i, int j, const Pics& p);
 // Sorts entries 1..nob of the three columns by ascending J, equal J keeping
 // their order.
 void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> idob);
+
+// A copy of list nfr's entries (I, J and code), put back when a command
+// that rebuilt the list must give its result up.
+struct SavedList {
+    std::vector<int> i, j, code;
+    explicit SavedList(int nfr);
+    int size() const { return static_cast<int>(i.size()); }
+    void restore(int nfr) const;
+};
 
 }  // namespace xov

@@ -690,6 +690,9 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
         outln("  **** position files for fr 1 and 2 only * abort");
         return true;
     }
+    // The quick finder replaces both lists; a search that finds no
+    // transform gives them back as the user had them.
+    const SavedList kept1(nfr1), kept2(nfr2);
     if (ipart > 0) {
         for (int f : {nfr1, nfr2}) quickfind(f, user_find_setup(), p);
     }
@@ -700,8 +703,12 @@ bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart) {
     // transform this search finds may be applied.
     transfmetrix.ixncompute = 0;
     SearchList a = search_list(nfr2), b = search_list(nfr1);
-    if (!hold_to_seconds(a, b, p)) return true;
-    search(nfr2, nfr1, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
+    if (hold_to_seconds(a, b, p)) search(nfr2, nfr1, static_cast<int>(a.i.size()), a.i, a.j, static_cast<int>(b.i.size()), b.i, b.j);
+    if (ipart > 0 && transfmetrix.ixncompute == 0) {
+        kept2.restore(nfr2);
+        kept1.restore(nfr1);
+        outln("  +++ no transform: lists" + fmt::I(nfr1, 2) + " and" + fmt::I(nfr2, 2) + " kept as they were +++");
+    }
     return true;
 }
 

@@ -46,8 +46,9 @@ void transfpos1(int nob, std::span<int> iii, std::span<int> jjj);
 // "ftra" (ipart 1), "ftrs" (2): both frames' lists from the quick finder,
 // then the rotation search (1) or the search with scale (2); "ftpa" (-1)
 // and "ftps" (-2) search the lists as they are.  The transform found
-// carries positions of frame nfr1 onto frame nfr2 (0s: asked).  Always
-// done.
+// carries positions of frame nfr1 onto frame nfr2 (0s: asked).  Where no
+// transform is found the quick finder's lists are given up: both lists are
+// put back as they were, with a line.  Always done.
 bool transfdri(int nfr1, int nfr2, const Pics& p, int ipart);
 
 // "tran": the rotation-search transform applied to the list of frame nfr
