@@ -9,20 +9,30 @@
 
 namespace xov {
 
+// What a failed match stores in place of a shift.
+inline constexpr float kFailedMatch = 999.0f;
+
+// Until a match is made no shift is known: the shift starts as a failed
+// match's, so that no word moves a picture or a list by a shift nobody
+// measured.
 struct transf_t {
-    float dxmean = 0.0f;   // shift in I (pixels); 999 when the match failed
-    float dymean = 0.0f;   // shift in J (pixels); 999 when the match failed
+    float dxmean = kFailedMatch;  // shift in I (pixels); 999 when the match failed or none was made
+    float dymean = kFailedMatch;  // shift in J (pixels); 999 when the match failed or none was made
     float deltath = 0.0f;  // rotation in radians; 0 when not significant
     float aadelxy = 0.0f;  // constant term of the J correction (equal to dymean)
     float bbdelxy = 0.0f;  // J correction per unit of J (always 0)
     int istretch = 0;      // stretch switch (always 0)
     int nstars = 0;        // reference stars the shift and rotation rest on
     int nref = 0;          // reference stars looked for (not saturated in the frame)
+    bool matched = false;  // a match of reference stars has been made in this run
 };
 extern transf_t transf;
 
-// What a failed match stores in place of a shift.
-inline constexpr float kFailedMatch = 999.0f;
+// Whether the last match left a shift to move by.
+inline bool shift_known() { return transf.dxmean != kFailedMatch && transf.dymean != kFailedMatch; }
+
+// Why no shift is known, for the lines that refuse to move by it.
+inline const char* no_shift_cause() { return transf.matched ? "the last match failed" : "no match made yet"; }
 
 // Degrees per radian as the pipeline reports rotations.
 inline constexpr float kMatchDegPerRad = 57.296f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/blankpix.h"
@@ -102,18 +103,18 @@ bool shiftp(int nfr, float sx, float sy, const Pics& p, int mode, MatchPlacing p
         // The pipeline's picture follows the whole transform of the last
         // match, its rotation included, as its position lists do; at the
         // prompt a rotation is reported and left out.
+        // A failed match leaves 999 in place of a shift, and so does a run
+        // that made none: shifting by it would wipe the picture.
+        if (!shift_known()) {
+            outln("  *** " + std::string(no_shift_cause()) + ": no shift known");
+            no_shift();
+            return true;
+        }
         turned = placing == MatchPlacing::whole_transform && rotation_applies(transf.deltath);
         if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();
             outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
-        }
-        // A failed match leaves 999 in place of a shift: shifting by it
-        // would wipe the picture.
-        if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) {
-            outln("  *** the last match failed: no shift known");
-            no_shift();
-            return true;
         }
         sx = -transf.dxmean;
         sy = -transf.dymean;

@@ -341,17 +341,18 @@ bool combine2(int f1, int f2, int res, const Pics& p, MatchPlacing placing) {
     // leaves it out.
     bool turned = false;
     if (di == -999) {
+        // A failed match leaves 999 in place of a shift, and so does a run
+        // that made none.
+        if (!shift_known()) {
+            outln("  *** " + std::string(no_shift_cause()) + ": no shift known, nothing averaged");
+            return true;
+        }
         outln(ff(transf.deltath, transf.dxmean, transf.dymean));
         turned = whole && rotation_applies(transf.deltath);
         if (std::fabs(transf.deltath) > 0.001f && !turned) {
             outln("  *** warning, the transformation is not a pure shift");
             outln();
             outln("    rotation " + fmt::F(transf.deltath * 57.269f, 7, 2) + " is ignored **");
-        }
-        // A failed match leaves 999 in place of a shift.
-        if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) {
-            outln("  *** the last match failed: no shift known, nothing averaged");
-            return true;
         }
         di = nint(transf.dxmean);
         dj = nint(transf.dymean);

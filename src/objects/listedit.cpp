@@ -268,9 +268,11 @@ bool pfshift(int nfp, int idt, int jdt, std::string_view scdum, int ipar, const 
     if (refuse_above(nfp, kNotListLe)) return true;
     int di = 0, dj = 0;
     if (ipar == 1) {
-        // A failed match leaves 999 for its shift: nothing to move by.
-        if (transf.dxmean == kFailedMatch || transf.dymean == kFailedMatch) {
-            outln(ff(" *** the last match failed (shift 999): list not shifted ***"));
+        // A failed match leaves 999 for its shift, and so does a run that
+        // made none: nothing to move by.
+        if (!shift_known()) {
+            outln(transf.matched ? ff(" *** the last match failed (shift 999): list not shifted ***")
+                                 : " *** no match made yet: no shift known, list not shifted ***");
             return true;
         }
         di = nint(transf.dxmean);

@@ -277,6 +277,7 @@ int measure_transform(int n, const std::vector<Star>& st, const MatchReport& dev
     }
     const int nused = static_cast<int>(dxs.size());
     transf.nstars = nused;
+    transf.matched = true;
     float sx = kFailed, sy = kFailed;
     int rx = 0, ry = 0;
     transf.dxmean = transf.dymean = kFailed;

@@ -54,6 +54,7 @@ int pipe_match(int nfr, int chip, int filter, const Pics& p) {
     transf.deltath = 0.0f;
     transf.nstars = 0;
     transf.nref = 0;
+    transf.matched = true;
     simposmat(nfr, xovarm.iir, iret, 1, 1, pipe_match_setup(), p);
     wcs_fit = judge_wcs(nfr);
     if (iret >= 0 && transf.nstars < kMinMatchStars) {

@@ -113,7 +113,7 @@ const std::vector<Usage>& table() {
         {"Ssph", "ssph", "<F>", "sectional surface photometry of an object (overwrites frame kf-1)", "ssph 1\nn\n",
          {"  +++++ WARNING: SSPHO WILL OVERWRITE FRAME 4"}, {}},
         {"Isht", "ishtr", "<F>", "as shtr, the shift rounded to whole pixels", "ishtr 1\n",
-         {"  Shift from smat/p result [dx,dy] :   0.000  0.000"}, {"frame number"}},
+         {"  *** no match made yet: no shift known"}, {"frame number"}},
         {"Rpge", "rple/ge", "<F> <I> <B>", "limit I", "boxc 2 20 30 3 3\nrpge 1 20000 BOX2\n\n",
          {"  .. search in box i=    19   21 j=    29   31"}, {"Enter upper limit"}},
         {"Car", "car", "<F> <S> <B>", "constant arithmetic on frame F", "boxc 2 20 30 3 3\ncar 1 +100 BOX2\n",

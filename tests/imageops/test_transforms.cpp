@@ -359,6 +359,7 @@ TEST_F(Transforms, ShiftsFromTheLastMatch) {
     EXPECT_EQ(p.ix(4, 1, 1), old(1, 1));
     make(10, 8, 3, 10, 8);
     transf.dxmean = -1.5f;
+    transf.dymean = 0.0f;
     transf.deltath = 0.01f;
     {
         ConsoleCapture cap("");
@@ -370,6 +371,7 @@ TEST_F(Transforms, ShiftsFromTheLastMatch) {
     }
     EXPECT_EQ(p.ix(5, 1, 1), (old(3, 1) + old(4, 1) + 1) / 2);
     transf.dxmean = 999.0f;  // a failed match: refused, the picture kept
+    transf.matched = true;
     {
         ConsoleCapture cap("");
         shiftp(1, 0.0f, 0.0f, p, 1);

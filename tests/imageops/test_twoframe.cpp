@@ -993,11 +993,11 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
         {"inside the pipeline, a rotation too small to apply", 1.0f, 3.49f, 0.0001f, 1,
          {" 0.0001 1.0 3.49", "  Shift (fr 2- fr 1) from smat/p result [dx,dy]:     1    3"}, 1, 3},
         {"a failed match", 999.0f, 999.0f, 0.0f, 0,
-         {"  Enter shift in IJ (2nd image - 1st image)", "(enter -999 -999 for using smat/p resut):[<any>]:  0.0 999.0 999.0",
-          "  *** the last match failed: no shift known, nothing averaged"},
+         {"  Enter shift in IJ (2nd image - 1st image)",
+          "(enter -999 -999 for using smat/p resut):[<any>]:   *** the last match failed: no shift known, nothing averaged"},
          999, 999},
         {"a failed match inside the pipeline", 999.0f, 999.0f, 0.0f, 1,
-         {" 0.0 999.0 999.0", "  *** the last match failed: no shift known, nothing averaged"}, 999, 999},
+         {"  *** the last match failed: no shift known, nothing averaged"}, 999, 999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1006,6 +1006,7 @@ TEST_F(Wtav, ShiftFromTheLastMatch) {
         transf.dxmean = c.dx;
         transf.dymean = c.dy;
         transf.deltath = c.dth;
+        transf.matched = true;  // every case follows a match
         const auto before = frame(3);
         ConsoleCapture cap("-999 -999\n");
         EXPECT_TRUE(combine2(1, 2, 3, p, c.pipeline != 0 ? MatchPlacing::whole_transform : MatchPlacing::shift_only));

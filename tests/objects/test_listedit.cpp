@@ -144,6 +144,7 @@ TEST_F(ListEdit, ShifAndShtr) {
         set_list(1, list);
         transf.dxmean = c.dx;
         transf.dymean = c.dy;
+        transf.matched = true;  // every case follows a match
         const auto out = run(c.input, [&] { pfshift(1, c.idt, c.jdt, c.text3, c.ipar, p); });
         EXPECT_EQ(get_list(1), (Objs{{10 + c.si, 20 + c.sj, 0}, {30 + c.si, 40 + c.sj, 3}}));
         if (c.ipar == 1) {
