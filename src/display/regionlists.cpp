@@ -189,6 +189,7 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
     fixsaocor(dx, dy, xovarm.iorient, pic.nii(nfr), pic.njj(nfr));
     std::vector<Arrow> arrows;
     int nadd = 0, nomark = 0;
+    std::vector<int> boxi, boxj;  // places of the boxes taken into the list
     bool room = true;
     // Entries that say something about the list's objects: kept boxes, marks
     // that add or delete, arrows.  A file with none of them (only numbers as
@@ -208,7 +209,11 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
                 saved.restore(nfr);
                 return true;
             }
-            append(nfr, nint(v[0] + dx), nint(v[1] + dy), v[2] > small ? kObjFound : kObjAdded, room);
+            const int bi = nint(v[0] + dx), bj = nint(v[1] + dy);
+            if (append(nfr, bi, bj, v[2] > small ? kObjFound : kObjAdded, room)) {
+                boxi.push_back(bi);
+                boxj.push_back(bj);
+            }
             continue;
         }
         if (r.shape == RegionShape::arrow) {
@@ -260,7 +265,12 @@ bool saoposf(int nfr, const Pics& p, int /*ipar*/) {
     int ndel = 0;
     deline(nfr, arrows, xovarm.ideld, iadu, ndel, p, dx, dy);
     const int nnew = objcat.nob(nfr);
-    outln(" .. Total of" + I(nadd, 4) + " objs added;   " + I(old + nadd - nnew, 5) + " objs deleted of which" + I(ndel, 6) +
+    // A box at no place of the list as it was is an object the file adds
+    // (a file written for another list, or boxes drawn in the viewer);
+    // every object of the old list or added that is not in the new one
+    // was deleted.
+    const int added = nadd + static_cast<int>(boxi.size()) - common_places(saved.i, saved.j, boxi, boxj);
+    outln(" .. Total of" + I(added, 4) + " objs added;   " + I(old + added - nnew, 5) + " objs deleted of which" + I(ndel, 6) +
           " from bad lines");
     outln("       " + I(nomark, 4) + " position marked for deletion with no objs found");
     outln("    New total number of objects:" + I(nnew, 6));

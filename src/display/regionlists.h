@@ -23,7 +23,8 @@ bool saocoo(int nfr, int ipart);
 
 // Rebuilds list nfr from its region file; p holds the frame's pixels for
 // the ellipse snap and the saturation test of the arrows.  A format error
-// leaves the list as it was.  Always done.
+// leaves the list as it was.  The line of counts takes a box at no place
+// of the old list as an object added.  Always done.
 bool saoposf(int nfr, const Pics& p, int ipar);
 
 // An arrow entry of a region file: the characters of its columns 2 and 3

@@ -163,6 +163,15 @@ void deletecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem) {
 void deletecc2(int nfr, std::span<const int> iitem, std::span<const int> jjtem) {
     const int old = objcat.nob(nfr);
     const int nnew = static_cast<int>(std::min(iitem.size(), jjtem.size()));
+    // A file without boxes says nothing about which objects to keep.
+    if (nnew == 0) {
+        outln("  *** no boxes in the region file: list" + fmt::I(nfr, 2) + " kept as it was ***");
+        return;
+    }
+    // Objects of the list at a box stay; boxes at no object's place are
+    // objects the file adds.
+    const int kept = common_places(list_i(nfr).first(static_cast<std::size_t>(std::max(old, 0))),
+                                   list_j(nfr).first(static_cast<std::size_t>(std::max(old, 0))), iitem, jjtem);
     for (int k = 1; k <= nnew; ++k) {
         objcat.ijoi(k, nfr) = iitem[static_cast<std::size_t>(k - 1)];
         objcat.ijoj(k, nfr) = jjtem[static_cast<std::size_t>(k - 1)];
@@ -171,7 +180,8 @@ void deletecc2(int nfr, std::span<const int> iitem, std::span<const int> jjtem) 
         objcat.idob(k, nfr) = kObjAdded;
     }
     objcat.nob(nfr) = nnew;
-    outln(" ++" + fmt::I(old - nnew, 5) + " objects deleted from original pos file");
+    outln(" ++" + fmt::I(old - kept, 5) + " objects deleted from original pos file");
+    if (nnew > kept) added_line(nnew - kept);
 }
 
 }  // namespace xov

@@ -35,7 +35,9 @@ void combinecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
 void deletecc(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
 
 // List nfr becomes the given positions in the given order, every one with
-// code 1; the count deleted is reported.
+// code 1; the objects deleted (those at no given position) and the objects
+// added (positions at no object) are reported.  No positions: the list is
+// kept, with a line.
 void deletecc2(int nfr, std::span<const int> iitem, std::span<const int> jjtem);
 
 }  // namespace xov

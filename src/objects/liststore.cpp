@@ -135,6 +135,35 @@ int picture_value(int nfr, int i, int j, const Pics& p) {
     return on_picture(nfr, i, j) && i <= p.nu && j <= p.nv ? p.ix(i, j, nfr) : 0;
 }
 
+namespace {
+
+// The place keys of a list of places, in ascending order.
+std::vector<long long> sorted_places(std::span<const int> i, std::span<const int> j) {
+    std::vector<long long> k(std::min(i.size(), j.size()));
+    for (std::size_t n = 0; n < k.size(); ++n) k[n] = place_key(i[n], j[n]);
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+}  // namespace
+
+int common_places(std::span<const int> i1, std::span<const int> j1, std::span<const int> i2, std::span<const int> j2) {
+    const std::vector<long long> a = sorted_places(i1, j1), b = sorted_places(i2, j2);
+    int shared = 0;
+    for (std::size_t x = 0, y = 0; x < a.size() && y < b.size();) {
+        if (a[x] < b[y]) {
+            ++x;
+        } else if (b[y] < a[x]) {
+            ++y;
+        } else {
+            ++shared;
+            ++x;
+            ++y;
+        }
+    }
+    return shared;
+}
+
 SavedList::SavedList(int nfr) {
     const int n = objcat.nob(nfr);
     for (int k = 1; k <= n; ++k) {

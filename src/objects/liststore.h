@@ -66,6 +66,10 @@ int picture_value(int nfr, int i, int j, const Pics& p);
 // their order.
 void arranpos(int nob, std::span<int> ijoi, std::span<int> ijoj, std::span<int> idob);
 
+// How many places the two lists of places (I, J) share, each entry of
+// either list matched once: a place held twice in both counts twice.
+int common_places(std::span<const int> i1, std::span<const int> j1, std::span<const int> i2, std::span<const int> j2);
+
 // A copy of list nfr's entries (I, J and code), put back when a command
 // that rebuilt the list must give its result up.
 struct SavedList {
