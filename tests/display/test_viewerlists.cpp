@@ -169,12 +169,13 @@ TEST_F(HandMarks, Ds9BoxesKept) {
     }
     // Every remaining object is a region object.
     EXPECT_EQ(get_list(1), (Objs{{50, 60, 1}, {70, 80, 1}}));
-    // No "-box" line: the list is emptied.
+    // No "-box" line: nothing says which objects to keep, and the list
+    // stays as it was.
     dir().write("ds9.reg", " point(100,200) # image\n");
     ConsoleCapture cap("");
     makereg(1, 0);
-    EXPECT_EQ(cap.lines(), std::vector<std::string>{" ++    2 objects deleted from original pos file"});
-    EXPECT_EQ(objcat.nob(1), 0);
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{"  *** no boxes in the region file: list 1 kept as it was ***"});
+    EXPECT_EQ(get_list(1), (Objs{{50, 60, 1}, {70, 80, 1}}));
 }
 
 TEST_F(HandMarks, Ds9MissingFile) {
