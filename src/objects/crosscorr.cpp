@@ -175,18 +175,86 @@ void write_pairs(const Copy& a, const Copy& b, const std::vector<std::pair<int, 
               fmt::I(objcat.ijoi(k, b.nfp), 4) + fmt::I(objcat.ijoj(k, b.nfp), 4));
 }
 
+// The reference pair the lists themselves give, offered before any
+// answer so that Enter names one star in both lists: the object of list 1
+// nearest the middle of its frame (of its objects' span when the frame
+// holds no picture) and, of the objects of list 2 nearest that place,
+// the one whose offset brings most of list 1's objects around it onto an
+// object of list 2 (the nearest of equals).  0 0 when a list is empty.
+constexpr std::size_t kOfferCandidates = 10;  // objects of list 2 tried
+constexpr std::size_t kOfferSample = 100;     // objects of list 1 that vote
+constexpr int kOfferNear = 2;                 // a vote lands this close (pixels, each axis)
+
+// Entries of the list by distance from (ci, cj), the nearest first (equals
+// in entry order), at most n of them.
+std::vector<std::size_t> nearest_entries(const Copy& l, double ci, double cj, std::size_t n) {
+    std::vector<std::size_t> e(l.i.size());
+    std::iota(e.begin(), e.end(), std::size_t{0});
+    const auto d2 = [&](std::size_t k) { return std::pow(l.i[k] - ci, 2) + std::pow(l.j[k] - cj, 2); };
+    std::stable_sort(e.begin(), e.end(), [&](std::size_t x, std::size_t y) { return d2(x) < d2(y); });
+    e.resize(std::min(n, e.size()));
+    return e;
+}
+
+// Whether list l holds an object within kOfferNear of (i, j).
+bool object_near(const Copy& l, long long i, long long j) {
+    for (int k = first_at_or_above(l.j, static_cast<double>(j - kOfferNear)); k < l.size(); ++k) {
+        const std::size_t w = static_cast<std::size_t>(k);
+        if (l.j[w] > j + kOfferNear) break;
+        if (std::llabs(l.i[w] - i) <= kOfferNear) return true;
+    }
+    return false;
+}
+
+void offered_refs(int nfp1, int nfp2, int& k1, int& k2) {
+    k1 = k2 = 0;
+    const Copy a(nfp1), b(nfp2);
+    if (a.size() == 0 || b.size() == 0) return;
+    double ci = (pic.nii(nfp1) + 1) * 0.5, cj = (pic.njj(nfp1) + 1) * 0.5;
+    if (pic.nii(nfp1) <= 0 || pic.njj(nfp1) <= 0) {
+        const auto [i1, i2] = std::minmax_element(a.i.begin(), a.i.end());
+        const auto [j1, j2] = std::minmax_element(a.j.begin(), a.j.end());
+        ci = (static_cast<double>(*i1) + *i2) * 0.5;
+        cj = (static_cast<double>(*j1) + *j2) * 0.5;
+    }
+    const std::size_t r = nearest_entries(a, ci, cj, 1).front();
+    const std::vector<std::size_t> voters = nearest_entries(a, a.i[r], a.j[r], kOfferSample);
+    int best = -1;
+    for (const std::size_t c : nearest_entries(b, a.i[r], a.j[r], kOfferCandidates)) {
+        const long long di = static_cast<long long>(b.i[c]) - a.i[r], dj = static_cast<long long>(b.j[c]) - a.j[r];
+        int votes = 0;
+        for (const std::size_t v : voters) votes += object_near(b, a.i[v] + di, a.j[v] + dj);
+        if (votes > best) {
+            best = votes;
+            k2 = b.orig[c] + 1;
+        }
+    }
+    k1 = a.orig[r] + 1;
+}
+
+// The pair offered at the reference question: the last answer while it
+// names objects of both lists, else the pair the lists give.
+void offer_refs(int nfp1, int nfp2, int last1, int last2, int& k1, int& k2) {
+    if (in_list(last1, nfp1) && in_list(last2, nfp2)) {
+        k1 = last1;
+        k2 = last2;
+        return;
+    }
+    offered_refs(nfp1, nfp2, k1, k2);
+}
+
 }  // namespace
 
 bool pcross(int nfp1, int nfp2, const Pics&) {
     if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = last_pk1, k2 = last_pk2;
+    int k1 = 0, k2 = 0;
+    offer_refs(nfp1, nfp2, last_pk1, last_pk2, k1, k2);
     for (;;) {
         if (!ask2i("  Enter center object id# for 1st and 2nd files (deflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + "): ", k1, k2)) return true;
         if (k1 == 0 || k2 == 0) return true;
         if (!in_list(k1, nfp1) || !in_list(k2, nfp2)) {
             outln(kOutOfBound);
-            k1 = last_pk1;
-            k2 = last_pk2;
+            offer_refs(nfp1, nfp2, last_pk1, last_pk2, k1, k2);
             continue;
         }
         last_pk1 = k1;
@@ -246,7 +314,8 @@ bool pcross(int nfp1, int nfp2, const Pics&) {
 
 bool icross(int nfp1, int nfp2, const Pics& p) {
     if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = last_ik1, k2 = last_ik2;
+    int k1 = 0, k2 = 0;
+    offer_refs(nfp1, nfp2, last_ik1, last_ik2, k1, k2);
     for (;;) {
         if (!ask2i("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2) + " [:" + fmt::I(k1, 5) +
                        fmt::I(k2, 5) + "]: ",
@@ -362,7 +431,8 @@ void settle(int i, int j, float x, float y, int& oi, int& oj) {
 
 bool rcross(int nfp1, int nfp2, const Pics& p) {
     if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = last_rk1, k2 = last_rk2;
+    int k1 = 0, k2 = 0;
+    offer_refs(nfp1, nfp2, last_rk1, last_rk2, k1, k2);
     for (;;) {
         outln("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2));
         if (!ask2i("      (dflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + ", 0 0 for entering positions): ", k1, k2)) return true;

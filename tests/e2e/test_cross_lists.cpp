@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -158,6 +159,44 @@ TEST(CrossLists, ADeclinedCommandLeavesBothListsAsTheyWere) {
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(saved(dir, "out1.pos"), one) << r.output;
         EXPECT_EQ(saved(dir, "out2.pos"), two) << r.output;
+    }
+}
+
+// The code of the list entry at the place the "CENTRAL OBJECT AT" line of
+// file f shows (-1 when there is no such line or entry).
+int central_code(const XovRun& r, int f, const std::vector<Entry>& list) {
+    char key[32];
+    std::snprintf(key, sizeof key, "  FILE#%2d  CENTRAL OBJECT AT ", f);
+    for (const std::string& l : r.lines) {
+        const auto at = l.find(key);
+        if (at == std::string::npos) continue;
+        int i = 0, j = 0;
+        if (std::sscanf(l.c_str() + at + std::strlen(key), "%4d%4d", &i, &j) != 2) return -1;
+        for (const Entry& e : list)
+            if (e.i == i && e.j == j) return e.code;
+        return -1;
+    }
+    return -1;
+}
+
+// Enter at the reference question takes the pair offered: one star of the
+// field in both lists (not one of a list's own places), and every common
+// star is paired with itself as after typed numbers.
+TEST(CrossLists, EnterAtTheReferenceQuestionNamesOneStarInBothLists) {
+    for (const char* word : {"pcro", "icro", "rcro"}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        const auto [one, two] = write_field(dir);
+        const XovRun r = run_xov(dir, kRead + word + " 1 2\n\ny\n2\n" + kSave);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const int c1 = central_code(r, 1, one), c2 = central_code(r, 2, two);
+        EXPECT_EQ(c1, c2) << r.output;
+        EXPECT_GE(c1, 1) << r.output;
+        EXPECT_LT(c1, kOwnCode) << r.output;
+        const std::vector<Entry> got1 = saved(dir, "out1.pos"), got2 = saved(dir, "out2.pos");
+        ASSERT_EQ(got1.size(), got2.size()) << r.output;
+        EXPECT_GE(got1.size(), static_cast<std::size_t>(kStars - 4)) << r.output;
+        for (std::size_t k = 0; k < got1.size(); ++k) EXPECT_EQ(got1[k].code, got2[k].code) << k;
     }
 }
 
