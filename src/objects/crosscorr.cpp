@@ -83,7 +83,9 @@ bool cross_lists(int& nfp1, int& nfp2) {
 }
 
 // The reference objects (numbers from 1) shown, and the acceptance
-// question: 1 yes, 0 no, -1 end of input.
+// question: 1 yes, 0 no, -1 end of input.  The question offers no answer:
+// a blank one ends the command with a line (taken as "no" it would send
+// Enter round the reference question and this one for ever).
 int accepted(int nfp1, int nfp2, int k1, int k2) {
     outln("  FILE#" + fmt::I(nfp1, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k1, nfp1), 4) + fmt::I(objcat.ijoj(k1, nfp1), 4));
     outln("  FILE#" + fmt::I(nfp2, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k2, nfp2), 4) + fmt::I(objcat.ijoj(k2, nfp2), 4));
@@ -92,7 +94,12 @@ int accepted(int nfp1, int nfp2, int k1, int k2) {
         std::string a = " ";
         const int st = readstr(1, a);
         if (st == kReadEof) return -1;
-        if (st == kReadDone) return a[0] == 'y' ? 1 : 0;
+        if (st != kReadDone) continue;
+        if (answer_was_blank()) {
+            no_usable_answer();
+            return -1;
+        }
+        return a[0] == 'y' ? 1 : 0;
     }
 }
 

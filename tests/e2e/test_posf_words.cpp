@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reach{"zapc", "zapc 1\n", {kPrompt + "  Sharp object rejection: criterion: RWD=  4.00 = (peak/adjacent pix)\n"}},
         Reach{"objn", "objn 1\n", {asks("  Enter I and J co-ordinate [    1    1]: ")}},
         Reach{"shif", "shif 1\n", {kPrompt + "  Enter integer shift of position file (default:    0    0)\n"}},
-        Reach{"shtr", "shtr 1\n", {kPrompt + " .. posf shifting from smat/p dx(   0.000)/dy(  0.000) :    0   0\n" + kPrompt + kInvalid}},
+        Reach{"shtr", "shtr 1\n", {kPrompt + " *** no match made yet: no shift known, list not shifted ***\n" + kPrompt + kInvalid}},
         Reach{"comb", "comb 1 2\n", {asks("  Enter max radius of recognition (default:  0): ")}},
         Reach{"move", "move 1 2\nt 2\n", {kPrompt + kPrompt + "   CURRENT POSITION FILE FOR FRAME 2\n       3 objects -- three stars\n"}},
         Reach{"copy", "copy 1\n", {asks("  ....Enter SECOND frame number...: ")}},
