@@ -105,19 +105,19 @@ const std::vector<Case>& picture_cases() {
          {{"a", 40, 30, 1000, 12.3, 9.6}, {"c", 50, 40, 3000, 30.2, 20.7}},
          "rdis 1 a\nrdis 3 c\nstop\n",
          "rdis 3 c\nwdis 3 a\ny\nnow holds c\nstop\n",
-         {"a.fits", "xovdir.dat"},
+         {"a.fits", "xovdir.dat", ".xovtemps"},
          {"a"}},
         {"mfo aver into its own picture",
          {{"a", 40, 30, 1000, 12.3, 9.6}, {"b", 40, 30, 1400, 13.2, 10.1}},
          "rdis 1 a\nrdis 1 b\nstop\n",
          "mfo\naver 1 2\ny\na\ny\naveraged\nq\nstop\n",
-         {"a.fits", "xovdir.dat"},
+         {"a.fits", "xovdir.dat", ".xovtemps"},
          {"a"}},
         {"mfo mpic in place",
          {{"a", 40, 30, 1000, 12.3, 9.6}, {"b", 40, 30, 1400, 14.2, 11.1}},
          "rdis 1 a\nrdis 1 b\nstop\n",
          "set iversion 0\nset ibackup 1\nmfo\nmpic 1 2\n12 10\n14 11\nq\nstop\n",
-         {"a.fits", "b.fits", "xovdir.dat"},
+         {"a.fits", "b.fits", "xovdir.dat", ".xovtemps"},
          {"a", "b"}},
     };
     return cases;
@@ -277,7 +277,7 @@ TEST(KilledMaskSteps, NoMaskTemporaryAfterTheRerun) {
         ASSERT_EQ(run_xov(dir, script).status, 0);  // an older mask
         const std::string older = dir.read("D4_mk.fz");
         const std::string log = dir.file("steps.log");
-        const XovRun r = run_xov(dir, script, xovtest::kill_at_step({"D4_mk.fz"}, step, log));
+        const XovRun r = run_xov(dir, script, xovtest::kill_at_step({"D4_mk.fz", ".xovtemps"}, step, log));
         if (!killed(r)) break;
         ++kills;
         const std::string steps = dir.read("steps.log");
