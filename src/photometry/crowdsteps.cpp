@@ -36,6 +36,7 @@
 #include "numeric/ringmirror.h"
 #include "numeric/ringslope.h"
 #include "photometry/twins.h"
+#include "photometry/phmrecord.h"
 #include "picfile/wcsconv.h"
 
 namespace xov {
@@ -748,40 +749,22 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
     h.iupos = h.wi2 = objcat.iupos(nfr);
     h.jupos = h.wj2 = objcat.jupos(nfr);
     if (h.nsecpos > 0) worldpos(nfr, h.nsecpos, h.wi1, h.wj1, h.wi2, h.wj2);
-    objs.assign(static_cast<std::size_t>(r.nob), PhmObject{});
+    // The S/N of the isolation aperture from its geometric area, at most
+    // the file column's 999.9.
+    std::vector<float> area(static_cast<std::size_t>(s.nap));
+    for (int k = 1; k <= s.nap; ++k) {
+        const float d = static_cast<float>(s.diam[at(k)]);
+        area[at(k)] = std::max(0.78539816f * d * d, 1.0f);
+    }
+    const SnRule sn{area, 999.9f};
+    objs.clear();
+    objs.reserve(static_cast<std::size_t>(r.nob));
     for (int n = 1; n <= r.nob; ++n) {
         const std::size_t x = at(n);
-        PhmObject& o = objs[x];
-        const int ids = t.ids[x];
-        o.num = n;
-        o.x = t.reali[x];
-        o.y = t.realj[x];
-        o.magids = ids >= 1 && ids <= s.nap ? t.mag(ids, n) : kNoMag;
-        o.exmag = t.exmag[x];
-        // The S/N of the isolation aperture, from its geometric area.
-        if (ids >= 1 && ids <= s.nap && o.magids != kNoMag && t.zsig[x] > 0.0f) {
-            const float d = static_cast<float>(s.diam[at(ids)]);
-            const float area = std::max(0.78539816f * d * d, 1.0f);
-            o.snids = std::min(std::pow(10.0f, -o.magids / 2.5f) / (std::sqrt(area) * t.zsig[x]), 999.9f);
-        }
-        o.snerr = t.skyerr[x];
-        o.peak = t.pk[x];
+        const std::span<const float> mags(t.rmag.data() + x * kSeries, static_cast<std::size_t>(s.nap));
+        PhmObject& o = objs.emplace_back(phm_record(t, n, s.nap, mags, PhmListed{r.ijoi[x], r.ijoj[x], objcat.idob(n, nfr)}, sn));
         o.nnei = t.nnei[x];
-        o.sky = t.sky[x];
-        o.sig = t.zsig[x];
-        o.delmag = t.delmag[x];
-        o.iclp = t.iclp[x];
-        o.icls = t.icls[x];
-        o.c2 = t.sumdel[x];
-        o.ids = ids;
-        o.ii = r.ijoi[x];
-        o.jj = r.ijoj[x];
-        o.idob = objcat.idob(n, nfr);
-        o.blank = t.blank[x] != 0;
-        o.blend = t.blend[x] != 0;
         o.nocentre = t.nocentre[x] != 0;
-        o.mags.assign(t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries),
-                      t.rmag.begin() + static_cast<std::ptrdiff_t>(x * kSeries + static_cast<std::size_t>(s.nap)));
         if (r.sinc != nullptr) {
             o.sinc = t.rad[x];
         } else {

@@ -26,6 +26,7 @@
 #include "photometry/photsat.h"
 #include "photometry/refjudge.h"
 #include "photometry/refstars.h"
+#include "photometry/phmrecord.h"
 
 namespace xov {
 
@@ -364,35 +365,9 @@ PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int s
 }
 
 PhmObject growth_object(GrowthTables& t, int n, std::span<const float> pixn, int nap, int nfr) {
-    const std::size_t x = GrowthTables::at(n);
-    PhmObject o;
-    const int ids = t.ids[x];
-    o.num = n;
-    o.x = t.reali[x];
-    o.y = t.realj[x];
-    // An object kept without a measurement has no isolation aperture.
-    o.magids = ids >= 1 ? t.mag(ids, n) : kNoMag;
-    o.exmag = t.exmag[x];
-    // The S/N in the isolation aperture; none without a sky sigma or a
-    // magnitude.
-    const float den = ids >= 1 ? std::sqrt(std::max(pixn[static_cast<std::size_t>(ids - 1)], 1.0f)) * t.zsig[x] : 0.0f;
-    o.snids = den > 0.0f && o.magids != kNoMag ? std::pow(10.0f, -o.magids / 2.5f) / den : 0.0f;
-    o.snerr = t.skyerr[x];
-    o.peak = t.pk[x];
-    o.sky = t.sky[x];
-    o.sig = t.zsig[x];
-    o.delmag = t.delmag[x];
-    o.iclp = t.iclp[x];
-    o.c2 = t.sumdel[x];
-    o.icls = t.icls[x];
-    o.ids = ids;
-    o.ii = objcat.ijoi(n, nfr);
-    o.jj = objcat.ijoj(n, nfr);
-    o.idob = objcat.idob(n, nfr);
-    o.blank = t.blank[x] != 0;
-    o.blend = t.blend[x] != 0;
-    o.mags.assign(t.mags(n).begin(), t.mags(n).begin() + nap);
-    return o;
+    // The S/N in the isolation aperture from the pixels counted in it.
+    return phm_record(t, n, nap, t.mags(n).first(static_cast<std::size_t>(nap)), PhmListed{objcat.ijoi(n, nfr), objcat.ijoj(n, nfr), objcat.idob(n, nfr)},
+                      SnRule{pixn});
 }
 
 }  // namespace xov
