@@ -242,9 +242,18 @@ Entry this_run(const std::string& path) {
     return e;
 }
 
+// The record's names in the order they are tried.
+constexpr const char* kRecordNames[] = {kTempRecord, kTempRecordAside};
+
+// Adds entry e to the record of path's folder: under its own name, or
+// where a file that is not xov's bears it, under the other.
 void record(const std::string& path, const Entry& e) {
-    Locked rec(folder_of(path) / kTempRecord, true);
-    rec.add(line_of(e));
+    for (const char* name : kRecordNames) {
+        Locked rec(folder_of(path) / name, true);
+        if (rec.fd() < 0) continue;
+        rec.add(line_of(e));
+        return;
+    }
 }
 
 void record(const std::string& path, const struct stat& st) {
@@ -287,9 +296,11 @@ void record_temp_as(const std::string& path, const std::string& file) {
     if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) record(path, st);
 }
 
-void clear_recorded_leftovers(const std::string& path) {
-    const fs::path folder = folder_of(path);
-    const Locked rec(folder / kTempRecord, false);
+namespace {
+
+// clear_recorded_leftovers for the record `file` of folder.
+void clear_record(const fs::path& folder, const fs::path& file) {
+    const Locked rec(file, false);
     if (rec.fd() < 0) return;
     std::string text;
     char buf[4096];
@@ -355,6 +366,13 @@ void clear_recorded_leftovers(const std::string& path) {
         }
     }
     if (!keep) rec.remove();
+}
+
+}  // namespace
+
+void clear_recorded_leftovers(const std::string& path) {
+    const fs::path folder = folder_of(path);
+    for (const char* name : kRecordNames) clear_record(folder, folder / name);
 }
 
 }  // namespace xov

@@ -10,7 +10,8 @@
 // ever removed.  Two runs in one folder share the record under a lock, and
 // neither touches the other's files while it runs.  The record begins
 // with a line of its own: a file of its name that does not (a user's
-// file, a link) is left alone.
+// file, a link) is left alone, and the record is kept as .xovtemps.xov
+// (where that name is not xov's either, no record is kept).
 #pragma once
 
 #include <string>
@@ -42,7 +43,9 @@ void record_temp_as(const std::string& path, const std::string& file);
 // touched.
 void clear_recorded_leftovers(const std::string& path);
 
-// The name of the record file in every folder.
+// The name of the record file in every folder, and the name it takes where
+// a file of the user's (or a link) bears the first.
 inline constexpr const char* kTempRecord = ".xovtemps";
+inline constexpr const char* kTempRecordAside = ".xovtemps.xov";
 
 }  // namespace xov

@@ -5,7 +5,8 @@
 // the user's, to another folder) stay as they were through writes, kills
 // in the middle of them and reruns; nothing appears in the other folder,
 // and one line says the record is not kept there; the pictures are
-// written all the same.
+// written all the same, and the record kept under a name of its own
+// beside the user's file lets the rerun clear what a killed run left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -138,6 +139,12 @@ TEST(UsersRecord, KillsAndRerunsLeaveItAlone) {
             const XovRun again = xovtest::run_xov(dir, kScript);
             EXPECT_EQ(again.status, 0) << again.output;
             expect_left_alone(dir, before, other, other_before, again.output);
+            // The record kept beside the user's file let the rerun clear
+            // what the killed run left, and went with it.
+            for (const auto& [name, bytes] : contents(dir.path()))
+                EXPECT_TRUE(before.count(name) != 0 || name == "out.fits" || name == "out.fits.B" || name == "xovdir.dat" ||
+                            name == "xovdir.dat.bk" || name == "xovarm.dat")
+                    << name << " left behind\n" << again.output;
         }
         EXPECT_GE(kills, 3);
     }
