@@ -429,7 +429,7 @@ void clean(Run& r) {
     // the saturated stars join the list here, to be centred with the rest.
     if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, r.iadu, r.sky, r.sig);
     satstar(nfr, p, r.iadu, r.sky, r.s.ibflag);
-    mergeobj(nfr, p, r.nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr), !r.s.quiet);
+    mergeobj(nfr, p, r.nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr), MergeSetup{r.s.imerad, r.s.napcen, r.s.itercen}, !r.s.quiet);
     // A faint star on a noisy sky can peak on two pixels beyond the merging
     // radius: the later detection of one star is no object of its own.
     if (ipar != kFindAreas) drop_twin_detections(nfr, r.sig, p);
@@ -499,6 +499,8 @@ FindSetup user_find_setup() {
     s.iobjdiam = xovarm.iobjdiam;
     s.iobjsm = xovarm.iobjsm;
     s.imerad = xovarm.imerad;
+    s.napcen = xovarm.napcen;
+    s.itercen = xovarm.itercen;
     s.ipgdate = xovarm.ipgdate;
     s.ibflag = xovarm.ibflag;
     s.fraction = last_th;

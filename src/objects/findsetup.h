@@ -23,6 +23,8 @@ struct FindSetup {
     int iobjdiam = 3;       // object aperture of the ring search (held to 3..7)
     int iobjsm = 0;         // the smoothed check's kernel: 0 box, 1 weighted box, above 1 Gaussian
     int imerad = 0;         // merging radius
+    int napcen = 5;         // centroid diameter of the merged groups
+    int itercen = 15;       // their centroid iterations at most
     int ipgdate = 0;        // 1: a peak may equal its neighbours
     int ibflag = 0;         // the saturated stars' bleeding rule
 

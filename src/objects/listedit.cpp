@@ -17,6 +17,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
+#include "common/xovarm.h"
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
 #include "objects/posfile.h"
@@ -500,7 +501,7 @@ bool merobjd(int nfr, const Pics& p) {
     const int n = objcat.nob(nfr);
     // The merging walks a window of J-ordered entries.
     if (!std::is_sorted(c.j.begin(), c.j.begin() + n)) arranpos(n, c.i, c.j, c.c);
-    mergeobj(nfr, p, pic.njj(nfr), c.i, c.j, c.c, objcat.nob(nfr));
+    mergeobj(nfr, p, pic.njj(nfr), c.i, c.j, c.c, objcat.nob(nfr), MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen});
     return true;
 }
 

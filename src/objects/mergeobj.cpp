@@ -10,7 +10,6 @@
 #include "common/frames.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
@@ -41,8 +40,9 @@ MergeWork& work() {
 
 }  // namespace
 
-void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, bool talk) {
-    const int rad = xovarm.imerad;
+void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, const MergeSetup& merge,
+              bool talk) {
+    const int rad = merge.imerad;
     if (rad < 1) {
         outln("  ...merging radius <1, no merging done..");
         return;
@@ -131,8 +131,8 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     std::vector<float> x(wk.starti.size()), y(wk.starti.size()), mag(wk.starti.size());
     float sky = 0.0f;
     if (nc > 0)
-        pcentr(apert, nfr, 0, p, x, y, mag, sky, wk.starti, wk.startj, nc, static_cast<float>(xovarm.napcen), kMergeSky, 1,
-               xovarm.itercen);
+        pcentr(apert, nfr, 0, p, x, y, mag, sky, wk.starti, wk.startj, nc, static_cast<float>(merge.napcen), kMergeSky, 1,
+               merge.itercen);
     // The centroid weighs each pixel by its excess over the sky.  Where a
     // group stands on little or no net light (noise peaks at a low
     // threshold, a patch beside an empty area) those weights nearly cancel
@@ -144,7 +144,7 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     // members sit on), within the sky disc it was measured in.  Elsewhere
     // the group stays at its members' mean.
     const int ni = pic.nii(nfr);
-    const float reach = static_cast<float>(xovarm.napcen) / 2.0f + static_cast<float>(rad);
+    const float reach = static_cast<float>(merge.napcen) / 2.0f + static_cast<float>(rad);
     constexpr float kClimb = static_cast<float>(kMergeSky) / 2.0f;
     std::size_t c = 0;
     for (std::size_t g = 1; g < gs; ++g) {

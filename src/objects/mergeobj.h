@@ -17,6 +17,12 @@ namespace xov {
 // and takes the place and the code of its first member.  The list is
 // left sorted by J.  talk false (the pipeline's silent mode) leaves the
 // pair and group lines out.
-void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, bool talk = true);
+struct MergeSetup {
+    int imerad = 0;
+    int napcen = 5;
+    int itercen = 15;
+};
+void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, const MergeSetup& m,
+              bool talk = true);
 
 }  // namespace xov

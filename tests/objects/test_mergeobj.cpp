@@ -75,7 +75,7 @@ protected:
     // Merges list 1 on frame 1; the lines printed.
     std::vector<std::string> merge(int nj = kN, bool talk = true) {
         ConsoleCapture cap("");
-        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1), talk);
+        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1), MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen}, talk);
         return cap.lines();
     }
 };
@@ -243,7 +243,7 @@ TEST_F(MergeObj, GroupTableOverflowEndsTheGroupingAndMergesTheGroupsFound) {
     }
     int nob = static_cast<int>(ii.size());
     ConsoleCapture cap("");
-    mergeobj(1, p, 1'000'000, ii, jj, codes, nob, false);
+    mergeobj(1, p, 1'000'000, ii, jj, codes, nob, MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen}, false);
     EXPECT_EQ(cap.lines(), (std::vector<std::string>{" 50", "  **** grouping array overflow **", " *** groupings found --",
                                                      "  ++++ computing ig and jg for group merging ++++ ",
                                                      " 80002  objects in merged file"}));
