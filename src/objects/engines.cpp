@@ -821,7 +821,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
     for (int k = 0; k < 3; ++k) {
         int n3 = 0, ipr = 0;
         const auto m = static_cast<std::size_t>(measured);
-        rcsky(apert, sky_mix(), 0, skies[m], noises[m], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
+        rcsky(apert, SkyMix{set.skcmed, set.skcmean}, 0, skies[m], noises[m], 1, spots[k][0], spots[k][1], s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 1, ipr);
         if (ipr != kSkyNoPixels) ++measured;
     }
     float backup = s.picture_sky, noisesum = s.picture_noise;
@@ -894,7 +894,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
             if (2 * gaps > count + gaps) return true;
             float sky = 0.0f, noise = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(apert, sky_mix(), 1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
+            rcsky(apert, SkyMix{set.skcmed, set.skcmean}, 1, sky, noise, 1, i, j, s.ni, s.nj, s.v, s.nu, s.nj, work, static_cast<int>(work.size()), n3, 0, ipr, true);
             // A ring inside the picture always holds pixels: one without
             // any that has a value lies in a blank area, and the candidate
             // has no sky to stand out from.  It is passed over; the search

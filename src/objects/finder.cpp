@@ -503,6 +503,8 @@ FindSetup user_find_setup() {
     s.itercen = xovarm.itercen;
     s.ipgdate = xovarm.ipgdate;
     s.ibflag = xovarm.ibflag;
+    s.skcmed = xovarm.skcmed;
+    s.skcmean = xovarm.skcmean;
     s.fraction = last_th;
     s.ircon = last_ircon;
     s.nsmooth = last_nsmooth;

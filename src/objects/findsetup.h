@@ -27,6 +27,7 @@ struct FindSetup {
     int itercen = 15;       // their centroid iterations at most
     int ipgdate = 0;        // 1: a peak may equal its neighbours
     int ibflag = 0;         // the saturated stars' bleeding rule
+    float skcmed = 2.0f, skcmean = 1.0f;  // ring skies: skcmed x median - skcmean x mean
 
     // The answers of the dialogue, or the caller's values.
     float fraction = 0.0f;  // threshold as a fraction of the sky, where thresky is near 0

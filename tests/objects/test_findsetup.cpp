@@ -3,9 +3,8 @@
 // frame and asks nothing, the settings record stays as it was, the
 // re-centring moves a listed pixel onto its star, and the match finds the
 // shift of its reference stars from the start shift given.  The ring
-// searches measure each candidate's ring with the shared ring-sky
-// estimator, whose coefficients (skcmed, skcmean) it reads from the
-// settings: their tests set those two alone.
+// searches measure each candidate's ring with the sky weights of the
+// setup.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,12 +76,6 @@ protected:
         for (const auto& [x, y] : kStars) pict.star(x, y, 6000.0, 1.5);
         pict.fill(0, 3);  // a mask frame without bad pixels
     }
-    // The ring-sky estimator's coefficients, which the ring searches'
-    // estimator reads from the settings (put back by `saved`).
-    static void ring_sky_estimator() {
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-    }
     static std::vector<std::pair<int, int>> listed() {
         std::vector<std::pair<int, int>> v;
         for (int k = 1; k <= objcat.nob(1); ++k) v.emplace_back(objcat.ijoi(k, 1), objcat.ijoj(k, 1));
@@ -110,7 +103,6 @@ TEST_F(FindSetupRuns, EveryModeFindsTheStarsOfItsSetupAndAsksNothing) {
                                      {"sfin", kFindRingBinned, true}};
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.what);
-        if (m.ring) ring_sky_estimator();
         FindSetup s = given_setup();
         s.mask = 3;
         s.mask_given = true;
@@ -135,7 +127,6 @@ TEST_F(FindSetupRuns, TheSaturatedPeakSearchKeepsItsLevelAndAddsTheCatalogueStar
     for (const auto& [x, y] : {std::pair{60, 50}, std::pair{20, 100}}) pict.star(x, y, 200000.0, 1.5);
     for (int j = 1; j <= kN; ++j)
         for (int i = 1; i <= kN; ++i) pict.at(i, j) = std::min(pict.at(i, j), 28500);
-    ring_sky_estimator();
     FindSetup s = given_setup();
     s.adusat = 29000.0f;
     s.thresky = -100.0f;
@@ -152,7 +143,6 @@ TEST_F(FindSetupRuns, TheSaturatedPeakSearchKeepsItsLevelAndAddsTheCatalogueStar
 TEST_F(FindSetupRuns, TheSettingsRecordStaysAsItWas) {
     // A setup unlike the settings: a fixed threshold, a wide ring, a
     // diameter the search holds to 7.  The settings are not touched.
-    ring_sky_estimator();
     const auto before = std::make_unique<xovarm_t>(xovarm);
     FindSetup s = given_setup();
     s.thresky = -100.0f;
