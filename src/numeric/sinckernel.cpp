@@ -10,7 +10,6 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 
 namespace xov {
 
@@ -204,8 +203,8 @@ void to_pixels(const float* x, std::int32_t* out, int n) {
 
 }  // namespace
 
-bool sincparm_ok() {
-    if (xovarm.isincf >= 2 && xovarm.isincf <= kSincMax && xovarm.isincs >= 1 && xovarm.jsincs >= 1) return true;
+bool sincparm_ok(const SincParm& s) {
+    if (s.isincf >= 2 && s.isincf <= kSincMax && s.isincs >= 1 && s.jsincs >= 1) return true;
     outln(" *** SINC filter needs ISINCF 2 to 151 and ISINCS, JSINCS >= 1, nothing done ***");
     return false;
 }
@@ -318,10 +317,10 @@ void sinc_pass_j(const SincPlane& src, const SincPlane& dst, int nj, int i1, int
     }
 }
 
-SincKernel sinc_pass_kernel(float shift, int nscale, bool print) {
+SincKernel sinc_pass_kernel(float shift, int nscale, int len, bool print) {
     SincKernel k;
-    k.len = xovarm.isincf;
-    sinckernel(-shift, nscale, xovarm.isincf, k.is2, k.ish, k.w, print);
+    k.len = len;
+    sinckernel(-shift, nscale, len, k.is2, k.ish, k.w, print);
     return k;
 }
 

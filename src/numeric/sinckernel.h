@@ -20,7 +20,12 @@ inline constexpr int kSincMax = 151;
 // Whether the kernel parameters isincf (2..151), isincs and jsincs (at
 // least 1) can build a kernel; when not, prints why (" ***") and gives
 // false, and the caller changes nothing.
-bool sincparm_ok();
+// The sinc filter's settings: its length (2 to 151 taps) and the spacing of
+// the sinc's zeros along I and J (1 or more).
+struct SincParm {
+    int isincf = 45, isincs = 1, jsincs = 1;
+};
+bool sincparm_ok(const SincParm& s);
 
 // The whole-pixel part of a shift s for zero spacing n: n * nint(s / n).
 int sinc_whole(float s, int n);
@@ -39,10 +44,10 @@ struct SincKernel {
     std::span<const float> taps() const { return {w.data(), static_cast<std::size_t>(len)}; }
 };
 
-// The kernel of a pass with the parameter isincf's length, built for the
+// The kernel of a pass of len taps (the filter's isincf), built for the
 // negated shift, so that the new pixel at p + shift carries the old value
 // at p.  print as for sinckernel.
-SincKernel sinc_pass_kernel(float shift, int nscale, bool print);
+SincKernel sinc_pass_kernel(float shift, int nscale, int len, bool print);
 
 // A picture laid out in rows: pixel (i, j), both from 1, at
 // base[(j - 1) * stride + (i - 1)].

@@ -33,6 +33,7 @@
 #include "photometry/partialpix.h"
 #include "photometry/photsat.h"
 #include "photometry/sincphot.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -132,7 +133,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         outln(" *** psph needs at least 3 frames: frame 2 holds the interim picture ***");
         return true;
     }
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     pic.nfl(6, kInterimFrame) = 1;
     outln("  -- interim sinc-shifted picture to be stored in" + fmt::Iscreen(kInterimFrame, 2) + ", size" + fmt::Iscreen(2 * xovarm.isincf + 1, 4) + " x" +
           fmt::Iscreen(2 * xovarm.isincf + 1, 4));

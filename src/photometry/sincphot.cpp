@@ -21,6 +21,7 @@
 #include "numeric/sinckernel.h"
 #include "objects/centroid.h"
 #include "photometry/deriv.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -39,7 +40,7 @@ SincPlane plane_of(const Pics& p, int f) { return {&p.ix(1, 1, f), static_cast<s
 
 // Shifts the window i1..i2, j1..j2 of frame nfr (cut to its picture).
 void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, long long j1, long long j2, float sky, const Pics& p) {
-    if (!sincparm_ok()) return;
+    if (!sincparm_ok(sinc_settings())) return;
     if (nfr < 1 || nfr >= p.kf) return;  // the scratch frame holds the I pass
     const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
     const int nj = std::clamp(pic.njj(nfr), 0, p.nv);
@@ -48,7 +49,7 @@ void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, lon
     if (ia > ib || ja > jb) return;
     const SincPlane frame = plane_of(p, nfr), mid = plane_of(p, p.kf);
     const bool doi = std::fabs(xsh) >= kNoShift, doj = std::fabs(ysh) >= kNoShift;
-    const SincKernel kj = doj ? sinc_pass_kernel(ysh, xovarm.jsincs, false) : SincKernel{};
+    const SincKernel kj = doj ? sinc_pass_kernel(ysh, xovarm.jsincs, xovarm.isincf, false) : SincKernel{};
     if (!doi) {
         move(nfr, p.kf, p);
     } else {
@@ -57,7 +58,7 @@ void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, lon
         const long long reach = static_cast<long long>((xovarm.isincf + 2) / 2) + std::min<long long>(std::llabs(kj.ish), nj);
         const int b1 = static_cast<int>(std::max<long long>(1, ja - reach));
         const int b2 = static_cast<int>(std::min<long long>(nj, jb + reach));
-        const SincKernel ki = sinc_pass_kernel(xsh, xovarm.isincs, false);
+        const SincKernel ki = sinc_pass_kernel(xsh, xovarm.isincs, xovarm.isincf, false);
         sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, ki.taps(), ki.is2, ki.ish, sky, sky);
     }
     if (!doj) {

@@ -14,6 +14,7 @@
 #include "psf/psfcircle.h"
 #include "psf/psfcut.h"
 #include "psf/sincshif.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -40,7 +41,7 @@ bool psfadd(int nfr, int kpsf, const Pics& p) {
     if (!frame_loaded(nfr)) return true;
     if (kpsf == 0 && !ask1i("  Enter frame number of PSF (created from cpsf): ", kpsf)) return true;
     if (querynfr(kpsf, kf, 0) != kQnfrDone) return true;
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     // The PSF star in the target frame itself: shifting that frame would
     // move the whole picture, and the saved copy would then take back the
     // star just added.  The star is copied into the scratch frame and

@@ -20,6 +20,7 @@
 #include "photometry/deriv.h"
 #include "psf/psfcut.h"
 #include "psf/sincshif.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -242,7 +243,7 @@ bool matpsf(int nfr, int nfr2, const Pics& p) {
         return true;
     }
     const int m = kernel_cut();
-    if (!sincparm_ok() || !size_fits(m, m, p)) return true;
+    if (!sincparm_ok(sinc_settings()) || !size_fits(m, m, p)) return true;
     const int kw = kf - 1;
     outln(" ++++ WARNING: frame" + I(kw, 2) + " will be used to store PSF");
     if (nfr2 == 0) {
@@ -360,7 +361,7 @@ bool cenpsf(int nfr, int kf1, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
     if (querynfr(kf1, p.kf, 4) != kQnfrDone) return true;
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     if (kf1 == nfr) outln(ff("  +++ Warning: CPSF will overwrite input frame "));
     outln("  -- Resultant picture to be stored in" + I(kf1, 2) + ", size" + I(kernel_cut(), 4) + " x" +
           I(kernel_cut(), 4));

@@ -24,6 +24,7 @@
 #include "psf/psfcut.h"
 #include "psf/psfmatch.h"
 #include "psf/sincshif.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -282,7 +283,7 @@ bool psfsub(int nfr, std::string_view str, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     PsfsDefaults& d = psfs_last;
     const bool star = is_star(str);
     const int kw = kf - 1;
@@ -413,7 +414,7 @@ bool mpsfsub(int nfr, std::string_view str, const Pics& p) {
     const int kf = p.kf;
     if (querynfr(nfr, kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     MpsfDefaults& d = mpsf_last;
     const bool star = is_star(str);
     if (star && nothing_to_repeat(d.complete, "mpsf")) return true;

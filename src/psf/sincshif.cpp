@@ -18,6 +18,7 @@
 #include "imageops/move.h"
 #include "numeric/pstat.h"
 #include "numeric/sinckernel.h"
+#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -110,7 +111,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         else
             copy_window(frame, mid, 1, ni, 1, nj);
     } else {
-        const SincKernel k = sinc_pass_kernel(sx, xovarm.isincs, true);
+        const SincKernel k = sinc_pass_kernel(sx, xovarm.isincs, xovarm.isincf, true);
         sinc_pass_i(frame, mid, ni, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.cnear, e.cfar);
         if (own) {
             frame_from(p.kf, nfr);
@@ -124,7 +125,7 @@ void shift_frame(int nfr, float sx, float sy, const Pics& p) {
         else
             copy_window(mid, frame, 1, ni, 1, nj);
     } else {
-        const SincKernel k = sinc_pass_kernel(sy, xovarm.jsincs, true);
+        const SincKernel k = sinc_pass_kernel(sy, xovarm.jsincs, xovarm.isincf, true);
         sinc_pass_j(mid, frame, nj, 1, ni, 1, nj, k.taps(), k.is2, k.ish, e.rnear, e.rfar);
     }
     say_blanks(nfr, ni, nj, p);
@@ -139,7 +140,7 @@ void makesinc(float shift, int nscale, int isincf, int& is2, int& ish, std::span
 bool sincshif(int nfr, float xsht, float ysht, const Pics& p) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (!frame_loaded(nfr)) return true;
-    if (!sincparm_ok()) return true;
+    if (!sincparm_ok(sinc_settings())) return true;
     float sx = xsht, sy = ysht;
     if (std::fabs(xsht) < 1e-7f && std::fabs(ysht) <= 1e-7f) {
         outln("   SINC function interpolation shift: ENTER X,Y shifts, REAL,");
@@ -158,13 +159,13 @@ bool sincshif(int nfr, float xsht, float ysht, const Pics& p) {
 }
 
 void sinc_shift_work(int nfr, float sx, float sy, const Pics& p) {
-    if (nfr < 1 || nfr > p.kf || !sincparm_ok()) return;
+    if (nfr < 1 || nfr > p.kf || !sincparm_ok(sinc_settings())) return;
     pic.nfl(6, nfr) = 1;
     shift_frame(nfr, sx, sy, p);
 }
 
 void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pics& p) {
-    if (!sincparm_ok()) return;
+    if (!sincparm_ok(sinc_settings())) return;
     if (nfr < 1 || nfr > p.kf) return;
     const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
     const int nj = std::clamp(pic.njj(nfr), 0, p.nv);
@@ -189,13 +190,13 @@ void psincshif(int nfr, float xsh, float ysh, int i0, int j0, int nps, const Pic
     // Edge values, all measured on the frame before any pass writes.
     const Edges e = edge_modes(nfr, ni, nj, doi, doj, p);
     if (doi) {
-        const SincKernel k = sinc_pass_kernel(xsh, xovarm.isincs, true);
+        const SincKernel k = sinc_pass_kernel(xsh, xovarm.isincs, xovarm.isincf, true);
         sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, k.taps(), k.is2, k.ish, e.cnear, e.cfar);
     } else {
         copy_window(frame, mid, ia, ib, b1, b2);
     }
     if (doj) {
-        const SincKernel k = sinc_pass_kernel(ysh, xovarm.jsincs, true);
+        const SincKernel k = sinc_pass_kernel(ysh, xovarm.jsincs, xovarm.isincf, true);
         sinc_pass_j(mid, frame, nj, ia, ib, ja, jb, k.taps(), k.is2, k.ish, e.rnear, e.rfar);
     } else {
         copy_window(mid, frame, ia, ib, ja, jb);

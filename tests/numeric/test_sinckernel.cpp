@@ -94,24 +94,19 @@ TEST(SincKernel, NormalisationLineOnlyWhenAsked) {
 }
 
 TEST(SincKernel, ParametersOutsideTheirRangeAreRefused) {
-    const xovarm_t saved = xovarm;
     struct Case {
         int f, s, t;
         bool ok;
     };
     for (const Case& c : std::vector<Case>{{45, 1, 1, true}, {2, 1, 1, true}, {151, 3, 2, true}, {1, 1, 1, false},
                                            {152, 1, 1, false}, {45, 0, 1, false}, {45, 1, 0, false}, {0, 1, 1, false}}) {
-        xovarm.isincf = c.f;
-        xovarm.isincs = c.s;
-        xovarm.jsincs = c.t;
         ConsoleCapture cap("");
-        EXPECT_EQ(sincparm_ok(), c.ok) << c.f << " " << c.s << " " << c.t;
+        EXPECT_EQ(sincparm_ok(SincParm{c.f, c.s, c.t}), c.ok) << c.f << " " << c.s << " " << c.t;
         if (c.ok)
             EXPECT_EQ(cap.output(), "");
         else
             EXPECT_EQ(cap.output().rfind(" ***", 0), 0u) << cap.output();
     }
-    xovarm = saved;
 }
 
 // The passes against the sums written out: a 40 x 7 picture with a stride
