@@ -35,11 +35,7 @@ constexpr int kStars = 60;
 constexpr int kOwnCode = 500;  // codes of the objects of one list only
 constexpr int kDi = 7, kDj = -4;
 
-// One entry of a saved list: I, J and code.
-struct Entry {
-    int i, j, code;
-    bool operator==(const Entry&) const = default;
-};
+using Entry = xovtest::ListEntry;
 
 std::vector<Star> field_stars() { return xovtest::random_stars(kStars, kSide, kSide, 20, 40000.0, 400000.0, 126); }
 
@@ -89,19 +85,6 @@ std::pair<std::vector<Entry>, std::vector<Entry>> write_field(const TempDir& dir
     return {one, two};
 }
 
-// The entries of a list file saved at the posf level: the lines of four
-// numbers (I, J, code, value).
-std::vector<Entry> saved(const TempDir& dir, const std::string& name) {
-    std::vector<Entry> v;
-    for (const std::string& l : xovtest::split_lines(dir.read(name))) {
-        int i = 0, j = 0, code = 0, value = 0;
-        char rest = 0;
-        if (std::sscanf(l.c_str(), "%d %d %d %d %c", &i, &j, &code, &value, &rest) < 4) continue;
-        v.push_back({i, j, code});
-    }
-    return v;
-}
-
 const std::string kRead = "rdis 1 one\nrdis 2 two\nposf\nrpof 1 one\nrpof 2 two\n";
 const std::string kSave = "save 1 out1\nafter\nsave 2 out2\nafter\nq\nstop\n";
 
@@ -125,7 +108,7 @@ TEST(CrossLists, TheReferenceNumbersNameTheUsersObjectsAndEveryStarPairsWithItse
         std::snprintf(ref2, sizeof ref2, "  FILE# 2  CENTRAL OBJECT AT %4d%4d", two[0].i, two[0].j);
         EXPECT_NE(r.output.find(ref1), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(ref2), std::string::npos) << r.output;
-        const std::vector<Entry> got1 = saved(dir, "out1.pos"), got2 = saved(dir, "out2.pos");
+        const std::vector<Entry> got1 = xovtest::saved_entries(dir, "out1.pos"), got2 = xovtest::saved_entries(dir, "out2.pos");
         ASSERT_EQ(got1.size(), got2.size()) << r.output;
         // Every star found again (the thinning may drop a close pair).
         EXPECT_GE(got1.size(), static_cast<std::size_t>(kStars - 4)) << r.output;
@@ -157,8 +140,8 @@ TEST(CrossLists, ADeclinedCommandLeavesBothListsAsTheyWere) {
         const std::string decline = std::string(word) == "rcro" ? "1 1\nn\n0 0\n\n" : "1 1\nn\n0 0\n";
         const XovRun r = run_xov(dir, kRead + word + " 1 2\n" + decline + kSave);
         ASSERT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(saved(dir, "out1.pos"), one) << r.output;
-        EXPECT_EQ(saved(dir, "out2.pos"), two) << r.output;
+        EXPECT_EQ(xovtest::saved_entries(dir, "out1.pos"), one) << r.output;
+        EXPECT_EQ(xovtest::saved_entries(dir, "out2.pos"), two) << r.output;
     }
 }
 
@@ -193,7 +176,7 @@ TEST(CrossLists, EnterAtTheReferenceQuestionNamesOneStarInBothLists) {
         EXPECT_EQ(c1, c2) << r.output;
         EXPECT_GE(c1, 1) << r.output;
         EXPECT_LT(c1, kOwnCode) << r.output;
-        const std::vector<Entry> got1 = saved(dir, "out1.pos"), got2 = saved(dir, "out2.pos");
+        const std::vector<Entry> got1 = xovtest::saved_entries(dir, "out1.pos"), got2 = xovtest::saved_entries(dir, "out2.pos");
         ASSERT_EQ(got1.size(), got2.size()) << r.output;
         EXPECT_GE(got1.size(), static_cast<std::size_t>(kStars - 4)) << r.output;
         for (std::size_t k = 0; k < got1.size(); ++k) EXPECT_EQ(got1[k].code, got2[k].code) << k;

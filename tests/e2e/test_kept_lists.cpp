@@ -28,25 +28,7 @@ using xovtest::XovRun;
 constexpr int kSide = 200;
 constexpr int kDi = 6, kDj = -3;
 
-// One entry of a saved list: I, J and code.
-struct Entry {
-    int i, j, code;
-    bool operator==(const Entry&) const = default;
-    friend std::ostream& operator<<(std::ostream& o, const Entry& e) { return o << "(" << e.i << "," << e.j << " code " << e.code << ")"; }
-};
-
-// The entries of a list file saved at the posf level: the lines of four
-// numbers (I, J, code, value).
-std::vector<Entry> saved(const TempDir& dir, const std::string& name) {
-    std::vector<Entry> v;
-    for (const std::string& l : xovtest::split_lines(dir.read(name))) {
-        int i = 0, j = 0, code = 0, value = 0;
-        char rest = 0;
-        if (std::sscanf(l.c_str(), "%d %d %d %d %c", &i, &j, &code, &value, &rest) < 4) continue;
-        v.push_back({i, j, code});
-    }
-    return v;
-}
+using Entry = xovtest::ListEntry;
 
 // Eight faint stars (peaks near 350 ADU over a sky of 1000, ten times its
 // noise, far below the quick finder's levels) as "one.fits", the same
@@ -87,8 +69,8 @@ TEST(KeptLists, AQuickSearchThatFindsNoTransformKeepsBothLists) {
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_NE(r.output.find("no transform found"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("  +++ no transform: lists 1 and 2 kept as they were +++"), std::string::npos) << r.output;
-        EXPECT_EQ(saved(dir, "out1.pos"), one) << r.output;
-        EXPECT_EQ(saved(dir, "out2.pos"), two) << r.output;
+        EXPECT_EQ(xovtest::saved_entries(dir, "out1.pos"), one) << r.output;
+        EXPECT_EQ(xovtest::saved_entries(dir, "out2.pos"), two) << r.output;
     }
 }
 

@@ -63,6 +63,26 @@ inline std::string pos_text(const std::string& heading, const std::vector<PosEnt
     return text;
 }
 
+// An entry of a list file as a test compares it: I, J and code.
+struct ListEntry {
+    int i, j, code;
+    bool operator==(const ListEntry&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const ListEntry& e) { return o << "(" << e.i << "," << e.j << " code " << e.code << ")"; }
+};
+
+// The entries of a list file saved at the posf level: its lines of four
+// numbers (I, J, code, value).
+inline std::vector<ListEntry> saved_entries(const TempDir& dir, const std::string& name) {
+    std::vector<ListEntry> v;
+    for (const std::string& l : split_lines(dir.read(name))) {
+        int i = 0, j = 0, code = 0, value = 0;
+        char rest = 0;
+        if (std::sscanf(l.c_str(), "%d %d %d %d %c", &i, &j, &code, &value, &rest) < 4) continue;
+        v.push_back({i, j, code});
+    }
+    return v;
+}
+
 // The places (I, J) of the objects in the position file `name` that a
 // finder wrote: the first two words of each line after its three header
 // lines.
