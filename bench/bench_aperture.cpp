@@ -73,7 +73,7 @@ void BM_AparayAuphot10k(benchmark::State& state) {
         for (const auto& o : f.pos) {
             apset(apert, static_cast<float>(d), 40, 0);
             auphot(apert, 1, o[0], o[1], ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, kNu, kNv, sky, zsig, 0,
-                   f.p(), 0, iskysec);
+                   f.p(), 0, iskysec, sky_mix(xovarm, Pics{}));
             total += ri[0];
         }
         benchmark::DoNotOptimize(total);

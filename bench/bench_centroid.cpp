@@ -67,7 +67,7 @@ void BM_Pcentr(benchmark::State& state) {
             std::array<float, 30> r{};
             float ang = 0, ell = 0, peak = 0, rad = 0, di = 0, dj = 0, din = 0, djn = 0, sk = 0, zs = 0;
             for (int k = 0; k < n; ++k)
-                auphot(apert, 1, si[k], sj[k], r, ang, ell, peak, 1, rad, di, dj, din, djn, 1, kNu, kNv, sk, zs, 0, p, 0, 0);
+                auphot(apert, 1, si[k], sj[k], r, ang, ell, peak, 1, rad, di, dj, din, djn, 1, kNu, kNv, sk, zs, 0, p, 0, 0, sky_mix(xovarm, Pics{}));
             // The window scans, as many as the refinement steps taken.
             double acc = 0.0;
             for (long long s = 0; s < steps; ++s) {

@@ -156,7 +156,7 @@ void BM_Afinob(benchmark::State& state) {
         [&](int i, int j) {
             float sky = 0, sig = 0;
             int n3 = 0, ipr = 0;
-            rcsky(apert, sky_mix(), 1, sky, sig, 1, i, j, kNu, kNv, u.s.v, kNu, kNv, work, static_cast<int>(work.size()), n3, 0, ipr);
+            rcsky(apert, sky_mix(xovarm, Pics{}), 1, sky, sig, 1, i, j, kNu, kNv, u.s.v, kNu, kNv, work, static_cast<int>(work.size()), n3, 0, ipr);
             return static_cast<double>(sky);
         });
 }

@@ -93,7 +93,7 @@ void BM_Rejp(benchmark::State& state) {
         for (std::size_t k = 0; k < u.fi.size(); ++k) {
             float sky = 0.0f, sig = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(apert, sky_mix(), 1, sky, sig, 1, u.fi[k], u.fj[k], kNu, kNv, u.p.frame(1), kNu, kNv, work, 3000, n3, 0, ipr);
+            rcsky(apert, sky_mix(xovarm, Pics{}), 1, sky, sig, 1, u.fi[k], u.fj[k], kNu, kNv, u.p.frame(1), kNu, kNv, work, 3000, n3, 0, ipr);
             acc += sky;
         }
         benchmark::DoNotOptimize(acc);

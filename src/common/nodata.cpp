@@ -21,8 +21,6 @@ struct Remembered {
 Remembered kept;
 Remembered masked;  // a mask file's bad pixels alone
 
-bool pipeline_runs() { return pipeparm.itqspipe == 1; }
-
 }  // namespace
 
 namespace {
@@ -121,12 +119,12 @@ void keep_marked(const std::vector<char>& map, int ni, int nj) {
     });
 }
 
-bool remembered_nodata(int i, int j) { return pipeline_runs() && in_runs(kept, i, j); }
+bool remembered_nodata(const Pics& p, int i, int j) { return p.chip_rules && in_runs(kept, i, j); }
 
-bool masked_pixel(int i, int j) { return pipeline_runs() && in_runs(masked, i, j); }
+bool masked_pixel(const Pics& p, int i, int j) { return p.chip_rules && in_runs(masked, i, j); }
 
-int masked_in_disc(float x, float y, float r) {
-    if (!pipeline_runs() || masked.runs.empty() || !(r > 0.0f)) return 0;
+int masked_in_disc(const Pics& p, float x, float y, float r) {
+    if (!p.chip_rules || masked.runs.empty() || !(r > 0.0f)) return 0;
     const int j1 = std::max(static_cast<int>(std::floor(y - r)), 1), j2 = std::min(static_cast<int>(std::ceil(y + r)), masked.nj);
     const float r2 = r * r;
     int n = 0;
@@ -143,8 +141,8 @@ int masked_in_disc(float x, float y, float r) {
 }
 
 SkyPixels::SkyPixels(int nfr, const Pics& p) {
-    // Outside the pipeline every pixel with a value counts.
-    if (!pipeline_runs()) return;
+    // Outside the chip's rules every pixel with a value counts.
+    if (!p.chip_rules) return;
     any_ = true;
     if (nfr == 1 && !kept.runs.empty() && kept.ni == std::min(pic.nii(1), p.nu) && kept.nj == std::min(pic.njj(1), p.nv)) {
         runs_ = &kept.runs;
@@ -174,7 +172,7 @@ int SkyPixels::gather(const std::int32_t* row, int i1, int i2, int j, std::int32
             while (k < kend && (*r)[static_cast<std::size_t>(k) + 1] < i) k += 2;
             if (k < kend && i >= (*r)[static_cast<std::size_t>(k)]) continue;
         }
-        if (nodata_value(v)) continue;
+        if (nodata_value(v, true)) continue;
         out[n++] = v;
     }
     return n;

@@ -10,6 +10,8 @@
 // empty area looks like a flat sky without noise; so the pixels of frame 1
 // that held no data when the chip was read are remembered and stay out of
 // every sky, noise and weight taken from it while the pipeline runs.
+// Which rule holds is the caller's: a picture view (`Pics::chip_rules`)
+// or a flag given with the values, never a mode of the process.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "common/blankpix.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 
 namespace xov {
@@ -30,15 +31,15 @@ inline constexpr std::int32_t kNoDataHigh = 2;
 // marks (from -2 to 2).
 inline bool in_nodata_range(std::int32_t v) { return v >= kNoDataLow && v <= kNoDataHigh; }
 
-// Whether v holds no data by its value: blank, or inside the pipeline from
-// -2 to 2.
-inline bool nodata_value(std::int32_t v) { return is_blank(v) || (pipeparm.itqspipe == 1 && in_nodata_range(v)); }
+// Whether v holds no data by its value: blank, or under the chip's rules
+// (chip_rules) from -2 to 2.
+inline bool nodata_value(std::int32_t v, bool chip_rules) { return is_blank(v) || (chip_rules && in_nodata_range(v)); }
 
 // Whether any of the n values at v holds no data by its value: one pass
 // without branches, counting, which the compiler runs on several values
 // at a time.
-inline bool any_nodata(const std::int32_t* v, std::size_t n) {
-    const int pipe = pipeparm.itqspipe == 1 ? 1 : 0;
+inline bool any_nodata(const std::int32_t* v, std::size_t n, bool chip_rules) {
+    const int pipe = chip_rules ? 1 : 0;
     constexpr std::uint32_t kSpan = static_cast<std::uint32_t>(kNoDataHigh - kNoDataLow);
     int count = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -51,8 +52,8 @@ inline bool any_nodata(const std::int32_t* v, std::size_t n) {
 
 // The n values at v with those that hold no data taken out (the others
 // close up in their order); returns how many are left.
-inline int without_nodata(std::int32_t* v, int n) {
-    return static_cast<int>(std::remove_if(v, v + n, [](std::int32_t x) { return nodata_value(x); }) - v);
+inline int without_nodata(std::int32_t* v, int n, bool chip_rules) {
+    return static_cast<int>(std::remove_if(v, v + n, [chip_rules](std::int32_t x) { return nodata_value(x, chip_rules); }) - v);
 }
 
 // Remembers the pixels of frame 1's picture that hold no data now (the
@@ -73,23 +74,24 @@ void keep_masked(const Pics& p, int nfm);
 // which the stages repair like the rest.
 void keep_marked(const std::vector<char>& map, int ni, int nj);
 
-// Whether pixel (i, j) of frame 1 is one of those remembered as without
-// data while the pipeline runs (blank or empty when read, a mask file's,
-// or added by keep_marked).
-bool remembered_nodata(int i, int j);
+// Whether pixel (i, j) of frame 1 of p is one of those remembered as
+// without data (blank or empty when read, a mask file's, or added by
+// keep_marked); false where p does not follow the chip's rules.
+bool remembered_nodata(const Pics& p, int i, int j);
 
-// Whether pixel (i, j) of frame 1 is one that a mask file marks bad, or
-// one of their padding (keep_masked); false outside the pipeline.
-bool masked_pixel(int i, int j);
+// Whether pixel (i, j) of frame 1 of p is one that a mask file marks bad,
+// or one of their padding (keep_masked); false where p does not follow
+// the chip's rules.
+bool masked_pixel(const Pics& p, int i, int j);
 
-// How many of frame 1's masked pixels (masked_pixel)
-// lie within radius r of (x, y); 0 outside the pipeline.
-int masked_in_disc(float x, float y, float r);
+// How many of frame 1's masked pixels (masked_pixel) lie within radius r
+// of (x, y); 0 where p does not follow the chip's rules.
+int masked_in_disc(const Pics& p, float x, float y, float r);
 
 // The pixels of one frame that count in a sky, a noise or a weight: never
-// a blank one; inside the pipeline also none without data by its value
-// and, for frame 1, none remembered as without data when its chip was
-// read.  Outside the pipeline every pixel with a value counts.
+// a blank one; under the chip's rules (p.chip_rules) also none without
+// data by its value and, for frame 1, none remembered as without data
+// when its chip was read.  Otherwise every pixel with a value counts.
 class SkyPixels {
 public:
     SkyPixels(int nfr, const Pics& p);
@@ -98,7 +100,7 @@ public:
     bool any() const { return any_; }
     // Whether pixel i (from 1) of row j, of value v, counts.
     bool counts(int i, int j, std::int32_t v) const {
-        return !is_blank(v) && (!any_ || (!nodata_value(v) && (runs_ == nullptr || !remembered(i, j))));
+        return !is_blank(v) && (!any_ || (!nodata_value(v, true) && (runs_ == nullptr || !remembered(i, j))));
     }
     // The pixels of row j from column i1 to i2 (row points at column i1)
     // that count, copied to out; returns how many.

@@ -33,6 +33,14 @@ struct Pics {
     int nu;
     int nv;
     int kf;
+    // The frames are the survey pipeline's chip: a value from -2 to 2 holds
+    // no data, and frame 1's pixels remembered as without data or masked
+    // when the chip was read (common/nodata.h) are left out too.  The
+    // pipeline gives its views this rule; a plain view has it off.
+    bool chip_rules = false;
+    // The camera's saturation where a frame's header gives none (the
+    // setting adusat as the caller gives it; 0: no level known).
+    float adusat = 0.0f;
 
     std::size_t frame_words() const { return static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv); }
     // Index of pixel (i, j) of frame f in ixb (0-based word index).

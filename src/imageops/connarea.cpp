@@ -312,7 +312,7 @@ bool conseed(std::array<int, 3> args, const Pics& p) {
             start_fill(pf, i, j, std::abs(ncon), p);
             float sky = 0.0f, sig = 0.0f;
             int n3 = 0, ipr = 0;
-            rcsky(apert, sky_mix(), 1, sky, sig, 1, i, j, whole.i2, whole.j2, frame, p.nu, p.nv, sample, kSkySample, n3, 0, ipr);
+            rcsky(apert, sky_mix(xovarm, p), 1, sky, sig, 1, i, j, whole.i2, whole.j2, frame, p.nu, p.nv, sample, kSkySample, n3, 0, ipr);
             if (ipr != kSkyGood) return true;
             area.assign(1, AreaPixel{i, j});
             connect(pf, r, nint(sky + ksig * sig), i, j, p, &area);

@@ -24,7 +24,7 @@
 #include "imageops/slitmasks.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 #include "numeric/sharpcut.h"
 #include "numeric/stripsky.h"
 

@@ -26,7 +26,7 @@
 #include "numeric/numlib.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 #include "numeric/stripsky.h"
 
 namespace xov {

@@ -21,7 +21,7 @@
 #include "numeric/pixnoise.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 

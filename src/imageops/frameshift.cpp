@@ -14,7 +14,7 @@
 #include "common/frames.h"
 #include "common/textfmt.h"
 #include "imageops/frameops.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 

@@ -8,7 +8,7 @@
 #include "common/frames.h"
 #include "common/rounding.h"
 #include "numeric/pixnoise.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 

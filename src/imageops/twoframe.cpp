@@ -28,7 +28,7 @@
 #include "imageops/turnedpairs.h"
 #include "numeric/pstat.h"
 #include "numeric/regionsky.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 
@@ -436,18 +436,18 @@ bool combine2(int f1, int f2, int res, const Pics& p, MatchPlacing placing) {
     // A pixel of F1 alone: as it is, or inside the pipeline (the finding
     // image) at the average's noise.
     auto alone = [&](std::int32_t a, int i, int j) {
-        return finding && !nodata_value(a) && first.counts(i, j, a) ? alone_in_average(a, last_pair_skies) : a;
+        return finding && !nodata_value(a, p.chip_rules) && first.counts(i, j, a) ? alone_in_average(a, last_pair_skies) : a;
     };
     // A pixel of F2 alone where F1 holds none, in the finding image.
     auto second_alone = [&](std::int32_t a, std::int32_t b, int i, int j) {
-        if (!finding || nodata_value(b) || i < 1 || i > last_second_alone.ni || j < 1 || j > last_second_alone.nj) return a;
+        if (!finding || nodata_value(b, p.chip_rules) || i < 1 || i > last_second_alone.ni || j < 1 || j > last_second_alone.nj) return a;
         last_second_alone.map[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(last_second_alone.ni) + static_cast<std::size_t>(i - 1)] = 1;
         ++last_second_alone.count;
         return second_in_average(b, last_pair_skies);
     };
     auto mean = [&](std::int32_t a, std::int32_t b, int i, int j) {
-        if (nodata_value(a) || !first.counts(i, j, a)) return second_alone(a, b, i, j);
-        if (nodata_value(b)) return alone(a, i, j);
+        if (nodata_value(a, p.chip_rules) || !first.counts(i, j, a)) return second_alone(a, b, i, j);
+        if (nodata_value(b, p.chip_rules)) return alone(a, i, j);
         if (a >= sat1 || b >= sat2) return std::max(a, b);
         const float z1 = static_cast<float>(a) - b1, z2 = static_cast<float>(b) - b2;
         if (z1 > 0.0f || z2 > 0.0f) {

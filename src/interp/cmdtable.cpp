@@ -1,3 +1,4 @@
+#include "interp/commandpics.h"
 #include "interp/cmdtable.h"
 
 #include "common/console.h"
@@ -125,21 +126,21 @@ bool do_del(MainState& m, int) { return deldir(0, m.cmd.T(1)); }
 bool do_savh(MainState& m, int) { return comfil(m.cmd.T(1), m.hist); }
 bool do_gran(MainState&, int mode) { return genrandoms(mode); }
 bool do_search(MainState& m, int mode) {
-    return searchpix(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+    return searchpix(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), m.cmd.T(3), mode, command_pics(m.kf));
 }
-bool do_curp(MainState& m, int mode) { return curpos(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_curp(MainState& m, int mode) { return curpos(m.cmd.I(1), mode, command_pics(m.kf)); }
 bool do_rand(MainState&, int) { return randomcheck(); }
 bool do_rdis(MainState& m, int mode) {
     int ir = 0;
-    return rdkfits(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf), ir, 0);
+    return rdkfits(m.cmd.I(1), m.cmd.T(2), mode, command_pics(m.kf), ir, 0);
 }
-bool do_rdf(MainState& m, int) { return rdirfil(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_rdf(MainState& m, int) { return rdirfil(m.cmd.I(1), m.cmd.T(2), command_pics(m.kf)); }
 bool do_fkey(MainState& m, int) { return fitsvals(m.cmd.I(1), m.kf); }
 bool do_head(MainState& m, int) { return headout(m.cmd.I(1), m.cmd.T(1), xovarm.ifitshead, m.kf); }
 
 bool do_wdis(MainState& m, int mode) {
     int ir = 0;
-    return wdkfits(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf), ir);
+    return wdkfits(m.cmd.I(1), m.cmd.T(2), mode, command_pics(m.kf), ir);
 }
 bool do_cc(MainState&, int) { return arithm(); }
 bool do_help(MainState& m, int) { return help("TT", m.cmd.T(1)); }
@@ -150,7 +151,7 @@ bool do_xovcomtv(MainState& m, int) { return xovcomtv(m); }
 bool do_psta(MainState& m, int mode) {
     float ave = 0.0f, sig = 0.0f;
     int npix = 0;
-    return pstat(m.cmd.I(1), 0, 0, 0, 0, ave, sig, npix, mode, pics(m.kf));
+    return pstat(m.cmd.I(1), 0, 0, 0, 0, ave, sig, npix, mode, command_pics(m.kf));
 }
 // A column or row given on the command line takes the modes 6 to 9; without
 // one the routine asks for it.
@@ -158,42 +159,42 @@ bool do_csta(MainState& m, int mode) {
     float ave = 0.0f, sig = 0.0f;
     int npix = 0;
     const int line = m.cmd.I(2);
-    return pstat(m.cmd.I(1), line, 0, 0, 0, ave, sig, npix, line == 0 ? mode : mode + 4, pics(m.kf));
+    return pstat(m.cmd.I(1), line, 0, 0, 0, ave, sig, npix, line == 0 ? mode : mode + 4, command_pics(m.kf));
 }
 
 bool do_sky(MainState& m, int) {
     float sky = 0.0f, sig = 0.0f;
     int nsky = 0;
-    return csky(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), sky, sig, nsky, pics(m.kf), " ");
+    return csky(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), sky, sig, nsky, command_pics(m.kf), " ");
 }
-bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), pics(m.kf)); }
+bool do_gsky(MainState& m, int) { return stripmode(std::span<int, 5>(m.cmd.nfr.data() + 1, 5), command_pics(m.kf)); }
 bool do_rbst(MainState&, int) { return bstarlis(); }
 
 bool do_pend(MainState&, int) { return pgclose(); }
 // The device words of "rowp" and "colp" are those of arguments 3 and 4:
 // the band's second limit stands for the default device.
 bool do_cscut(MainState& m, int mode) {
-    return cscut(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.T(3), m.cmd.T(4), mode, xovarm.igraph, pics(m.kf));
+    return cscut(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.T(3), m.cmd.T(4), mode, xovarm.igraph, command_pics(m.kf));
 }
-bool do_ptsp(MainState& m, int) { return p2ptcut({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, pics(m.kf)); }
-bool do_nass(MainState& m, int) { return nodshuf(m.cmd.I(1), pics(m.kf)); }
+bool do_ptsp(MainState& m, int) { return p2ptcut({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, command_pics(m.kf)); }
+bool do_nass(MainState& m, int) { return nodshuf(m.cmd.I(1), command_pics(m.kf)); }
 bool do_pltf(MainState&, int mode) { return plotfile(mode); }
-bool do_specext(MainState& m, int mode) { return specext(m.cmd.I(1), mode, pics(m.kf)); }
-bool do_spskysub(MainState& m, int mode) { return spskysub(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_specext(MainState& m, int mode) { return specext(m.cmd.I(1), mode, command_pics(m.kf)); }
+bool do_spskysub(MainState& m, int mode) { return spskysub(m.cmd.I(1), mode, command_pics(m.kf)); }
 bool do_hard(MainState& m, int mode) {
     return pghard({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), m.cmd.T(3), mode, xovarm.ipgdate,
-                  pics(m.kf));
+                  command_pics(m.kf));
 }
 bool do_sdis(MainState& m, int) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    return scrdis(nfra, m.cmd.T(2), pics(m.kf));
+    return scrdis(nfra, m.cmd.T(2), command_pics(m.kf));
 }
 bool do_ccen(MainState& m, int mode) {
     int nfr = m.cmd.I(1);
-    return chckcn(nfr, mode, pics(m.kf));
+    return chckcn(nfr, mode, command_pics(m.kf));
 }
 bool do_tty(MainState& m, int mode) {
-    return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, pics(m.kf));
+    return printz({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)}, m.cmd.T(2), mode, command_pics(m.kf));
 }
 // A word beginning with "/" after the frame is the device, wherever it
 // stands, and the two arguments after the frame beside it are the centre.
@@ -211,125 +212,125 @@ bool do_cplt(MainState& m, int mode) {
         if (k == dev && m.cmd.T(k).starts_with('/')) continue;
         centre[static_cast<std::size_t>(n++)] = m.cmd.I(k);
     }
-    return contourpg(m.cmd.I(1), m.cmd.T(dev), centre[0], centre[1], mode, pics(m.kf));
+    return contourpg(m.cmd.I(1), m.cmd.T(dev), centre[0], centre[1], mode, command_pics(m.kf));
 }
 // The device word is argument 2; "pgsh" plots frame 1 on the hard-copy
 // device whatever the command line holds.
-bool do_pgim(MainState& m, int mode) { return pgshow(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
-bool do_pgsh(MainState& m, int mode) { return pgshow2(mode, pics(m.kf)); }
+bool do_pgim(MainState& m, int mode) { return pgshow(m.cmd.I(1), m.cmd.T(2), mode, command_pics(m.kf)); }
+bool do_pgsh(MainState& m, int mode) { return pgshow2(mode, command_pics(m.kf)); }
 // "make": the frame and its size, then the test picture.
 bool do_make(MainState& m, int) {
     int nfr = m.cmd.I(1);
     if (querynfr(nfr, m.kf, 0) != kQnfrDone) return true;
     size(nfr, buffsize.nu, buffsize.nv, m.kf);
-    return make(nfr, pics(m.kf));
+    return make(nfr, command_pics(m.kf));
 }
 bool do_rpsm(MainState& m, int) { return simposf(m.cmd.I(1), m.kf); }
-bool do_gendri(MainState& m, int mode) { return gendri(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_gendri(MainState& m, int mode) { return gendri(m.cmd.I(1), mode, command_pics(m.kf)); }
 bool do_retired(MainState&, int) {
     outln(ff("  +++ Command word has been changed, see ", "\"help\"", " +++"));
     return true;
 }
 
-bool do_par(MainState& m, int) { return parith(m.cmd.T(1), m.cmd.T(2), pics(m.kf)); }
-bool do_pdiv(MainState& m, int) { return pdiv(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.R(4), pics(m.kf)); }
+bool do_par(MainState& m, int) { return parith(m.cmd.T(1), m.cmd.T(2), command_pics(m.kf)); }
+bool do_pdiv(MainState& m, int) { return pdiv(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.R(4), command_pics(m.kf)); }
 bool do_car(MainState& m, int) {
     char op = ' ';
     float cons = 0.0f;
-    return carith(m.cmd.I(1), op, cons, m.cmd.T(2), m.cmd.T(3), 0, pics(m.kf));
+    return carith(m.cmd.I(1), op, cons, m.cmd.T(2), m.cmd.T(3), 0, command_pics(m.kf));
 }
-bool do_sum(MainState& m, int mode) { return sumpic(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
+bool do_sum(MainState& m, int mode) { return sumpic(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, command_pics(m.kf)); }
 
-bool do_shr(MainState& m, int) { return shrink(m.cmd.I(1), m.cmd.R(2), pics(m.kf)); }
-bool do_shk(MainState& m, int) { return shrinki(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_mirror(MainState& m, int mode) { return mirror(m.cmd.I(1), mode, pics(m.kf)); }
-bool do_rot90(MainState& m, int mode) { return rot90(m.cmd.I(1), mode, pics(m.kf)); }
-bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf), mode); }
-bool do_sshi(MainState& m, int) { return sincshif(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), pics(m.kf)); }
-bool do_smps(MainState& m, int) { return smopsfd(m.cmd.I(1), pics(m.kf)); }
-bool do_psfm(MainState& m, int) { return matpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_cpsf(MainState& m, int) { return cenpsf(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_psfs(MainState& m, int) { return psfsub(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
-bool do_mpsf(MainState& m, int) { return mpsfsub(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
-bool do_psfa(MainState& m, int) { return psfadd(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_rot(MainState& m, int) { return rotate(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), m.cmd.R(4), pics(m.kf)); }
-bool do_smooth(MainState& m, int mode) { return smooth(m.cmd.I(1), 0, mode, pics(m.kf)); }
-bool do_magn(MainState& m, int mode) { return magn(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_shr(MainState& m, int) { return shrink(m.cmd.I(1), m.cmd.R(2), command_pics(m.kf)); }
+bool do_shk(MainState& m, int) { return shrinki(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_mirror(MainState& m, int mode) { return mirror(m.cmd.I(1), mode, command_pics(m.kf)); }
+bool do_rot90(MainState& m, int mode) { return rot90(m.cmd.I(1), mode, command_pics(m.kf)); }
+bool do_shift(MainState& m, int mode) { return shiftp(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), command_pics(m.kf), mode); }
+bool do_sshi(MainState& m, int) { return sincshif(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), command_pics(m.kf)); }
+bool do_smps(MainState& m, int) { return smopsfd(m.cmd.I(1), command_pics(m.kf)); }
+bool do_psfm(MainState& m, int) { return matpsf(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_cpsf(MainState& m, int) { return cenpsf(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_psfs(MainState& m, int) { return psfsub(m.cmd.I(1), m.cmd.T(2), command_pics(m.kf)); }
+bool do_mpsf(MainState& m, int) { return mpsfsub(m.cmd.I(1), m.cmd.T(2), command_pics(m.kf)); }
+bool do_psfa(MainState& m, int) { return psfadd(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_rot(MainState& m, int) { return rotate(m.cmd.I(1), m.cmd.R(2), m.cmd.R(3), m.cmd.R(4), command_pics(m.kf)); }
+bool do_smooth(MainState& m, int mode) { return smooth(m.cmd.I(1), 0, mode, command_pics(m.kf)); }
+bool do_magn(MainState& m, int mode) { return magn(m.cmd.I(1), mode, command_pics(m.kf)); }
 bool do_trim(MainState& m, int mode) {
     int i1 = 0, i2 = 0, j1 = 0, j2 = 0;
-    return trimp(m.cmd.I(1), i1, i2, j1, j2, mode, pics(m.kf));
+    return trimp(m.cmd.I(1), i1, i2, j1, j2, mode, command_pics(m.kf));
 }
-bool do_medp(MainState& m, int) { return smedian(m.cmd.T(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+bool do_medp(MainState& m, int) { return smedian(m.cmd.T(1), m.cmd.I(2), m.cmd.I(3), command_pics(m.kf)); }
 
-bool do_border(MainState& m, int mode) { return bpborder(m.cmd.I(1), mode, pics(m.kf)); }
-bool do_padm(MainState& m, int mode) { return padmap(m.cmd.I(1), pics(m.kf), mode); }
+bool do_border(MainState& m, int mode) { return bpborder(m.cmd.I(1), mode, command_pics(m.kf)); }
+bool do_padm(MainState& m, int mode) { return padmap(m.cmd.I(1), command_pics(m.kf), mode); }
 bool do_cona(MainState& m, int mode) {
     std::array<int, 5> args{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    conarea(args, mode, pics(m.kf));
+    conarea(args, mode, command_pics(m.kf));
     return true;
 }
-bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3)}, pics(m.kf)); }
+bool do_csee(MainState& m, int) { return conseed({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3)}, command_pics(m.kf)); }
 
-bool do_crbp(MainState& m, int mode) { return crbpix(mode, pics(m.kf)); }
-bool do_bpfix(MainState& m, int mode) { return bpfix(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_crbp(MainState& m, int mode) { return crbpix(mode, command_pics(m.kf)); }
+bool do_bpfix(MainState& m, int mode) { return bpfix(m.cmd.I(1), m.cmd.I(2), mode, command_pics(m.kf)); }
 bool do_scbc(MainState& m, int mode) {
     float medsig = 0.0f, medmode = 0.0f;
-    return scbc(m.cmd.I(1), {}, m.cmd.T(2), mode, medsig, medmode, pics(m.kf));
+    return scbc(m.cmd.I(1), {}, m.cmd.T(2), mode, medsig, medmode, command_pics(m.kf));
 }
-bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), pics(m.kf)); }
-bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), pics(m.kf)); }
-bool do_cmas(MainState& m, int) { return mkmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_fudg(MainState& m, int) { return fudge(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), command_pics(m.kf)); }
+bool do_rpbd(MainState& m, int) { return repborder(m.cmd.I(1), m.cmd.I(2), m.cmd.T(2), command_pics(m.kf)); }
+bool do_cmas(MainState& m, int) { return mkmask(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
 bool do_rdgh(MainState&, int) { return rdghostpoly(); }
 bool do_saoc(MainState& m, int mode) { return saocrbp(m.cmd.I(1), xovarm.iorient, mode, m.kf); }
-bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), pics(m.kf), 0, inew, 0); }
-bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, pics(m.kf)); }
-bool do_pstm(MainState& m, int) { return frstdri(pics(m.kf)); }
-bool do_cshi(MainState& m, int) { return mulshdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_pipe(MainState& m, int mode) { return tqspipe(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
-bool do_pipa(MainState& m, int) { return tqspipeadd(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_kelv(MainState& m, int mode) { return kelvsdr(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_bldm(MainState& m, int inew) { return bleedmap(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf), 0, inew, 0); }
+bool do_maskpipe(MainState& m, int ipar) { return maskpipe(m.cmd.I(1), m.cmd.I(2), ipar, 0, command_pics(m.kf)); }
+bool do_pstm(MainState& m, int) { return frstdri(command_pics(m.kf)); }
+bool do_cshi(MainState& m, int) { return mulshdri(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_pipe(MainState& m, int mode) { return tqspipe(m.cmd.I(1), m.cmd.I(2), mode, command_pics(m.kf)); }
+bool do_pipa(MainState& m, int) { return tqspipeadd(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_kelv(MainState& m, int mode) { return kelvsdr(m.cmd.I(1), m.cmd.I(2), mode, command_pics(m.kf)); }
 bool do_pout(MainState&, int) { return polywrt(); }
 bool do_getstar(MainState& m, int) {
     return usnodri(m.cmd.I(1), m.kf, xovarm.bsmag1, xovarm.bsmag2, pipeparm.igetstar);
 }
 bool do_rpsa(MainState& m, int) {
     int nfr = m.cmd.I(1), top = m.cmd.I(2);
-    return fixsatpix(nfr, top, pics(m.kf));
+    return fixsatpix(nfr, top, command_pics(m.kf));
 }
 
 std::span<const int, 5> int_args(const MainState& m) { return std::span<const int, 5>(m.cmd.nfr.data() + 1, 5); }
-bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, pics(m.kf)); }
-bool do_mdfi(MainState& m, int) { return medfil2(int_args(m), 0, pics(m.kf)); }
-bool do_mfbf(MainState& m, int) { return medfil3(int_args(m), 0, pics(m.kf)); }
+bool do_medf(MainState& m, int) { return medfil(int_args(m), 0, 0, command_pics(m.kf)); }
+bool do_mdfi(MainState& m, int) { return medfil2(int_args(m), 0, command_pics(m.kf)); }
+bool do_mfbf(MainState& m, int) { return medfil3(int_args(m), 0, command_pics(m.kf)); }
 
-bool do_cubflat(MainState& m, int mode) { return cubflat(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), 0, mode, pics(m.kf)); }
+bool do_cubflat(MainState& m, int mode) { return cubflat(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), 0, mode, command_pics(m.kf)); }
 
-bool do_sfla(MainState& m, int) { return selflat(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_sfla(MainState& m, int) { return selflat(m.cmd.I(1), m.cmd.T(2), command_pics(m.kf)); }
 bool do_flatrow(MainState& m, int mode) {
-    return flatrow(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, pics(m.kf), xovarm.ijflat, xovarm.iprt);
+    return flatrow(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, command_pics(m.kf), xovarm.ijflat, xovarm.iprt);
 }
 bool do_flatcol(MainState& m, int mode) {
-    return flatcol(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, pics(m.kf), xovarm.ijflat, xovarm.iprt);
+    return flatcol(m.cmd.I(1), FlatRanges{m.cmd.I(2), m.cmd.I(3)}, mode, command_pics(m.kf), xovarm.ijflat, xovarm.iprt);
 }
 
-bool do_clcr(MainState& m, int mode) { return clcos(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
-bool do_wtav(MainState& m, int) { return combine2(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+bool do_clcr(MainState& m, int mode) { return clcos(m.cmd.I(1), m.cmd.I(2), mode, command_pics(m.kf)); }
+bool do_wtav(MainState& m, int) { return combine2(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), command_pics(m.kf)); }
 
 bool do_crmap(MainState& m, int mode) {
-    return cosraymap(m.cmd.I(1), m.cmd.I(2), xovarm.nscrit, mode, xovarm.rwd, pics(m.kf));
+    return cosraymap(m.cmd.I(1), m.cmd.I(2), xovarm.nscrit, mode, xovarm.rwd, command_pics(m.kf));
 }
-bool do_objm(MainState& m, int) { return objmask(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_repix(MainState& m, int mode) { return repix(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
-bool do_rppr(MainState& m, int) { return ratrepix(0, pics(m.kf)); }
-bool do_ssca(MainState& m, int) { return ssscale(m.cmd.I(1), pics(m.kf)); }
-bool do_cut(MainState& m, int) { return cutpic(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_past(MainState& m, int) { return paste(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_lmap(MainState& m, int) { return linmap(m.cmd.I(1), pics(m.kf)); }
-bool do_lsub(MainState& m, int) { return linsub(m.cmd.I(1), pics(m.kf)); }
-bool do_shifsum(MainState& m, int mode) { return shifsum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, pics(m.kf)); }
-bool do_fixz(MainState& m, int) { return fixzerord(m.cmd.I(1), pics(m.kf)); }
-bool do_spma(MainState& m, int) { return spectromask(m.cmd.I(1), pics(m.kf)); }
-bool do_spbx(MainState& m, int) { return pickspecbox(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
+bool do_objm(MainState& m, int) { return objmask(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_repix(MainState& m, int mode) { return repix(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, command_pics(m.kf)); }
+bool do_rppr(MainState& m, int) { return ratrepix(0, command_pics(m.kf)); }
+bool do_ssca(MainState& m, int) { return ssscale(m.cmd.I(1), command_pics(m.kf)); }
+bool do_cut(MainState& m, int) { return cutpic(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_past(MainState& m, int) { return paste(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_lmap(MainState& m, int) { return linmap(m.cmd.I(1), command_pics(m.kf)); }
+bool do_lsub(MainState& m, int) { return linsub(m.cmd.I(1), command_pics(m.kf)); }
+bool do_shifsum(MainState& m, int mode) { return shifsum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), mode, command_pics(m.kf)); }
+bool do_fixz(MainState& m, int) { return fixzerord(m.cmd.I(1), command_pics(m.kf)); }
+bool do_spma(MainState& m, int) { return spectromask(m.cmd.I(1), command_pics(m.kf)); }
+bool do_spbx(MainState& m, int) { return pickspecbox(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
 bool do_mfo(MainState& m, int) {
     cancelqueue(m.hist);
     return mulfil(m);
@@ -338,24 +339,24 @@ bool do_posf(MainState& m, int) {
     cancelqueue(m.hist);
     return posfil(m);
 }
-bool do_pfli(MainState& m, int) { return pfbound(m.cmd.I(1), pics(m.kf)); }
-bool do_objn(MainState& m, int) { return objnum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
+bool do_pfli(MainState& m, int) { return pfbound(m.cmd.I(1), command_pics(m.kf)); }
+bool do_objn(MainState& m, int) { return objnum(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), command_pics(m.kf)); }
 bool do_rpof(MainState& m, int mode) {
     int js1 = m.cmd.I(2);
-    return rpof(m.cmd.I(1), m.cmd.T(2), js1, mode, pics(m.kf));
+    return rpof(m.cmd.I(1), m.cmd.T(2), js1, mode, command_pics(m.kf));
 }
 bool do_cent(MainState& m, int mode) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    return dpcent(nfra, pics(m.kf), mode);
+    return dpcent(nfra, command_pics(m.kf), mode);
 }
 bool do_find(MainState& m, int mode) {
     int nfr = m.cmd.I(1);
     // "satf" keeps the peaks at the pipeline's saturation level.
-    return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, pics(m.kf), pipeparm.adusatpipe);
+    return finobd(nfr, m.cmd.T(2), m.cmd.T(3), m.cmd.R(4), mode, command_pics(m.kf), pipeparm.adusatpipe);
 }
-bool do_rejp(MainState& m, int) { return rchkpos(m.cmd.I(1), pics(m.kf)); }
-bool do_rejh(MainState& m, int) { return chalopos(m.cmd.I(1), m.cmd.I(2), pics(m.kf)); }
-bool do_acen(MainState& m, int mode) { return ccenter(m.cmd.I(1), mode, pics(m.kf)); }
+bool do_rejp(MainState& m, int) { return rchkpos(m.cmd.I(1), command_pics(m.kf)); }
+bool do_rejh(MainState& m, int) { return chalopos(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf)); }
+bool do_acen(MainState& m, int mode) { return ccenter(m.cmd.I(1), mode, command_pics(m.kf)); }
 bool do_smat(MainState& m, int mode) {
     int iret = kMatchFailed;
     // The start shift is asked; "smap" names its log with the pipeline's
@@ -363,50 +364,50 @@ bool do_smat(MainState& m, int mode) {
     MatchSetup ms;
     ms.chip = pipeparm.jchip;
     ms.adusat = xovarm.adusat;
-    return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, ms, pics(m.kf));
+    return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, ms, command_pics(m.kf));
 }
-bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, pics(m.kf)); }
-bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, pics(m.kf)); }
+bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, command_pics(m.kf)); }
+bool do_isop(MainState& m, int) { return isophot({m.cmd.I(1), m.cmd.I(2)}, command_pics(m.kf)); }
 bool do_phot(MainState& m, int mode) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    return phodri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+    return phodri(nfra, m.cmd.T(2), m.cmd.T(3), mode, command_pics(m.kf));
 }
 bool do_auph(MainState& m, int mode) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    return apdri(nfra, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf));
+    return apdri(nfra, m.cmd.T(2), m.cmd.T(3), mode, command_pics(m.kf));
 }
 bool do_xovh(MainState& m, int mode) {
-    return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf), pipeparm.iapmaxpipe);
+    return xovdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, command_pics(m.kf), pipeparm.iapmaxpipe);
 }
 bool do_psph(MainState& m, int mode) {
-    return sapdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, pics(m.kf), pipeparm.iapmaxpipe);
+    return sapdri({m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4)}, m.cmd.T(2), m.cmd.T(3), mode, command_pics(m.kf), pipeparm.iapmaxpipe);
 }
 bool do_aucp(MainState& m, int) {
     std::array<int, 5> nfra{m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), m.cmd.I(4), m.cmd.I(5)};
-    return acpdri(nfra, m.cmd.T(2), m.cmd.T(3), pics(m.kf));
+    return acpdri(nfra, m.cmd.T(2), m.cmd.T(3), command_pics(m.kf));
 }
-bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), pics(m.kf)); }
+bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), command_pics(m.kf)); }
 // The user's "aref": asked for what is missing, the diameter offered first
 // being the pipeline's setting.
 bool do_aref(MainState& m, int mode) {
     RefSearch s;
     s.caller.aperture_limit = pipeparm.iapmaxpipe;
-    return autoref(m.cmd.I(1), pics(m.kf), mode, s);
+    return autoref(m.cmd.I(1), command_pics(m.kf), mode, s);
 }
-bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), pics(m.kf)); }
+bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), command_pics(m.kf)); }
 bool do_fhdr(MainState& m, int mode) { return fixhdr(m.cmd.I(1), mode); }
-bool do_galf(MainState& m, int) { return galfitdri(m.cmd.I(1), pics(m.kf)); }
-bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), pics(m.kf)); }
-bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), pics(m.kf), mode); }
-bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), pics(m.kf)); }
+bool do_galf(MainState& m, int) { return galfitdri(m.cmd.I(1), command_pics(m.kf)); }
+bool do_skma(MainState& m, int) { return skymask(m.cmd.I(1), command_pics(m.kf)); }
+bool do_ftra(MainState& m, int mode) { return transfdri(m.cmd.I(1), m.cmd.I(2), command_pics(m.kf), mode); }
+bool do_tran(MainState& m, int) { return tposdri(m.cmd.I(1), command_pics(m.kf)); }
 // mode: the coefficient switch plus twice the transform switch.
-bool do_posm(MainState& m, int mode) { return posmatch(m.cmd.I(1), m.cmd.I(2), mode % 2, mode / 2, pics(m.kf)); }
-bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), pics(m.kf)); }
-bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), pics(m.kf)); }
-bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), pics(m.kf)); }
-bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, pics(m.kf)); }
+bool do_posm(MainState& m, int mode) { return posmatch(m.cmd.I(1), m.cmd.I(2), mode % 2, mode / 2, command_pics(m.kf)); }
+bool do_csli(MainState& m, int) { return centslit(m.cmd.I(1), command_pics(m.kf)); }
+bool do_conv(MainState& m, int) { return convolve(m.cmd.I(1), m.cmd.I(2), m.cmd.I(3), command_pics(m.kf)); }
+bool do_addn(MainState& m, int) { return addnoise(m.cmd.I(1), command_pics(m.kf)); }
+bool do_cr2o(MainState& m, int mode) { return clcosa(m.cmd.I(1), m.cmd.I(2), mode, command_pics(m.kf)); }
 bool do_crm2(MainState& m, int mode) {
-    return clcosb(m.cmd.I(1), m.cmd.I(2), xovarm.iir, xovarm.ior, mode, pics(m.kf));
+    return clcosb(m.cmd.I(1), m.cmd.I(2), xovarm.iir, xovarm.ior, mode, command_pics(m.kf));
 }
 
 bool do_copy(MainState& m, int) {
@@ -415,7 +416,7 @@ bool do_copy(MainState& m, int) {
     if (!frame_loaded(from)) return true;
     int to = m.cmd.I(2);
     if (querynfr(to, m.kf, 2) != kQnfrDone) return true;
-    move(from, to, pics(m.kf));
+    move(from, to, command_pics(m.kf));
     return true;
 }
 

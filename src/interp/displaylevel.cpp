@@ -1,3 +1,4 @@
+#include "interp/commandpics.h"
 #include "interp/displaylevel.h"
 
 #include "common/store.h"
@@ -26,25 +27,25 @@ bool do_dcoo(MainState& m) { return makereg(m.cmd.I(1), 0); }
 bool do_scoo(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxes); }
 bool do_scor(MainState& m) { return saocoo(m.cmd.I(1), kSaoBoxesRange); }
 bool do_scon(MainState& m) { return saocoo(m.cmd.I(1), kSaoNumbers); }
-bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), pics(m.kf), 1); }
-bool do_dsut(MainState& m) { return dsutil(m.cmd.I(1), pics(m.kf)); }
-bool do_dssp(MainState& m) { return dispspec(m.cmd.I(1), pics(m.kf)); }
-bool do_dssl(MainState& m) { return dispslit(m.cmd.I(1), pics(m.kf)); }
+bool do_spos(MainState& m) { return saoposf(m.cmd.I(1), command_pics(m.kf), 1); }
+bool do_dsut(MainState& m) { return dsutil(m.cmd.I(1), command_pics(m.kf)); }
+bool do_dssp(MainState& m) { return dispspec(m.cmd.I(1), command_pics(m.kf)); }
+bool do_dssl(MainState& m) { return dispslit(m.cmd.I(1), command_pics(m.kf)); }
 // The last object cut-out lives in the command loop between commands.
-bool do_dsob(MainState& m) { return dispobj(m.cmd.I(1), m.cmd.I(2), m.iisp, pics(m.kf)); }
+bool do_dsob(MainState& m) { return dispobj(m.cmd.I(1), m.cmd.I(2), m.iisp, command_pics(m.kf)); }
 bool do_lcob(MainState& m) { return locaobj(m.cmd.I(1), m.cmd.I(2), m.kf); }
 template <int Part>
 bool do_rdap(MainState& m) { return readaper(m.cmd.I(1), m.cmd.T(2), Part); }
 template <int Mode>
 bool do_cpap(MainState& m) { return compaper(m.cmd.I(1), Mode); }
-bool do_ppc2(MainState& m) { return pc2hdrfix(m.cmd.I(1), m.cmd.T(2), pics(m.kf)); }
+bool do_ppc2(MainState& m) { return pc2hdrfix(m.cmd.I(1), m.cmd.T(2), command_pics(m.kf)); }
 
 // The showing words: show mode, scale (1 logarithmic) and viewer family;
 // the frame, the two limits and the text of the first argument as typed.
 template <int Show, int Log, int Viewer>
 bool do_show(MainState& m) {
     const std::span<const int, 5> nfra(m.cmd.nfr.data() + 1, 5);
-    return dsdriver(nfra, m.cmd.T(1), Show, Log, Viewer, pics(m.kf));
+    return dsdriver(nfra, m.cmd.T(1), Show, Log, Viewer, command_pics(m.kf));
 }
 
 }  // namespace

@@ -441,4 +441,24 @@ std::string default_xovpath() {
     return "xov";
 }
 
+PhotParm default_photparm() {
+    // Each parameter of the user's record is set at its place in the copy.
+    PhotParm d{};
+    const auto* base = reinterpret_cast<const char*>(&xovarm);
+    const auto at = [&](const void* member) -> std::ptrdiff_t {
+        const std::ptrdiff_t off = static_cast<const char*>(member) - base;
+        return off >= 0 && off < static_cast<std::ptrdiff_t>(sizeof(PhotParm)) ? off : -1;
+    };
+    auto* copy = reinterpret_cast<char*>(&d);
+    for (const ParmDef& p : parmtable()) {
+        if (p.kind == ParmKind::integer && at(p.ip) >= 0) {
+            *reinterpret_cast<int*>(copy + at(p.ip)) = static_cast<int>(p.def[0]);
+        } else if ((p.kind == ParmKind::real || p.kind == ParmKind::triple) && at(p.rp) >= 0) {
+            float* v = reinterpret_cast<float*>(copy + at(p.rp));
+            for (int k = 0; k < (p.kind == ParmKind::triple ? 3 : 1); ++k) v[k] = p.def[k];
+        }
+    }
+    return d;
+}
+
 }  // namespace xov

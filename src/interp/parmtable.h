@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/photparm.h"
+
 namespace xov {
 
 enum class ParmKind { integer, real, triple, text };
@@ -47,6 +49,10 @@ struct ParmListItem {
     std::string_view text;  // heading text or parameter name
 };
 std::span<const ParmListItem> parmlisting();
+
+// The settings record as the built-in defaults give it, as a value (the
+// user's record is left alone): what a run given no other settings takes.
+PhotParm default_photparm();
 
 // The built-in path of the program written into batch scripts.
 std::string default_xovpath();

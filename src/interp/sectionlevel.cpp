@@ -1,3 +1,4 @@
+#include "interp/commandpics.h"
 #include "interp/sectionlevel.h"
 
 #include "common/store.h"
@@ -11,7 +12,7 @@ namespace xov {
 bool mosaicom(MainState& m) {
     const std::string_view word = trimr(m.cmd.mnd);
     const Command& c = m.cmd;
-    if (word == "rd8k") return r8kfits(c.I(1), c.I(2), c.T(2), c.T(3), 0, pics(m.kf));
+    if (word == "rd8k") return r8kfits(c.I(1), c.I(2), c.T(2), c.T(3), 0, command_pics(m.kf));
     // "setm" and "scpo" work on a frame's whole image and list: the frame
     // is asked for when the command does not give it.
     if (word == "setm") {

@@ -19,7 +19,7 @@
 #include "common/inputs.h"
 #include "common/outfiles.h"
 #include "numeric/numlib.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 

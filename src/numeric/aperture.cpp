@@ -355,7 +355,7 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
 
 void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
-            int ipar, const Pics& p, int /*iw*/, int iskysec, int* nblank) {
+            int ipar, const Pics& p, int /*iw*/, int iskysec, SkyMix mix, int* nblank) {
     detail::need("auphot", kMaxFitApertures, ri.size());
     if (nblank != nullptr) *nblank = 0;
     auto failed = [&] {
@@ -410,7 +410,7 @@ void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, flo
     int ipr = 0;
     int nsk = 0;
     // Beside blank pixels the ring leaves out the pixels opposite them too.
-    mirrored_ring_sky(ap, sky_mix(), iskysec == 1 ? 1 : 0, false, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
+    mirrored_ring_sky(ap, mix, iskysec == 1 ? 1 : 0, false, sky, zsig, nnap, io, jo, ni, nj, p.frame(nfr), p.nu, p.nv, skybuf, kAuphotSkyBuffer, nsk, 0, ipr);
     if (ipr != 0) {
         failed();
         // A ring without valued pixels: the aperture's blank pixels are

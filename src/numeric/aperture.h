@@ -12,6 +12,7 @@
 
 #include "common/apert.h"
 #include "common/store.h"
+#include "numeric/regionsky.h"
 
 namespace xov {
 
@@ -78,7 +79,7 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
 // the ring between the sky aperture and aperture nnap (nnap = 2 for ipar 0; nap, or nap - 1 when
 // iap2 - iap1(nap) <= 8, for growth-curve work with ipar non-zero).
 // iskysec 0 takes the plain ring sky (rcsky), 1 the eight-sector sky
-// (ring8sky); neither prints.  ni, nj: the picture limits (nii, njj of the
+// (ring8sky), with the sky weights and pixel rules of mix; neither prints.  ni, nj: the picture limits (nii, njj of the
 // frame); p: the picture store.  Out: ri(M) net counts (ri must hold 30
 // places), sky and zsig, delin/deljn the first-moment centroid offsets
 // (0, the start, where aperture nced holds no net light to centre on or
@@ -101,6 +102,6 @@ void apfit(const apert_t& ap, const Pics& p, int nfr, int io, int jo, int ni, in
 // that the caller can say that the aperture reached one.
 void auphot(const apert_t& ap, int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell, float& peak, int npe, float& rad,
             float& deli, float& delj, float& delin, float& deljn, int nced, int ni, int nj, float& sky, float& zsig,
-            int ipar, const Pics& p, int iw, int iskysec, int* nblank = nullptr);
+            int ipar, const Pics& p, int iw, int iskysec, SkyMix mix, int* nblank = nullptr);
 
 }  // namespace xov

@@ -82,7 +82,7 @@ float neighbour_noise(const std::int32_t* v, int n, std::int32_t sat) {
     return from_steps(steps);
 }
 
-float neighbour_noise(std::span<const PixelRun> runs) {
+float neighbour_noise(std::span<const PixelRun> runs, bool chip_rules) {
     // About a hundred pairs, spread over the runs, fix the noise well
     // enough for a test against a multiple of it; a ring is measured for
     // every object, so no more are taken.
@@ -99,7 +99,7 @@ float neighbour_noise(std::span<const PixelRun> runs) {
         const long long n = std::max(r.n - 1, 0);
         for (long long m = next - first; m < n; m += every) {
             const std::int32_t a = r.p[m], b = r.p[m + 1];
-            if (nodata_value(a) || nodata_value(b)) continue;
+            if (nodata_value(a, chip_rules) || nodata_value(b, chip_rules)) continue;
             steps.push_back(std::llabs(static_cast<std::int64_t>(b) - a));
         }
         first += n;

@@ -26,6 +26,6 @@ float neighbour_noise(const std::int32_t* v, int n, std::int32_t sat);
 // The same over neighbours within each run of pixels (a ring's chords),
 // about a hundred pairs spread over the runs, pairs with a pixel that holds
 // no data left out.
-float neighbour_noise(std::span<const PixelRun> runs);
+float neighbour_noise(std::span<const PixelRun> runs, bool chip_rules);
 
 }  // namespace xov

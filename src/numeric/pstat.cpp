@@ -145,11 +145,11 @@ int region_mode(const Pics& p, int f, const Region& r, float& zmean, float& zmed
     // frame's sky may lie above it (adusat set below the sky): the limit is
     // then the frame's own, or none where nothing gives it, so that the sky
     // is not taken from a handful of low pixels.
-    std::int32_t limit = saturation_limit(f);
+    std::int32_t limit = saturation_limit(f, p.adusat);
     const auto below = [&] { return static_cast<int>(std::lower_bound(pixels.begin(), pixels.begin() + n, limit) - pixels.begin()); };
     int unsaturated = below();
     if (2 * unsaturated < n) {
-        limit = sky_saturation_limit(f);
+        limit = sky_saturation_limit(f, p.adusat);
         unsaturated = below();
     }
     if (unsaturated > 0) n = unsaturated;

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "common/apert.h"
+#include "common/photparm.h"
 #include "common/store.h"
 
 namespace xov {
@@ -36,13 +37,17 @@ inline constexpr int kSkyNoPixels = 999;
 inline constexpr int kCskyBuffer = 50'000;
 
 // The weights of a sample's sky formula: skcmed * median - skcmean * mean.
+// chip_rules: the picture's rules for pixels without data
+// (Pics::chip_rules), which leave such pixels out of the ring.
 struct SkyMix {
     float skcmed = 1.0f, skcmean = 0.0f;
+    bool chip_rules = false;
 };
-// The plain median (a halo's sky).
-inline constexpr SkyMix kPlainMedian{1.0f, 0.0f};
-// The weights of the settings (skcmed, skcmean of `xovarm`).
-SkyMix sky_mix();
+// The plain median (a halo's sky) under the given rules.
+inline constexpr SkyMix plain_median(bool chip_rules) { return {1.0f, 0.0f, chip_rules}; }
+// The weights of the given settings (skcmed, skcmean) under the rules of
+// picture p.
+inline SkyMix sky_mix(const PhotParm& parm, const Pics& p) { return {parm.skcmed, parm.skcmean, p.chip_rules}; }
 
 // Pooled sigma of ns samples: sqrt(max(0, sum (npix-1) sig^2 / max(sum npix, 1))).
 float calsig(int ns, std::span<const float> sig, std::span<const int> npix);
@@ -95,6 +100,11 @@ void ring8sky(const apert_t& ap, SkyMix mix, float& sky, float& zsig, int nnap, 
 // and fsig unchanged.
 void bordersky(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky, float& fsig, int imsky, int& nsky,
                const Pics& p);
+
+// bordersky for a frame already checked; quiet leaves out the strips'
+// statistics lines.
+void border_checked(int nfr, int ic, int jc, int iext, int jext, int ibor, float& sky, float& fsig, int imsky,
+                    int& nsky, const Pics& p, bool quiet);
 
 // The store as handed to pstat for frame nfr once the caller has checked it
 // (and, for the scratch frame, had it confirmed): the frame count is raised

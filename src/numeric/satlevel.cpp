@@ -37,10 +37,10 @@ std::int32_t storage_top(int f) {
     return trunc_int(std::min(top, 2147483647.0));
 }
 
-std::int32_t saturation_level(int f) {
+std::int32_t saturation_level(int f, float adusat) {
     const float card = f >= 1 && f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
     if (card >= 1.0f) return trunc_int(card);
-    const std::int32_t adu = xovarm.adusat >= 1.0f ? trunc_int(xovarm.adusat) : 0;
+    const std::int32_t adu = adusat >= 1.0f ? trunc_int(adusat) : 0;
     return std::max(adu, storage_top(f));
 }
 
@@ -77,19 +77,19 @@ float level_above_sky(int f, float level) {
     return 0.0f;
 }
 
-std::int32_t sky_saturation_limit(int f) {
-    const std::int32_t limit = saturation_limit(f);
+std::int32_t sky_saturation_limit(int f, float adusat) {
+    const std::int32_t limit = saturation_limit(f, adusat);
     const float own = level_above_sky(f, static_cast<float>(limit));
     if (own == static_cast<float>(limit)) return limit;
     return own > 0.0f ? trunc_int(own - 50.0f) : std::numeric_limits<std::int32_t>::max();
 }
 
-bool say_unknown_saturation(int f) {
+bool say_unknown_saturation(int f, float adusat) {
     const float card = f >= 1 && f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
-    const float level = card > 0.0f ? card : xovarm.adusat;
+    const float level = card > 0.0f ? card : adusat;
     float sky = 0.0f;
     if (!(level > 0.0f) || !grid_sky(f, sky) || level_above_sky(f, level) > 0.0f) return false;
-    outln("  +++ sky " + fmt::ffint(nint(sky)) + " lies above adusat " + fmt::ffint(nint(xovarm.adusat)) +
+    outln("  +++ sky " + fmt::ffint(nint(sky)) + " lies above adusat " + fmt::ffint(nint(adusat)) +
           ": no pixel is taken as saturated; set adusat to the frame's saturation level +++");
     return true;
 }

@@ -9,16 +9,19 @@
 #include "common/header.h"
 #include "common/rounding.h"
 #include "common/store.h"
-#include "common/xovarm.h"
 
 namespace xov {
 
-// The frame's SATURATE when its header gave one, else the parameter
-// adusat, less 50 as for "near saturation" elsewhere; none (the largest
-// value) when neither gives a level above 0.
-inline std::int32_t saturation_limit(int f) {
+// The functions below take the setting adusat (the camera's saturation
+// where a header gives none) as a value: the commands give the user's
+// (numeric/satlevel_cmd.h), the pipeline its chip's.
+
+// The frame's SATURATE when its header gave one, else adusat, less 50 as
+// for "near saturation" elsewhere; none (the largest value) when neither
+// gives a level above 0.
+inline std::int32_t saturation_limit(int f, float adusat) {
     const float header = f >= 1 && f <= kMaxFrames ? fitspar.saturate(f) : 0.0f;
-    const float level = header > 0.0f ? header : xovarm.adusat;
+    const float level = header > 0.0f ? header : adusat;
     if (!(level > 0.0f)) return std::numeric_limits<std::int32_t>::max();
     return trunc_int(level - 50.0f);
 }
@@ -36,7 +39,7 @@ std::int32_t storage_top(int f);
 // header gave one; else adusat, but never below storage_top (the default
 // adusat lies far below the top of unsigned 16-bit data).  0 when nothing
 // gives a level above 0: then nothing is offered.
-std::int32_t saturation_level(int f);
+std::int32_t saturation_level(int f, float adusat);
 
 // Frame f's sky as its saturation is judged against: the median of a grid
 // of up to kSkyGridPixels of its pixels (blank ones left out); false when
@@ -58,12 +61,12 @@ float level_above_sky(int f, float level);
 // the limit itself while the sky lies below it, else the frame's own level
 // less 50, or none (the largest value) where nothing gives it.  For the
 // commands that leave saturated pixels out of a frame's sky or noise.
-std::int32_t sky_saturation_limit(int f);
+std::int32_t sky_saturation_limit(int f, float adusat);
 
 // When frame f's sky lies at or above its saturation (its SATURATE card,
 // else adusat) and nothing else gives a level above it, one line that
 // names the sky and adusat and asks for adusat to be set; the command then
 // takes no pixel as saturated.  Returns whether it said so.
-bool say_unknown_saturation(int f);
+bool say_unknown_saturation(int f, float adusat);
 
 }  // namespace xov

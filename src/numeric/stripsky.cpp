@@ -78,7 +78,7 @@ bool stripmode(std::span<int, 5> nfr, const Pics& p) {
         else
             outln("    sig/mode: no value, the mode is 0");
     }
-    say_unknown_saturation(f);
+    say_unknown_saturation(f, p.adusat);
     return true;
 }
 

@@ -22,11 +22,11 @@ bool outshone_across_blank(const SearchPicture& s, int i, int j, bool strict) {
     const std::int32_t v = s.at(i, j);
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !nodata_value(s.at(i + dx, j + dy))) continue;
+            if ((dx == 0 && dy == 0) || !nodata_value(s.at(i + dx, j + dy), s.chip_rules)) continue;
             const int x = i + 2 * dx, y = j + 2 * dy;
             if (x < 1 || y < 1 || x > s.ni || y > s.nj) continue;
             const std::int32_t beyond = s.at(x, y);
-            if (nodata_value(beyond)) continue;
+            if (nodata_value(beyond, s.chip_rules)) continue;
             if (beyond > v || (strict && beyond == v)) return true;
         }
     return false;
@@ -35,7 +35,7 @@ bool outshone_across_blank(const SearchPicture& s, int i, int j, bool strict) {
 bool blank_beside(const SearchPicture& s, int i, int j) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-            if ((dx != 0 || dy != 0) && nodata_value(s.at(i + dx, j + dy))) return true;
+            if ((dx != 0 || dy != 0) && nodata_value(s.at(i + dx, j + dy), s.chip_rules)) return true;
     return false;
 }
 
@@ -45,7 +45,7 @@ bool core_levels_data(const SearchPicture& s, int i, int j, float& b, float& sou
     for (int y = j - 3; y <= j + 3; ++y)
         for (int x = i - 3; x <= i + 3; ++x) {
             const std::int32_t v = s.at(x, y);
-            if (nodata_value(v)) continue;
+            if (nodata_value(v, s.chip_rules)) continue;
             const int dx = std::abs(x - i), dy = std::abs(y - j);
             if (dx > 1 || dy > 1) {
                 outer += v;

@@ -126,7 +126,7 @@ void pcentr(apert_t& ap, int nfr, int ipo, const Pics& p, std::span<float> reali
             continue;
         }
         float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f, zsig = 0.0f;
-        auphot(ap, nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0);
+        auphot(ap, nfr, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, ni, nj, sky, zsig, 0, p, 0, 0, sky_mix(xovarm, p));
         if (skysig != nullptr) *skysig = zsig;
         const float counts = ri[0];
         // No net counts: no centre and no magnitude to give.

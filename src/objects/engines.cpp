@@ -183,7 +183,7 @@ bool box_reaches_low_level(const SearchPicture& s, int i, int j) {
         for (int x = i - 3; x <= i + 3; ++x) {
             // A blank pixel is no level at all, low or high.
             const std::int32_t v = s.at(x, y);
-            n += !nodata_value(v) && far_below_sky(s, static_cast<float>(v));
+            n += !nodata_value(v, s.chip_rules) && far_below_sky(s, static_cast<float>(v));
         }
     return n >= kLowPixels;
 }
@@ -201,7 +201,7 @@ float patch_level_off_low(const SearchPicture& s, int i1, int j, float level) {
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x) {
             const std::int32_t v = s.at(x, y);
-            if (nodata_value(v)) continue;
+            if (nodata_value(v, s.chip_rules)) continue;
             if (far_below_sky(s, static_cast<float>(v))) {
                 ++low;
                 continue;
@@ -259,7 +259,7 @@ float patch_mode(const SearchPicture& s, int i1, int j, bool& flat) {
     int k = 0;
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x)
-            if (!nodata_value(s.at(x, y))) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
+            if (!nodata_value(s.at(x, y), s.chip_rules)) v[static_cast<std::size_t>(k++)] = static_cast<float>(s.at(x, y));
     flat = false;
     if (k == 0) return std::numeric_limits<float>::quiet_NaN();
     int nz3 = 0, niter = 0;
@@ -301,7 +301,7 @@ void sort_row_patches(void* ctx, int first, std::int32_t* rows, std::size_t rows
     const bool inside = static_cast<std::size_t>(r.top - r.s->v.data()) + 4 * nu + static_cast<std::size_t>(last - 1) + 8 <= r.s->v.size();
     if (inside) load_sort_patch_columns(rows, rowstride, corner.data(), nu);
     for (std::size_t l = 0; l < m; ++l) {
-        if (inside && !nodata_value(rows[l])) continue;
+        if (inside && !nodata_value(rows[l], r.s->chip_rules)) continue;
         (*r.plain)[b + l] = 1;
         for (std::size_t q = 0; q < kPlaces; ++q) rows[q * rowstride + l] = 0;
     }
@@ -341,7 +341,7 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
     for (int y = j - 2; y <= j + 2; ++y)
         for (int x = i1; x <= i1 + 4; ++x) {
             const std::int32_t v = s.at(x, y);
-            if (nodata_value(v)) continue;
+            if (nodata_value(v, s.chip_rules)) continue;
             sum += v;
             ++n;
         }
@@ -353,7 +353,7 @@ float patch_mean(const SearchPicture& s, int i1, int j) {
 bool box_has_blank(const SearchPicture& s, int i, int j) {
     for (int y = j - 3; y <= j + 3; ++y)
         for (int x = i - 3; x <= i + 3; ++x)
-            if (nodata_value(s.at(x, y))) return true;
+            if (nodata_value(s.at(x, y), s.chip_rules)) return true;
     return false;
 }
 
@@ -493,7 +493,7 @@ std::vector<unsigned char> boxes_with_gaps(const SearchPicture& s) {
     const std::size_t ni = static_cast<std::size_t>(std::max(s.ni, 0)), nu = static_cast<std::size_t>(s.nu);
     std::vector<unsigned char> row(static_cast<std::size_t>(nj) + 1, 0), box(row.size(), 0);
     parallel_for(nj, 64, [&](int k, int) {
-        row[static_cast<std::size_t>(k) + 1] = any_nodata(s.v.data() + static_cast<std::size_t>(k) * nu, ni) ? 1 : 0;
+        row[static_cast<std::size_t>(k) + 1] = any_nodata(s.v.data() + static_cast<std::size_t>(k) * nu, ni, s.chip_rules) ? 1 : 0;
     });
     for (int j = 1; j <= nj; ++j)
         for (int y = std::max(j - 3, 1); y <= std::min(j + 3, nj); ++y) box[static_cast<std::size_t>(j)] |= row[static_cast<std::size_t>(y)];
@@ -720,7 +720,7 @@ bool finoba(const SearchPicture& s, EngineOut out, const Threshold& th, int maxn
                 for (int y = j - 1; y <= j + 1; ++y)
                     for (int x = i - 1; x <= i + 1; ++x) {
                         const std::int32_t q = s.at(x, y);
-                        low += !nodata_value(q) && static_cast<long long>(q) - ixb <= ixt;
+                        low += !nodata_value(q, s.chip_rules) && static_cast<long long>(q) - ixb <= ixt;
                     }
                 if (low >= 3) return true;
             }
@@ -881,7 +881,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                 if (y < 1 || y > s.nj) continue;
                 const int half = itph[static_cast<std::size_t>(r + irowph)] / 2;
                 for (int x = std::max(i - half, 1); x <= std::min(i + half, s.ni); ++x) {
-                    if (nodata_value(s.at(x, y))) {
+                    if (nodata_value(s.at(x, y), s.chip_rules)) {
                         ++gaps;
                         continue;
                     }
@@ -926,7 +926,7 @@ bool afinob(const Pics& p, int nfr, const SearchPicture& s, std::span<const std:
                         if (x < 1 || y < 1 || x > s.ni || y > s.nj)
                             patch.at(a, b) = nint(sky);
                         else
-                            patch.at(a, b) = nodata_value(s.at(x, y)) ? kBlankPixel : s.at(x, y);
+                            patch.at(a, b) = nodata_value(s.at(x, y), s.chip_rules) ? kBlankPixel : s.at(x, y);
                     }
                 int di = 0, dj = 0;
                 if (!chfind(patch, threshold, chthres, sky, noise, cs, di, dj)) return true;

@@ -26,6 +26,8 @@ struct SearchPicture {
     // The picture's sky and noise as the finder measured them, whatever
     // the mode (sky and noise above are set for the local searches only).
     float picture_sky = 0.0f, picture_noise = 0.0f;
+    // The picture's rules for pixels without data (Pics::chip_rules).
+    bool chip_rules = false;
     std::int32_t at(int i, int j) const { return v[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nu) + static_cast<std::size_t>(i - 1)]; }
 };
 

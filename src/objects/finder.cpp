@@ -25,7 +25,7 @@
 #include "common/xovarm.h"
 #include "imageops/connarea.h"
 #include "numeric/mmm.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 #include "numeric/stripsky.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
@@ -219,7 +219,7 @@ SearchPicture binned(int nfr, int ni, int nj, const Pics& p) {
             o[i] = nb == 4 ? kBlankPixel : static_cast<std::int32_t>(s / (4 - nb));
         }
     }
-    return SearchPicture{b, bi, bi, bj};
+    return SearchPicture{b, bi, bi, bj, 0.0f, 0.0f, 0.0f, 0.0f, p.chip_rules};
 }
 
 // Mode -2: keeps the objects on the picture whose pixel reaches the
@@ -344,7 +344,7 @@ bool search(Run& r) {
         // The engine fills a list of its own, which replaces the frame's
         // only once it has searched.
         const bool binned_search = ipar == kFindLocalBinned || ipar == kFindRingBinned;
-        SearchPicture s = binned_search ? binned(nfr, r.ni, r.nj, p) : SearchPicture{p.frame(nfr), p.nu, r.ni, r.nj};
+        SearchPicture s = binned_search ? binned(nfr, r.ni, r.nj, p) : SearchPicture{p.frame(nfr), p.nu, r.ni, r.nj, 0.0f, 0.0f, 0.0f, 0.0f, p.chip_rules};
         // The local-maximum searches of the user's finders tell a level far
         // below the sky by it (the quick modes of matching and fitting,
         // whose peaks lie well above the sky, judge as they did).

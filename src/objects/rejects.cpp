@@ -98,7 +98,7 @@ SkyResult sky_at(const Frame& f, const apert_t& ap, int irc, int i, int j, std::
     SkyResult r;
     r.sky = sky0;
     int n3 = 0, ipr = 0;
-    rcsky(ap, sky_mix(), irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
+    rcsky(ap, sky_mix(xovarm, f.p), irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
     r.empty = ipr == kSkyNoPixels;
     return r;
 }

@@ -19,7 +19,7 @@ void sharp_counts(const Pics& p, int nfr, int ic, int jc, float level, float noi
             block[3 * b + a] = v;
             // A neighbour without data (blank, or a chip's empty area
             // inside the pipeline) tells nothing: it is not low.
-            valid[3 * b + a] = !nodata_value(v);
+            valid[3 * b + a] = !nodata_value(v, p.chip_rules);
         }
     const SharpCounts c = sharp_neighbours(block, valid, level, noise, d);
     side = c.side;

@@ -250,7 +250,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
     // Beside blank pixels the ring leaves out the pixels opposite them too.
-    mirrored_ring_sky(apert, sky_mix(), xovarm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
+    mirrored_ring_sky(apert, sky_mix(xovarm, p), xovarm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
                       nsk, xovarm.iprt, ipr);
 
     std::array<float, kMaxFitApertures> ri{}, upper{};

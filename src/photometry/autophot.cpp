@@ -138,7 +138,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     float deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     int nblank = 0;
     auphot(apert, nfr, io, jo, ri, ang, ell, pkf, npe, rad, deli, delj, delin, deljn, nced, ni, nj, sky, zsig, 1, p, xovarm.iprt,
-           xovarm.iskysec != 0 ? 1 : 0, &nblank);
+           xovarm.iskysec != 0 ? 1 : 0, sky_mix(xovarm, p), &nblank);
     // Blank pixels stood at the sky in the sums: their light is taken from
     // the object's own profile (and the object is marked).  The isolation
     // aperture is also judged with each blank pixel at the most light it

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "common/blankpix.h"
+#include "common/nodata.h"
 #include "common/rounding.h"
 
 namespace xov {
 
-bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (extra == nullptr || !extra(i, j)); }
+bool KnownPixels::valued(int i, int j) const { return f.inside(i, j) && !is_blank(f.at(i, j)) && (chip == nullptr || !(masked_pixel(*chip, i, j) || remembered_nodata(*chip, i, j))); }
 
 namespace {
 

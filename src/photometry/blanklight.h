@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "common/store.h"
 #include "numeric/valuedpoint.h"
 #include "photometry/partialpix.h"
 
@@ -28,7 +29,9 @@ inline constexpr int kMinProfile = 4;     // valued pixels a distance's median n
 // Which pixels of a picture hold data: `valued(i, j)` for (i, j) on it.
 struct KnownPixels {
     const FrameView& f;
-    bool (*extra)(int i, int j) = nullptr;  // more pixels without data (a mask), or none
+    // A view whose chip's masked and remembered pixels are without data too
+    // (under its chip_rules), or none.
+    const Pics* chip = nullptr;
     bool valued(int i, int j) const;
 };
 

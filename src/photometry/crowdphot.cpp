@@ -124,7 +124,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         t.nnei[x] = static_cast<int>(r.nng.size());
         outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
-        if (!ring_sky(r, b.tab, sky_mix(), b.nnap, ii, jj, sky, zsig, r.quiet() ? 0 : xovarm.iprt)) {
+        if (!ring_sky(r, b.tab, sky_mix(xovarm, r.p), b.nnap, ii, jj, sky, zsig, r.quiet() ? 0 : xovarm.iprt)) {
             outln(" ****  2nd round photometry not done *****");
             continue;
         }
@@ -241,7 +241,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
-        const HeldPlaces held = s.pixels_without_data ? held_places(nfr) : HeldPlaces{};
+        const HeldPlaces held = s.pixels_without_data ? held_places(nfr, p) : HeldPlaces{};
         if (s.recentring)
             recentre(nfr, *s.recentring, p);
         else

@@ -82,11 +82,11 @@ const apert_t& ring_tables(const CrowdSeries& s, int d) {
 // none: the ring gives no sky.
 SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
     int npix = 0;
-    if (!ring_sky(r, s.tab, sky_mix(), s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
+    if (!ring_sky(r, s.tab, sky_mix(xovarm, r.p), s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
     if (!ring_sky_fails(npix, sky, zsig)) return SkyOutcome::good;
     const apert_t& smaller = ring_tables(s, r.iapmax);
     outln("  ... sky too low, reduced sky aperture used ");
-    const bool good = ring_sky(r, smaller, sky_mix(), inner_slot(s.nap), ii, jj, sky, zsig, 1, &npix);
+    const bool good = ring_sky(r, smaller, sky_mix(xovarm, r.p), inner_slot(s.nap), ii, jj, sky, zsig, 1, &npix);
     if (!good || ring_sky_fails(npix, sky, zsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
@@ -100,7 +100,7 @@ void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, flo
     // Within the aperture table, as every sky diameter (a wide ring is
     // narrowed to it).
     const int d = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), s.tab.maxap);
-    ring_sky(r, ring_tables(s, d), kPlainMedian, inner_slot(s.nap), ii, jj, sky, zsig, 1);
+    ring_sky(r, ring_tables(s, d), plain_median(r.p.chip_rules), inner_slot(s.nap), ii, jj, sky, zsig, 1);
 }
 
 // The pixel nearest the centre (the nearest pixel on the picture) above

@@ -26,13 +26,13 @@ constexpr float kMostRepaired = 0.3f;
 
 }  // namespace
 
-HeldPlaces held_places(int nfr) {
+HeldPlaces held_places(int nfr, const Pics& p) {
     HeldPlaces h;
     if (nfr != 1) return h;
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr);
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(objcat.nob(nfr), 0)), ci.size());
     for (std::size_t k = 0; k < n; ++k) {
-        if (!remembered_nodata(ci[k], cj[k])) continue;
+        if (!remembered_nodata(p, ci[k], cj[k])) continue;
         h.at.push_back(k);
         h.i.push_back(ci[k]);
         h.j.push_back(cj[k]);
@@ -67,8 +67,8 @@ int unmeasure_masked(CrowdRun& r, const CrowdSeries& s) {
         // the star's core is not known, and a repair from its own profile
         // would rest on the wings alone (a star on a cold masked column came
         // out 0.6 to 1 mag faint).
-        if (!remembered_nodata(nintf(xc), nintf(yc)) && !masked_pixel(nintf(xc), nintf(yc))) {
-            if (masked_in_disc(xc, yc, radius) == 0) continue;
+        if (!remembered_nodata(r.p, nintf(xc), nintf(yc)) && !masked_pixel(r.p, nintf(xc), nintf(yc))) {
+            if (masked_in_disc(r.p, xc, yc, radius) == 0) continue;
             const std::span<float> mags = std::span<float>(t.rmag).subspan(x * kSeries, static_cast<std::size_t>(s.nap));
             if (repair_from_profile(r.nfr, r.p, xc, yc, t.sky[x], std::span<const int>(s.diam).first(static_cast<std::size_t>(s.nap)), s.nap, ids,
                                     mags, kMostRepaired)) {

@@ -21,7 +21,7 @@ struct HeldPlaces {
     std::vector<std::size_t> at;
     std::vector<int> i, j;
 };
-HeldPlaces held_places(int nfr);
+HeldPlaces held_places(int nfr, const Pics& p);
 
 // Puts the held entries back at their places: the re-centring never moves
 // an entry off such a pixel, where it would escape the rule.

@@ -96,7 +96,7 @@ void backup_sky(int nfr, const Pics& p) {
     for (std::size_t k = 0; k < 3; ++k) {
         float sky = 0.0f, sig = 0.0f;
         int n3 = 0, ipr = 0;
-        rcsky(apert, sky_mix(), 1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
+        rcsky(apert, sky_mix(xovarm, p), 1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
               ipr);
         s[k] = sky;
         sigsum += sig;

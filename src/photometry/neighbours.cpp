@@ -380,7 +380,7 @@ bool nmaskfile(int nfr, const Pics& p) {
     std::vector<float> work(kMskfSample);
     float sky = 0.0f, sig = 0.0f;
     int n3 = 0, ipr = 0;
-    rcsky(apert, sky_mix(), 1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
+    rcsky(apert, sky_mix(xovarm, p), 1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
     outln(ff(" sky value: ", sky));
     std::vector<int> radii;
     makemask2(nng, ci, cj, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], sky, f, radii);

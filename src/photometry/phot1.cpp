@@ -73,7 +73,7 @@ Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
     Measured m;
     float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     auphot(apert, nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
-           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, &m.blanks);
+           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, sky_mix(xovarm, p), &m.blanks);
     // Blank pixels stood at the sky in the sum: their light is taken from
     // the object's own profile (and the object is marked).
     if (m.blanks > 0 && m.zsig > 0.0f)

@@ -12,7 +12,7 @@
 #include "common/header.h"
 #include "common/store.h"
 #include "common/xovarm.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 #include "photometry/phottable.h"
 
 namespace xov {

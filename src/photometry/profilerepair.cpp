@@ -18,8 +18,6 @@ constexpr float kNoMagValue = 99.0f;
 
 // A pixel without data beyond the frame's blank ones: a mask's bad pixel,
 // or one remembered as holding no data.
-bool no_data(int i, int j) { return masked_pixel(i, j) || remembered_nodata(i, j); }
-
 }  // namespace
 
 bool repair_from_profile(int nfr, const Pics& p, float x, float y, float sky, std::span<const int> diam, int nap, int ids,
@@ -27,7 +25,7 @@ bool repair_from_profile(int nfr, const Pics& p, float x, float y, float sky, st
     if (nfr < 1 || nfr > p.kf || nap < 1 || ids < 1 || ids > nap || static_cast<int>(diam.size()) < nap || static_cast<int>(mags.size()) < nap)
         return false;
     const FrameView f{p.frame(nfr), p.nu, p.nv, std::min(pic.nii(nfr), p.nu), std::min(pic.njj(nfr), p.nv)};
-    const KnownPixels known{f, no_data};
+    const KnownPixels known{f, &p};
     // The light each aperture gains: its masked pixels' light by the one
     // rule for pixels without data (blanklight.h) less the light the frame
     // holds there.
@@ -39,7 +37,7 @@ bool repair_from_profile(int nfr, const Pics& p, float x, float y, float sky, st
     const int j1 = static_cast<int>(std::floor(y - rmax)), j2 = static_cast<int>(std::ceil(y + rmax));
     for (int j = std::max(j1, 1); j <= std::min(j2, f.nj); ++j)
         for (int i = std::max(i1, 1); i <= std::min(i2, f.ni); ++i) {
-            if (!masked_pixel(i, j)) continue;
+            if (!masked_pixel(p, i, j)) continue;
             const float d = std::hypot(static_cast<float>(i) - x, static_cast<float>(j) - y);
             if (d > rmax) continue;
             float v = 0.0f;

@@ -329,7 +329,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             // fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
-            rcsky(s.tab, sky_mix(), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
+            rcsky(s.tab, sky_mix(xovarm, p), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
             const bool nosky = ipr == kSkyNoPixels;
             if (nosky) {
                 sky = bsky;
@@ -337,7 +337,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             } else if (ring_sky_fails(n3, sky, zsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
-                rcsky(s.smaller, sky_mix(), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
+                rcsky(s.smaller, sky_mix(xovarm, p), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
                 if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, sky, zsig)) {
                     sky = bsky;

@@ -70,7 +70,7 @@ void backup_sky(CrowdRun& r, float& bsky, float& bsig) {
     if (r.skaray.size() < static_cast<std::size_t>(kSkyBuffer)) r.skaray.resize(kSkyBuffer);
     for (std::size_t k = 0; k < 3; ++k) {
         int n3 = 0, ipr = 0;
-        rcsky(apert, sky_mix(), 1, s[k], g[k], 1, at3[k][0], at3[k][1], r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv, r.skaray, kSkyBuffer, n3, 0, ipr);
+        rcsky(apert, sky_mix(xovarm, r.p), 1, s[k], g[k], 1, at3[k][0], at3[k][1], r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv, r.skaray, kSkyBuffer, n3, 0, ipr);
     }
     std::array<float, 3> sorted = s;
     std::sort(sorted.begin(), sorted.end());

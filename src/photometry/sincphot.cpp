@@ -163,7 +163,7 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     const std::span<const std::int32_t> ix = p.frame(nfr);
     int n3 = 0, ipr = 0;
     // Beside blank pixels the ring leaves out the pixels opposite them too.
-    mirrored_ring_sky(apert, sky_mix(), iskysec, false, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+    mirrored_ring_sky(apert, sky_mix(xovarm, p), iskysec, false, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;

@@ -112,7 +112,7 @@ void masky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int 
         for (int i = std::max(1, io - h2); i <= std::min(ni, io + h2); ++i) {
             const std::size_t w = base + static_cast<std::size_t>(i - 1);
             // Masked pixels and pixels without data are no sky.
-            if ((i >= a && i <= b) || imask[w] != 0 || nodata_value(ix[w])) {
+            if ((i >= a && i <= b) || imask[w] != 0 || nodata_value(ix[w], mix.chip_rules)) {
                 in_run = false;
                 continue;
             }
@@ -142,7 +142,7 @@ void masky(const apert_t& ap, SkyMix mix, int irc, float& sky, float& zsig, int 
     int niter = 0;
     mmm(skaray, n, n3, mean, median, mode, sigma, skew, zrej, niter, 1.0f, onemean);
     zsig = sigma;
-    sky = ring_sky_choice(skyformula(mix, median, mean, skew, onemean), sigma, skaray, n, [&runs] { return neighbour_noise(runs); });
+    sky = ring_sky_choice(skyformula(mix, median, mean, skew, onemean), sigma, skaray, n, [&runs, mix] { return neighbour_noise(runs, mix.chip_rules); });
     if (iw == 1)
         outln(" pix#" + fmt::I(n3, 5) + " " + "mean,med,mod,sky:" + fmt::F(mean, 9, 2) + fmt::F(median, 9, 2) +
               fmt::F(mode, 9, 2) + fmt::F(sky, 9, 2) + " sig" + fmt::F(zsig, 9, 2));

@@ -174,10 +174,11 @@ std::string shfnewline(int jj, int i) {
 }
 
 void mulshift(int jc1, int jc2, int nextendt, std::string_view filestr, int ifilbeg, const PipeLine& words,
-              const Pics& p) {
+              const Pics& user_view) {
     if (!chipsinrecord(jc1, jc2) || !filters_ok(words)) return;
     piperun.imaskpipe = 2;
     pipeparm.itqspipe = 1;
+    const Pics p = chip_view(user_view);
     filinfo.nfilref = 1;
     const int nref = filinfo.nfilref, nfilt = filinfo.nfilt;
     outln(ff(" ..pos matching; total # of filters: ", nfilt));
@@ -318,8 +319,9 @@ void fixshift(std::ostream& idev, int jc1, int jc2, int nextendt, const ShiftAve
     }
 }
 
-bool mulshdri(int nch1, int nch2, const Pics& p) {
+bool mulshdri(int nch1, int nch2, const Pics& user_view) {
     const PipelineRun run_settings;
+    const Pics p = chip_view(user_view);
     filinfo.nfilref = 1;
     ImageRun run;
     if (!askimages(run)) return true;

@@ -169,7 +169,7 @@ std::string chip_line(int jj) {
 
 }  // namespace
 
-void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
+void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& user_view) {
     if (jc1 < 1 || jc2 > kMaxChips) {
         outln(" *** chip range" + I(jc1, 4) + " to" + I(jc2, 4) + " refused: chips 1 to" + I(kMaxChips, 3) +
               " only ***");
@@ -177,6 +177,7 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
     }
     piperun.imaskpipe = 2;
     pipeparm.itqspipe = 1;
+    const Pics p = chip_view(user_view);
     filinfo.nfilref = 1;
     const std::string filen(trimr(filen_in.substr(0, std::min<std::size_t>(filen_in.size(), kNameLen))));
     for (int jj = jc1; jj <= jc2; ++jj) measure_chip(jj, filen, p);
@@ -235,8 +236,9 @@ void frstats(int jc1, int jc2, std::string_view filen_in, const Pics& p) {
     for (const Outlier& o : sky_out) file << sky_line(o, sk.mean, in_sigmas(o.d, sk.sigma)) << '\n';
 }
 
-bool frstdri(const Pics& p) {
+bool frstdri(const Pics& user_view) {
     const PipelineRun run_settings;
+    const Pics p = chip_view(user_view);
     std::string name, found;
     for (;;) {
         out(" Enter image name: ");

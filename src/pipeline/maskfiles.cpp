@@ -410,8 +410,9 @@ void wrtmask(int nfr, int nfm, std::string_view filen, std::string_view cext, fl
     }
 }
 
-bool maskpipe(int nch1, int nch2, int ipar, int /*ioutp*/, const Pics& p) {
+bool maskpipe(int nch1, int nch2, int ipar, int /*ioutp*/, const Pics& user_view) {
     const PipelineRun run_settings;
+    const Pics p = chip_view(user_view);
     initghost();
     outln("  Enter pointing name (_r.fits.*/fz implicit)");
     out("    or a file containing a list of names         : ");

@@ -12,7 +12,7 @@
 #include "common/rounding.h"
 #include "common/textfmt.h"
 #include "numeric/numlib.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 
 namespace xov {
 

@@ -231,8 +231,9 @@ std::vector<std::string> shift_lines(int f, int jc1, int jc2) {
 
 }  // namespace
 
-bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
+bool tqspipe(int nch1, int nch2, int mode, const Pics& user_view) {
     const PipelineRun run_settings;
+    const Pics p = chip_view(user_view);
     if (!start_run(p)) return true;
     ImageRun run;
     if (!askimages(run, kImageLineError)) return true;
@@ -288,8 +289,9 @@ bool tqspipe(int nch1, int nch2, int mode, const Pics& p) {
     return true;
 }
 
-bool tqspipeadd(int nch1, int nch2, const Pics& p) {
+bool tqspipeadd(int nch1, int nch2, const Pics& user_view) {
     const PipelineRun run_settings;
+    const Pics p = chip_view(user_view);
     if (!start_run(p)) return true;
 
     outln("  Enter fits names (.fits/fz implicit) for filters  already has phot");

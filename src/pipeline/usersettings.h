@@ -7,10 +7,20 @@
 // refusal, end of input or failure.
 #pragma once
 
+#include "common/store.h"
+
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 
 namespace xov {
+
+// The view the pipeline's stages are given: the user's, with the chip's
+// rules for pixels without data (Pics::chip_rules).
+inline Pics chip_view(const Pics& user_view) {
+    Pics p = user_view;
+    p.chip_rules = true;
+    return p;
+}
 
 // Turns the pipeline switch on while it lives and starts the run's values
 // (`piperun`) from the user's; when it goes, the switch off and every

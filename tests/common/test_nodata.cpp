@@ -11,7 +11,6 @@
 
 #include "common/frames.h"
 #include "common/nodata.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 
 namespace {
@@ -26,7 +25,6 @@ protected:
 
     void SetUp() override {
         pic = pic_t{};
-        pipeparm = pipeparm_t{};
         words.assign(static_cast<std::size_t>(kNu) * kNv * kKf, 0);
         p = Pics{words.data(), kNu, kNv, kKf};
         for (int f = 1; f <= kKf; ++f) {
@@ -37,13 +35,12 @@ protected:
             for (int i = 1; i <= kNi; ++i) p.ix(i, j, 1) = 1000 + i + j;
     }
     void TearDown() override {
-        pipeparm = pipeparm_t{};
         pic = pic_t{};
     }
 };
 
 TEST_F(NoData, MaskedPixelsStayOutOfTheSkiesAfterTheirRepair) {
-    pipeparm.itqspipe = 1;
+    p.chip_rules = true;  // the pipeline's chip
     // As read: a blank pixel, a run of an empty strip (0) and a bad value.
     p.ix(3, 2, 1) = INT_MIN;
     for (int i = 15; i <= 20; ++i) p.ix(i, 4, 1) = 0;
@@ -83,8 +80,8 @@ TEST_F(NoData, MaskedPixelsStayOutOfTheSkiesAfterTheirRepair) {
     EXPECT_TRUE(cut.counts(6, 5, 1000));
     EXPECT_TRUE(cut.counts(5, 6, 1000));
 
-    // Outside the pipeline every pixel with a value counts.
-    pipeparm.itqspipe = 0;
+    // Outside the chip's rules every pixel with a value counts.
+    p.chip_rules = false;
     const SkyPixels typed(1, p);
     EXPECT_TRUE(typed.counts(5, 5, 1000));
     EXPECT_FALSE(typed.counts(5, 5, INT_MIN));

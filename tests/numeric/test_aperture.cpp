@@ -197,7 +197,7 @@ Phot measure(Picture& pc, int io, int jo, int npe, int nced, int ipar = 0, int i
     Phot r;
     r.ri.fill(-7);
     auphot(apert, 1, io, jo, r.ri, r.ang, r.ell, r.peak, npe, r.rad, r.deli, r.delj, r.delin, r.deljn, nced, pc.nu, pc.nv,
-           r.sky, r.zsig, ipar, pc.p(), 0, iskysec);
+           r.sky, r.zsig, ipar, pc.p(), 0, iskysec, sky_mix(xovarm, Pics{}));
     return r;
 }
 

@@ -11,7 +11,6 @@
 
 #include "common/boxes.h"
 #include "common/header.h"
-#include "common/xovarm.h"
 #include "common/frames.h"
 #include "common/store.h"
 #include "common/inputs.h"
@@ -175,14 +174,13 @@ TEST_F(Pstat, ModeLeavesSaturatedPixelsOut) {
         {"no saturation level", 0.0f, 0.0f, 16, 30000.0f, 36},
     };
     for (const Case& c : cases) {
-        xovarm.adusat = c.adusat;
+        p.adusat = c.adusat;
         fitspar.saturate(2) = c.saturate;
         for (int j = 1; j <= kNv; ++j) p.ix(12, j, 2) = j >= c.full_from ? 30000 : 50;
         const Out o = run(2, 12, 0, 0, 0, -7);
         EXPECT_EQ(o.ave, c.mode) << c.what;
         EXPECT_EQ(o.npix, c.npix) << c.what;
     }
-    xovarm = xovarm_t{};
     fitspar = fitspar_t{};
 }
 
@@ -325,11 +323,11 @@ TEST(PstatLarge, SigmaOfALargeBrightRegion) {
 TEST(PstatSky, ATrailBelowTheSaturationKnownDoesNotRaiseALinesSky) {
     constexpr int kRows = 400;
     std::vector<std::int32_t> words(static_cast<std::size_t>(2 * kRows * 3), 0);
-    const Pics p{words.data(), 2, kRows, 3};
+    Pics p{words.data(), 2, kRows, 3};
+    p.adusat = 29000.0f;
     pic = pic_t{};
     pic.nii(1) = 2;
     pic.njj(1) = kRows;
-    xovarm.adusat = 29000.0f;
     struct Case {
         const char* what;
         double trail;  // share of the column
@@ -358,7 +356,6 @@ TEST(PstatSky, ATrailBelowTheSaturationKnownDoesNotRaiseALinesSky) {
             EXPECT_GT(mode, 5000.0f);
         }
     }
-    xovarm = xovarm_t{};
     pic = pic_t{};
 }
 

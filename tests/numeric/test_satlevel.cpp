@@ -9,7 +9,7 @@
 #include "common/header.h"
 #include "common/textfield.h"
 #include "common/xovarm.h"
-#include "numeric/satlevel.h"
+#include "numeric/satlevel_cmd.h"
 #include "support/records.h"
 
 namespace {

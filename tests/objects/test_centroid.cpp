@@ -96,7 +96,7 @@ First first_estimate(const Pics& q, int f, int io, int jo, float d, int s) {
     apset(apert, d, s, 0);
     std::array<float, 30> ri{};
     float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 0, deljn = 0, sky = 0, zsig = 0;
-    auphot(apert, f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0);
+    auphot(apert, f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0, sky_mix(xovarm, Pics{}));
     First e;
     e.x = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
     e.y = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);

@@ -184,6 +184,7 @@ struct Opts {
     int ilpos = 1, jlpos = 1, iupos = 99999, jupos = 99999;
     std::span<const std::int32_t> mask;
     const FindSetup* given = nullptr;  // afinob's setup given whole: nothing asked
+    bool chip_rules = false;           // the picture is the pipeline's chip
 };
 
 struct Found {
@@ -209,14 +210,17 @@ Found run(Eng e, Stage& st, const Opts& o, int prior_nob = 0) {
         // The settings as the fixture has set them; afinob's check is
         // asked first, as the finding commands ask it.
         FindSetup set = o.given != nullptr ? *o.given : user_find_setup();
+        Pics p = st.p();
+        SearchPicture s = st.s();
+        p.chip_rules = s.chip_rules = o.chip_rules;
         switch (e) {
-            case Eng::finobj: f.ok = finobj(st.p(), 1, st.s(), out, o.th, o.ipar, o.maxnob, o.iadu, set.rwd); break;
-            case Eng::finoba: f.ok = finoba(st.s(), out, o.th, o.maxnob, o.iadu, o.iadulow, set.rwd); break;
+            case Eng::finobj: f.ok = finobj(p, 1, s, out, o.th, o.ipar, o.maxnob, o.iadu, set.rwd); break;
+            case Eng::finoba: f.ok = finoba(s, out, o.th, o.maxnob, o.iadu, o.iadulow, set.rwd); break;
             case Eng::afinob:
             case Eng::afinob_strict:
             case Eng::afinob_sat:
                 if (e == Eng::afinob_strict) set.ipgdate = 0;
-                f.ok = (o.given != nullptr || ask_ring_check(set)) && afinob(st.p(), 1, st.s(), o.mask, o.ilpos, o.jlpos, o.iupos, o.jupos, out, o.th,
+                f.ok = (o.given != nullptr || ask_ring_check(set)) && afinob(p, 1, s, o.mask, o.ilpos, o.jlpos, o.iupos, o.jupos, out, o.th,
                                                      o.ipar == 0 ? 1 : o.ipar, o.maxnob, e == Eng::afinob_sat ? -o.iadu : o.iadu, set);
                 break;
         }
@@ -1009,12 +1013,12 @@ TEST_F(Engines, FinobjBoxPixelsWithoutDataAnywhereInTheBoxAreLeftOut) {
     ASSERT_EQ(run(Eng::finobj, scene()).lines, std::vector<std::string>{expected});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.i << ", " << c.j << ")" << (c.pipeline ? " in the pipeline" : " blank"));
-        pipeparm.itqspipe = c.pipeline ? 1 : 0;
         Scene s = scene();
         s.set(c.i, c.j, c.pipeline ? 0 : kBlankPixel);
-        EXPECT_EQ(run(Eng::finobj, s).lines, std::vector<std::string>{expected});
+        Opts o;
+        o.chip_rules = c.pipeline;
+        EXPECT_EQ(run(Eng::finobj, s, o).lines, std::vector<std::string>{expected});
     }
-    pipeparm.itqspipe = 0;
 }
 
 // Blank pixels beside a peak are no data: each engine judges the peak

@@ -165,7 +165,7 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     std::vector<float> work(3000);
     float sky = 0.0f, sig = 0.0f;
     int n3 = 0, ipr = 0;
-    rcsky(apert, sky_mix(), 1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
+    rcsky(apert, sky_mix(xovarm, Pics{}), 1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
     const int base = static_cast<int>(std::lround(sky - sig)), t = static_cast<int>(std::lround((490.0f - static_cast<float>(base)) / 4.0f));
     const int cut = static_cast<int>(std::floor(static_cast<float>(t) - sig));
     EXPECT_NEAR(base, 90, 2);

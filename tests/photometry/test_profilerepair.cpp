@@ -13,7 +13,6 @@
 
 #include "common/frames.h"
 #include "common/nodata.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 #include "photometry/profilerepair.h"
 
@@ -34,14 +33,12 @@ protected:
 
     void SetUp() override {
         pic = pic_t{};
-        pipeparm = pipeparm_t{};
-        pipeparm.itqspipe = 1;
         words.assign(static_cast<std::size_t>(kN) * kN * kKf, 0);
         p = Pics{words.data(), kN, kN, kKf};
+        p.chip_rules = true;  // the pipeline's chip
         for (int f = 1; f <= kKf; ++f) pic.nii(f) = pic.njj(f) = kN;
     }
     void TearDown() override {
-        pipeparm = pipeparm_t{};
         pic = pic_t{};
     }
     // A Gaussian star at (x0, y0) on the sky (no noise), the column col and
@@ -109,9 +106,9 @@ TEST_F(ProfileRepairTest, CoreOnMaskedPixelsIsNotGuessed) {
 
 TEST_F(ProfileRepairTest, NothingOutsideThePipeline) {
     star_by_column(40.2, 39.7, 38);
-    pipeparm.itqspipe = 0;
-    EXPECT_FALSE(masked_pixel(38, 40));
-    EXPECT_EQ(masked_in_disc(40.2f, 39.7f, 5.0f), 0);
+    const Pics plain{};
+    EXPECT_FALSE(masked_pixel(plain, 38, 40));
+    EXPECT_EQ(masked_in_disc(plain, 40.2f, 39.7f, 5.0f), 0);
 }
 
 }  // namespace

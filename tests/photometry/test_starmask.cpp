@@ -219,7 +219,7 @@ TEST(Masky, SkipsMaskedPixels) {
         float sky = -1.0f, zsig = -1.0f;
         int n3 = 0, ipr = -1;
         ConsoleCapture cap("");
-        masky(apert, sky_mix(), c.irc, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, c.msky, n3, 1, ipr);
+        masky(apert, sky_mix(xovarm, Pics{}), c.irc, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, c.msky, n3, 1, ipr);
         EXPECT_EQ(ipr, c.ipr);
         EXPECT_FLOAT_EQ(sky, c.sky);
         EXPECT_FLOAT_EQ(zsig, 0.0f);
@@ -238,7 +238,7 @@ TEST(Masky, SkipsMaskedPixels) {
         float sky = -1.0f, zsig = -1.0f;
         int n3 = 0, ipr = -1;
         ConsoleCapture cap("");
-        masky(apert, sky_mix(), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
+        masky(apert, sky_mix(xovarm, Pics{}), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
         EXPECT_EQ(ipr, 0);
         EXPECT_FLOAT_EQ(sky, 100.0f);
         EXPECT_FLOAT_EQ(zsig, 0.0f);
@@ -248,7 +248,7 @@ TEST(Masky, SkipsMaskedPixels) {
     float sky = 5.0f, zsig = 5.0f;
     int n3 = 0, ipr = 0;
     ConsoleCapture cap("");
-    masky(apert, sky_mix(), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
+    masky(apert, sky_mix(xovarm, Pics{}), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
     EXPECT_EQ(ipr, 999);
     EXPECT_FLOAT_EQ(sky, 5.0f);
     EXPECT_EQ(cap.lines(), std::vector<std::string>{" **** Sky pixel number <= 0 ****"});
