@@ -12,7 +12,6 @@
 #include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/frames.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
 #include "support/picture.h"
@@ -197,15 +196,13 @@ Phot measure(Picture& pc, int io, int jo, int npe, int nced, int ipar = 0, int i
     Phot r;
     r.ri.fill(-7);
     auphot(apert, 1, io, jo, r.ri, r.ang, r.ell, r.peak, npe, r.rad, r.deli, r.delj, r.delin, r.deljn, nced, pc.nu, pc.nv,
-           r.sky, r.zsig, ipar, pc.p(), 0, iskysec, sky_mix(xovarm, Pics{}));
+           r.sky, r.zsig, ipar, pc.p(), 0, iskysec, SkyMix{2.0f, 1.0f});
     return r;
 }
 
 class AuphotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
         apert.nap = 2;
     }
 };

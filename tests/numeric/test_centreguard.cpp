@@ -80,8 +80,6 @@ TEST(CentreGuard, AuphotOffsetsOnBlankSkyAndOnAStar) {
     xovtest::Picture pict(200, 200, 1);
     pict.noise(1000.0, 30.0, 7);
     pict.star(120.6, 80.0, 3000.0, 1.5);
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
     ASSERT_TRUE(apset(apert, 5.0f, 31, 0));
     int moved = 0;
     for (int j = 20; j <= 180; j += 8)
@@ -89,7 +87,7 @@ TEST(CentreGuard, AuphotOffsetsOnBlankSkyAndOnAStar) {
             if (std::hypot(i - 120.6, j - 80.0) < 20.0) continue;
             std::array<float, 30> ri{};
             float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 9, deljn = 9, sky = 0, zsig = 0;
-            auphot(apert, 1, i, j, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, 200, 200, sky, zsig, 0, pict.p(), 0, 0, sky_mix(xovarm, Pics{}));
+            auphot(apert, 1, i, j, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, 200, 200, sky, zsig, 0, pict.p(), 0, 0, SkyMix{2.0f, 1.0f});
             // A noise peak above 3 sigma may keep its offsets, within the
             // aperture's radius.
             if (delin != 0.0f || deljn != 0.0f) {
@@ -100,7 +98,7 @@ TEST(CentreGuard, AuphotOffsetsOnBlankSkyAndOnAStar) {
     EXPECT_LE(moved, 2);
     std::array<float, 30> ri{};
     float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 0, deljn = 0, sky = 0, zsig = 0;
-    auphot(apert, 1, 120, 80, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, 200, 200, sky, zsig, 0, pict.p(), 0, 0, sky_mix(xovarm, Pics{}));
+    auphot(apert, 1, 120, 80, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, 200, 200, sky, zsig, 0, pict.p(), 0, 0, SkyMix{2.0f, 1.0f});
     EXPECT_GT(delin, 0.3f);
     EXPECT_NEAR(deljn, 0.0f, 0.1f);
 }

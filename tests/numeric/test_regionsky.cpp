@@ -28,12 +28,11 @@ using namespace xov;
 
 using xovtest::Picture;
 
+// The sky weights of the built-in settings (skcmed 2, skcmean 1).
+constexpr SkyMix kDefaultMix{2.0f, 1.0f};
+
 class RegionSky : public ::testing::Test {
 protected:
-    void SetUp() override {
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-    }
     // Ring of inner diameter d1 (aperture 1) and outer diameter d2.
     static void ring(int d1, int d2) {
         xovtest::ConsoleCapture cap("");
@@ -49,14 +48,14 @@ struct SkyOut {
     int n = -1, ipr = -1;
 };
 
-SkyOut run_rcsky(Picture& pc, int irc, int io, int jo, int msky = 50000, int iw = 0) {
+SkyOut run_rcsky(Picture& pc, int irc, int io, int jo, int msky = 50000, int iw = 0, SkyMix mix = kDefaultMix) {
     SkyOut s;
     std::vector<float> buf(static_cast<std::size_t>(std::max(msky, 1)));
-    rcsky(apert, sky_mix(xovarm, Pics{}), irc, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
+    rcsky(apert, mix, irc, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
     return s;
 }
 
-SkyOut run_ring8(Picture& pc, int io, int jo, int iw = 0, int msky = 50000, SkyMix mix = sky_mix(xovarm, Pics{})) {
+SkyOut run_ring8(Picture& pc, int io, int jo, int iw = 0, int msky = 50000, SkyMix mix = kDefaultMix) {
     SkyOut s;
     std::vector<float> buf(static_cast<std::size_t>(msky));
     ring8sky(apert, mix, s.sky, s.sig, 1, io, jo, pc.nu, pc.nv, pc.frame(), pc.nu, pc.nv, buf, msky, s.n, iw, s.ipr);
@@ -84,17 +83,15 @@ TEST(Calsig, PoolsSigmasWeightedByCounts) {
 
 TEST_F(RegionSky, SkyFormula) {
     // median 100, mean 102 -> 2*100 - 102
-    EXPECT_EQ(skyformula(sky_mix(xovarm, Pics{}), 100, 102, 0.5f, 101), 98.0f);
-    xovarm.skcmed = 3.0f;
-    xovarm.skcmean = 2.0f;
-    EXPECT_EQ(skyformula(sky_mix(xovarm, Pics{}), 100, 102, 0.5f, 101), 96.0f);
+    EXPECT_EQ(skyformula(kDefaultMix, 100, 102, 0.5f, 101), 98.0f);
+    const SkyMix mode{3.0f, 2.0f};
+    EXPECT_EQ(skyformula(mode, 100, 102, 0.5f, 101), 96.0f);
     // sigma 0: the plain mean of the sample, whatever the factors
-    EXPECT_EQ(skyformula(sky_mix(xovarm, Pics{}), 100, 102, 1.0e9f, 101), 101.0f);
+    EXPECT_EQ(skyformula(mode, 100, 102, 1.0e9f, 101), 101.0f);
 }
 
 // The weights handed to the sectored ring make its sky at every step, the
-// sum of the sectors' mean and median too, whatever the settings hold: the
-// plain median of a halo's ring is the sectors' median, the plain mean's
+// sum of the sectors' mean and median too: the plain median of a halo's ring is the sectors' median, the plain mean's
 // weights their mean.
 TEST_F(RegionSky, SectoredRingSumsWithTheWeightsHandedIn) {
     ring(20, 50);
@@ -103,20 +100,17 @@ TEST_F(RegionSky, SectoredRingSumsWithTheWeightsHandedIn) {
     pc.star(60, 60, 300.0, 6.0);  // a halo reaching into the ring: its sectors' mean lies above their median
     struct Case {
         const char* what;
-        float setmed, setmean;  // the settings
         SkyMix mix;             // the weights handed in
         float med, ave;         // the weights on the sectors' median and mean
     };
     const Case cases[] = {
-        {"plain median, default settings", 2, 1, plain_median(false), 1, 0},
-        {"plain median, mode settings", 3, 2, plain_median(false), 1, 0},
-        {"plain mean", 2, 1, {0, -1}, 0, -1},
-        {"the formula, other settings", 3, 2, {2, 1}, 2, 1},
+        {"plain median", plain_median(false), 1, 0},
+        {"plain mean", {0, -1}, 0, -1},
+        {"the formula", {2, 1}, 2, 1},
+        {"the formula, mode weights", {3, 2}, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xovarm.skcmed = c.setmed;
-        xovarm.skcmean = c.setmean;
         xovtest::ConsoleCapture cap("");
         const SkyOut s = run_ring8(pc, 60, 60, 0, 50000, c.mix);
         ASSERT_EQ(s.ipr, kSkyGood);
@@ -264,10 +258,9 @@ TEST_F(RegionSky, IdenticalValuesGiveThePlainMean) {
     Picture pc(40, 40);
     pc.fill(250);
     ring(5, 15);
-    xovarm.skcmed = 7.0f;
-    xovarm.skcmean = 3.0f;
-    EXPECT_EQ(run_rcsky(pc, 1, 20, 20).sky, 250.0f);
-    EXPECT_EQ(run_rcsky(pc, 2, 20, 20).sky, 250.0f);
+    const SkyMix odd{7.0f, 3.0f};
+    EXPECT_EQ(run_rcsky(pc, 1, 20, 20, 50000, 0, odd).sky, 250.0f);
+    EXPECT_EQ(run_rcsky(pc, 2, 20, 20, 50000, 0, odd).sky, 250.0f);
 }
 
 // One bright pixel in the ring is cut by mmm in its first pass; from then
@@ -280,7 +273,7 @@ TEST_F(RegionSky, RingWithOneBrightPixel) {
     xovtest::ConsoleCapture cap("");
     std::vector<float> sample(50000);
     SkyOut clean;
-    rcsky(apert, sky_mix(xovarm, Pics{}), 1, clean.sky, clean.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, clean.n, 0, clean.ipr);
+    rcsky(apert, kDefaultMix, 1, clean.sky, clean.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, clean.n, 0, clean.ipr);
     // The gathered pixels (sorted by mmm): count them by the tables.
     int ntot = 0;
     for (int r = 1; r <= 2 * apert.irow2 + 1; ++r) ntot += apert.it2(r);
@@ -294,11 +287,11 @@ TEST_F(RegionSky, RingWithOneBrightPixel) {
 
     pc.at(52, 40) = 1000000;
     SkyOut bright;
-    rcsky(apert, sky_mix(xovarm, Pics{}), 1, bright.sky, bright.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, bright.n, 0, bright.ipr);
+    rcsky(apert, kDefaultMix, 1, bright.sky, bright.sig, 1, 40, 40, 80, 80, pc.frame(), 80, 80, sample, 50000, bright.n, 0, bright.ipr);
     EXPECT_EQ(bright.ipr, kSkyGood);
     EXPECT_EQ(bright.n, nz3);
     EXPECT_EQ(bright.sig, sig);
-    EXPECT_EQ(bright.sky, skyformula(sky_mix(xovarm, Pics{}), med, mean, skew, one));
+    EXPECT_EQ(bright.sky, skyformula(kDefaultMix, med, mean, skew, one));
     EXPECT_NEAR(bright.sky, clean.sky, 0.5);
     EXPECT_TRUE(cap.lines().empty());
 }
@@ -331,7 +324,7 @@ TEST_F(RegionSky, RingOnSmoothLightTakesItsMedian) {
         SCOPED_TRACE(level);
         Picture slope = shifted(base, level);
         SkyOut s;
-        rcsky(apert, sky_mix(xovarm, Pics{}), 1, s.sky, s.sig, 1, 60, 60, 120, 120, slope.frame(), 120, 120, sample, 50000, s.n, 0, s.ipr);
+        rcsky(apert, kDefaultMix, 1, s.sky, s.sig, 1, 60, 60, 120, 120, slope.frame(), 120, 120, sample, 50000, s.n, 0, s.ipr);
         ASSERT_EQ(s.ipr, kSkyGood);
         const float median = 0.5f * (sample[static_cast<std::size_t>(ntot - 1) / 2] + sample[static_cast<std::size_t>(ntot) / 2]);
         EXPECT_EQ(s.sky, median);
@@ -340,15 +333,15 @@ TEST_F(RegionSky, RingOnSmoothLightTakesItsMedian) {
         int nz3 = 0, niter = 0;
         float mean = 0, med = 0, mode = 0, sig = 0, skew = 0, rej = 0, one = 0;
         mmm(v, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
-        EXPECT_LT(skyformula(sky_mix(xovarm, Pics{}), med, mean, skew, one), median - 20.0f);
+        EXPECT_LT(skyformula(kDefaultMix, med, mean, skew, one), median - 20.0f);
 
         Picture field = shifted(stars, level);
         SkyOut t;
-        rcsky(apert, sky_mix(xovarm, Pics{}), 1, t.sky, t.sig, 1, 60, 60, 120, 120, field.frame(), 120, 120, sample, 50000, t.n, 0, t.ipr);
+        rcsky(apert, kDefaultMix, 1, t.sky, t.sig, 1, 60, 60, 120, 120, field.frame(), 120, 120, sample, 50000, t.n, 0, t.ipr);
         ASSERT_EQ(t.ipr, kSkyGood);
         std::vector<float> w(sample.begin(), sample.begin() + ntot);
         mmm(w, ntot, nz3, mean, med, mode, sig, skew, rej, niter, 1.0f, one);
-        EXPECT_EQ(t.sky, skyformula(sky_mix(xovarm, Pics{}), med, mean, skew, one));
+        EXPECT_EQ(t.sky, skyformula(kDefaultMix, med, mean, skew, one));
         EXPECT_NEAR(t.sky - static_cast<float>(level), 0.0f, 1.5f);
     }
 }
@@ -628,8 +621,11 @@ struct Csky {
     std::vector<std::string> lines;
 };
 
+// The "sky" command, with the user's sky weights at the built-in ones.
 Csky run_csky(Picture& pc, const std::string& input, int ic = 0, int jc = 0) {
     Csky c;
+    xovarm.skcmed = kDefaultMix.skcmed;
+    xovarm.skcmean = kDefaultMix.skcmean;
     xovtest::ConsoleCapture cap(input);
     EXPECT_TRUE(csky(1, ic, jc, c.sky, c.sig, c.nsky, pc.p(), " "));
     c.out = cap.output();

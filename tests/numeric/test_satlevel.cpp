@@ -8,8 +8,7 @@
 
 #include "common/header.h"
 #include "common/textfield.h"
-#include "common/xovarm.h"
-#include "numeric/satlevel_cmd.h"
+#include "numeric/satlevel.h"
 #include "support/records.h"
 
 namespace {
@@ -51,9 +50,8 @@ TEST_P(SaturationLevel, IsTheFramesSaturation) {
     headerst.bzest(f) = c.bzero;
     headerst.bscst(f) = c.bscale;
     fitspar.saturate(f) = c.saturate;
-    xovarm.adusat = c.adusat;
     EXPECT_EQ(storage_top(f), c.top);
-    EXPECT_EQ(saturation_level(f), c.level);
+    EXPECT_EQ(saturation_level(f, c.adusat), c.level);
     // Other frames keep their own.
     EXPECT_EQ(storage_top(f + 1), 0);
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/blankpix.h"
-#include "common/xovarm.h"
 #include "numeric/sinckernel.h"
 #include "support/testsupport.h"
 

@@ -14,7 +14,6 @@
 #include "common/frames.h"
 #include "common/marks.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "numeric/stripsky.h"
 #include "support/picture.h"
@@ -68,8 +67,6 @@ Summary summary(const std::vector<std::string>& lines) {
 class StripSky : public ::testing::Test {
 protected:
     void SetUp() override {
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
         bstarxy.nbstar = 0;
     }
 };
