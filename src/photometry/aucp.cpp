@@ -1,7 +1,7 @@
-// Growth-curve photometry with masked rings: the dialogue, the aperture
-// series in steps of 2, the aperture count map, the measurement of each
-// object with its neighbours masked (cfphot), the reference stars and
-// classes of the list, the closing questions and the .phm file.
+// Growth-curve photometry with masked rings: the aperture count map, the
+// measurement of each object with its neighbours masked (cfphot) with the
+// settings handed in, the reference stars and classes of the list and the
+// .phm file (the dialogue and the settings are aucp_cmd.cpp's).
 #include "photometry/aucp.h"
 
 #include <algorithm>
@@ -15,18 +15,11 @@
 #include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/console.h"
-#include "common/devices.h"
-#include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
-#include "common/outfiles.h"
-#include "common/platform.h"
-#include "common/plothooks.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/centreguard.h"
 #include "numeric/numlib.h"
@@ -35,13 +28,11 @@
 #include "numeric/ringslope.h"
 #include "objects/liststore.h"
 #include "photometry/blanklight.h"
-#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/growthrun.h"
 #include "photometry/neighbourlight.h"
 #include "photometry/neighbours.h"
 #include "photometry/phmfile.h"
-#include "photometry/photprompts.h"
 #include "photometry/photsat.h"
 #include "photometry/phottable.h"
 #include "photometry/refstars.h"
@@ -159,66 +150,14 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
     std::copy_n(up.begin(), std::min(upper.size(), static_cast<std::size_t>(nap)), upper.begin());
 }
 
-// ------------------------------------------------------------ acpdri
+// ------------------------------------------------------------ the list
 
 namespace {
 
-constexpr int kFirstDmax = 21;      // the first default of the largest diameter
-constexpr int kStep = 2;            // the series' diameter step, whatever ideld is
-constexpr int kAucpNumberWidth = 4;  // the object number's columns in the .phm file
+constexpr int kStep = kAucpStep;  // the series' diameter step
 constexpr int kSatMargin = 5000;    // automatic reference stars stay this far below the saturation level
 constexpr int kSkyBuffer = 50'000;
-constexpr int kCommentLen = 60;
-constexpr int kThinRing = 8;        // a sky ring this thin starts an aperture further in
-constexpr float kNoProfile = 99.0f;
 constexpr int kCleanMargin = 5;     // the square measured reaches this far beyond the largest aperture
-
-// What the dialogue offers from one use to the next.
-struct Defaults {
-    int dmax = kFirstDmax;
-    std::string name = blanks(18);
-    std::string comment = blanks(kCommentLen);
-};
-
-Defaults& defaults() {
-    static Defaults d;
-    return d;
-}
-
-// The aperture series in force.
-struct Series {
-    int nap = 0;
-    int t = 0;                // inner aperture of the sky ring
-    std::vector<int> diam;    // D(1..nap)
-    std::vector<float> pixn;  // pixel counts, as reals
-    ApertureMap map;
-};
-
-// The per-object tables, sized to the list, with each object's radius and
-// neighbour count.
-struct Tables : GrowthTables {
-    explicit Tables(int n) : GrowthTables(n), rad(sz(n)), nnei(sz(n)) {}
-    std::vector<float> rad;
-    std::vector<int> nnei;
-};
-
-// The largest diameter, from `entry` or asked, and the series built from
-// it; false when the command ends.
-bool series(int& entry, Series& s) {
-    Defaults& d = defaults();
-    // The sky diameter bounds the series; the mask and the map are sized
-    // to it, so every Dmax whose sky aperture fits is taken.
-    int dmax = 0;
-    if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
-    d.dmax = dmax;
-    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam);
-    if (aparay_sky(apert, apert.iap2, xovarm.iprt) < 0) return false;
-    if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
-    s.nap = apert.nap;
-    s.map.build(s.nap);
-    s.t = apert.iap2 - s.diam.back() <= kThinRing && s.nap > 1 ? s.nap - 1 : s.nap;
-    return true;
-}
 
 // What the measurement of a list shares from object to object.
 struct Run {
@@ -235,29 +174,29 @@ struct Run {
     std::span<const char> gone{};  // entries kept without a measurement: no one's neighbours
 };
 
-// Measures object n of the list at (io, jo) and prints its lines.
-void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
+// Measures object n of the list at its list position and prints its lines.
+void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, const PhotParm& parm) {
     const int nap = s.nap;
     const int dmax = s.diam.back();
-    const std::size_t x = Tables::at(n);
+    const std::size_t x = AucpTables::at(n);
     const int io = r.ci[x], jo = r.cj[x];
     int maxids = nap;
     nneigh(r.nng, io, jo, r.ci, r.cj, r.idx, n, dmax, dmax * dmax);
-    std::erase_if(r.nng, [&](int k) { return Tables::at(k) < r.gone.size() && r.gone[Tables::at(k)] != 0; });
+    std::erase_if(r.nng, [&](int k) { return AucpTables::at(k) < r.gone.size() && r.gone[AucpTables::at(k)] != 0; });
     outln();
     outln(" Object #" + fmt::Ifull(n, 4) + "  Number of neighbours:" + fmt::Iscreen(static_cast<int>(r.nng.size()), 3));
 
     float sky = 0.0f, zsig = 0.0f;
     int nsk = 0, ipr = 0;
     // Beside blank pixels the ring leaves out the pixels opposite them too.
-    mirrored_ring_sky(apert, sky_mix(xovarm, p), xovarm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
-                      nsk, xovarm.iprt, ipr);
+    mirrored_ring_sky(apert, sky_mix(parm, p), parm.iskysec, false, sky, zsig, s.t, io, jo, r.frame.ni, r.frame.nj, r.frame.ix, p.nu, p.nv, r.skybuf, kSkyBuffer,
+                      nsk, parm.iprt, ipr);
 
     std::array<float, kMaxFitApertures> ri{}, upper{};
     float ang = 0.0f, ell = 0.0f, peak = 0.0f, rad = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     int nblank = 0;
     const bool good = ipr == kSkyGood;
-    const int nced = std::max(1, (xovarm.napcen - apert.iapmin) / kStep);
+    const int nced = std::max(1, (parm.napcen - apert.iapmin) / kStep);
     r.view = r.frame;
     r.di = r.dj = 0;
     t.blend[x] = 0;
@@ -286,7 +225,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
         const Pics q = cv.pixels != nullptr ? Pics{cv.pixels, cv.view.nu, cv.view.nv, 1} : p;
         const int qf = cv.pixels != nullptr ? 1 : r.nfr;
         const auto measure_on = [&](const Pics& on, int f, int oi, int oj, int ni, int nj, const NeighbourMask& mask) {
-            cfphot(f, oi, oj, ri, ang, ell, peak, xovarm.npc, rad, deli, delj, delin, deljn, nced, ni, nj, sky, s.map, mask, on, xovarm.iprt, {}, {},
+            cfphot(f, oi, oj, ri, ang, ell, peak, parm.npc, rad, deli, delj, delin, deljn, nced, ni, nj, sky, s.map, mask, on, parm.iprt, {}, {},
                    &nblank, std::span<float>(upper).first(static_cast<std::size_t>(nap)));
         };
         const int qi = io - cv.di, qj = jo - cv.dj;
@@ -302,10 +241,10 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
             // centre of a round profile fitted to the others.
             float cx = 0.0f, cy = 0.0f;
             bool failed = false;
-            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(xovarm.napcen), cv.view, xovarm.censtep, xovarm.itercen, 0, zsig, &failed);
+            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(parm.napcen), cv.view, parm.censtep, parm.itercen, 0, zsig, &failed);
             if (!failed) {
                 float fx = cx, fy = cy;
-                if (fitted_centre(cv.view, r.mask, qi, qj, sky, static_cast<float>(xovarm.napcen), fx, fy) && std::fabs(fx - static_cast<float>(qi)) <= 1.5f &&
+                if (fitted_centre(cv.view, r.mask, qi, qj, sky, static_cast<float>(parm.napcen), fx, fy) && std::fabs(fx - static_cast<float>(qi)) <= 1.5f &&
                     std::fabs(fy - static_cast<float>(qj)) <= 1.5f) {
                     cx = fx;
                     cy = fy;
@@ -334,7 +273,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     t.nnei[x] = static_cast<int>(r.nng.size());
     const auto rr = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
     const auto a = [&](int k) { return s.pixn[static_cast<std::size_t>(k - 1)]; };
-    const int ise = std::clamp(xovarm.ise, 1, nap);
+    const int ise = std::clamp(parm.ise, 1, nap);
     t.skyerr[x] = signal_to_noise(rr(ise), a(ise), zsig);
     // The net peak at the pixel nearest the centre; none off the picture
     // (nothing is read there) or without a sky.
@@ -346,7 +285,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     // Beside blank pixels the aperture also stops where the curve with the
     // blanks at their largest light stops: a neighbour's wing under them
     // shows there.
-    if (good && nblank > 0) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, xovarm.der1x, xovarm.derx));
+    if (good && nblank > 0) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, parm.der1x, parm.derx));
     const int ids = std::max(1, std::min(maxids, nstop));
     t.ids[x] = ids;
 
@@ -354,101 +293,14 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     growth_object_lines(t, n, rr(ids), ids, nap, pk, "  npk:");
 }
 
-// The classification of the list: reference curve, zero point, limits.
-using Classes = GrowthClasses;
-
-void end_note(bool& ended) { growth_end_note(ended); }
-
-// The reference stars, FWHM, zero point and classes (label R).
-void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended, const Pics& p) {
-    const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
-    growth_reference(t, s.nap, ni, nj, o, c, ended);
-    if (!c.ended) growth_classify(t, c, s.nap);
-}
-
-// The prompt and an answer of `width` characters read straight from the
-// command input (no history copy); a read error asks again.  False at an
-// end of input.
-bool straight(std::string_view prompt, int width, std::string& a) {
-    for (;;) {
-        out(prompt);
-        const ReadStatus st = read_raw(a, width);
-        if (st == ReadStatus::eof) return false;
-        if (st == ReadStatus::ok) return true;
-    }
-}
-
-bool answer(std::string_view prompt, char& c) {
-    std::string a;
-    if (!straight(prompt, 1, a)) return false;
-    c = a.empty() ? ' ' : a[0];
-    return true;
-}
-
-// The plot and change dialogue (label P); an end of input ends it as "n".
-void dialogue(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, std::string_view name, int nsec, bool& ended, const Pics& p) {
-    growth_dialogue(t, c, s.nap, name, nsec, ended, answer, [&] { reference(t, s, nfr, ni, nj, c, ended, p); });
-}
-
-// The question of the printer plot, which draws nothing; after "y" and a
-// title every profile is turned into surface brightness.
-void mag_plot_question(Tables& t, int nap, bool& ended) {
-    outln("  Do you want PLOT of MAG versus APERTURE? ");
-    char a = ' ';
-    if (!answer("   (PRINTRONIX PLOT FILE ONLY) y/n (dflt:n): ", a)) {
-        end_note(ended);
-        return;
-    }
-    if (a != 'y') return;
-    std::string title;
-    if (!straight("  Enter title (<=8 characters): ", 8, title)) {
-        end_note(ended);
-        return;
-    }
-    for (int n = 1; n <= t.nob; ++n)
-        for (float& v : t.prof(n).first(static_cast<std::size_t>(nap) + 1)) v = v > 0.0001f ? -2.5f * std::log10(v) : kNoProfile;
-}
-
-void write_file(std::ostream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
-    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
-    std::vector<PhmObject> objs;
-    objs.reserve(static_cast<std::size_t>(t.nob));
-    for (int n = 1; n <= t.nob; ++n) {
-        PhmObject& o = objs.emplace_back(growth_object(t, n, s.pixn, s.nap, nfr));
-        o.nnei = t.nnei[Tables::at(n)];
-        o.radius = t.rad[Tables::at(n)];
-    }
-    write_aucp(f, h, objs);
-}
-
 }  // namespace
 
-bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tcomment, const Pics& p) {
-    int nfr = nfra[0];
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (nfr > objcat.nposfil || nfr > kListStore) {
-        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
-        return true;
-    }
-    if (!frame_loaded(nfr)) return true;
-    nfra[0] = nfr;
-    Defaults& d = defaults();
-    std::string fnout, comment;
-    if (!phot_name(d.name, strf, fnout)) return true;
-    if (fnout != "n" && !phot_comment(tcomment, d.comment, comment, "   ENTER comment, <=60 characters: Default: ")) return true;
-    Series s;
-    if (!series(fnout == "n" ? nfra[2] : nfra[3], s)) return true;
-
+void aucp_measure_list(AucpTables& t, int nfr, const AucpSeries& s, const Pics& p, const PhotParm& parm) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    const int nob = std::clamp(objcat.nob(nfr), 0, kNobStore);
+    const int nob = t.nob;
     Run r{nfr, ni, nj, list_i(nfr), list_j(nfr), JIndex(list_j(nfr), nob),
           FrameView{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)}, {}, {}};
-    // The object numbers of the file have 4 columns (column 1 taken from
-    // 1000 on): those that do not fit are said to be lost there (the
-    // terminal shows them whole).
-    if (fnout != "n") phm_number_warning(nob, kAucpNumberWidth);
-    Tables t(nob);
-    for (int n = 1; n <= nob; ++n) measure(t, n, r, s, p);
+    for (int n = 1; n <= nob; ++n) measure(t, n, r, s, p, parm);
     // An object listed twice is measured once.  The entry kept was measured
     // with its twin masked as a neighbour, which cut away light of its own
     // star: it is measured again with the twins no one's neighbours.
@@ -456,12 +308,12 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     if (tw.count > 0) {
         r.gone = t.unmeasured;
         for (int n = 1; n <= nob; ++n) {
-            const std::size_t x = Tables::at(n);
+            const std::size_t x = AucpTables::at(n);
             if (tw.twin[x] != 0) {
                 t.rad[x] = 0.0f;
                 t.nnei[x] = 0;
             }
-            if (tw.kept[x] != 0) measure(t, n, r, s, p);
+            if (tw.kept[x] != 0) measure(t, n, r, s, p, parm);
         }
         // Measured as one, an entry kept for a twin on another pixel holds
         // the light the list gave two objects.
@@ -471,19 +323,24 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     }
 
     growth_columns(t, r.frame, phot_saturation(nfr));
+}
 
-    Classes c;
-    bool ended = false;
-    reference(t, s, nfr, ni, nj, c, ended, p);
-    if (!ended && !c.ended) dialogue(t, s, nfr, ni, nj, c, trimr(d.name), pic.nsct(nfr), ended, p);
-    // A question without a usable answer has ended the command.
-    if (c.ended) return true;
-    if (!ended) mag_plot_question(t, s.nap, ended);
-    if (fnout == "n" || command_ended()) return true;
-    OutFile f;
-    if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return true;
-    write_file(f, t, s, c, nfr, ni, nj, comment);
-    return true;
+void aucp_reference(AucpTables& t, const AucpSeries& s, int nfr, int ni, int nj, GrowthClasses& c, bool& ended, const Pics& p, const PhotParm& parm) {
+    const GrowthRefChoice o{ended ? 1 : 0, std::min(parm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
+    growth_reference(t, s.nap, ni, nj, o, c, ended);
+    if (!c.ended) growth_classify(t, c, s.nap);
+}
+
+void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment) {
+    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
+    std::vector<PhmObject> objs;
+    objs.reserve(static_cast<std::size_t>(t.nob));
+    for (int n = 1; n <= t.nob; ++n) {
+        PhmObject& o = objs.emplace_back(growth_object(t, n, s.pixn, s.nap, nfr));
+        o.nnei = t.nnei[AucpTables::at(n)];
+        o.radius = t.rad[AucpTables::at(n)];
+    }
+    write_aucp(f, h, objs);
 }
 
 }  // namespace xov

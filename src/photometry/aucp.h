@@ -14,7 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include <ostream>
+#include <string>
+
+#include "common/photparm.h"
 #include "common/store.h"
+#include "photometry/growthrun.h"
 #include "photometry/neighmask.h"
 
 namespace xov {
@@ -69,7 +74,49 @@ void cfphot(int nfr, int io, int jo, std::span<float> ri, float& ang, float& ell
             float& delj, float& delin, float& deljn, int nced, int ni, int nj, float sky, const ApertureMap& map, const NeighbourMask& mask,
             const Pics& p, int iw, std::span<int> npixin = {}, std::span<int> npixout = {}, int* nblank = nullptr, std::span<float> upper = {});
 
-// "aucp": nfra holds the integer readings of command words 2 to 6: the
+// The measurement of acpdri (aucp_cmd.cpp asks, builds the series and
+// gives the user's settings parm).
+
+// The series' diameter step, whatever ideld is.
+inline constexpr int kAucpStep = 2;
+
+// The aperture series in force: the diameters D(1..nap) in steps of 2,
+// their areas, the inner aperture t of the sky ring (nap - 1 when the sky
+// ring is 8 pixels thin or less), and the aperture count map.
+struct AucpSeries {
+    int nap = 0;
+    int t = 0;                // inner aperture of the sky ring
+    std::vector<int> diam;    // D(1..nap)
+    std::vector<float> pixn;  // pixel counts, as reals
+    ApertureMap map;
+};
+
+// The per-object tables, sized to the list, with each object's radius and
+// neighbour count.
+struct AucpTables : GrowthTables {
+    explicit AucpTables(int n) : GrowthTables(n), rad(sz(n)), nnei(sz(n)) {}
+    std::vector<float> rad;
+    std::vector<int> nnei;
+};
+
+// Every object of list nfr (t holds the list's count) measured with its
+// listed neighbours masked and their light taken away, its lines printed:
+// the sky by the ring (iskysec 0) or the sectors, with the sky weights of
+// parm, the centring (napcen, censtep, itercen), the fit aperture npc, the
+// error aperture ise, the growth curve's stop (der1x, derx).  The objects
+// listed twice are measured once (growth_twins), the entry kept again with
+// the twins no one's neighbours; then the entries on a column's light.
+void aucp_measure_list(AucpTables& t, int nfr, const AucpSeries& s, const Pics& p, const PhotParm& parm);
+
+// The reference stars, FWHM, zero point and classes of the list (ended:
+// an end of input was met, the stars are chosen automatically).
+void aucp_reference(AucpTables& t, const AucpSeries& s, int nfr, int ni, int nj, GrowthClasses& c, bool& ended, const Pics& p,
+                    const PhotParm& parm);
+
+// The .phm file (aucp layout) of the list.
+void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment);
+
+// "aucp" (aucp_cmd.cpp): nfra holds the integer readings of command words 2 to 6: the
 // frame (0: asked), and the largest object diameter Dmax in entry 4, or 3
 // when the file name is "n" (a Dmax of iapmin + 4 or less is asked for);
 // entries are set to 0 once used.  strf: the file name (its first 18

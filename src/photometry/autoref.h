@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/photcaller.h"
 
@@ -53,7 +54,14 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
 // iapmaxt: the largest aperture diameter (0: asked, or, when c asks
 // nothing, c's aperture limit).  ipar 0 draws the C2 plot and asks what to
 // delete; 1 deletes without asking.  kRefEof (lists unchanged) at an end
-// of input at the diameter question.
+// of input at the diameter question.  parm: the settings the test is run
+// with.
+int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
+          const Pics& p, const PhotParm& parm, const PhotCaller& c = {});
+
+// The test with the user's settings (psfc2_cmd.cpp): unless c keeps the
+// settings, nvpsf is first lowered to 4 and the print switch iprt cleared,
+// for good, as the photometry commands do.
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
           const Pics& p, const PhotCaller& c = {});
 

@@ -12,7 +12,6 @@
 #include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/console.h"
-#include "common/frameloaded.h"
 #include "common/frames.h"
 #include "common/inputs.h"
 #include "common/objcat.h"
@@ -21,7 +20,6 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
 #include "photometry/linemarks.h"
@@ -34,12 +32,9 @@ namespace {
 
 constexpr int kNameRead = 20;      // characters of the file-name answer
 constexpr int kCommentLen = 60;
-constexpr int kSkyDiameter = 45;   // the sky aperture of the command
 constexpr int kMinStamp = 51;      // the smallest stamp side
 constexpr float kDefaultSnLimit = 25.0f;
 constexpr int kBackupSkySample = 50'000;
-
-float last_rnsigma = 1.0f;  // the value last answered, offered as the default
 
 // A pixel of the mask: the distance of its centre and its net value.
 struct Ring {
@@ -85,9 +80,9 @@ void world_limits(int nfr, int& i1, int& j1, int& i2, int& j2) {
     if (objcat.nsecpos(nfr) > 0) worldpos(nfr, objcat.nsecpos(nfr), i1, j1, i2, j2);
 }
 
-// The back-up sky: ring skies at three places of the frame, their median
-// and a third of the sum of their sigmas.  Printed only.
-void backup_sky(int nfr, const Pics& p) {
+}  // namespace
+
+void morph_backup_sky(int nfr, const Pics& p, SkyMix mix) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     const int spots[3][2] = {{ni / 3, nj / 3}, {2 * ni / 3, nj / 3}, {2 * ni / 3, 2 * nj / 3}};
     std::vector<float> work(static_cast<std::size_t>(kBackupSkySample));
@@ -96,29 +91,13 @@ void backup_sky(int nfr, const Pics& p) {
     for (std::size_t k = 0; k < 3; ++k) {
         float sky = 0.0f, sig = 0.0f;
         int n3 = 0, ipr = 0;
-        rcsky(apert, sky_mix(xovarm, p), 1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
+        rcsky(apert, mix, 1, sky, sig, 1, spots[k][0], spots[k][1], ni, nj, p.frame(nfr), p.nu, p.nv, work, kBackupSkySample, n3, 0,
               ipr);
         s[k] = sky;
         sigsum += sig;
     }
     std::sort(s.begin(), s.end());
     outln(ff("  Back-up sky value: ", s[1], 0.3333f * sigsum));
-}
-
-// The comment question; false at an end of input.
-bool ask_comment(std::string& comment) {
-    comment = padto(comment, kCommentLen);
-    for (;;) {
-        outln("   ENTER comment, <=60 characters: Default: ");
-        outln(" (" + std::string(trimr(comment)) + ")");
-        out(" :");
-        std::string c = comment;
-        const int st = readstrd(kCommentLen, c);
-        if (st == kReadEof) return false;
-        if (st != kReadDone) continue;
-        comment = padto(c, kCommentLen);
-        return true;
-    }
 }
 
 void write_mph(std::ostream& f, int nfr, const std::string& comment, const PhmLoaded& objs,
@@ -142,7 +121,85 @@ void write_mph(std::ostream& f, int nfr, const std::string& comment, const PhmLo
     }
 }
 
-}  // namespace
+bool morph_measure(int nfr, const PhmLoaded& objs, float rnsigma, std::vector<Morphology>& res, const Pics& p, const PhotParm& parm) {
+    const float limit = parm.cplx > 1.001f ? parm.cplx : kDefaultSnLimit;
+    res.assign(static_cast<std::size_t>(objs.nob), Morphology{});
+    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
+    std::vector<double> pix, mask;
+    std::vector<std::int32_t> raw;
+    for (int i = 1; i <= objs.nob; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        Morphology& r = res[k];
+        r.sbr = kNoMorph;  // an object not measured shows no surface brightness either
+        if (i == -parm.ipgdate) continue;
+        const int iob = objcat.ijoi(i, nfr), job = objcat.ijoj(i, nfr);
+        const float rad = objs.rad[k];
+        const auto fi = static_cast<float>(iob), fj = static_cast<float>(job);
+        if (!(objs.err[k] >= limit) || objs.icl[k] > 3 || rad > fi || fi > static_cast<float>(ni) - rad || rad > fj ||
+            fj > static_cast<float>(nj) - rad)
+            continue;
+        const int side = nint(3.0f * rad);
+        const int nx = std::min({std::max(side, kMinStamp), 2 * iob - 2, 2 * (ni - iob)});
+        const int ny = std::min({nx, 2 * job - 2, 2 * (nj - job)});
+        if (nx < 1 || ny < 1) {
+            outln(ff("  +++ no stamp around obj#", i, " obj skipped"));
+            continue;
+        }
+        // The stamp lies within the picture: iob - nx/2 >= 1 and
+        // iob - nx/2 + nx - 1 <= ni - 1 by the limits above (so for rows).
+        const int i1 = iob - nx / 2, j1 = job - ny / 2;
+        const double x0 = nx / 2, y0 = ny / 2;
+        const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+        pix.assign(n, 0.0);
+        mask.assign(n, 0.0);
+        raw.assign(n, 0);
+        const double r2 = static_cast<double>(rad) * rad;
+        const double rsky = objs.sky[k], rskyrms = objs.zsig[k];
+        // A blank pixel is no data: it stands at the sky and outside the
+        // object's mask; one inside the object's circle is said on its line.
+        int nblank = 0;
+        for (int b = 0; b < ny; ++b) {
+            const std::int32_t* row = &p.ix(i1, j1 + b, nfr);
+            for (int a = 0; a < nx; ++a) {
+                const std::size_t w = static_cast<std::size_t>(b) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(a);
+                const bool inside = (a - x0) * (a - x0) + (b - y0) * (b - y0) < r2;
+                raw[w] = row[a];
+                if (is_blank(row[a])) {
+                    pix[w] = rsky;
+                    mask[w] = 0.0;
+                    nblank += inside ? 1 : 0;
+                    continue;
+                }
+                pix[w] = row[a];
+                mask[w] = inside ? 1.0 : 0.0;
+            }
+        }
+        outln(blank_marked(" #" + fmt::I(i, 5) + " " + fmt::I(iob, 6) + fmt::I(job, 6) + fmt::F(objs.rmag[k], 8, 3) +
+                               fmt::F(3.0f * rad, 7, 1) + fmt::I(nx, 4) + fmt::I(ny, 4) + " " + fmt::F(x0, 5, 1) + fmt::F(y0, 5, 1) +
+                               fmt::F(rsky, 10, 2) + fmt::F(rskyrms, 10, 2),
+                           nblank));
+        if (parm.ipgdate >= 2 && i == parm.ipgdate) {
+            // The stamp to frame 1 and its mask to frame 2, for a look.
+            for (int f : {1, 2}) {
+                frame_made(f);
+                pic.nii(f) = nx;
+                pic.njj(f) = ny;
+                pic.nfl(6, f) = 1;
+            }
+            for (int b = 0; b < ny; ++b)
+                for (int a = 0; a < nx; ++a) {
+                    const std::size_t w = static_cast<std::size_t>(b) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(a);
+                    p.ix(a + 1, b + 1, 1) = raw[w];
+                    p.ix(a + 1, b + 1, 2) = static_cast<std::int32_t>(mask[w]);
+                }
+            return false;
+        }
+        r = morphology(pix, mask, nx, ny, x0, y0, rsky, rskyrms, rnsigma);
+        outln(" cntr,asym,sb,cts,area" + fmt::F(r.cntr, 9, 2) + fmt::F(r.asym, 7, 2) + " " + fmt::F(r.sbr, 10, 3) +
+              fmt::F(r.cts, 10, 3) + fmt::F(r.area, 10, 3));
+    }
+    return true;
+}
 
 Morphology morphology(std::span<const double> pix, std::span<const double> rmask, int nx, int ny, double x0, double y0,
                       double rsky, double rskyrms, double rnsigma) {
@@ -248,120 +305,6 @@ int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function
         phm_to_list(nfr, objs);
         return 0;
     }
-}
-
-int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot) {
-    const int st = load_phm(nfr, objs, filroot,
-                            [&](std::istream& in) { readrad2(in, objs, std::min(nmax, kNobStore), xovarm.icflag); });
-    if (st == 0) comstr = objs.comment;
-    return st;
-}
-
-bool morphdri(int nfr, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (nfr > objcat.nposfil || nfr > kListStore) {
-        outln(ff(" *** FRAME NUMBER MUST <=", objcat.nposfil, " FOR POSITION FILE"));
-        return true;
-    }
-    if (!frame_loaded(nfr)) return true;
-    PhmLoaded objs;
-    std::string comstr, root;
-    if (mordaper(nfr, objs, list_capacity(), comstr, root) != 0) return true;
-    outln(ff(root));
-    std::string outname = root + ".mph";
-    outln("  ...Output file name: " + fmt::A(outname, 20));
-    std::string comment = mph_default_comment(comstr);
-    if (!ask_comment(comment)) return true;
-    if (pic.nsct(nfr) > 0) outname += "." + std::to_string(pic.nsct(nfr));
-
-    apert.iap2 = kSkyDiameter;
-    aparay_sky(apert, kSkyDiameter, 1);
-    backup_sky(nfr, p);
-    const float limit = xovarm.cplx > 1.001f ? xovarm.cplx : kDefaultSnLimit;
-    float rnsigma = last_rnsigma;
-    if (!ask1r("  Enter rnsigma [" + fmt::F(rnsigma, 10, 4) + "]: ", rnsigma)) return true;
-    last_rnsigma = rnsigma;
-
-    const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
-    std::vector<Morphology> res(static_cast<std::size_t>(objs.nob));
-    std::vector<double> pix, mask;
-    std::vector<std::int32_t> raw;
-    for (int i = 1; i <= objs.nob; ++i) {
-        const auto k = static_cast<std::size_t>(i - 1);
-        Morphology& r = res[k];
-        r.sbr = kNoMorph;  // an object not measured shows no surface brightness either
-        if (i == -xovarm.ipgdate) continue;
-        const int iob = objcat.ijoi(i, nfr), job = objcat.ijoj(i, nfr);
-        const float rad = objs.rad[k];
-        const auto fi = static_cast<float>(iob), fj = static_cast<float>(job);
-        if (!(objs.err[k] >= limit) || objs.icl[k] > 3 || rad > fi || fi > static_cast<float>(ni) - rad || rad > fj ||
-            fj > static_cast<float>(nj) - rad)
-            continue;
-        const int side = nint(3.0f * rad);
-        const int nx = std::min({std::max(side, kMinStamp), 2 * iob - 2, 2 * (ni - iob)});
-        const int ny = std::min({nx, 2 * job - 2, 2 * (nj - job)});
-        if (nx < 1 || ny < 1) {
-            outln(ff("  +++ no stamp around obj#", i, " obj skipped"));
-            continue;
-        }
-        // The stamp lies within the picture: iob - nx/2 >= 1 and
-        // iob - nx/2 + nx - 1 <= ni - 1 by the limits above (so for rows).
-        const int i1 = iob - nx / 2, j1 = job - ny / 2;
-        const double x0 = nx / 2, y0 = ny / 2;
-        const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-        pix.assign(n, 0.0);
-        mask.assign(n, 0.0);
-        raw.assign(n, 0);
-        const double r2 = static_cast<double>(rad) * rad;
-        const double rsky = objs.sky[k], rskyrms = objs.zsig[k];
-        // A blank pixel is no data: it stands at the sky and outside the
-        // object's mask; one inside the object's circle is said on its line.
-        int nblank = 0;
-        for (int b = 0; b < ny; ++b) {
-            const std::int32_t* row = &p.ix(i1, j1 + b, nfr);
-            for (int a = 0; a < nx; ++a) {
-                const std::size_t w = static_cast<std::size_t>(b) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(a);
-                const bool inside = (a - x0) * (a - x0) + (b - y0) * (b - y0) < r2;
-                raw[w] = row[a];
-                if (is_blank(row[a])) {
-                    pix[w] = rsky;
-                    mask[w] = 0.0;
-                    nblank += inside ? 1 : 0;
-                    continue;
-                }
-                pix[w] = row[a];
-                mask[w] = inside ? 1.0 : 0.0;
-            }
-        }
-        outln(blank_marked(" #" + fmt::I(i, 5) + " " + fmt::I(iob, 6) + fmt::I(job, 6) + fmt::F(objs.rmag[k], 8, 3) +
-                               fmt::F(3.0f * rad, 7, 1) + fmt::I(nx, 4) + fmt::I(ny, 4) + " " + fmt::F(x0, 5, 1) + fmt::F(y0, 5, 1) +
-                               fmt::F(rsky, 10, 2) + fmt::F(rskyrms, 10, 2),
-                           nblank));
-        if (xovarm.ipgdate >= 2 && i == xovarm.ipgdate) {
-            // The stamp to frame 1 and its mask to frame 2, for a look.
-            for (int f : {1, 2}) {
-                frame_made(f);
-                pic.nii(f) = nx;
-                pic.njj(f) = ny;
-                pic.nfl(6, f) = 1;
-            }
-            for (int b = 0; b < ny; ++b)
-                for (int a = 0; a < nx; ++a) {
-                    const std::size_t w = static_cast<std::size_t>(b) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(a);
-                    p.ix(a + 1, b + 1, 1) = raw[w];
-                    p.ix(a + 1, b + 1, 2) = static_cast<std::int32_t>(mask[w]);
-                }
-            return true;
-        }
-        r = morphology(pix, mask, nx, ny, x0, y0, rsky, rskyrms, rnsigma);
-        outln(" cntr,asym,sb,cts,area" + fmt::F(r.cntr, 9, 2) + fmt::F(r.asym, 7, 2) + " " + fmt::F(r.sbr, 10, 3) +
-              fmt::F(r.cts, 10, 3) + fmt::F(r.area, 10, 3));
-    }
-
-    OutFile f;
-    if (opennew(f, kOpennewMoveAside, static_cast<int>(outname.size()), outname) != 0) return true;
-    write_mph(f, nfr, comment, objs, res);
-    return true;
 }
 
 }  // namespace xov

@@ -7,10 +7,14 @@
 
 #include <functional>
 #include <istream>
+#include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
+#include "numeric/regionsky.h"
 #include "photometry/phmread.h"
 
 namespace xov {
@@ -64,7 +68,8 @@ int load_phm(int nfr, PhmLoaded& objs, std::string& filroot, const std::function
 void phm_to_list(int nfr, PhmLoaded& objs);
 
 // Asks for a photometry file and loads at most nmax of its objects into
-// the list of frame nfr (count and positions) and into objs (readrad2).
+// the list of frame nfr (count and positions) and into objs (readrad2,
+// with the user's icflag; morphology_cmd.cpp).
 // comstr receives the file's 60-character comment, filroot the name up to
 // its first ".".  Returns 0 when loaded, 1 at an end of input.
 int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot);
@@ -83,8 +88,29 @@ std::string mph_default_comment(std::string_view c);
 // The objects a list can take: the capacity of the list store.
 int list_capacity();
 
-// "morp": the list of frame nfr (0: asked) from a photometry file,
-// measured and written to a .mph file.  Always done.
+// The back-up sky of frame nfr: ring skies (the sky aperture of the
+// tables in force, the weights mix) at three places of the frame, their
+// median and a third of the sum of their sigmas.  Printed only.
+void morph_backup_sky(int nfr, const Pics& p, SkyMix mix);
+
+// The measurement of "morp" over the objects objs of list nfr (the list
+// holds their positions), into res (one per object): an object with an
+// S/N at least the limit (the settings' cplx when above 1.001, else 25),
+// of class 3 or less and its circle of radius rad inside the picture is
+// cut out in a stamp (3 rad wide, at least 51 pixels, within the picture)
+// with its circular mask, its line printed, and measured (morphology(),
+// with rnsigma); one not measured keeps no values (surface brightness
+// -99).  Object -ipgdate is left out; object ipgdate (2 or more) is not
+// measured: its stamp goes to frame 1 and its mask to frame 2, for a look,
+// and false is returned (the rest is not measured).
+bool morph_measure(int nfr, const PhmLoaded& objs, float rnsigma, std::vector<Morphology>& res, const Pics& p, const PhotParm& parm);
+
+// The .mph file of list nfr: the comment with the date, the section and
+// list limits, a line per object with its class, radius and results.
+void write_mph(std::ostream& f, int nfr, const std::string& comment, const PhmLoaded& objs, const std::vector<Morphology>& res);
+
+// "morp" (morphology_cmd.cpp): the list of frame nfr (0: asked) from a
+// photometry file, measured and written to a .mph file.  Always done.
 bool morphdri(int nfr, const Pics& p);
 
 }  // namespace xov

@@ -1,5 +1,6 @@
-// Single-aperture photometry: the dialogue, the aperture tables, the
-// measurement of each object by auphot and its lines.
+// Single-aperture photometry: the measurement of each object by auphot
+// with the settings handed in, its lines, and the list's file (the
+// dialogue and the settings are phot1_cmd.cpp's).
 #include "photometry/phot1.h"
 
 #include <algorithm>
@@ -13,39 +14,19 @@
 #include "common/apert.h"
 #include "common/console.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
-#include "common/outfiles.h"
 #include "common/photdata.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "photometry/blankfill.h"
 #include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
-#include "photometry/photprompts.h"
 #include "photometry/twins.h"
 
 namespace xov {
 
 namespace {
-
-constexpr int kSlack = 10;  // a typed position may lie this far beyond the picture
-constexpr int kWideNumber = 10000;  // the first object number wider than the phot layout's 3 columns and the blank before them
-
-// What the dialogue offers from one use to the next.
-struct Defaults {
-    bool placed = false;  // a position has been used
-    int i = 0, j = 0;
-    std::string name = blanks(18);
-    std::string comment = blanks(60);
-};
-
-Defaults& defaults() {
-    static Defaults d;
-    return d;
-}
 
 // One object measured through aperture 1 with the sky of the ring between
 // apertures 2 and the sky aperture.
@@ -68,12 +49,12 @@ bool fit_taken(float x, float y, int io, int jo, int ni, int nj) {
     return dx * dx + dy * dy <= r * r;
 }
 
-Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p) {
+Measured measure(int nfr, int io, int jo, int ni, int nj, const Pics& p, const PhotParm& parm) {
     std::array<float, kMaxFitApertures> ri{};
     Measured m;
     float peak = 0.0f, deli = 0.0f, delj = 0.0f, delin = 0.0f, deljn = 0.0f;
     auphot(apert, nfr, io, jo, ri, m.ang, m.ell, peak, 1, m.rad, deli, delj, delin, deljn, 1, ni, nj, m.sky, m.zsig, 0, p,
-           xovarm.iprt, xovarm.iskysec != 0 ? 1 : 0, sky_mix(xovarm, p), &m.blanks);
+           parm.iprt, parm.iskysec != 0 ? 1 : 0, sky_mix(parm, p), &m.blanks);
     // Blank pixels stood at the sky in the sum: their light is taken from
     // the object's own profile (and the object is marked).
     if (m.blanks > 0 && m.zsig > 0.0f)
@@ -130,109 +111,16 @@ void report(const Measured& m) {
           fmt::Fscreen(m.rad, 6, 2) + " fc:" + fmt::Fscreen(m.xf, 8, 2) + fmt::Fscreen(m.yf, 8, 2));
 }
 
-// The position of modes 1 and 2; false at an end of input.
-bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
-    Defaults& d = defaults();
-    if (nfra[1] == 0 && nfra[2] == 0) {
-        for (;;) {
-            out("   Enter pixel co-ord (int) of object (default" + fmt::Iscreen(d.i, 5) + fmt::Iscreen(d.j, 5) + "): ");
-            int a = d.i, b = d.j;
-            const int st = read2i(a, b);
-            if (st == kReadEof) return false;
-            if (st == kReadError) continue;
-            if (a > ni + kSlack || b > nj + kSlack) continue;
-            io = a;
-            jo = b;
-            break;
-        }
-    } else {
-        // A given position is taken as it is: auphot refuses one outside
-        // the picture.
-        io = nfra[1];
-        jo = nfra[2];
-        nfra[1] = nfra[2] = 0;
-    }
-    d.placed = true;
-    d.i = io;
-    d.j = jo;
-    return true;
-}
+}  // namespace
 
-bool legal(int dd, int ss, int ni, int nj) {
-    // A sky diameter beyond the largest table would make aparay refuse it
-    // and leave the tables half built.
-    return dd > 0 && dd < ss && dd <= std::min(ni, nj) && ss <= std::max(ni, nj) && ss <= kMaxApDiam;
-}
-
-// What the diameter question wants, said after an answer it refuses.
-void wanted_diameters(int ni, int nj) {
-    outln("   +++ two diameters wanted, inner (OBJECT) below outer (SKY): inner 1 to" + fmt::Iscreen(std::min(ni, nj), 5) +
-          ", outer up to" + fmt::Iscreen(std::min(std::max(ni, nj), kMaxApDiam), 5) + " +++");
-}
-
-// The diameters, from nfra or asked, into the aperture tables; false at an
-// end of input.
-// The diameters the question offers: those in force when this picture
-// takes them, else a pair that works on it (10 and 30 where it is large
-// enough), so that a blank answer is never refused.
-void offered(int ni, int nj, int& dd, int& ss) {
-    dd = apert.iap1(1);
-    ss = apert.iap2;
-    if (legal(dd, ss, ni, nj)) return;
-    const int s = std::min({kOfferedOuterDiam, std::max(ni, nj), kMaxApDiam});
-    const int d = std::min({kOfferedInnerDiam, std::min(ni, nj), s - 1});
-    if (!legal(d, s, ni, nj)) return;  // a picture too small for any pair
-    dd = d;
-    ss = s;
-}
-
-bool apertures(std::array<int, 5>& nfra, int ni, int nj) {
-    int dd = apert.iap1(1), ss = apert.iap2;
-    bool ask = nfra[3] == 0 && nfra[4] == 0;
-    if (ask) offered(ni, nj, dd, ss);
-    if (nfra[3] > 0) {
-        dd = nfra[3];
-        ss = nfra[4];
-        nfra[3] = nfra[4] = 0;
-    }
-    for (;;) {
-        if (ask) {
-            outln("   Default inner and outer diameter:" + fmt::Iscreen(dd, 5) + fmt::Iscreen(ss, 5));
-            out("   Enter inner (OBJECT) and outer diameter (SKY), INTEGERS: ");
-            int a = dd, b = ss;
-            const int st = read2i(a, b);
-            if (st == kReadEof) return false;
-            if (st == kReadError) {
-                wanted_diameters(ni, nj);
-                continue;
-            }
-            dd = a;
-            ss = b;
-        }
-        if (legal(dd, ss, ni, nj)) break;
-        outln(ff(" **** ILLEGAL APERTURE SIZE **** "));
-        wanted_diameters(ni, nj);
-        offered(ni, nj, dd, ss);
-        ask = true;
-    }
-    apset(apert, static_cast<float>(dd), ss, xovarm.iprt);
-    return true;
-}
-
-// Every object of list nfr (count entries), each line to the terminal and
-// the file.  An object listed twice is measured once: the entry taken for
-// another (find_twins over the list pixels) keeps its line and number, at
-// its centre and with its sky, without counts, magnitude, S/N or shape.
-// The lines follow once the list is judged, each after the messages of its
-// measurement.
-void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics& p) {
+void phot_measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics& p, const PhotParm& parm) {
     const auto n = static_cast<std::size_t>(std::max(count, 0));
     std::vector<Measured> ms(n);
     std::vector<std::string> held(n);
     for (std::size_t x = 0; x < n; ++x) {
         OutputHold hold;
         const int k = static_cast<int>(x) + 1;
-        ms[x] = measure(nfr, objcat.ijoi(k, nfr), objcat.ijoj(k, nfr), ni, nj, p);
+        ms[x] = measure(nfr, objcat.ijoi(k, nfr), objcat.ijoj(k, nfr), ni, nj, p, parm);
         held[x] = std::move(hold.text);
     }
     std::vector<float> cx(n), cy(n), sky(n), noise(n);
@@ -276,74 +164,10 @@ void measure_list(OutFile& file, int nfr, int count, int ni, int nj, const Pics&
     say_twins(tw.count);
 }
 
-}  // namespace
-
-bool phodri(std::array<int, 5>& nfra, std::string_view strf, std::string_view strc, int ikkkk, const Pics& p) {
-    int nfr = nfra[0];
-    if (!phot_frame(nfr, ikkkk == kPhotList, p)) return true;
-    nfra[0] = nfr;
-    const int ni = pic.nii(nfr), nj = pic.njj(nfr);
-    Defaults& d = defaults();
-    if (!d.placed) {
-        d.i = (ni + 1) / 2;
-        d.j = (nj + 1) / 2;
-    }
-
-    std::string fnout = "n";
-    int count = 1;
-    if (ikkkk == kPhotList) {
-        if (!phot_name(d.name, strf, fnout)) return true;
-        if (fnout != "n") {
-            std::string comment;
-            if (!phot_comment(strc, d.comment, comment)) return true;
-        }
-        count = objcat.nob(nfr);
-    }
-
-    int io = 0, jo = 0;
-    bool ask_position = ikkkk != kPhotList;
-    for (;;) {
-        if (ask_position && !position(nfra, ni, nj, io, jo)) return true;
-        if (!apertures(nfra, ni, nj)) return true;
-
-        OutFile file;
-        if (ikkkk == kPhotList && fnout != "n" && opennew(file, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0)
-            return true;
-        if (ikkkk == kPhotList && count >= kWideNumber)
-            outln("  +++ object numbers from" + ff(kWideNumber) + " on take one column more, the blank before x: the fields after them keep their columns +++");
-        if (ikkkk == kPhotList) {
-            measure_list(file, nfr, count, ni, nj, p);
-            return true;
-        }
-        const Measured m = measure(nfr, io, jo, ni, nj, p);
-        report(m);
-        photdata.counts = m.counts;
-        if (ikkkk != kPhotLoop) return true;
-
-        std::string ans;
-        for (;;) {
-            out("   ENTER: a=change aper., c=co-ord, ac=both, <cr>=out: ");
-            ans = "  ";
-            const int st = readstr(2, ans);
-            if (st == kReadEof) return true;
-            if (st == kReadDone) break;
-        }
-        const std::string_view a = trimr(ans);
-        if (a == "a") {
-            nfra[3] = 0;
-            ask_position = false;
-        } else if (a == "c") {
-            nfra[3] = -1;
-            nfra[1] = nfra[2] = 0;
-            ask_position = true;
-        } else if (a == "ac" || a == "ca") {
-            nfra[3] = 0;
-            nfra[1] = nfra[2] = 0;
-            ask_position = true;
-        } else {
-            return true;
-        }
-    }
+void phot_measure_one(int nfr, int io, int jo, int ni, int nj, const Pics& p, const PhotParm& parm) {
+    const Measured m = measure(nfr, io, jo, ni, nj, p, parm);
+    report(m);
+    photdata.counts = m.counts;
 }
 
 }  // namespace xov

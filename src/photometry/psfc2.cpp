@@ -23,7 +23,6 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
@@ -86,7 +85,7 @@ struct Pass {
 // The largest diameter: given, the caller's aperture limit when it asks
 // nothing, or asked.  False at an end of input, and, asking nothing, when
 // that limit does not fit.
-bool largest_diameter(int iapmaxt, const PhotCaller& c, int& dmax) {
+bool largest_diameter(int iapmaxt, const PhotCaller& c, int iapis, int& dmax) {
     const int iapmin = apert.iapmin;
     bool ask = iapmaxt == 0 && c.ask;
     dmax = iapmaxt;
@@ -107,7 +106,7 @@ bool largest_diameter(int iapmaxt, const PhotCaller& c, int& dmax) {
     }
     for (;;) {
         if (ask) {
-            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj dia" + "m)+" + fmt::Iscreen(xovarm.iapis, 2));
+            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj dia" + "m)+" + fmt::Iscreen(iapis, 2));
             out("  Enter MAX obj DIAMETER in integer pixels [" + fmt::Iscreen(dmax_last, 3) + "]: ");
             int v = dmax_last;
             const int st = read1i(v);
@@ -134,8 +133,8 @@ bool largest_diameter(int iapmaxt, const PhotCaller& c, int& dmax) {
 // Builds the aperture series, the sky aperture and the ring's inner edge
 // into the pass's tables (from the tables in force), and the tables of the
 // smaller ring; the series is left set in `apert` for the commands after.
-bool build_series(int dmax, Series& s) {
-    const int step = std::max(xovarm.ideld, 1);
+bool build_series(int dmax, int ideld, Series& s) {
+    const int step = std::max(ideld, 1);
     apert_t& a = s.tab;
     a = apert;
     const auto leave = [&](bool ok) {
@@ -240,12 +239,7 @@ void deletion_head() {
 bool c2_fuzzy(float c2, float thr) { return c2 < thr || c2 > kFuzzyMax; }
 
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
-          const Pics& p, const PhotCaller& caller) {
-    // The commands lower nvpsf and clear the print switch for good.
-    if (!caller.keeps_settings) {
-        xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
-        xovarm.iprt = 0;
-    }
+          const Pics& p, const PhotParm& parm, const PhotCaller& caller) {
     if (nob > kMaxPsfMeasured) {
         outln(ff("  *** # of psfs >", kMaxPsfMeasured, ", rest not used ***"));
         nob = kMaxPsfMeasured;
@@ -257,7 +251,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         return kRefDone;
     }
     int dmax = 0;
-    if (!largest_diameter(iapmaxt, caller, dmax)) return kRefEof;
+    if (!largest_diameter(iapmaxt, caller, parm.iapis, dmax)) return kRefEof;
     for (int k = 1; k <= nob; ++k) {
         const int ii = ipsf[static_cast<std::size_t>(k - 1)], jj = jpsf[static_cast<std::size_t>(k - 1)];
         if (ii < 1 || jj < 1) {
@@ -276,10 +270,10 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     NeighbourMask mask;
     std::array<float, kTableApertures> ri{}, pixn{};
     std::array<float, kTableApertures + 1> sp{};
-    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
-    const std::array<float, 3> clsc{xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    const std::array<float, 3> clpc{parm.clpc(1), parm.clpc(2), parm.clpc(3)};
+    const std::array<float, 3> clsc{parm.clsc(1), parm.clsc(2), parm.clsc(3)};
     const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, true);
-    float thr = xovarm.clsc(2) - 0.015f;
+    float thr = parm.clsc(2) - 0.015f;
     Pass c;
 
     for (;;) {
@@ -301,10 +295,10 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         }
 
         Series s;
-        if (!build_series(dmax, s)) return kRefDone;
+        if (!build_series(dmax, parm.ideld, s)) return kRefDone;
         const int irmax = s.last;
         const int imask = std::min(irmax, (kMaskSideMax - 1) / 2);
-        const int ise = std::clamp(xovarm.ise, 1, s.nap);
+        const int ise = std::clamp(parm.ise, 1, s.nap);
         float bsky = 0.0f, bsig = 0.0f;
         if (!background(nfr, nii, p, caller, bsky, bsig)) return kRefDone;
         const JIndex idx(jpsf, n);
@@ -329,7 +323,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             // fails too the background stands in.
             float sky = bsky, zsig = 0.0f;
             int n3 = 0, ipr = kSkyGood;
-            rcsky(s.tab, sky_mix(xovarm, p), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
+            rcsky(s.tab, sky_mix(parm, p), 1, sky, zsig, s.inner, ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr);
             const bool nosky = ipr == kSkyNoPixels;
             if (nosky) {
                 sky = bsky;
@@ -337,7 +331,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             } else if (ring_sky_fails(n3, sky, zsig)) {
                 const float old = sky;
                 int ipr2 = kSkyGood;
-                rcsky(s.smaller, sky_mix(xovarm, p), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
+                rcsky(s.smaller, sky_mix(parm, p), 1, sky, zsig, std::max(2 * s.nap / 3, 1), ii, jj, nii, njj, frame, p.nu, p.nv, skaray, kRingPixels, n3, 0, ipr2);
                 outln(ff("    +++ sky problem: ", old, " recomputed using smaller aperture: ", sky));
                 if (ipr2 == kSkyNoPixels || ring_sky_fails(n3, sky, zsig)) {
                     sky = bsky;
@@ -353,7 +347,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 zsig = 0.0f;
             } else {
                 makemask(mask, nng, ipsf, jpsf, ii, jj, sky, imask, f, maxids, apert.iapmin);
-                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, xovarm.censtep, xovarm.itercen, 0);
+                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, parm.censtep, parm.itercen, 0);
                 xovhot(ri, sp, c.reali[x], c.realj[x], sky, mask, s.nap, s.diam, f, pixn, 0);
             }
             c.sky[x] = sky;
@@ -371,8 +365,8 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             }
             const auto un = static_cast<std::size_t>(s.nap);
             int nstop = 0;
-            idsdet(s.nap, m.first(un), std::span<const float>(ri).first(un), std::span<const float>(pixn).first(un), zsig, xovarm.der1x,
-                   xovarm.derx, nstop, caller.lines);
+            idsdet(s.nap, m.first(un), std::span<const float>(ri).first(un), std::span<const float>(pixn).first(un), zsig, parm.der1x,
+                   parm.derx, nstop, caller.lines);
             c.ids[x] = std::max(std::min(nstop, maxids), 1);
         }
 
@@ -389,10 +383,10 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         const PhotTable view{n, c.mags, c.pk, c.sky, c.sn, c.reali, c.realj, c.ids, ipsf, jpsf, c.zsig};
         RefRules rules;
         rules.sat = sat;
-        rules.iexap = std::min(xovarm.iexap, s.nap);
+        rules.iexap = std::min(parm.iexap, s.nap);
         rules.iapmin = apert.iapmin;
-        rules.ideld = std::max(xovarm.ideld, 1);
-        rules.ise = std::clamp(xovarm.ise, 1, s.nap);
+        rules.ideld = std::max(parm.ideld, 1);
+        rules.ise = std::clamp(parm.ise, 1, s.nap);
         rules.f = f;
         const RefJudge judge(view, rules);
         std::vector<char> unlike(static_cast<std::size_t>(n) + 1, 0);
@@ -420,8 +414,8 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             aa += m[static_cast<std::size_t>(c.ids[x] - 1)] + 2.5f * std::log10(std::max(c.pk[x], 1e-4f));
         }
         if (set.nref() > 0) aa /= static_cast<float>(set.nref());
-        const int isdap = std::clamp(xovarm.isdap, 1, 2);
-        const float rmaxsq = xovarm.rrefmax * xovarm.rrefmax * static_cast<float>(nii) * static_cast<float>(njj);
+        const int isdap = std::clamp(parm.isdap, 1, 2);
+        const float rmaxsq = parm.rrefmax * parm.rrefmax * static_cast<float>(nii) * static_cast<float>(njj);
         constexpr float delx = 10.0f, dely = 10.0f;
 
         for (int k = 1; k <= n; ++k) {
@@ -441,10 +435,10 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                     own = set_pop(set);
                 }
                 if (set.nref() > 0) {
-                    if (xovarm.nvpsf == 1)
+                    if (parm.nvpsf == 1)
                         refstcurv1(c.reali[x], c.realj[x], set, r, delx, dely, rmaxsq);
                     else
-                        refstcurv(c.reali[x], c.realj[x], set, r, delx, dely, rmaxsq, std::clamp(xovarm.nvpsf, 1, 4));
+                        refstcurv(c.reali[x], c.realj[x], set, r, delx, dely, rmaxsq, std::clamp(parm.nvpsf, 1, 4));
                 }
                 if (member) {
                     set_push(set, own);
@@ -453,8 +447,8 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 if (r.idsreft > 0) {
                     magext(c.ids[x], r.idsreft, c.exmag[x], m[static_cast<std::size_t>(c.ids[x] - 1)], r.refstt);
                     classif(s.nap, c.pk[x], m.first(static_cast<std::size_t>(s.nap)), c.exmag[x], c.ids[x], r.refstt, r.idsreft, aa, c.sky[x],
-                            sat * xovarm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x],
-                            first_wide_aperture(apert.iapmin, xovarm.ideld));
+                            sat * parm.raduclas, isdap, clpc, c.iclp[x], c.delmag[x], clsc, c.icls[x], c.sumdel[x],
+                            first_wide_aperture(apert.iapmin, parm.ideld));
                 }
                 if (!std::isfinite(c.sumdel[x])) c.sumdel[x] = kNoMag;
                 if (!std::isfinite(c.exmag[x])) c.exmag[x] = kNoMag;

@@ -1,6 +1,7 @@
-// "psph": the set-up, the measuring pass with its sinc path for bright
-// objects, the check for objects next to much brighter ones, the reference
-// stars and classes, and the .phm file.
+// "psph": the measuring pass with its sinc path for bright objects, the
+// check for objects next to much brighter ones, the reference stars and
+// classes, and the .phm file, with the settings handed in (the questions
+// and the settings are psph_cmd.cpp's).
 #include "photometry/maskedentries.h"
 #include "photometry/psph.h"
 
@@ -13,35 +14,25 @@
 
 #include "common/apert.h"
 #include "common/console.h"
-#include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/regionsky.h"
-#include "numeric/sinckernel.h"
 #include "numeric/skyratio.h"
-#include "objects/recenter.h"
 #include "photometry/blanklight.h"
 #include "photometry/crowdsteps.h"
-#include "photometry/diamrange.h"
 #include "photometry/interimblanks.h"
 #include "photometry/partialpix.h"
 #include "photometry/photsat.h"
 #include "photometry/sincphot.h"
-#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kNumberWidth = 4;  // the object number's columns in the .phm file
-constexpr int kGivenName = 18;  // characters of a name given on the command line
-constexpr int kNameLen = 11;    // characters of a name before its extension
 constexpr int kSkyBuffer = 50'000;
 constexpr float kSincRunaway = 1.0f;  // the sinc centring's shift off the centroid's at most, pixels
 
@@ -52,25 +43,15 @@ CrowdTables& tables() {
     return t;
 }
 
-std::string& last_name() {
-    static std::string n = blanks(kGivenName);
-    return n;
-}
-
-// The interim picture: its size and centre pixel.
-struct Interim {
-    int nii = 0, njj = 0, ipsff = 0, jpsff = 0, irobj = 0;
-};
-
 // The backup sky of the picture: the median of three ring skies, and a
 // third of the sum of their sigmas.
-void backup_sky(CrowdRun& r, float& bsky, float& bsig) {
+void backup_sky(CrowdRun& r, float& bsky, float& bsig, const PhotParm& parm) {
     std::array<float, 3> s{}, g{};
     const std::array<std::array<int, 2>, 3> at3{{{r.ni / 3, r.nj / 3}, {2 * r.ni / 3, r.nj / 3}, {2 * r.ni / 3, 2 * r.nj / 3}}};
     if (r.skaray.size() < static_cast<std::size_t>(kSkyBuffer)) r.skaray.resize(kSkyBuffer);
     for (std::size_t k = 0; k < 3; ++k) {
         int n3 = 0, ipr = 0;
-        rcsky(apert, sky_mix(xovarm, r.p), 1, s[k], g[k], 1, at3[k][0], at3[k][1], r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv, r.skaray, kSkyBuffer, n3, 0, ipr);
+        rcsky(apert, sky_mix(parm, r.p), 1, s[k], g[k], 1, at3[k][0], at3[k][1], r.ni, r.nj, r.p.frame(r.nfr), r.p.nu, r.p.nv, r.skaray, kSkyBuffer, n3, 0, ipr);
     }
     std::array<float, 3> sorted = s;
     std::sort(sorted.begin(), sorted.end());
@@ -82,7 +63,7 @@ void backup_sky(CrowdRun& r, float& bsky, float& bsig) {
 // is measured on (its square with the neighbours' light taken away) into
 // the interim picture, (iob, job) on its centre; pixels beyond the picture
 // take the object's sky.
-void copy_interim(const CrowdRun& r, const Interim& w, int iob, int job, float sky) {
+void copy_interim(const CrowdRun& r, const PsphInterim& w, int iob, int job, float sky) {
     const FrameView& g = r.clean.view;
     const std::int32_t fill = nint(sky);
     const int di = iob - w.nii / 2 - 1 - r.clean.di, dj = job - w.njj / 2 - 1 - r.clean.dj;
@@ -102,78 +83,19 @@ void copy_interim(const CrowdRun& r, const Interim& w, int iob, int job, float s
     }
 }
 
-// The photometry of file name "n" is not written; otherwise the name with
-// the section digit of a section's picture.
-std::string file_with_section(const std::string& fnout, int nfr) {
-    if (fnout == "n") return fnout;
-    return fnout + (pic.nsct(nfr) > 0 ? "." + std::to_string(pic.nsct(nfr) % 10) : "");
-}
-
 }  // namespace
 
 float sinc_peak_limit(float cplx, float adusat, float bsky) { return 0.01f * cplx * (adusat - (bsky - 0.5f * kRatioSky)); }
 
 const CrowdTables& psphtables() { return tables(); }
 
-bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p, int first_diameter) {
-    const float cdiam = static_cast<float>(xovarm.napcen);
-    int nfr = nfra[0];
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!list_number_ok(nfr)) return true;
-    if (!frame_loaded(nfr)) return true;
-    // Frame 2 receives the interim copies: its own list would be measured
-    // on a picture that the copies overwrite.
-    if (nfr == kInterimFrame) {
-        outln(" *** psph measures the list of frame 1: frame 2 holds the interim sinc-shifted picture ***");
-        return true;
-    }
-    // The I pass of each shift goes to the scratch frame, which must not be
-    // the interim frame itself.
-    if (p.kf <= kInterimFrame) {
-        outln(" *** psph needs at least 3 frames: frame 2 holds the interim picture ***");
-        return true;
-    }
-    if (!sincparm_ok(sinc_settings())) return true;
-    pic.nfl(6, kInterimFrame) = 1;
-    outln("  -- interim sinc-shifted picture to be stored in" + fmt::Iscreen(kInterimFrame, 2) + ", size" + fmt::Iscreen(2 * xovarm.isincf + 1, 4) + " x" +
-          fmt::Iscreen(2 * xovarm.isincf + 1, 4));
-    if (!list_ok(nfr, kNumberWidth)) return true;
-
-    std::string fnout;
-    std::string_view given = strf.substr(0, std::min<std::size_t>(strf.size(), kGivenName));
-    for (;;) {
-        const int st = readfn(last_name(), given, fnout, "phm", 'o', kNameLen);
-        if (st == kFnEof) return true;
-        if (st == kFnDone) break;
-        given = {};
-    }
-    std::string comment;
-    if (fnout != "n" && !ask_comment(tcomment, comment)) return true;
-    const std::string phmfile = file_with_section(fnout, nfr);
-    int arg = fnout == "n" ? nfra[2] : nfra[3];
-    int iapmax = 0, ipsfextend = 0;
-    if (!ask_diameter(arg, false, iapmax, ipsfextend, first_diameter)) return true;
-    std::string a;
-    if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
-    if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
+void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm) {
+    const int nfr = job.nfr;
+    const PsphInterim& w = job.w;
+    const float cdiam = static_cast<float>(parm.napcen);
+    const SincParm sincparm = sinc_parm(parm);
     const int nob = objcat.nob(nfr);
-    const int iap2 = sky_diameter(iapmax, 3, apert.maxap);
-
-    // The interim picture, and its backup block beyond it.
-    Interim w;
-    w.nii = w.njj = std::max(2 * xovarm.isincf + 1, iap2 + 2);
-    w.ipsff = w.nii / 2 + 1;
-    w.jpsff = w.njj / 2 + 1;
-    w.irobj = iap2;
-    if (2 * w.nii > p.nu || 2 * w.njj > p.nv) {
-        outln(" *** interim picture" + fmt::Iscreen(w.nii, 5) + " x" + fmt::Iscreen(w.njj, 5) + " and its backup do not fit in frame" + fmt::Iscreen(kInterimFrame, 2) +
-              ": photometry not done ***");
-        return true;
-    }
-    frame_from(kInterimFrame, nfr);
-    pic.nii(kInterimFrame) = w.nii;
-    pic.njj(kInterimFrame) = w.njj;
-    pic.nfl(6, kInterimFrame) = 1;
+    const int iapmax = job.iapmax, iap2 = job.iap2;
 
     CrowdTables& t = tables();
     CrowdRun r(p, t);
@@ -185,22 +107,20 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     outln(ff("  --- Photometry starts ... "));
     CrowdSeries s;
     const int iapmin = apert.iapmin;
-    const int ideld = std::max(xovarm.ideld, 1);
-    build_series(s, std::min((iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, iap2, xovarm.iprt, true);
+    const int ideld = std::max(parm.ideld, 1);
+    build_series(s, std::min((iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, iap2, parm.iprt, true);
     const int nap = s.nap;
     apert.nap = nap;
-    const int iexap1 = std::min(xovarm.iexap, nap);
+    const int iexap1 = std::min(parm.iexap, nap);
 
-    backup_sky(r, r.bsky, r.bsig);
+    backup_sky(r, r.bsky, r.bsig, parm);
     outln(ff("  Back-up sky value: ", r.bsky, r.bsig));
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
-    xovarm.nvpsf = std::min(xovarm.nvpsf, 4);  // for good, as the photometry commands do
-
     SincPath sinc;
     // The room up to the frame's saturation level: its SATURATE card where
     // it has one, else adusat, as everywhere in the photometry (a 12-bit
     // frame with its card measures as with adusat 4095).
-    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
+    sinc.pkcrit = sinc_peak_limit(parm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank, std::span<float> upper) {
         nblank = 0;
         const std::size_t x = at(i);
@@ -222,9 +142,9 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
             // copy is shifted by the centroid's offset.
             txsh = ox;
             tysh = oy;
-            psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p);
+            psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p, sincparm);
         } else {
-            psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], xovarm.itercen, p);
+            psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], parm.itercen, p, sincparm);
             // A centring that carried the copy farther than a pixel from the
             // centroid's centre went off the object (onto a brighter
             // neighbour's light, 5 px away): it has failed.  The copy is
@@ -235,13 +155,13 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
                 holes = fill_interim_blanks(p, kInterimFrame, w.nii, w.njj, t.sky[x], cx, cy);
                 txsh = ox;
                 tysh = oy;
-                psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p);
+                psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p, sincparm);
                 t.nocentre[x] = 1;
             }
         }
         reblank_interim(p, kInterimFrame, w.nii, w.njj, holes, w.ipsff, w.jpsff, kSincBoxHalf, txsh, tysh);
         outln(fmt::Iscreen(i, 5) + "..net sinc shift:" + fmt::Fscreen(txsh, 8, 5) + fmt::Fscreen(tysh, 8, 5));
-        if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, xovarm.iprt, xovarm.iskysec)) {
+        if (!aperphot(kInterimFrame, w.ipsff, w.jpsff, ri, prof, w.nii, w.njj, t.sky[x], t.zsig[x], p, parm)) {
             for (int k = 1; k <= nap; ++k) pixn[at(k)] = static_cast<float>(apert.na(k));
             return;
         }
@@ -268,26 +188,25 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     mark_nodata(r);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
-    const int iw = xovarm.iskysec == 0 ? 1 : xovarm.iprt;
+    const int iw = parm.iskysec == 0 ? 1 : parm.iprt;
     for (int i = 1; i <= nob; ++i) measure_object(r, s, idx, dl, i, iw);
     mark_merged(r, s, idx, dl, iw);
     unmeasure_columns(r);
 
     bright_neighbours(r, idx, s.irmax, 4);
 
-    int mode = ipart;
-    const ClassOutcome c = classify_run(r, nap, iexap1, 0, phmfile, mode, ClassOptions::sinc());
-    if (c.end || fnout == "n") return true;
+    int mode = job.mode;
+    const ClassOutcome c = classify_run(r, nap, iexap1, 0, job.phmfile, mode, ClassOptions::sinc());
+    if (c.end || job.phmfile == "n") return;
 
-    if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
+    const std::string comment = trimr(job.comment) == "c" ? objcat.pcomment(nfr) : job.comment;
     OutFile out;
-    if (opennew(out, kOpennewMoveAside, static_cast<int>(phmfile.size()), phmfile) != 0) return true;
+    if (opennew(out, kOpennewMoveAside, static_cast<int>(job.phmfile.size()), job.phmfile) != 0) return;
     PhmHeader h;
     std::vector<PhmObject> objs;
     phm_records(r, comment, c, s, h, objs);
     h.iexap = iexap1;
     write_psph(out, h, objs);
-    return true;
 }
 
 }  // namespace xov

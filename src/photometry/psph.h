@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/crowdphot.h"
 
@@ -34,10 +36,40 @@ float sinc_peak_limit(float cplx, float adusat, float bsky);
 // on the shifted copy, else 0).
 const CrowdTables& psphtables();
 
-// The command: nfr holds the frame and the diameter as argument 4
-// (argument 3 with the name "n"); strf the name, tcomment the comment, as
-// typed (blank: asked); ipart the mode code; first_diameter the diameter
-// offered before any is typed.  Always done.
+// The interim picture in frame kInterimFrame: its size nii x njj (its
+// backup block beyond it, at (nii, njj)), its centre pixel (ipsff, jpsff),
+// and the sky diameter irobj of the first centre of the sinc centring.
+struct PsphInterim {
+    int nii = 0, njj = 0, ipsff = 0, jpsff = 0, irobj = 0;
+};
+
+// What the command has settled before the measurement: the frame nfr of
+// the list (its objects centred as asked), the largest object diameter and
+// the sky diameter of the series (sky_diameter of diamrange.h), the
+// interim picture (already sized in frame 2), the .phm file's name
+// ("n": none written, nor the reference stars' file of the classes) and
+// comment ("c": the list's own), and the mode code of the classes.
+struct PsphJob {
+    int nfr = 0;
+    int iapmax = 0, iap2 = 0;
+    PsphInterim w;
+    std::string phmfile = "n";
+    std::string comment;
+    int mode = 0;
+};
+
+// The measurement of "psph" with the settings parm (the sinc filter's
+// among them, which must build a kernel): the aperture series, the
+// back-up sky, the pass over the list with its sinc path for objects
+// whose peak reaches sinc_peak_limit, the check for objects next to much
+// brighter ones, the reference stars and classes, and the .phm file.
+void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm);
+
+// The command (psph_cmd.cpp): nfr holds the frame and the diameter as
+// argument 4 (argument 3 with the name "n"); strf the name, tcomment the
+// comment, as typed (blank: asked); ipart the mode code; first_diameter
+// the diameter offered before any is typed.  The settings' nvpsf is
+// lowered to 4 for good.  Always done.
 bool sapdri(std::array<int, 4> nfr, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p,
             int first_diameter = kFirstDiameter);
 

@@ -13,7 +13,6 @@
 #include "common/frames.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "imageops/move.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
@@ -21,7 +20,6 @@
 #include "numeric/sinckernel.h"
 #include "objects/centroid.h"
 #include "photometry/deriv.h"
-#include "photometry/sinc_cmd.h"
 
 namespace xov {
 
@@ -39,8 +37,9 @@ constexpr int kSkyBuffer = 50'000;
 SincPlane plane_of(const Pics& p, int f) { return {&p.ix(1, 1, f), static_cast<std::size_t>(p.nu)}; }
 
 // Shifts the window i1..i2, j1..j2 of frame nfr (cut to its picture).
-void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, long long j1, long long j2, float sky, const Pics& p) {
-    if (!sincparm_ok(sinc_settings())) return;
+void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, long long j1, long long j2, float sky, const Pics& p,
+                  const SincParm& sinc) {
+    if (!sincparm_ok(sinc)) return;
     if (nfr < 1 || nfr >= p.kf) return;  // the scratch frame holds the I pass
     const int ni = std::clamp(pic.nii(nfr), 0, p.nu);
     const int nj = std::clamp(pic.njj(nfr), 0, p.nv);
@@ -49,16 +48,16 @@ void shift_window(int nfr, float xsh, float ysh, long long i1, long long i2, lon
     if (ia > ib || ja > jb) return;
     const SincPlane frame = plane_of(p, nfr), mid = plane_of(p, p.kf);
     const bool doi = std::fabs(xsh) >= kNoShift, doj = std::fabs(ysh) >= kNoShift;
-    const SincKernel kj = doj ? sinc_pass_kernel(ysh, xovarm.jsincs, xovarm.isincf, false) : SincKernel{};
+    const SincKernel kj = doj ? sinc_pass_kernel(ysh, sinc.jsincs, sinc.isincf, false) : SincKernel{};
     if (!doi) {
         move(nfr, p.kf, p);
     } else {
         // The rows the J pass reads: the window's, widened by the kernel's
         // half-length and by the whole-pixel part of the J shift.
-        const long long reach = static_cast<long long>((xovarm.isincf + 2) / 2) + std::min<long long>(std::llabs(kj.ish), nj);
+        const long long reach = static_cast<long long>((sinc.isincf + 2) / 2) + std::min<long long>(std::llabs(kj.ish), nj);
         const int b1 = static_cast<int>(std::max<long long>(1, ja - reach));
         const int b2 = static_cast<int>(std::min<long long>(nj, jb + reach));
-        const SincKernel ki = sinc_pass_kernel(xsh, xovarm.isincs, xovarm.isincf, false);
+        const SincKernel ki = sinc_pass_kernel(xsh, sinc.isincs, sinc.isincf, false);
         sinc_pass_i(frame, mid, ni, ia, ib, b1, b2, ki.taps(), ki.is2, ki.ish, sky, sky);
     }
     if (!doj) {
@@ -87,14 +86,14 @@ void makesinc2(float shift, int nscale, int isincf, int& is2, int& ish, std::spa
     sinckernel(shift, nscale, isincf, is2, ish, sinc, false);
 }
 
-void psincsh2(int nfr, float xsh, float ysh, int i0, int j0, int nps, float sky, const Pics& p) {
+void psincsh2(int nfr, float xsh, float ysh, int i0, int j0, int nps, float sky, const Pics& p, const SincParm& sinc) {
     shift_window(nfr, xsh, ysh, static_cast<long long>(i0) - nps, static_cast<long long>(i0) + nps, static_cast<long long>(j0) - nps,
-                 static_cast<long long>(j0) + nps, sky, p);
+                 static_cast<long long>(j0) + nps, sky, p, sinc);
 }
 
-void sincshif2(int nfr, float xsh, float ysh, float sky, const Pics& p) {
+void sincshif2(int nfr, float xsh, float ysh, float sky, const Pics& p, const SincParm& sinc) {
     if (nfr < 1 || nfr > p.kf) return;
-    shift_window(nfr, xsh, ysh, 1, pic.nii(nfr), 1, pic.njj(nfr), sky, p);
+    shift_window(nfr, xsh, ysh, 1, pic.nii(nfr), 1, pic.njj(nfr), sky, p, sinc);
 }
 
 float sinc_step(const std::array<float, 5>& v) {
@@ -104,7 +103,8 @@ float sinc_step(const std::array<float, 5>& v) {
     return damp_step(0.5f * (v[1] - v[3]) / (d1[1] - d1[2]));
 }
 
-void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p) {
+void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p,
+             const SincParm& sinc) {
     txsh = tysh = 0.0f;
     if (kf1 < 1 || kf1 >= p.kf) return;
     const int nii = pic.nii(kf1), njj = pic.njj(kf1);
@@ -129,7 +129,7 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
     backup_window(p, kf1, nii, njj, 1, nii, 1, njj, false);
     const int i1 = ipsff - kBoxHalf, i2 = ipsff + kBoxHalf, j1 = jpsff - kBoxHalf, j2 = jpsff + kBoxHalf;
     for (int count = 1;; ++count) {
-        psincsh2(kf1, txsh, tysh, ipsff, jpsff, kBoxHalf, sky, p);
+        psincsh2(kf1, txsh, tysh, ipsff, jpsff, kBoxHalf, sky, p, sinc);
         std::array<float, 5> r{}, c{};
         // A blank pixel stands at the sky.
         const auto net = [&](int i, int j) {
@@ -151,7 +151,7 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
 }
 
 bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
-              int iw, int iskysec) {
+              const PhotParm& parm) {
     const int nap = std::clamp(apert.nap, 1, kMaxFitApertures);
     std::fill(ri.begin(), ri.end(), 0.0f);
     std::fill(sp.begin(), sp.end(), 0.0f);
@@ -163,7 +163,8 @@ bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp,
     const std::span<const std::int32_t> ix = p.frame(nfr);
     int n3 = 0, ipr = 0;
     // Beside blank pixels the ring leaves out the pixels opposite them too.
-    mirrored_ring_sky(apert, sky_mix(xovarm, p), iskysec, false, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, iw, ipr);
+    mirrored_ring_sky(apert, sky_mix(parm, p), parm.iskysec, false, sky, zsig, nnap, io, jo, ni, nj, ix, p.nu, p.nv, skaray, kSkyBuffer, n3, parm.iprt,
+                      ipr);
     if (ipr != kSkyGood) {
         outln(ff(" *** sky evaluation problem, photometry not done **"));
         zsig = 0.0f;

@@ -13,9 +13,14 @@
 #include <array>
 #include <span>
 
+#include "common/photparm.h"
 #include "common/store.h"
+#include "numeric/sinckernel.h"
 
 namespace xov {
+
+// The sinc filter's settings among the settings parm.
+inline SincParm sinc_parm(const PhotParm& parm) { return SincParm{parm.isincf, parm.isincs, parm.jsincs}; }
 
 // Half the side of the box that psfcen2 shifts (7 x 7).
 inline constexpr int kSincBoxHalf = 3;
@@ -27,14 +32,16 @@ inline constexpr int kSincBoxHalf = 3;
 void makesinc2(float shift, int nscale, int isincf, int& is2, int& ish, std::span<float> sinc);
 
 // Shifts the box (i0 - nps .. i0 + nps, j0 - nps .. j0 + nps) of frame nfr,
-// cut to its picture, by (xsh, ysh) in place; sky stands for pixels beyond
-// the picture.  Every pixel outside the box keeps its value.  A pass whose
-// shift is below 1e-5 pixel is a plain copy (the I pass copies the whole
-// picture into the scratch frame, giving it the picture's size).
-void psincsh2(int nfr, float xsh, float ysh, int i0, int j0, int nps, float sky, const Pics& p);
+// cut to its picture, by (xsh, ysh) in place with the sinc filter's
+// settings sinc (when they build no kernel, sincparm_ok's line and nothing
+// done); sky stands for pixels beyond the picture.  Every pixel outside
+// the box keeps its value.  A pass whose shift is below 1e-5 pixel is a
+// plain copy (the I pass copies the whole picture into the scratch frame,
+// giving it the picture's size).
+void psincsh2(int nfr, float xsh, float ysh, int i0, int j0, int nps, float sky, const Pics& p, const SincParm& sinc);
 
 // Shifts the whole picture of frame nfr likewise.
-void sincshif2(int nfr, float xsh, float ysh, float sky, const Pics& p);
+void sincshif2(int nfr, float xsh, float ysh, float sky, const Pics& p, const SincParm& sinc);
 
 // The damped centring step along one axis from the five sky-subtracted
 // values v(1..5) through the centre: 0.5 (v(2) - v(4)) / (d(2) - d(3))
@@ -48,22 +55,25 @@ float sinc_step(const std::array<float, 5>& v);
 // cdiam, sky diameter irobj), then shifts of the 7 x 7 box around that
 // pixel, each applied afresh to the unshifted copy, until the step is at
 // most 0.005 pixel along both axes after at least five shifts, or after
-// itercen shifts.  One line per shift.  txsh, tysh: the total shift the
-// frame shows.  The centring's apertures are built in tables of its own:
-// the aperture tables `apert` are left as they are.
-void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p);
+// itercen shifts, each with the sinc filter's settings sinc.  One line per
+// shift.  txsh, tysh: the total shift the frame shows.  The centring's
+// apertures are built in tables of its own: the aperture tables `apert`
+// are left as they are.
+void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p,
+             const SincParm& sinc);
 
 // Whole-pixel photometry around pixel (io, jo) of frame nfr, whose
 // picture is ni x nj: the sky of the ring outside aperture nap (nap - 1
 // when the sky aperture is at most 8 pixels wider) by the ring sky
-// (iskysec 0) or the sector sky, print switch iw, into sky and zsig; then
-// ri[k - 1] the net sum of aperture k of the tables in `apert`, k =
-// 1..nap, over its pixels inside the picture.  sp(0..nap) holds the
+// (iskysec 0 in parm) or the sector sky, with the sky weights and the
+// print switch iprt of parm, into sky and zsig; then ri[k - 1] the net sum
+// of aperture k of the tables in `apert`, k = 1..nap, over its pixels
+// inside the picture.  sp(0..nap) holds the
 // profile as xovhot gives it: sp[0] the net centre pixel, sp[1] the mean
 // net value of aperture 1 without it, sp[k] the mean of ring k.  A sky
 // that fails prints a line and gives 30 zero sums, a zero profile and zsig
 // 0.  ri must hold 30 values, sp nap + 1.  True when the sky was measured.
 bool aperphot(int nfr, int io, int jo, std::span<float> ri, std::span<float> sp, int ni, int nj, float& sky, float& zsig, const Pics& p,
-              int iw, int iskysec);
+              const PhotParm& parm);
 
 }  // namespace xov

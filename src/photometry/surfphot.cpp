@@ -1,3 +1,7 @@
+// Surface photometry of an extended object: the chord tables, the sector
+// weights, the mean net counts of the disc and rings with their errors,
+// the table and the .sfp file's lines, with the values handed in (the
+// questions of "spho" and "ssph" are surfphot_cmd.cpp's).
 #include "photometry/surfphot.h"
 
 #include <algorithm>
@@ -9,35 +13,22 @@
 
 #include "common/blankpix.h"
 #include "common/console.h"
-#include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
-#include "photometry/sfpfile.h"
 
 namespace xov {
 
 namespace {
 
-constexpr int kMaxDiam = 400;       // largest chord table
-constexpr int kMaxPairs = 10;
 constexpr int kMaxAps = 150;
 constexpr double kTwoPi = 6.283185;
 constexpr float kDeg = 0.01745329f;
 constexpr float kNoMag = 99.0f;
 
-// Answers last given, offered as the defaults.
-std::vector<std::pair<int, int>> last_series = {{1, 2}};
-float last_xc = 0.0f, last_yc = 0.0f;
-bool centred = false;
-int last_dmax = 21;
-float last_pad = 0.0f, last_swidd = 45.0f;
-
 // A chord table: widths of rows -h..h.
 struct Chords {
-    std::vector<int> w = std::vector<int>(2 * kMaxDiam + 1, 0);
+    std::vector<int> w = std::vector<int>(2 * kSurfMaxDiam + 1, 0);
     int h = -1;
     bool holds(int dc, int dr) const { return h >= 0 && std::abs(dr) <= h && std::abs(dc) <= w[static_cast<std::size_t>(dr + h)] / 2; }
 };
@@ -45,33 +36,9 @@ struct Chords {
 float surface_mag(float sp) { return sp > 0.0f ? -2.5f * std::log10(sp) : kNoMag; }
 
 // The error of a mean sp over area a.
-float frac_error(float sp, float a, float skyerr, float skysig) {
-    const float v = (skyerr * skyerr * a + skysig * skysig + sp / xovarm.ccdgain) * a;
+float frac_error(float sp, float a, float skyerr, float skysig, float ccdgain) {
+    const float v = (skyerr * skyerr * a + skysig * skysig + sp / ccdgain) * a;
     return std::sqrt(std::max(v, 0.0f)) / (sp * a);
-}
-
-// The diameter series, asked; false at an end of input.
-bool ask_series(std::vector<std::pair<int, int>>& series) {
-    std::string cur;
-    for (const auto& [s, d] : series) cur += fmt::I(s, 4) + fmt::I(d, 5) + ",";
-    outln("   Enter a series of starting dia. and delta dia., 0 0 to end");
-    outln("   Current default: " + cur);
-    std::vector<std::pair<int, int>> got;
-    for (int k = 0; k < kMaxPairs; ++k) {
-        int s = 0, d = 0;
-        for (;;) {
-            out("     Enter starting diameter and increment: ");
-            const int st = read2i(s, d);
-            if (st == kReadEof) return false;
-            if (st == kReadDone) break;
-            outln(" *** INPUT ERROR IN LAST ENTRY, TRY AGAIN***");
-        }
-        if (k == 0 && d == 0) return true;  // the default stays
-        if (s == 0) break;
-        got.emplace_back(s, d);
-    }
-    series = got;
-    return true;
 }
 
 // The diameters from the series up to dmax, at most 150, and the next
@@ -172,84 +139,25 @@ void aparayb(int ia, std::span<int> it, int& irow, int& n, int iw, int nmax) {
     if (iw == 1) outln(ff(ia, n));
 }
 
-bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!frame_loaded(nfr)) return true;
+SurfProfile surface_profile(const SurfSetup& q, const Pics& p) {
+    const int nfr = q.nfr, mf = q.mf;
+    const bool sector = q.sector;
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
-    const bool sector = ipar == 1;
-    const int mf = p.kf - 1;
-    if (sector) {
-        if (nfr >= mf) {
-            outln(" ****CANNOT DO SSPHO FOR FRAME >=" + fmt::I(mf, 1) + "****");
-            return true;
-        }
-        outln(ff("  +++++ WARNING: SSPHO WILL OVERWRITE FRAME", mf));
-    }
-    // The profile file is opened only once the profile is measured: an end
-    // of input at a later question leaves an older file of that name as it
-    // is.
-    const std::string_view kSfpPrompt = "   Enter output file name, n for NO save: ";
-    std::string sfpname, comment;
-    if (!ask_sfp(kSfpPrompt, strf, sfpname, comment)) return true;
+    const int ixc = nint(q.xc), iyc = nint(q.yc);
+    const float sky = q.sky, skysig = q.skysig, skyerr = q.skyerr;
+    if (sector) sector_weights(p, mf, ni, nj, ixc, iyc, q.xc, q.yc, q.dmax, q.pad, q.swidd);
 
-    if (!centred) {
-        last_xc = static_cast<float>((ni + 1) / 2);
-        last_yc = static_cast<float>((nj + 1) / 2);
-        centred = true;
-    }
-    float xc = last_xc, yc = last_yc;
-    int ixc = 0, iyc = 0;
-    // A centre off the picture has nothing to measure around it: asked again.
-    for (;;) {
-        if (!ask2r("   Enter centroid X,Y, (Default=" + fmt::F(xc, 8, 3) + fmt::F(yc, 8, 3) + "): ", xc, yc)) return true;
-        ixc = nint(xc);
-        iyc = nint(yc);
-        if (ixc >= 1 && iyc >= 1 && ixc <= ni && iyc <= nj) break;
-        outln(ff("  ***** CO-ORDINATES TOO LARGE OR <0 ****"));
-        xc = last_xc;
-        yc = last_yc;
-    }
-    last_xc = xc;
-    last_yc = yc;
-    int dmax = last_dmax;
-    for (;;) {
-        if (!ask1i("   Enter max diameter (odd int pixel, defualt=" + fmt::I(dmax, 4) + "): ", dmax)) return true;
-        if (dmax <= 0) {
-            dmax = last_dmax;
-            continue;
-        }
-        // A grid of chords exists up to 400 pixels.
-        if (dmax > kMaxDiam) {
-            outln(ff("  **** aperture too large, max: ", kMaxDiam));
-            dmax = last_dmax;
-            continue;
-        }
-        break;
-    }
-    last_dmax = dmax;
-    std::vector<std::pair<int, int>> series = last_series;
-    if (!ask_series(series)) return true;
-    last_series = series;
-
-    float sky = 0.0f, skysig = 0.0f, skyerr = 0.0f;
-    if (!sky_with_error(nfr, ixc, iyc, p, sky, skysig, skyerr)) return true;
-    outln(ff("  Total CCD gain: ", xovarm.ccdgain));
-
-    float pad = 0.0f, swidd = 180.0f;
-    if (sector) {
-        pad = last_pad;
-        swidd = last_swidd;
-        outln("   ENTER position angle of sector (+REAL DEG) AND half-width of sector,");
-        if (!ask2r("   Default:" + fmt::F(pad, 7, 2) + fmt::F(swidd, 7, 2) + "    (CCW from 12 O'C position=+ive, + ONLY): ", pad, swidd)) return true;
-        last_pad = pad;
-        last_swidd = swidd;
-        sector_weights(p, mf, std::min(pic.nii(nfr), p.nu), std::min(pic.njj(nfr), p.nv), ixc, iyc, xc, yc, dmax, pad, swidd);
-    }
-
-    int next = 0;
-    const std::vector<int> d = diameters(series, dmax, next);
+    SurfProfile out;
+    int& next = out.next;
+    out.d = diameters(q.series, q.dmax, next);
+    const std::vector<int>& d = out.d;
     const int n = static_cast<int>(d.size());
-    std::vector<float> rr(static_cast<std::size_t>(n)), sp(static_cast<std::size_t>(n)), er(static_cast<std::size_t>(n));
+    std::vector<float>& rr = out.rr;
+    std::vector<float>& sp = out.sp;
+    std::vector<float>& er = out.er;
+    rr.assign(static_cast<std::size_t>(n), 0.0f);
+    sp.assign(static_cast<std::size_t>(n), 0.0f);
+    er.assign(static_cast<std::size_t>(n), 0.0f);
     Chords cur, prev;
     const auto pixel = [&](int c, int r) { return static_cast<float>(p.ix(c, r, nfr)); };
     const auto weight = [&](int c, int r) { return sector ? p.ix(c, r, mf) : 12; };
@@ -257,7 +165,7 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         const std::size_t u = static_cast<std::size_t>(k);
         prev = cur;
         int nn = 0;
-        aparayb(d[u], cur.w, cur.h, nn, 0, kMaxDiam);
+        aparayb(d[u], cur.w, cur.h, nn, 0, kSurfMaxDiam);
         rr[u] = k == 0 ? static_cast<float>(d[u]) / 4.0f : static_cast<float>(d[u - 1] + d[u]) / 4.0f;
         float a = 0.0f, s = 0.0f;
         for (int dr = -cur.h; dr <= cur.h; ++dr) {
@@ -287,11 +195,11 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
                 a = 1.0f;
             }
             sp[u] = s / a;
-            er[u] = sp[u] > 0.00001f ? frac_error(sp[u], a, skyerr, skysig) : kNoMag;
+            er[u] = sp[u] > 0.00001f ? frac_error(sp[u], a, skyerr, skysig, q.ccdgain) : kNoMag;
         } else {
             sp[u] = a > 0.0f ? s / a : 0.0f;
             if (sector) a /= 12.0f;
-            er[u] = sp[u] >= 0.0001f ? frac_error(sp[u], a, skyerr, skysig) : kNoMag;
+            er[u] = sp[u] >= 0.0001f ? frac_error(sp[u], a, skyerr, skysig, q.ccdgain) : kNoMag;
         }
     }
 
@@ -308,18 +216,18 @@ bool surpho(int nfr, std::string_view strf, int ipar, const Pics& p) {
         line += b < d.size() ? entry(d[b], rr[b], sp[b], surface_mag(sp[b]), er[b]) : entry(next, 0.0f, 0.0f, kNoMag, 0.0f);
         outln(line);
     }
-    OutFile file;
-    if (!open_sfp_named(kSfpPrompt, sfpname, file, comment)) return true;
-    if (file.is_open()) {
-        file << " " << comment << "\n";
-        file << " " << fmt::I(n, 3) << " " << "POSITION ANGLE:" << fmt::F(pad, 7, 2) << "     " << "HALF-WIDTH" << fmt::F(swidd, 7, 2) << "     "
-             << "SKY= " << fmt::F(sky, 9, 3) << "+-" << fmt::F(skysig, 7, 3) << "\n";
-        for (int k = 0; k < n; ++k) {
-            const std::size_t u = static_cast<std::size_t>(k);
-            file << " " << fmt::I(d[u], 3) << " " << fmt::F(rr[u], 7, 2) << "  " << fmt::F(surface_mag(sp[u]), 7, 3) << " " << fmt::F(er[u], 8, 3) << "\n";
-        }
+    return out;
+}
+
+void write_surface_profile(std::ostream& file, const std::string& comment, const SurfSetup& q, const SurfProfile& r) {
+    const int n = static_cast<int>(r.d.size());
+    file << " " << comment << "\n";
+    file << " " << fmt::I(n, 3) << " " << "POSITION ANGLE:" << fmt::F(q.pad, 7, 2) << "     " << "HALF-WIDTH" << fmt::F(q.swidd, 7, 2) << "     "
+         << "SKY= " << fmt::F(q.sky, 9, 3) << "+-" << fmt::F(q.skysig, 7, 3) << "\n";
+    for (int k = 0; k < n; ++k) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        file << " " << fmt::I(r.d[u], 3) << " " << fmt::F(r.rr[u], 7, 2) << "  " << fmt::F(surface_mag(r.sp[u]), 7, 3) << " " << fmt::F(r.er[u], 8, 3) << "\n";
     }
-    return true;
 }
 
 }  // namespace xov

@@ -22,6 +22,7 @@
 #include "common/plothooks.h"
 #include "common/refobj.h"
 #include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "interp/setparm.h"
 #include "photometry/autoref.h"
 #include "support/lists.h"
@@ -556,6 +557,36 @@ TEST_F(AutoRef, ConcentrationTestMessages) {
         EXPECT_TRUE(in_order(out, {"  N  xov#    I     J    peak     C2", " " + k + "    77   520   300      0   99.00"}));
         EXPECT_EQ(nob, static_cast<int>(sf.stars.size()));
     }
+}
+
+// The test given its settings works with them and changes none of the
+// user's: it deletes what the command with the same settings deletes, and
+// nvpsf and the print switch stay as the user has them.
+TEST_F(AutoRef, ConcentrationTestWithSettingsGivenLeavesTheUsersAlone) {
+    SimField sf;
+    const int ncand = static_cast<int>(sf.stars.size() + sf.galaxies.size());
+    Cands by_command(sf);
+    int kept_by_command = ncand;
+    {
+        ConsoleCapture cap("");
+        ASSERT_EQ(psfc2(1, by_command.i, by_command.j, by_command.n, kept_by_command, 15, 1, sf.pict.p()), kRefDone);
+    }
+    xovarm.nvpsf = 9;
+    xovarm.iprt = 1;
+    PhotParm parm = default_photparm();
+    parm.iprt = 0;
+    Cands cd(sf);
+    int nob = ncand;
+    {
+        ConsoleCapture cap("");
+        EXPECT_EQ(psfc2(1, cd.i, cd.j, cd.n, nob, 15, 1, sf.pict.p(), parm), kRefDone);
+    }
+    EXPECT_EQ(nob, kept_by_command);
+    cd.n.resize(static_cast<std::size_t>(nob));
+    by_command.n.resize(static_cast<std::size_t>(kept_by_command));
+    EXPECT_EQ(cd.n, by_command.n);
+    EXPECT_EQ(xovarm.nvpsf, 9);
+    EXPECT_EQ(xovarm.iprt, 1);
 }
 
 // A picture 200 columns wide is too narrow for the sky of rows between

@@ -14,7 +14,7 @@
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "interp/setparm.h"
 #include "numeric/aperture.h"
 #include "numeric/sinckernel.h"
@@ -30,6 +30,11 @@ using namespace xov;
 struct SincTools : ::testing::Test {
     xovtest::SavedRecords saved;
     xovtest::Picture st{200, 200, 3};
+    // The settings handed to the tools: the defaults, the sinc filter 45
+    // taps long with its zeros a pixel apart, the ring sky without the
+    // print switch.
+    const PhotParm parm = default_photparm();
+    const SincParm sinc = sinc_parm(parm);
     SincTools() {
         xovtest::ConsoleCapture quiet("");
         parmdefaults();
@@ -85,7 +90,7 @@ TEST_F(SincTools, AWholePixelShiftMovesThePictureAndFillsWithTheSky) {
     for (const Case& c : {Case{1.0f, 0.0f, 1, 0}, Case{0.0f, -1.0f, 0, -1}, Case{1.0f, 1.0f, 1, 1}}) {
         SCOPED_TRACE(std::to_string(c.sx) + " " + std::to_string(c.sy));
         xovtest::set_rows(p, 1, before);
-        sincshif2(1, c.sx, c.sy, 555.0f, p);
+        sincshif2(1, c.sx, c.sy, 555.0f, p, sinc);
         for (int j = 1; j <= 30; ++j)
             for (int i = 1; i <= 40; ++i) {
                 const int oi = i - c.di, oj = j - c.dj;
@@ -108,7 +113,7 @@ TEST_F(SincTools, TheBoxShiftChangesOnlyTheBoxCutToThePicture) {
     for (const Case& c : {Case{30, 25}, Case{2, 49}, Case{60, 1}}) {
         SCOPED_TRACE(std::to_string(c.i0) + " " + std::to_string(c.j0));
         const xovtest::Rows before = xovtest::get_rows(p, 1, 200, 200);
-        psincsh2(1, -0.3f, 0.45f, c.i0, c.j0, 3, 1000.0f, p);
+        psincsh2(1, -0.3f, 0.45f, c.i0, c.j0, 3, 1000.0f, p, sinc);
         int changed = 0;
         for (int j = 1; j <= 200; ++j)
             for (int i = 1; i <= 200; ++i) {
@@ -120,6 +125,21 @@ TEST_F(SincTools, TheBoxShiftChangesOnlyTheBoxCutToThePicture) {
             }
         EXPECT_GT(changed, 0);
     }
+}
+
+// The filter's settings handed in are the ones used: a filter too short to
+// build a kernel (the user's is the default one) shifts nothing.
+TEST_F(SincTools, TheFilterHandedInIsTheOneUsed) {
+    const Pics p = st.p();
+    pic.nii(1) = 40;
+    pic.njj(1) = 30;
+    st.noise(1000.0, 30.0, 5);
+    const xovtest::Rows before = xovtest::get_rows(p, 1, 40, 30);
+    xovtest::ConsoleCapture cap("");
+    sincshif2(1, 0.4f, 0.3f, 1000.0f, p, SincParm{1, 1, 1});
+    psincsh2(1, 0.4f, 0.3f, 20, 15, 3, 1000.0f, p, SincParm{45, 0, 1});
+    EXPECT_EQ(xovtest::occurrences(cap.lines(), " *** SINC filter needs ISINCF 2 to 151 and ISINCS, JSINCS >= 1, nothing done ***"), 2) << cap.output();
+    EXPECT_EQ(xovtest::get_rows(p, 1, 40, 30), before);
 }
 
 TEST(SincStep, LimitedDampedOrZero) {
@@ -184,7 +204,7 @@ TEST_F(Interim, TheCentringLeavesTheApertureTablesAsTheyWere) {
     float tx = 0, ty = 0;
     {
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc);
     }
     EXPECT_NEAR(tx, -0.3, 0.01);
     EXPECT_EQ(std::memcmp(before.data(), &apert, sizeof(apert_t)), 0);
@@ -200,7 +220,7 @@ TEST_F(Interim, GaussianStarsAreCentredOnThePixelCentre) {
         const xovtest::Rows copy = xovtest::get_rows(p, 2, kN, kN);
         float tx = 0, ty = 0;
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc);
         EXPECT_NEAR(tx, -c.ox, 0.01);
         EXPECT_NEAR(ty, -c.oy, 0.01);
         const auto off = offset();
@@ -234,7 +254,7 @@ TEST_F(Interim, NoEndBeforeTheFifthShiftAndExactlyItercenBelowIt) {
         draw(0.0, 0.0);
         float tx = 0, ty = 0;
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, itercen, p);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, itercen, p, sinc);
         EXPECT_EQ(cap.lines().size(), static_cast<std::size_t>(itercen < 5 ? itercen : 5));
     }
 }
@@ -261,9 +281,9 @@ TEST_F(SincTools, WholePixelAperturesCutByTheEdgeAndAFailedSky) {
     std::array<float, 30> corner{}, inside{};
     std::array<float, 3> sp{};
     float sky = 0, zsig = 0;
-    aperphot(1, 1, 1, corner, sp, 100, 100, sky, zsig, p, 0, 0);
+    aperphot(1, 1, 1, corner, sp, 100, 100, sky, zsig, p, parm);
     EXPECT_FLOAT_EQ(sky, 1000.0f);
-    aperphot(1, 50, 50, inside, sp, 100, 100, sky, zsig, p, 0, 0);
+    aperphot(1, 50, 50, inside, sp, 100, 100, sky, zsig, p, parm);
     EXPECT_FLOAT_EQ(corner[0], inside[0]);
     EXPECT_FLOAT_EQ(corner[1], inside[1]);
     EXPECT_FLOAT_EQ(corner[1], 60.0f);
@@ -274,7 +294,7 @@ TEST_F(SincTools, WholePixelAperturesCutByTheEdgeAndAFailedSky) {
     ri.fill(7.0f);
     zsig = 5.0f;
     xovtest::ConsoleCapture cap("");
-    aperphot(1, 1, 1, ri, sp, 1, 1, sky, zsig, p, 0, 0);
+    aperphot(1, 1, 1, ri, sp, 1, 1, sky, zsig, p, parm);
     for (const float v : ri) EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(zsig, 0.0f);
     EXPECT_NE(cap.output().find("  *** sky evaluation problem, photometry not done **"), std::string::npos);
