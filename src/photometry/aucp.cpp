@@ -222,7 +222,7 @@ void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, c
         r.di = cv.di;
         r.dj = cv.dj;
         t.blend[x] = cv.blend ? 1 : 0;
-        const Pics q = cv.pixels != nullptr ? Pics{cv.pixels, cv.view.nu, cv.view.nv, 1} : p;
+        const Pics q = cv.pixels != nullptr ? Pics{cv.pixels, cv.view.nu, cv.view.nv, 1, p.chip_rules, p.adusat} : p;
         const int qf = cv.pixels != nullptr ? 1 : r.nfr;
         const auto measure_on = [&](const Pics& on, int f, int oi, int oj, int ni, int nj, const NeighbourMask& mask) {
             cfphot(f, oi, oj, ri, ang, ell, peak, parm.npc, rad, deli, delj, delin, deljn, nced, ni, nj, sky, s.map, mask, on, parm.iprt, {}, {},
@@ -252,7 +252,7 @@ void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, c
             }
             const MirrorView& mv = mirror_masked(cv.view, r.mask, r.fill, qi, qj, cx, cy, dmax / 2 + 1, gx, gy);
             if (mv.filled > 0)
-                measure_on(Pics{mv.pixels, mv.view.nu, mv.view.nv, 1}, 1, qi - mv.di, qj - mv.dj, mv.view.ni, mv.view.nj, mv.mask);
+                measure_on(Pics{mv.pixels, mv.view.nu, mv.view.nv, 1, p.chip_rules, p.adusat}, 1, qi - mv.di, qj - mv.dj, mv.view.ni, mv.view.nj, mv.mask);
         }
     }
     // The first-moment centre stands only on the object's net light, near
