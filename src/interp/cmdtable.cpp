@@ -392,6 +392,7 @@ bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), command_pics(m.kf
 bool do_aref(MainState& m, int mode) {
     RefSearch s;
     s.caller.aperture_limit = pipeparm.iapmaxpipe;
+    s.parm = xovarm;
     return autoref(m.cmd.I(1), command_pics(m.kf), mode, s);
 }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), command_pics(m.kf)); }

@@ -209,11 +209,11 @@ bool series(int& entry, Series& s) {
     // The sky diameter bounds the series; the mask and the map are sized
     // to it, so every Dmax whose sky aperture fits is taken.
     int dmax = 0;
-    if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
+    if (!growth_dmax(entry, d.dmax, 0, xovarm.iapis, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam);
+    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam, xovarm.iapis);
     if (aparay_sky(apert, apert.iap2, xovarm.iprt) < 0) return false;
-    if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
+    if (!growth_series(dmax, kStep, xovarm.iprt, s.diam, s.pixn)) return false;
     s.nap = apert.nap;
     s.map.build(s.nap);
     s.t = apert.iap2 - s.diam.back() <= kThinRing && s.nap > 1 ? s.nap - 1 : s.nap;
@@ -271,9 +271,9 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
         // cut line, and the pixels masked over them take the object's light
         // from opposite its centre.
         const CleanView& cv = take_neighbour_light(r.frame, r.nng, r.ci, r.cj, io, jo, sky, zsig, dmax / 2 + kCleanMargin);
-        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep, cv.parted);
+        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, xovarm, kStep, cv.parted);
         int none = nap;
-        makemask(r.fill, cv.parted, r.ci, r.cj, io, jo, sky, dmax, r.frame, none, apert.iapmin, kStep, cv.parted);
+        makemask(r.fill, cv.parted, r.ci, r.cj, io, jo, sky, dmax, r.frame, none, apert.iapmin, xovarm, kStep, cv.parted);
         if (r.fill.half() < r.mask.half()) r.fill.reset(r.mask.half());
         for (const auto& [dl, dm] : cv.dominated) {
             r.mask.add(dl, dm);
@@ -302,7 +302,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
             // centre of a round profile fitted to the others.
             float cx = 0.0f, cy = 0.0f;
             bool failed = false;
-            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(xovarm.napcen), cv.view, xovarm.censtep, xovarm.itercen, 0, zsig, &failed);
+            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(xovarm.napcen), cv.view, xovarm.censtep, xovarm.itercen, 0, zsig, &failed, xovarm.iprt == 1);
             if (!failed) {
                 float fx = cx, fy = cy;
                 if (fitted_centre(cv.view, r.mask, qi, qj, sky, static_cast<float>(xovarm.napcen), fx, fy) && std::fabs(fx - static_cast<float>(qi)) <= 1.5f &&
@@ -342,7 +342,7 @@ void measure(Tables& t, int n, Run& r, const Series& s, const Pics& p) {
     const float pk = good && r.view.inside(pi, pj) && !is_blank(r.view.at(pi, pj)) ? static_cast<float>(r.view.at(pi, pj)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig, xovarm);
     // Beside blank pixels the aperture also stops where the curve with the
     // blanks at their largest light stops: a neighbour's wing under them
     // shows there.
@@ -362,7 +362,7 @@ void end_note(bool& ended) { growth_end_note(ended); }
 // The reference stars, FWHM, zero point and classes (label R).
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& ended, const Pics& p) {
     const GrowthRefChoice o{ended ? 1 : 0, std::min(xovarm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
-    growth_reference(t, s.nap, ni, nj, o, c, ended);
+    growth_reference(t, s.nap, ni, nj, o, xovarm, c, ended);
     if (!c.ended) growth_classify(t, c, s.nap);
 }
 
@@ -410,7 +410,7 @@ void mag_plot_question(Tables& t, int nap, bool& ended) {
 }
 
 void write_file(std::ostream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
-    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
+    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment, xovarm.ise);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
     for (int n = 1; n <= t.nob; ++n) {
@@ -452,7 +452,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     // An object listed twice is measured once.  The entry kept was measured
     // with its twin masked as a neighbour, which cut away light of its own
     // star: it is measured again with the twins no one's neighbours.
-    const TwinMarks tw = growth_twins(t, r.frame);
+    const TwinMarks tw = growth_twins(t, r.frame, xovarm);
     if (tw.count > 0) {
         r.gone = t.unmeasured;
         for (int n = 1; n <= nob; ++n) {
@@ -470,7 +470,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
             if (blends[x] != 0 && t.unmeasured[x] == 0) t.blend[x] = 1;
     }
 
-    growth_columns(t, r.frame, phot_saturation(nfr));
+    growth_columns(t, r.frame, phot_saturation(nfr, xovarm.adusat));
 
     Classes c;
     bool ended = false;

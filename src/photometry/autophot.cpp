@@ -112,15 +112,15 @@ bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
 bool series(int& entry, Series& s) {
     Defaults& d = defaults();
     int dmax = 0;
-    if (!growth_dmax(entry, d.dmax, 3, dmax)) return false;
+    if (!growth_dmax(entry, d.dmax, 3, xovarm.iapis, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam);
+    apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam, xovarm.iapis);
     if (aparay_sky(apert, apert.iap2, xovarm.iprt) < 0) return false;
     if (xovarm.ideld <= 1) {
         outln(" +++ Can't do auph with IDELD=1, changing to 2");
         xovarm.ideld = 2;
     }
-    if (!growth_series(dmax, xovarm.ideld, s.diam, s.pixn)) return false;
+    if (!growth_series(dmax, xovarm.ideld, xovarm.iprt, s.diam, s.pixn)) return false;
     s.nap = apert.nap;
     return true;
 }
@@ -173,7 +173,7 @@ void measure(Tables& t, int n, int nfr, int io, int jo, int ni, int nj, const Se
     const float pk = inside && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig, xovarm);
     if (judged) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, xovarm.der1x, xovarm.derx));
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
@@ -194,7 +194,7 @@ using Classes = GrowthClasses;
 // The reference stars, FWHM, zero point, crowding correction and classes.
 void reference(Tables& t, const Series& s, int nfr, int ni, int nj, Classes& c, bool& noted, const Pics& p) {
     const GrowthRefChoice o{0, std::min(xovarm.iexap, s.nap - 1), static_cast<float>(kSatMargin), xovarm.ideld, nfr, &p};
-    growth_reference(t, s.nap, ni, nj, o, c, noted);
+    growth_reference(t, s.nap, ni, nj, o, xovarm, c, noted);
     if (c.ended) return;
     if (xovarm.idcor == 1) idscor(t.nob, s.nap, t.ids, t.reali, t.realj, t.spl);
     growth_classify(t, c, s.nap);
@@ -231,7 +231,7 @@ void mag_plot_question() {
 }
 
 void write_file(std::ostream& f, Tables& t, const Series& s, const Classes& c, int nfr, int ni, int nj, const std::string& comment) {
-    const PhmHeader h = growth_header(c, s.diam, xovarm.ideld, nfr, ni, nj, comment);
+    const PhmHeader h = growth_header(c, s.diam, xovarm.ideld, nfr, ni, nj, comment, xovarm.ise);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
     for (int n = 1; n <= t.nob; ++n) {
@@ -267,8 +267,8 @@ void list_run(std::array<int, 5>& nfra, int nfr, int ni, int nj, std::string_vie
     // number without a measurement.  Nothing is masked here, so the entry
     // kept stands as measured.
     const FrameView view{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
-    growth_twins(t, view);
-    growth_columns(t, view, phot_saturation(nfr));
+    growth_twins(t, view, xovarm);
+    growth_columns(t, view, phot_saturation(nfr, xovarm.adusat));
     // The surface brightness of every ring; rings beyond the series have none.
     for (int n = 1; n <= nob; ++n) {
         std::span<const float> prof = t.prof(n);

@@ -143,7 +143,7 @@ bool build_series(int dmax, Series& s) {
         return ok;
     };
     const int iapmin = a.iapmin;
-    s.isky = sky_diameter(dmax, 3, a.maxap);
+    s.isky = sky_diameter(dmax, 3, a.maxap, xovarm.iapis);
     s.nap = std::clamp((dmax - iapmin + step) / step, 1, kTableApertures);
     s.diam.assign(static_cast<std::size_t>(s.nap), 0);
     for (int k = 1; k <= s.nap; ++k) {
@@ -278,7 +278,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     std::array<float, kTableApertures + 1> sp{};
     const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
     const std::array<float, 3> clsc{xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
-    const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, true);
+    const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, xovarm.adusat, true);
     float thr = xovarm.clsc(2) - 0.015f;
     Pass c;
 
@@ -352,9 +352,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 pixn.fill(0.0f);
                 zsig = 0.0f;
             } else {
-                makemask(mask, nng, ipsf, jpsf, ii, jj, sky, imask, f, maxids, apert.iapmin);
-                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, xovarm.censtep, xovarm.itercen, 0);
-                xovhot(ri, sp, c.reali[x], c.realj[x], sky, mask, s.nap, s.diam, f, pixn, 0);
+                makemask(mask, nng, ipsf, jpsf, ii, jj, sky, imask, f, maxids, apert.iapmin, xovarm);
+                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, xovarm.censtep, xovarm.itercen, 0, 0.0f, nullptr, xovarm.iprt == 1);
+                xovhot(ri, sp, c.reali[x], c.realj[x], sky, mask, s.nap, s.diam, f, pixn, 0, nullptr, xovarm.iprt == 1);
             }
             c.sky[x] = sky;
             c.zsig[x] = zsig;

@@ -157,7 +157,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
     const int nob = objcat.nob(nfr);
-    const int iap2 = sky_diameter(iapmax, 3, apert.maxap);
+    const int iap2 = sky_diameter(iapmax, 3, apert.maxap, xovarm.iapis);
 
     // The interim picture, and its backup block beyond it.
     Interim w;
@@ -176,7 +176,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     pic.nfl(6, kInterimFrame) = 1;
 
     CrowdTables& t = tables();
-    CrowdRun r(p, t);
+    CrowdRun r(p, t, xovarm);
     r.bind(nfr, nob);
     r.iapmax = iapmax;
     // The interim copy is cut from the square the object is measured on.
@@ -200,7 +200,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     // The room up to the frame's saturation level: its SATURATE card where
     // it has one, else adusat, as everywhere in the photometry (a 12-bit
     // frame with its card measures as with adusat 4095).
-    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
+    sinc.pkcrit = sinc_peak_limit(xovarm.cplx, phot_saturation(nfr, xovarm.adusat) + 0.5f, r.bsky);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank, std::span<float> upper) {
         nblank = 0;
         const std::size_t x = at(i);
@@ -260,7 +260,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
         const MirrorView& mv = mirror_masked(copy, r.measured, r.measured_fill, w.ipsff, w.jpsff, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff),
                                              (s.irmax + 1) / 2 + 1, r.gx, r.gy);
         xovhot_blanks(ri, prof, static_cast<float>(w.ipsff - mv.di), static_cast<float>(w.jpsff - mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0,
-                      &nblank, upper);
+                      &nblank, upper, xovarm.iprt == 1);
     };
     r.sinc = &sinc;
 
