@@ -49,7 +49,9 @@ void run(benchmark::State& state, Run&& op) {
 void BM_ArefRun(benchmark::State& state) {
     run(state, [](const Pics& p) {
         std::filesystem::remove("bench.ref");
-        answered("0.1\n21\nbench\n", [&] { autoref(1, p, 1); });
+        RefSearch r;
+        r.parm = xovarm;
+        answered("0.1\n21\nbench\n", [&] { autoref(1, p, 1, r); });
     });
     state.counters["refstars"] = refobj.nobref;
 }
@@ -62,6 +64,7 @@ void BM_XovhSameList(benchmark::State& state) {
         s.comment = "benchmark run";
         s.iapmax = 21;
         s.recentre = false;
+        s.parm = xovarm;
         answered("\n\n\n\n", [&] { crowdphot(s, kXovh, p); });
     });
 }

@@ -47,7 +47,9 @@ void direct(const Pics& p) {
         int ir = 0, nfr = 1, iret = 0;
         rdkfits(1, "D3_g^" + cext, 0, p, ir, 0);
         quickfind(nfr, pipe_find_setup(), p);
-        autoref(1, p, 0);
+        RefSearch r;
+        r.parm = xovarm;
+        autoref(1, p, 0, r);
         rdkfits(1, "D3_r^" + cext, 0, p, ir, 0);
         pipeparm.iinitpipe = 12;
         pipeparm.jinitpipe = -7;

@@ -22,7 +22,7 @@
 #include "display/viewerfiles.h"
 #include "display/viewerlists.h"
 #include "objects/liststore.h"
-#include "photometry/autoref.h"
+#include "photometry/autoref_cmd.h"
 #include "photometry/reffile.h"
 
 namespace xov {
@@ -243,7 +243,10 @@ void ref_regions(RefList& r) {
 void ref_peaks(RefList& r, char itok, const Pics& p) {
     int count = r.count();
     std::vector<int> list = r.num;
-    initref(r.nfr, itok, count, list, kMaxRefList, p);
+    // Asked as "aref" asks, with the user's settings.
+    RefSearch s;
+    s.parm = xovarm;
+    initref(r.nfr, itok, count, list, kMaxRefList, p, s);
     list.resize(static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(list.size()))));
     r.num = std::move(list);
     outln("..." + fmt::I(r.count(), 4) + " PSF canidates found");

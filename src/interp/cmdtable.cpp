@@ -47,7 +47,7 @@
 #include "objects/transfit.h"
 #include "photometry/aucp.h"
 #include "photometry/autophot.h"
-#include "photometry/autoref.h"
+#include "photometry/autoref_cmd.h"
 #include "photometry/crowdphot.h"
 #include "photometry/morphology.h"
 #include "photometry/neighbours.h"
@@ -392,7 +392,11 @@ bool do_mskf(MainState& m, int) { return nmaskfile(m.cmd.I(1), command_pics(m.kf
 bool do_aref(MainState& m, int mode) {
     RefSearch s;
     s.caller.aperture_limit = pipeparm.iapmaxpipe;
-    return autoref(m.cmd.I(1), command_pics(m.kf), mode, s);
+    s.parm = concentration_parm(xovarm);
+    bool tested = false;
+    const bool done = autoref(m.cmd.I(1), command_pics(m.kf), mode, s, &tested);
+    keep_concentration_settings(tested);
+    return done;
 }
 bool do_morp(MainState& m, int) { return morphdri(m.cmd.I(1), command_pics(m.kf)); }
 bool do_fhdr(MainState& m, int mode) { return fixhdr(m.cmd.I(1), mode); }

@@ -210,9 +210,9 @@ void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, c
         // cut line, and the pixels masked over them take the object's light
         // from opposite its centre.
         const CleanView& cv = take_neighbour_light(r.frame, r.nng, r.ci, r.cj, io, jo, sky, zsig, dmax / 2 + kCleanMargin);
-        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, kStep, cv.parted);
+        makemask(r.mask, r.nng, r.ci, r.cj, io, jo, sky, dmax, r.frame, maxids, apert.iapmin, parm, kStep, cv.parted);
         int none = nap;
-        makemask(r.fill, cv.parted, r.ci, r.cj, io, jo, sky, dmax, r.frame, none, apert.iapmin, kStep, cv.parted);
+        makemask(r.fill, cv.parted, r.ci, r.cj, io, jo, sky, dmax, r.frame, none, apert.iapmin, parm, kStep, cv.parted);
         if (r.fill.half() < r.mask.half()) r.fill.reset(r.mask.half());
         for (const auto& [dl, dm] : cv.dominated) {
             r.mask.add(dl, dm);
@@ -241,7 +241,7 @@ void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, c
             // centre of a round profile fitted to the others.
             float cx = 0.0f, cy = 0.0f;
             bool failed = false;
-            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(parm.napcen), cv.view, parm.censtep, parm.itercen, 0, zsig, &failed);
+            photcen(qi, qj, cx, cy, sky, r.mask, static_cast<float>(parm.napcen), cv.view, parm.censtep, parm.itercen, 0, zsig, &failed, parm.iprt == 1);
             if (!failed) {
                 float fx = cx, fy = cy;
                 if (fitted_centre(cv.view, r.mask, qi, qj, sky, static_cast<float>(parm.napcen), fx, fy) && std::fabs(fx - static_cast<float>(qi)) <= 1.5f &&
@@ -281,7 +281,7 @@ void measure(AucpTables& t, int n, Run& r, const AucpSeries& s, const Pics& p, c
     const float pk = good && r.view.inside(pi, pj) && !is_blank(r.view.at(pi, pj)) ? static_cast<float>(r.view.at(pi, pj)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig, parm);
     // Beside blank pixels the aperture also stops where the curve with the
     // blanks at their largest light stops: a neighbour's wing under them
     // shows there.
@@ -304,7 +304,7 @@ void aucp_measure_list(AucpTables& t, int nfr, const AucpSeries& s, const Pics& 
     // An object listed twice is measured once.  The entry kept was measured
     // with its twin masked as a neighbour, which cut away light of its own
     // star: it is measured again with the twins no one's neighbours.
-    const TwinMarks tw = growth_twins(t, r.frame);
+    const TwinMarks tw = growth_twins(t, r.frame, parm);
     if (tw.count > 0) {
         r.gone = t.unmeasured;
         for (int n = 1; n <= nob; ++n) {
@@ -322,17 +322,18 @@ void aucp_measure_list(AucpTables& t, int nfr, const AucpSeries& s, const Pics& 
             if (blends[x] != 0 && t.unmeasured[x] == 0) t.blend[x] = 1;
     }
 
-    growth_columns(t, r.frame, phot_saturation(nfr));
+    growth_columns(t, r.frame, phot_saturation(nfr, parm.adusat));
 }
 
 void aucp_reference(AucpTables& t, const AucpSeries& s, int nfr, int ni, int nj, GrowthClasses& c, bool& ended, const Pics& p, const PhotParm& parm) {
     const GrowthRefChoice o{ended ? 1 : 0, std::min(parm.iexap, s.nap), static_cast<float>(kSatMargin), kStep, nfr, &p};
-    growth_reference(t, s.nap, ni, nj, o, c, ended);
+    growth_reference(t, s.nap, ni, nj, o, parm, c, ended);
     if (!c.ended) growth_classify(t, c, s.nap);
 }
 
-void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment) {
-    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment);
+void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment,
+                const PhotParm& parm) {
+    const PhmHeader h = growth_header(c, s.diam, kStep, nfr, ni, nj, comment, parm.ise);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
     for (int n = 1; n <= t.nob; ++n) {

@@ -114,7 +114,8 @@ void aucp_reference(AucpTables& t, const AucpSeries& s, int nfr, int ni, int nj,
                     const PhotParm& parm);
 
 // The .phm file (aucp layout) of the list.
-void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment);
+void aucp_write(std::ostream& f, AucpTables& t, const AucpSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment,
+                const PhotParm& parm);
 
 // "aucp" (aucp_cmd.cpp): nfra holds the integer readings of command words 2 to 6: the
 // frame (0: asked), and the largest object diameter Dmax in entry 4, or 3

@@ -58,11 +58,11 @@ bool series(int& entry, AucpSeries& s, int iprt) {
     // The sky diameter bounds the series; the mask and the map are sized
     // to it, so every Dmax whose sky aperture fits is taken.
     int dmax = 0;
-    if (!growth_dmax(entry, d.dmax, 0, dmax)) return false;
+    if (!growth_dmax(entry, d.dmax, 0, xovarm.iapis, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam);
+    apert.iap2 = sky_diameter(dmax, 0, kMaxApDiam, xovarm.iapis);
     if (aparay_sky(apert, apert.iap2, iprt) < 0) return false;
-    if (!growth_series(dmax, kStep, s.diam, s.pixn)) return false;
+    if (!growth_series(dmax, kStep, iprt, s.diam, s.pixn)) return false;
     s.nap = apert.nap;
     s.map.build(s.nap);
     s.t = apert.iap2 - s.diam.back() <= kThinRing && s.nap > 1 ? s.nap - 1 : s.nap;
@@ -153,7 +153,7 @@ bool acpdri(std::array<int, 5>& nfra, std::string_view strf, std::string_view tc
     if (fnout == "n" || command_ended()) return true;
     OutFile f;
     if (opennew(f, kOpennewMoveAside, static_cast<int>(fnout.size()), fnout) != 0) return true;
-    aucp_write(f, t, s, c, nfr, ni, nj, comment);
+    aucp_write(f, t, s, c, nfr, ni, nj, comment, parm);
     return true;
 }
 

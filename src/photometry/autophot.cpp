@@ -86,7 +86,7 @@ void auph_measure(AuphTables& t, int n, int nfr, int io, int jo, int ni, int nj,
     const float pk = inside && !is_blank(p.ix(io, jo, nfr)) ? static_cast<float>(p.ix(io, jo, nfr)) - sky : 0.0f;
     t.pk[x] = pk;
 
-    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig);
+    int nstop = growth_curve_rows(t, n, ri, s.pixn, nap, pk, zsig, parm);
     if (judged) nstop = std::min(nstop, growth_stop(upper, s.pixn, nap, zsig, parm.der1x, parm.derx));
     const int ids = std::max(nstop, 1);
     t.ids[x] = ids;
@@ -106,8 +106,8 @@ void auph_measure_list(AuphTables& t, int nfr, int ni, int nj, const AuphSeries&
     // number without a measurement.  Nothing is masked here, so the entry
     // kept stands as measured.
     const FrameView view{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
-    growth_twins(t, view);
-    growth_columns(t, view, phot_saturation(nfr));
+    growth_twins(t, view, parm);
+    growth_columns(t, view, phot_saturation(nfr, parm.adusat));
     // The surface brightness of every ring; rings beyond the series have none.
     for (int n = 1; n <= nob; ++n) {
         std::span<const float> prof = t.prof(n);
@@ -127,7 +127,7 @@ float auph_seeing(AuphTables& t, int n, int nap, const PhotParm& parm) {
 
 void auph_reference(AuphTables& t, const AuphSeries& s, int nfr, int ni, int nj, GrowthClasses& c, bool& noted, const Pics& p, const PhotParm& parm) {
     const GrowthRefChoice o{0, std::min(parm.iexap, s.nap - 1), static_cast<float>(kSatMargin), parm.ideld, nfr, &p};
-    growth_reference(t, s.nap, ni, nj, o, c, noted);
+    growth_reference(t, s.nap, ni, nj, o, parm, c, noted);
     if (c.ended) return;
     if (parm.idcor == 1) idscor(t.nob, s.nap, t.ids, t.reali, t.realj, t.spl);
     growth_classify(t, c, s.nap);
@@ -135,7 +135,7 @@ void auph_reference(AuphTables& t, const AuphSeries& s, int nfr, int ni, int nj,
 
 void auph_write(std::ostream& f, AuphTables& t, const AuphSeries& s, const GrowthClasses& c, int nfr, int ni, int nj, const std::string& comment,
                 const PhotParm& parm) {
-    const PhmHeader h = growth_header(c, s.diam, parm.ideld, nfr, ni, nj, comment);
+    const PhmHeader h = growth_header(c, s.diam, parm.ideld, nfr, ni, nj, comment, parm.ise);
     std::vector<PhmObject> objs;
     objs.reserve(static_cast<std::size_t>(t.nob));
     for (int n = 1; n <= t.nob; ++n) {

@@ -82,9 +82,9 @@ bool position(std::array<int, 5>& nfra, int ni, int nj, int& io, int& jo) {
 bool series(int& entry, AuphSeries& s, PhotParm& parm) {
     Defaults& d = defaults();
     int dmax = 0;
-    if (!growth_dmax(entry, d.dmax, 3, dmax)) return false;
+    if (!growth_dmax(entry, d.dmax, 3, parm.iapis, dmax)) return false;
     d.dmax = dmax;
-    apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam);
+    apert.iap2 = sky_diameter(dmax, 3, kMaxApDiam, parm.iapis);
     if (aparay_sky(apert, apert.iap2, parm.iprt) < 0) return false;
     if (parm.ideld <= 1) {
         // The user's setting is raised too, for good.
@@ -92,7 +92,7 @@ bool series(int& entry, AuphSeries& s, PhotParm& parm) {
         parm.ideld = 2;
         xovarm.ideld = 2;
     }
-    if (!growth_series(dmax, parm.ideld, s.diam, s.pixn)) return false;
+    if (!growth_series(dmax, parm.ideld, parm.iprt, s.diam, s.pixn)) return false;
     s.nap = apert.nap;
     return true;
 }

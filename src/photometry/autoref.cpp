@@ -84,7 +84,7 @@ bool output_name(int nfr, const RefSearch& s, std::string& name) {
 
 }  // namespace
 
-bool autoref(int nfr, const Pics& p, int mode, const RefSearch& rs) {
+bool autoref(int nfr, const Pics& p, int mode, const RefSearch& rs, bool* tested) {
     if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
     if (refuse_list(nfr)) return true;
     if (!frame_loaded(nfr)) return true;
@@ -97,7 +97,8 @@ bool autoref(int nfr, const Pics& p, int mode, const RefSearch& rs) {
         list_position(nfr, npsf[static_cast<std::size_t>(k - 1)], ipsf[static_cast<std::size_t>(k - 1)], jpsf[static_cast<std::size_t>(k - 1)]);
     outln(ff(" Initial number of psf candidates: ", nc));
 
-    if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p, rs.caller) != kRefDone) return true;
+    if (tested != nullptr) *tested = true;
+    if (psfc2(nfr, ipsf, jpsf, npsf, nc, 0, 1, p, rs.parm, rs.caller) != kRefDone) return true;
 
     std::string shown = "no output file          ";
     OutFile file;

@@ -13,6 +13,8 @@
 // [k - 1]; the count travels separately and the vectors grow as needed.
 #pragma once
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -32,22 +34,27 @@ enum : int { kRefDone = 0, kRefEof = 1 };
 // How the reference stars are looked for: the command asks what is
 // missing (the lower limit, the .ref file's name, the diameter); a caller
 // that asks nothing (the survey pipeline) gives them, with its chip's
-// saturation level and sky, and has no per-candidate lines printed.
+// saturation level and sky, and has no per-candidate lines printed.  The
+// settings are given too: the user's for the commands, those the pipeline
+// runs under for the pipeline.
 struct RefSearch {
     PhotCaller caller;
+    PhotParm parm;                    // the candidates' isolation ior and the level adusat where the frame gives none
     std::string name;                 // the .ref file's name (".ref" appended) when nothing is asked
     float low_limit_fraction = 0.0f;  // the candidates' lower net limit as a fraction of the saturation level, when nothing is asked
 };
 
 // "aref" (mode 1: also the .ref file) and "arf" (mode 0) on frame nfr
 // (0: asked), as s gives.  Always done.
-bool autoref(int nfr, const Pics& p, int mode, const RefSearch& s = {});
+// tested (where given) is set once the candidates reach the concentration
+// test.
+bool autoref(int nfr, const Pics& p, int mode, const RefSearch& s, bool* tested = nullptr);
 
 // Candidate search over the list of frame nfr: itok 'm' starts a new list,
 // 'a' adds to npsf(1..ipsf) what is not there yet; the count stays below
 // maxmark.  The lower limit is asked unless s asks nothing.  kRefEof (list
 // unchanged) at an end of input at the question.
-int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p, const RefSearch& s = {});
+int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, const Pics& p, const RefSearch& s);
 
 // Concentration test of the nob candidates: fuzzy ones are removed from
 // all three lists, the others keep their order, and nob is lowered.
@@ -59,11 +66,13 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
 int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
           const Pics& p, const PhotParm& parm, const PhotCaller& c = {});
 
-// The test with the user's settings (psfc2_cmd.cpp): unless c keeps the
-// settings, nvpsf is first lowered to 4 and the print switch iprt cleared,
-// for good, as the photometry commands do.
-int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<int>& npsf, int& nob, int iapmaxt, int ipar,
-          const Pics& p, const PhotCaller& c = {});
+// The settings the commands run the test with: nvpsf lowered to 4 and the
+// print switch iprt cleared, as they then also keep them (autoref_cmd.h).
+inline PhotParm concentration_parm(PhotParm parm) {
+    parm.nvpsf = std::min(parm.nvpsf, 4);
+    parm.iprt = 0;
+    return parm;
+}
 
 // Whether the test marks a candidate with concentration index c2 for
 // deletion under the threshold thr: below it, or above 50.

@@ -132,7 +132,8 @@ FilledWindow fill_blank_window(const FrameView& f, int ci, int cj, int half, flo
 namespace xov {
 
 void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper) {
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper,
+                   bool show_mask) {
     const int n = std::clamp(nap, 0, static_cast<int>(irarr.size()));
     FilledWindow w;
     if (n > 0 && std::fabs(reali) < 1.0e7f && std::fabs(realj) < 1.0e7f) {
@@ -141,11 +142,11 @@ void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float 
     }
     const std::size_t nu = std::min(upper.size(), static_cast<std::size_t>(n));
     if (w.filled == 0) {
-        xovhot(ri, sp, reali, realj, sky, mask, nap, irarr, f, pixn, iw, nblank);
+        xovhot(ri, sp, reali, realj, sky, mask, nap, irarr, f, pixn, iw, nblank, show_mask);
         std::copy_n(ri.begin(), std::min(nu, ri.size()), upper.begin());
         return;
     }
-    xovhot(ri, sp, reali - static_cast<float>(w.di), realj - static_cast<float>(w.dj), sky, mask, nap, irarr, w.view, pixn, iw, nullptr);
+    xovhot(ri, sp, reali - static_cast<float>(w.di), realj - static_cast<float>(w.dj), sky, mask, nap, irarr, w.view, pixn, iw, nullptr, show_mask);
     if (nblank != nullptr) *nblank = w.filled;
     if (nu == 0) return;
     // The same apertures with every blank pixel at its largest light (the
@@ -154,7 +155,7 @@ void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float 
     const FilledWindow u = fill_blank_window(f, nint(reali), nint(realj), (d + 1) / 2 + 2, reali, realj, sky, 0.5f * static_cast<float>(d) + 0.7072f, true);
     std::vector<float> usp(sp.size()), upix(pixn.size());
     std::vector<float> uri(std::max(ri.size(), nu));
-    xovhot(uri, usp, reali - static_cast<float>(u.di), realj - static_cast<float>(u.dj), sky, mask, nap, irarr, u.view, upix, 0, nullptr);
+    xovhot(uri, usp, reali - static_cast<float>(u.di), realj - static_cast<float>(u.dj), sky, mask, nap, irarr, u.view, upix, 0, nullptr, show_mask);
     std::copy_n(uri.begin(), nu, upper.begin());
 }
 

@@ -71,8 +71,9 @@ namespace xov {
 // receives the number of blank pixels the largest aperture reaches.
 // `upper`, when given (nap places), receives the sums with each blank
 // pixel at its largest light, for the isolation aperture's decision (the
-// sums as measured where no blank pixel is reached).
+// sums as measured where no blank pixel is reached).  show_mask: xovhot's.
 void xovhot_blanks(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper = {});
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, std::span<float> upper = {},
+                   bool show_mask = false);
 
 }  // namespace xov

@@ -14,7 +14,6 @@
 #include "common/plothooks.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "photometry/growthcurve.h"
 #include "photometry/photsat.h"
 #include "photometry/refcurves.h"
@@ -112,7 +111,7 @@ struct Stage {
 
     float seeing(int x) const {
         float s = 0.0f;
-        seeing1(profile(x), apert.iapmin, t.ids[u(x)], xovarm.ideld, s);
+        seeing1(profile(x), apert.iapmin, t.ids[u(x)], run.parm.ideld, s);
         outln("  Estimated FWHM from object" + fmt::Iscreen(x, 5) + ":" + fmt::Fscreen(s, 7, 3) + " pix");
         return s;
     }
@@ -141,8 +140,8 @@ struct Stage {
                     // A caller that asks nothing has the stars chosen
                     // without a question; the mode code stays as it was.
                     int automatic = 1;
-                    refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
-                } else if (const int st = refstar(sec, *judge, run.nap, copy, sat, xovarm.irefmin, iexapf, b, npsfsec); st == kRefNoAnswer) {
+                    refstar(sec, *judge, run.nap, automatic, sat, run.parm.irefmin, iexapf, b, npsfsec);
+                } else if (const int st = refstar(sec, *judge, run.nap, copy, sat, run.parm.irefmin, iexapf, b, npsfsec); st == kRefNoAnswer) {
                     return false;
                 } else if (st != 0) {
                     // The input has ended: this sector's stars are chosen
@@ -150,7 +149,7 @@ struct Stage {
                     outln(kEofSector);
                     copy = ipart;
                     int automatic = 1;
-                    refstar(sec, *judge, run.nap, automatic, sat, xovarm.irefmin, iexapf, b, npsfsec);
+                    refstar(sec, *judge, run.nap, automatic, sat, run.parm.irefmin, iexapf, b, npsfsec);
                 }
                 last = copy;
                 if (sec.nref() == 0) {
@@ -231,14 +230,14 @@ struct Stage {
                 }
                 aa = s / static_cast<float>(set.nref());
             }
-            rmaxsq = xovarm.rrefmax * xovarm.rrefmax * static_cast<float>(run.ni) * static_cast<float>(run.nj);
+            rmaxsq = run.parm.rrefmax * run.parm.rrefmax * static_cast<float>(run.ni) * static_cast<float>(run.nj);
             delx = dely = 10.0f;
             outln(ff(" max dist sq", rmaxsq));
         }
         // Two sectors per axis are gridded as three or more.
         if (npsfsec >= 2) {
             psfgridp(npsfsec, view, grid);
-            rmaxsq = xovarm.rrefmax * xovarm.rrefmax * static_cast<float>(run.ni) * static_cast<float>(run.nj);
+            rmaxsq = run.parm.rrefmax * run.parm.rrefmax * static_cast<float>(run.ni) * static_cast<float>(run.nj);
             outln(ff(" max dist sq", rmaxsq));
         }
     }
@@ -257,10 +256,10 @@ struct Stage {
             refstcur(x, y, grid, r, npsfsec, delx, dely, rmaxsq);
         } else {
             if (set.nref() == 0) return false;
-            if (xovarm.nvpsf == 1)
+            if (run.parm.nvpsf == 1)
                 refstcurv1(x, y, set, r, delx, dely, rmaxsq);
             else
-                refstcurv(x, y, set, r, delx, dely, rmaxsq, std::clamp(xovarm.nvpsf, 1, 4));
+                refstcurv(x, y, set, r, delx, dely, rmaxsq, std::clamp(run.parm.nvpsf, 1, 4));
         }
         return r.idsreft > 0;
     }
@@ -280,10 +279,10 @@ struct Stage {
         const std::size_t v = u(n);
         const int ids = t.ids[v];
         if (extrapolate) magext(ids, r.idsreft, t.exmag[v], isomag(n), r.refstt);
-        const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
-        classif(run.nap, t.pk[v], curve(n), t.exmag[v], ids, r.refstt, r.idsreft, aa, t.sky[v], sat * xovarm.raduclas,
-                std::clamp(xovarm.isdap, 1, 2), clpc, t.iclp[v], t.delmag[v], clsct, t.icls[v], t.sumdel[v],
-                first_wide_aperture(apert.iapmin, xovarm.ideld));
+        const std::array<float, 3> clpc{run.parm.clpc(1), run.parm.clpc(2), run.parm.clpc(3)};
+        classif(run.nap, t.pk[v], curve(n), t.exmag[v], ids, r.refstt, r.idsreft, aa, t.sky[v], sat * run.parm.raduclas,
+                std::clamp(run.parm.isdap, 1, 2), clpc, t.iclp[v], t.delmag[v], clsct, t.icls[v], t.sumdel[v],
+                first_wide_aperture(apert.iapmin, run.parm.ideld));
     }
 
     void classify_all() {
@@ -305,7 +304,7 @@ struct Stage {
             else
                 set_uncurved(n);
             line(n);
-            if (t.exmag[u(n)] < xovarm.bgmag && t.icls[u(n)] == 1) ibright = 1;
+            if (t.exmag[u(n)] < run.parm.bgmag && t.icls[u(n)] == 1) ibright = 1;
         }
     }
 
@@ -317,7 +316,7 @@ struct Stage {
             RefResult r;
             if (curve_at(n, r)) classify(n, r, false);
             line(n);
-            if (t.exmag[u(n)] < xovarm.bgmag && t.icls[u(n)] == 1) ibright = 1;
+            if (t.exmag[u(n)] < run.parm.bgmag && t.icls[u(n)] == 1) ibright = 1;
         }
     }
 
@@ -347,7 +346,7 @@ struct Stage {
         float xs2 = -100.0f;
         for (const int s : irefv) xs2 = std::max(xs2, t.exmag[u(s)]);
         xs2 = std::min(xs1 + 4.0f, xs2 + 0.5f);
-        xs2 = std::max(xs2, xovarm.sseqmag);
+        xs2 = std::max(xs2, run.parm.sseqmag);
         const float y1 = clsct[0] - 0.03f, y2 = clsct[1] - 0.03f;
         float slope = 0.0f, c = y2;
         int count = 0;
@@ -442,16 +441,16 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         res.end = true;
         return res;
     }
-    s.sat = phot_saturation(s.view, run.nfr, run.caller.saturation);
+    s.sat = phot_saturation(s.view, run.nfr, run.parm.adusat, run.caller.saturation);
     RefRules rules;
     rules.sat = s.sat;
     rules.iexap = std::min(run.iexap1, run.nap - 1);
     rules.iapmin = apert.iapmin;
-    rules.ideld = xovarm.ideld;
-    rules.ise = std::clamp(xovarm.ise, 1, run.nap);
+    rules.ideld = run.parm.ideld;
+    rules.ise = std::clamp(run.parm.ise, 1, run.nap);
     if (run.pics != nullptr) judge_frame(rules, *run.pics, run.nfr, run.ni, run.nj, run.mask_frame);
     s.judge = std::make_unique<RefJudge>(s.view, rules);
-    s.npsfsec = xovarm.npsfsec;
+    s.npsfsec = run.parm.npsfsec;
     if (s.npsfsec > kMaxSectorAxis) {
         outln(ff("  +++ npsfsec", s.npsfsec, "taken as", kMaxSectorAxis, "+++"));
         s.npsfsec = kMaxSectorAxis;
@@ -460,7 +459,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
     s.iexapf = run.iexap1;
     // The working limits hold for the rest of the run, a new choice of
     // reference stars included.
-    s.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    s.clsct = {run.parm.clsc(1), run.parm.clsc(2), run.parm.clsc(3)};
     // Objects outside the picture are set aside before the reference
     // stars are chosen, so that none of them can be taken as one.
     if (!opt.classify_outside)
@@ -479,7 +478,7 @@ ClassOutcome classstage(const ClassTables& t, const ClassRun& run, int& ipart, c
         }
         s.zero_point();
         s.classify_all();
-        if (xovarm.npsfsec == -1) {
+        if (run.parm.npsfsec == -1) {
             s.build_irefv();
             s.criterion();
         }

@@ -7,10 +7,11 @@
 // "xovh" a dialogue that may change the reference stars or the class
 // limits and classify again.
 //
-// The parameters come from the record xovarm (npsfsec, nvpsf, irefmin,
-// isdap, rrefmax, raduclas, clpc, clsc, sseqmag, bgmag, ideld), the first
-// diameter from apert (iapmin), the plot devices from plotdev; the
-// saturation level is the frame's (photsat.h) unless the caller gives one.
+// The parameters come from the settings the run is given (npsfsec, nvpsf,
+// irefmin, isdap, rrefmax, raduclas, clpc, clsc, sseqmag, bgmag, ideld,
+// ise), the first diameter from apert (iapmin), the plot devices from
+// plotdev; the saturation level is the frame's (photsat.h, with the
+// settings' adusat) unless the caller gives one.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/photcaller.h"
 #include "photometry/phmfile.h"
@@ -62,6 +64,7 @@ struct ClassRun {
     // dialogue follows; without lines the objects' lines are not printed.
     PhotCaller caller{};
     std::string_view reference_file{};
+    PhotParm parm{};  // the settings of the run
 };
 
 // What the sinc-shifted photometry ("psph") changes.

@@ -24,7 +24,6 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
@@ -49,7 +48,6 @@ namespace xov {
 namespace {
 
 constexpr int kNumberWidth = 5;  // the object number's columns in the .phm file
-constexpr int kNameField = 24;
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
 
@@ -58,22 +56,16 @@ CrowdTables& tables() {
     return t;
 }
 
-// The file name offered from one run to the next.
-std::string& last_name() {
-    static std::string n = blanks(kNameField);
-    return n;
-}
-
 // The bright-galaxy pass: galaxies brighter than bgmag whose growth curve
 // did not level off are measured again with a wider series.
-void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
+void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap, CrowdChanges& changes) {
     CrowdTables& t = r.t;
     outln(ff("  .... Re-doing bright galaxies"));
     const int iapmin = apert.iapmin;
     // The factor of this pass, lowered here when the diameter does not fit;
-    // the commands keep the lowered factor for good, a caller that keeps
-    // the settings (the pipeline) only for this pass.
-    float bgfac = xovarm.bgfac;
+    // the lowered factor is handed back (the commands keep it for good, the
+    // pipeline does not).
+    float bgfac = r.parm.bgfac;
     // The wider series' largest diameter: the first pass's times bgfac, odd.
     const auto widened = [&] {
         int d = trunc_int(static_cast<float>(r.iapmax) * bgfac);
@@ -97,7 +89,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
     while (iapmaxb > room) {
         outln(ff("  **** Diameter too large, BGFAC decreased ", " 20% ******"));
         bgfac = (bgfac - 1.0f) * 0.8f + 1.0f;
-        if (!r.caller.keeps_settings) xovarm.bgfac = bgfac;
+        changes.bgfac = bgfac;
         const int d = widened();
         if (too_small(d)) return;
         // A factor near 1 shrinks the diameter no more (a first pass's
@@ -107,24 +99,24 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         const bool stuck = d >= iapmaxb && d < std::numeric_limits<int>::max() - 1;
         iapmaxb = stuck ? static_cast<int>(room) - (room % 2 == 0 ? 1 : 0) : d;
     }
-    const int iap2 = sky_diameter(iapmaxb, 5, apert.maxap);
+    const int iap2 = sky_diameter(iapmaxb, 5, apert.maxap, r.parm.iapis);
     const int ideldb = (iapmaxb - iapmin) / 30 + 1;
     const int napb = std::min((iapmaxb - iapmin + ideldb) / ideldb, kSeries);
     outln(" Bright galaxy photometry parameters --");
     outln("   # of apt:" + fmt::Iscreen(napb, 3) + "  Max diam (pix):" + fmt::Iscreen(iapmaxb, 3) + "  Delta D:" + fmt::Iscreen(ideldb, 2));
     CrowdSeries b;
-    build_series(b, napb, ideldb, 5, iap2, r.quiet() ? 0 : xovarm.iprt);
+    build_series(b, napb, ideldb, 5, iap2, r.quiet() ? 0 : r.parm.iprt);
     const int maxids = kSeries;
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
-        if (!(t.exmag[x] <= xovarm.bgmag) || t.icls[x] != 1 || t.ids[x] < nap) continue;
+        if (!(t.exmag[x] <= r.parm.bgmag) || t.icls[x] != 1 || t.ids[x] < nap) continue;
         if (std::find(t.nhalo.begin(), t.nhalo.begin() + t.mh, i) != t.nhalo.begin() + t.mh) continue;
         const int ii = r.ijoi[x], jj = r.ijoj[x];
         run_neighbours(r, idx, i, b.irmax);
         t.nnei[x] = static_cast<int>(r.nng.size());
         outln(" Obj#" + fmt::Iscreen(i, 6) + " N_neigh:" + fmt::Iscreen(t.nnei[x], 3));
         float sky = t.sky[x], zsig = t.zsig[x];
-        if (!ring_sky(r, b.tab, sky_mix(xovarm, r.p), b.nnap, ii, jj, sky, zsig, r.quiet() ? 0 : xovarm.iprt)) {
+        if (!ring_sky(r, b.tab, sky_mix(r.parm, r.p), b.nnap, ii, jj, sky, zsig, r.quiet() ? 0 : r.parm.iprt)) {
             outln(" ****  2nd round photometry not done *****");
             continue;
         }
@@ -132,7 +124,7 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         t.zsig[x] = zsig;
         int mx = maxids;
         const CleanView& cv = clean_view(r, b.irmax, ii, jj, sky, zsig);
-        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, b.irmax, r.f, mx, iapmin, 0, cv.parted);
+        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, b.irmax, r.f, mx, iapmin, r.parm, 0, cv.parted);
         parted_discs(r, cv, b.irmax, ii, jj, sky);
         for (const auto& [dl, dm] : cv.dominated) r.mask.add(dl, dm);
         std::array<float, kSeries> ri{}, pixn{}, rmagbr{};
@@ -140,11 +132,11 @@ void bright_galaxies(CrowdRun& r, const JIndex& idx, int nap) {
         std::fill(prof.begin(), prof.end(), 0.0f);
         int nblank = 0;
         xovhot_blanks(ri, prof.first(static_cast<std::size_t>(napb) + 1), t.reali[x] - static_cast<float>(cv.di), t.realj[x] - static_cast<float>(cv.dj), sky,
-                      r.mask, napb, b.diam, cv.view, pixn, 0, &nblank);
+                      r.mask, napb, b.diam, cv.view, pixn, 0, &nblank, {}, r.parm.iprt == 1);
         magnitudes(ri, rmagbr, napb);
         int nstop = 0;
         idsdet(napb, std::span<const float>(rmagbr).first(static_cast<std::size_t>(napb)), std::span<const float>(ri).first(static_cast<std::size_t>(napb)),
-               std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, xovarm.der1x, xovarm.derx, nstop, !r.quiet());
+               std::span<const float>(pixn).first(static_cast<std::size_t>(napb)), zsig, r.parm.der1x, r.parm.derx, nstop, !r.quiet());
         const int idst = std::max(std::min(maxids, nstop), 1);
         LineMarks marks = t.marks(x);
         marks.blank = nblank > 0;
@@ -182,7 +174,7 @@ bool write_phm(const CrowdRun& r, const std::string& name, const std::string& co
     PhmHeader h;
     std::vector<PhmObject> objs;
     phm_records(r, comment, c, s, h, objs);
-    write_xovh(out, h, objs, xovarm.icflag);
+    write_xovh(out, h, objs, r.parm.icflag);
     return out.close();
 }
 
@@ -237,7 +229,10 @@ void keep_on_chip(CrowdRun& r) {
 
 }  // namespace
 
-bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
+bool crowdphot(CrowdSetup s, int ipart, const Pics& p, CrowdChanges* changes) {
+    CrowdChanges unkept;
+    CrowdChanges& changed = changes != nullptr ? *changes : unkept;
+    changed = CrowdChanges{};
     const int nfr = s.nfr;
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
@@ -257,7 +252,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     }
 
     CrowdTables& t = tables();
-    CrowdRun r(p, t);
+    CrowdRun r(p, t, s.parm);
     r.bind(nfr, nob);
     r.iapmax = s.iapmax;
     r.mask_frame = s.mask_frame;
@@ -268,12 +263,12 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     outln();
     outln(ff("  --- Photometry starts ... "));
     CrowdSeries first;
-    const int ideld = std::max(xovarm.ideld, 1);
-    build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, sky_diameter(s.iapmax, 3, apert.maxap),
-                 r.quiet() ? 0 : xovarm.iprt);
+    const int ideld = std::max(r.parm.ideld, 1);
+    build_series(first, std::min((s.iapmax - iapmin + ideld) / ideld, kSeries), ideld, 3, sky_diameter(s.iapmax, 3, apert.maxap, r.parm.iapis),
+                 r.quiet() ? 0 : r.parm.iprt);
     const int nap = first.nap;
     apert.nap = nap;
-    const int iexap1 = std::min(xovarm.iexap, nap);
+    const int iexap1 = std::min(r.parm.iexap, nap);
 
     // The backup sky: the one given (the pipeline's chip statistics, when
     // they hold a sky), else computed from the picture.
@@ -285,15 +280,17 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         return false;
     }
     const std::array<float, kSeries> dlograd = dlograd_of(nap, ideld);
-    // The commands lower nvpsf to at most 4 for good.
-    if (!s.caller.keeps_settings) xovarm.nvpsf = std::min(xovarm.nvpsf, 4);
+    // The run works with nvpsf at most kMaxNvpsf (the commands keep that
+    // for good).
+    r.parm.nvpsf = std::min(r.parm.nvpsf, kMaxNvpsf);
+    changed.nvpsf_capped = true;
 
     t.resize(nob);
     mark_nodata(r);
     const JIndex idx(r.ijoj, nob);
     const std::span<const float> dl = std::span<const float>(dlograd).first(static_cast<std::size_t>(std::max(nap - 1, 0)));
-    measure_all(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
-    mark_merged(r, first, idx, dl, r.quiet() ? 0 : xovarm.iprt);
+    measure_all(r, first, idx, dl, r.quiet() ? 0 : r.parm.iprt);
+    mark_merged(r, first, idx, dl, r.quiet() ? 0 : r.parm.iprt);
     if (s.pixels_without_data) unmeasure_masked(r, first);
     unmeasure_columns(r);
 
@@ -305,7 +302,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     if (c.end) return false;
 
     if (c.ibright == 1) {
-        bright_galaxies(r, idx, nap);
+        bright_galaxies(r, idx, nap, changed);
     }
 
     if (s.fnout == "n" || command_ended()) return false;
@@ -317,7 +314,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
     std::string comment = s.comment;
     if (trimr(comment) == "c") comment = objcat.pcomment(nfr);
     if (!write_phm(r, phmfile, comment, c, first)) return false;
-    const int astrom = s.astrom ? *s.astrom : xovarm.iastrom;
+    const int astrom = s.astrom ? *s.astrom : s.parm.iastrom;
     if (wcspar.iwcs == 1 && astrom >= 0) astromout(nfr, r.nob, t.reali, t.realj, phmfile, astrom);
     if (ipart == kAppg) {
         // The gap-pixel file counts over the first-pass series.
@@ -325,36 +322,6 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p) {
         apert.iap1(31) = apert.iap1(nap) + 3;
         savegappix(nfr, p, phmfile, t.reali, t.realj, t.ids, comment, nap, std::span<const int>(first.diam).first(static_cast<std::size_t>(nap)));
     }
-    return true;
-}
-
-bool xovdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tcomment, int ipart, const Pics& p, int first_diameter) {
-    int nfr = nfra[0];
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!list_number_ok(nfr) || !frame_loaded(nfr) || !list_ok(nfr, kNumberWidth)) return true;
-    CrowdSetup s;
-    s.nfr = nfr;
-    s.checked = true;
-    std::string_view given = strf;
-    for (;;) {
-        const int st = readfn2(last_name(), given, s.fnout, "phm", 'o', kNameField);
-        if (st == kFnEof) return true;
-        if (st == kFnDone) break;
-        given = {};
-    }
-    if (s.fnout != "n" && !ask_comment(tcomment, s.comment)) return true;
-    int arg = s.fnout == "n" ? nfra[2] : nfra[3];
-    if (!ask_diameter(arg, true, s.iapmax, s.ipsfextend, first_diameter)) return true;
-    std::string a;
-    if (askstr("  Do you want automatic iterative re-centroding (y=dflt/n): ", 1, a) != 0) return true;
-    if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
-    s.recentre = false;
-    if (ipart == kXovh) {
-        rbell(1);
-        if (askstr("  Proceed with photometry? y(=<cr>)/n: ", 1, a) != 0) return true;
-        if (!a.empty() && a[0] == 'n') return true;
-    }
-    crowdphot(s, ipart, p);
     return true;
 }
 

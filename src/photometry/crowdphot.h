@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "objects/recenter.h"
 #include "photometry/linemarks.h"
@@ -56,11 +57,14 @@ struct CrowdTables {
 };
 const CrowdTables& crowdtables();
 
-// What a run is given.  The command fills it from the user's answers; the
-// survey pipeline from its records (list 1, its output name and comment,
-// its diameter, no extended reference aperture, re-centring, nothing
-// asked, the chip's level and sky, its reference-star file and the rule
-// for pixels without data).
+// The largest nvpsf a run works with (classstage.h).
+inline constexpr int kMaxNvpsf = 4;
+
+// What a run is given.  The command fills it from the user's answers and
+// settings; the survey pipeline from its records (list 1, its output name
+// and comment, its diameter, no extended reference aperture, re-centring,
+// nothing asked, the chip's level and sky, its reference-star file and the
+// rule for pixels without data) and the settings it runs under.
 struct CrowdSetup {
     int nfr = 1;                 // list (and frame) number
     std::string fnout = "n";     // the .phm name with its extension, before the section digit; "n": no file
@@ -84,16 +88,34 @@ struct CrowdSetup {
     // filled them), so its rings need no mirror.
     bool pixels_without_data = false;
     // The astrometry file's switch as `iastrom` (below 0: no file), when
-    // the caller gives one; else the user's `iastrom`.
+    // the caller gives one; else parm's `iastrom`.
     std::optional<int> astrom;
+    // The settings the run works with (the sky weights, the centring, the
+    // growth-curve stops, the classification's limits, the bright
+    // galaxies' factor, ...): the user's for the commands, those the
+    // pipeline runs under for the pipeline.  The run changes none of them.
+    PhotParm parm;
+};
+
+// What a run would change of its settings for good, for a caller that
+// keeps such changes (the commands write them into the user's settings,
+// the pipeline keeps none).
+struct CrowdChanges {
+    // The run went as far as the measuring pass: nvpsf at most kMaxNvpsf.
+    bool nvpsf_capped = false;
+    // bgfac as lowered where the bright galaxies' widened diameter left
+    // the aperture table no room for a ring (none: not lowered).
+    std::optional<float> bgfac;
 };
 
 // Measures list s.nfr and writes its files, asking nothing before the
 // classification stage (nor in it when s.caller asks nothing).  ipart:
-// the mode code.  True when the photometry file was written.
-bool crowdphot(CrowdSetup s, int ipart, const Pics& p);
+// the mode code.  changes, when given, receives what the run would change
+// of s.parm for good.  True when the photometry file was written.
+bool crowdphot(CrowdSetup s, int ipart, const Pics& p, CrowdChanges* changes = nullptr);
 
-// The command: nfra holds frame, and the diameter as argument 4 (argument
+// The command (crowdphot_cmd.cpp), with the user's settings, which keep
+// what the run changes of them: nfra holds frame, and the diameter as argument 4 (argument
 // 3 with the name "n"); strf the name, tcomment the comment, as typed
 // (blank: asked).  Asks for what is missing, re-centres on request and,
 // for "xovh", asks whether to go on.  first_diameter: the diameter offered

@@ -19,7 +19,6 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/workers.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
@@ -27,7 +26,6 @@
 #include "objects/samestar.h"
 #include "photometry/blanklight.h"
 #include "photometry/linemarks.h"
-#include "photometry/diamrange.h"
 #include "photometry/growthcurve.h"
 #include "photometry/lineblanks.h"
 #include "photometry/localsky.h"
@@ -48,16 +46,6 @@ constexpr float kFarthest = 1.5f;  // a centre off its listed pixel on either ax
 constexpr float kCentreSn = 5.0f;  // a failed centring is marked on objects of this S/N and more
 
 std::size_t at(int n) { return static_cast<std::size_t>(n - 1); }
-
-// What the questions offer from one run to the next.
-struct Defaults {
-    std::string comment = blanks(kCommentLen);
-    int iapmax = 0;
-};
-Defaults& defaults() {
-    static Defaults d;
-    return d;
-}
 
 // How the sky of an object came out.
 enum class SkyOutcome { good, none };
@@ -82,11 +70,11 @@ const apert_t& ring_tables(const CrowdSeries& s, int d) {
 // none: the ring gives no sky.
 SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig, int iw) {
     int npix = 0;
-    if (!ring_sky(r, s.tab, sky_mix(xovarm, r.p), s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
+    if (!ring_sky(r, s.tab, sky_mix(r.parm, r.p), s.nnap, ii, jj, sky, zsig, iw, &npix)) return SkyOutcome::none;
     if (!ring_sky_fails(npix, sky, zsig)) return SkyOutcome::good;
     const apert_t& smaller = ring_tables(s, r.iapmax);
     outln("  ... sky too low, reduced sky aperture used ");
-    const bool good = ring_sky(r, smaller, sky_mix(xovarm, r.p), inner_slot(s.nap), ii, jj, sky, zsig, 1, &npix);
+    const bool good = ring_sky(r, smaller, sky_mix(r.parm, r.p), inner_slot(s.nap), ii, jj, sky, zsig, 1, &npix);
     if (!good || ring_sky_fails(npix, sky, zsig)) {
         sky = r.bsky;
         zsig = 3.0f * r.bsig;
@@ -99,7 +87,7 @@ SkyOutcome object_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& 
 void halo_sky(CrowdRun& r, const CrowdSeries& s, int ii, int jj, float& sky, float& zsig) {
     // Within the aperture table, as every sky diameter (a wide ring is
     // narrowed to it).
-    const int d = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(xovarm.iapis)), s.tab.maxap);
+    const int d = std::min(static_cast<int>(static_cast<float>(r.iapmax) + 0.6f * static_cast<float>(r.parm.iapis)), s.tab.maxap);
     ring_sky(r, ring_tables(s, d), plain_median(r.p.chip_rules), inner_slot(s.nap), ii, jj, sky, zsig, 1);
 }
 
@@ -126,7 +114,7 @@ bool onto_other(const CrowdRun& r, int ii, int jj, float x, float y) {
     // Entries within the centroid circle's radius of each other may be
     // one star found twice (a broad star's flat top): the judgement of
     // twins after the measuring pass tells.
-    const float reach = 0.5f * static_cast<float>(xovarm.napcen);
+    const float reach = 0.5f * static_cast<float>(r.parm.napcen);
     for (const int k : r.nng) {
         const std::size_t e = static_cast<std::size_t>(k - 1);
         const float apart = std::hypot(static_cast<float>(r.ijoi[e] - ii), static_cast<float>(r.ijoj[e] - jj));
@@ -165,10 +153,10 @@ void placed_masks(const CrowdRun& r, std::span<const std::pair<int, int>> extra,
 // pixel.
 void object_centre(const CrowdRun& r, int ii, int jj, float& x, float& y, float sky, const CleanView& cv, const FrameView& g, int iw, float zsig,
                    bool& failed) {
-    const float cdiam = static_cast<float>(xovarm.napcen);
+    const float cdiam = static_cast<float>(r.parm.napcen);
     thread_local NeighbourMask mask, fill;
     placed_masks(r, cv.dominated, 0, 0, mask, fill);
-    photcen(ii, jj, x, y, sky, mask, cdiam, g, xovarm.censtep, xovarm.itercen, iw, zsig, &failed);
+    photcen(ii, jj, x, y, sky, mask, cdiam, g, r.parm.censtep, r.parm.itercen, iw, zsig, &failed, r.parm.iprt == 1);
     if (fill.empty() && cv.touched.empty()) return;
     // A centroid that failed (it stands at the listed pixel) is not taken
     // further.
@@ -254,7 +242,7 @@ bool ring_sky(CrowdRun& r, const apert_t& tab, SkyMix mix, int nnap, int ii, int
     // (numeric/ringmirror.h); a square without blank pixels is only read.
     // A chip the caller knows to hold no blank pixel (the pipeline's)
     // needs no look.
-    mirrored_ring_sky(tab, mix, xovarm.iskysec, r.blank_free, sky, zsig, nnap, ii, jj, r.ni, r.nj, frame, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
+    mirrored_ring_sky(tab, mix, r.parm.iskysec, r.blank_free, sky, zsig, nnap, ii, jj, r.ni, r.nj, frame, r.p.nu, r.p.nv, r.skaray, need, n3, iw, ipr);
     if (npix != nullptr) *npix = n3;
     return ipr == kSkyGood;
 }
@@ -267,13 +255,13 @@ const CleanView& frame_as_is(CrowdRun& r) {
 
 void parted_discs(CrowdRun& r, const CleanView& cv, int irmax, int ii, int jj, float sky) {
     int none = kSeries;
-    makemask(r.fill, cv.parted, r.ijoi, r.ijoj, ii, jj, sky, irmax, r.f, none, apert.iapmin, 0, cv.parted);
+    makemask(r.fill, cv.parted, r.ijoi, r.ijoj, ii, jj, sky, irmax, r.f, none, apert.iapmin, r.parm, 0, cv.parted);
 }
 
 const CleanView& clean_view(CrowdRun& r, int irmax, int ii, int jj, float sky, float zsig) {
     // The square holds every pixel the centroid window, the apertures and
     // the stand-ins of their blank pixels read.
-    const int half = std::max({(irmax + 1) / 2 + 5, centroid_side(static_cast<float>(xovarm.napcen)) / 2 + 2, r.clean_half});
+    const int half = std::max({(irmax + 1) / 2 + 5, centroid_side(static_cast<float>(r.parm.napcen)) / 2 + 2, r.clean_half});
     r.clean = take_neighbour_light(r.f, r.nng, r.ijoi, r.ijoj, ii, jj, sky, zsig, half);
     return r.clean;
 }
@@ -370,7 +358,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
     } else {
         // The neighbours whose light is taken away get no cut line.
         const CleanView& cv = clean_view(r, s.irmax, ii, jj, sky, zsig);
-        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin, 0, cv.parted);
+        makemask(r.mask, r.nng, r.ijoi, r.ijoj, ii, jj, sky, s.irmax, r.f, maxids, s.tab.iapmin, r.parm, 0, cv.parted);
         parted_discs(r, cv, s.irmax, ii, jj, sky);
     }
     bool sent_back = false;
@@ -391,7 +379,7 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
         if (good) {
             float cx = 0.0f, cy = 0.0f;
             bool failed = false;
-            object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : xovarm.iprt, t.zsig[x], failed);
+            object_centre(r, ii - cv.di, jj - cv.dj, cx, cy, t.sky[x], cv, g, r.quiet() ? 0 : r.parm.iprt, t.zsig[x], failed);
             // A centre nearer another listed object than the object's own
             // pixel went onto that object's light: the centring failed, and
             // the entry keeps its place.
@@ -435,21 +423,21 @@ bool measure_one(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span
                                                      t.realj[x] - dj, (s.irmax + 1) / 2 + 1, gx, gy);
                 xovhot_blanks(ri, prof.first(static_cast<std::size_t>(nap) + 1), t.reali[x] - di - static_cast<float>(mv.di),
                               t.realj[x] - dj - static_cast<float>(mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0, &nblank,
-                              std::span<float>(upper).first(static_cast<std::size_t>(nap)));
+                              std::span<float>(upper).first(static_cast<std::size_t>(nap)), r.parm.iprt == 1);
                 judged = true;
                 if (sinc) t.rad[x] = 0.0f;
             }
         }
-        const int ise = std::clamp(xovarm.ise, 1, nap);
+        const int ise = std::clamp(r.parm.ise, 1, nap);
         const float den = std::max(std::sqrt(std::max(pixn[at(ise)], 0.0f)) * t.zsig[x], 0.0001f);
         t.skyerr[x] = std::min(ri[at(ise)] / den, 999.9f);
         magnitudes(ri, mags, nap);
         int nstop = 0;
         idsdet(nap, mags.first(static_cast<std::size_t>(nap)), std::span<const float>(ri).first(static_cast<std::size_t>(nap)),
-               std::span<const float>(pixn).first(static_cast<std::size_t>(nap)), t.zsig[x], xovarm.der1x, xovarm.derx, nstop, !r.quiet());
+               std::span<const float>(pixn).first(static_cast<std::size_t>(nap)), t.zsig[x], r.parm.der1x, r.parm.derx, nstop, !r.quiet());
         // Beside blank pixels the aperture also stops where the sums with
         // the blanks at their largest light stop (blanklight.h).
-        if (nblank > 0 && judged) nstop = std::min(nstop, growth_stop(upper, pixn, nap, t.zsig[x], xovarm.der1x, xovarm.derx));
+        if (nblank > 0 && judged) nstop = std::min(nstop, growth_stop(upper, pixn, nap, t.zsig[x], r.parm.der1x, r.parm.derx));
         t.ids[x] = std::max(std::min(maxids, nstop), 1);
         if (!good || sent_back || t.ids[x] <= 8) break;
         int iskypar = 0;
@@ -514,7 +502,7 @@ int mark_merged(CrowdRun& r, const CrowdSeries& s, const JIndex& idx, std::span<
     // masked and a third of a magnitude too faint.
     std::vector<float> noise(sn);
     for (std::size_t x = 0; x < sn; ++x) noise[x] = std::max(t.zsig[x], std::sqrt(std::max(t.pk[x], 0.0f)));
-    const TwinMarks m = find_twins(n, cx, cy, r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), noise, r.f);
+    const TwinMarks m = find_twins(n, cx, cy, r.ijoi.first(sn), r.ijoj.first(sn), skip, std::span<const float>(t.sky).first(sn), noise, r.f, r.parm);
     const std::vector<char>& twin = m.twin;
     const std::vector<char>& kept = m.kept;
     int count = 0;
@@ -581,8 +569,8 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
     outln(ff("  ..... checking for objects near bright objects"));
     const float r1 = 0.75f * static_cast<float>(irmax), r2 = 0.5f * static_cast<float>(irmax);
     const int hw = nint(r1), lim1 = nint(r1 * r1), lim2 = nint(r2 * r2);
-    const int iapmin = apert.iapmin, ideld = xovarm.ideld;
-    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr);  // once: it samples the frame's sky
+    const int iapmin = apert.iapmin, ideld = r.parm.ideld;
+    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr, r.parm.adusat);  // once: it samples the frame's sky
     std::vector<float> line(kLineValues + 1, 0.0f);
     for (int i = 1; i <= r.nob; ++i) {
         const std::size_t x = at(i);
@@ -594,11 +582,11 @@ void bright_neighbours(CrowdRun& r, const JIndex& idx, int irmax, int nw) {
             const std::size_t y = at(k);
             if (t.unmeasured[y] != 0) return;
             const float mk = t.mag(t.ids[y], k);
-            if (!(mk <= xovarm.bgmag + 0.5f) || !(mi - mk > 2.0f)) return;
+            if (!(mk <= r.parm.bgmag + 0.5f) || !(mi - mk > 2.0f)) return;
             const int di = r.ijoi[y] - ii, dj = r.ijoj[y] - jj;
             if (std::abs(di) > hw) return;
             const int d2 = di * di + dj * dj;
-            if (d2 > lim1 || (mk > xovarm.bgmag && d2 > lim2)) return;
+            if (d2 > lim1 || (mk > r.parm.bgmag && d2 > lim2)) return;
             if (best == 0 || d2 < bestd) {
                 best = k;
                 bestd = d2;
@@ -713,6 +701,7 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
     cr.name = name;
     cr.caller = r.caller;
     cr.reference_file = r.reference_file;
+    cr.parm = r.parm;
     return classstage(ct, cr, mode, opt);
 }
 
@@ -726,7 +715,7 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
     h.date = datestr();
     h.refs = c.refs;
     h.sectors = c.sectors;
-    h.npsfsec = xovarm.npsfsec;
+    h.npsfsec = r.parm.npsfsec;
     h.clsc = c.clsct;
     h.iap2 = s.iap2;
     h.first = s.diam[0];
@@ -735,8 +724,8 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
     h.nap = s.nap;
     h.ni = r.ni;
     h.nj = r.nj;
-    h.ise = xovarm.ise;
-    h.iexap = std::min(xovarm.iexap, s.nap);
+    h.ise = r.parm.ise;
+    h.iexap = std::min(r.parm.iexap, s.nap);
     h.fwhm = c.fwhm;
     h.nsecpos = objcat.nsecpos(nfr);
     h.isecpos1 = objcat.isecpos1(nfr);
@@ -771,63 +760,6 @@ void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutco
             o.bgdiam = t.rad[x];
             o.bgap = t.idbr[x];
         }
-    }
-}
-
-bool ask_comment(std::string_view tcomment, std::string& comment) {
-    Defaults& d = defaults();
-    if (!isblank_text(tcomment)) {
-        comment = padto(tcomment, kCommentLen);
-    } else {
-        outln("   ENTER comment, <=60 characters: Default: ");
-        outln(" (" + padto(d.comment, kCommentLen) + ")");
-        out(" :");
-        std::string c = padto(d.comment, kCommentLen);
-        for (;;) {
-            const int st = readstrd(kCommentLen, c);
-            if (st == kReadEof) return false;
-            if (st == kReadDone) break;
-        }
-        comment = padto(c, kCommentLen);
-    }
-    d.comment = comment;
-    return true;
-}
-
-bool ask_diameter(int& arg, bool extend, int& iapmax, int& ipsfextend, int first) {
-    Defaults& d = defaults();
-    if (d.iapmax == 0) d.iapmax = first > 0 ? first : kFirstDiameter;
-    const int iapmin = apert.iapmin;
-    const DiamRange range = diam_range(3, apert.maxap);
-    if (no_diameter_fits(range)) return false;
-    for (;;) {
-        d.iapmax = range.offer(d.iapmax);
-        int v = d.iapmax;
-        if (arg > iapmin + 4) {
-            v = arg;
-            arg = 0;
-        } else {
-            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::Iscreen(xovarm.iapis, 2));
-            out("   Enter MAX obj DIAMETER in integer pixels [" + fmt::Iscreen(d.iapmax, 3) + "]: ");
-            const int st = read1i(v);
-            if (st == kReadEof) return false;
-            if (st == kReadError) continue;
-        }
-        ipsfextend = extend && v < 0 ? 1 : 0;
-        // Sizes in 64 bits: no diameter wraps past the limit test.
-        long long dia = v;
-        if (extend) dia = std::llabs(dia);
-        if (dia <= iapmin) continue;
-        // A ring wider than the aperture table leaves room for is narrowed
-        // when the series is built: only a diameter that leaves no ring at
-        // all is too large.
-        if (!range.holds(dia)) {
-            outln(ff("  **** Diameter too large ******"));
-            continue;
-        }
-        iapmax = static_cast<int>(dia);
-        d.iapmax = iapmax;
-        return true;
     }
 }
 

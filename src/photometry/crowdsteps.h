@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/apert.h"
+#include "common/photparm.h"
 #include "common/store.h"
 #include "numeric/regionsky.h"
 #include "photometry/classstage.h"
@@ -65,9 +66,10 @@ struct SincPath {
 
 // The per-run state of a pass over the list.
 struct CrowdRun {
-    CrowdRun(const Pics& pp, CrowdTables& tt) : p(pp), t(tt) {}
+    CrowdRun(const Pics& pp, CrowdTables& tt, const PhotParm& pa) : p(pp), t(tt), parm(pa) {}
     const Pics& p;
     CrowdTables& t;
+    PhotParm parm;  // the settings the run works with (its caller's: the user's, or the pipeline's)
     int nfr = 1, ni = 0, nj = 0, nob = 0;
     FrameView f;
     std::span<const int> ijoi, ijoj;
@@ -191,6 +193,9 @@ ClassOutcome classify_run(CrowdRun& r, int nap, int iexap1, int ipsfextend, cons
 void phm_records(const CrowdRun& r, const std::string& comment, const ClassOutcome& c, const CrowdSeries& s, PhmHeader& h,
                  std::vector<PhmObject>& objs);
 
+// The questions of the commands (crowdphot_cmd.cpp), with the user's
+// settings.
+//
 // The comment of a run: tcomment when not blank, else asked with the last
 // answer as default.  False at an end of input.
 bool ask_comment(std::string_view tcomment, std::string& comment);

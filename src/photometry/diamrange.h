@@ -8,7 +8,6 @@
 #include "common/apert.h"
 #include "common/console.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 
 namespace xov {
 
@@ -45,14 +44,15 @@ inline bool no_diameter_fits(const DiamRange& r) {
 }
 
 // The sky diameter of a largest diameter dmax whose ring starts skyadd
-// pixels beyond it: iapis + dmax + skyadd, or, where that passes the
+// pixels beyond it, for the ring width iapis (the setting as the caller
+// gives it): iapis + dmax + skyadd, or, where that passes the
 // aperture table (maxap), the table's largest diameter, with one line that
 // says the ring was narrowed.  dmax lies within diam_range(skyadd, maxap),
 // so the narrowed ring keeps at least its thinnest width.
-inline int sky_diameter(int dmax, int skyadd, int maxap) {
-    const long long want = static_cast<long long>(xovarm.iapis) + dmax + skyadd;
+inline int sky_diameter(int dmax, int skyadd, int maxap, int iapis) {
+    const long long want = static_cast<long long>(iapis) + dmax + skyadd;
     if (want <= maxap) return static_cast<int>(want);
-    outln("  +++ sky ring narrowed to the aperture table: sky diameter" + fmt::I(maxap, 4) + " for iapis" + fmt::I(xovarm.iapis, 4) +
+    outln("  +++ sky ring narrowed to the aperture table: sky diameter" + fmt::I(maxap, 4) + " for iapis" + fmt::I(iapis, 4) +
           " and largest diameter" + fmt::I(dmax, 4) + " +++");
     return maxap;
 }

@@ -16,7 +16,6 @@
 #include "common/textfield.h"
 #include "common/plothooks.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/numlib.h"
 #include "photometry/linemarks.h"
@@ -72,7 +71,7 @@ int growth_columns(GrowthTables& t, const FrameView& f, float sat) {
     return count;
 }
 
-TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
+TwinMarks growth_twins(GrowthTables& t, const FrameView& f, const PhotParm& parm) {
     const std::size_t n = GrowthTables::sz(t.nob);
     std::vector<char> skip(n, 0);
     for (std::size_t x = 0; x < n; ++x)
@@ -92,7 +91,7 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     // peak (one count per ADU or more).
     std::vector<float> noise(n);
     for (std::size_t x = 0; x < n; ++x) noise[x] = std::max(t.zsig[x], std::sqrt(std::max(t.pk[x], 0.0f)));
-    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, noise, f);
+    TwinMarks m = find_twins(t.nob, cx, cy, t.ii, t.ij, skip, t.sky, noise, f, parm);
     for (std::size_t x = 0; x < n; ++x) {
         // It stays at its own centroid, the place it was measured at: the
         // centre of the light it shares with the other entry may lie
@@ -108,7 +107,7 @@ TwinMarks growth_twins(GrowthTables& t, const FrameView& f) {
     return m;
 }
 
-bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
+bool growth_dmax(int& entry, int last, int skyadd, int iapis, int& dmax) {
     const int iapmin = apert.iapmin;
     const DiamRange range = diam_range(skyadd, kMaxApDiam);
     if (no_diameter_fits(range)) return false;
@@ -122,7 +121,7 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
     }
     for (;;) {
         if (ask) {
-            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::Iscreen(xovarm.iapis, 2) +
+            outln(" Initial obj diameter:" + fmt::Iscreen(iapmin, 2) + ", Max sky diam=(max obj diam)+" + fmt::Iscreen(iapis, 2) +
                   " dflt max obj diam=" + fmt::Iscreen(last, 3));
             out("   Enter MAX obj DIAMETER in integer pixels: ");
             int v = last;
@@ -143,7 +142,7 @@ bool growth_dmax(int& entry, int last, int skyadd, int& dmax) {
     }
 }
 
-bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn) {
+bool growth_series(int dmax, int step, int iprt, std::vector<int>& diam, std::vector<float>& pixn) {
     const int iapmin = apert.iapmin;
     const int nap = std::min((dmax - iapmin + step) / step, kTableApertures);
     apert.nap = nap;
@@ -152,7 +151,7 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
     for (int k = 1; k <= nap; ++k) {
         const int dk = iapmin + (k - 1) * step;
         apert.iap1(k) = dk;
-        if (aparay_ap(apert, k, dk, xovarm.iprt) < 0) return false;
+        if (aparay_ap(apert, k, dk, iprt) < 0) return false;
         apsurf(apert, k);
         diam[static_cast<std::size_t>(k - 1)] = dk;
         pixn[static_cast<std::size_t>(k - 1)] = static_cast<float>(apert.na(k));
@@ -175,7 +174,8 @@ void growth_object_lines(const GrowthTables& t, int n, float cts, int ids, int n
     }
 }
 
-int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig) {
+int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig,
+                      const PhotParm& parm) {
     const auto r = [&](int k) { return ri[static_cast<std::size_t>(k - 1)]; };
     const auto a = [&](int k) { return pixn[static_cast<std::size_t>(k - 1)]; };
     std::span<float> m = t.mags(n);
@@ -189,7 +189,7 @@ int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::sp
     }
     int nstop = 0;
     const auto un = static_cast<std::size_t>(nap);
-    idsdet(nap, m.first(un), ri.first(un), pixn, zsig, xovarm.der1x, xovarm.derx, nstop, true);
+    idsdet(nap, m.first(un), ri.first(un), pixn, zsig, parm.der1x, parm.derx, nstop, true);
     return nstop;
 }
 
@@ -207,12 +207,13 @@ void growth_fwhm_lines(int x, float fwhm) {
     outln("  Classification:");
 }
 
-void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, GrowthClasses& c, bool& noted) {
+void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, const PhotParm& parm, GrowthClasses& c,
+                      bool& noted) {
     int ipart = o.ipart;
     int iexap = o.iexap;
     const SectorBounds whole{0, ni, 0, nj};
     const PhotTable view = t.view();
-    c.sat = plateau_saturation(view, phot_saturation(o.nfr, true), o.nfr);
+    c.sat = plateau_saturation(view, phot_saturation(o.nfr, parm.adusat, true), o.nfr, parm.adusat);
     // The margin below the saturation level that automatic reference stars
     // keep was set for the level of a 16-bit camera, adusat's default: a
     // shallower camera keeps the same share of its own level (4095 less
@@ -224,10 +225,10 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
     rules.iexap = std::min(iexap, nap - 1);
     rules.iapmin = apert.iapmin;
     rules.ideld = o.step;
-    rules.ise = std::clamp(xovarm.ise, 1, nap);
+    rules.ise = std::clamp(parm.ise, 1, nap);
     if (o.pics != nullptr) judge_frame(rules, *o.pics, o.nfr, ni, nj, 0);
     const RefJudge judge(view, rules);
-    const int st = refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1);
+    const int st = refstar(c.ref, judge, nap, ipart, autolim, parm.irefmin, iexap, whole, 1);
     if (st == kRefNoAnswer) {
         c.ended = true;
         return;
@@ -237,7 +238,7 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
         outln("  +++ end of input: reference stars chosen automatically +++");
         noted = true;
         ipart = 1;
-        refstar(c.ref, judge, nap, ipart, autolim, xovarm.irefmin, iexap, whole, 1);
+        refstar(c.ref, judge, nap, ipart, autolim, parm.irefmin, iexap, whole, 1);
     }
     if (c.ref.nref() == 0) {
         c.idsref = 0;
@@ -254,13 +255,13 @@ void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const Grow
         const float top = c.idsref >= 1 ? c.ref.refst[static_cast<std::size_t>(c.idsref - 1)] : kNoMag;
         c.aa = top + 2.5f * std::log10(std::max(c.ref.refpk, 0.0001f));
     }
-    c.clsct = {xovarm.clsc(1), xovarm.clsc(2), xovarm.clsc(3)};
+    c.clsct = {parm.clsc(1), parm.clsc(2), parm.clsc(3)};
+    c.clpc = {parm.clpc(1), parm.clpc(2), parm.clpc(3)};
+    c.isdap = std::clamp(parm.isdap, 1, 2);
     c.wide = first_wide_aperture(apert.iapmin, o.step);
 }
 
 void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
-    const std::array<float, 3> clpc{xovarm.clpc(1), xovarm.clpc(2), xovarm.clpc(3)};
-    const int isdap = std::clamp(xovarm.isdap, 1, 2);
     for (int n = 1; n <= t.nob; ++n) {
         const std::size_t x = GrowthTables::at(n);
         const int ids = t.ids[x];
@@ -281,7 +282,7 @@ void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap) {
         } else {
             magext(ids, c.idsref, t.exmag[x], t.mag(ids, n), c.ref.refst);
             classif(nap, t.pk[x], t.mags(n).first(static_cast<std::size_t>(nap)), t.exmag[x], ids, c.ref.refst, c.idsref, c.aa,
-                    t.sky[x], c.sat, isdap, clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x], c.wide);
+                    t.sky[x], c.sat, c.isdap, c.clpc, t.iclp[x], t.delmag[x], c.clsct, t.icls[x], t.sumdel[x], c.wide);
         }
         outln("  #" + fmt::Ifull(n, 4) + "  mag:" + fmt::Fscreen(t.exmag[x], 6, 2) + "  apert.:" + fmt::Iscreen(ids, 2) + "  C2:" +
               fmt::Fscreen(t.sumdel[x], 7, 3) + "   Cl:" + fmt::Iscreen(t.icls[x], 2));
@@ -343,7 +344,7 @@ void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_vie
     }
 }
 
-PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment) {
+PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment, int ise) {
     PhmHeader h;
     h.comment = comment;
     h.listcomment = objcat.pcomment(nfr);
@@ -358,7 +359,7 @@ PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int s
     h.step = step;
     h.ni = ni;
     h.nj = nj;
-    h.ise = xovarm.ise;
+    h.ise = ise;
     h.iexap = c.idsref;
     h.fwhm = c.fwhm;
     return h;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
@@ -54,6 +55,8 @@ struct GrowthClasses {
     float aa = 0.0f;
     float fwhm = 0.0f;
     std::array<float, 3> clsct{};
+    std::array<float, 3> clpc{};  // the peak classes' limits (the settings' clpc)
+    int isdap = 1;                // the settings' isdap, 1 or 2
     float sat = 0.0f;
     int wide = 1;  // the first aperture wider than two pixels (first_wide_aperture)
     bool ended = false;  // a question had no usable answer: the command ends, writing nothing
@@ -63,8 +66,10 @@ struct GrowthClasses {
 // the series: magnitudes (99 where a sum is not positive), the profile row
 // (the net peak pk, then the mean per pixel of aperture 1 without its
 // centre and of every ring) and the last aperture before the curve stops
-// growing (idsdet with the object's sky sigma zsig), which is returned.
-int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig);
+// growing (idsdet with the object's sky sigma zsig and parm's der1x and
+// derx), which is returned.
+int growth_curve_rows(GrowthTables& t, int n, std::span<const float> ri, std::span<const float> pixn, int nap, float pk, float zsig,
+                      const PhotParm& parm);
 
 // The measured object's lines: centroid, counts and magnitude in aperture
 // ids, the S/N, the net peak (after the label pklabel, e.g. "  Npk:") and
@@ -91,13 +96,15 @@ struct GrowthRefChoice {
 // The largest diameter of a series: `entry` when it exceeds the first
 // diameter by more than 4 (entry is then cleared, so that a repeated
 // question asks), else asked with `last` as the default; asked again until
-// it exceeds the first diameter and the sky diameter iapis + D + skyadd
-// fits the aperture tables.  False at an end of input.
-bool growth_dmax(int& entry, int last, int skyadd, int& dmax);
+// it exceeds the first diameter and leaves room for a sky ring in the
+// aperture tables.  iapis: the sky ring's width the question names.
+// False at an end of input.
+bool growth_dmax(int& entry, int last, int skyadd, int iapis, int& dmax);
 
 // The apertures D(k) = iapmin + (k - 1) step up to dmax, at most 30, with
-// their tables, diameters and areas; false when a table is refused.
-bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float>& pixn);
+// their tables (print switch iprt), diameters and areas; false when a
+// table is refused.
+bool growth_series(int dmax, int step, int iprt, std::vector<int>& diam, std::vector<float>& pixn);
 
 // Objects listed twice, judged by find_twins over the list pixels (ii,
 // ij: where each object was measured) and the skies of the objects
@@ -106,8 +113,8 @@ bool growth_series(int dmax, int step, std::vector<int>& diam, std::vector<float
 // (`unmeasured`), with its centre and sky but without magnitudes, profile,
 // peak, S/N or isolation aperture (ids 0), so that it is no reference star
 // and is written with no values; one line gives their count.  Returns the
-// marks (kept: the entries they were taken for).
-TwinMarks growth_twins(GrowthTables& t, const FrameView& f);
+// marks (kept: the entries they were taken for).  parm: find_twins'.
+TwinMarks growth_twins(GrowthTables& t, const FrameView& f, const PhotParm& parm);
 
 // Entry x kept under its number without a measurement: no magnitudes,
 // profile, peak, S/N or isolation aperture; its centre and sky stay.
@@ -126,10 +133,13 @@ void growth_end_note(bool& noted);
 void growth_fwhm_lines(int x, float fwhm);
 
 // The reference stars, FWHM, zero point and the class limits of the
-// parameters into c; an end of input at refstar's questions chooses the
-// stars automatically and sets noted; three answers in a row that name no
-// star set c.ended.  The objects are not classified.
-void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, GrowthClasses& c, bool& noted);
+// settings parm (clsc, clpc, isdap) into c, with parm's ise, irefmin and
+// adusat (the level where the frame gives none); an end of input at
+// refstar's questions chooses the stars automatically and sets noted;
+// three answers in a row that name no star set c.ended.  The objects are
+// not classified.
+void growth_reference(const GrowthTables& t, int nap, int ni, int nj, const GrowthRefChoice& o, const PhotParm& parm, GrowthClasses& c,
+                      bool& noted);
 
 // Extrapolated magnitudes and classes of every object, with their lines.
 void growth_classify(GrowthTables& t, const GrowthClasses& c, int nap);
@@ -144,8 +154,9 @@ void growth_dialogue(GrowthTables& t, GrowthClasses& c, int nap, std::string_vie
                      const std::function<void()>& redo);
 
 // The header of a list's photometry file: the comments, the date, the last
-// seven reference stars, the class limits and the aperture series.
-PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment);
+// seven reference stars, the class limits, the aperture series and the
+// S/N aperture ise (the setting).
+PhmHeader growth_header(const GrowthClasses& c, std::span<const int> diam, int step, int nfr, int ni, int nj, const std::string& comment, int ise);
 
 // The line of object n of list nfr, from the tables; pixn holds the areas
 // of the series (for the S/N of the isolation aperture).

@@ -103,7 +103,7 @@ void say_column_entries(int count) {
 int unmeasure_columns(CrowdRun& r) {
     CrowdTables& t = r.t;
     const int n = std::min(r.nob, t.nob);
-    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr);
+    const float sat = r.caller.saturation ? *r.caller.saturation : phot_saturation(r.nfr, r.parm.adusat);
     const FrameView& f = r.f;
     int count = 0;
     for (int i = 1; i <= n; ++i) {

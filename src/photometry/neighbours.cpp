@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -10,18 +9,11 @@
 #include "common/apert.h"
 #include "common/blankpix.h"
 #include "common/console.h"
-#include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
-#include "common/objcat.h"
-#include "common/outfiles.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
-#include "numeric/regionsky.h"
 #include "numeric/segments.h"
-#include "objects/liststore.h"
 #include "photometry/lineblanks.h"
 
 namespace xov {
@@ -31,8 +23,6 @@ namespace {
 constexpr int kProfile = 500;       // samples of a profile at most
 constexpr int kMinIds = 5;          // the aperture limit never goes below this
 constexpr float kBand = 100.0f;     // a steeper cut line masks whole rows
-constexpr int kMskfSky = 125;       // sky diameter of "mskf"
-constexpr int kMskfSample = 50'000;
 
 // The profile from a neighbour to the object and the disc it gives.
 struct Radius {
@@ -61,7 +51,7 @@ float centre_value(const FrameView& f, int i, int j) {
     return any ? static_cast<float>(top) : kBlankReal;
 }
 
-Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky) {
+Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky, const PhotParm& parm) {
     Radius r;
     if (ni == ii && nj == jj) return r;
     std::array<float, kProfile> x{};
@@ -130,7 +120,7 @@ Radius mask_radius(const FrameView& f, int ni, int nj, int ii, int jj, float sky
         // found list) such discs, each stopping imrobj short of the star,
         // covered its rings whole, and its growth curve stayed flat from
         // the first aperture on (0.8 mag faint at an extra radius of 227).
-        r.iminr = std::min(t + std::min(xovarm.icradd, t), npt - xovarm.imrobj);
+        r.iminr = std::min(t + std::min(parm.icradd, t), npt - parm.imrobj);
         r.t = t;
     }
     return r;
@@ -255,8 +245,8 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 }
 
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld, std::span<const int> parted) {
-    const int step = ideld > 0 ? ideld : xovarm.ideld;
+              int irmax, const FrameView& f, int& maxids, int iapmin, const PhotParm& parm, int ideld, std::span<const int> parted) {
+    const int step = ideld > 0 ? ideld : parm.ideld;
     // The square the masks cover, in mask co-ordinates 1..size with the
     // object at (c, c); the store also holds what the photometry reads
     // around the object (the centroid window, the printed part).
@@ -274,7 +264,7 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
     for (const int k : nng) {
         const std::size_t e = static_cast<std::size_t>(k - 1);
         const int ni = ijoi[e], nj = ijoj[e];
-        const Radius rd = mask_radius(f, ni, nj, ii, jj, sky);
+        const Radius rd = mask_radius(f, ni, nj, ii, jj, sky, parm);
         if (!rd.valid) continue;  // a second entry at the object's own pixel
         const int ic = ni - ii + c, jc = nj - jj + c;
         // The disc.
@@ -288,7 +278,7 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
         }
         const float nb = brightness(f, ni, nj, sky);
         const float rel = ratio(nb, ob);
-        const bool bright = (irmax > rd.npt - rd.iminr && rel > xovarm.rmaxids) || (rd.npt <= 4 && nb > 0.8f * ob);
+        const bool bright = (irmax > rd.npt - rd.iminr && rel > parm.rmaxids) || (rd.npt <= 4 && nb > 0.8f * ob);
         int maxrad = 0;
         const bool cut = std::find(parted.begin(), parted.end(), k) == parted.end();
         if (bright) {
@@ -308,89 +298,27 @@ void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int
                     else
                         mark_row(row, std::max(col, 1), size);
                 }
-                if (xovarm.iprt == 1) outln(ff(" slope 1 ", a1, b1, " SLOPE", a2, b2));
-                if (rel > xovarm.rmaxids) {
-                    maxrad = std::min((iapmin + (maxids - 1) * step) / 2, rd.npt - rd.t + xovarm.midsadd);
+                if (parm.iprt == 1) outln(ff(" slope 1 ", a1, b1, " SLOPE", a2, b2));
+                if (rel > parm.rmaxids) {
+                    maxrad = std::min((iapmin + (maxids - 1) * step) / 2, rd.npt - rd.t + parm.midsadd);
                     maxids = std::max(std::min(maxids, (2 * maxrad - iapmin + step + 1) / std::max(step, 1)), kMinIds);
                 }
             }
         }
-        if (xovarm.iprt == 1)
+        if (parm.iprt == 1)
             outln("  Nghr#" + fmt::Iscreen(k, 3) + " at" + fmt::Iscreen(ni, 5) + fmt::Iscreen(nj, 5) + " dis=" + fmt::Iscreen(rd.npt, 3) + " size:" + fmt::Iscreen(rd.iminr, 3) + "  " +
                   fmt::Fscreen(rd.xlmin, 8, 1) + " maxIDS:" + fmt::Iscreen(maxrad, 3) + fmt::Iscreen(maxids, 5));
     }
 }
 
 void makemask2(std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky, const FrameView& f,
-               std::vector<int>& iminr) {
+               const PhotParm& parm, std::vector<int>& iminr) {
     iminr.assign(nng.size(), 0);
     for (std::size_t k = 0; k < nng.size(); ++k) {
         const std::size_t e = static_cast<std::size_t>(nng[k] - 1);
-        const Radius rd = mask_radius(f, ijoi[e], ijoj[e], ii, jj, sky);
+        const Radius rd = mask_radius(f, ijoi[e], ijoj[e], ii, jj, sky, parm);
         if (rd.valid) iminr[k] = rd.iminr;
     }
-}
-
-namespace {
-
-// Answers last given, offered as the defaults.
-int last_mi = 0, last_mj = 0, last_mr = 0;
-
-}  // namespace
-
-bool nmaskfile(int nfr, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (refuse_list(nfr)) return true;
-    if (!frame_loaded(nfr)) return true;
-    int i = last_mi, j = last_mj, rad = last_mr;
-    for (;;) {
-        if (!ask2i("  Enter integer IJ co-ord of obj [" + fmt::I(i, 5) + fmt::I(j, 5) + "]: ", i, j)) return true;
-        last_mi = i;
-        last_mj = j;
-        out("  Enter maximum radius in pixels [" + fmt::Iscreen(rad, 4) + "]: ");
-        const int st = read1i(rad);
-        if (st == kReadEof) return true;
-        if (st == kReadDone) break;
-        rad = last_mr;  // an input error: the position is asked again
-    }
-    last_mr = rad;
-    out("  Enter output file name: ");
-    std::string name(20, ' ');
-    if (readstr(20, name) != kReadDone) return true;
-    const int nob = objcat.nob(nfr);
-    const std::span<const int> ci = list_i(nfr), cj = list_j(nfr);
-    const int k = locobj(i, j, 3, nob, ci, cj);
-    if (k == 0) {
-        outln(" warning: no object found in posfil at position");
-        return true;
-    }
-    outln(" xov obj#" + fmt::Iscreen(k, 5) + " at position...");
-    const JIndex idx(cj, nob);
-    std::vector<int> nng;
-    nneigh(nng, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], ci, cj, idx, k, rad, rad * rad);
-    outln(ff(static_cast<int>(nng.size()), " neighbours found"));
-    // The aperture tables, which stay set.
-    apert.iap1(1) = rad / 2;
-    apert.iap2 = kMskfSky;
-    apert.iap1(2) = std::max(apert.iap1(1), kMskfSky - std::max(kMskfSky / 6, 6));
-    aparay_ap(apert, 1, apert.iap1(1), 0);
-    aparay_ap(apert, 2, apert.iap1(2), 0);
-    aparay_sky(apert, apert.iap2, 0);
-    const FrameView f{p.frame(nfr), p.nu, p.nv, pic.nii(nfr), pic.njj(nfr)};
-    std::vector<float> work(kMskfSample);
-    float sky = 0.0f, sig = 0.0f;
-    int n3 = 0, ipr = 0;
-    rcsky(apert, sky_mix(xovarm, p), 1, sky, sig, 2, i, j, f.ni, f.nj, f.ix, f.nu, f.nv, work, kMskfSample, n3, 1, ipr);
-    outln(ff(" sky value: ", sky));
-    std::vector<int> radii;
-    makemask2(nng, ci, cj, ci[static_cast<std::size_t>(k - 1)], cj[static_cast<std::size_t>(k - 1)], sky, f, radii);
-    OutFile file;
-    if (opennew(file, kOpennewMoveAside, 20, name) != 0) return true;
-    for (std::size_t q = 0; q < nng.size(); ++q) {
-        const std::size_t e = static_cast<std::size_t>(nng[q] - 1);
-        file << fmt::I(static_cast<int>(q) + 1, 3) << "  " << fmt::I(ci[e], 6) << fmt::I(cj[e], 6) << "  " << fmt::I(radii[q], 5) << "\n";
-    }
-    return true;
 }
 
 }  // namespace xov

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/neighmask.h"
 #include "photometry/partialpix.h"
@@ -47,7 +48,10 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 // half-planes within the square of side 2 irmax + 1 around the object;
 // maxids may be lowered (never below 5) by a bright neighbour.  iapmin:
 // the first aperture diameter; ideld: the diameter step of the series
-// (0: the parameter ideld).  A neighbour in `parted` (list numbers) has
+// (0: parm's ideld).  The discs widen by parm's icradd and stop imrobj
+// short of the object; a neighbour brighter than rmaxids times the object
+// limits the aperture (midsadd beyond the valley); iprt 1 prints each
+// neighbour's line.  A neighbour in `parted` (list numbers) has
 // had its light taken away from the pixels the object is measured on
 // (neighbourlight.h): it keeps its disc, over the core whose light is not
 // taken away exactly, but no cut line, which masked the object's own
@@ -55,14 +59,15 @@ void dlines(float x1, float y1, float x2, float y2, float dl, float& a1, float& 
 // neighbour, and the ring scaled up from the other half, bright side or
 // faint).
 void makemask(NeighbourMask& mask, std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky,
-              int irmax, const FrameView& f, int& maxids, int iapmin, int ideld = 0, std::span<const int> parted = {});
+              int irmax, const FrameView& f, int& maxids, int iapmin, const PhotParm& parm, int ideld = 0, std::span<const int> parted = {});
 
 // The mask radius of every neighbour (0 for one at the object's own
-// pixel).
+// pixel), with parm's icradd and imrobj.
 void makemask2(std::span<const int> nng, std::span<const int> ijoi, std::span<const int> ijoj, int ii, int jj, float sky, const FrameView& f,
-               std::vector<int>& iminr);
+               const PhotParm& parm, std::vector<int>& iminr);
 
-// "mskf": list nfr (0: asked).  Always done.
+// "mskf": list nfr (0: asked), with the user's settings
+// (neighbours_cmd.cpp).  Always done.
 bool nmaskfile(int nfr, const Pics& p);
 
 }  // namespace xov

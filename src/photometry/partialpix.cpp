@@ -16,7 +16,6 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/gausscentre.h"
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
@@ -189,17 +188,17 @@ int interpolation_limit(int dmax) { return nint(static_cast<float>(dmax + 1) / 3
 // pixels in the same order however many larger apertures follow it, so
 // the first apertures of a series come out as in the whole series.
 void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap, int nr3,
-                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank);
+                   std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, bool show_mask);
 
 }  // namespace
 
 void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank, bool show_mask) {
     if (nblank != nullptr) *nblank = 0;
     nap = std::clamp(nap, 0, std::min({kMaxPhotApertures, static_cast<int>(irarr.size()), static_cast<int>(ri.size()), static_cast<int>(pixn.size()),
                                        static_cast<int>(sp.size()) - 1}));
     if (nap <= 0) return;
-    hot_apertures(ri, sp, reali, realj, sky, mask, nap, interpolation_limit(irarr[static_cast<std::size_t>(nap - 1)]), irarr, f, pixn, iw, nblank);
+    hot_apertures(ri, sp, reali, realj, sky, mask, nap, interpolation_limit(irarr[static_cast<std::size_t>(nap - 1)]), irarr, f, pixn, iw, nblank, show_mask);
 }
 
 namespace {
@@ -419,9 +418,10 @@ const ShapePlan& shape_plan(const HotGeometry& g) {
 
 __attribute__((target_clones("avx2", "default"))) void hot_apertures(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky,
                                                                       const NeighbourMask& mask, int nap, int nr3, std::span<const int> irarr,
-                                                                      const FrameView& f, std::span<float> pixn, int iw, int* nblank) {
+                                                                      const FrameView& f, std::span<float> pixn, int iw, int* nblank,
+                                                                      bool show_mask) {
     const int ci = nint(reali), cj = nint(realj);
-    if (xovarm.iprt == 1) print_mask(mask);
+    if (show_mask) print_mask(mask);
 
     const HotGeometry g(nap, nr3, irarr);
     // The flux shares of the centre pixel's sub-points, for the apertures
@@ -767,7 +767,7 @@ std::int32_t blank_in_window(const FrameView& f, int i, int j, int ii, int jj, f
 }  // namespace
 
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw, float zsig, bool* failed) {
+             float censtep, int itcen, int iw, float zsig, bool* failed, bool show_mask) {
     if (failed != nullptr) *failed = false;
     const int idm = trunc_int(cdiam) + 1;
     const float rr = static_cast<float>(idm * idm) / 4.0f;
@@ -901,7 +901,7 @@ void photcen(int ii, int jj, float& reali, float& realj, float sky, const Neighb
         std::array<float, kMaxPhotApertures + 1> sp{};
         const int used = std::clamp(outermost + 1, 1, naper);
         hot_apertures(ri, sp, static_cast<float>(ii), static_cast<float>(jj), sky, mask, used, interpolation_limit(diam[static_cast<std::size_t>(naper - 1)]),
-                      diam, f, pixn, 0, nullptr);
+                      diam, f, pixn, 0, nullptr, show_mask);
         for (int k = 1; k <= used; ++k) sp[static_cast<std::size_t>(k)] += sky;
         // A listed neighbour's pixel takes the profile's value; a sharp
         // one where the profile has fallen within the cut of the sky and

@@ -44,9 +44,10 @@ inline constexpr int kSubGrid = 7;           // sub-points per pixel axis of the
 // sky give the same sums.  iw 1 prints a line per
 // ring.  sp must hold nap + 1 values, ri and pixn nap.  Blank pixels are
 // left out as masked ones; nblank, when given, receives the number of
-// them that the largest aperture reaches.
+// them that the largest aperture reaches.  show_mask prints the mask
+// first (the caller's print switch iprt at 1).
 void xovhot(std::span<float> ri, std::span<float> sp, float reali, float realj, float sky, const NeighbourMask& mask, int nap,
-            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank = nullptr);
+            std::span<const int> irarr, const FrameView& f, std::span<float> pixn, int iw, int* nblank = nullptr, bool show_mask = false);
 
 // Spreads the flux of the middle pixel of the 3 x 3 block ix0 (ix0(a, b) at
 // [(b - 1) 3 + a - 1]) over nar x nar sub-pixels by bilinear interpolation
@@ -81,7 +82,8 @@ int centroid_side(float cdiam);
 // A centre
 // that moves too far, or off the picture, falls back to (ii, jj); failed,
 // when given, says whether it went farther than 1.5 px or off the picture.
+// show_mask prints the mask where the profile is taken (xovhot's).
 void photcen(int ii, int jj, float& reali, float& realj, float sky, const NeighbourMask& mask, float cdiam, const FrameView& f,
-             float censtep, int itcen, int iw, float zsig = 0.0f, bool* failed = nullptr);
+             float censtep, int itcen, int iw, float zsig = 0.0f, bool* failed = nullptr, bool show_mask = false);
 
 }  // namespace xov

@@ -142,7 +142,7 @@ void phot_measure_list(OutFile& file, int nfr, int count, int ni, int nj, const 
         skip[x] = li[x] < 1 || li[x] > ni || lj[x] < 1 || lj[x] > nj || ms[x].zsig <= 0.0f;
     }
     const FrameView f{p.frame(nfr), p.nu, p.nv, std::min(ni, p.nu), std::min(nj, p.nv)};
-    const TwinMarks tw = find_twins(count, cx, cy, li, lj, skip, sky, noise, f);
+    const TwinMarks tw = find_twins(count, cx, cy, li, lj, skip, sky, noise, f, parm);
     for (std::size_t x = 0; x < n; ++x) {
         Measured& m = ms[x];
         if (tw.twin[x] != 0) {

@@ -32,12 +32,6 @@ struct PhotCaller {
     std::optional<float> saturation;
     // The back-up sky given (none: computed from the picture).
     std::optional<ChipSky> chip_sky;
-    // true: the settings the photometry commands change for good (nvpsf
-    // lowered to 4, bgfac lowered where the bright galaxies' diameter
-    // does not fit, the print switch cleared by the concentration test)
-    // stay as the user set them; the run works with values of its own (the
-    // survey pipeline, which changes no setting of the user's).
-    bool keeps_settings = false;
     // The pipeline switch as the diagnostic lines print it (1: nothing asked).
     int code() const { return ask ? 0 : 1; }
 };

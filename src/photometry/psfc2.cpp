@@ -133,7 +133,7 @@ bool largest_diameter(int iapmaxt, const PhotCaller& c, int iapis, int& dmax) {
 // Builds the aperture series, the sky aperture and the ring's inner edge
 // into the pass's tables (from the tables in force), and the tables of the
 // smaller ring; the series is left set in `apert` for the commands after.
-bool build_series(int dmax, int ideld, Series& s) {
+bool build_series(int dmax, int ideld, int iapis, Series& s) {
     const int step = std::max(ideld, 1);
     apert_t& a = s.tab;
     a = apert;
@@ -142,7 +142,7 @@ bool build_series(int dmax, int ideld, Series& s) {
         return ok;
     };
     const int iapmin = a.iapmin;
-    s.isky = sky_diameter(dmax, 3, a.maxap);
+    s.isky = sky_diameter(dmax, 3, a.maxap, iapis);
     s.nap = std::clamp((dmax - iapmin + step) / step, 1, kTableApertures);
     s.diam.assign(static_cast<std::size_t>(s.nap), 0);
     for (int k = 1; k <= s.nap; ++k) {
@@ -272,7 +272,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
     std::array<float, kTableApertures + 1> sp{};
     const std::array<float, 3> clpc{parm.clpc(1), parm.clpc(2), parm.clpc(3)};
     const std::array<float, 3> clsc{parm.clsc(1), parm.clsc(2), parm.clsc(3)};
-    const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, true);
+    const float sat = caller.saturation ? *caller.saturation : phot_saturation(nfr, parm.adusat, true);
     float thr = parm.clsc(2) - 0.015f;
     Pass c;
 
@@ -295,7 +295,7 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
         }
 
         Series s;
-        if (!build_series(dmax, parm.ideld, s)) return kRefDone;
+        if (!build_series(dmax, parm.ideld, parm.iapis, s)) return kRefDone;
         const int irmax = s.last;
         const int imask = std::min(irmax, (kMaskSideMax - 1) / 2);
         const int ise = std::clamp(parm.ise, 1, s.nap);
@@ -346,9 +346,9 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
                 pixn.fill(0.0f);
                 zsig = 0.0f;
             } else {
-                makemask(mask, nng, ipsf, jpsf, ii, jj, sky, imask, f, maxids, apert.iapmin);
-                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, parm.censtep, parm.itercen, 0);
-                xovhot(ri, sp, c.reali[x], c.realj[x], sky, mask, s.nap, s.diam, f, pixn, 0);
+                makemask(mask, nng, ipsf, jpsf, ii, jj, sky, imask, f, maxids, apert.iapmin, parm);
+                photcen(ii, jj, c.reali[x], c.realj[x], sky, mask, 5.0f, f, parm.censtep, parm.itercen, 0, 0.0f, nullptr, parm.iprt == 1);
+                xovhot(ri, sp, c.reali[x], c.realj[x], sky, mask, s.nap, s.diam, f, pixn, 0, nullptr, parm.iprt == 1);
             }
             c.sky[x] = sky;
             c.zsig[x] = zsig;

@@ -98,7 +98,7 @@ void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm) {
     const int iapmax = job.iapmax, iap2 = job.iap2;
 
     CrowdTables& t = tables();
-    CrowdRun r(p, t);
+    CrowdRun r(p, t, parm);
     r.bind(nfr, nob);
     r.iapmax = iapmax;
     // The interim copy is cut from the square the object is measured on.
@@ -120,7 +120,7 @@ void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm) {
     // The room up to the frame's saturation level: its SATURATE card where
     // it has one, else adusat, as everywhere in the photometry (a 12-bit
     // frame with its card measures as with adusat 4095).
-    sinc.pkcrit = sinc_peak_limit(parm.cplx, phot_saturation(nfr) + 0.5f, r.bsky);
+    sinc.pkcrit = sinc_peak_limit(parm.cplx, phot_saturation(nfr, parm.adusat) + 0.5f, r.bsky);
     sinc.measure = [&](int i, std::span<float> ri, std::span<float> prof, std::span<float> pixn, int& nblank, std::span<float> upper) {
         nblank = 0;
         const std::size_t x = at(i);
@@ -180,7 +180,7 @@ void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm) {
         const MirrorView& mv = mirror_masked(copy, r.measured, r.measured_fill, w.ipsff, w.jpsff, static_cast<float>(w.ipsff), static_cast<float>(w.jpsff),
                                              (s.irmax + 1) / 2 + 1, r.gx, r.gy);
         xovhot_blanks(ri, prof, static_cast<float>(w.ipsff - mv.di), static_cast<float>(w.jpsff - mv.dj), t.sky[x], mv.mask, nap, s.diam, mv.view, pixn, 0,
-                      &nblank, upper);
+                      &nblank, upper, parm.iprt == 1);
     };
     r.sinc = &sinc;
 

@@ -86,7 +86,7 @@ bool sapdri(std::array<int, 4> nfra, std::string_view strf, std::string_view tco
     std::string a;
     if (askstr("  Do you want automatic iterative re-centroding [y=dflt/n]: ", 1, a) != 0) return true;
     if (a.empty() || a[0] != 'n') ccenter(nfr, 0, p);
-    job.iap2 = sky_diameter(job.iapmax, 3, apert.maxap);
+    job.iap2 = sky_diameter(job.iapmax, 3, apert.maxap, parm.iapis);
 
     // The interim picture, and its backup block beyond it.
     PsphInterim& w = job.w;

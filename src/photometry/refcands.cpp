@@ -13,7 +13,6 @@
 #include "common/textfmt.h"
 #include "common/textin.h"
 #include "common/textread.h"
-#include "common/xovarm.h"
 #include "numeric/skyratio.h"
 #include "numeric/stripsky.h"
 #include "objects/liststore.h"
@@ -42,7 +41,7 @@ bool lower_fraction(float sky, int ihigh, const RefSearch& s, float& frac) {
     }
     if (adulow_last < 0.001f) adulow_last = 0.1f;
     for (;;) {
-        const int ilow = nint(static_cast<double>(xovarm.adusat * adulow_last + sky));
+        const int ilow = nint(static_cast<double>(s.parm.adusat * adulow_last + sky));
         outln("  Enter lower (net) ADU lim as fraction of ADUSAT ");
         out("      [" + fmt::Fscreen(adulow_last, 5, 3) + "] (range=" + fmt::Iscreen(ihigh, 7) + fmt::Iscreen(ilow, 7) + "): ");
         float v = adulow_last;
@@ -67,12 +66,12 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
     // (its SATURATE card where it has one): adusat alone would refuse
     // every star on a sky above it.
     // A level given by the caller (a chip's) stands for both.
-    const float level = s.caller.saturation ? *s.caller.saturation : phot_saturation(nfr);
+    const float level = s.caller.saturation ? *s.caller.saturation : phot_saturation(nfr, s.parm.adusat);
     const int ihigh = nint(static_cast<double>(level * 0.95f));
     float frac = 0.1f;
     if (!lower_fraction(sky, ihigh, s, frac)) return kRefEof;
     outln(ff("  adulow: ", frac));
-    const int ilow = nint(static_cast<double>((s.caller.saturation ? *s.caller.saturation : xovarm.adusat) * frac + sky));
+    const int ilow = nint(static_cast<double>((s.caller.saturation ? *s.caller.saturation : s.parm.adusat) * frac + sky));
     // A neighbour stands above the sky's noise (at least that of whole-ADU
     // pixels: on a sky without noise every listed pixel at the sky itself
     // was a neighbour).
@@ -81,7 +80,7 @@ int initref(int nfr, char itok, int& ipsf, std::vector<int>& npsf, int maxmark, 
 
     if (itok == 'm') ipsf = 0;
     ipsf = std::clamp(ipsf, 0, static_cast<int>(npsf.size()));
-    const long long ior = xovarm.ior;
+    const long long ior = s.parm.ior;
     const long long d9 = 9 * ior * ior, d4 = 4 * ior * ior;
     const long long d225 = nint(static_cast<double>(2.25f * static_cast<float>(ior) * static_cast<float>(ior)));
 

@@ -14,7 +14,6 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "common/xovarm.h"
 #include "numeric/skyratio.h"
 
 namespace xov {
@@ -309,14 +308,14 @@ bool automatic(Chooser& ch, std::vector<int>& taken) {
 
 }  // namespace
 
-int refstar(RefCurve& res, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
+int refstar(RefCurve& res, const PhotTable& t, const PhotParm& parm, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec) {
     RefRules r;
     r.sat = satlev;
     r.iexap = std::min(iexap, nap - 1);
     r.iapmin = apert.iapmin;
-    r.ideld = xovarm.ideld;
-    r.ise = std::clamp(xovarm.ise, 1, nap);
+    r.ideld = parm.ideld;
+    r.ise = std::clamp(parm.ise, 1, nap);
     const RefJudge judge(t, r);
     return refstar(res, judge, nap, ipart, autolim, nrefmin, iexap, b, npsfsec);
 }
@@ -588,14 +587,14 @@ int set_numbers(const PhotTable& t, int npsfsec, int nsec, int irefmax, const Se
 
 }  // namespace
 
-int inrefst(RefSet& set, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, const SetSource& from, bool* input_ended) {
+int inrefst(RefSet& set, const PhotTable& t, const PhotParm& parm, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend,
+            int iexap, const SectorBounds& picture, const SetSource& from, bool* input_ended) {
     RefRules r;
     r.sat = sat;
     r.iexap = std::min(iexap, nap - 1);
     r.iapmin = apert.iapmin;
-    r.ideld = xovarm.ideld;
-    r.ise = std::clamp(xovarm.ise, 1, nap);
+    r.ideld = parm.ideld;
+    r.ise = std::clamp(parm.ise, 1, nap);
     const RefJudge judge(t, r);
     return inrefst(set, judge, nap, npsfsec, irefmax, nsec, ipsfextend, iexap, picture, from, input_ended);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/photparm.h"
 #include "photometry/phottable.h"
 #include "photometry/refcurves.h"
 #include "photometry/refjudge.h"
@@ -36,8 +37,8 @@ int refstar(RefCurve& out, const RefJudge& judge, int nap, int& ipart, float aut
             int npsfsec);
 
 // The same with a judge of the table alone (no pixels) at the saturation
-// level satlev.
-int refstar(RefCurve& out, const PhotTable& t, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
+// level satlev, with parm's diameter step ideld and S/N aperture ise.
+int refstar(RefCurve& out, const PhotTable& t, const PhotParm& parm, int nap, int& ipart, float autolim, float satlev, int nrefmin, int& iexap,
             const SectorBounds& b, int npsfsec);
 
 // Where a reference-star set comes from: asked (the commands), or, asking
@@ -65,8 +66,9 @@ struct SetSource {
 int inrefst(RefSet& out, const RefJudge& judge, int nap, int npsfsec, int irefmax, int nsec, int ipsfextend, int iexap,
             const SectorBounds& picture, const SetSource& from = {}, bool* input_ended = nullptr);
 
-// The same with a judge of the table alone at the saturation level sat.
-int inrefst(RefSet& out, const PhotTable& t, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend, int iexap,
-            const SectorBounds& picture, const SetSource& from = {}, bool* input_ended = nullptr);
+// The same with a judge of the table alone at the saturation level sat,
+// with parm's ideld and ise.
+int inrefst(RefSet& out, const PhotTable& t, const PhotParm& parm, int nap, int npsfsec, float sat, int irefmax, int nsec, int ipsfextend,
+            int iexap, const SectorBounds& picture, const SetSource& from = {}, bool* input_ended = nullptr);
 
 }  // namespace xov

@@ -12,7 +12,6 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 
 namespace xov {
 
@@ -29,8 +28,8 @@ namespace {
 // (on a star broader than the circle it creeps over the flat top, and two
 // entries on one such star end within a tenth of a pixel of each other
 // while neither settles).
-void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float& fy) {
-    const float cdiam = static_cast<float>(xovarm.napcen);
+void light_centre(const FrameView& f, const PhotParm& parm, int l, int m, float sky, float& fx, float& fy) {
+    const float cdiam = static_cast<float>(parm.napcen);
     const int side = centroid_side(cdiam), mid = (side + 1) / 2;
     const std::int32_t skyv = nint(sky);
     thread_local std::vector<std::int32_t> win;
@@ -42,7 +41,7 @@ void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float&
         }
     float x = 0.0f, y = 0.0f;
     int iconv = 0;
-    pcentr1(std::span<const std::int32_t>(win), side, cdiam, sky, xovarm.itercen, xovarm.censtep, x, y, iconv, 0);
+    pcentr1(std::span<const std::int32_t>(win), side, cdiam, sky, parm.itercen, parm.censtep, x, y, iconv, 0);
     const float dx = x - static_cast<float>(mid), dy = y - static_cast<float>(mid);
     const float limit = 0.25f * static_cast<float>(kCentroidWindow);
     if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > limit || std::fabs(dy) > limit) {
@@ -69,12 +68,13 @@ void light_centre(const FrameView& f, int l, int m, float sky, float& fx, float&
 }  // namespace
 
 TwinMarks find_twins(int n, std::span<float> cx, std::span<float> cy, std::span<const int> li, std::span<const int> lj,
-                     std::span<const char> skip, std::span<const float> sky, std::span<const float> noise, const FrameView& f) {
+                     std::span<const char> skip, std::span<const float> sky, std::span<const float> noise, const FrameView& f,
+                     const PhotParm& parm) {
     const FreeCentre centre = [&](std::size_t x, int l, int m, float& fx, float& fy) {
-        light_centre(f, l, m, x < sky.size() ? sky[x] : 0.0f, fx, fy);
+        light_centre(f, parm, l, m, x < sky.size() ? sky[x] : 0.0f, fx, fy);
     };
     const TwinPicture pic{f.ix, f.nu, std::min(f.ni, f.nu), std::min(f.nj, f.nv)};
-    return judge_twins(n, cx, cy, li, lj, skip, noise, 0.5f * static_cast<float>(xovarm.napcen), pic, centre);
+    return judge_twins(n, cx, cy, li, lj, skip, noise, 0.5f * static_cast<float>(parm.napcen), pic, centre);
 }
 
 void say_twins(int count) {

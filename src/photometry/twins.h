@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "common/photparm.h"
 #include "objects/onestar.h"
 #include "photometry/partialpix.h"
 
@@ -15,9 +16,10 @@ namespace xov {
 // `skip` (not measured: off the picture, without data) are no other's
 // twin.  judge_twins within the centroid circle's radius (napcen / 2),
 // the light's centre from photcen without a neighbour mask and with the
-// entry's sky.
+// entry's sky; napcen, itercen and censtep are those of parm.
 TwinMarks find_twins(int n, std::span<float> cx, std::span<float> cy, std::span<const int> li, std::span<const int> lj,
-                     std::span<const char> skip, std::span<const float> sky, std::span<const float> noise, const FrameView& f);
+                     std::span<const char> skip, std::span<const float> sky, std::span<const float> noise, const FrameView& f,
+                     const PhotParm& parm);
 
 // The line that gives the count of entries kept without a measurement
 // (nothing for none).

@@ -28,7 +28,6 @@ float chip_saturation() {
 PhotCaller pipeline_caller() {
     PhotCaller c;
     c.ask = false;
-    c.keeps_settings = true;
     c.lines = false;
     c.aperture_limit = pipeparm.iapmaxpipe;
     c.saturation = chip_saturation();
@@ -41,6 +40,7 @@ PhotCaller pipeline_caller() {
 RefSearch pipeline_refsearch() {
     RefSearch s;
     s.caller = pipeline_caller();
+    s.parm = xovarm;
     s.name = pipeparm.poutname;
     s.low_limit_fraction = pipeparm.adulowpipe;
     return s;
@@ -60,6 +60,9 @@ bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame) {
     s.caller = pipeline_caller();
     s.reference_file = pipeparm.arefname;
     s.pixels_without_data = true;
+    // The settings the pipeline runs under; what the run would change of
+    // them (nvpsf, bgfac) stays with the run.
+    s.parm = xovarm;
     std::string name = std::string(trimr(pipeparm.poutname));
     return readfn2(name, name, s.fnout, "phm", 'o', kNameField) == kFnDone;
 }

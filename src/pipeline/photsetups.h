@@ -1,9 +1,11 @@
 // The photometry engines as the survey pipeline runs them: their setups
 // built from the pipeline's records, so that the engines read none of
-// those records themselves.  Nothing is asked and no per-object line is
-// printed; the largest diameter is `iapmaxpipe`, the saturation level the
-// chip's as the stages set it in `chipsat`, the back-up sky the chip's
-// statistics when they hold one.
+// those records themselves, nor the settings (`xovarm`, which the
+// pipeline reads for them and whose changes the runs do not keep).
+// Nothing is asked and no per-object line is printed; the largest
+// diameter is `iapmaxpipe`, the saturation level the chip's as the stages
+// set it in `chipsat`, the back-up sky the chip's statistics when they
+// hold one.
 #pragma once
 
 #include "common/store.h"

@@ -194,7 +194,7 @@ bool galfitdri(int nfr, const Pics& p) {
     // Objects whose pixel reaches within 1000 of the frame's saturation
     // level (its SATURATE card where it has one, not adusat alone, which
     // a sky above it would reach everywhere) are not fitted.
-    const long long satcut = static_cast<long long>(nint(phot_saturation(nfr))) - 1000;
+    const long long satcut = static_cast<long long>(nint(phot_saturation(nfr, xovarm.adusat))) - 1000;
     galfitres_t& res = galfitres();
     res.ngftot = 0;
     outln(ff(" Galfit file generation begins, S/N cut ", gp.snlim));

@@ -24,7 +24,7 @@
 #include "common/xovarm.h"
 #include "interp/parmtable.h"
 #include "interp/setparm.h"
-#include "photometry/autoref.h"
+#include "photometry/autoref_cmd.h"
 #include "support/lists.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -76,7 +76,22 @@ protected:
 // ---------------------------------------------------------------------------
 // The candidate search on a flat sky of 1000 (sigma 0): high limit 19000,
 // low limit 3000 with the fraction 0.1 of adusat 20000, neighbour limit
-// 1000; ior 5.
+// 1000; ior 5 (the search's settings).
+
+// A search that asks, with the built-in settings.
+RefSearch asked() {
+    RefSearch s;
+    s.parm = default_photparm();
+    return s;
+}
+
+// The same with adusat 20000 and ior 5.
+RefSearch flat_search() {
+    RefSearch s = asked();
+    s.parm.adusat = 20000.0f;
+    s.parm.ior = 5;
+    return s;
+}
 
 struct Flat {
     xovtest::Picture pict{200, 200, 3};
@@ -106,7 +121,7 @@ std::vector<int> search(Flat& f, const std::string& input, std::vector<std::stri
     ConsoleCapture cap(input);
     int n = static_cast<int>(start.size());
     std::vector<int> npsf = start;
-    const int st = initref(1, itok, n, npsf, maxmark, f.pict.p());
+    const int st = initref(1, itok, n, npsf, maxmark, f.pict.p(), flat_search());
     if (outcome != nullptr) *outcome = st;
     if (out != nullptr) *out = cap.lines();
     npsf.resize(static_cast<std::size_t>(n));
@@ -116,8 +131,6 @@ std::vector<int> search(Flat& f, const std::string& input, std::vector<std::stri
 bool listed(const std::vector<int>& v, int n) { return std::find(v.begin(), v.end(), n) != v.end(); }
 
 TEST_F(AutoRef, CandidateSearchCompanionsAndLimits) {
-    xovarm.adusat = 20000.0f;
-    xovarm.ior = 5;
     struct Case {
         const char* what;
         int v0, dx, dy, vc;
@@ -150,8 +163,6 @@ TEST_F(AutoRef, CandidateSearchCompanionsAndLimits) {
 }
 
 TEST_F(AutoRef, CandidateSearchEdgeAndLimitsLine) {
-    xovarm.adusat = 20000.0f;
-    xovarm.ior = 5;
     struct Case {
         int i;
         bool kept;
@@ -173,8 +184,6 @@ TEST_F(AutoRef, CandidateSearchEdgeAndLimitsLine) {
 }
 
 TEST_F(AutoRef, CandidateSearchCapAddAndEndOfInput) {
-    xovarm.adusat = 20000.0f;
-    xovarm.ior = 5;
     Flat f;
     // Five isolated candidates in a list of 20.
     xovtest::Objs l;
@@ -259,7 +268,7 @@ std::vector<int> refobj_numbers() {
 TEST_F(AutoRef, ArefKeepsOnlyIsolatedUnsaturatedStars) {
     SimField sf;
     ConsoleCapture cap("0.1\n15\nfield\n");
-    autoref(1, sf.pict.p(), 1);
+    autoref(1, sf.pict.p(), 1, asked());
     const auto out = cap.lines();
     std::vector<int> got = refobj_numbers();
     std::sort(got.begin(), got.end());
@@ -309,7 +318,7 @@ TEST_F(AutoRef, ArfDropsACosmicRayHit) {
     xovtest::set_list(1, l);
     const int hit = static_cast<int>(l.size());
     ConsoleCapture cap("0.1\n15\n");
-    autoref(1, sf.pict.p(), 0);
+    autoref(1, sf.pict.p(), 0, asked());
     const auto out = cap.lines();
     std::vector<int> got = refobj_numbers();
     std::sort(got.begin(), got.end());
@@ -325,7 +334,7 @@ TEST_F(AutoRef, ArfDropsACosmicRayHit) {
 TEST_F(AutoRef, ArfWritesNothing) {
     SimField sf;
     ConsoleCapture cap("0.1\n15\n");
-    autoref(1, sf.pict.p(), 0);
+    autoref(1, sf.pict.p(), 0, asked());
     const auto out = cap.lines();
     EXPECT_EQ(refobj.nobref, static_cast<int>(sf.stars.size()));
     char head[80];
@@ -343,7 +352,7 @@ TEST_F(AutoRef, SectionNameHandMarksAndNoSurvivors) {
     tmp.dir().write("xovtemp1.COO", pos(sf.galaxies[0]) + pos(sf.pairs[0]) + "250 20\n" + pos(sf.galaxies[1]));
     {
         ConsoleCapture cap("0.1\n15\nsect\n");
-        autoref(1, sf.pict.p(), 1);
+        autoref(1, sf.pict.p(), 1, asked());
         const auto out = cap.lines();
         EXPECT_EQ(occurrences(out, "\a"), 1);
         EXPECT_TRUE(in_order(out, {"   ++++ NO object at  250 20  +++"}));
@@ -359,10 +368,11 @@ TEST_F(AutoRef, SectionNameHandMarksAndNoSurvivors) {
     }
     // Every candidate deleted: a header-only file and no reference star.
     std::filesystem::remove("xovtemp1.COO");
-    xovarm.clsc(2) = 100.0f;
     {
+        RefSearch every_one_fuzzy = asked();
+        every_one_fuzzy.parm.clsc(2) = 100.0f;
         ConsoleCapture cap("0.1\n15\n\n");  // the blank name keeps "sect"
-        autoref(1, sf.pict.p(), 1);
+        autoref(1, sf.pict.p(), 1, every_one_fuzzy);
         EXPECT_EQ(refobj.nobref, 0);
         const auto lines = xovtest::split_lines(tmp.dir().read("sect.ref.3"));
         ASSERT_EQ(lines.size(), 1u);
@@ -373,7 +383,8 @@ TEST_F(AutoRef, SectionNameHandMarksAndNoSurvivors) {
 
 TEST_F(AutoRef, MoreThan200Survivors) {
     // 256 isolated stars on a grid of 24 pixels, ior 5.
-    xovarm.ior = 5;
+    RefSearch search = asked();
+    search.parm.ior = 5;
     xovtest::Picture pict(400, 400, 3);
     std::vector<xovtest::Star> st;
     for (int b = 0; b < 16; ++b)
@@ -388,7 +399,7 @@ TEST_F(AutoRef, MoreThan200Survivors) {
     for (const auto& s : st) l.push_back({static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)), 0});
     xovtest::set_list(1, l);
     ConsoleCapture cap("0.1\n9\nmany\n");
-    autoref(1, pict.p(), 1);
+    autoref(1, pict.p(), 1, search);
     const auto lines = xovtest::split_lines(tmp.dir().read("many.ref"));
     ASSERT_EQ(lines.size(), 257u);
     EXPECT_EQ(lines[0], "  xov#   I   J  // PSF input for many.ref            256 objs entered");
@@ -402,11 +413,11 @@ TEST_F(AutoRef, MoreThan200Survivors) {
 // asked, no candidate lines.
 TEST_F(AutoRef, PipelineAsksNothing) {
     SimField sf;
-    RefSearch s;
+    RefSearch s = asked();
     s.caller.ask = false;
     s.caller.lines = false;
     s.caller.aperture_limit = 15;
-    s.caller.saturation = xovarm.adusat;
+    s.caller.saturation = s.parm.adusat;
     s.caller.chip_sky = ChipSky{1001.5f, 31.5f};
     s.low_limit_fraction = 0.12f;
     s.name = "piperef";

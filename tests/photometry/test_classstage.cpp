@@ -17,7 +17,6 @@
 #include "common/devices.h"
 #include "common/pipeparm.h"
 #include "common/plothooks.h"
-#include "common/xovarm.h"
 #include "photometry/classstage.h"
 #include "photometry/phottable.h"
 #include "support/growthsettings.h"
@@ -125,13 +124,15 @@ protected:
     int p1 = 0, p2 = 0, p3 = 0, star = 0, gal = 0, sat = 0, outside = 0;
 
     void SetUp() override {
-        xovtest::growth_settings();
-        xovarm.rrefmax = 0.5f;
-        xovarm.raduclas = 1.0f;
-        xovarm.sseqmag = -99.0f;
-        xovarm.bgmag = -11.0f;
-        xovarm.nvpsf = 1;
-        xovarm.npsfsec = 1;
+        apert.iapmin = 3;
+        pipeparm.itqspipe = 0;
+        run.parm = xovtest::growth_parm();
+        run.parm.rrefmax = 0.5f;
+        run.parm.raduclas = 1.0f;
+        run.parm.sseqmag = -99.0f;
+        run.parm.bgmag = -11.0f;
+        run.parm.nvpsf = 1;
+        run.parm.npsfsec = 1;
         plotdev.hplot = "/hard";
         plotdev.splot = "/screen";
         plots.clear();
@@ -201,7 +202,7 @@ protected:
     void SetUp() override {
         ClassStage::SetUp();
         run.ni = run.nj = 300;
-        xovarm.npsfsec = 3;
+        run.parm.npsfsec = 3;
         for (int l = 1; l <= 3; ++l)
             for (int m = 1; m <= 3; ++m) {
                 const Shape s = gauss(1.4 + 0.02 * ((l - 1) * 3 + (m - 1)));
@@ -326,7 +327,7 @@ TEST_F(SectorStage, TwoAndSevenSectorsPerAxis) {
     };
     for (const Case c : {Case{2, 2, false}, Case{7, 5, true}}) {
         SCOPED_TRACE(c.npsfsec);
-        xovarm.npsfsec = c.npsfsec;
+        run.parm.npsfsec = c.npsfsec;
         int ipart = 1;
         ClassOutcome res;
         const auto out = stage("", ipart, res);
@@ -379,7 +380,7 @@ TEST_F(ClassStage, TheReferenceCurveEndsAtTheExtrapolationAperture) {
     };
     for (const Case& c : {Case{"one sector", 1, 0, ""}, Case{"typed stars, extended", 0, 1, "1 2 3\n"}}) {
         SCOPED_TRACE(c.what);
-        xovarm.npsfsec = c.npsfsec;
+        run.parm.npsfsec = c.npsfsec;
         run.ipsfextend = c.ipsfextend;
         int ipart = 1;
         ClassOutcome res;
@@ -398,7 +399,7 @@ TEST_F(ClassStage, TheReferenceCurveEndsAtTheExtrapolationAperture) {
 
 TEST_F(ClassStage, AReferenceFileWithoutSectors) {
     small_field();
-    xovarm.npsfsec = 0;
+    run.parm.npsfsec = 0;
     here.dir().write("field.ref", "  reference stars\n" + std::to_string(p1) + "\n" + std::to_string(p2) + "\n" + std::to_string(p3) + "\n");
     int ipart = 1;
     ClassOutcome res;
@@ -418,7 +419,7 @@ TEST_F(ClassStage, AReferenceFileWithoutSectors) {
 }
 
 TEST_F(ClassStage, TheAutomaticCriterion) {
-    xovarm.npsfsec = -1;
+    run.parm.npsfsec = -1;
     const Shape s = gauss(1.5);
     // The flux that gives exmag e (aperture 12) with c2 added beyond 2.
     const auto flux = [&](double e, double c2) { return std::pow(10.0, -0.4 * (e - c2)) / s.share(12.5); };
@@ -542,7 +543,7 @@ TEST_F(ClassStage, EndOfInputInTheReferenceStarQuestions) {
     expect_classes("automatic after the end of input");
 
     // At the star set's prompt: no reference star at all.
-    xovarm.npsfsec = 0;
+    run.parm.npsfsec = 0;
     ipart = 0;
     out = stage("", ipart, res);
     EXPECT_FALSE(res.end);
@@ -574,7 +575,7 @@ TEST_F(ClassStage, ThePipelineAsksNothingAfterTheStars) {
     small_field();
     run.caller.ask = false;
     run.caller.lines = false;
-    run.caller.saturation = xovarm.adusat;
+    run.caller.saturation = run.parm.adusat;
     int ipart = 0;
     ClassOutcome res;
     // No answer is read: a script line given stays unread.
@@ -593,7 +594,7 @@ TEST_F(ClassStage, TheSincPhotometrysOptions) {
     // and magnitudes of 99; it is classified like the others.
     t.ids[t.at(outside)] = 1;
     for (int k = 0; k < 30; ++k) t.rmag[t.at(outside) * 30 + static_cast<std::size_t>(k)] = 99.0f;
-    xovarm.npsfsec = 0;
+    run.parm.npsfsec = 0;
     int ipart = 0;
     ClassOutcome res;
     const auto out = stage(std::to_string(p1) + " " + std::to_string(p2) + " " + std::to_string(p3) + "\n", ipart, res, ClassOptions::sinc());

@@ -24,6 +24,7 @@
 #include "common/textfmt.h"
 #include "common/workers.h"
 #include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "interp/setparm.h"
 #include "numeric/numlib.h"
 #include "objects/finder.h"
@@ -641,7 +642,8 @@ using namespace xov;
 TEST_F(CrowdRun, OnlyANeighbourMoreThanTwoMagnitudesBrighterShortensTheAperture) {
     draw_sources(st, {{200.0, 200.0, 4.0e5, 0.0}, {210.0, 200.0, 2.5e4, 0.0}});
     xovtest::set_list(1, {{200, 200, 0}, {210, 200, 0}});
-    xovarm.bgmag = -11.0f;
+    PhotParm parm = default_photparm();
+    parm.bgmag = -11.0f;
     struct Case {
         float faint;  // the fainter object's magnitude; the bright one has -14
         bool shortened;
@@ -655,7 +657,7 @@ TEST_F(CrowdRun, OnlyANeighbourMoreThanTwoMagnitudesBrighterShortensTheAperture)
         t.rmag[11] = -14.0f;
         t.rmag[30 + 11] = c.faint;
         const Pics pics = st.p();
-        xov::CrowdRun r(pics, t);
+        xov::CrowdRun r(pics, t, parm);
         r.bind(1, 2);
         const JIndex idx(r.ijoj, 2);
         xovtest::ConsoleCapture cap("");

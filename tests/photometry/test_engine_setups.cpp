@@ -17,7 +17,7 @@
 #include "common/pipeparm.h"
 #include "common/refobj.h"
 #include "common/textfield.h"
-#include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "photometry/autoref.h"
 #include "photometry/crowdphot.h"
 #include "pipeline/photsetups.h"
@@ -68,9 +68,12 @@ struct EngineSetup : xovtest::PhotRunFixture {
         for (int k = 1; k <= objcat.nob(1); ++k) v.push_back(objcat.ijoj(k, 1));
         return v;
     }
-    // The setup of a caller that asks nothing and wants no object lines.
+    // The setup of a caller that asks nothing and wants no object lines,
+    // with the built-in settings and one PSF sector.
     static CrowdSetup silent(const std::string& name) {
         CrowdSetup s;
+        s.parm = default_photparm();
+        s.parm.npsfsec = 1;
         s.nfr = 1;
         s.fnout = name + ".phm";
         s.comment = "given";
@@ -138,7 +141,7 @@ TEST_F(EngineSetup, TheGivenLevelClassesTheSaturatedStars) {
     int saturated = 0;
     for (int k = 0; k < kStars; ++k) {
         const auto x = static_cast<std::size_t>(k);
-        const bool over = t.pk[x] + t.sky[x] > level * xovarm.raduclas;
+        const bool over = t.pk[x] + t.sky[x] > level * s.parm.raduclas;
         EXPECT_EQ(t.icls[x] == 4, over) << k + 1;
         saturated += over ? 1 : 0;
     }
@@ -151,6 +154,7 @@ TEST_F(EngineSetup, TheGivenLevelClassesTheSaturatedStars) {
 // stars above the given level are no candidates.
 TEST_F(EngineSetup, TheReferenceSearchTakesItsSetup) {
     RefSearch r;
+    r.parm = default_photparm();
     r.caller.ask = false;
     r.caller.lines = false;
     r.caller.aperture_limit = 17;
@@ -203,7 +207,7 @@ TEST_F(EngineSetup, TheCommandAndThePipelineWriteTheSameFile) {
     ASSERT_TRUE(pipeline_crowdsetup(s, 0));
     // The level the command takes from the frame, given as the pipeline
     // gives a chip's.
-    s.caller.saturation = xovarm.adusat - 0.5f;
+    s.caller.saturation = s.parm.adusat - 0.5f;
     {
         ConsoleCapture cap("");
         EXPECT_TRUE(crowdphot(s, kApph, st.p()));

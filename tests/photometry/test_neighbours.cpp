@@ -15,6 +15,7 @@
 #include "common/frames.h"
 #include "common/objcat.h"
 #include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "objects/liststore.h"
 #include "photometry/neighbours.h"
 #include "photometry/partialpix.h"
@@ -35,16 +36,18 @@ protected:
     xovtest::Picture pict{kN, kN, 3};
     Pics p = pict.p();
     FrameView f{p.frame(1), kN, kN, kN, kN};
+    // The settings the masks are made with.
+    PhotParm parm = default_photparm();
 
     void SetUp() override {
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        xovarm.icradd = 2;
-        xovarm.imrobj = 1;
-        xovarm.rmaxids = 1.5f;
-        xovarm.midsadd = 2;
-        xovarm.ideld = 2;
-        xovarm.iprt = 0;
+        parm.icradd = 2;
+        parm.imrobj = 1;
+        parm.rmaxids = 1.5f;
+        parm.midsadd = 2;
+        parm.ideld = 2;
+        parm.iprt = 0;
         pict.fill(1000);
     }
 };
@@ -176,13 +179,13 @@ TEST_F(Neighbours, MasksAsATable) {
         NeighbourMask mask;
         int maxids = c.maxids_in;
         ConsoleCapture cap("");
-        makemask(mask, nng, li, lj, li[0], lj[0], c.sky, 29, f, maxids, 3);
+        makemask(mask, nng, li, lj, li[0], lj[0], c.sky, 29, f, maxids, 3, parm);
         EXPECT_EQ(maxids, c.maxids_out);
         EXPECT_EQ(cap.output(), "");
         if (c.check != nullptr) c.check(mask);
         if (!c.radii.empty()) {
             std::vector<int> radii;
-            makemask2(nng, li, lj, li[0], lj[0], c.sky, f, radii);
+            makemask2(nng, li, lj, li[0], lj[0], c.sky, f, parm, radii);
             EXPECT_EQ(radii, c.radii);
         }
     }
@@ -205,7 +208,7 @@ TEST_F(Neighbours, AStarBesideABrighterOneMeasuredThroughItsMask) {
     const std::vector<int> li = {100, 112}, lj = {100, 100}, nng = {2};
     NeighbourMask mask;
     int maxids = static_cast<int>(diam.size());
-    makemask(mask, nng, li, lj, 100, 100, 1000.0f, 29, f, maxids, 3);
+    makemask(mask, nng, li, lj, 100, 100, 1000.0f, 29, f, maxids, 3, parm);
     ASSERT_LT(maxids, static_cast<int>(diam.size()));
     std::vector<float> masked;
     run(mask, masked);
@@ -224,9 +227,9 @@ TEST_F(Neighbours, ABlankColumnAcrossTheValleyLeavesTheDiscAsItWas) {
     pict.star(106.52, 104.68, 15000.0, 1.5);
     const std::vector<int> li = {100, 107}, lj = {100, 105}, nng = {2};
     std::vector<int> plain, blank;
-    makemask2(nng, li, lj, 100, 100, 1000.0f, f, plain);
+    makemask2(nng, li, lj, 100, 100, 1000.0f, f, parm, plain);
     for (int j = 1; j <= kN; ++j) pict.at(103, j) = kBlankPixel;
-    makemask2(nng, li, lj, 100, 100, 1000.0f, f, blank);
+    makemask2(nng, li, lj, 100, 100, 1000.0f, f, parm, blank);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_GT(plain[0], 1);
     EXPECT_EQ(blank, plain);
@@ -251,10 +254,10 @@ TEST_F(Neighbours, AWideBlankBlockBetweenThemKeepsTheDiscOffTheObject) {
     pict.star(62.9, 147.1, 3700.0, 1.5);
     const std::vector<int> li = {54, 63}, lj = {135, 147}, nng = {2};
     std::vector<int> plain, blank;
-    makemask2(nng, li, lj, 54, 135, 1000.0f, f, plain);
+    makemask2(nng, li, lj, 54, 135, 1000.0f, f, parm, plain);
     for (int j = 138; j <= 161; ++j)
         for (int i = 38; i <= 61; ++i) pict.at(i, j) = kBlankPixel;
-    makemask2(nng, li, lj, 54, 135, 1000.0f, f, blank);
+    makemask2(nng, li, lj, 54, 135, 1000.0f, f, parm, blank);
     ASSERT_EQ(blank.size(), 1u);
     const double apart = std::hypot(63.0 - 54.0, 147.0 - 135.0);
     EXPECT_GE(blank[0], 1);
@@ -269,6 +272,13 @@ TEST_F(Neighbours, MskfWritesTheNeighboursAndTheirRadii) {
     pict.star(100, 100, 3000, 1.5);
     for (const auto& [i, j] : std::vector<std::pair<int, int>>{{110, 100}, {100, 115}, {92, 94}}) pict.star(i, j, 2000, 1.5);
     xovtest::set_list(1, {{92, 94, 0}, {100, 100, 0}, {110, 100, 0}, {100, 115, 0}, {160, 160, 0}});
+    // The command takes the user's settings.
+    xovarm.icradd = parm.icradd;
+    xovarm.imrobj = parm.imrobj;
+    xovarm.rmaxids = parm.rmaxids;
+    xovarm.midsadd = parm.midsadd;
+    xovarm.ideld = parm.ideld;
+    xovarm.iprt = parm.iprt;
     ConsoleCapture cap("101 99\n2.5\n101 99\n20\nnb.txt\n");
     nmaskfile(1, p);
     const auto out = cap.lines();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/pipeparm.h"
+#include "interp/parmtable.h"
 #include "photometry/refstars.h"
 #include "support/records.h"
 #include "support/testsupport.h"
@@ -75,11 +76,12 @@ protected:
     Table t = field();
     const SectorBounds all{0, 1000, 0, 1000};
     float satlev = 30000.0f;  // the saturation level; the automatic choice stays below 30000
+    PhotParm parm = default_photparm();  // the judge's diameter step and S/N aperture
     void SetUp() override { pipeparm.itqspipe = 0; }
 
     std::vector<std::string> choose(const std::string& input, RefCurve& res, int& ipart, int& iexap, int& outcome, int npsfsec = 1) {
         ConsoleCapture cap(input);
-        outcome = refstar(res, t.view(), kNap, ipart, 30000.0f, satlev, 1, iexap, all, npsfsec);
+        outcome = refstar(res, t.view(), parm, kNap, ipart, 30000.0f, satlev, 1, iexap, all, npsfsec);
         return cap.lines();
     }
 };
@@ -273,7 +275,7 @@ TEST_F(RefStars, TheDefaultIsAStarNotAHitNorAGalaxy) {
         {
             ConsoleCapture cap("\n");
             const SectorBounds hits_sector{0, 150, 0, 150};  // objects 1 (the hit) and none else
-            EXPECT_EQ(refstar(res, t.view(), kNap, ipart, 30000.0f, satlev, 1, iexap, hits_sector, 2), 0);
+            EXPECT_EQ(refstar(res, t.view(), parm, kNap, ipart, 30000.0f, satlev, 1, iexap, hits_sector, 2), 0);
             out = cap.lines();
         }
         EXPECT_EQ(res.nref(), 0);
@@ -338,7 +340,7 @@ protected:
     std::vector<std::string> read(const std::string& input, RefSet& set, int& outcome, int npsfsec = 1, int nsec = 0,
                                   const SetSource& from = {}) {
         ConsoleCapture cap(input);
-        outcome = inrefst(set, t.view(), kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11, all, from);
+        outcome = inrefst(set, t.view(), parm, kNap, npsfsec, 30000.0f, 3000, nsec, 0, 11, all, from);
         return cap.lines();
     }
 };
@@ -430,7 +432,7 @@ TEST_F(RefSetTest, ABlankAnswerTakesTheStarOfOneSector) {
         std::vector<std::string> out;
         {
             ConsoleCapture cap("\n");
-            outcome = inrefst(set, t.view(), kNap, 0, 30000.0f, 3000, 0, 0, 11, picture);
+            outcome = inrefst(set, t.view(), parm, kNap, 0, 30000.0f, 3000, 0, 0, 11, picture);
             out = cap.lines();
         }
         EXPECT_EQ(outcome, 0);
@@ -451,7 +453,7 @@ TEST_F(RefSetTest, ABlankAnswerTakesTheStarOfOneSector) {
         RefCurve one;
         int ipart = 0, iexap = 11;
         ConsoleCapture sector("\n");
-        refstar(one, t.view(), kNap, ipart, 30000.0f, 30000.0f, 1, iexap, picture, 1);
+        refstar(one, t.view(), parm, kNap, ipart, 30000.0f, 30000.0f, 1, iexap, picture, 1);
         EXPECT_EQ(one.iref, c.stars);
     }
 }

@@ -18,7 +18,7 @@
 #include "common/blankpix.h"
 #include "common/objcat.h"
 #include "common/workers.h"
-#include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "photometry/crowdphot.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/neighbours.h"
@@ -97,7 +97,8 @@ TEST_F(SeriesTables, MeasuringReadsTheSeriesTablesAndLeavesTheSharedOnesAsTheyWe
     CrowdTables t;
     t.resize(nob);
     const Pics pics = st.p();
-    CrowdRun r(pics, t);
+    const PhotParm parm = default_photparm();
+    CrowdRun r(pics, t, parm);
     r.bind(1, nob);
     r.iapmax = 21;
     r.bsky = 1000.0f;
@@ -112,15 +113,15 @@ TEST_F(SeriesTables, MeasuringReadsTheSeriesTablesAndLeavesTheSharedOnesAsTheyWe
     EXPECT_EQ(apert.iap1(10), 21);
     const std::array<float, kSeries> d = dlograd_of(s.nap, 2);
     const std::vector<unsigned char> before = apert_bytes();
-    const float skcmed = xovarm.skcmed, skcmean = xovarm.skcmean;
 
     const std::string lines = measure_each(r, s, nob, d);
     // The smaller ring was taken, and the halo ring.
     EXPECT_NE(lines.find("  ... sky too low, reduced sky aperture used "), std::string::npos);
     EXPECT_GT(t.mh, 0);
     EXPECT_TRUE(apert_bytes() == before);
-    EXPECT_EQ(xovarm.skcmed, skcmed);
-    EXPECT_EQ(xovarm.skcmean, skcmean);
+    // The run's settings stay as given: the sky weights too.
+    EXPECT_EQ(r.parm.skcmed, parm.skcmed);
+    EXPECT_EQ(r.parm.skcmean, parm.skcmean);
     // The stars in the small patches have the sky of the smaller ring, not
     // the backup sky.
     for (std::size_t x = 0; x < list.size(); ++x)

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/blankpix.h"
-#include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "photometry/twins.h"
 #include "support/testsupport.h"
 
@@ -55,10 +55,11 @@ struct Case {
 // The centring settings as the program starts with them.
 class FindTwins : public ::testing::TestWithParam<Case> {
 protected:
+    xov::PhotParm parm = xov::default_photparm();
     void SetUp() override {
-        xov::xovarm.napcen = 5;
-        xov::xovarm.itercen = 15;
-        xov::xovarm.censtep = 0.005f;
+        parm.napcen = 5;
+        parm.itercen = 15;
+        parm.censtep = 0.005f;
     }
 };
 
@@ -72,7 +73,7 @@ TEST_P(FindTwins, MarksTheSecondEntryOfOneStar) {
         cx[k] = static_cast<float>(c.li[k]);
         cy[k] = static_cast<float>(c.lj[k]);
     }
-    const xov::TwinMarks m = xov::find_twins(static_cast<int>(n), cx, cy, c.li, c.lj, c.skip, sky, noise, f);
+    const xov::TwinMarks m = xov::find_twins(static_cast<int>(n), cx, cy, c.li, c.lj, c.skip, sky, noise, f, parm);
     EXPECT_EQ(m.twin, c.twin);
     int count = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -137,7 +138,7 @@ TEST_F(FindTwins, BroadStarFoundTwiceInItsNoise) {
         // The light's noise at the star's peak, about 27 ADU.
         const std::vector<float> noise(2, 27.0f);
         const std::vector<char> skip(2, 0);
-        const xov::TwinMarks m = xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f);
+        const xov::TwinMarks m = xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f, parm);
         EXPECT_EQ(m.twin, (std::vector<char>{1, 0}));
         EXPECT_EQ(m.kept, (std::vector<char>{0, 1}));
         EXPECT_NEAR(cx[0], 50.3f, 0.2f);
@@ -161,7 +162,7 @@ TEST_F(FindTwins, BlanksInTheCentringCircleGiveNoEvidence) {
         std::vector<float> cx{50.8f, 52.3f}, cy{50.7f, 52.1f}, sky(2, 100.0f);
         const std::vector<float> noise(2, 45.0f);
         const std::vector<char> skip(2, 0);
-        return xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f);
+        return xov::find_twins(2, cx, cy, li, lj, skip, sky, noise, f, parm);
     };
     EXPECT_EQ(judge(base).count, 1) << "without blanks";
     // Blocks off the line between the stars, each one beside one of them.

@@ -8,34 +8,50 @@
 #include "common/apert.h"
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
+#include "interp/parmtable.h"
 
 namespace xovtest {
 
+// The settings themselves on a record.
+inline void growth_values(xov::PhotParm& p) {
+    p.iprt = 0;
+    p.iskysec = 0;
+    p.skcmed = 2.0f;
+    p.skcmean = 1.0f;
+    p.iapis = 28;
+    p.ideld = 2;
+    p.iexap = 30;
+    p.ise = 3;
+    p.napcen = 5;
+    p.npc = 3;
+    p.der1x = 1.0f;
+    p.derx = 0.5f;
+    p.irefmin = 1;
+    p.adusat = 29000.0f;
+    p.isdap = 2;
+    p.clpc(1) = 0.3f;
+    p.clpc(2) = 0.2f;
+    p.clpc(3) = -0.35f;
+    p.clsc(1) = -0.175f;
+    p.clsc(2) = -0.075f;
+    p.clsc(3) = 0.1f;
+}
+
+// The settings on the user's record, for the commands and the engines
+// that read it.
 inline void growth_settings() {
     using namespace xov;
-    xovarm.iprt = 0;
-    xovarm.iskysec = 0;
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
-    xovarm.iapis = 28;
-    xovarm.ideld = 2;
-    xovarm.iexap = 30;
-    xovarm.ise = 3;
-    xovarm.napcen = 5;
-    xovarm.npc = 3;
-    xovarm.der1x = 1.0f;
-    xovarm.derx = 0.5f;
-    xovarm.irefmin = 1;
-    xovarm.adusat = 29000.0f;
-    xovarm.isdap = 2;
-    xovarm.clpc(1) = 0.3f;
-    xovarm.clpc(2) = 0.2f;
-    xovarm.clpc(3) = -0.35f;
-    xovarm.clsc(1) = -0.175f;
-    xovarm.clsc(2) = -0.075f;
-    xovarm.clsc(3) = 0.1f;
+    growth_values(xovarm);
     apert.iapmin = 3;
     pipeparm.itqspipe = 0;
+}
+
+// The settings as a value, for an engine given them: the built-in
+// defaults with those above.
+inline xov::PhotParm growth_parm() {
+    xov::PhotParm p = xov::default_photparm();
+    growth_values(p);
+    return p;
 }
 
 }  // namespace xovtest
