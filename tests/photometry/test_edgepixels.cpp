@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "common/blankpix.h"
-#include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "photometry/neighmask.h"
 #include "photometry/partialpix.h"
@@ -75,7 +74,6 @@ std::vector<FrameView> whole_and_cut(xovtest::Picture& pict, int n) {
 
 TEST(EdgePixels, GrowthCurvesEqualTheCountOfEveryEdgePixel) {
     xovtest::SavedRecords saved;
-    xovarm.iprt = 0;
     constexpr int kN = 90;
     xovtest::Picture pict = starry_sky(kN);
     const std::vector<FrameView> views = whole_and_cut(pict, kN);
@@ -160,7 +158,6 @@ TEST(EdgePixels, CentroidAxesDecideWholeAndEmptyPixelsAsTheCount) {
 // The centroid of a window equals that of the point-by-point count.
 TEST(EdgePixels, CentroidsEqualTheCountOfEveryEdgePixel) {
     xovtest::SavedRecords saved;
-    xovarm.iprt = 0;
     std::mt19937 gen(31);
     std::uniform_real_distribution<double> frac(-1.5, 1.5), peak(100.0, 50000.0);
     std::normal_distribution<double> noise(0.0, 25.0);
@@ -197,7 +194,6 @@ TEST(EdgePixels, CentroidsEqualTheCountOfEveryEdgePixel) {
 // neighbours masked inside the centroid circle (replaced from the profile).
 TEST(EdgePixels, CentresEqualTheWindowReadPixelByPixel) {
     xovtest::SavedRecords saved;
-    xovarm.iprt = 0;
     constexpr int kN = 90;
     xovtest::Picture pict = starry_sky(kN);
     const std::vector<FrameView> views = whole_and_cut(pict, kN);

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/xovarm.h"
 #include "photometry/partialpix.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -51,7 +50,6 @@ protected:
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
     FrameView f{p.frame(1), kN, kN, kN, kN};
-    void SetUp() override { xovarm.iprt = 0; }
 };
 
 TEST_F(PartialPix, FlatPictureAreasAndCounts) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/xovarm.h"
 #include "photometry/partialpix.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -25,7 +24,6 @@ protected:
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
     FrameView f{p.frame(1), kN, kN, kN, kN};
-    void SetUp() override { xovarm.iprt = 0; }
 };
 
 // A mask around (60, 60) from rows of offsets: value v on offsets

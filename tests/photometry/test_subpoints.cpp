@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "photometry/neighmask.h"
 #include "photometry/partialpix.h"
@@ -48,7 +47,6 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 
 TEST(SubPoints, GrowthCurvesEqualThePlainLoopsBitForBit) {
     xovtest::SavedRecords saved;
-    xovarm.iprt = 0;
     // The first 160 rows of the crowded frame, and a gradient with a star.
     const int ni = xovtest::CrowdFrame::kNi, nj = 160;
     xovtest::Picture pict(ni, nj, 2);
@@ -89,7 +87,6 @@ TEST(SubPoints, GrowthCurvesEqualThePlainLoopsBitForBit) {
 // whether the series' plan is new or made for an earlier object.
 TEST(SubPoints, GrowthCurvesAroundIntegerCentresEqualThePlainLoopsBitForBit) {
     xovtest::SavedRecords saved;
-    xovarm.iprt = 0;
     const int ni = xovtest::CrowdFrame::kNi, nj = 160;
     xovtest::Picture pict(ni, nj, 1);
     xovtest::draw_crowd_frame(pict.p(), 1, nj);

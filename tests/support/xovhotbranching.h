@@ -14,7 +14,6 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/skyratio.h"
 #include "photometry/partialpix.h"
 
@@ -78,14 +77,6 @@ inline void branching_xovhot(std::span<float> ri, std::span<float> sp, float rea
     if (nap <= 0) return;
     const int ci = xov::nint(reali), cj = xov::nint(realj);
     const int nr3 = xov::nint(static_cast<float>(irarr[static_cast<std::size_t>(nap - 1)] + 1) / 3.0f);
-
-    if (xov::xovarm.iprt == 1) {
-        for (int dl = -11; dl <= 11; ++dl) {
-            std::string line = " ";
-            for (int dm = 11; dm >= -11; --dm) line += xov::fmt::I(mask.at(dl, dm), 2);
-            xov::outln(line);
-        }
-    }
 
     // Per aperture: radius, limits and the half-size of its square.
     std::array<float, xov::kMaxPhotApertures> lo{}, hi{}, r2{};

@@ -20,7 +20,6 @@
 #include "common/console.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/skyratio.h"
 #include "photometry/blanklight.h"
 #include "photometry/partialpix.h"
@@ -112,14 +111,6 @@ inline void lanes_xovhot(std::span<float> ri, std::span<float> sp, float reali, 
     if (nap <= 0) return;
     const int ci = nint(reali), cj = nint(realj);
     const int nr3 = nint(static_cast<float>(irarr[static_cast<std::size_t>(nap - 1)] + 1) / 3.0f);
-
-    if (xovarm.iprt == 1) {
-        for (int dl = -11; dl <= 11; ++dl) {
-            std::string line = " ";
-            for (int dm = 11; dm >= -11; --dm) line += fmt::I(mask.at(dl, dm), 2);
-            outln(line);
-        }
-    }
 
     // Per aperture: radius, limits and the half-size of its square.
     std::array<float, kMaxPhotApertures> lo{}, hi{}, r2{};
