@@ -15,8 +15,10 @@
 #include "common/textfmt.h"
 #include "common/transfmetrix.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "objects/quickfind.h"
 #include "picfile/fitsread.h"
 

@@ -20,7 +20,7 @@
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/liststore.h"
 #include "photometry/reffile.h"
 #include "picfile/fitsread.h"

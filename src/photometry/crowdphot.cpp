@@ -30,7 +30,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/segments.h"
 #include "numeric/stripsky.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "photometry/astromfile.h"
 #include "photometry/blanklight.h"
 #include "photometry/classstage.h"

@@ -11,6 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "objects/phmhead_cmd.h"
 #include "photometry/linemarks.h"
 
 namespace xov {

@@ -25,7 +25,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/sinckernel.h"
 #include "numeric/skyratio.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "photometry/blanklight.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"

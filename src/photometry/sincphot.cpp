@@ -19,7 +19,7 @@
 #include "numeric/regionsky.h"
 #include "numeric/ringmirror.h"
 #include "numeric/sinckernel.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "photometry/deriv.h"
 #include "photometry/sinc_cmd.h"
 

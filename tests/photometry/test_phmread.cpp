@@ -318,7 +318,7 @@ TEST(Readrad2, EveryMarkAfterTheObjectLineReadsBackWithTheSameNumbers) {
         readrad2(a, morph, 100, 0);
         std::istringstream b(text);
         PhmHead h;
-        ASSERT_TRUE(read_phm_head(b, h, ""));
+        ASSERT_TRUE(read_phm_head(b, h, "", xovarm.ideld));
         PhmReadRule rule;
         rule.c2 = true;
         read_phm_objects(b, h, fits, 100, true, rule);
@@ -627,7 +627,7 @@ TEST(PhmHeadReader, ReferenceStarsApertureSeriesAndFirstObjectLine) {
         ConsoleCapture cap("");
         std::istringstream in(text);
         PhmHead head;
-        ASSERT_TRUE(read_phm_head(in, head, "step message"));
+        ASSERT_TRUE(read_phm_head(in, head, "step message", 7));
         EXPECT_EQ(cap.output(), "");
         EXPECT_EQ(head.refs, c.want_refs);
         EXPECT_EQ(head.nref, c.want_nref);
@@ -671,7 +671,7 @@ TEST(PhmHeadReader, CountsLeadingReferenceNumbersAboveZero) {
         lines[0].replace(68, 28, padto(c.places, 28));
         std::istringstream in(joined(lines));
         PhmHead head;
-        ASSERT_TRUE(read_phm_head(in, head, ""));
+        ASSERT_TRUE(read_phm_head(in, head, "", 2));
         EXPECT_EQ(head.refs, c.refs);
         EXPECT_EQ(head.nref, static_cast<int>(c.refs.size()));
     }
@@ -681,11 +681,10 @@ TEST(PhmHeadReader, StepFromTheParameterWhenTheFileHasNone) {
     const std::string text = file_text(Layout::aucp, header(), objects());
     for (const int ideld : {2, 3, 0}) {
         SCOPED_TRACE(ideld);
-        IdeldSetting setting(ideld);
         ConsoleCapture cap("");
         std::istringstream in(text);
         PhmHead head;
-        const bool ok = read_phm_head(in, head, " step from the parameter ");
+        const bool ok = read_phm_head(in, head, " step from the parameter ", ideld);
         EXPECT_EQ(cap.lines(), std::vector<std::string>{"  step from the parameter "});
         if (ideld == 0) {
             EXPECT_FALSE(ok);
@@ -703,7 +702,7 @@ TEST(PhmHeadReader, FileWithoutObjects) {
     const std::string text = file_text(Layout::xovh, header(), {});
     std::istringstream in(text);
     PhmHead head;
-    ASSERT_TRUE(read_phm_head(in, head, ""));
+    ASSERT_TRUE(read_phm_head(in, head, "", 2));
     EXPECT_FALSE(head.object_line.has_value());
     EXPECT_EQ(head.refs.size(), 12u);
     const Loaded r = read(text);
