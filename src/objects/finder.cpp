@@ -15,7 +15,6 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
