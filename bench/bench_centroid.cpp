@@ -47,7 +47,7 @@ void BM_Pcentr(benchmark::State& state) {
     // with the progress shown.
     std::FILE* log = std::tmpfile();
     console_reset_for_test(nullptr, log);
-    pcentr(apert, 1, 1, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15);
+    pcentr(apert, centroid_rules(xovarm), 1, 1, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15);
     std::fflush(log);
     std::rewind(log);
     long long steps = 0;
@@ -84,7 +84,7 @@ void BM_Pcentr(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(acc);
         },
-        [&] { pcentr(apert, 1, 0, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15); });
+        [&] { pcentr(apert, centroid_rules(xovarm), 1, 0, p, ri, rj, rm, sky, si, sj, n, 0.0f, 0, 1, 15); });
     state.counters["steps_per_star"] = per_star;
 }
 BENCHMARK(BM_Pcentr)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,7 +10,7 @@
 
 #include "common/objcat.h"
 #include "framebench.h"
-#include "objects/crosscorr.h"
+#include "objects/crosscorr_cmd.h"
 #include "objects/liststore.h"
 #include "objects/posmatch.h"
 

@@ -20,6 +20,7 @@
 #include "framebench.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "photometry/crowdphot.h"
 #include "support/crowdframe.h"
 

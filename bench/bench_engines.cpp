@@ -21,6 +21,7 @@
 #include "numeric/regionsky.h"
 #include "objects/engines.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 
 namespace {
 

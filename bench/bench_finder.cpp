@@ -18,6 +18,7 @@
 #include "numeric/stripsky.h"
 #include "objects/engines.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "objects/centroid.h"
 #include "objects/engines.h"
 #include "objects/liststore.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "objects/rejects.h"
 
 namespace {
@@ -98,7 +98,7 @@ void BM_Rejp(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(acc);
         auto t1 = clock_type::now();
-        rchkpos(1, u.p);
+        rchkpos(1, xovarm, u.p);
         auto t2 = clock_type::now();
         tref += 1.2 * elapsed_ms(t0, t1);
         top += elapsed_ms(t1, t2);
@@ -120,7 +120,7 @@ void BM_Acen(benchmark::State& state) {
         u.restore();
         auto t0 = clock_type::now();
         float sky = 0.0f;
-        pcentr(apert, 1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
+        pcentr(apert, centroid_rules(xovarm), 1, 0, u.p, ri, rj, rm, sky, u.fi, u.fj, n, pipeparm.cdiampipe, 31, 0, 1);
         benchmark::DoNotOptimize(ri.data());
         auto t1 = clock_type::now();
         ccenter(1, 0, u.p);

@@ -17,6 +17,7 @@
 #include "framebench.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "photometry/crowdphot.h"
 #include "photometry/psph.h"
 #include "support/crowdframe.h"

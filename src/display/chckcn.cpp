@@ -19,7 +19,7 @@
 #include "common/textread.h"
 #include "common/xovarm.h"
 #include "display/scrdis.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/liststore.h"
 #include "objects/posfile.h"
 

@@ -22,7 +22,7 @@
 #include "display/plotsection.h"
 #include "display/printz.h"
 #include "numeric/regionsky.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/liststore.h"
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"

@@ -155,7 +155,7 @@ void readrad(std::istream& in, PhmLoaded& out, RadRefs& refs, int ipar, int nmax
     refs.iref.clear();
     if (ipar == kRadMagnitudes) outln(" 1 mag difference = 4 pixels");
     PhmHead h;
-    if (!read_phm_head(in, h, " ++ ideld from xovarm.dat used ++ ")) return;
+    if (!read_phm_head(in, h, " ++ ideld from xovarm.dat used ++ ", xovarm.ideld)) return;
     out.comment = h.comment;
     outln(phm_aper_line(h));
     refs.iref = h.refs;

@@ -22,7 +22,7 @@
 #include "display/pgdevice.h"
 #include "display/printz.h"
 #include "numeric/pstat.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/liststore.h"
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"

@@ -39,10 +39,11 @@
 #include "imageops/transforms.h"
 #include "imageops/twoframe.h"
 #include "imageops/zeroorder.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "objects/posmatch.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "objects/refmatch.h"
 #include "objects/transfit.h"
 #include "photometry/aucp.h"
@@ -55,9 +56,9 @@
 #include "photometry/psph.h"
 #include "photometry/starmask.h"
 #include "photometry/surfphot.h"
-#include "objects/rejects.h"
+#include "objects/rejects_cmd.h"
 #include "objects/listcmds.h"
-#include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "interp/geometry.h"
 #include "common/inputs.h"
 #include "interp/help.h"
@@ -364,6 +365,7 @@ bool do_smat(MainState& m, int mode) {
     MatchSetup ms;
     ms.chip = pipeparm.jchip;
     ms.adusat = xovarm.adusat;
+    ms.centring = user_centroid_rules();
     return simposmat(m.cmd.I(1), xovarm.iir, iret, 1, mode, ms, command_pics(m.kf));
 }
 bool do_spho(MainState& m, int mode) { return surpho(m.cmd.I(1), m.cmd.T(2), mode, command_pics(m.kf)); }

@@ -19,7 +19,7 @@
 #include "display/refedit.h"
 #include "display/viewerfiles.h"
 #include "display/viewerlists.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "photometry/autophot.h"
 #include "photometry/phot1.h"
 

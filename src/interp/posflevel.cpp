@@ -18,13 +18,14 @@
 #include "display/viewerlists.h"
 #include "interp/command.h"
 #include "interp/help.h"
-#include "objects/crosscorr.h"
+#include "objects/crosscorr_cmd.h"
 #include "objects/listcmds.h"
 #include "objects/listedit.h"
+#include "objects/listedit_cmd.h"
 #include "objects/listgeom.h"
-#include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "objects/posmatch.h"
-#include "objects/rejects.h"
+#include "objects/rejects_cmd.h"
 #include "objects/textlists.h"
 
 namespace xov {

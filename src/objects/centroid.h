@@ -1,8 +1,8 @@
 // The fractional-pixel centroid of the whole system (pcentr): a first
 // estimate from the one-aperture measurement, then first moments inside a
 // circle whose edge pixels count with the part of them inside it, until
-// the estimate stands still.  The commands "cent" (one object, with its
-// iterations shown) and "csli" (the flux-weighted centre of a slit).
+// the estimate stands still, with the settings it is given
+// (CentroidRules).  The commands "cent" and "csli": centroid_cmd.cpp.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "common/apert.h"
 #include "common/store.h"
+#include "objects/centroidrules.h"
 
 namespace xov {
 
@@ -91,7 +92,9 @@ inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, flo
 
 // Centres objects 1..nn of frame nfr from their integer starts (ijoi,
 // ijoj) into reali, realj and their magnitudes rmag, with the aperture
-// tables ap (the shared `apert` for the commands); sky receives the sky
+// tables ap (the shared `apert` for the commands) and the settings rules
+// (the first estimate's form ict, the step censtep at which the iteration
+// stands, the ring sky's weights); sky receives the sky
 // of the last object measured (and skysig, when given, its noise).  robjt
 // (centroid diameter) at least 0.01 or iia2 (outer sky diameter) not 0
 // rebuilds apertures 1, 2 and the sky aperture of ap first; otherwise
@@ -103,15 +106,8 @@ inline void centroid_subpoints(const CentroidAxis& x, const CentroidAxis& y, flo
 // centre is never farther from its start than the aperture's radius, nor
 // off the picture: a refinement that would take it there falls back to
 // the first estimate (numeric/centreguard.h).
-void pcentr(apert_t& ap, int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
+void pcentr(apert_t& ap, const CentroidRules& rules, int nfr, int ipo, const Pics& p, std::span<float> reali, std::span<float> realj, std::span<float> rmag,
             float& sky, std::span<const int> ijoi, std::span<const int> ijoj, int nn, float robjt, int iia2, int iconv,
             int itcen, float* skysig = nullptr);
-
-// "cent" (ipar 1) and the display's one-object centring (ipar 0): nfra the
-// command's frame, I, J, object and sky diameters (0s: asked).  Always done.
-bool dpcent(std::array<int, 5>& nfra, const Pics& p, int ipar);
-
-// "csli": frame nfr (0: asked).  Always done.
-bool centslit(int nfr, const Pics& p);
 
 }  // namespace xov

@@ -13,7 +13,6 @@
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 
@@ -27,18 +26,12 @@ constexpr float kMoveLimit = 2.0f;   // a centroid this close to its pixel moves
 constexpr int kSkyDiam = 31;
 constexpr int kRefIterations = 7;
 constexpr int kObjIterations = 4;
-constexpr const char* kOutOfBound = "  **** Object nmber out of bound ***";
 
 // States of an object while pairing: free, rejected by the thinning,
 // rejected for a centroid far from its pixel, or the pair number (from 1).
 constexpr int kFree = 0;
 constexpr int kThinned = -1;
 constexpr int kFar = -2;
-
-// Answers last given, offered as the defaults.
-int last_pk1 = 0, last_pk2 = 0, last_rk1 = 0, last_rk2 = 0, last_ik1 = 0, last_ik2 = 0;
-float last_pr = 2.0f, last_rr = 2.0f, last_ir = 2.0f;
-int last_ri[2] = {0, 0}, last_rj[2] = {0, 0};
 
 // A list as the pairing works on it: a copy of its entries in J order
 // (stably: objects of equal J keep the user's order), the lists
@@ -70,40 +63,6 @@ struct Copy {
     // The sorted entry of the user's object number k (from 1).
     std::size_t entry(int k) const { return static_cast<std::size_t>(at[static_cast<std::size_t>(k - 1)]); }
 };
-
-// The frame questions for both lists and the list check.  False ends the
-// command.  The lists stay as the user has them: the pairing works on
-// J-sorted copies, and only a finished pairing rewrites them.
-bool cross_lists(int& nfp1, int& nfp2) {
-    const int count = objcat.nposfil + 1;
-    if (querynfr(nfp1, count, 1) != kQnfrDone) return false;
-    if (querynfr(nfp2, count, 2) != kQnfrDone) return false;
-    if (refuse_list(nfp1) || refuse_list(nfp2)) return false;
-    return true;
-}
-
-// The reference objects (numbers from 1) shown, and the acceptance
-// question: 1 yes, 0 no, -1 end of input.  The question offers no answer:
-// a blank one ends the command with a line (taken as "no" it would send
-// Enter round the reference question and this one for ever).
-int accepted(int nfp1, int nfp2, int k1, int k2) {
-    outln("  FILE#" + fmt::I(nfp1, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k1, nfp1), 4) + fmt::I(objcat.ijoj(k1, nfp1), 4));
-    outln("  FILE#" + fmt::I(nfp2, 2) + "  CENTRAL OBJECT AT " + fmt::I(objcat.ijoi(k2, nfp2), 4) + fmt::I(objcat.ijoj(k2, nfp2), 4));
-    for (;;) {
-        out(" Are the positions acceptable? y/n: ");
-        std::string a = " ";
-        const int st = readstr(1, a);
-        if (st == kReadEof) return -1;
-        if (st != kReadDone) continue;
-        if (answer_was_blank()) {
-            no_usable_answer();
-            return -1;
-        }
-        return a[0] == 'y' ? 1 : 0;
-    }
-}
-
-bool in_list(int k, int nfp) { return k >= 1 && k <= objcat.nob(nfp); }
 
 // The first entry whose J is at least j0 (the entries are in J order).
 template <class T>
@@ -213,6 +172,8 @@ bool object_near(const Copy& l, long long i, long long j) {
     return false;
 }
 
+}  // namespace
+
 void offered_refs(int nfp1, int nfp2, int& k1, int& k2) {
     k1 = k2 = 0;
     const Copy a(nfp1), b(nfp2);
@@ -239,40 +200,8 @@ void offered_refs(int nfp1, int nfp2, int& k1, int& k2) {
     k1 = a.orig[r] + 1;
 }
 
-// The pair offered at the reference question: the last answer while it
-// names objects of both lists, else the pair the lists give.
-void offer_refs(int nfp1, int nfp2, int last1, int last2, int& k1, int& k2) {
-    if (in_list(last1, nfp1) && in_list(last2, nfp2)) {
-        k1 = last1;
-        k2 = last2;
-        return;
-    }
-    offered_refs(nfp1, nfp2, k1, k2);
-}
 
-}  // namespace
-
-bool pcross(int nfp1, int nfp2, const Pics&) {
-    if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = 0, k2 = 0;
-    offer_refs(nfp1, nfp2, last_pk1, last_pk2, k1, k2);
-    for (;;) {
-        if (!ask2i("  Enter center object id# for 1st and 2nd files (deflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + "): ", k1, k2)) return true;
-        if (k1 == 0 || k2 == 0) return true;
-        if (!in_list(k1, nfp1) || !in_list(k2, nfp2)) {
-            outln(kOutOfBound);
-            offer_refs(nfp1, nfp2, last_pk1, last_pk2, k1, k2);
-            continue;
-        }
-        last_pk1 = k1;
-        last_pk2 = k2;
-        const int ok = accepted(nfp1, nfp2, k1, k2);
-        if (ok < 0) return true;
-        if (ok == 1) break;
-    }
-    float rr = last_pr;
-    if (!ask1r("  Enter radius of recognition (real pixel, deflt:" + fmt::F(rr, 6, 2) + "): ", rr)) return true;
-    last_pr = rr;
+void pair_shifted(int nfp1, int nfp2, int k1, int k2, float rr) {
     const int r = trunc_int(rr + 0.5f);
 
     const Copy a(nfp1), b(nfp2);
@@ -316,31 +245,9 @@ bool pcross(int nfp1, int nfp2, const Pics&) {
     for (int i = 0; i < a.size(); ++i)
         if (partner[static_cast<std::size_t>(i)] >= 0) pairs.emplace_back(i, partner[static_cast<std::size_t>(i)]);
     write_pairs(a, b, pairs, a.i, a.j, b.i, b.j, ff(" CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " OBECTS"));
-    return true;
 }
 
-bool icross(int nfp1, int nfp2, const Pics& p) {
-    if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = 0, k2 = 0;
-    offer_refs(nfp1, nfp2, last_ik1, last_ik2, k1, k2);
-    for (;;) {
-        if (!ask2i("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2) + " [:" + fmt::I(k1, 5) +
-                       fmt::I(k2, 5) + "]: ",
-                   k1, k2))
-            return true;
-        if (!in_list(k1, nfp1) || !in_list(k2, nfp2)) {
-            outln(kOutOfBound);
-            return true;
-        }
-        last_ik1 = k1;
-        last_ik2 = k2;
-        const int ok = accepted(nfp1, nfp2, k1, k2);
-        if (ok < 0) return true;
-        if (ok == 1) break;
-    }
-    float rr = last_ir;
-    if (!ask1r("  Enter radius of recognition (real pixel) [" + fmt::F(rr, 6, 2) + "]: ", rr)) return true;
-    last_ir = rr;
+void pair_thinned(int nfp1, int nfp2, int k1, int k2, float rr, const CrossSetup& s, const Pics& p) {
     const int r = trunc_int(rr + 0.5f);
 
     const Copy a(nfp1), b(nfp2);
@@ -354,7 +261,7 @@ bool icross(int nfp1, int nfp2, const Pics& p) {
     std::vector<int> s1(a.i.size(), kFree), s2(b.i.size(), kFree);
     thin(ai, aj, static_cast<long long>(r), pixel_values(a, p), s1);
     thin(si, sj, static_cast<long long>(r), pixel_values(b, p), s2);
-    if (xovarm.iprt == 1) {
+    if (s.listing) {
         print_states(a, s1, nullptr, nullptr);
         print_states(b, s2, nullptr, nullptr);
     }
@@ -379,41 +286,18 @@ bool icross(int nfp1, int nfp2, const Pics& p) {
         }
     }
     write_pairs(a, b, pairs, a.i, a.j, b.i, b.j, ff("  CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " obects"));
-    return true;
 }
 
 namespace {
 
-// Reference objects of "rcro" found by their positions: numbers (from 1)
-// of an object at exactly the asked position in each list.  False at an
-// end of input.
-bool refs_by_position(int nfp1, int nfp2, int& k1, int& k2) {
-    const int lists[2] = {nfp1, nfp2};
-    int* ks[2] = {&k1, &k2};
-    for (int l = 0; l < 2; ++l) {
-        const int nfp = lists[l];
-        for (;;) {
-            int pi = last_ri[l], pj = last_rj[l];
-            if (!ask2i("  Enter integer position of ref. for frame" + fmt::I(nfp, 2) + " (dflt:" + fmt::I(pi, 5) + fmt::I(pj, 5) + "): ", pi, pj))
-                return false;
-            last_ri[l] = pi;
-            last_rj[l] = pj;
-            if (getobjnum(pi, pj, list_i(nfp), list_j(nfp), objcat.nob(nfp), *ks[l])) break;
-            // The offered position holds no object: Enter ends the command.
-            if (blank_refused()) return false;
-        }
-    }
-    return true;
-}
-
 // Centroids of every entry of a list with one refinement step from its
 // pixel, with the aperture tables as they stand.
-void centre_all(const Copy& l, const Pics& p, std::vector<float>& x, std::vector<float>& y) {
+void centre_all(const Copy& l, const CentroidRules& centring, const Pics& p, std::vector<float>& x, std::vector<float>& y) {
     x.assign(l.i.size(), 0.0f);
     y.assign(l.i.size(), 0.0f);
     std::vector<float> m(l.i.size(), 0.0f);
     float sky = 0.0f;
-    pcentr(apert, l.nfp, 0, p, x, y, m, sky, l.i, l.j, l.size(), 0.0f, 0, 0, kObjIterations);
+    pcentr(apert, centring, l.nfp, 0, p, x, y, m, sky, l.i, l.j, l.size(), 0.0f, 0, 0, kObjIterations);
 }
 
 // Centroids far from their pixels are rejected; the rest are thinned.
@@ -436,42 +320,18 @@ void settle(int i, int j, float x, float y, int& oi, int& oj) {
 
 }  // namespace
 
-bool rcross(int nfp1, int nfp2, const Pics& p) {
-    if (!cross_lists(nfp1, nfp2)) return true;
-    int k1 = 0, k2 = 0;
-    offer_refs(nfp1, nfp2, last_rk1, last_rk2, k1, k2);
-    for (;;) {
-        outln("  Enter center object id#'s for files" + fmt::I(nfp1, 2) + " and" + fmt::I(nfp2, 2));
-        if (!ask2i("      (dflt:" + fmt::I(k1, 5) + fmt::I(k2, 5) + ", 0 0 for entering positions): ", k1, k2)) return true;
-        if (k1 > objcat.nob(nfp1) || k2 > objcat.nob(nfp2)) {
-            outln(kOutOfBound);
-            return true;
-        }
-        last_rk1 = k1;
-        last_rk2 = k2;
-        if (k1 <= 0 || k2 <= 0) {
-            if (!refs_by_position(nfp1, nfp2, k1, k2)) return true;
-            break;
-        }
-        const int ok = accepted(nfp1, nfp2, k1, k2);
-        if (ok < 0) return true;
-        if (ok == 1) break;
-    }
-    float rr = last_rr;
-    if (!ask1r("  Enter radius of recognition (real pixel, deflt:" + fmt::F(rr, 6, 2) + "): ", rr)) return true;
-    last_rr = rr;
-
+void pair_centred(int nfp1, int nfp2, int k1, int k2, float rr, const CrossSetup& s, const Pics& p) {
     // The references centred, the second with the tables of the first.
     const Copy a(nfp1), b(nfp2);
     float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f, m = 0.0f, sky = 0.0f;
     {
         const int si[1] = {a.i[a.entry(k1)]}, sj[1] = {a.j[a.entry(k1)]};
-        pcentr(apert, nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
-               static_cast<float>(xovarm.napcen), kSkyDiam, 1, kRefIterations);
+        pcentr(apert, s.centring, nfp1, 0, p, std::span<float>(&x1, 1), std::span<float>(&y1, 1), std::span<float>(&m, 1), sky, si, sj, 1,
+               s.cdiam, kSkyDiam, 1, kRefIterations);
     }
     {
         const int si[1] = {b.i[b.entry(k2)]}, sj[1] = {b.j[b.entry(k2)]};
-        pcentr(apert, nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
+        pcentr(apert, s.centring, nfp2, 0, p, std::span<float>(&x2, 1), std::span<float>(&y2, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 1,
                kRefIterations);
     }
     outln("   -- Centroids of reference objs: " + fmt::F(x1, 8, 2) + fmt::F(y1, 8, 2) + fmt::F(x2, 8, 2) + fmt::F(y2, 8, 2));
@@ -480,12 +340,12 @@ bool rcross(int nfp1, int nfp2, const Pics& p) {
     std::vector<float> ax, ay, bx, by;
     std::vector<int> s1, s2;
     outln(ff("   Computing centroids for first file..."));
-    centre_all(a, p, ax, ay);
+    centre_all(a, s.centring, p, ax, ay);
     reject_and_thin(a, ax, ay, rr, p, s1);
     outln(ff("   Computing centroids for second file..."));
-    centre_all(b, p, bx, by);
+    centre_all(b, s.centring, p, bx, by);
     reject_and_thin(b, bx, by, rr, p, s2);
-    if (xovarm.iprt == 1) {
+    if (s.listing) {
         print_states(a, s1, &ax, &ay);
         print_states(b, s2, &bx, &by);
     }
@@ -526,9 +386,8 @@ bool rcross(int nfp1, int nfp2, const Pics& p) {
         settle(a.i[u], a.j[u], ax[u], ay[u], ai[u], aj[u]);
         settle(b.i[w], b.j[w], bx[w] - di, by[w] - dj, bi[w], bj[w]);
     }
-    rbell(xovarm.ibell);
+    rbell(s.ibell);
     write_pairs(a, b, pairs, ai, aj, bi, bj, ff(" CROSS CORRELATED FILES,", static_cast<int>(pairs.size()), " OBECTS"));
-    return true;
 }
 
 }  // namespace xov

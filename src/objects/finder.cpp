@@ -15,17 +15,15 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/workbuf.h"
-#include "common/xovarm.h"
 #include "imageops/connarea.h"
 #include "numeric/mmm.h"
-#include "numeric/satlevel_cmd.h"
+#include "numeric/satlevel.h"
 #include "numeric/stripsky.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
@@ -43,19 +41,8 @@ namespace xov {
 namespace {
 
 constexpr int kNameLen = 24;   // characters of a file name before ".pos"
-constexpr int kNameRead = 28;  // characters of the name answer read
 constexpr int kSkyRows = 100;  // rows sampled for the sky
 constexpr int kSkyMargin = 50; // columns left out at either side for the sky
-constexpr int kMaxGhosts = 5;
-
-// Answers last given, offered as the defaults.
-std::string last_comment(kPcommentLen, ' ');
-float last_th = 0.0f;
-bool th_answered = false;  // last_th holds an answer of this run
-int last_mask = 0, last_map = 0;
-std::array<int, kMaxGhosts> last_gi{}, last_gj{};
-int last_ircon = 2, last_nsmooth = 3;
-float last_fwhm = 2.0f;
 
 // The file name, comment and saving choice settled before the search.
 struct Naming {
@@ -77,13 +64,6 @@ struct Run {
     int iadu = 0;
 };
 
-bool ring_mode(int ipar) { return ipar == kFindRing || ipar == kFindRingMasked || ipar == kFindRingBinned || ipar == kFindSaturated; }
-
-// The first 24 characters of a name, up to its first blank (the file
-// written and reported is the one opennew takes), with ".pos".
-std::string pos_name(std::string_view name) {
-    return name_word(name.substr(0, std::min<std::size_t>(name.size(), kNameLen))) + ".pos";
-}
 
 // Sets the list limits when unset and prints them.
 void settle_limits(int nfr, int ni, int nj) {
@@ -102,62 +82,6 @@ void settle_limits(int nfr, int ni, int nj) {
     outln(ff(" pos lim", objcat.ilpos(nfr), objcat.jlpos(nfr), objcat.iupos(nfr), objcat.jupos(nfr)));
 }
 
-// The line of a name given, and the name it gives.
-std::string given_name(std::string_view strf) {
-    std::string file = pos_name(strf);
-    outln(ff(" pos name ", file));
-    say_name_cut(strf.substr(0, std::min<std::size_t>(strf.size(), kNameLen)), file);
-    return file;
-}
-
-// The name and the comment: a blank one asked.  False at an end of input.
-bool ask_naming(int nfr, std::string_view strf, std::string_view tcomment, Naming& n) {
-    const bool asked = isblank_text(strf);
-    if (asked) {
-        std::string ans;
-        for (;;) {
-            if (askstr(" Enter output .pos file name (.pos appended): ", kNameRead, ans) != 0) return false;
-            // Leading blanks would end the name before it starts.
-            const std::size_t first = ans.find_first_not_of(' ');
-            if (first != std::string::npos) {
-                ans.erase(0, first);
-                break;
-            }
-            outln(kInputError);  // no name to write to
-            // No name is offered: Enter ends the command.
-            if (blank_refused()) return false;
-        }
-        const std::string_view t = trimr(ans);
-        if (t == "n") {
-            n.save = false;
-        } else {
-            if (t.size() > static_cast<std::size_t>(kNameLen)) outln("  Output file name too long, truncated at 24 chars");
-            n.file = pos_name(t);
-            say_name_cut(t.substr(0, std::min<std::size_t>(t.size(), kNameLen)), n.file);
-        }
-    } else {
-        n.file = given_name(strf);
-    }
-    if (!n.save) return true;
-    if (!isblank_text(tcomment)) {
-        n.comment = padto(tcomment, kPcommentLen);
-    } else {
-        outln(" ENTER comment, <=60 characters, default:");
-        outln(" (" + padto(last_comment, kPcommentLen) + ")");
-        outln(" :");
-        std::string c = last_comment;
-        for (;;) {
-            const int st = readstrd(kPcommentLen, c);
-            if (st == kReadEof) return false;
-            if (st == kReadDone) break;
-        }
-        n.comment = padto(c, kPcommentLen);
-        last_comment = n.comment;
-    }
-    // A sectioned picture's file carries its section number.
-    if (asked && pic.nsct(nfr) != 0) n.file += "." + std::to_string(pic.nsct(nfr));
-    return true;
-}
 
 // The sky level and noise of the frame: the caller's chip statistics when
 // given, else the row sky over the middle of the picture (one line per row
@@ -183,18 +107,6 @@ void measure_sky(int nfr, int ni, int mask, bool rows, float& sky, float& sig, c
 // taken alike by every candidate (thresky 0) lists the sky's noise peaks
 // at one sigma, and the stars with few of them at three.
 constexpr float kOfferedSigmas = 3.0f;
-
-// The threshold offered, as a fraction of the sky, on frame nfr:
-// kOfferedSigmas sky sigmas, sigma / sky each on a sky well above its
-// noise; on one that is not, in the fraction that the typed-threshold form
-// reads as sigmas.
-float offered_fraction(int nfr, int ni, const FindSetup& s, const Pics& p) {
-    float sky = 0.0f, sig = 0.0f;
-    measure_sky(nfr, ni, 0, false, sky, sig, s, p);
-    if (!std::isfinite(sky) || !std::isfinite(sig) || !(sig > 0.0f)) return 0.0f;
-    if (sky_near_noise(sky, sig)) return kOfferedSigmas / kSkyNoises;
-    return kOfferedSigmas * sig / sky;
-}
 
 // Frame nfr's picture binned 2 x 2 into a work buffer: each pixel the sum
 // of its block divided by 4, truncated toward zero.  A blank pixel is no
@@ -270,30 +182,6 @@ void add_catalogue_stars(int nfr, const FindSetup& s) {
     if (listed > 0) outln("  ++ " + fmt::ffint(listed) + " of them found at their cores already, not added again");
 }
 
-// The ghost offsets asked for; none at an end of input (the search is done
-// and is not lost for it).
-std::vector<std::pair<int, int>> ask_ghosts() {
-    std::vector<std::pair<int, int>> g;
-    int n = 0;
-    if (!ask1i("  Enter number of ghost images (0=none) [" + fmt::I(n, 1) + "]: ", n)) return g;
-    if (n <= 0) return g;
-    outln("  Enter" + fmt::I(n, 3) + " ghost image positions ");
-    const int ngh = std::min(n, kMaxGhosts);
-    for (int k = 1; k <= ngh; ++k) {
-        int& di = last_gi[static_cast<std::size_t>(k - 1)];
-        int& dj = last_gj[static_cast<std::size_t>(k - 1)];
-        if (!ask2i("  Enter delta ghost position (i,j) for #" + fmt::I(k, 2) + " [" + fmt::I(di, 3) + fmt::I(dj, 3) + "]: ", di, dj))
-            return {};
-        if (di == 0 && dj == 0) {
-            outln(" ** ghost cannot have delta xy=0, set to 5000");
-            g.emplace_back(5000, 5000);
-        } else {
-            g.emplace_back(di, dj);
-        }
-    }
-    return g;
-}
-
 // The sky, and the threshold in the form the sky gives it (with its
 // line); the connected areas take the sky only.
 void measure(Run& r) {
@@ -322,7 +210,7 @@ void measure(Run& r) {
 // saturated): the frame's own level then, or none with a line.
 void saturation(Run& r) {
     const float satlev = level_above_sky(r.nfr, r.s.adusat);
-    if (!(satlev > 0.0f)) say_unknown_saturation(r.nfr);
+    if (!(satlev > 0.0f)) say_unknown_saturation(r.nfr, r.s.adusat);
     r.iadu = satlev > 0.0f ? trunc_int(satlev) : std::numeric_limits<int>::max();
 }
 
@@ -428,11 +316,12 @@ void clean(Run& r) {
     // The local-maximum finder passes over peaks at the saturation level:
     // the saturated stars join the list here, to be centred with the rest.
     if (ipar == kFindLocal || ipar == kFindLocalBinned) satpeaks(nfr, p, r.iadu, r.sky, r.sig);
-    satstar(nfr, p, r.iadu, r.sky, r.s.ibflag);
-    mergeobj(nfr, p, r.nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr), MergeSetup{r.s.imerad, r.s.napcen, r.s.itercen}, !r.s.quiet);
+    satstar(nfr, p, r.iadu, r.sky, r.s.ibflag, find_centring(r.s));
+    const MergeSetup merge{r.s.imerad, r.s.napcen, r.s.itercen, find_centring(r.s)};
+    mergeobj(nfr, p, r.nj, list_i(nfr), list_j(nfr), list_code(nfr), objcat.nob(nfr), merge, !r.s.quiet);
     // A faint star on a noisy sky can peak on two pixels beyond the merging
     // radius: the later detection of one star is no object of its own.
-    if (ipar != kFindAreas) drop_twin_detections(nfr, r.sig, p);
+    if (ipar != kFindAreas) drop_twin_detections(nfr, r.sig, merge, p);
     // Detections along a bleeding column, and the wing centres its column
     // pulls away from the star, are one star with it, at its core.
     satcores(nfr, p, r.iadu);
@@ -487,137 +376,77 @@ bool list_usable(int nfr) {
 
 }  // namespace
 
-FindSetup user_find_setup() {
+FindSetup find_setup(const PhotParm& parm) {
     FindSetup s;
-    s.thresky = xovarm.thresky;
-    s.adusat = xovarm.adusat;
-    s.iir = xovarm.iir;
-    s.ior = xovarm.ior;
-    s.rwd = xovarm.rwd;
-    s.conthres = xovarm.conthres;
-    s.smsig = xovarm.smsig;
-    s.iobjdiam = xovarm.iobjdiam;
-    s.iobjsm = xovarm.iobjsm;
-    s.imerad = xovarm.imerad;
-    s.napcen = xovarm.napcen;
-    s.itercen = xovarm.itercen;
-    s.ipgdate = xovarm.ipgdate;
-    s.ibflag = xovarm.ibflag;
-    s.skcmed = xovarm.skcmed;
-    s.skcmean = xovarm.skcmean;
-    s.fraction = last_th;
-    s.ircon = last_ircon;
-    s.nsmooth = last_nsmooth;
-    s.fwhm = last_fwhm;
+    s.thresky = parm.thresky;
+    s.adusat = parm.adusat;
+    s.iir = parm.iir;
+    s.ior = parm.ior;
+    s.rwd = parm.rwd;
+    s.conthres = parm.conthres;
+    s.smsig = parm.smsig;
+    s.iobjdiam = parm.iobjdiam;
+    s.iobjsm = parm.iobjsm;
+    s.imerad = parm.imerad;
+    s.napcen = parm.napcen;
+    s.itercen = parm.itercen;
+    s.ipgdate = parm.ipgdate;
+    s.ibflag = parm.ibflag;
+    s.skcmed = parm.skcmed;
+    s.skcmean = parm.skcmean;
+    s.ict = parm.ict;
+    s.censtep = parm.censtep;
     return s;
 }
 
-bool ask_ring_check(FindSetup& s) {
-    if (s.ior > kAfinMaxSkyDiam || !(s.rwd > 0.0f)) return true;
-    int ircon = last_ircon;
-    if (!ask1i("  Enter diameter for connectivity (@" + fmt::F(s.conthres, 5, 3) + " thres), max 5[" + fmt::I(ircon, 2) + "]: ", ircon))
-        return false;
-    ircon = std::clamp(ircon, 1, 5);
-    last_ircon = ircon;
-    s.ircon = ircon;
-    if (std::max(s.iobjsm, 0) <= 1) {
-        int nsmooth = last_nsmooth;
-        for (;;) {
-            if (!ask1i("  Enter smoothing box size (max 5):[" + fmt::I(nsmooth, 2) + "]: ", nsmooth)) return false;
-            if (nsmooth >= 0) break;
-            outln(kInputError);  // no box of negative size: asked again, offering the last good size
-            nsmooth = last_nsmooth;
-        }
-        nsmooth = std::min(nsmooth, 5);
-        last_nsmooth = nsmooth;
-        s.nsmooth = nsmooth;
-    } else {
-        float fwhm = last_fwhm;
-        for (;;) {
-            if (!ask1r("  Enter smoothing FWHM in pixels [" + fmt::F(fwhm, 5, 2) + "]: ", fwhm)) return false;
-            if (fwhm > 0.0f) break;
-            outln(kInputError);  // no kernel without a width: asked again, offering the last good width
-            fwhm = last_fwhm;
-        }
-        last_fwhm = fwhm;
-        s.fwhm = fwhm;
-    }
-    return true;
+bool find_ring_mode(int ipar) { return ipar == kFindRing || ipar == kFindRingMasked || ipar == kFindRingBinned || ipar == kFindSaturated; }
+
+std::string pos_file_name(std::string_view name) {
+    // The first 24 characters of a name, up to its first blank (the file
+    // written and reported is the one opennew takes).
+    return name_word(name.substr(0, std::min<std::size_t>(name.size(), kNameLen))) + ".pos";
 }
 
-bool find_objects(int nfr, int ipar, const FindSetup& given, const Pics& p) {
+std::string given_pos_name(std::string_view name) {
+    std::string file = pos_file_name(name);
+    outln(ff(" pos name ", file));
+    say_name_cut(name.substr(0, std::min<std::size_t>(name.size(), kNameLen)), file);
+    return file;
+}
+
+float offered_fraction(int nfr, const FindSetup& s, const Pics& p) {
+    // kOfferedSigmas sky sigmas, sigma / sky each on a sky well above its
+    // noise; on one that is not, in the fraction that the typed-threshold
+    // form reads as sigmas.
+    float sky = 0.0f, sig = 0.0f;
+    measure_sky(nfr, pic.nii(nfr), 0, false, sky, sig, s, p);
+    if (!std::isfinite(sky) || !std::isfinite(sig) || !(sig > 0.0f)) return 0.0f;
+    if (sky_near_noise(sky, sig)) return kOfferedSigmas / kSkyNoises;
+    return kOfferedSigmas * sig / sky;
+}
+
+bool find_objects(int nfr, int ipar, const FindSetup& given, const Pics& p, const FindQuestions& ask) {
     if (!list_usable(nfr)) return true;
     FindSetup s = given;
     Run r{p, s, nfr, ipar, pic.nii(nfr), pic.njj(nfr), ipar == kFindQuickMatch || ipar == kFindQuickFit};
     // The quick modes keep no file: the fitting's limits are settled, no
     // name is given.
     if (ipar != kFindQuickMatch) settle_limits(nfr, r.ni, r.nj);
+    if (ask.before_sky && !ask.before_sky(s)) return true;
     if (r.quick || !s.save) {
         r.naming.save = false;
     } else {
-        r.naming.file = given_name(s.name);
+        r.naming.file = !s.file.empty() ? s.file : given_pos_name(s.name);
         r.naming.comment = padto(s.comment, kPcommentLen);
     }
     if (ipar == kFindRingMasked && s.mask_given) outln(ff("  ... tqspipe mask frame: ", s.mask));
     measure(r);
     saturation(r);
+    if (ask.before_search && !ask.before_search(s)) return true;
     if (!search(r)) return true;
     if (r.quick) return true;
     clean(r);
-    finish(r);
-    return true;
-}
-
-bool finobd(int& nfr, std::string_view strf, std::string_view tcomment, float tht, int ipar, const Pics& p, float keep_level) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    if (!list_usable(nfr)) return true;
-    FindSetup s = user_find_setup();
-    s.keep_level = keep_level;
-    s.mask = p.kf - 1;
-    Run r{p, s, nfr, ipar, pic.nii(nfr), pic.njj(nfr), ipar == kFindQuickMatch || ipar == kFindQuickFit};
-    if (ipar != kFindQuickMatch) {
-        settle_limits(nfr, r.ni, r.nj);
-        if (!ask_naming(nfr, strf, tcomment, r.naming)) return true;
-    }
-    if (ipar == kFindAreas) {
-        int map = last_map;
-        if (!ask1i("  Enter frame # for storing connected area map (df:" + fmt::I(map, 3) + "): ", map)) return true;
-        last_map = map;
-        s.map = map;
-    } else {
-        if (!(std::fabs(s.thresky) > 0.0001f)) {
-            if (std::fabs(tht) >= 0.00001f) {
-                s.fraction = tht;
-            } else if (!r.quick) {
-                // Offered: the last answer, else a threshold of three sky
-                // sigmas on this frame, which finds stars and leaves the
-                // noise (0, or one sigma, would list the noise).
-                float th = th_answered ? last_th : offered_fraction(nfr, r.ni, s, p);
-                if (!ask1r("  Enter detection threshold in fraction of sky (default:" + fmt::F(th, 7, 4) + "): ", th)) return true;
-                last_th = th;
-                th_answered = true;
-                s.fraction = th;
-            }
-        }
-        if (ipar == kFindRingMasked) {
-            int mask = last_mask;
-            for (;;) {
-                if (!ask1i("  Enter mask frame [" + fmt::I(mask, 2) + "]: ", mask)) return true;
-                if (mask >= 0 && mask <= p.kf) break;
-                outln(ff("  *** mask frame must be 0 (no mask) or 1 to", p.kf, "***"));
-                mask = last_mask;
-            }
-            last_mask = mask;
-            s.mask = mask;
-        }
-    }
-    measure(r);
-    saturation(r);
-    if (ring_mode(ipar) && !ask_ring_check(s)) return true;
-    if (!search(r)) return true;
-    if (r.quick) return true;
-    clean(r);
-    s.ghosts = ask_ghosts();
+    if (ask.before_finish) ask.before_finish(s);
     finish(r);
     return true;
 }

@@ -2,13 +2,16 @@
 // answers of the finding dialogue and the values a caller gives instead of
 // answers (the survey pipeline's chip statistics, its mask frame, its
 // saturation levels).  The commands build it from the user's settings and
-// answers, the pipeline from its own records; the finder and its engines
-// read nothing else.
+// answers (finder_cmd.cpp), the pipeline from its own records; the
+// finder and its engines read nothing else.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/photparm.h"
+#include "objects/centroidrules.h"
 
 namespace xov {
 
@@ -28,6 +31,8 @@ struct FindSetup {
     int ipgdate = 0;        // 1: a peak may equal its neighbours
     int ibflag = 0;         // the saturated stars' bleeding rule
     float skcmed = 2.0f, skcmean = 1.0f;  // ring skies: skcmed x median - skcmean x mean
+    int ict = 1;            // the centring's first estimate (CentroidRules)
+    float censtep = 0.005f; // the step at which the centring stands
 
     // The answers of the dialogue, or the caller's values.
     float fraction = 0.0f;  // threshold as a fraction of the sky, where thresky is near 0
@@ -49,14 +54,20 @@ struct FindSetup {
     std::vector<std::pair<float, float>> catalogue;  // their places
 
     // The position file: name without ".pos" and comment; save false
-    // writes none.
+    // writes none.  file: the whole name (".pos" and any section digit
+    // with it) where the caller has settled it, used as it is.
     std::string name, comment;
     bool save = true;
+    std::string file;
 };
 
-// The settings of the search as the user has set them ("set"), with the
-// answers last given to the finding dialogue (the threshold fraction and
-// the ring search's check); the rest as a fresh dialogue starts.
-FindSetup user_find_setup();
+// The centring of the search's clean-up under the setup's settings.
+inline CentroidRules find_centring(const FindSetup& s) { return {s.ict, s.censtep, s.skcmed, s.skcmean}; }
+
+// The setup of the given settings (as "set" names them), the rest as a
+// fresh dialogue starts: the search with the user's settings is
+// user_find_setup (finder_cmd.cpp), that of the engines' tests with
+// the settings' defaults.
+FindSetup find_setup(const PhotParm& parm);
 
 }  // namespace xov

@@ -17,7 +17,6 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
-#include "common/xovarm.h"
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
 #include "objects/posfile.h"
@@ -494,14 +493,13 @@ bool refinepos(int nfr, const Pics& p) {
     return true;
 }
 
-bool merobjd(int nfr, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
+bool merge_list(int nfr, const MergeSetup& m, const Pics& p) {
     if (refuse_above(nfr, kNotFrame)) return true;
     const Cols c(nfr);
     const int n = objcat.nob(nfr);
     // The merging walks a window of J-ordered entries.
     if (!std::is_sorted(c.j.begin(), c.j.begin() + n)) arranpos(n, c.i, c.j, c.c);
-    mergeobj(nfr, p, pic.njj(nfr), c.i, c.j, c.c, objcat.nob(nfr), MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen});
+    mergeobj(nfr, p, pic.njj(nfr), c.i, c.j, c.c, objcat.nob(nfr), m);
     return true;
 }
 

@@ -1,12 +1,14 @@
 // Words of the " posf> " prompt that change which objects a list holds or
 // where they sit: "trim" (ptrim), "edit" (pedit), "shif" and "shtr"
-// (pfshift), "comb" (pfcombin), "rfps" (refinepos) and "merp" (merobjd).
+// (pfshift), "comb" (pfcombin), "rfps" (refinepos) and "merp" (merge_list,
+// the command merobjd in listedit_cmd.cpp).
 // A list number of 0 is asked; every handler is always done.
 #pragma once
 
 #include <string_view>
 
 #include "common/store.h"
+#include "objects/mergeobj.h"
 
 namespace xov {
 
@@ -32,7 +34,10 @@ bool pfcombin(int nfp1, int nfp2, const Pics& p);
 // number of layers around it (and once more within 3 x 3).
 bool refinepos(int nfr, const Pics& p);
 
-// "merp": close objects of list nfr merged (mergeobj).
-bool merobjd(int nfr, const Pics& p);
+// "merp" with its settings: close objects of list nfr (a frame number)
+// merged (mergeobj) with the merging m, the list first sorted by J.  The
+// command, which asks the list and takes the user's settings:
+// listedit_cmd.cpp.  Always done.
+bool merge_list(int nfr, const MergeSetup& m, const Pics& p);
 
 }  // namespace xov

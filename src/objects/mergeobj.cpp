@@ -131,7 +131,7 @@ void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> 
     std::vector<float> x(wk.starti.size()), y(wk.starti.size()), mag(wk.starti.size());
     float sky = 0.0f;
     if (nc > 0)
-        pcentr(apert, nfr, 0, p, x, y, mag, sky, wk.starti, wk.startj, nc, static_cast<float>(merge.napcen), kMergeSky, 1,
+        pcentr(apert, merge.centring, nfr, 0, p, x, y, mag, sky, wk.starti, wk.startj, nc, static_cast<float>(merge.napcen), kMergeSky, 1,
                merge.itercen);
     // The centroid weighs each pixel by its excess over the sky.  Where a
     // group stands on little or no net light (noise peaks at a low

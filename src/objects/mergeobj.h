@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/store.h"
+#include "objects/centroidrules.h"
 
 namespace xov {
 
@@ -13,7 +14,8 @@ namespace xov {
 // k - 1, entries 1..nob) on frame nfr, nj the frame's picture height; nob
 // receives the new count.  Groups are formed from pairs within `imerad`
 // (1..3) in I and J, looked for within a window of list entries; each group
-// is centred (`pcentr`, aperture `napcen`, at most `itercen` iterations)
+// is centred (`pcentr`, aperture `napcen`, at most `itercen` iterations,
+// with the rules `centring`)
 // and takes the place and the code of its first member.  The list is
 // left sorted by J.  talk false (the pipeline's silent mode) leaves the
 // pair and group lines out.
@@ -21,6 +23,7 @@ struct MergeSetup {
     int imerad = 0;
     int napcen = 5;
     int itercen = 15;
+    CentroidRules centring{};
 };
 void mergeobj(int nfr, const Pics& p, int nj, std::span<int> ii, std::span<int> jj, std::span<int> codes, int& nob, const MergeSetup& m,
               bool talk = true);

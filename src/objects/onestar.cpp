@@ -10,7 +10,6 @@
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
 
@@ -145,7 +144,7 @@ std::vector<char> twin_blends(const TwinMarks& m, std::span<const int> li, std::
     return blend;
 }
 
-int drop_twin_detections(int nfr, float sig, const Pics& p) {
+int drop_twin_detections(int nfr, float sig, const MergeSetup& merge, const Pics& p) {
     const int nob = objcat.nob(nfr);
     if (nob < 2 || nfr < 1 || nfr > p.kf) return 0;
     const int ni = std::min(pic.nii(nfr), p.nu), nj = std::min(pic.njj(nfr), p.nv);
@@ -167,11 +166,11 @@ int drop_twin_detections(int nfr, float sig, const Pics& p) {
         std::array<float, 1> x{}, y{}, mag{};
         const std::array<int, 1> si{l}, sj{m};
         float sky = 0.0f;
-        pcentr(apert, nfr, 0, p, x, y, mag, sky, si, sj, 1, static_cast<float>(xovarm.napcen), kCentreSky, 1, xovarm.itercen);
+        pcentr(apert, merge.centring, nfr, 0, p, x, y, mag, sky, si, sj, 1, static_cast<float>(merge.napcen), kCentreSky, 1, merge.itercen);
         fx = x[0];
         fy = y[0];
     };
-    const TwinMarks tw = judge_twins(nob, cx, cy, li, lj, skip, noise, 0.5f * static_cast<float>(xovarm.napcen) + 1.0f, f, centre);
+    const TwinMarks tw = judge_twins(nob, cx, cy, li, lj, skip, noise, 0.5f * static_cast<float>(merge.napcen) + 1.0f, f, centre);
     if (tw.count == 0) return 0;
     std::vector<int> gone;
     for (std::size_t x = 0; x < n; ++x)

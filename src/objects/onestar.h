@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "objects/mergeobj.h"
 
 namespace xov {
 
@@ -56,10 +57,11 @@ TwinMarks judge_twins(int n, std::span<float> cx, std::span<float> cy, std::span
 // The finder's list of frame nfr after its merging: an entry on a star an
 // entry before it holds is dropped, the list keeping its order; one line
 // gives their count.  judge_twins over the list pixels, within a pixel
-// more than the centroid circle's radius (napcen / 2 + 1: a faint star's
+// more than the centroid circle's radius (merge.napcen / 2 + 1: a faint star's
 // two noise peaks lie up to three pixels apart, beyond the merging
-// radius), the light's centre from pcentr with the merging's sky aperture,
+// radius), the light's centre from pcentr as the merging centres a
+// group (its diameter, iterations and rules, the merging's sky aperture),
 // the frame's sky sigma sig as every entry's noise.  Returns the count.
-int drop_twin_detections(int nfr, float sig, const Pics& p);
+int drop_twin_detections(int nfr, float sig, const MergeSetup& merge, const Pics& p);
 
 }  // namespace xov

@@ -6,7 +6,6 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
-#include "common/xovarm.h"
 
 namespace xov {
 
@@ -18,7 +17,7 @@ bool is_ref_line(const std::string& line) { return line.size() >= 4 && line.comp
 
 }  // namespace
 
-bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) {
+bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message, int ideld) {
     h = PhmHead{};
     std::string line;
     if (!std::getline(in, line)) return false;
@@ -35,7 +34,7 @@ bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message) 
         return false;
     if (h.step == 0) {
         outln(ff(std::string(step_message)));
-        h.step = xovarm.ideld;
+        h.step = ideld;
     }
     if (h.step == 0) return false;  // no step to count the apertures by
     h.nap = (h.last - h.first) / h.step + 1;

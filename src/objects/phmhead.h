@@ -23,10 +23,11 @@ struct PhmHead {
 };
 
 // Reads the header from the start of the file: the reference line, the sky
-// line (a step of 0 or blank takes the parameter ideld, with `step_message`
+// line (a step of 0 or blank takes ideld, the setting, with `step_message`
 // printed), the "Ref" lines and up to five "#" lines.  False when the sky
-// line does not read or the file ends among the "Ref" lines.
-bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message);
+// line does not read, no step is had or the file ends among the "Ref"
+// lines.  (With the user's ideld: the overload of phmhead_cmd.)
+bool read_phm_head(std::istream& in, PhmHead& h, std::string_view step_message, int ideld);
 
 // The line printed after the sky line: " 1st aper ", first, "; last aper ",
 // last, ", deld:", step, "; max aperture number:", apertures, " #line:" and

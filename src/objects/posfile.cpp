@@ -31,9 +31,6 @@ namespace xov {
 
 namespace {
 
-// Answers last given, offered as the defaults.
-std::string last_read_name;
-
 void heading(int nfp) {
     outln(ff("  CURRENT POSITION FILE FOR FRAME", nfp));
     outln("  " + fmt::I(objcat.nob(nfp), 6) + " objects -- " + std::string(trimr(objcat.pcomment(nfp))));
@@ -277,7 +274,7 @@ bool read_real_positions(Lines& in, Gathered& g) {
 
 // A photometry file: the list position opening each growth line, the
 // header passed over as the photometry readers do.
-bool read_phm_positions(std::istream& in, Gathered& g) {
+bool read_phm_positions(std::istream& in, Gathered& g, int ideld) {
     std::string first, second;
     const std::streampos start = in.tellg();
     if (!std::getline(in, first)) return true;
@@ -291,7 +288,7 @@ bool read_phm_positions(std::istream& in, Gathered& g) {
         // line after them, so it is given one.
         std::istringstream two(first + "\n" + second + "\n\n");
         PhmHead h;
-        if (!read_phm_head(two, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+        if (!read_phm_head(two, h, " ++ ideld=0, ideld from xovarm.dat used ++ ", ideld)) {
             read_error();
             return false;
         }
@@ -301,7 +298,7 @@ bool read_phm_positions(std::istream& in, Gathered& g) {
     in.clear();
     in.seekg(start);
     PhmHead h;
-    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ", ideld)) {
         read_error();
         return false;
     }
@@ -357,13 +354,6 @@ void replace_list(int nfr, const Gathered& g) {
     fmt::append_I_wide(count, n, 6);
     outln(count + "   first obj: " + fmt::I(i1, 5) + fmt::I(j1, 5));
     if (g.left > 0) outln(left_out_line("objects of the file read", objcat.nobmax, g.left));
-}
-
-// Whether a name already ends in ".ext.d", a section file typed whole.
-bool section_name(const std::string& name, std::string_view ext) {
-    const std::string tail = "." + std::string(ext) + ".";
-    return name.size() >= tail.size() + 1 && std::isdigit(static_cast<unsigned char>(name.back())) &&
-           name.compare(name.size() - tail.size() - 1, tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -481,59 +471,18 @@ void wtsecinfo(int nfp, std::ostream& out) {
     l.emit(sink);
 }
 
-bool rpof(int nfr, std::string_view strf, int& js1, int ipar, const Pics&) {
-    while (nfr <= 0) {
-        out(" ..Enter position file number: ");
-        const int st = read1i(nfr);
-        if (st == kReadEof) return true;
-        if (st != kReadDone) nfr = 0;
-    }
-    if (nfr > objcat.nposfil) {
-        outln(ff("  *** OBJECT FILE NUMBER MUST BE <= ***"));
-        return true;
-    }
-    const std::string_view ext = ipar == kRpofPos || ipar == kRpofReal ? "pos" : "phm";
-    std::string given(strf), name;
-    for (;;) {
-        std::string deflt = last_read_name;
-        const int st = readfn2(deflt, given, name, ext, 'i', 24);
-        if (st == kFnEof) return true;
-        if (st == kFnDone) break;
-        given.clear();
-    }
-    js1 = 0;
-    last_read_name = name;
-    // A section file typed whole is opened as given.
-    if (!section_name(name, ext) && (name.size() < 3 || name.compare(name.size() - 3, 3, ext) != 0)) name += "." + std::string(ext);
-    outln(ff(" posfil name ", name));
-    std::ifstream in(name, std::ios::binary);
-    if (in) {
-        outln(ff(" rpof: file opened "));
-    } else {
-        const std::string other = name + ".1";
-        in.clear();
-        in.open(other, std::ios::binary);
-        if (!in) {
-            outln("   ****** NO SUCH FILE IN DISK *****");
-            return true;
-        }
-        outln(" +++ WARNing +++ pos file for section" + fmt::I(0, 2) + " not found, file __" + fmt::A(other, 18) + "__ read instead");
-    }
-    if (ipar == kRpofRrpa) {
-        outln(ff(" *** rrpa reads no layout of photometry file, list unchanged ***"));
-        return true;
-    }
+bool read_list_stream(std::istream& in, int nfr, int ipar, int ideld) {
     Gathered g;
     bool ok = true;
     if (ipar == kRpofPhm) {
-        ok = read_phm_positions(in, g);
+        ok = read_phm_positions(in, g, ideld);
     } else {
         std::ostringstream whole;
         whole << in.rdbuf();
         Lines lines(whole.str());
         ok = ipar == kRpofPos ? read_pos(lines, nfr, g) : read_real_positions(lines, g);
     }
-    if (!ok) return true;
+    if (!ok) return false;
     replace_list(nfr, g);
     return true;
 }

@@ -4,6 +4,7 @@
 // from photometry files ("rpau").
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,9 +49,11 @@ void write_pos_cfin(std::ostream& out, int nfp, std::string_view comment, int se
 // (with the reader's message) when the list stays as it was.
 bool read_pos_text(std::string text, int nfr);
 
-// "rpof" (mode 0), "rrpo" (1), "rpau" (-1), "rrpa" (-2): list nfr (0:
-// asked) from the file strf (blank: asked).  A list is replaced whole or
-// not at all.  js1 is set to 0.  Always done.
-bool rpof(int nfr, std::string_view strf, int& js1, int ipar, const Pics& p);
+// A list file read from `in` into list nfr, whole or not at all: mode
+// kRpofPos a .pos file, kRpofReal a file of real positions, kRpofPhm a
+// photometry file (whose sky line's step of 0 takes ideld).  False (with
+// the reader's message) when the list stays as it was.  The commands
+// "rpof", "rrpo", "rpau" and "rrpa": posfile_cmd.cpp.
+bool read_list_stream(std::istream& in, int nfr, int ipar, int ideld);
 
 }  // namespace xov

@@ -14,17 +14,14 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/objcat.h"
 #include "common/rounding.h"
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/workers.h"
-#include "common/xovarm.h"
 #include "numeric/columnlight.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
-#include "objects/posfile.h"
 #include "objects/samestar.h"
 
 namespace xov {
@@ -58,6 +55,8 @@ struct Iteration {
     int ixbright = 0;
     bool talk = false;
     bool single = false;  // rcentr's texts
+    CentroidRules rules{};
+    int itercen = 15;
 
     void say(const std::string& s) const {
         if (talk) outln(s);
@@ -69,8 +68,8 @@ struct Iteration {
     void measure(int i, int j, float& x, float& y, float& m) const {
         float sky = 0.0f;
         const int si[1] = {i}, sj[1] = {j};
-        pcentr(apert, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 0,
-               xovarm.itercen);
+        pcentr(apert, rules, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&m, 1), sky, si, sj, 1, 0.0f, 0, 0,
+               itercen);
     }
 
     void step_line(int j, int si, int sj, float x, float y, float m) const {
@@ -247,52 +246,11 @@ int Iteration::run(int num, int i0, int j0, float x0, float y0, float m0, int co
 // of the saturation level.
 int bright_level(float adusat) { return trunc_int(0.4 * static_cast<double>(trunc_int(adusat))); }
 
-// The centroid diameter asked (a blank answer gives napcen; a diameter of
-// 0 or less is asked again).  False at an end of input.
-bool centroid_diameter(float& cdiam) {
-    for (;;) {
-        outln("  Enter aperture diameter for centroiding,");
-        out("    default=photometry centroid diameter (NAPCEN=" + fmt::I(xovarm.napcen, 3) + "): ");
-        float d = static_cast<float>(xovarm.napcen);
-        const int st = read1r(d);
-        if (st == kReadEof) return false;
-        if (st == kReadDone && d > 0.0f) {
-            cdiam = d;
-            return true;
-        }
-        // An answer that did not read has had its message.
-        if (st == kReadDone) outln(kInputError);
-    }
-}
-
 // A largest shift given above 3 becomes 3 after the message.
 int given_shift_limit(int ishmax) {
     if (ishmax <= kMaxShift) return ishmax;
     outln("   **** Maximum shift allowed  = 3 ***");
     return kMaxShift;
-}
-
-// The largest accepted shift asked (blank: 1; above 3 or below 0 asked
-// again).  False at an end of input.
-bool shift_limit(int& ishmax) {
-    for (;;) {
-        outln("  Iterative re-centroiding: Enter maximum convergent shift acceptable,");
-        out("   (default=1 pix, recommended for FWHM<3 pix): ");
-        int v = 1;
-        const int st = read1i(v);
-        if (st == kReadEof) return false;
-        if (st != kReadDone) continue;
-        if (v < 0) {
-            outln(kInputError);
-            continue;
-        }
-        if (v > kMaxShift) {
-            outln("   **** Maximum shift allowed  = 3 ***");
-            continue;
-        }
-        ishmax = v;
-        return true;
-    }
 }
 
 // Objects that the re-centring moved onto the pixel of another (or onto
@@ -373,17 +331,17 @@ bool on_column(int nfr, int i, int j, const Pics& p) {
         i, j);
 }
 
-// One re-centring of list nfr: the centroid diameter and the largest
-// shift from s, or asked (ask); s.quiet leaves the object lines out.
-bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
+}  // namespace
+
+bool recentre_list(int nfr, int ipar, const RecentreSetup& s, const RecentreQuestions& ask, const Pics& p) {
     if (nfr > objcat.nposfil || nfr > kListStore) {
         outln(ff("  ***Position file number must be <= ", objcat.nposfil));
-        return true;
+        return false;
     }
-    if (!frame_loaded(nfr)) return true;
+    if (!frame_loaded(nfr)) return false;
     outln(" " + padto(objcat.pcomment(nfr), kPcommentLen));
     float cdiam = s.cdiam;
-    if (ask && !centroid_diameter(cdiam)) return true;
+    if (ask.diameter && !ask.diameter(cdiam)) return false;
     outln(ff(" cdiam ", cdiam));
 
     const int nob = objcat.nob(nfr);
@@ -396,14 +354,14 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     if (nob >= 1) {
         float sky = 0.0f;
-        pcentr(apert, nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, xovarm.itercen);
+        pcentr(apert, s.centring, nfr, 1, p, first_i, first_j, first_m, sky, ci, cj, 1, cdiam, kSkyDiam, 0, s.itercen);
         // The first object set the aperture tables; the others only read
         // them, each on its own, side by side, their lines written in order.
         const std::vector<std::string> text = parallel_held(nob - 1, 32, [&](int q, int) {
             const std::size_t k = static_cast<std::size_t>(q) + 1;
-            float s = 0.0f;
-            pcentr(apert, nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1), std::span<float>(first_m).subspan(k, 1),
-                   s, ci.subspan(k, 1), cj.subspan(k, 1), 1, 0.0f, 0, 0, xovarm.itercen);
+            float sky_k = 0.0f;
+            pcentr(apert, s.centring, nfr, 0, p, std::span<float>(first_i).subspan(k, 1), std::span<float>(first_j).subspan(k, 1),
+                   std::span<float>(first_m).subspan(k, 1), sky_k, ci.subspan(k, 1), cj.subspan(k, 1), 1, 0.0f, 0, 0, s.itercen);
         });
         for (const std::string& t : text) out(t);
     }
@@ -421,11 +379,11 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
     }
     outln(ff("  --- Total of ", far, " objects with >2.0pix"));
 
-    Iteration it{p, nfr, 1, bright_level(s.adusat), talk, false};
-    if (!ask)
+    Iteration it{p, nfr, 1, bright_level(s.adusat), talk, false, s.centring, s.itercen};
+    if (!ask.shift)
         it.ishmax = given_shift_limit(s.ishmax);
-    else if (!shift_limit(it.ishmax))
-        return true;
+    else if (!ask.shift(it.ishmax))
+        return false;
 
     // Each object iterates on its own (it reads only the picture and its
     // own entries), side by side; the lines and the new positions follow in
@@ -484,36 +442,22 @@ bool run_recentre(int nfr, int ipar, RecentreSetup s, bool ask, const Pics& p) {
         cc[k] += 4;
         moved[k] = 1;
     }
-    if (ipar == 1) listed_once(nfr, moved);
-
-    if (ipar == 1) {
-        outln();
-        outln("  DONE!!  ");
-        rbell(xovarm.ibell);
-        ptype(nfr, "", "", 0, 0, kPtypeSave, p);
-    } else {
+    if (ipar == 1)
+        listed_once(nfr, moved);
+    else
         outln(ff("  +++ Interative centroiding done +++"));
-    }
     return true;
-}
-
-}  // namespace
-
-bool ccenter(int nfr, int ipar, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return true;
-    RecentreSetup s;
-    s.adusat = xovarm.adusat;
-    return run_recentre(nfr, ipar, s, true, p);
 }
 
 bool recentre(int nfr, const RecentreSetup& s, const Pics& p) {
     if (nfr < 1 || nfr > p.kf) return true;
-    return run_recentre(nfr, 0, s, false, p);
+    recentre_list(nfr, 0, s, {}, p);
+    return true;
 }
 
-void rcentr(int i, int& i0, int& j0, float reali, float realj, float rmag, int& id, int ipar, int nfr, const Pics& p) {
+void rcentr(int i, int& i0, int& j0, float reali, float realj, float rmag, int& id, int ipar, int nfr, const RecentreSetup& s, const Pics& p) {
     if (std::fabs(reali - static_cast<float>(i0)) <= kHalf && std::fabs(realj - static_cast<float>(j0)) <= kHalf) return;
-    const Iteration it{p, nfr, 1, bright_level(xovarm.adusat), ipar == 1, true};
+    const Iteration it{p, nfr, 1, bright_level(s.adusat), ipar == 1, true, s.centring, s.itercen};
     std::array<int, kStarts> ii{}, ij{};
     const int js = it.run(i, i0, j0, reali, realj, rmag, id, ii, ij);
     if (js == 0) return;

@@ -19,7 +19,6 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
-#include "common/xovarm.h"
 #include "numeric/skyratio.h"
 #include "objects/centroid.h"
 #include "objects/liststore.h"
@@ -192,7 +191,7 @@ struct Star {
 // Stars 1..n looked for about their predicted positions (newi, newj of
 // `refobj`, moved to the peaks found): found, centred and checked against
 // the sky.  nsat counts the stars whose peak is saturated in frame nfr.
-void search_stars(int nfr, int isbox, int iadusat, int n, std::vector<Star>& st, int& nsat, const Pics& p,
+void search_stars(int nfr, int isbox, int iadusat, const CentroidRules& centring, int n, std::vector<Star>& st, int& nsat, const Pics& p,
                   const MatchReport& dev) {
     const int ni = pic.nii(nfr), nj = pic.njj(nfr);
     // Stars whose peak is saturated in this frame (a reference chosen on a
@@ -217,7 +216,7 @@ void search_stars(int nfr, int isbox, int iadusat, int n, std::vector<Star>& st,
         if (ipeak != kPeakUsable) continue;
         float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f, skysig = 0.0f;
         const int si[1] = {ii}, sj[1] = {jj};
-        pcentr(apert, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
+        pcentr(apert, centring, nfr, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, kCentroidDiam,
                kCentroidSky, 1, kCentroidIter, &skysig);
         // No signal: no centre to take.
         if (mag >= kNoMag) continue;
@@ -358,7 +357,7 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const MatchSe
         refobj.newj(k) = nint(refobj.refy(k)) + js;
     }
     int nsat = 0;
-    search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
+    search_stars(nfr, isbox, iadusat, ms.centring, n, st, nsat, p, dev);
     int nused = measure_transform(n, st, dev);
     // Stars not found where the stars found give a transform that puts
     // them elsewhere: all are looked for again where that transform
@@ -377,7 +376,7 @@ bool simposmat(int nfr, int isbox, int& iret, int ipar, int ipipe, const MatchSe
             refobj.newi(k) = at[static_cast<std::size_t>(k)].first;
             refobj.newj(k) = at[static_cast<std::size_t>(k)].second;
         }
-        search_stars(nfr, isbox, iadusat, n, st, nsat, p, dev);
+        search_stars(nfr, isbox, iadusat, ms.centring, n, st, nsat, p, dev);
         nused = measure_transform(n, st, dev);
     }
 

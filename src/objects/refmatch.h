@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "objects/centroidrules.h"
 
 namespace xov {
 
@@ -26,12 +27,14 @@ struct MatchReport {
 };
 
 // The values of a match: the start shift given (the pipeline's) or
-// asked, the chip number that names the log, and the saturation level.
+// asked, the chip number that names the log, the saturation level and
+// the rules of the stars' centring.
 struct MatchSetup {
     bool start_given = false;
     int is = 0, js = 0;
     int chip = 0;
     float adusat = 0.0f;
+    CentroidRules centring{};
 };
 
 // "smat" (ipipe 0, report on the terminal) and "smap" (ipipe 1, report in

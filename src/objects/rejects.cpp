@@ -15,14 +15,11 @@
 #include "common/console.h"
 #include "common/frameloaded.h"
 #include "common/frames.h"
-#include "common/inputs.h"
 #include "common/linebuf.h"
 #include "common/objcat.h"
 #include "common/outfiles.h"
 #include "common/rounding.h"
-#include "common/settingranges.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/mmm.h"
 #include "numeric/regionsky.h"
@@ -54,31 +51,22 @@ constexpr int kHaloRows = 300;        // the neighbour window spans about this m
 constexpr int kSharpMark = -1;
 constexpr int kHaloMark = -2;
 
-// The frame question, then the checks every pass makes of the list: a
-// list number and a picture to examine.  False ends the command.
-bool usable_list(int& nfr, const Pics& p) {
-    if (querynfr(nfr, p.kf, 0) != kQnfrDone) return false;
-    if (nfr > objcat.nposfil || nfr > kListStore) {
-        outln(ff(" *** Frame number must be <=", objcat.nposfil, " for Position File"));
-        return false;
-    }
-    return frame_loaded(nfr);
-}
-
 // The sky ring of `apert`: outer circle ior, inner circle iir (aperture 1),
 // each printing its diameter and pixel count.  False when a diameter is
 // refused.
-bool sky_ring_tables(int iw) {
-    apert.iap2 = xovarm.ior;
-    apert.iap1(1) = xovarm.iir;
-    const bool outer = aparay_sky(apert, xovarm.ior, iw) >= 0;
-    return aparay_ap(apert, 1, xovarm.iir, iw) >= 0 && outer;
+bool sky_ring_tables(const PhotParm& parm, int iw) {
+    apert.iap2 = parm.ior;
+    apert.iap1(1) = parm.iir;
+    const bool outer = aparay_sky(apert, parm.ior, iw) >= 0;
+    return aparay_ap(apert, 1, parm.iir, iw) >= 0 && outer;
 }
 
-// The picture of the list's frame as rcsky reads it.
+// The picture of the list's frame as rcsky reads it, and the ring sky's
+// weights of the settings.
 struct Frame {
     const Pics& p;
     int nfr, ni, nj;
+    SkyMix mix;
     std::span<const std::int32_t> v() const { return p.frame(nfr); }
     std::int32_t at(int i, int j) const { return p.ix(i, j, nfr); }
     const std::int32_t* row(int j) const { return &p.ix(1, j, nfr); }
@@ -98,7 +86,7 @@ SkyResult sky_at(const Frame& f, const apert_t& ap, int irc, int i, int j, std::
     SkyResult r;
     r.sky = sky0;
     int n3 = 0, ipr = 0;
-    rcsky(ap, sky_mix(xovarm, f.p), irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
+    rcsky(ap, f.mix, irc, r.sky, r.sig, 1, i, j, f.ni, f.nj, f.v(), f.p.nu, f.p.nv, work, msky, n3, 0, ipr);
     r.empty = ipr == kSkyNoPixels;
     return r;
 }
@@ -217,24 +205,32 @@ void finish(int nfr, const Rejects& r, int mark, const Pics& p) {
 
 }  // namespace
 
-bool rchkpos(int nfr, const Pics& p) {
-    if (!usable_list(nfr, p)) return true;
-    if (xovarm.ior > kMaxSharpSky) {
+bool reject_list_usable(int nfr) {
+    if (nfr > objcat.nposfil || nfr > kListStore) {
+        outln(ff(" *** Frame number must be <=", objcat.nposfil, " for Position File"));
+        return false;
+    }
+    return frame_loaded(nfr);
+}
+
+bool rchkpos(int nfr, const PhotParm& parm, const Pics& p) {
+    if (!reject_list_usable(nfr)) return true;
+    if (parm.ior > kMaxSharpSky) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
     }
     // The object aperture held to 3..7 for this run; the setting stays.
     Circle obj;
-    obj.build(std::clamp(xovarm.iobjdiam, 3, 7), 1);
-    if (!sky_ring_tables(1)) return true;
-    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
+    obj.build(std::clamp(parm.iobjdiam, 3, 7), 1);
+    if (!sky_ring_tables(parm, 1)) return true;
+    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr), sky_mix(parm, p)};
     std::vector<float> work(kSkySample);
     const std::array<float, 3> s = circle_skies(f, work);
     const float backup = (median3(s) + s[0]) / 2.0f;
     backup_line(backup);
 
     // A divisor of 1 or below in size tests nothing: no object is sharp.
-    const float d = std::fabs(xovarm.rwd);
+    const float d = std::fabs(parm.rwd);
     const bool test = sharp_test_runs(d);
     const std::span<int> ci = list_i(nfr), cj = list_j(nfr), cc = list_code(nfr);
     Rejects r;
@@ -267,15 +263,15 @@ bool rchkpos(int nfr, const Pics& p) {
     return true;
 }
 
-bool zapcosray(int nfr, const Pics& p) {
-    if (!usable_list(nfr, p)) return true;
-    outln("  Sharp object rejection: criterion: RWD=" + fmt::F(xovarm.rwd, 6, 2) + " = (peak/adjacent pix)");
-    if (xovarm.ior > kMaxZapSky) {
+bool zapcosray(int nfr, const PhotParm& parm, const Pics& p) {
+    if (!reject_list_usable(nfr)) return true;
+    outln("  Sharp object rejection: criterion: RWD=" + fmt::F(parm.rwd, 6, 2) + " = (peak/adjacent pix)");
+    if (parm.ior > kMaxZapSky) {
         outln(ff(" ***** SKY DIAMETER TOO LARGE ****"));
         return true;
     }
-    if (!sky_ring_tables(1)) return true;
-    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
+    if (!sky_ring_tables(parm, 1)) return true;
+    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr), sky_mix(parm, p)};
     std::vector<float> work(kZapSample);
     const float s1 = sky_at(f, apert, 1, f.ni / 3, f.nj / 3, work, kZapSample).sky;
     const float s2 = sky_at(f, apert, 1, 2 * f.ni / 3, 2 * f.nj / 3, work, kZapSample).sky;
@@ -284,7 +280,7 @@ bool zapcosray(int nfr, const Pics& p) {
 
     // The divisor with its sign; one of 1 or below in size tests nothing
     // (every neighbour would be low), and the pass zaps nothing.
-    const float d = xovarm.rwd;
+    const float d = parm.rwd;
     const bool test = sharp_test_runs(d);
     int n = 1, num = 1, zapped = 0;
     while (test && n <= objcat.nob(nfr)) {
@@ -381,48 +377,17 @@ std::vector<int> j_order(int nfr, int nob) {
 
 }  // namespace
 
-bool chalopos(int nfr, int nfm, const Pics& p) {
-    if (!usable_list(nfr, p)) return true;
-    // The map overwrites its frame: the frame offered is one that holds no
-    // picture; when every frame holds one, none is offered and a blank
-    // answer ends the command.
-    const auto usable_map = [&](int f) { return f >= 1 && f != nfr && f < p.kf; };
-    const int offer = usable_map(nfm) ? nfm : free_frame(p.kf, nfr);
-    while (!usable_map(nfm)) {
-        nfm = offer;
-        out(offer > 0 ? "  Enter frame number for temporary contour map [" + fmt::I(offer, 2) + "]: "
-                      : std::string("  Enter frame number for temporary contour map (no empty frame): "));
-        const int st = read1i(nfm);
-        if (st == kReadEof) return true;
-        if (st == kReadDone && offer == 0 && nfm == 0) {
-            outln("  *** a frame for the contour map is needed, nothing done ***");
-            return true;
-        }
+bool chalopos(int nfr, int nfm, const PhotParm& parm, const Pics& p) {
+    if (!reject_list_usable(nfr)) return true;
+    if (nfm < 1 || nfm == nfr || nfm >= p.kf) {
+        outln("  *** a frame for the contour map is needed, nothing done ***");
+        return true;
     }
-    if (std::fabs(xovarm.thresky) < 0.01f) {
-        // The answer stays in thresky for later finds, and the halo test
-        // needs a threshold above 0 (one of 0 rejects nothing, and a
-        // thresky near 0 would ask again at the next find): offered is the
-        // default of one sky sigma.
-        constexpr SettingRange range{0.01, std::numeric_limits<double>::infinity(), false, true};
-        float t = 1.0f;
-        for (;;) {
-            out("  Enter thresky [" + fmt::F(t, 6, 3) + "]: ");
-            const int st = read1r(t);
-            if (st == kReadEof) return true;
-            if (st != kReadDone) continue;
-            if (answer_in_range("thresky", range, t, false)) break;
-            t = 1.0f;
-        }
-        xovarm.thresky = t;
-    } else {
-        outln("  thresky=" + fmt::F(xovarm.thresky, 7, 4) + " used....");
-    }
-    const int d0 = std::max(xovarm.iobjdiam, 5);
+    const int d0 = std::max(parm.iobjdiam, 5);
     Circle big, small;
-    if (!big.build(d0, 0) || !small.build(xovarm.iobjdiam, 0)) return true;
-    if (!sky_ring_tables(1)) return true;
-    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr)};
+    if (!big.build(d0, 0) || !small.build(parm.iobjdiam, 0)) return true;
+    if (!sky_ring_tables(parm, 1)) return true;
+    const Frame f{p, nfr, pic.nii(nfr), pic.njj(nfr), sky_mix(parm, p)};
     std::vector<float> work(kSkySample);
     std::array<float, 3> noises{};
     const float backup = median3(circle_skies(f, work, &noises));
@@ -474,7 +439,7 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
         mapped = true;
         // The halo's contour level from a wide ring.
         const SkyResult sb = sky_at(f, wide, 1, i0, j0, work, kSkySample, s0);
-        const int level = nint(xovarm.conthres * sb.sig + sb.sky);
+        const int level = nint(parm.conthres * sb.sig + sb.sky);
         smooth_map(hw);
         int npx = 0;
         segcon(kMapCentre, kMapCentre, level, hw.iseg, hw.jseg, npx, kMap, kMap, hw.map, kMap, kMap);
@@ -540,7 +505,7 @@ bool chalopos(int nfr, int nfm, const Pics& p) {
             // Within thresky noise units of the halo's sky (the ratio
             // mk / sk against 1 + thresky sig / sk, which turns round on a
             // sky below 0).
-            if (fk <= f0 && fk < xovarm.thresky * sig) {
+            if (fk <= f0 && fk < parm.thresky * sig) {
                 C(k) = kObjRejected;
                 r.add(ik, jk);
                 outln(ff("  ++rejected :", k, ik, jk));

@@ -462,7 +462,7 @@ float level_toward(float bkg, int top, float f) {
     return static_cast<float>(base + f * (static_cast<double>(top) - base));
 }
 
-void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
+void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag, const CentroidRules& centring) {
     if (!list_ok(nfr)) return;
     const Area a = picture_of(p, nfr);
     int& nob = objcat.nob(nfr);
@@ -483,7 +483,7 @@ void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag) {
     if (nrec > 0) {
         std::vector<float> x(rec.size()), y(rec.size()), mag(rec.size());
         float sky = 0.0f;
-        pcentr(apert, nfr, 0, p, x, y, mag, sky, si, sj, nrec, kCentreDiam, kCentreSky, 1, kCentreIter);
+        pcentr(apert, centring, nfr, 0, p, x, y, mag, sky, si, sj, nrec, kCentreDiam, kCentreSky, 1, kCentreIter);
         for (std::size_t r = 0; r < rec.size(); ++r) {
             si[r] = nint(x[r]);
             sj[r] = nint(y[r]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/store.h"
+#include "objects/centroidrules.h"
 
 namespace xov {
 
@@ -46,8 +47,8 @@ float level_toward(float bkg, int top, float f);
 // that.  Each fraction of iadu is read with the sky at kRatioSky
 // (level_toward).  A mean off the saturated pixels (above the lowered
 // iadu) joined to the object leaves it where it is.  The list is left
-// sorted by J.
-void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag);
+// sorted by J.  The centring follows the rules given.
+void satstar(int nfr, const Pics& p, int& iadu, float bkg, int ibflag, const CentroidRules& centring);
 
 // Saturated stars with their bleeding columns as one object each (the
 // finder's step after the merging): the objects of list nfr that stand on a

@@ -43,6 +43,13 @@ void ftrans2(int nfr1, int nfr2, int nobj1, std::span<const int> objx1, std::spa
 // rounded half away from zero.
 void transfpos1(int nob, std::span<int> iii, std::span<int> jjj);
 
+// The transform carrying list nfr_from's positions onto list nfr_to's
+// objects, searched with rotation (with_scale false) or with scale too,
+// both lists first held to what the search does in seconds (brightest
+// first).  transfmetrix holds it where one was found.
+void search_transform(int nfr_to, int nfr_from, bool with_scale, const Pics& p);
+
+// The commands and the pipeline's fit below: transfit_cmd.cpp.
 // "ftra" (ipart 1), "ftrs" (2): both frames' lists from the quick finder,
 // then the rotation search (1) or the search with scale (2); "ftpa" (-1)
 // and "ftps" (-2) search the lists as they are.  The transform found

@@ -129,11 +129,11 @@ bool autoref(int nfr, const Pics& p, int mode, const RefSearch& rs, bool* tested
 
     fill_refobj(stars);
     outln(" ... computing fractional pos, and exit aref ");
-    fracpos(nfr, p, 0);
+    fracpos(nfr, p, 0, centroid_rules(rs.parm));
     return true;
 }
 
-void fracpos(int nfr, const Pics& p, int ipar) {
+void fracpos(int nfr, const Pics& p, int ipar, const CentroidRules& centring) {
     const int n = std::clamp(refobj.nobref, 0, kMaxRefStars);
     std::vector<int> ii(static_cast<std::size_t>(n)), jj(static_cast<std::size_t>(n));
     std::vector<float> rx(static_cast<std::size_t>(n)), ry(static_cast<std::size_t>(n)), rm(static_cast<std::size_t>(n), 99.0f);
@@ -149,7 +149,7 @@ void fracpos(int nfr, const Pics& p, int ipar) {
     }
     if (n > 0 && nfr >= 1 && nfr <= p.kf) {
         float sky = 0.0f;
-        pcentr(apert, nfr, 0, p, rx, ry, rm, sky, ii, jj, n, 5.0f, 55, 1, 15);
+        pcentr(apert, centring, nfr, 0, p, rx, ry, rm, sky, ii, jj, n, 5.0f, 55, 1, 15);
     }
     for (int k = 1; k <= n; ++k) {
         const std::size_t x = static_cast<std::size_t>(k - 1);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/centroidrules.h"
 #include "common/photparm.h"
 #include "common/store.h"
 #include "photometry/photcaller.h"
@@ -92,6 +93,6 @@ bool readcoo(int nfr, int& ncoo, std::vector<int>& iitem, std::vector<int>& jjte
 
 // Centres the stars of `refobj` on frame nfr.  ipar 1 also writes their
 // centres to a .pos file whose name and comment it asks.
-void fracpos(int nfr, const Pics& p, int ipar);
+void fracpos(int nfr, const Pics& p, int ipar, const CentroidRules& centring);
 
 }  // namespace xov

@@ -237,10 +237,7 @@ bool crowdphot(CrowdSetup s, int ipart, const Pics& p, CrowdChanges* changes) {
     if (!list_ok(nfr, s.checked ? 0 : kNumberWidth)) return false;
     if (s.recentre) {
         const HeldPlaces held = s.pixels_without_data ? held_places(nfr, p) : HeldPlaces{};
-        if (s.recentring)
-            recentre(nfr, *s.recentring, p);
-        else
-            ccenter(nfr, 0, p);
+        recentre(nfr, s.recentring ? *s.recentring : recentre_setup(s.parm), p);
         put_back(nfr, held);
     }
     const int nob = objcat.nob(nfr);

@@ -72,8 +72,8 @@ struct CrowdSetup {
     int iapmax = 41;             // largest object diameter
     int ipsfextend = 0;          // 1: stars of a typed list or file get the extrapolation aperture
     bool recentre = true;        // re-centre the list first
-    // The re-centring's values when the caller gives them (asking
-    // nothing); else the user's settings (ccenter).
+    // The re-centring's values when the caller gives them; else those of
+    // the run's settings (recentre_setup(parm)).  Nothing is asked.
     std::optional<RecentreSetup> recentring;
     bool checked = false;        // the list has been checked and its length warned about
     int mask_frame = 0;          // a frame whose pixels mark where the picture holds no data, read by the

@@ -16,7 +16,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "photometry/crowdphot.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"

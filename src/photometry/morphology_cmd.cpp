@@ -52,7 +52,7 @@ bool ask_comment(std::string& comment) {
 
 int mordaper(int nfr, PhmLoaded& objs, int nmax, std::string& comstr, std::string& filroot) {
     const int st = load_phm(nfr, objs, filroot,
-                            [&](std::istream& in) { readrad2(in, objs, std::min(nmax, kNobStore), xovarm.icflag); });
+                            [&](std::istream& in) { readrad2(in, objs, std::min(nmax, kNobStore), xovarm.ideld); });
     if (st == 0) comstr = objs.comment;
     return st;
 }

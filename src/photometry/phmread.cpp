@@ -11,6 +11,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/textread.h"
+#include "objects/phmhead.h"
 #include "photometry/linemarks.h"
 
 namespace xov {
@@ -216,10 +217,10 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
     }
 }
 
-void readrad2(std::istream& in, PhmLoaded& out, int nmax, int /*icflag: the writers' places decide*/) {
+void readrad2(std::istream& in, PhmLoaded& out, int nmax, int ideld) {
     out = PhmLoaded{};
     PhmHead h;
-    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ")) {
+    if (!read_phm_head(in, h, " ++ ideld=0, ideld from xovarm.dat used ++ ", ideld)) {
         outln(ff(" ** .phm file read error, reading aborted at obj"));
         return;
     }

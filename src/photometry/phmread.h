@@ -55,7 +55,8 @@ void read_phm_objects(std::istream& in, const PhmHead& h, PhmLoaded& out, int nm
 // Reads the objects of an open photometry file, at most nmax, with the
 // messages of the reader.  The isolation aperture number is taken where
 // the writer put it: columns 117-118 of a growth line that reaches them
-// (the psph layout), 107-108 otherwise, whatever icflag says.
-void readrad2(std::istream& in, PhmLoaded& out, int nmax, int icflag);
+// (the psph layout), 107-108 otherwise.  ideld: the aperture step taken
+// where the file's header gives none (the commands give the user's).
+void readrad2(std::istream& in, PhmLoaded& out, int nmax, int ideld);
 
 }  // namespace xov

@@ -288,10 +288,11 @@ int psfc2(int nfr, std::vector<int>& ipsf, std::vector<int>& jpsf, std::vector<i
             c.prmag[at(k)] = kNoMag;
         }
         float psky = 0.0f;
-        pcentr(apert, nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
+        pcentr(apert, centroid_rules(parm), nfr, 0, p, c.preali, c.prealj, c.prmag, psky, ipsf, jpsf, n, 5.0f, 31, 0, 4);
+        const RecentreSetup recentre = recentre_setup(parm);
         for (int k = 1; k <= n; ++k) {
             int i0 = ipsf[at(k)], j0 = jpsf[at(k)], id = 0;
-            rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, caller.lines ? 1 : 0, nfr, p);
+            rcentr(k, i0, j0, c.preali[at(k)], c.prealj[at(k)], c.prmag[at(k)], id, caller.lines ? 1 : 0, nfr, recentre, p);
         }
 
         Series s;

@@ -144,7 +144,7 @@ void psph_run(const PsphJob& job, const Pics& p, const PhotParm& parm) {
             tysh = oy;
             psincsh2(kInterimFrame, txsh, tysh, w.ipsff, w.jpsff, kSincBoxHalf, t.sky[x], p, sincparm);
         } else {
-            psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], parm.itercen, p, sincparm);
+            psfcen2(kInterimFrame, w.ipsff, w.jpsff, cdiam, w.irobj, txsh, tysh, t.sky[x], parm.itercen, p, sincparm, centroid_rules(parm));
             // A centring that carried the copy farther than a pixel from the
             // centroid's centre went off the object (onto a brighter
             // neighbour's light, 5 px away): it has failed.  The copy is

@@ -15,7 +15,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/sinckernel.h"
-#include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "photometry/crowdsteps.h"
 #include "photometry/diamrange.h"
 #include "photometry/psph.h"

@@ -104,7 +104,7 @@ float sinc_step(const std::array<float, 5>& v) {
 }
 
 void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p,
-             const SincParm& sinc) {
+             const SincParm& sinc, const CentroidRules& centring) {
     txsh = tysh = 0.0f;
     if (kf1 < 1 || kf1 >= p.kf) return;
     const int nii = pic.nii(kf1), njj = pic.njj(kf1);
@@ -122,7 +122,7 @@ void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh,
     std::array<float, 1> cx{}, cy{}, cm{};
     const std::array<int, 1> io{ipsff}, jo{jpsff};
     float pcsky = 0.0f;
-    pcentr(own, kf1, 0, p, cx, cy, cm, pcsky, io, jo, 1, cdiam, irobj, 1, kPcentrIter);
+    pcentr(own, centring, kf1, 0, p, cx, cy, cm, pcsky, io, jo, 1, cdiam, irobj, 1, kPcentrIter);
 
     txsh = static_cast<float>(ipsff) - cx[0];
     tysh = static_cast<float>(jpsff) - cy[0];

@@ -13,6 +13,7 @@
 #include <array>
 #include <span>
 
+#include "objects/centroidrules.h"
 #include "common/photparm.h"
 #include "common/store.h"
 #include "numeric/sinckernel.h"
@@ -60,7 +61,7 @@ float sinc_step(const std::array<float, 5>& v);
 // apertures are built in tables of its own: the aperture tables `apert`
 // are left as they are.
 void psfcen2(int kf1, int ipsff, int jpsff, float cdiam, int irobj, float& txsh, float& tysh, float sky, int itercen, const Pics& p,
-             const SincParm& sinc);
+             const SincParm& sinc, const CentroidRules& centring);
 
 // Whole-pixel photometry around pixel (io, jo) of frame nfr, whose
 // picture is ni x nj: the sky of the ring outside aperture nap (nap - 1

@@ -19,7 +19,7 @@
 #include "imageops/badpix.h"
 #include "imageops/connarea.h"
 #include "imageops/cosray.h"
-#include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "picfile/fitsread.h"
 #include "pipeline/bleedmap.h"
 #include "pipeline/chipchecks.h"

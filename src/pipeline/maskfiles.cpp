@@ -19,7 +19,7 @@
 #include "common/textout.h"
 #include "common/textread.h"
 #include "common/xovarm.h"
-#include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "picfile/fitslib.h"
 #include "picfile/fitsread.h"
 #include "picfile/fitswrite.h"

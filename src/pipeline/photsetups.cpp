@@ -55,7 +55,7 @@ bool pipeline_crowdsetup(CrowdSetup& s, int mask_frame) {
     s.iapmax = pipeparm.iapmaxpipe;
     s.ipsfextend = 0;
     s.recentre = true;
-    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, chip_saturation()};
+    s.recentring = RecentreSetup{pipeparm.cdiampipe, pipeparm.ishmaxpipe, true, chip_saturation(), xovarm.itercen, centroid_rules(xovarm)};
     s.mask_frame = mask_frame;
     s.caller = pipeline_caller();
     s.reference_file = pipeparm.arefname;

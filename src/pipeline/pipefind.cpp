@@ -3,6 +3,7 @@
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 
 namespace xov {
 
@@ -27,6 +28,7 @@ MatchSetup pipe_match_setup() {
     m.js = piperun.jinitpipe;
     m.chip = pipeparm.jchip;
     m.adusat = piperun.chipsat;
+    m.centring = centroid_rules(xovarm);
     return m;
 }
 

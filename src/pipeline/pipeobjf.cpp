@@ -559,7 +559,7 @@ bool pipeobjf(int nfil1, int nfil2, std::string_view filestr, std::string_view m
     move(second ? kSecond : kAsRead, kImage, p);
     leave_out_nodata(p);
     leave_out_trails(saturate, p);
-    rchkpos(kImage, p);
+    rchkpos(kImage, xovarm, p);
     mkoutcomm(pname, kImage, chip, "cr");
     addsatstars(kImage, kept_satstars(), p);
     // The final list goes to the file of the finding's list; where that

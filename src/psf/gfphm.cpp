@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/objcat.h"
 #include "common/textfmt.h"
+#include "objects/phmhead_cmd.h"
 #include "photometry/morphology.h"
 
 namespace xov {

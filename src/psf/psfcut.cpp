@@ -10,7 +10,7 @@
 #include "common/inputs.h"
 #include "common/textfmt.h"
 #include "numeric/aperture.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 
 namespace xov {
 

@@ -81,7 +81,7 @@ Catalogue read_phm(const TempDir& dir, const std::string& name) {
     Catalogue c;
     std::ifstream in(dir.file(name));
     xov::PhmHead h;
-    if (!xov::read_phm_head(in, h, "")) return c;
+    if (!xov::read_phm_head(in, h, "", 0)) return c;  // the file gives its step
     xov::PhmLoaded o;
     xov::PhmReadRule whole;
     whole.xlast = 12;

@@ -39,6 +39,7 @@
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "support/fitsfixture.h"
 #include "support/starfield.h"
 #include "support/records.h"
@@ -64,6 +65,11 @@ struct Centred {
     std::vector<std::string> lines;
 };
 
+// The rules the centring is given (set by the fixtures, changed by the
+// tests): ict 1, censtep 0.005 and the ring sky 2 x median - mean unless a
+// test says otherwise.
+CentroidRules rules;
+
 // Calls pcentr on frame f of q for the starts; the output arrays start
 // out holding -7 so that every value returned is seen to be written.
 Centred centre(const Pics& q, int f, const std::vector<Start>& starts, float robjt, int iia2, int iconv, int itcen,
@@ -79,7 +85,7 @@ Centred centre(const Pics& q, int f, const std::vector<Start>& starts, float rob
         sj.push_back(s.j);
     }
     ConsoleCapture cap("");
-    pcentr(apert, f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
+    pcentr(apert, rules, f, ipo, q, r.x, r.y, r.mag, r.sky, si, sj, static_cast<int>(n), robjt, iia2, iconv, itcen);
     r.text = cap.output();
     r.lines = cap.lines();
     return r;
@@ -96,10 +102,10 @@ First first_estimate(const Pics& q, int f, int io, int jo, float d, int s) {
     apset(apert, d, s, 0);
     std::array<float, 30> ri{};
     float ang = 0, ell = 0, peak = 0, rad = 0, deli = 0, delj = 0, delin = 0, deljn = 0, sky = 0, zsig = 0;
-    auphot(apert, f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0, sky_mix(xovarm, Pics{}));
+    auphot(apert, f, io, jo, ri, ang, ell, peak, 1, rad, deli, delj, delin, deljn, 1, pic.nii(f), pic.njj(f), sky, zsig, 0, q, 0, 0, SkyMix{rules.skcmed, rules.skcmean, false});
     First e;
-    e.x = static_cast<float>(io) + (xovarm.ict == 0 ? deli : delin);
-    e.y = static_cast<float>(jo) + (xovarm.ict == 0 ? delj : deljn);
+    e.x = static_cast<float>(io) + (rules.ict == 0 ? deli : delin);
+    e.y = static_cast<float>(jo) + (rules.ict == 0 ? delj : deljn);
     e.counts = ri[0];
     e.sky = sky;
     return e;
@@ -196,6 +202,9 @@ protected:
             pic.nii(f) = kNi;
             pic.njj(f) = kNj;
         }
+        rules = CentroidRules{1, 0.005f, 2.0f, 1.0f};
+        // The commands' settings ("cent", "csli"): the same rules, the
+        // iterations and the diameter offered.
         xovarm.ict = 1;
         xovarm.censtep = 0.005f;
         xovarm.itercen = 15;
@@ -239,7 +248,7 @@ TEST_F(Centroid, NoiseFreeStarsAreFoundAtTheirSubPixelOffsets) {
             for (const Offset& o : offsets) {
                 SCOPED_TRACE((profile == Profile::gaussian ? "Gaussian" : "Moffat") + std::string(", ict ") +
                              std::to_string(ict) + ", offset " + std::to_string(o.dx) + ", " + std::to_string(o.dy));
-                xovarm.ict = ict;
+                rules.ict = ict;
                 const double tx = 32.0 + o.dx, ty = 30.0 + o.dy;
                 stars(1, {{tx, ty, 40000.0}}, 1000.0, 0, profile);
                 const Centred r = centre(p, 1, {{32, 30}}, 5.0f, 31, 1, 15);
@@ -260,7 +269,7 @@ TEST_F(Centroid, NoiseFreeStarsAnywhereWithinAPixel) {
     for (const int ict : {0, 1})
         for (int a = -10; a <= 10; ++a)
             for (int b = -10; b <= 10; ++b) {
-                xovarm.ict = ict;
+                rules.ict = ict;
                 const double tx = 32.0 + 0.05 * a, ty = 30.0 + 0.05 * b;
                 SCOPED_TRACE("ict " + std::to_string(ict) + ", star " + std::to_string(tx) + ", " + std::to_string(ty));
                 stars(1, {{tx, ty, 40000.0}});
@@ -448,7 +457,7 @@ TEST_F(Centroid, ProgressLinesFollowTheEstimates) {
     for (const int ict : {0, 1})
         for (const Start s : {Start{31, 30}, Start{33, 31}, Start{31, 29}}) {
             SCOPED_TRACE("ict " + std::to_string(ict) + ", start " + std::to_string(s.i) + ", " + std::to_string(s.j));
-            xovarm.ict = ict;
+            rules.ict = ict;
             stars(1, {{32.45, 29.62, 40000.0}});
             const Centred r = centre(p, 1, {s}, 5.0f, 31, 1, 15);
             ASSERT_GE(r.lines.size(), 2u) << r.text;
@@ -497,7 +506,7 @@ TEST_F(Centroid, OneStepIsTheFirstMomentInsideTheCircle) {
             for (const Case& c : cases) {
                 SCOPED_TRACE("ict " + std::to_string(ict) + ", iconv " + std::to_string(iconv) + ", D " + std::to_string(c.d) +
                              ", start " + std::to_string(c.start.i) + ", " + std::to_string(c.start.j));
-                xovarm.ict = ict;
+                rules.ict = ict;
                 stars(1, {{32.41, 29.73, 30000.0}, {41.2, 36.1, 8000.0}, {2.6, 58.3, 20000.0}, {63.5, 2.4, 20000.0}},
                       1000.0, 77);
                 const Centred r = centre(p, 1, {c.start}, c.d, c.s, iconv, 15);
@@ -572,7 +581,7 @@ TEST_F(Centroid, DiametersAbove25KeepTheFirstEstimate) {
     for (const int ict : {0, 1})
         for (const Case& c : cases) {
             SCOPED_TRACE("ict " + std::to_string(ict) + ", D " + std::to_string(c.d));
-            xovarm.ict = ict;
+            rules.ict = ict;
             stars(1, {{32.3, 29.8, 40000.0}}, 1000.0, 21);
             const Centred r = centre(p, 1, {{31, 30}}, c.d, c.s, 1, 15);
             const First f = first_estimate(p, 1, 31, 30, c.d, c.s);
@@ -595,7 +604,7 @@ TEST_F(Centroid, PassingTheIterationLimitFallsBackToTheFirstEstimate) {
     stars(1, {{32.45, 29.62, 40000.0}, {15.3, 45.6, 20000.0}, {50.7, 14.2, 25000.0}});
     for (const int ict : {0, 1}) {
         SCOPED_TRACE("ict " + std::to_string(ict));
-        xovarm.ict = ict;
+        rules.ict = ict;
         // The estimate number at which the star converges.
         const Centred free = centre(p, 1, {{31, 29}}, 5.0f, 31, 1, 15);
         ASSERT_EQ(read_progress(free.lines.back()).n, 0) << free.text;
@@ -1236,7 +1245,6 @@ TEST(CentroidE2E, FirstDefaultsOfARunAndTheCommandArguments) {
     // A 64 x 60 picture with one star; the same picture in a store of the
     // test's own gives the lines the program must print.
     constexpr int kNi = 64, kNj = 60;
-    const xovarm_t saved = xovarm;
     const auto saved_apert = std::make_unique<apert_t>(apert);
     xovtest::reset_picture_records();
     std::vector<std::int32_t> w(static_cast<std::size_t>(kNi) * kNj);
@@ -1247,15 +1255,10 @@ TEST(CentroidE2E, FirstDefaultsOfARunAndTheCommandArguments) {
     fd.noise = true;
     fd.seed = 3;
     xovtest::draw_field(q, 1, fd, {{32.3, 29.8, 40000.0}});
-    xovarm.ict = 1;
-    xovarm.censtep = 0.005f;
-    xovarm.itercen = 15;
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
+    rules = CentroidRules{1, 0.005f, 2.0f, 1.0f};
     const std::string m7 = centre(q, 1, {{32, 30}}, 7.0f, 31, 1, 15).text;
     const std::string m5 = centre(q, 1, {{32, 30}}, 5.0f, 31, 1, 15).text;
     const SlitSum slit = slit_reference(q, 1, 32.3, 29.8, 3.0, 0.0, 1000.0);
-    xovarm = saved;
     apert = *saved_apert;
     xovtest::reset_picture_records();
 

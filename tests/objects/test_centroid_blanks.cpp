@@ -15,7 +15,6 @@
 #include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/store.h"
-#include "common/xovarm.h"
 #include "objects/centroid.h"
 #include "support/records.h"
 #include "support/starfield.h"
@@ -32,14 +31,9 @@ protected:
     std::vector<std::int32_t> words = std::vector<std::int32_t>(static_cast<std::size_t>(kN) * kN * 2, 0);
     Pics p{words.data(), kN, kN, 2};
 
-    void SetUp() override {
-        xovarm.ict = 1;
-        xovarm.censtep = 0.005f;
-        xovarm.itercen = 15;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        xovarm.napcen = 5;
-    }
+    // The centring's rules: ict 1, censtep 0.005, the ring sky
+    // 2 x median - mean.
+    const CentroidRules rules{1, 0.005f, 2.0f, 1.0f};
 };
 
 struct Block {
@@ -73,7 +67,7 @@ TEST_F(CentroidBlanks, ABlankBlockBesideAStarLeavesItsCentre) {
                 float x = 0.0f, y = 0.0f, mag = 0.0f, sky = 0.0f;
                 const int si[1] = {32}, sj[1] = {30};
                 xovtest::ConsoleCapture cap("");
-                pcentr(apert, 1, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, diam, 31, 1, 15);
+                pcentr(apert, rules, 1, 0, p, std::span<float>(&x, 1), std::span<float>(&y, 1), std::span<float>(&mag, 1), sky, si, sj, 1, diam, 31, 1, 15);
                 EXPECT_NEAR(x, tx, 0.15);
                 EXPECT_NEAR(y, ty, 0.15);
                 // The first moments of the valued pixels alone within the

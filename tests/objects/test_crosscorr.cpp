@@ -19,6 +19,7 @@
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "objects/crosscorr.h"
+#include "objects/crosscorr_cmd.h"
 #include "objects/liststore.h"
 #include "support/lists.h"
 #include "support/picture.h"

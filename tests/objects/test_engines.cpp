@@ -33,13 +33,14 @@
 #include "common/blankpix.h"
 #include "common/frames.h"
 #include "common/inputs.h"
-#include "common/pipeparm.h"
 #include "common/store.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
+#include "common/settings.h"
 #include "objects/detectform.h"
 #include "objects/engines.h"
+#include "interp/parmtable.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "objects/smoothcheck.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -161,6 +162,10 @@ private:
 
 // ---------------------------------------------------------------- runs
 
+// The settings the engines are given (set by the fixture, changed by the
+// tests): the search's setup as a value.
+FindSetup settings;
+
 enum class Eng { finobj, finoba, afinob, afinob_strict, afinob_sat };
 
 std::string name(Eng e) {
@@ -209,7 +214,7 @@ Found run(Eng e, Stage& st, const Opts& o, int prior_nob = 0) {
         ConsoleCapture cap(o.answers);
         // The settings as the fixture has set them; afinob's check is
         // asked first, as the finding commands ask it.
-        FindSetup set = o.given != nullptr ? *o.given : user_find_setup();
+        FindSetup set = o.given != nullptr ? *o.given : settings;
         Pics p = st.p();
         SearchPicture s = st.s();
         p.chip_rules = s.chip_rules = o.chip_rules;
@@ -256,26 +261,27 @@ std::vector<std::string> printed_by(F&& f) {
     return cap.lines();
 }
 
-// Every parameter the engines read, set here and restored afterwards.
+// Every setting the engines read, in the setup they are given: the
+// settings' defaults with the values of this file, set afresh for each
+// test (the records the runs fill are put back when it ends).
 class Engines : public ::testing::Test {
 protected:
     xovtest::SavedRecords saved;  // put back when the test ends
 
     void SetUp() override {
-        xovarm.rwd = 4.0f;
-        xovarm.thresky = -100.0f;  // the fixed threshold 1 + th unless a test says otherwise
-        xovarm.iir = 11;
-        xovarm.ior = 15;
-        xovarm.iobjdiam = 3;
-        xovarm.conthres = 0.3333f;
-        xovarm.iobjsm = 1;
-        xovarm.smsig = 3.0f;
-        xovarm.imerad = 1;
-        xovarm.ipgdate = 1;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        pipeparm.itqspipe = 0;
-        pipeparm.nsmthlenp = 3;
+        settings = find_setup(default_photparm());
+        settings.rwd = 4.0f;
+        settings.thresky = -100.0f;  // the fixed threshold 1 + th unless a test says otherwise
+        settings.iir = 11;
+        settings.ior = 15;
+        settings.iobjdiam = 3;
+        settings.conthres = 0.3333f;
+        settings.iobjsm = 1;
+        settings.smsig = 3.0f;
+        settings.imerad = 1;
+        settings.ipgdate = 1;
+        settings.skcmed = 2.0f;
+        settings.skcmean = 1.0f;
     }
 };
 
@@ -289,7 +295,7 @@ TEST_F(Engines, ConstructedPicturesOverTheThreeEngines) {
     // afinob runs with the fixed threshold 1.5 and a connectivity threshold
     // at the sky itself (conthres 0), so that its smoothed check judges the
     // position only and the sharpness rules show.
-    xovarm.conthres = 0.0f;
+    settings.conthres = 0.0f;
     struct Row {
         const char* what;
         Scene scene;
@@ -427,7 +433,7 @@ TEST_F(Engines, RwdOfOneOrBelowTestsNoSharpness) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.e) + " rwd " + std::to_string(c.rwd));
-        xovarm.rwd = c.rwd;
+        settings.rwd = c.rwd;
         Stage st(s);
         const Found f = run(c.e, st, {}, 5);
         EXPECT_TRUE(f.ok);
@@ -444,7 +450,7 @@ TEST_F(Engines, AfinobSmoothedCheckRunsForEveryPositiveRwdOnly) {
     // of 1000.  Its aperture mean (2022) passes the fixed threshold 1.5 and
     // rwd 40 finds no neighbour low, but its side neighbours stay below the
     // connectivity threshold 1 + conthres x th = 2 of the smoothed check.
-    xovarm.conthres = 2.0f;
+    settings.conthres = 2.0f;
     Scene s(40, 40, 1000);
     s.box(11, 11, 13, 13, 1500).box(11, 12, 13, 12, 1800).box(12, 11, 12, 13, 1800).set(12, 12, 5000);
     control(s, 28, 28);
@@ -462,7 +468,7 @@ TEST_F(Engines, AfinobSmoothedCheckRunsForEveryPositiveRwdOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("rwd " + std::to_string(c.rwd));
-        xovarm.rwd = c.rwd;
+        settings.rwd = c.rwd;
         const Found f = run(Eng::afinob, s);
         EXPECT_TRUE(f.ok);
         EXPECT_EQ(f.pos, c.want) << f.out;
@@ -489,7 +495,7 @@ TEST_F(Engines, AfinobFixedThresholdOrThreshold_in_SkyNoiseUnits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("thresky " + std::to_string(c.thresky) + " th " + std::to_string(c.th));
-        xovarm.thresky = c.thresky;
+        settings.thresky = c.thresky;
         Opts o;
         o.th = c.th;
         const Found f = run(Eng::afinob, s, o);
@@ -552,7 +558,7 @@ TEST_F(Engines, AfinobNoiseHeldToTheBackupLimit) {
     };
     for (const Case& c : std::vector<Case>{{8.0f, true}, {12.5f, true}, {13.5f, false}}) {
         SCOPED_TRACE("thresky " + std::to_string(c.thresky));
-        xovarm.thresky = c.thresky;
+        settings.thresky = c.thresky;
         const Found f = run(Eng::afinob, s);
         const std::vector<Pos> want = c.found ? std::vector<Pos>{{30, 5}} : std::vector<Pos>{};
         EXPECT_EQ(f.pos, want) << f.out;
@@ -575,7 +581,7 @@ TEST_F(Engines, AfinobClimbHeldTo25Scans) {
     for (const Case& c : {Case{1, " nsmooth  3 7 3 4"}, Case{24, " nsmooth  3 51 25 26"}, Case{25, " nsmooth  3 53 26 27"},
                           Case{1000000, " nsmooth  3 53 26 27"}, Case{-7, " nsmooth  3 7 3 4"}}) {
         SCOPED_TRACE("imerad " + std::to_string(c.imerad));
-        xovarm.imerad = c.imerad;
+        settings.imerad = c.imerad;
         const Found f = run(Eng::afinob, s);
         EXPECT_EQ(f.pos, (std::vector<Pos>{{30, 30}})) << f.out;
         EXPECT_EQ(count_lines_starting(without_questions(f.out), c.patch), 1) << f.out;
@@ -589,8 +595,8 @@ TEST_F(Engines, AfinobSmoothedPatchBeyondThePictureHoldsTheSky) {
     // the edge (about 1640 with the sky beyond the picture) must reach
     // 1 + conthres x th = 1.5 times the sky.  Zeros beyond the picture
     // would pull it down to about 1350.
-    xovarm.smsig = 1000.0f;
-    xovarm.conthres = 1.0f;
+    settings.smsig = 1000.0f;
+    settings.conthres = 1.0f;
     Scene s(30, 30, 1000);
     s.star(2, 10, 1500, 1.0).star(15, 29, 1500, 1.0).noise(20.0, 5);
     const Found f = run(Eng::afinob, s);
@@ -603,7 +609,7 @@ TEST_F(Engines, AfinobBackupSkyIsTheMedianOfThreeCircles) {
     // and (2ni/3, 2nj/3) lie in the first three, each of 177 pixels.
     Scene s(48, 48, 0);
     s.box(1, 1, 24, 24, 900).box(1, 25, 24, 48, 1000).box(25, 25, 48, 48, 1300).box(25, 1, 48, 24, 5000);
-    xovarm.rwd = -4.0f;  // no smoothed check: no questions
+    settings.rwd = -4.0f;  // no smoothed check: no questions
     Opts o;
     o.iadu = 21000;
     const Found f = run(Eng::afinob, s, o);
@@ -664,10 +670,10 @@ TEST_F(Engines, AfinobSetUpKernelsPatchSizeAndApertureLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xovarm.iobjsm = c.iobjsm;
-        xovarm.imerad = c.imerad;
-        xovarm.iobjdiam = c.iobjdiam;
-        xovarm.rwd = c.rwd;
+        settings.iobjsm = c.iobjsm;
+        settings.imerad = c.imerad;
+        settings.iobjdiam = c.iobjdiam;
+        settings.rwd = c.rwd;
         Opts o;
         o.answers = c.answers;
         const Found f = run(Eng::afinob, s, o);
@@ -681,8 +687,6 @@ TEST_F(Engines, AfinobSetUpKernelsPatchSizeAndApertureLines) {
         for (std::size_t k = c.head.size(); k < c.head.size() + 3; ++k) EXPECT_EQ(lines[k].rfind(" N_pix  177 ", 0), 0u) << lines[k];
         EXPECT_EQ(lines[c.head.size() + 3], "   Back-up sky :  1000.0  upper sky limit:  30500.0  back-up max sig 1000.0  iaduth 57000");
         EXPECT_EQ(lines.size(), c.head.size() + 4) << f.out;
-        // The aperture is held for the search; the setting stays as set.
-        EXPECT_EQ(xovarm.iobjdiam, c.iobjdiam);
         // The sky ring stays in the aperture record.
         EXPECT_EQ(apert.iap1(1), 11);
         EXPECT_EQ(apert.iap2, 15);
@@ -695,7 +699,7 @@ TEST_F(Engines, AfinobQuestionsTheirDefaultsAndEndOfInput) {
     Scene s(40, 40, 1000);
     control(s, 30, 12);
     // Answers given are offered the next time.
-    xovarm.iobjsm = 1;
+    settings.iobjsm = 1;
     Opts first;
     first.answers = "4\n5\n";
     EXPECT_TRUE(run(Eng::afinob, s, first).ok);
@@ -710,7 +714,7 @@ TEST_F(Engines, AfinobQuestionsTheirDefaultsAndEndOfInput) {
     EXPECT_EQ(f.pos, (std::vector<Pos>{{30, 12}}));
 
     // The FWHM: 0 or less is asked again; the answer is offered next time.
-    xovarm.iobjsm = 2;
+    settings.iobjsm = 2;
     Opts fwhm;
     fwhm.answers = "2\n0\n-1\n2.5\n";
     f = run(Eng::afinob, s, fwhm);
@@ -745,7 +749,7 @@ TEST_F(Engines, AfinobQuestionsTheirDefaultsAndEndOfInput) {
     };
     for (const Eof& e : std::vector<Eof>{{1, ""}, {1, "2\n"}, {0, "2\n"}, {2, "2\n"}, {2, "2\n0\n"}}) {
         SCOPED_TRACE("iobjsm " + std::to_string(e.iobjsm) + " answers '" + e.answers + "'");
-        xovarm.iobjsm = e.iobjsm;
+        settings.iobjsm = e.iobjsm;
         Opts o;
         o.answers = e.answers;
         Stage st(s);
@@ -759,7 +763,7 @@ TEST_F(Engines, AfinobQuestionsTheirDefaultsAndEndOfInput) {
 TEST_F(Engines, AfinobTakesItsCheckFromTheSetupAndAsksNothing) {
     Scene s(40, 40, 1000);
     control(s, 30, 12);
-    xovarm.iobjsm = 1;
+    settings.iobjsm = 1;
     struct Case {
         int nsmthlenp;
         std::vector<std::string> head;
@@ -772,7 +776,7 @@ TEST_F(Engines, AfinobTakesItsCheckFromTheSetupAndAsksNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("nsmthlenp " + std::to_string(c.nsmthlenp));
-        FindSetup set = user_find_setup();
+        FindSetup set = settings;
         set.ircon = 4;
         set.nsmooth = c.nsmthlenp;
         Opts o;
@@ -794,10 +798,10 @@ TEST_F(Engines, AfinobTakesItsCheckFromTheSetupAndAsksNothing) {
 TEST_F(Engines, AfinobSkyDiameterLimit) {
     Scene s(60, 60, 1000);
     control(s, 30, 30);
-    xovarm.rwd = -4.0f;  // no questions
+    settings.rwd = -4.0f;  // no questions
     for (int ior : {51, 52, 60}) {
         SCOPED_TRACE("ior " + std::to_string(ior));
-        xovarm.ior = ior;
+        settings.ior = ior;
         Stage st(s);
         const Found f = run(Eng::afinob, st, {}, 4);
         EXPECT_TRUE(f.ok);
@@ -1100,8 +1104,8 @@ TEST_F(Engines, AfinobPrintsEvery500thObject) {
     // of the 22nd row, (83, 108).  Its aperture mean is 37000 / 9.  The
     // sky is taken as the median (skcmed 1, skcmean 0), which the sky
     // pixels, 16 of every 25, hold at about 1000.
-    xovarm.skcmed = 1.0f;
-    xovarm.skcmean = 0.0f;
+    settings.skcmed = 1.0f;
+    settings.skcmean = 0.0f;
     Scene s(115, 115, 1000);
     for (int j = 1; j <= 115; ++j)
         for (int i = 1; i <= 115; ++i) {
@@ -1155,7 +1159,7 @@ TEST_F(Engines, NoiseFreeFieldOneDetectionPerStarAtItsNearestPixel) {
     }
     // With the threshold in noise units a flat sky (no noise) sets it at
     // the sky itself; the smoothed check's connectivity still finds nothing.
-    xovarm.thresky = 1.0f;
+    settings.thresky = 1.0f;
     Opts o;
     o.th = 0.3f;
     EXPECT_EQ(run(Eng::afinob, flat, o).pos, std::vector<Pos>{});
@@ -1195,7 +1199,7 @@ TEST_F(Engines, NoisyFieldEveryStarOfFiveSigmaFoundWithinAPixel) {
     ASSERT_GE(required, 12);
     ASSERT_LT(required, 16);  // some fainter ones too
 
-    xovarm.thresky = 2.5f;
+    settings.thresky = 2.5f;
     for (Eng e : {Eng::finobj, Eng::finoba, Eng::afinob}) {
         SCOPED_TRACE(name(e));
         Opts o;
@@ -1297,7 +1301,7 @@ TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifference
     // 1000; the threshold 100 ADU above the background.  Every engine finds
     // the four, and only they, on every sky; afinob with its fixed
     // threshold and with 10 sky-noise units of each candidate's own noise.
-    xovarm.conthres = 0.3333f;
+    settings.conthres = 0.3333f;
     const std::vector<Pos> want = {{20, 15}, {45, 20}, {70, 30}, {82, 38}};
     struct Kind {
         Eng e;
@@ -1308,7 +1312,7 @@ TEST_F(Engines, EveryEngineFindsTheSameStarsOnSkiesOfZeroAndBelowInTheDifference
         s.star(20, 15, 300, 1.3).star(45, 20, 800, 1.5).star(70, 30, 2000, 1.2).star(82, 38, 30000, 1.5).star(30, 35, 30, 1.5).noise(10.0, 7);
         for (const Kind& k : {Kind{Eng::finobj, -100}, Kind{Eng::finoba, -100}, Kind{Eng::afinob, -100}, Kind{Eng::afinob, 10}}) {
             SCOPED_TRACE(name(k.e) + " thresky " + std::to_string(k.thresky) + " on a sky of " + std::to_string(level));
-            xovarm.thresky = k.thresky;
+            settings.thresky = k.thresky;
             Opts o;
             o.th = Threshold::difference(100);
             o.iadulow = nint(fifth_below(static_cast<float>(level)));

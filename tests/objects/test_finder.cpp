@@ -25,6 +25,7 @@
 #include "common/store.h"
 #include "common/xovarm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "support/picture.h"
 #include "support/records.h"
 #include "support/testsupport.h"

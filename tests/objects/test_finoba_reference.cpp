@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "common/store.h"
-#include "common/xovarm.h"
 #include "objects/engines.h"
 #include "support/starfield.h"
 #include "support/testsupport.h"
@@ -108,7 +107,6 @@ TEST(FinobaReference, EveryDetectionAsThePlainReadingOfTheRules) {
         {"list fills up", 160, 120, 1000.0, true, 40, 0.03f, 60000, 0, 4.0f, 25, {}},
         {"noise-free", 100, 80, 1000.0, false, 12, 0.3f, 60000, 0, 4.0f, 100000, {}},
     };
-    const float kept_rwd = xovarm.rwd;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         xovtest::reset_picture_records();
@@ -125,7 +123,6 @@ TEST(FinobaReference, EveryDetectionAsThePlainReadingOfTheRules) {
         for (const auto& [at, value] : c.set) p.ix(at.first, at.second, 1) = value;
         const SearchPicture s{p.frame(1), kNu, c.ni, c.nj};
 
-        xovarm.rwd = c.rwd;
         const Hits want = reference(s, c.th, c.maxnob, c.iadu, c.iadulow, c.rwd);
         std::vector<int> ii(100000), jj(100000);
         int nob = -1;
@@ -141,7 +138,6 @@ TEST(FinobaReference, EveryDetectionAsThePlainReadingOfTheRules) {
             EXPECT_GT(want.size(), 0u);
         }
     }
-    xovarm.rwd = kept_rwd;
     xovtest::reset_picture_records();
 }
 

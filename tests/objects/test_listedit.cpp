@@ -19,8 +19,8 @@
 #include "common/objcat.h"
 #include "common/textfmt.h"
 #include "common/transf.h"
-#include "common/xovarm.h"
 #include "objects/listedit.h"
+#include "objects/listedit_cmd.h"
 #include "objects/listgeom.h"
 #include "objects/liststore.h"
 #include "support/lists.h"
@@ -277,15 +277,12 @@ TEST_F(ListEdit, RfpsFollowsABrighterPixelAndMerpSortsFirst) {
     // merp on a list out of J order: sorted, then merged.
     pict.fill(1000);
     pict.star(30.2, 29.7, 40000.0, 1.5);
-    xovarm.imerad = 1;
-    xovarm.napcen = 5;
-    xovarm.itercen = 15;
-    xovarm.censtep = 0.005f;
-    xovarm.ict = 1;
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
+    // The merging's values: radius 1, centroid diameter 5, 15 iterations,
+    // the centring's rules ict 1, censtep 0.005, the ring sky 2 x median -
+    // mean.
+    const MergeSetup merge{1, 5, 15, CentroidRules{1, 0.005f, 2.0f, 1.0f}};
     set_list(1, {{30, 31, 0}, {5, 5, 2}, {31, 30, 0}});
-    run("", [&] { merobjd(1, p); });
+    run("", [&] { merge_list(1, merge, p); });
     EXPECT_EQ(get_list(1), (Objs{{5, 5, 2}, {30, 30, 0}}));
 }
 

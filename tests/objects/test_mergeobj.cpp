@@ -22,8 +22,6 @@
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
-#include "common/xovarm.h"
 #include "numeric/numlib.h"
 #include "objects/liststore.h"
 #include "objects/mergeobj.h"
@@ -44,7 +42,7 @@ using xovtest::Objs;
 using xovtest::set_list;
 
 // A 64 x 64 picture in frame 1 with one Gaussian star at (30.2, 29.7) on
-// a flat sky; the records the merging reads are set here and everything
+// a flat sky; the merging's values are set here and everything
 // it or pcentr changes is put back after each test.
 class MergeObj : public ::testing::Test {
 protected:
@@ -52,18 +50,14 @@ protected:
     static constexpr int kN = 64;
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
+    // The merging's values: radius 1, centroid diameter 5, 15 iterations,
+    // the centring's rules ict 1, censtep 0.005, the ring sky 2 x median -
+    // mean.
+    MergeSetup setup{1, 5, 15, CentroidRules{1, 0.005f, 2.0f, 1.0f}};
 
     void SetUp() override {
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        xovarm.imerad = 1;
-        xovarm.napcen = 5;
-        xovarm.itercen = 15;
-        xovarm.censtep = 0.005f;
-        xovarm.ict = 1;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        pipeparm.itqspipe = 0;
         xovtest::Field fd;
         fd.ni = kN;
         fd.nj = kN;
@@ -75,7 +69,7 @@ protected:
     // Merges list 1 on frame 1; the lines printed.
     std::vector<std::string> merge(int nj = kN, bool talk = true) {
         ConsoleCapture cap("");
-        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1), MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen}, talk);
+        mergeobj(1, p, nj, list_i(1), list_j(1), list_code(1), objcat.nob(1), setup, talk);
         return cap.lines();
     }
 };
@@ -107,7 +101,7 @@ TEST_F(MergeObj, DetectionsWithinTheRadiusBecomeOneObjectAtTheCentroid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xovarm.imerad = c.imerad;
+        setup.imerad = c.imerad;
         set_list(1, c.before);
         merge();
         EXPECT_EQ(get_list(1), c.after);
@@ -133,7 +127,7 @@ TEST_F(MergeObj, RefusalsLeaveTheListAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xovarm.imerad = c.imerad;
+        setup.imerad = c.imerad;
         set_list(1, c.list);
         EXPECT_EQ(merge(c.nj), std::vector<std::string>{c.line});
         EXPECT_EQ(get_list(1), c.list);
@@ -212,7 +206,7 @@ TEST_F(MergeObj, TheWindowGrowsWithTheListPerRowOfPicture) {
     const std::vector<Case> cases = {{1, kN, " 50"}, {2, 1, " 60"}, {3, 2, " 50"}, {3, 1, " 90"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        xovarm.imerad = c.imerad;
+        setup.imerad = c.imerad;
         set_list(1, {{5, 5, 0}, {20, 20, 0}, {40, 40, 0}});
         const std::vector<std::string> lines = merge(c.nj);
         ASSERT_FALSE(lines.empty());
@@ -243,7 +237,7 @@ TEST_F(MergeObj, GroupTableOverflowEndsTheGroupingAndMergesTheGroupsFound) {
     }
     int nob = static_cast<int>(ii.size());
     ConsoleCapture cap("");
-    mergeobj(1, p, 1'000'000, ii, jj, codes, nob, MergeSetup{xovarm.imerad, xovarm.napcen, xovarm.itercen}, false);
+    mergeobj(1, p, 1'000'000, ii, jj, codes, nob, setup, false);
     EXPECT_EQ(cap.lines(), (std::vector<std::string>{" 50", "  **** grouping array overflow **", " *** groupings found --",
                                                      "  ++++ computing ig and jg for group merging ++++ ",
                                                      " 80002  objects in merged file"}));

@@ -26,6 +26,7 @@
 #include "common/pipeparm.h"
 #include "common/xovarm.h"
 #include "objects/posfile.h"
+#include "objects/posfile_cmd.h"
 #include "objects/poslines.h"
 #include "photometry/phmfile.h"
 #include "support/picture.h"

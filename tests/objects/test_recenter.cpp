@@ -26,6 +26,7 @@
 #include "numeric/aperture.h"
 #include "objects/liststore.h"
 #include "objects/recenter.h"
+#include "objects/recenter_cmd.h"
 #include "support/lists.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -178,7 +179,7 @@ TEST_F(Recentre, QuestionsAskAgainAndGivenValuesAskNothing) {
     // after one message; no questions, no object lines.
     set_list(1, {{20, 80, 0}});
     ConsoleCapture cap("");
-    recentre(1, RecentreSetup{5.0f, 5, true, xovarm.adusat}, p);
+    recentre(1, RecentreSetup{5.0f, 5, true, 30000.0f, 15, CentroidRules{1, 0.005f, 2.0f, 1.0f}}, p);
     EXPECT_EQ(cap.lines(), (std::vector<std::string>{" a list to centre" + std::string(44, ' '), "  cdiam  5.0",
                                                      " .... Estimate #  1  :    21.3434   80.0000", "   --- Total of  1  objects with >2.0pix",
                                                      kMaxShift, "   +++ Interative centroiding done +++"}));
@@ -205,12 +206,15 @@ TEST_F(Recentre, RefusedLists) {
 TEST_F(Recentre, OneObjectAtTheCornerSearchesItsThreeNeighbours) {
     pict.star(2.0, 2.0, 5000.0, 1.5);
     apset(apert, 5.0f, 31, 0);
+    // The iteration's values: the saturation 30000, 15 iterations, the
+    // centring's rules ict 1, censtep 0.005, the ring sky 2 x median - mean.
+    const RecentreSetup given{5.0f, 1, false, 30000.0f, 15, CentroidRules{1, 0.005f, 2.0f, 1.0f}};
     // The magnitude given is brighter than any start can measure.
     int i0 = 1, j0 = 1, id = 0;
     std::vector<std::string> out;
     {
         ConsoleCapture cap("");
-        rcentr(7, i0, j0, 1.8f, 1.8f, -20.0f, id, 1, 1, p);
+        rcentr(7, i0, j0, 1.8f, 1.8f, -20.0f, id, 1, 1, given, p);
         out = cap.lines();
     }
     EXPECT_EQ((Obj{i0, j0, id}), (Obj{2, 2, 4}));
@@ -234,8 +238,8 @@ TEST_F(Recentre, OneObjectAtTheCornerSearchesItsThreeNeighbours) {
     // Silent with ipar 0; within half a pixel nothing is measured.
     i0 = 1, j0 = 1, id = 0;
     ConsoleCapture cap("");
-    rcentr(7, i0, j0, 1.8f, 1.8f, -20.0f, id, 0, 1, p);
-    rcentr(8, i0, j0, 2.4f, 1.6f, -20.0f, id, 1, 1, p);
+    rcentr(7, i0, j0, 1.8f, 1.8f, -20.0f, id, 0, 1, given, p);
+    rcentr(8, i0, j0, 2.4f, 1.6f, -20.0f, id, 1, 1, given, p);
     EXPECT_EQ(cap.output(), "");
     EXPECT_EQ((Obj{i0, j0, id}), (Obj{2, 2, 4}));
 }

@@ -1,4 +1,4 @@
-// Re-centring a list in place (ccenter with ipar 0, as the photometry
+// Re-centring a list in place (recentre_list with ipar 0, as the photometry
 // drivers run it) beside neighbours: a faint star listed 1.5-2 FWHM from
 // a star four times brighter leans into the brighter one's wing, and is
 // not moved toward it; an entry a pixel off an isolated star is still
@@ -14,7 +14,6 @@
 
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/xovarm.h"
 #include "objects/liststore.h"
 #include "objects/recenter.h"
 #include "support/lists.h"
@@ -44,14 +43,6 @@ protected:
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
         objcat.pcomment(1) = "neighbours";
-        xovarm.napcen = 5;
-        xovarm.itercen = 15;
-        xovarm.censtep = 0.005f;
-        xovarm.ict = 1;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        xovarm.adusat = 60000.0f;
-        xovarm.ibell = 0;
     }
 
     void sky(int seed) {
@@ -61,17 +52,19 @@ protected:
             pict.noise(1000.0, 10.0, seed);
     }
 
-    // List 1 re-centred in place with a centroid diameter of 5 and a
-    // largest shift of 1; the lines printed.
+    // List 1 re-centred in place with a centroid diameter of 5, a largest
+    // shift of 1, the saturation 60000, 15 iterations and the centring's
+    // rules ict 1, censtep 0.005, the ring sky 2 x median - mean; the lines
+    // printed.
     std::vector<std::string> recentre_list() {
-        ConsoleCapture cap("5\n1\n");
-        ccenter(1, 0, p);
+        ConsoleCapture cap("");
+        xov::recentre_list(1, 0, RecentreSetup{5.0f, 1, false, 60000.0f, 15, CentroidRules{1, 0.005f, 2.0f, 1.0f}}, {}, p);
         return cap.lines();
     }
 };
 
-// The lines of object num's iteration: from its "OBJ#" line (the first
-// one follows the shift question on its line) up to the next object's.
+// The lines of object num's iteration: from its "OBJ#" line up to the
+// next object's.
 std::vector<std::string> object_lines(const std::vector<std::string>& out, int num) {
     std::vector<std::string> v;
     const std::string head = " OBJ#" + std::string(num < 10 ? 4 : 3, ' ') + std::to_string(num) + " ";

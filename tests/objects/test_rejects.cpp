@@ -23,13 +23,14 @@
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/textfmt.h"
 #include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/regionsky.h"
+#include "interp/parmtable.h"
 #include "objects/liststore.h"
 #include "objects/rejects.h"
+#include "objects/rejects_cmd.h"
 #include "support/lists.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -51,6 +52,11 @@ std::string reject_line(int i, int j, int mark, int value, int num) {
     return " " + fmt::I(i, 6) + fmt::I(j, 6) + " " + fmt::I(mark, 2) + " " + fmt::I(value, 6) + " " + fmt::I(num, 5);
 }
 
+// The settings the passes of "rejp", "rejc" and "zapc" are given (set by
+// the fixture, changed by the tests): the settings' defaults with the
+// values of the fixture.
+PhotParm parm;
+
 class ListCleaning : public ::testing::Test {
 protected:
     xovtest::SavedRecords saved;  // put back when the test ends
@@ -66,15 +72,15 @@ protected:
         }
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        xovarm.rwd = 4.0f;
-        xovarm.ior = 15;
-        xovarm.iir = 11;
-        xovarm.iobjdiam = 3;
-        xovarm.thresky = 1.0f;
-        xovarm.conthres = 0.3333f;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
-        pipeparm.itqspipe = 0;
+        parm = default_photparm();
+        parm.rwd = 4.0f;
+        parm.ior = 15;
+        parm.iir = 11;
+        parm.iobjdiam = 3;
+        parm.thresky = 1.0f;
+        parm.conthres = 0.3333f;
+        parm.skcmed = 2.0f;
+        parm.skcmean = 1.0f;
     }
 
     int at(int i, int j, int f = 1) { return pict.at(i, j, f); }
@@ -111,7 +117,7 @@ TEST_F(ListCleaning, RejpDropsTheSpikesKeepsTheStarsAndWritesTheRejectFile) {
     std::vector<std::string> out;
     {
         ConsoleCapture cap("");
-        rchkpos(1, p);
+        rchkpos(1, parm, p);
         out = cap.lines();
     }
     EXPECT_EQ(get_list(1), f.stars);
@@ -133,7 +139,7 @@ TEST_F(ListCleaning, RejpDropsTheSpikesKeepsTheStarsAndWritesTheRejectFile) {
     // and the new one holds only the count line.
     {
         ConsoleCapture cap("");
-        rchkpos(1, p);
+        rchkpos(1, parm, p);
         EXPECT_TRUE(in_order(cap.lines(), {" ....original # of obj:     4, rejected:    0, current:     4"}));
     }
     EXPECT_EQ(get_list(1), f.stars);
@@ -153,8 +159,8 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     // it a hit.  The side across from it holds light too and is low (base
     // + 60): light on both sides, not a slope, so that each counts.
     pict.noise(100.0, 10.0, -3);
-    xovarm.ior = 15;
-    xovarm.iir = 11;
+    parm.ior = 15;
+    parm.iir = 11;
     apert.iap2 = 15;
     apert.iap1(1) = 11;
     {
@@ -165,7 +171,7 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
     std::vector<float> work(3000);
     float sky = 0.0f, sig = 0.0f;
     int n3 = 0, ipr = 0;
-    rcsky(apert, sky_mix(xovarm, Pics{}), 1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
+    rcsky(apert, sky_mix(parm, Pics{}), 1, sky, sig, 1, 60, 60, pict.nu, pict.nv, pict.frame(), pict.nu, pict.nv, work, 3000, n3, 0, ipr);
     const int base = static_cast<int>(std::lround(sky - sig)), t = static_cast<int>(std::lround((490.0f - static_cast<float>(base)) / 4.0f));
     const int cut = static_cast<int>(std::floor(static_cast<float>(t) - sig));
     EXPECT_NEAR(base, 90, 2);
@@ -186,7 +192,7 @@ TEST_F(ListCleaning, ANeighbourIsLowUpToTheThresholdAndObjectsAtTheEdgeAreNotTes
         pict.at(1, 70) = 5000;
         set_list(1, {{60, 60, 0}, {1, 70, 0}});
         ConsoleCapture cap("");
-        rchkpos(1, p);
+        rchkpos(1, parm, p);
         EXPECT_EQ(get_list(1), c.rejected ? (Objs{{1, 70, 0}}) : (Objs{{60, 60, 0}, {1, 70, 0}}));
     }
 }
@@ -205,7 +211,7 @@ TEST_F(ListCleaning, TheRejectTableStopsAt5000) {
     ASSERT_EQ(list.size(), 5041u);
     set_list(1, list);
     ConsoleCapture cap("");
-    rchkpos(1, q);
+    rchkpos(1, parm, q);
     EXPECT_TRUE(in_order(cap.lines(), {"  +++ rejection buffer overflows (5001) stopped at obj#  5001",
                                        " ....original # of obj:  5041, rejected: 5000, current:    41"}));
     EXPECT_EQ(get_list(1), Objs(list.begin() + 5000, list.end()));
@@ -225,8 +231,8 @@ TEST_F(ListCleaning, RefusalsLeaveTheListAlone) {
         bool zapc;
     };
     const std::vector<Case> cases = {
-        {"rejp, sky diameter 60", 1, [] { xovarm.ior = 60; }, "  ***** SKY DIAMETER TOO LARGE ****", false},
-        {"zapc, sky diameter 22", 1, [] { xovarm.ior = 22; }, "  ***** SKY DIAMETER TOO LARGE ****", true},
+        {"rejp, sky diameter 60", 1, [] { parm.ior = 60; }, "  ***** SKY DIAMETER TOO LARGE ****", false},
+        {"zapc, sky diameter 22", 1, [] { parm.ior = 22; }, "  ***** SKY DIAMETER TOO LARGE ****", true},
         {"rejp, no picture", 1, [] { pic.nii(1) = 0; }, "     ***** FRAME 1 NOT LOADED ******", false},
         {"zapc, list 2 of 1", 2, [] { objcat.nposfil = 1; }, "  *** Frame number must be <= 1  for Position File", true},
     };
@@ -237,9 +243,9 @@ TEST_F(ListCleaning, RefusalsLeaveTheListAlone) {
         c.setup();
         ConsoleCapture cap("");
         if (c.zapc)
-            zapcosray(c.list, p);
+            zapcosray(c.list, parm, p);
         else
-            rchkpos(c.list, p);
+            rchkpos(c.list, parm, p);
         EXPECT_TRUE(in_order(cap.lines(), {c.message}));
         EXPECT_EQ(get_list(c.list), f.list);
         EXPECT_FALSE(here.dir().exists("reject1.pos"));
@@ -266,14 +272,14 @@ TEST_F(ListCleaning, NoSharpTestAtOneOrBelow) {
         SetUp();
         std::filesystem::remove(here.dir().file("reject1.pos"));
         set_list(1, f.list);
-        xovarm.rwd = c.rwd;
+        parm.rwd = c.rwd;
         std::vector<std::string> out;
         {
             ConsoleCapture cap("");
             if (c.zapc)
-                zapcosray(1, p);
+                zapcosray(1, parm, p);
             else
-                rchkpos(1, p);
+                rchkpos(1, parm, p);
             out = cap.lines();
         }
         EXPECT_EQ(get_list(1), c.spikes_go ? f.stars : f.list);
@@ -300,7 +306,7 @@ TEST_F(ListCleaning, ZapcDeletesSharpObjectsNumberedAsTheListStood) {
     std::vector<std::string> out;
     {
         ConsoleCapture cap("");
-        zapcosray(1, p);
+        zapcosray(1, parm, p);
         out = cap.lines();
     }
     const auto pix = [&](int i, int j) { return fmt::I(at(i - 1, j), 6) + fmt::I(at(i, j), 6) + fmt::I(at(i + 1, j), 6); };

@@ -40,9 +40,7 @@
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/pipeparm.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
 #include "objects/satstar.h"
 #include "support/picture.h"
 #include "support/records.h"
@@ -87,16 +85,15 @@ protected:
     xovtest::Picture pict{kN, kN, 2};
     Pics p = pict.p();
     const satstars_t saved_satstars = satstars;
+    // The centring's rules: ict 1, censtep 0.005, the ring sky
+    // 2 x median - mean.
+    const CentroidRules centring{1, 0.005f, 2.0f, 1.0f};
 
     void SetUp() override {
         pic.nii(1) = kN;
         pic.njj(1) = kN;
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        xovarm.censtep = 0.005f;
-        xovarm.ict = 1;
-        xovarm.skcmed = 2.0f;
-        xovarm.skcmean = 1.0f;
         satstars = satstars_t{};
     }
     void TearDown() override {
@@ -119,7 +116,7 @@ protected:
 
     std::vector<std::string> run_satstar(int& iadu, float bkg, int ibflag) {
         ConsoleCapture cap("");
-        satstar(1, p, iadu, bkg, ibflag);
+        satstar(1, p, iadu, bkg, ibflag, centring);
         return cap.lines();
     }
 };
@@ -288,7 +285,7 @@ TEST_F(SatStar, AWingOfMoreThan200000PixelsCountsWhole) {
     set_list(1, {{295, 195, 0}});
     int iadu = kSat;
     ConsoleCapture cap("");
-    satstar(1, q, iadu, 0.0f, 0);
+    satstar(1, q, iadu, 0.0f, 0, centring);
     const int wi = static_cast<int>((2 * si + n) / (2 * n)), wj = static_cast<int>((2 * sj + n) / (2 * n));
     EXPECT_EQ(wi, 301);
     EXPECT_EQ(wj, 201);

@@ -17,7 +17,6 @@
 #include "common/objcat.h"
 #include "common/textfmt.h"
 #include "common/transfmetrix.h"
-#include "common/xovarm.h"
 #include "objects/liststore.h"
 #include "objects/finder.h"
 #include "objects/transfit.h"
@@ -373,6 +372,7 @@ TEST(TransFitLongLists, ALongListWithoutAPictureIsRefusedNamingTheWaysForLongLis
 #include <fitsio.h>
 
 #include "common/pipeparm.h"
+#include "interp/parmtable.h"
 #include "support/fitsfixture.h"
 #include "support/starfield.h"
 
@@ -390,11 +390,14 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
     const Pics p = pict.p();
     objcat.nposfil = 2;
     objcat.nobmax = kNobStore;
-    xovarm.thresky = 1.0f;
-    xovarm.adusat = 29000.0f;
-    xovarm.rwd = 4.0f;
-    xovarm.skcmed = 2.0f;
-    xovarm.skcmean = 1.0f;
+    // The quick finder's setup: the settings' defaults with a threshold of
+    // one sky noise, the saturation 29000 and the ring sky 2 x median - mean.
+    FindSetup given = find_setup(default_photparm());
+    given.thresky = 1.0f;
+    given.adusat = 29000.0f;
+    given.rwd = 4.0f;
+    given.skcmed = 2.0f;
+    given.skcmean = 1.0f;
     imagestats.ich_id = 4;
     // Fifteen stars; the current image (frame 1) sees them moved by (5, 3).
     const std::vector<xovtest::Star> stars = xovtest::random_stars(15, kN - 10, kN - 10, 30, 40000.0, 90000.0, 9);
@@ -419,7 +422,7 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
     here.dir().write("ref.pos", pos);
     {
         ConsoleCapture cap("");
-        pfshiftfit(1, "ref.pos", "reffilt", user_find_setup(), p);
+        pfshiftfit(1, "ref.pos", "reffilt", given, p);
     }
     EXPECT_EQ(imagestats.ich_id, 4);
     EXPECT_EQ(transfmetrix.ixncompute, 1);
@@ -442,7 +445,7 @@ TEST(PfShiftFit, TheReferenceFiltersListLandsOnFrameOne) {
     std::vector<std::string> out;
     {
         ConsoleCapture cap("");
-        pfshiftfit(1, "ref.pos", "other", user_find_setup(), p);
+        pfshiftfit(1, "ref.pos", "other", given, p);
         out = cap.lines();
     }
     EXPECT_EQ(transfmetrix.ixncompute, 0);

@@ -676,7 +676,7 @@ TEST_F(AutoRef, FracposCentresAndKeepsEmptySpots) {
     refobj.refx(2) = 90.0f;  // flat sky there: no net signal
     refobj.refy(2) = 90.0f;
     ConsoleCapture cap("");
-    fracpos(1, pict.p(), 0);
+    fracpos(1, pict.p(), 0, centroid_rules(default_photparm()));
     EXPECT_NEAR(refobj.refx(1), 40.3f, 0.05f);
     EXPECT_NEAR(refobj.refy(1), 50.6f, 0.05f);
     EXPECT_EQ(refobj.newi(1), 40);

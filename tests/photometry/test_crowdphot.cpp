@@ -28,6 +28,7 @@
 #include "interp/setparm.h"
 #include "numeric/numlib.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "common/header.h"
 #include "photometry/crowdphot.h"
 #include "photometry/crowdsteps.h"

@@ -9,7 +9,7 @@
 
 #include "common/textfield.h"
 #include "common/textfmt.h"
-#include "common/xovarm.h"
+#include "interp/parmtable.h"
 #include "objects/phmhead.h"
 #include "photometry/linemarks.h"
 #include "photometry/phmfile.h"
@@ -26,17 +26,9 @@ using xovtest::split_lines;
 const std::string kDate = "Tue Mar  3 14:05:09 2026";
 const std::string kIdeldMessage = "  ++ ideld=0, ideld from xovarm.dat used ++ ";
 
-// Sets the parameter ideld for the lifetime of the object.
-class IdeldSetting {
-public:
-    explicit IdeldSetting(int v) : old_(xovarm.ideld) { xovarm.ideld = v; }
-    ~IdeldSetting() { xovarm.ideld = old_; }
-    IdeldSetting(const IdeldSetting&) = delete;
-    IdeldSetting& operator=(const IdeldSetting&) = delete;
-
-private:
-    int old_;
-};
+// The aperture step of the built-in settings, given to the readers for a
+// file whose header has none.
+const int kIdeld = default_photparm().ideld;
 
 enum class Layout { xovh, xovh4, psph, auph, aucp };
 
@@ -212,11 +204,11 @@ struct Loaded {
     std::vector<std::string> out;
 };
 
-Loaded read(const std::string& text, int icflag = 0, int nmax = 10000) {
+Loaded read(const std::string& text, int ideld = kIdeld, int nmax = 10000) {
     Loaded r;
     ConsoleCapture cap("");
     std::istringstream in(text);
-    readrad2(in, r.got, nmax, icflag);
+    readrad2(in, r.got, nmax, ideld);
     r.out = cap.lines();
     return r;
 }
@@ -226,26 +218,21 @@ Loaded read(const std::string& text, int icflag = 0, int nmax = 10000) {
 TEST(Readrad2, ReadsEveryLayout) {
     struct Case {
         Layout layout;
-        int icflag;  // readrad2's parameter
         int nap;
     };
     const std::vector<Case> cases = {
-        {Layout::xovh, 0, 10},  {Layout::xovh, 1, 10},  {Layout::xovh4, 0, 10}, {Layout::xovh4, 1, 10},
-        {Layout::psph, 0, 10},  {Layout::psph, 1, 10},  {Layout::psph, 0, 5},   {Layout::auph, 0, 10},
-        {Layout::auph, 1, 10},  {Layout::aucp, 0, 10},  {Layout::aucp, 1, 10},  {Layout::xovh, 0, 25},
-        {Layout::xovh4, 1, 30}, {Layout::psph, 1, 25},  {Layout::auph, 0, 25},  {Layout::aucp, 0, 21},
-        {Layout::xovh, 0, 12},  {Layout::auph, 0, 20},
+        {Layout::xovh, 10},  {Layout::xovh4, 10}, {Layout::psph, 10}, {Layout::psph, 5},  {Layout::auph, 10},
+        {Layout::aucp, 10},  {Layout::xovh, 25},  {Layout::xovh4, 30}, {Layout::psph, 25}, {Layout::auph, 25},
+        {Layout::aucp, 21},  {Layout::xovh, 12},  {Layout::auph, 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(layout_name(c.layout)) + " read with icflag " + std::to_string(c.icflag) + ", nap " +
-                     std::to_string(c.nap));
+        SCOPED_TRACE(std::string(layout_name(c.layout)) + ", nap " + std::to_string(c.nap));
         const bool aucp = c.layout == Layout::aucp;
-        // The aucp file has no step: the parameter gives it.  Every other
-        // file's own step wins over the parameter.
-        IdeldSetting ideld(aucp ? 2 : 7);
+        // The aucp file has no step: the one given is taken.  Every other
+        // file's own step wins over the one given.
         const PhmHeader h = header(c.nap);
         const std::string text = file_text(c.layout, h, objects(c.nap));
-        const Loaded r = read(text, c.icflag);
+        const Loaded r = read(text, aucp ? 2 : 7);
         expect_loaded(r.got, wanted(c.layout == Layout::xovh || c.layout == Layout::xovh4, 2));
         EXPECT_EQ(r.got.comment, split_lines(text)[0].substr(0, 60));
         std::vector<std::string> want_out;
@@ -264,7 +251,7 @@ TEST(Readrad2, ReadsEveryLayout) {
 TEST(Readrad2, BlankMarkAfterTheObjectLineReadsBack) {
     for (const Layout l : {Layout::xovh, Layout::psph, Layout::auph, Layout::aucp}) {
         SCOPED_TRACE(layout_name(l));
-        IdeldSetting ideld(l == Layout::aucp ? 2 : 7);
+        const int ideld = l == Layout::aucp ? 2 : 7;
         const PhmHeader h = header(10);
         std::vector<PhmObject> objs = objects(10);
         const std::string plain = file_text(l, h, objs);
@@ -282,8 +269,8 @@ TEST(Readrad2, BlankMarkAfterTheObjectLineReadsBack) {
             EXPECT_EQ(trimr(a[k]).size(), 111u) << a[k];
         }
         EXPECT_EQ(marked, 2);
-        const Loaded r = read(text, 0);
-        const Loaded q = read(plain, 0);
+        const Loaded r = read(text, ideld);
+        const Loaded q = read(plain, ideld);
         ASSERT_EQ(r.got.nob, 3);
         ASSERT_EQ(q.got.nob, 3);
         expect_loaded(r.got, wanted(l == Layout::xovh, 2));
@@ -315,10 +302,10 @@ TEST(Readrad2, EveryMarkAfterTheObjectLineReadsBackWithTheSameNumbers) {
     const auto read_both = [](const std::string& text, PhmLoaded& morph, PhmLoaded& fits) {
         ConsoleCapture cap("");
         std::istringstream a(text);
-        readrad2(a, morph, 100, 0);
+        readrad2(a, morph, 100, kIdeld);
         std::istringstream b(text);
         PhmHead h;
-        ASSERT_TRUE(read_phm_head(b, h, ""));
+        ASSERT_TRUE(read_phm_head(b, h, "", kIdeld));
         PhmReadRule rule;
         rule.c2 = true;
         read_phm_objects(b, h, fits, 100, true, rule);
@@ -342,7 +329,6 @@ TEST(Readrad2, EveryMarkAfterTheObjectLineReadsBackWithTheSameNumbers) {
         for (const bool grown : {false, true})
             for (const Marks& mk : marks) {
                 SCOPED_TRACE(std::string(layout_name(l)) + (grown ? ", a grown line" : "") + ", marks " + mk.what);
-                IdeldSetting ideld(l == Layout::aucp ? 2 : 7);
                 const PhmHeader h = header(10);
                 std::vector<PhmObject> objs = objects(10);
                 // A C2 too wide for its 6 columns grows the first line.
@@ -388,8 +374,7 @@ TEST(Readrad2, EveryMarkAfterTheObjectLineReadsBackWithTheSameNumbers) {
 }
 
 TEST(Readrad2, AucpTakesTheStepFromTheParameter) {
-    IdeldSetting ideld(3);
-    const Loaded r = read(file_text(Layout::aucp, header(10), objects(10)));
+    const Loaded r = read(file_text(Layout::aucp, header(10), objects(10)), 3);
     ASSERT_EQ(r.out.size(), 3u);
     EXPECT_EQ(r.out[0], kIdeldMessage);
     EXPECT_EQ(r.out[1], " 1st aper   3; last aper  21, deld: 3; max aperture number:  7 #line: 1");
@@ -417,7 +402,6 @@ TEST(Readrad2, PositionsCutToTheReadColumns) {
         {Layout::auph, 1000.5f, 45.67f, 1001, 46},  // "1000.5" and "  45.7" whole
         {Layout::aucp, 10.5f, 45.49f, 11, 45},
     };
-    IdeldSetting ideld(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(layout_name(c.layout)) + " x " + std::to_string(c.x) + " y " + std::to_string(c.y));
         std::vector<PhmObject> objs = objects();
@@ -526,7 +510,6 @@ TEST(Readrad2, ObjectWhoseLinesEndEarlyIsNotCounted) {
         {Layout::xovh, 25, 1, 2}, {Layout::xovh, 25, 2, 2}, {Layout::psph, 10, 2, 2}, {Layout::auph, 10, 1, 2},
         {Layout::aucp, 10, 2, 2}, {Layout::aucp, 10, 3, 3},
     };
-    IdeldSetting ideld(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(layout_name(c.layout)) + " nap " + std::to_string(c.nap) + " keeping " +
                      std::to_string(c.keep));
@@ -546,7 +529,7 @@ TEST(Readrad2, ObjectWhoseLinesEndEarlyIsNotCounted) {
 TEST(Readrad2, StopsAtNmax) {
     for (const int nmax : {1, 2}) {
         SCOPED_TRACE(nmax);
-        const Loaded r = read(file_text(Layout::xovh, header(), objects()), 0, nmax);
+        const Loaded r = read(file_text(Layout::xovh, header(), objects()), kIdeld, nmax);
         std::vector<Want> want = wanted(true, 2);
         want.resize(static_cast<std::size_t>(nmax));
         expect_loaded(r.got, want);
@@ -578,7 +561,7 @@ TEST(Readrad2, DamagedHeaderLoadsNothing) {
         got.ii = {1};
         ConsoleCapture cap("");
         std::istringstream in(joined(c.lines));
-        readrad2(in, got, 10000, 0);
+        readrad2(in, got, 10000, kIdeld);
         EXPECT_EQ(got.nob, 0);
         EXPECT_TRUE(got.ii.empty());
         EXPECT_TRUE(got.rad.empty());
@@ -614,7 +597,6 @@ TEST(PhmHeadReader, ReferenceStarsApertureSeriesAndFirstObjectLine) {
         {"twelve, auph", Layout::auph, -1, twelve, {}, {101, 102, 103, 104, 105, 106, 107}, 7},
         {"above 9999, auph", Layout::auph, -1, {5, 12345}, {}, {}, 0},
     };
-    IdeldSetting ideld(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(layout_name(c.layout)) + " " + c.what);
         PhmHeader h = header();
@@ -627,7 +609,7 @@ TEST(PhmHeadReader, ReferenceStarsApertureSeriesAndFirstObjectLine) {
         ConsoleCapture cap("");
         std::istringstream in(text);
         PhmHead head;
-        ASSERT_TRUE(read_phm_head(in, head, "step message"));
+        ASSERT_TRUE(read_phm_head(in, head, "step message", 7));
         EXPECT_EQ(cap.output(), "");
         EXPECT_EQ(head.refs, c.want_refs);
         EXPECT_EQ(head.nref, c.want_nref);
@@ -671,7 +653,7 @@ TEST(PhmHeadReader, CountsLeadingReferenceNumbersAboveZero) {
         lines[0].replace(68, 28, padto(c.places, 28));
         std::istringstream in(joined(lines));
         PhmHead head;
-        ASSERT_TRUE(read_phm_head(in, head, ""));
+        ASSERT_TRUE(read_phm_head(in, head, "", 2));
         EXPECT_EQ(head.refs, c.refs);
         EXPECT_EQ(head.nref, static_cast<int>(c.refs.size()));
     }
@@ -681,11 +663,10 @@ TEST(PhmHeadReader, StepFromTheParameterWhenTheFileHasNone) {
     const std::string text = file_text(Layout::aucp, header(), objects());
     for (const int ideld : {2, 3, 0}) {
         SCOPED_TRACE(ideld);
-        IdeldSetting setting(ideld);
         ConsoleCapture cap("");
         std::istringstream in(text);
         PhmHead head;
-        const bool ok = read_phm_head(in, head, " step from the parameter ");
+        const bool ok = read_phm_head(in, head, " step from the parameter ", ideld);
         EXPECT_EQ(cap.lines(), std::vector<std::string>{"  step from the parameter "});
         if (ideld == 0) {
             EXPECT_FALSE(ok);
@@ -703,7 +684,7 @@ TEST(PhmHeadReader, FileWithoutObjects) {
     const std::string text = file_text(Layout::xovh, header(), {});
     std::istringstream in(text);
     PhmHead head;
-    ASSERT_TRUE(read_phm_head(in, head, ""));
+    ASSERT_TRUE(read_phm_head(in, head, "", 2));
     EXPECT_FALSE(head.object_line.has_value());
     EXPECT_EQ(head.refs.size(), 12u);
     const Loaded r = read(text);

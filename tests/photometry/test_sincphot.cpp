@@ -204,7 +204,7 @@ TEST_F(Interim, TheCentringLeavesTheApertureTablesAsTheyWere) {
     float tx = 0, ty = 0;
     {
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc, centroid_rules(parm));
     }
     EXPECT_NEAR(tx, -0.3, 0.01);
     EXPECT_EQ(std::memcmp(before.data(), &apert, sizeof(apert_t)), 0);
@@ -220,7 +220,7 @@ TEST_F(Interim, GaussianStarsAreCentredOnThePixelCentre) {
         const xovtest::Rows copy = xovtest::get_rows(p, 2, kN, kN);
         float tx = 0, ty = 0;
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, 15, p, sinc, centroid_rules(parm));
         EXPECT_NEAR(tx, -c.ox, 0.01);
         EXPECT_NEAR(ty, -c.oy, 0.01);
         const auto off = offset();
@@ -254,7 +254,7 @@ TEST_F(Interim, NoEndBeforeTheFifthShiftAndExactlyItercenBelowIt) {
         draw(0.0, 0.0);
         float tx = 0, ty = 0;
         xovtest::ConsoleCapture cap("");
-        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, itercen, p, sinc);
+        psfcen2(2, kC, kC, 5.0f, 62, tx, ty, 1000.0f, itercen, p, sinc, centroid_rules(parm));
         EXPECT_EQ(cap.lines().size(), static_cast<std::size_t>(itercen < 5 ? itercen : 5));
     }
 }

@@ -16,6 +16,7 @@
 #include "common/store.h"
 #include "common/xovarm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "pipeline/pipefind.h"
 #include "support/picture.h"
 #include "support/records.h"

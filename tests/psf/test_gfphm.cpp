@@ -17,6 +17,7 @@
 #include "common/xovarm.h"
 #include "interp/setparm.h"
 #include "objects/finder.h"
+#include "objects/finder_cmd.h"
 #include "photometry/crowdphot.h"
 #include "photometry/phmfile.h"
 #include "psf/gfphm.h"

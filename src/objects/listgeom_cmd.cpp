@@ -12,7 +12,7 @@
 #include "common/textfield.h"
 #include "common/textfmt.h"
 #include "common/turnsense.h"
-#include "objects/centroid.h"
+#include "objects/centroid_cmd.h"
 #include "objects/liststore.h"
 
 namespace xov {
@@ -151,7 +151,7 @@ bool transpof(int nfr1, int nfr2, const Pics& p) {
         Centre c;
         float sky = 0.0f;
         const int si[1] = {i}, sj[1] = {j};
-        pcentr(apert, nfr, 0, p, std::span<float>(&c.x, 1), std::span<float>(&c.y, 1), std::span<float>(&c.mag, 1), sky, si, sj, 1, kCentroidDiam,
+        pcentr(apert, user_centroid_rules(), nfr, 0, p, std::span<float>(&c.x, 1), std::span<float>(&c.y, 1), std::span<float>(&c.mag, 1), sky, si, sj, 1, kCentroidDiam,
                kCentroidSky, 1, kCentroidIter);
         return c;
     };
