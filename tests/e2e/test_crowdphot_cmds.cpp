@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/fitsfixture.h"
 #include "support/testsupport.h"
@@ -202,7 +203,7 @@ TEST(CrowdPhotE2E, ANarrowPictureTakesItsBackupSkyFromWholeRows) {
     // patch with the patch's sky, every other with its own.
     std::ifstream in(dir.file("nar.phm"));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100, 0);
+    xov::readrad2(in, o, 100, xov::default_photparm().ideld);
     int patch = 0, wild = 0;
     for (int n = 0; n < o.nob; ++n) {
         const auto k = static_cast<std::size_t>(n);

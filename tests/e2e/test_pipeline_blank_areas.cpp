@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/fitsfixture.h"
 #include "support/mosaicfixture.h"
@@ -97,7 +98,7 @@ std::vector<Place> photometry(const TempDir& dir, const std::string& name) {
     std::vector<Place> c;
     std::ifstream in(dir.file(name));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::readrad2(in, o, 100000, xov::default_photparm().ideld);
     for (int n = 0; n < o.nob; ++n)
         if (o.rmag[static_cast<std::size_t>(n)] < 99.0f) c.push_back({o.ri[static_cast<std::size_t>(n)], o.rj[static_cast<std::size_t>(n)]});
     return c;
@@ -300,7 +301,7 @@ TEST_F(PipelineBlankAreas, TheOtherFiltersEmptyPartCostsNothing) {
         ASSERT_TRUE(dir.exists(rphm)) << run.output;
         std::ifstream in(dir.file(rphm));
         xov::PhmLoaded all;
-        xov::readrad2(in, all, 100000, 0);
+        xov::readrad2(in, all, 100000, xov::default_photparm().ideld);
         EXPECT_EQ(all.nob, static_cast<int>(positions(dir, p + "^1.pos").size()));
         const std::vector<Place> r = photometry(dir, rphm);
         EXPECT_EQ(in_columns(r, c.blank ? 301 : 601, 100000), 0) << "measured where r has no data";
@@ -358,7 +359,7 @@ TEST_F(PipelineBlankAreas, TheReferenceFiltersEmptyPartCostsTheOtherNothing) {
         for (const std::string& phm : {gphm, rphm}) {
             std::ifstream in(dir.file(phm));
             xov::PhmLoaded all;
-            xov::readrad2(in, all, 100000, 0);
+            xov::readrad2(in, all, 100000, xov::default_photparm().ideld);
             EXPECT_EQ(all.nob, static_cast<int>(pos.size())) << phm;
         }
         EXPECT_EQ(in_columns(photometry(dir, gphm), c.first + 3, c.last - 3), 0) << "g measured where it has no data";

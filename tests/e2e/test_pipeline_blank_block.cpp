@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -81,7 +82,7 @@ std::vector<Entry> photometry(const TempDir& dir, const std::string& name) {
     std::vector<Entry> c;
     std::ifstream in(dir.file(name));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::readrad2(in, o, 100000, xov::default_photparm().ideld);
     for (int n = 0; n < o.nob; ++n) {
         const auto k = static_cast<std::size_t>(n);
         if (o.rmag[k] < 99.0f) c.push_back({o.ri[k], o.rj[k], o.rmag[k]});

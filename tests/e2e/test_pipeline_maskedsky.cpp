@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -89,7 +90,7 @@ std::vector<Place> clear_stars(const xovtest::Mosaic& m) {
 std::vector<Place> entries(const TempDir& dir, const std::string& phm) {
     std::ifstream in(dir.file(phm));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::readrad2(in, o, 100000, xov::default_photparm().ideld);
     std::vector<Place> v;
     for (int k = 0; k < o.nob; ++k) v.push_back({o.ri[static_cast<std::size_t>(k)], o.rj[static_cast<std::size_t>(k)]});
     return v;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -40,7 +41,7 @@ Entries read_phm(const TempDir& dir, const std::string& name) {
     Entries e;
     std::ifstream in(dir.file(name));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::readrad2(in, o, 100000, xov::default_photparm().ideld);
     for (std::size_t k = 0; k < static_cast<std::size_t>(o.nob); ++k) {
         e.at.push_back({o.ri[k], o.rj[k]});
         e.mag.push_back(o.rmag[k]);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "photometry/phmread.h"
 #include "support/mosaicfixture.h"
 #include "support/piperun.h"
@@ -54,7 +55,7 @@ int found(const TempDir& dir, const xovtest::Mosaic& m, int f, int c) {
     std::ifstream in(dir.file(name));
     if (!in) return -1;
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 5000, 0);
+    xov::readrad2(in, o, 5000, xov::default_photparm().ideld);
     const xovtest::ChipWcs w1 = m.wcs(1, c), wf = m.wcs(f, c);
     int n = 0;
     for (const xovtest::SkyStar& s : m.stars) {

@@ -448,7 +448,7 @@ TEST_F(CrowdRun, IsolatedStarsAndGalaxies) {
     // The file reads back.
     std::ifstream in(dir.file("iso.phm"));
     PhmLoaded l;
-    readrad2(in, l, 1000, 0);
+    readrad2(in, l, 1000, xov::default_photparm().ideld);
     ASSERT_EQ(l.nob, t.nob);
     for (int k = 0; k < t.nob; ++k) {
         const std::size_t x = static_cast<std::size_t>(k);
@@ -727,7 +727,7 @@ TEST_F(CrowdRun, AboveAHundredThousandObjectsEveryObjectIsMeasuredAndWritten) {
     PhmLoaded l;
     {
         xovtest::ConsoleCapture cap("");
-        readrad2(in, l, n, 0);
+        readrad2(in, l, n, xov::default_photparm().ideld);
         EXPECT_EQ(cap.output().find("read error"), std::string::npos) << cap.output().substr(0, 300);
     }
     ASSERT_EQ(l.nob, n);

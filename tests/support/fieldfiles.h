@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/parmtable.h"
 #include "common/xovarm.h"
 #include "photometry/phmread.h"
 #include "support/fitsfixture.h"
@@ -136,7 +137,7 @@ inline xov::PhmLoaded load_phm(const TempDir& dir, const std::string& name) {
     xov::xovarm.ideld = 2;
     std::ifstream in(dir.file(name));
     xov::PhmLoaded o;
-    xov::readrad2(in, o, 100000, 0);
+    xov::readrad2(in, o, 100000, xov::default_photparm().ideld);
     return o;
 }
 
