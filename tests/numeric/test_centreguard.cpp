@@ -11,7 +11,6 @@
 
 #include "common/apert.h"
 #include "common/frames.h"
-#include "common/xovarm.h"
 #include "numeric/aperture.h"
 #include "numeric/centreguard.h"
 #include "support/picture.h"

@@ -371,7 +371,6 @@ TEST(TransFitLongLists, ALongListWithoutAPictureIsRefusedNamingTheWaysForLongLis
 
 #include <fitsio.h>
 
-#include "common/pipeparm.h"
 #include "interp/parmtable.h"
 #include "support/fitsfixture.h"
 #include "support/starfield.h"

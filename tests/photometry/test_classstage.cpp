@@ -15,7 +15,6 @@
 
 #include "common/apert.h"
 #include "common/devices.h"
-#include "common/pipeparm.h"
 #include "common/plothooks.h"
 #include "photometry/classstage.h"
 #include "photometry/phottable.h"
@@ -125,7 +124,6 @@ protected:
 
     void SetUp() override {
         apert.iapmin = 3;
-        pipeparm.itqspipe = 0;
         run.parm = xovtest::growth_parm();
         run.parm.rrefmax = 0.5f;
         run.parm.raduclas = 1.0f;

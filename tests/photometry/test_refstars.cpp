@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/pipeparm.h"
 #include "interp/parmtable.h"
 #include "photometry/refstars.h"
 #include "support/records.h"
@@ -77,7 +76,6 @@ protected:
     const SectorBounds all{0, 1000, 0, 1000};
     float satlev = 30000.0f;  // the saturation level; the automatic choice stays below 30000
     PhotParm parm = default_photparm();  // the judge's diameter step and S/N aperture
-    void SetUp() override { pipeparm.itqspipe = 0; }
 
     std::vector<std::string> choose(const std::string& input, RefCurve& res, int& ipart, int& iexap, int& outcome, int npsfsec = 1) {
         ConsoleCapture cap(input);

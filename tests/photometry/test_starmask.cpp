@@ -11,7 +11,6 @@
 #include "common/apert.h"
 #include "common/frames.h"
 #include "common/objcat.h"
-#include "common/xovarm.h"
 #include "imageops/badpix.h"
 #include "numeric/aperture.h"
 #include "photometry/phmfile.h"
@@ -69,7 +68,6 @@ protected:
     void SetUp() override {
         objcat.nposfil = 2;
         objcat.nobmax = kNobStore;
-        xovarm.icflag = 0;
     }
 };
 
@@ -196,8 +194,7 @@ TEST_F(Skma, RefusedFrameAndEndOfInput) {
 
 TEST(Masky, SkipsMaskedPixels) {
     xovtest::SavedRecords saved;
-    xovarm.skcmed = 3.0f;
-    xovarm.skcmean = 2.0f;
+    const SkyMix mix{3.0f, 2.0f};
     xovtest::Picture pict(80, 80, 3);
     const Pics p = pict.p();
     // Sky 100 on the left half and 500 on the right; the right half masked.
@@ -219,7 +216,7 @@ TEST(Masky, SkipsMaskedPixels) {
         float sky = -1.0f, zsig = -1.0f;
         int n3 = 0, ipr = -1;
         ConsoleCapture cap("");
-        masky(apert, sky_mix(xovarm, Pics{}), c.irc, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, c.msky, n3, 1, ipr);
+        masky(apert, mix, c.irc, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, c.msky, n3, 1, ipr);
         EXPECT_EQ(ipr, c.ipr);
         EXPECT_FLOAT_EQ(sky, c.sky);
         EXPECT_FLOAT_EQ(zsig, 0.0f);
@@ -238,7 +235,7 @@ TEST(Masky, SkipsMaskedPixels) {
         float sky = -1.0f, zsig = -1.0f;
         int n3 = 0, ipr = -1;
         ConsoleCapture cap("");
-        masky(apert, sky_mix(xovarm, Pics{}), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
+        masky(apert, mix, 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
         EXPECT_EQ(ipr, 0);
         EXPECT_FLOAT_EQ(sky, 100.0f);
         EXPECT_FLOAT_EQ(zsig, 0.0f);
@@ -248,7 +245,7 @@ TEST(Masky, SkipsMaskedPixels) {
     float sky = 5.0f, zsig = 5.0f;
     int n3 = 0, ipr = 0;
     ConsoleCapture cap("");
-    masky(apert, sky_mix(xovarm, Pics{}), 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
+    masky(apert, mix, 1, sky, zsig, 1, 41, 40, 80, 80, p.frame(1), 80, 80, p.frame(2), buf, 5000, n3, 0, ipr);
     EXPECT_EQ(ipr, 999);
     EXPECT_FLOAT_EQ(sky, 5.0f);
     EXPECT_EQ(cap.lines(), std::vector<std::string>{" **** Sky pixel number <= 0 ****"});
