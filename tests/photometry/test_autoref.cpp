@@ -600,6 +600,38 @@ TEST_F(AutoRef, ConcentrationTestWithSettingsGivenLeavesTheUsersAlone) {
     EXPECT_EQ(xovarm.iprt, 1);
 }
 
+// "aref" with the user's settings runs the test with nvpsf lowered to 4 and
+// the print switch cleared, and the user's settings keep them so only
+// where its candidates reached the test: a search ended before it (no
+// answer to the candidates' limit) leaves them as they were.
+TEST_F(AutoRef, ArefLowersTheUsersSettingsOnlyWhereTheTestRan) {
+    SimField sf;
+    struct Case {
+        const char* what;
+        const char* answers;
+        bool tested;
+        int nvpsf, iprt;  // the user's afterwards
+    };
+    const Case cases[] = {{"no answer", "", false, 9, 1}, {"answered", "0.1\n15\n", true, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xovarm.nvpsf = 9;
+        xovarm.iprt = 1;
+        RefSearch s = asked();
+        s.parm = concentration_parm(xovarm);
+        bool tested = false;
+        {
+            ConsoleCapture cap(c.answers);
+            autoref(1, sf.pict.p(), 0, s, &tested);
+        }
+        keep_concentration_settings(tested);
+        EXPECT_EQ(tested, c.tested);
+        EXPECT_EQ(xovarm.nvpsf, c.nvpsf);
+        EXPECT_EQ(xovarm.iprt, c.iprt);
+    }
+    EXPECT_EQ(refobj_numbers().size(), sf.stars.size());
+}
+
 // A picture 200 columns wide is too narrow for the sky of rows between
 // 50-column margins: the back-up sky comes from whole rows, near the sky
 // of 1000.  A candidate whose rings are unusable (blank pixels from 5 to
