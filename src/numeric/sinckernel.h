@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/photparm.h"
+
 namespace xov {
 
 // Longest kernel (the parameter isincf holds its length).
@@ -26,6 +28,8 @@ struct SincParm {
     int isincf = 45, isincs = 1, jsincs = 1;
 };
 bool sincparm_ok(const SincParm& s);
+// The sinc filter's settings among the settings parm.
+inline SincParm sinc_parm(const PhotParm& parm) { return SincParm{parm.isincf, parm.isincs, parm.jsincs}; }
 
 // The whole-pixel part of a shift s for zero spacing n: n * nint(s / n).
 int sinc_whole(float s, int n);

@@ -7,6 +7,6 @@
 
 namespace xov {
 
-inline SincParm sinc_settings() { return SincParm{xovarm.isincf, xovarm.isincs, xovarm.jsincs}; }
+inline SincParm sinc_settings() { return sinc_parm(xovarm); }
 
 }  // namespace xov

@@ -20,9 +20,6 @@
 
 namespace xov {
 
-// The sinc filter's settings among the settings parm.
-inline SincParm sinc_parm(const PhotParm& parm) { return SincParm{parm.isincf, parm.isincs, parm.jsincs}; }
-
 // Half the side of the box that psfcen2 shifts (7 x 7).
 inline constexpr int kSincBoxHalf = 3;
 
