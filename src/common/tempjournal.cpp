@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -314,21 +317,30 @@ void clear_record(const fs::path& folder, const fs::path& file) {
     // The record only grows while runs write beside one another (a line
     // is never taken out of it, so that a kill cannot cut it); it is
     // removed once no run still going has a file in it.
-    bool keep = false;
-    Runs runs;
-    std::vector<std::string> ended;  // files of ended runs, to be cleared
+    std::vector<Entry> entries;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         Entry e;
         // The first line, and a line cut short by a kill, name nothing.
-        if (!parse(line, e)) continue;
+        if (parse(line, e)) entries.push_back(std::move(e));
+    }
+    // A file to come that its run has since recorded as made is no longer
+    // to come: once renamed into place it is gone, and waiting for it would
+    // keep the record after the last run has ended.
+    std::set<std::tuple<long, unsigned long long, std::string>> made;
+    for (const Entry& e : entries)
+        if (e.ino != 0) made.emplace(e.pid, e.start, e.name);
+    bool keep = false;
+    Runs runs;
+    std::vector<std::string> ended;  // files of ended runs, to be cleared
+    for (const Entry& e : entries) {
         struct stat st {};
         const bool there = ::lstat((folder / e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         const bool to_come = e.ino == 0;  // recorded before the file was made
         if (runs.going(e)) {
             // A file of this run or of another run still going, kept while
-            // it is there; another run's file to come is waited for.
-            if (there || (to_come && !is_own(e))) keep = true;
+            // it is there; another run's file still to come is waited for.
+            if (there || (to_come && !is_own(e) && made.count({e.pid, e.start, e.name}) == 0)) keep = true;
             continue;
         }
         if (!there) continue;
